@@ -1,0 +1,30 @@
+#pragma once
+
+#include "VirtualDevice.h"
+
+#include <functional>
+
+// A device whose answers a test writes: the handler sees each request meant
+// for the device's address (or every request with answerEverything).
+class ScriptedDevice final : public VirtualDevice
+{
+public:
+    using Handler = std::function<std::optional<KNetReplyFrame> (const KNetRequestFrame&)>;
+
+    ScriptedDevice (uint8_t address, Handler handlerToUse, bool answerEverything = false)
+        : handler (std::move (handlerToUse)), everything (answerEverything)
+    {
+        busAddress = address;
+    }
+
+    std::optional<KNetReplyFrame> HandleRequest (const KNetRequestFrame& request, SimulatedKNetNetwork&) override
+    {
+        if (! everything && request.address != busAddress)
+            return std::nullopt;
+        return handler (request);
+    }
+
+private:
+    Handler handler;
+    bool everything;
+};
