@@ -7,6 +7,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -26,10 +29,25 @@ public:
     UsbAdapterLink* GetLink() noexcept { return link.get(); }
     Clock& GetClock() noexcept { return clock; }
 
+    // The address table: index = bus address, value = the 24-bit serial of the
+    // node holding it, 0 = free. Shared with the controller's binding pass and
+    // the speaker nodes; only entries 2 to 124 are ever given.
+    static constexpr int kAddressTableSize = 256;
+    uint32_t GetAddressTableEntry (int address) const noexcept
+    {
+        return address >= 0 && address < kAddressTableSize ? addressTable[(size_t) address].load() : 0;
+    }
+    void SetAddressTableEntry (int address, uint32_t serial) noexcept
+    {
+        if (address >= 0 && address < kAddressTableSize)
+            addressTable[(size_t) address].store (serial);
+    }
+
     void timerCallback() override {}
 
 private:
     Clock& clock;
+    std::array<std::atomic<uint32_t>, kAddressTableSize> addressTable {};
     std::mutex busLock;
     std::unique_ptr<UsbAdapterLink> link;
 
