@@ -50,7 +50,10 @@ void FilterRecord::ComputeCoefficients()
     if (! (isNotch || isLowShelf || isHighShelf || isLowPass || isHighPass))
         return;
 
-    if (! AllFinite ({ gain, frequency, q, sampleRate }) || q <= 0.0 || sampleRate <= 0.0)
+    // Low-pass and high-pass do not use the gain beyond the 0 dB test above.
+    const bool usesGain = isNotch || isLowShelf || isHighShelf;
+    if (! AllFinite ({ frequency, q, sampleRate }) || (usesGain && ! std::isfinite (gain))
+        || q <= 0.0 || sampleRate <= 0.0)
     {
         SetIdentity();
         return;
