@@ -91,6 +91,41 @@ namespace
         return haveDigits ? out : std::string();
     }
 
+    // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+    // The framework's own check lets overlong forms through, and its strings
+    // are not safe with them.
+    bool IsStrictUtf8 (const std::string& bytes) noexcept
+    {
+        const auto* p = reinterpret_cast<const uint8_t*> (bytes.data());
+        const auto* end = p + bytes.size();
+        auto continuation = [&] (const uint8_t* q, uint8_t low, uint8_t high) { return q < end && *q >= low && *q <= high; };
+
+        while (p < end)
+        {
+            const uint8_t b = *p;
+            int length = 0;
+            uint8_t secondLow = 0x80, secondHigh = 0xBF;
+
+            if (b < 0x80)           length = 1;
+            else if (b >= 0xC2 && b <= 0xDF) length = 2;
+            else if (b == 0xE0)     { length = 3; secondLow = 0xA0; }
+            else if (b == 0xED)     { length = 3; secondHigh = 0x9F; }
+            else if (b >= 0xE1 && b <= 0xEF) length = 3;
+            else if (b == 0xF0)     { length = 4; secondLow = 0x90; }
+            else if (b == 0xF4)     { length = 4; secondHigh = 0x8F; }
+            else if (b >= 0xF1 && b <= 0xF3) length = 4;
+            else                    return false;
+
+            if (length > 1 && ! continuation (p + 1, secondLow, secondHigh))
+                return false;
+            for (int i = 2; i < length; ++i)
+                if (! continuation (p + i, 0x80, 0xBF))
+                    return false;
+            p += length;
+        }
+        return true;
+    }
+
     double ParseSingle (const juce::String& text, bool commaIsPoint)
     {
         const auto number = LeadingNumberText (text, commaIsPoint, true);
@@ -213,7 +248,7 @@ namespace ModelBlockFormat
                 bytes += c;
         }
 
-        if (juce::CharPointer_UTF8::isValidString (bytes.data(), (int) bytes.size()))
+        if (IsStrictUtf8 (bytes))
         {
             line = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
         }

@@ -161,14 +161,35 @@ TEST (ReadLine, EndsAtLfCrOrCrLf)
     EXPECT_EQ (line, "kept");
 }
 
-TEST (ReadLine, KeepsTextThatIsNotUtf8AndDropsNul)
+struct LineBytesCase
 {
-    const char bytes[] = { 'K', 'e', 'y', ':', 'M', (char) 0xFC, 'n', 0, 'x', '\n' };   // Latin-1 u-umlaut
-    juce::MemoryInputStream in (bytes, sizeof (bytes), false);
+    const char* name;
+    std::string bytes;
+    const char* expectedUtf8;
+};
+
+class ReadLineBytes : public ::testing::TestWithParam<LineBytesCase> {};
+
+// Old files may hold Latin-1 text, and damaged ones anything: no line is
+// lost, and malformed UTF-8 (overlong forms, surrogates) is taken byte by
+// byte as Latin-1 instead of being handed to the string class.
+TEST_P (ReadLineBytes, DecodesUtf8OrFallsBackToLatin1)
+{
+    const auto& bytes = GetParam().bytes;
+    juce::MemoryInputStream in (bytes.data(), bytes.size(), false);
     juce::String line;
     ASSERT_TRUE (ModelBlockFormat::ReadLine (in, line));
-    EXPECT_EQ (line, juce::String (juce::CharPointer_UTF8 ("Key:M\xc3\xbcnx")));
+    EXPECT_EQ (line, juce::String (juce::CharPointer_UTF8 (GetParam().expectedUtf8)));
 }
+
+INSTANTIATE_TEST_SUITE_P (Bytes, ReadLineBytes, ::testing::Values (
+    LineBytesCase { "Utf8", "K:M\xc3\xbcn\n", "K:M\xc3\xbcn" },
+    LineBytesCase { "Latin1", "K:M\xfcn\n", "K:M\xc3\xbcn" },
+    LineBytesCase { "NulDropped", std::string ("K:a\0b\n", 6), "K:ab" },
+    LineBytesCase { "OverlongNul", "K:\xc0\x80x\n", "K:\xc3\x80\xc2\x80x" },
+    LineBytesCase { "Surrogate", "K:\xed\xa0\x80\n", "K:\xc3\xad\xc2\xa0\xc2\x80" },
+    LineBytesCase { "TruncatedSequence", "K:\xe2\x82\n", "K:\xc3\xa2\xc2\x82" }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 struct SplitCase
 {
