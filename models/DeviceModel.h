@@ -179,9 +179,6 @@ public:
 
     std::vector<FilterRecord> GetEditorFilters() const { return editorFilters; }
 
-    DeviceModel (const DeviceModel&) = delete;
-    DeviceModel& operator= (const DeviceModel&) = delete;
-
 protected:
     DeviceModel();
 
@@ -255,4 +252,7 @@ protected:
     int backupGroupDelayCompensation = kGroupDelayCompensationOn;
 
     std::vector<FilterRecord> editorFilters;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceModel)
 };

@@ -230,6 +230,25 @@ TEST (DeviceModel, SetFilterIgnoresPositionsOutsideTheList)
         EXPECT_EQ (after[i].gain, before[i].gain);
 }
 
+// ---- optimiser text lines -----------------------------------------------------
+
+TEST (DeviceModel, ReadsOptimiserTextLineByLine)
+{
+    BaseFieldModel m;
+    auto in = StreamOf ("[Time_of_Flight_s] 0.0021\r\n  [Level_dB]-3,5\nno bracket\r[Notch_1_Q] 2");
+    juce::StringArray keys, values;
+    juce::String key, value;
+    while (m.ReadBracketKeyValue (*in, key, value))
+    {
+        keys.add (key);
+        values.add (value);
+    }
+    EXPECT_EQ (keys, juce::StringArray ({ "[Time_of_Flight_s]", "[Level_dB]", " ", "[Notch_1_Q]" }));
+    EXPECT_EQ (values, juce::StringArray ({ "0.0021", "-3,5", "", "2" }));
+    EXPECT_EQ (key, "[Notch_1_Q]") << "the read past the end leaves key and value alone";
+    EXPECT_DOUBLE_EQ (DeviceModel::ParseNumber (values[1]), -3.5);
+}
+
 // ---- phase as delay ------------------------------------------------------------
 
 struct PhaseCase
