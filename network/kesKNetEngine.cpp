@@ -226,10 +226,10 @@ bool kesKNetEngine::AssignAddresses()
             break;
         }
 
-        for (int a = kFirstAddress; a <= kLastAddress; ++a)
+        int alreadyAt = 0;
+        for (int a = kFirstAddress; a <= kLastAddress && alreadyAt == 0; ++a)
             if (GetAddressTableEntry (a) == serial)
-                juce::Logger::writeToLog (juce::String::formatted ("In kesKNetEngine.AssignAddresses(), serial %u is already at address %d: two devices share it",
-                                                                   (unsigned) serial, a));
+                alreadyAt = a;
 
         const int address = SearchFreeAddress();
         if (address == 0)
@@ -250,11 +250,23 @@ bool kesKNetEngine::AssignAddresses()
 
         if (! message.IsAccepted())
         {
+            if (alreadyAt != 0)
+            {
+                // Not a twin waiting for an address: the device that holds one
+                // answers as if it had none.
+                stop = DiscoveryStop::answeredAgain;
+                NoteDiscoveryStop (stop, juce::String::formatted ("device %u answers the identity broadcast after taking its address; discovery pass ended",
+                                                                  (unsigned) serial));
+                break;
+            }
             if (failedStep (juce::String::formatted ("device %u does not take its address", (unsigned) serial)))
                 break;
             continue;
         }
 
+        if (alreadyAt != 0)
+            juce::Logger::writeToLog (juce::String::formatted ("In kesKNetEngine.AssignAddresses(), serial %u is already at address %d: two devices share it",
+                                                               (unsigned) serial, alreadyAt));
         SetAddressTableEntry (address, serial);
         if (recordedCount < (int) recordedThisPass.size())
             recordedThisPass[(size_t) recordedCount++] = serial;
