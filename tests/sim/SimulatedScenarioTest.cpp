@@ -8,7 +8,8 @@ namespace
 {
     juce::File DemoScenario()
     {
-        return juce::File (__FILE__).getParentDirectory().getParentDirectory().getParentDirectory().getChildFile ("sim/scenarios/demo.json");
+        // The fixtures folder is tests/fixtures of the source tree.
+        return juce::File (TQX_TEST_FIXTURES).getParentDirectory().getParentDirectory().getChildFile ("sim/scenarios/demo.json");
     }
 
     std::vector<VirtualLoudspeaker*> Loudspeakers (SimulatedKNetNetwork& network)
