@@ -273,7 +273,7 @@ bool UsbAdapterLink::ReadCapture (KNetMessage& message)
             const int count = inputReport[0] & 0x7F;
             if (count == 0)
                 continue;
-            if (inputReport[2] != KNetMessage::kStatusAccepted)
+            if (inputReport[kCaptureReplyStatusByte] != KNetMessage::kStatusAccepted)
             {
                 DrainRefusedCapture();
                 response.Clear();

@@ -45,6 +45,7 @@ public:
     static constexpr uint8_t kCaptureMode = 0x05;
     static constexpr int kSampleReportBytes = 64;
     static constexpr int kSamplesPerReport = kSampleReportBytes / 2;
+    static constexpr int kCaptureReplyStatusByte = 2;   // after the count byte and the source address
     static constexpr int kFirstCaptureReadTimeoutMs = 40;
     static constexpr int kCaptureReadTimeoutMs = 20;
     // The end record is only looked for after this many sample reports, so a

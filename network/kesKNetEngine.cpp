@@ -17,6 +17,8 @@ namespace
     constexpr int kMaxDiscoverySteps = kSpeakerAddressCount * (kesKNetEngine::kMaxFailedDiscoverySteps + 1) + kesKNetEngine::kMaxFailedDiscoverySteps;
 
     constexpr int kFrameOverhead = 5;           // address, status, CRC high, CRC low, end flag
+    constexpr int kReplyTrailerBytes = 3;       // CRC high, CRC low, end flag
+    constexpr int kReplyDataIndex = 2;
     constexpr int kSerialBytes = 3;
     constexpr int kMinimumIdentityReply = 10;   // at least five text bytes
     constexpr int kIdentityFields = 5;
@@ -207,8 +209,8 @@ bool kesKNetEngine::AssignAddresses()
             continue;
         }
 
-        const auto& reply = message.response.data;
-        const uint32_t serial = ((uint32_t) reply[2] << 16) | ((uint32_t) reply[3] << 8) | reply[4];
+        const auto* reply = message.response.data.data() + kReplyDataIndex;
+        const uint32_t serial = ((uint32_t) reply[0] << 16) | ((uint32_t) reply[1] << 8) | reply[2];
         if (serial == 0)
         {
             if (failedStep ("a device answers the identity broadcast with serial 0"))
@@ -354,9 +356,9 @@ bool kesKNetEngine::QueryNodeInfo (uint32_t serial, NodeIdentity& identity)
 
     // Fields end at a blank, a point or the CRC; at most eight characters,
     // after which the field ends without taking the next byte.
-    const int end = std::min (reply.length, KNetBuffer::kCapacity) - 3;
+    const int end = std::min (reply.length, KNetBuffer::kCapacity) - kReplyTrailerBytes;
     std::array<juce::String, kIdentityFields> fields;
-    int pos = 2;
+    int pos = kReplyDataIndex;
     for (auto& field : fields)
     {
         if (pos >= end)
@@ -393,7 +395,7 @@ bool kesKNetEngine::QueryNodeInfoGen2 (int address, NodeIdentity& identity)
 
     // The text ends one byte before the CRC: the device sends a terminator.
     const int textBytes = ReplyDataBytes (message) - 1;
-    const juce::String text = textBytes > 0 ? TextOf (message.response.data.data() + 2, textBytes) : juce::String();
+    const juce::String text = textBytes > 0 ? TextOf (message.response.data.data() + kReplyDataIndex, textBytes) : juce::String();
 
     juce::StringArray fields;
     int from = 0;

@@ -38,7 +38,7 @@ public:
         bool corruptReplyCrc = false;
         // The adapter is pulled out in the middle of a request: after this
         // many more frames reach the bus (the last one still does), or after
-        // this many more input reports were read. -1 = never.
+        // this many more input reports were read. -1 or 0 = never.
         int unplugAfterFrames = -1;
         int unplugAfterInputReports = -1;
     };
