@@ -1,0 +1,319 @@
+#include "DeviceModel.h"
+
+#include "ModelBlockFormat.h"
+
+#include "network/kesKNetEngine.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    namespace Keys
+    {
+        constexpr const char* kSerial = "Serial";
+        constexpr const char* kLevel = "Level_Sensitivity";
+        constexpr const char* kCalibrationLevel = "Calibration_Level";
+        constexpr const char* kTimeOfFlight = "Time-of-flight_Compensation";
+        constexpr const char* kVideoDelay = "Video_Delay";
+        constexpr const char* kGroupSensitivity = "Group_Sensitivity";
+        constexpr const char* kGroupDelayCompensation = "GroupDelayCompensation";
+        constexpr const char* kInput = "Input";
+        constexpr const char* kGroupOn = "Group_ON";
+    }
+
+    juce::String WithColon (const char* key)
+    {
+        return juce::String (key) + ":";
+    }
+
+    // The phase alignment works below this crossover only as full band.
+    constexpr int kLowestPhaseCrossoverHz = 50;
+
+    // Editor rows of a new model: notches every 100 Hz, -10 dB, Q 10.
+    constexpr double kEditorRowSpacingHz = 100.0;
+    constexpr double kEditorRowGainDb = -10.0;
+    constexpr double kEditorRowQ = 10.0;
+    constexpr double kEditorRowSampleRate = 48000.0;
+}
+
+DeviceModel::DeviceModel()
+{
+    editorFilters.reserve ((size_t) kEditorFilterCount);
+    for (int p = 0; p < kEditorFilterCount; ++p)
+    {
+        FilterRecord record;
+        record.index = p + 1;
+        record.scope = FilterRecord::kScopeDevice;
+        record.type = FilterRecord::kTypeNotch;
+        record.frequency = kEditorRowSpacingHz * p;
+        record.gain = kEditorRowGainDb;
+        record.q = kEditorRowQ;
+        record.sampleRate = kEditorRowSampleRate;
+        record.ComputeCoefficients();
+        editorFilters.push_back (record);
+    }
+}
+
+DeviceModel::DeviceModel (const DeviceModel& source, bool copyCalibration)
+    : engine (source.engine),
+      busAddress (0),
+      serial (source.serial),
+      groupOn (source.groupOn),
+      aesChannels (source.aesChannels),
+      input (source.input),
+      rateFlatness (-1.0f),
+      rateCorrelated (-1.0f),
+      groupDelayCompensation (source.groupDelayCompensation)
+{
+    if (copyCalibration)
+    {
+        level = source.level;
+        calibrationLevel = source.calibrationLevel;
+        timeOfFlightDelay = source.timeOfFlightDelay;
+        videoDelay = source.videoDelay;
+        groupSensitivity = source.groupSensitivity;
+    }
+}
+
+DeviceModel::~DeviceModel() = default;
+
+// ---- setup-file lines ---------------------------------------------------------
+
+bool DeviceModel::WriteKeyValue (juce::OutputStream& stream, const juce::String& key, const juce::String& value)
+{
+    const auto line = key + value + ModelBlockFormat::kLineEnd;
+    return stream.write (line.toRawUTF8(), line.getNumBytesAsUTF8());
+}
+
+bool DeviceModel::ReadKeyValue (juce::InputStream& stream, juce::String& key, juce::String& value)
+{
+    juce::String line;
+    if (! ModelBlockFormat::ReadLine (stream, line))
+        return false;
+    ModelBlockFormat::SplitKeyValue (line, key, value);
+    return true;
+}
+
+bool DeviceModel::ReadBracketKeyValue (juce::InputStream& stream, juce::String& key, juce::String& value)
+{
+    juce::String line;
+    if (! ModelBlockFormat::ReadLine (stream, line))
+        return false;
+    ModelBlockFormat::SplitBracketKeyValue (line, key, value);
+    return true;
+}
+
+bool DeviceModel::WriteBlockStart (juce::OutputStream& stream)
+{
+    return WriteKeyValue (stream, WithColon (ModelBlockFormat::kClassKey), className)
+        && WriteKeyValue (stream, ModelBlockFormat::SeparatorKey(), {});
+}
+
+bool DeviceModel::WriteBlockEnd (juce::OutputStream& stream)
+{
+    return WriteKeyValue (stream, WithColon (ModelBlockFormat::kDataEndKey), {})
+        && WriteKeyValue (stream, " ", {});
+}
+
+bool DeviceModel::WriteNumber (juce::OutputStream& stream, const juce::String& key, double value)
+{
+    return WriteKeyValue (stream, key, ModelBlockFormat::FormatNumber (value));
+}
+
+bool DeviceModel::WriteInteger (juce::OutputStream& stream, const juce::String& key, int64_t value)
+{
+    return WriteKeyValue (stream, key, ModelBlockFormat::FormatInteger (value));
+}
+
+bool DeviceModel::WriteBool (juce::OutputStream& stream, const juce::String& key, bool value)
+{
+    return WriteKeyValue (stream, key, ModelBlockFormat::FormatBool (value));
+}
+
+bool DeviceModel::SaveBlock (juce::OutputStream& stream)
+{
+    return WriteBlockStart (stream)
+        && WriteInteger (stream, WithColon (Keys::kSerial), serial)
+        && WriteNumber (stream, WithColon (Keys::kLevel), level)
+        && WriteNumber (stream, WithColon (Keys::kCalibrationLevel), calibrationLevel)
+        && WriteNumber (stream, WithColon (Keys::kTimeOfFlight), timeOfFlightDelay)
+        && WriteNumber (stream, WithColon (Keys::kVideoDelay), videoDelay)
+        && WriteNumber (stream, WithColon (Keys::kGroupSensitivity), groupSensitivity)
+        && WriteInteger (stream, WithColon (Keys::kGroupDelayCompensation), groupDelayCompensation)
+        && WriteInteger (stream, WithColon (Keys::kInput), input)
+        && WriteBool (stream, WithColon (Keys::kGroupOn), groupOn)
+        && WriteBlockEnd (stream);
+}
+
+bool DeviceModel::LoadSharedKey (const juce::String& key, const juce::String& value)
+{
+    if (key == Keys::kSerial)
+        serial = ModelBlockFormat::ParseInteger64 (value);
+    else if (key == Keys::kLevel)
+        level = ParseNumber (value);
+    else if (key == Keys::kCalibrationLevel)
+        calibrationLevel = ParseNumber (value);
+    else if (key == Keys::kTimeOfFlight)
+        timeOfFlightDelay = ParseNumber (value);
+    else if (key == Keys::kVideoDelay)
+    {
+        // Whole milliseconds. Taken as a number and cut to its integer part,
+        // so that a large value written as "1.23457e+06" reads back as
+        // 1234570 rather than as 1; beyond the int range it reads as 0.
+        const double whole = std::trunc (ParseNumber (value));
+        const bool fits = whole >= (double) std::numeric_limits<int>::min()
+                       && whole <= (double) std::numeric_limits<int>::max();
+        videoDelay = fits ? whole : 0.0;
+    }
+    else if (key == Keys::kGroupSensitivity)
+        groupSensitivity = (float) ModelBlockFormat::ParseNumberWithoutComma (value);
+    else if (key == Keys::kGroupDelayCompensation)
+    {
+        const int mode = ModelBlockFormat::ParseInteger (value);
+        groupDelayCompensation = (mode == kGroupDelayCompensationOff || mode == kGroupDelayCompensationOn)
+                                   ? mode : kGroupDelayCompensationOn;
+    }
+    else if (key == Keys::kInput)
+        input = ModelBlockFormat::ParseInteger (value);
+    else if (key == Keys::kGroupOn)
+        groupOn = ModelBlockFormat::ParseBool (value);
+    else
+        return false;
+    return true;
+}
+
+bool DeviceModel::LoadBlock (juce::InputStream& stream)
+{
+    juce::String key, value;
+    while (ReadKeyValue (stream, key, value))
+    {
+        if (key == ModelBlockFormat::kDataEndKey)
+            return true;
+        LoadSharedKey (key, value);
+    }
+    return false;
+}
+
+bool DeviceModel::ReadFollowingValues (juce::InputStream& stream, int count, juce::StringArray& values, bool& blockEnded)
+{
+    values.clearQuick();
+    blockEnded = false;
+    juce::String key, value;
+    for (int i = 0; i < count; ++i)
+    {
+        if (! ReadKeyValue (stream, key, value))
+            return false;
+        // A block cut short inside a filter must not swallow its end line and
+        // run on into the next member's block.
+        if (key == ModelBlockFormat::kDataEndKey)
+        {
+            blockEnded = true;
+            return false;
+        }
+        values.add (value);
+    }
+    return true;
+}
+
+// ---- shared operations --------------------------------------------------------
+
+juce::String DeviceModel::GetSerialString()
+{
+    return juce::String (serial);
+}
+
+bool DeviceModel::IsOnline()
+{
+    if (engine == nullptr || busAddress == 0)
+        return false;
+
+    // A free entry (0) never matches: a model without a Serial is not bound.
+    const uint32_t entry = engine->GetAddressTableEntry (busAddress);
+    if (entry != 0 && entry == (uint32_t) serial)
+        return true;
+
+    busAddress = 0;
+    return false;
+}
+
+bool DeviceModel::SetFilter (FilterRecord record)
+{
+    if (editorFilters.empty())
+        return false;
+    if (record.index < 0 || record.index >= (int) editorFilters.size())
+        return false;
+
+    record.ComputeCoefficients();
+    editorFilters[(size_t) record.index] = record;
+    return true;
+}
+
+double DeviceModel::ParseNumber (const juce::String& text)
+{
+    return ModelBlockFormat::ParseNumber (text);
+}
+
+double DeviceModel::PhaseToDelayMs (int degrees, int crossoverHz)
+{
+    if (crossoverHz < kLowestPhaseCrossoverHz || degrees == 0)
+        return 0.0;
+
+    if (degrees > 0)
+        return (double) (float) ((1.0 / crossoverHz) * (degrees / 360.0)) * 1000.0;
+
+    // A lag is played as the rest of the period. Wrapped into one period so
+    // that a phase below -360 degrees never becomes a negative delay.
+    const int lead = ((degrees % 360) + 360) % 360;
+    return (double) (float) ((lead / 360.0) / crossoverHz) * 1000.0;
+}
+
+double DeviceModel::LevelToSend (double db) const noexcept
+{
+    return measurementBypass ? db : db + groupSensitivity;
+}
+
+double DeviceModel::DelayToSend (double ms) const noexcept
+{
+    return measurementBypass ? 0.0 : ms + videoDelay;
+}
+
+double DeviceModel::CalibrationLevelOrZero() const noexcept
+{
+    return calibrationLevel == kNoCalibrationLevel ? 0.0 : calibrationLevel;
+}
+
+// ---- base behaviour of the optional operations --------------------------------
+
+bool DeviceModel::PrepareWooferSystemMeasurement (float, double, bool, bool, bool, bool, bool) { return false; }
+void DeviceModel::GetPassThrough (bool&) {}
+void DeviceModel::SetPassThrough (bool, bool) {}
+void DeviceModel::SetRollOff (int, bool) {}
+void DeviceModel::GetRollOff (int&) {}
+
+void DeviceModel::GetBassExtension (int& mode, int& hz)
+{
+    mode = 0;
+    hz = 0;
+}
+
+bool DeviceModel::SetBassExtensionMode (int, bool) { return false; }
+bool DeviceModel::SetBassExtensionXO (int, bool) { return false; }
+void DeviceModel::GetPhase (int&) {}
+void DeviceModel::SetPhase (int, bool) {}
+juce::String DeviceModel::GetPhaseCalibratedWith() { return {}; }
+void DeviceModel::SetPhaseCalibratedWith (juce::String) {}
+void DeviceModel::GetLfeSettings (int&, int&, bool&, bool&, int&) {}
+void DeviceModel::SetLfeSettings (int, int, bool, bool, int) {}
+bool DeviceModel::SetGroupDelayCompensation (int, bool) { return false; }
+bool DeviceModel::GetGroupDelayCompensation (int&) { return false; }
+bool DeviceModel::SetPhaseNegative (bool, bool) { return false; }
+bool DeviceModel::GetPhaseNegative (bool&) { return false; }
+void DeviceModel::SetQJOutput (int) {}
+int DeviceModel::GetQJOutput() { return 0; }
+bool DeviceModel::SetMultiChannelAesEbu (bool, bool) { return false; }
+bool DeviceModel::GetMultiChannelAesEbu (bool&) { return false; }
+bool DeviceModel::SetReferenceSignal (bool) { return false; }
+bool DeviceModel::SetRatings (float, float) { return false; }
+bool DeviceModel::GetRatings (float&, float&) { return false; }
+std::vector<FilterRecord> DeviceModel::GetFilters() { return {}; }

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+// The text format of the models' blocks in setup files and of the optimiser's
+// text results: one key and value per line, numbers that read the same on
+// every machine whatever its locale, and readers that never trust a value.
+namespace ModelBlockFormat
+{
+    // Keys as they come back from a line (without their colon).
+    constexpr const char* kClassKey = "Class";
+    constexpr const char* kDataEndKey = "Data_End";
+    constexpr const char* kGroupEndKey = "Group_End";
+
+    constexpr const char* kLineEnd = "\r\n";
+    constexpr int kSeparatorLength = 46;
+
+    // The dash line between the class line and the model's keys.
+    juce::String SeparatorKey();
+
+    // A line without a key (no ':' or no ']') reads as this key, which no
+    // reader acts on.
+    constexpr const char* kNoKey = " ";
+
+    // ---- writing --------------------------------------------------------
+
+    // Six significant digits in the general format ("%g"), always with a '.'
+    // as the decimal point: 0.5, -3.5, 48000, -999, 1.23457e+06. A value that
+    // is not finite is written as 0 so that a file never holds "nan" or "inf".
+    juce::String FormatNumber (double value);
+
+    juce::String FormatInteger (int64_t value);
+
+    juce::String FormatBool (bool value);
+
+    // ---- reading numbers ------------------------------------------------
+    // All readers take the value's leading number (leading white space
+    // skipped) and ignore what follows it. Text without a number, and numbers
+    // that are not finite or do not fit the field, read as 0.
+
+    // Fractions: a ',' reads as the decimal point; the result carries single
+    // precision. "-3,5" -> -3.5, "1e3" -> 1000, "abc" -> 0.
+    double ParseNumber (const juce::String& text);
+
+    // Fractions without the comma rule: "1,5" -> 1. Single precision.
+    double ParseNumberWithoutComma (const juce::String& text);
+
+    // The leading decimal integer with optional sign: "12.7" -> 12, "1e3" -> 1.
+    int64_t ParseInteger64 (const juce::String& text);
+    int ParseInteger (const juce::String& text);
+
+    // True unless the value is exactly "0" (an empty value reads as true).
+    bool ParseBool (const juce::String& text);
+
+    // ---- reading lines --------------------------------------------------
+
+    // The next line of the stream; a line ends at LF, CR or CR LF. Bytes that
+    // are not UTF-8 are taken as Latin-1 so that no line is lost. False, with
+    // line untouched, when the stream has nothing left.
+    bool ReadLine (juce::InputStream& stream, juce::String& line);
+
+    // "key:value" with the key's tabs removed and the value's leading white
+    // space removed; the value keeps any further colons.
+    void SplitKeyValue (const juce::String& line, juce::String& key, juce::String& value);
+
+    // "[key] value" with the key's brackets kept.
+    void SplitBracketKeyValue (const juce::String& line, juce::String& key, juce::String& value);
+}
