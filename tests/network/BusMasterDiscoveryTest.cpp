@@ -4,27 +4,29 @@
 
 #include <gtest/gtest.h>
 
+// Everything here is local to this file: case tables and fixtures of other
+// test files may use the same names.
 namespace
 {
-    int CountRequests (const SimBus& bus, const std::string& prefix)
-    {
-        int n = 0;
-        for (const auto& r : bus.Requests())
-            n += r.rfind (prefix, 0) == 0 ? 1 : 0;
-        return n;
-    }
 
-    std::vector<std::pair<int, uint32_t>> Table (const kesKNetEngine& engine)
-    {
-        std::vector<std::pair<int, uint32_t>> entries;
-        for (int a = 0; a < kesKNetEngine::kAddressTableSize; ++a)
-            if (engine.GetAddressTableEntry (a) != 0)
-                entries.emplace_back (a, engine.GetAddressTableEntry (a));
-        return entries;
-    }
-
-    using Entries = std::vector<std::pair<int, uint32_t>>;
+int CountRequests (const SimBus& bus, const std::string& prefix)
+{
+    int n = 0;
+    for (const auto& r : bus.Requests())
+        n += r.rfind (prefix, 0) == 0 ? 1 : 0;
+    return n;
 }
+
+std::vector<std::pair<int, uint32_t>> Table (const kesKNetEngine& engine)
+{
+    std::vector<std::pair<int, uint32_t>> entries;
+    for (int a = 0; a < kesKNetEngine::kAddressTableSize; ++a)
+        if (engine.GetAddressTableEntry (a) != 0)
+            entries.emplace_back (a, engine.GetAddressTableEntry (a));
+    return entries;
+}
+
+using Entries = std::vector<std::pair<int, uint32_t>>;
 
 class Discovery : public ::testing::Test
 {
@@ -283,3 +285,5 @@ TEST_F (Discovery, AdapterUnpluggedMidPassEndsIt)
     EXPECT_EQ (bus.Requests(), (std::vector<std::string> { "FF FE", "F0 02 00 00 51 02" }));
     EXPECT_TRUE (Table (*bus.engine).empty()) << "an unacknowledged address is not recorded";
 }
+
+} // namespace

@@ -4,20 +4,22 @@
 
 #include <gtest/gtest.h>
 
+// Everything here is local to this file: case tables and fixtures of other
+// test files may use the same names.
 namespace
 {
-    constexpr uint8_t kAddress = 0x05;
-    constexpr uint32_t kSerial = 3000123;
 
-    std::string Joined (const kesKNetEngine::NodeIdentity& id)
-    {
-        return (id.model + "|" + id.type + "|" + id.hardwareVersion + "|" + id.microVersion + "|" + id.dspVersion).toStdString();
-    }
+constexpr uint8_t kAddress = 0x05;
+constexpr uint32_t kSerial = 3000123;
 
-    std::optional<KNetReplyFrame> TextReply (const std::string& text, uint8_t status = 0x09)
-    {
-        return KNetReplyFrame { status, std::vector<uint8_t> (text.begin(), text.end()) };
-    }
+std::string Joined (const kesKNetEngine::NodeIdentity& id)
+{
+    return (id.model + "|" + id.type + "|" + id.hardwareVersion + "|" + id.microVersion + "|" + id.dspVersion).toStdString();
+}
+
+std::optional<KNetReplyFrame> TextReply (const std::string& text, uint8_t status = 0x09)
+{
+    return KNetReplyFrame { status, std::vector<uint8_t> (text.begin(), text.end()) };
 }
 
 class Identity : public ::testing::Test
@@ -199,3 +201,5 @@ TEST (IdentityOfVirtualDevices, TooFewFieldsFailBothRequests)
     EXPECT_TRUE (log.Contains ("In kesKNetEngine.QueryNodeInfo(), the identity of device 77 has fewer than five fields"));
     EXPECT_TRUE (log.Contains ("In kesKNetEngine.QueryNodeInfoGen2(), the identity at address 2 has fewer than five fields"));
 }
+
+} // namespace

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+// Everything here is local to this file: case tables and fixtures of other
+// test files may use the same names.
+namespace
+{
+
+
 //==============================================================================
 struct GainCase
 {
@@ -174,3 +180,5 @@ TEST_F (AdapterCheck, DiscoveryAndPingsOnAClosedLinkSendNothing)
     EXPECT_FALSE (bus.engine->QueryNodeInfoGen2 (1, id));
     EXPECT_TRUE (bus.Requests().empty());
 }
+
+} // namespace

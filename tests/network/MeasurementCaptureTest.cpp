@@ -1,58 +1,61 @@
+#include "network/KNetCommandBuilder.h"
 #include "support/LogCapture.h"
 #include "support/SimBus.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+// Everything here is local to this file: case tables and fixtures of other
+// test files may use the same names.
 namespace
 {
-    constexpr uint8_t kSpeakerAddress = 0x02;
-    constexpr int kLeadInFrames = 5025;   // 10000 silent values, the marker, one silent frame
 
-    // Plays a known sequence instead of the sweep, so every stored value can
-    // be checked for its place.
-    class RampLoudspeaker final : public VirtualLoudspeaker
+constexpr uint8_t kSpeakerAddress = 0x02;
+constexpr int kLeadInFrames = 5025;   // 10000 silent values, the marker, one silent frame
+
+// Plays a known sequence instead of the sweep, so every stored value can
+// be checked for its place.
+class RampLoudspeaker final : public VirtualLoudspeaker
+{
+public:
+    using VirtualLoudspeaker::VirtualLoudspeaker;
+
+    static int16_t ValueAt (int sample) { return (int16_t) ((sample % 2000) - 1000); }
+
+    std::vector<float> RenderMeasurement (const MeasurementSetup& setup) const override
     {
-    public:
-        using VirtualLoudspeaker::VirtualLoudspeaker;
+        std::vector<float> pressure ((size_t) setup.sampleCount);
+        for (int i = 0; i < setup.sampleCount; ++i)
+            pressure[(size_t) i] = (float) (ValueAt (i) / 32767.0);
+        return pressure;
+    }
+};
 
-        static int16_t ValueAt (int sample) { return (int16_t) ((sample % 2000) - 1000); }
+class ConstantLoudspeaker final : public VirtualLoudspeaker
+{
+public:
+    ConstantLoudspeaker (Identity identity, float valueToPlay) : VirtualLoudspeaker (std::move (identity)), value (valueToPlay) {}
 
-        std::vector<float> RenderMeasurement (const MeasurementSetup& setup) const override
-        {
-            std::vector<float> pressure ((size_t) setup.sampleCount);
-            for (int i = 0; i < setup.sampleCount; ++i)
-                pressure[(size_t) i] = (float) (ValueAt (i) / 32767.0);
-            return pressure;
-        }
-    };
-
-    class ConstantLoudspeaker final : public VirtualLoudspeaker
+    std::vector<float> RenderMeasurement (const MeasurementSetup& setup) const override
     {
-    public:
-        ConstantLoudspeaker (Identity identity, float valueToPlay) : VirtualLoudspeaker (std::move (identity)), value (valueToPlay) {}
-
-        std::vector<float> RenderMeasurement (const MeasurementSetup& setup) const override
-        {
-            return std::vector<float> ((size_t) setup.sampleCount, value);
-        }
-
-    private:
-        float value;
-    };
-
-    int FileBytesFor (int captureIndex) { return 44 + captureIndex / 2 * 4; }
-
-    uint32_t Le32 (const std::vector<uint8_t>& b, size_t at)
-    {
-        return (uint32_t) b[at] | ((uint32_t) b[at + 1] << 8) | ((uint32_t) b[at + 2] << 16) | ((uint32_t) b[at + 3] << 24);
+        return std::vector<float> ((size_t) setup.sampleCount, value);
     }
 
-    int16_t ValueInFile (const std::vector<uint8_t>& b, int valueIndex)
-    {
-        const size_t at = 44 + 2 * (size_t) valueIndex;
-        return (int16_t) (uint16_t) (b[at] | (b[at + 1] << 8));
-    }
+private:
+    float value;
+};
+
+int FileBytesFor (int captureIndex) { return 44 + captureIndex / 2 * 4; }
+
+uint32_t Le32 (const std::vector<uint8_t>& b, size_t at)
+{
+    return (uint32_t) b[at] | ((uint32_t) b[at + 1] << 8) | ((uint32_t) b[at + 2] << 16) | ((uint32_t) b[at + 3] << 24);
+}
+
+int16_t ValueInFile (const std::vector<uint8_t>& b, int valueIndex)
+{
+    const size_t at = 44 + 2 * (size_t) valueIndex;
+    return (int16_t) (uint16_t) (b[at] | (b[at + 1] << 8));
 }
 
 class MeasurementCapture : public ::testing::Test
@@ -307,3 +310,44 @@ TEST_F (MeasurementCapture, ExistingFileIsReplacedWhole)
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1) << "no temporary file is left";
 }
+
+struct MeasurementEncoderCase
+{
+    const char* name;
+    std::function<void (KNetMessage&)> build;
+    bool capture;
+};
+
+class MeasurementRequests : public MeasurementCapture, public ::testing::WithParamInterface<MeasurementEncoderCase> {};
+
+TEST_P (MeasurementRequests, StartACaptureOnlyInMeasurementMode)
+{
+    AddSpeaker (3000);
+    KNetMessage message;
+    GetParam().build (message);
+    bus.engine->Transact (message);
+
+    EXPECT_EQ (ToHex (message.response, 2), "02 09");
+    EXPECT_EQ (bus.engine->GetCaptureSampleCount(), GetParam().capture ? 201922 : 0);
+    EXPECT_EQ (wav.existsAsFile(), GetParam().capture);
+}
+
+INSTANTIATE_TEST_SUITE_P (Encoders, MeasurementRequests, ::testing::Values (
+    MeasurementEncoderCase { "Gen2", [] (KNetMessage& m) {
+        KNetCommandBuilder::SetSignalModeGen2 (m, kSpeakerAddress, false, false, false, false, true, false, false, false, false, false, false, 0, 0);
+    }, true },
+    MeasurementEncoderCase { "Gen1", [] (KNetMessage& m) {
+        KNetCommandBuilder::SetSignalModeGen1 (m, kSpeakerAddress, false, false, false, false, true, false, false, false, false, 0, 0);
+    }, true },
+    MeasurementEncoderCase { "Subwoofer", [] (KNetMessage& m) {
+        KNetCommandBuilder::SetSignalModeSubwoofer (m, kSpeakerAddress, false, false, false, false, true, false, false, false, false, -10, 0);
+    }, true },
+    MeasurementEncoderCase { "Gen2Noise", [] (KNetMessage& m) {
+        KNetCommandBuilder::SetSignalModeGen2 (m, kSpeakerAddress, true, false, false, false, false, false, false, false, false, false, false, -20, 0);
+    }, false },
+    MeasurementEncoderCase { "Gen2Tone", [] (KNetMessage& m) {
+        KNetCommandBuilder::SetSignalModeGen2 (m, kSpeakerAddress, false, false, false, true, false, false, false, false, false, false, false, 0, 1000);
+    }, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+} // namespace

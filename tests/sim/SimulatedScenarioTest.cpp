@@ -4,22 +4,24 @@
 
 #include <gtest/gtest.h>
 
+// Everything here is local to this file: case tables and fixtures of other
+// test files may use the same names.
 namespace
 {
-    juce::File DemoScenario()
-    {
-        // The fixtures folder is tests/fixtures of the source tree.
-        return juce::File (TQX_TEST_FIXTURES).getParentDirectory().getParentDirectory().getChildFile ("sim/scenarios/demo.json");
-    }
 
-    std::vector<VirtualLoudspeaker*> Loudspeakers (SimulatedKNetNetwork& network)
-    {
-        std::vector<VirtualLoudspeaker*> speakers;
-        for (auto* d : network.GetDevices())
-            if (auto* s = dynamic_cast<VirtualLoudspeaker*> (d))
-                speakers.push_back (s);
-        return speakers;
-    }
+juce::File DemoScenario()
+{
+    // The fixtures folder is tests/fixtures of the source tree.
+    return juce::File (TQX_TEST_FIXTURES).getParentDirectory().getParentDirectory().getChildFile ("sim/scenarios/demo.json");
+}
+
+std::vector<VirtualLoudspeaker*> Loudspeakers (SimulatedKNetNetwork& network)
+{
+    std::vector<VirtualLoudspeaker*> speakers;
+    for (auto* d : network.GetDevices())
+        if (auto* s = dynamic_cast<VirtualLoudspeaker*> (d))
+            speakers.push_back (s);
+    return speakers;
 }
 
 TEST (SimulatedScenario, DemoNetworkIsFoundAndIdentified)
@@ -203,3 +205,5 @@ TEST (SimulatedScenario, FileErrorsNameTheFile)
     EXPECT_EQ (SimulatedScenario::Load (bad, bus.network), "bad.json: scenario version 9 is newer than this program reads (1)");
     EXPECT_TRUE (SimulatedScenario::Load (temp.folder, bus.network).startsWith ("Scenario file not found: "));
 }
+
+} // namespace

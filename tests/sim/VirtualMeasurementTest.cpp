@@ -7,25 +7,27 @@
 
 #include <cmath>
 
+// Everything here is local to this file: case tables and fixtures of other
+// test files may use the same names.
 namespace
 {
-    constexpr uint8_t kAddress = 0x02;
-    constexpr int kLeadInValues = 10050;
 
-    struct Levels
-    {
-        double peak = 0, mean = 0;
-    };
+constexpr uint8_t kAddress = 0x02;
+constexpr int kLeadInValues = 10050;
 
-    // Index of the first captured frame whose magnitude clearly exceeds the noise.
-    int Onset (const UsbAdapterLink& link, int threshold)
-    {
-        const int16_t* buffer = link.GetCaptureBuffer();
-        for (int i = kLeadInValues; i < link.GetCaptureIndex(); i += 2)
-            if (std::abs (buffer[i]) > threshold)
-                return (i - kLeadInValues) / 2;
-        return -1;
-    }
+struct Levels
+{
+    double peak = 0, mean = 0;
+};
+
+// Index of the first captured frame whose magnitude clearly exceeds the noise.
+int Onset (const UsbAdapterLink& link, int threshold)
+{
+    const int16_t* buffer = link.GetCaptureBuffer();
+    for (int i = kLeadInValues; i < link.GetCaptureIndex(); i += 2)
+        if (std::abs (buffer[i]) > threshold)
+            return (i - kLeadInValues) / 2;
+    return -1;
 }
 
 class VirtualMeasurement : public ::testing::Test
@@ -147,3 +149,5 @@ TEST_F (VirtualMeasurement, LevelsOfAnotherLoudspeakerAreItsOwn)
     bus.engine->GetCaptureLevels (peak, mean);
     EXPECT_NEAR (peak - near, -12.04, 0.3);
 }
+
+} // namespace
