@@ -1,14 +1,19 @@
 #include "UsbAdapterLink.h"
 
+#include "CaptureWavFile.h"
 #include "KNetFrame.h"
 
-#include <juce_core/juce_core.h>
-
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 UsbAdapterLink::UsbAdapterLink (std::unique_ptr<HidApi> hidApi)
-    : hid (std::move (hidApi))
+    : hid (std::move (hidApi)),
+      captureBuffer ((size_t) kCaptureBufferValues, 0)
 {
+    // Every recording file starts with silence and a marker the analysis
+    // aligns on; captures never write in front of the start index.
+    std::fill_n (captureBuffer.begin() + kMarkerStartIndex, kMarkerValues, kMarkerValue);
 }
 
 UsbAdapterLink::~UsbAdapterLink()
@@ -97,6 +102,10 @@ void UsbAdapterLink::WriteFrame (KNetMessage& message)
     if (! open)
         return;
 
+    const bool capture = IsCaptureRequest (request);
+    if (capture)
+        captureIndex = captureStartIndex;
+
     DiscardStaleInput();
 
     const int frameLength = request.length < KNetBuffer::kCapacity ? request.length : KNetBuffer::kCapacity;
@@ -136,7 +145,16 @@ void UsbAdapterLink::WriteFrame (KNetMessage& message)
     }
     std::fflush (stdout);
 
-    if (written == 0 || lastResult <= 0 || ! replyExpected)
+    if (written == 0 || lastResult <= 0)
+        return;
+
+    if (capture)
+    {
+        ReadCapture (message);
+        return;
+    }
+
+    if (! replyExpected)
         return;
 
     ReadReply (message, command == kServiceCommand ? kServiceReplyTimeoutMs : kReplyTimeoutMs);
@@ -191,4 +209,201 @@ void UsbAdapterLink::ReadReply (KNetMessage& message, int timeoutMs)
     }
 
     response.length = appended;
+}
+
+bool UsbAdapterLink::IsCaptureRequest (const KNetBuffer& request) noexcept
+{
+    return request.length > 2 && request.data[1] == kSignalModeCommand && request.data[2] == kCaptureMode;
+}
+
+void UsbAdapterLink::SetCaptureFileName (const juce::File& file)
+{
+    std::lock_guard<std::mutex> g (wavFileLock);
+    wavFile = file;
+}
+
+juce::File UsbAdapterLink::GetCaptureFileName() const
+{
+    std::lock_guard<std::mutex> g (wavFileLock);
+    return wavFile;
+}
+
+bool UsbAdapterLink::ReadCapture (KNetMessage& message)
+{
+    auto& response = message.response;
+    reportsRead = 0;
+    sampleReports = 0;
+    droppedSampleReports = 0;
+    response.Clear();
+
+    int silentMs = 0;
+    for (;;)
+    {
+        const int timeoutMs = reportsRead == 0 ? kFirstCaptureReadTimeoutMs : kCaptureReadTimeoutMs;
+        inputReport.fill (0);
+        const int got = hid->ReadTimeout (device, inputReport.data(), kReportSize, timeoutMs);
+
+        if (got < 0)
+        {
+            juce::Logger::writeToLog (juce::String::formatted ("\tMeasurement stream lost: the adapter failed a read after %d sample reports",
+                                                               sampleReports));
+            captureIndex = captureStartIndex;
+            return false;
+        }
+
+        if (got == 0)
+        {
+            // Counted in read time-outs rather than on a clock, so the limit
+            // holds however the HID layer passes its time.
+            silentMs += timeoutMs;
+            if (silentMs >= kCaptureSilenceLimitMs)
+            {
+                juce::Logger::writeToLog (juce::String::formatted ("\tMeasurement stream stopped: nothing for %d ms after %d sample reports",
+                                                                   silentMs, sampleReports));
+                captureIndex = captureStartIndex;
+                return false;
+            }
+            continue;
+        }
+        silentMs = 0;
+
+        ++reportsRead;
+        if (reportsRead == 1)
+        {
+            const int count = inputReport[0] & 0x7F;
+            if (count == 0)
+                continue;
+            if (inputReport[kCaptureReplyStatusByte] != KNetMessage::kStatusAccepted)
+            {
+                DrainRefusedCapture();
+                response.Clear();
+                return false;
+            }
+            AppendCaptureReply (response, count, got);
+            continue;
+        }
+
+        ++sampleReports;
+        if (sampleReports > kEndRecordEarliestReport && IsEndRecord())
+        {
+            const int announced = inputReport[kEndRecordCountHighByte] * 256 + inputReport[kEndRecordCountLowByte];
+            const int received = sampleReports - 1;
+            WriteCaptureWav();
+
+            if (droppedSampleReports > 0)
+            {
+                juce::Logger::writeToLog (juce::String::formatted ("\tMeasurement stream longer than the capture buffer: %d of %d sample reports dropped",
+                                                                   droppedSampleReports, received));
+                captureIndex = kCapturePassMark;
+                return false;
+            }
+            if (announced != received)
+            {
+                juce::Logger::writeToLog (juce::String::formatted ("\tMeasurement stream incomplete: %d sample reports announced, %d received",
+                                                                   announced, received));
+                captureIndex = kCapturePassMark;
+                return false;
+            }
+            return true;
+        }
+
+        if (sampleReports > kMaxCaptureSampleReports)
+        {
+            juce::Logger::writeToLog (juce::String::formatted ("\tMeasurement stream without end: stopped after %d sample reports", sampleReports));
+            captureIndex = captureStartIndex;
+            return false;
+        }
+
+        StoreSampleReport();
+    }
+}
+
+void UsbAdapterLink::AppendCaptureReply (KNetBuffer& response, int count, int bytesRead)
+{
+    // Never read beyond what the device delivered or the report holds.
+    const int available = std::min ({ count, bytesRead - 1, kReportSize - 1 });
+    int appended = 0;
+    for (int i = 0; i < available; ++i)
+    {
+        response.data[(size_t) appended++] = inputReport[(size_t) (1 + i)];
+        const int next = 2 + i;
+        if (next < kReportSize && inputReport[(size_t) next] == KNetFrame::kEndFlag && appended > 2)
+        {
+            response.data[(size_t) appended++] = KNetFrame::kEndFlag;
+            break;
+        }
+    }
+    response.length = appended;
+}
+
+bool UsbAdapterLink::IsEndRecord() const noexcept
+{
+    return std::equal (kEndRecordPrefix.begin(), kEndRecordPrefix.end(), inputReport.begin());
+}
+
+void UsbAdapterLink::StoreSampleReport() noexcept
+{
+    // Only whole reports are kept: a stream too long for the buffer loses its
+    // end, never the memory behind the buffer.
+    if (captureIndex + kSamplesPerReport * channels > kCaptureBufferValues)
+    {
+        ++droppedSampleReports;
+        return;
+    }
+
+    for (int s = 0; s < kSamplesPerReport; ++s)
+    {
+        const auto low = (uint16_t) inputReport[(size_t) (2 * s)];
+        const auto high = (uint16_t) inputReport[(size_t) (2 * s + 1)];
+        captureBuffer[(size_t) captureIndex++] = (int16_t) (uint16_t) (low | (high << 8));
+        for (int c = 1; c < channels; ++c)
+            captureBuffer[(size_t) captureIndex++] = 0;
+    }
+}
+
+void UsbAdapterLink::DrainRefusedCapture()
+{
+    // The adapter may stream even when the loudspeaker refused: read it off
+    // the wire so it is not taken for the next request's reply.
+    while (sampleReports < kRefusedCaptureDrainReports)
+    {
+        const int got = hid->ReadTimeout (device, inputReport.data(), kReportSize, kCaptureReadTimeoutMs);
+        if (got == 0)
+            return;
+        ++sampleReports;
+    }
+}
+
+void UsbAdapterLink::WriteCaptureWav()
+{
+    captureIndex = std::max (captureIndex - kDroppedTailValues, 0);
+    const int frames = captureIndex / channels;
+    CaptureWavFile::Write (GetCaptureFileName(), captureBuffer.data(), frames, channels, kWavSampleRate);
+}
+
+void UsbAdapterLink::GetCaptureLevels (double& peakDb, double& meanDb) const
+{
+    peakDb = meanDb = kSilentLevelDb;
+    const int frames = captureIndex / channels;
+    const int firstValue = kMarkerStartIndex + kMarkerValues;
+    if (frames <= firstValue)
+        return;
+
+    // Over the whole recording, channel 0 (the microphone).
+    double peak = 0.0, sumOfSquares = 0.0;
+    int n = 0;
+    const int end = std::min (captureIndex, kCaptureBufferValues);
+    for (int i = firstValue; i < end; i += channels)
+    {
+        const double x = captureBuffer[(size_t) i] / 32767.0;
+        peak = std::max (peak, x);
+        sumOfSquares += x * x;
+        ++n;
+    }
+
+    if (peak > 0.0)
+        peakDb = 20.0 * std::log10 (peak);
+    const double rms = n > 0 ? std::sqrt (sumOfSquares / n) : 0.0;
+    if (rms > 0.0)
+        meanDb = 20.0 * std::log10 (rms);
 }

@@ -3,14 +3,21 @@
 #include "HidApi.h"
 #include "KNetMessage.h"
 
+#include <juce_core/juce_core.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // The connection to the TQX Adapter: finds and opens it through hidapi, cuts
 // framed requests into 65-byte output reports and reads the reply back from
 // input reports. Only the bus master calls it, under the bus-master lock.
+//
+// It also records measurements: a capture request switches the reading from
+// one reply to the microphone stream the adapter sends after it, which lands
+// in the capture buffer and is written as a 16-bit 48 kHz WAV file.
 class UsbAdapterLink
 {
 public:
@@ -26,6 +33,42 @@ public:
     static constexpr int kServiceReplyTimeoutMs = 300;
     static constexpr uint8_t kServiceCommand = 0x15;
 
+    // Measurement capture. The buffer keeps a fixed lead-in (silence and a
+    // marker) in front of every recording; captures write from the start index.
+    static constexpr int kCaptureBufferValues = 480000;
+    static constexpr int kCaptureChannels = 2;
+    static constexpr int kCaptureStartIndex = 10050;
+    static constexpr int kMarkerStartIndex = 10000;
+    static constexpr int kMarkerValues = 48;
+    static constexpr int16_t kMarkerValue = 0x6FFF;
+    static constexpr uint8_t kSignalModeCommand = 0x05;
+    static constexpr uint8_t kCaptureMode = 0x05;
+    static constexpr int kSampleReportBytes = 64;
+    static constexpr int kSamplesPerReport = kSampleReportBytes / 2;
+    static constexpr int kCaptureReplyStatusByte = 2;   // after the count byte and the source address
+    static constexpr int kFirstCaptureReadTimeoutMs = 40;
+    static constexpr int kCaptureReadTimeoutMs = 20;
+    // The end record is only looked for after this many sample reports, so a
+    // recording whose samples happen to look like one is not cut short.
+    static constexpr int kEndRecordEarliestReport = 1300;
+    static constexpr std::array<uint8_t, 7> kEndRecordPrefix { 0x3F, 0x05, 0x00, 0x00, 0x00, 0x00, 0x7E };
+    static constexpr int kEndRecordCountHighByte = 13;
+    static constexpr int kEndRecordCountLowByte = 14;
+    // The tail of every recording holds the adapter's switching noise.
+    static constexpr int kDroppedTailValues = 128;
+    // A capture whose count is not above this is no usable measurement; a
+    // capture that fails its end-record check is set to it.
+    static constexpr int kCapturePassMark = 200000;
+    static constexpr int kRefusedCaptureDrainReports = 5400;
+    // The adapter sends a report at least every few milliseconds while it
+    // streams; this much silence means the stream is lost.
+    static constexpr int kCaptureSilenceLimitMs = 3000;
+    // The end record counts in 16 bits: a stream longer than that is not one.
+    static constexpr int kMaxCaptureSampleReports = 65535;
+    static constexpr int kWavSampleRate = 48000;
+    static constexpr int kWavHeaderBytes = 44;
+    static constexpr double kSilentLevelDb = -120.0;
+
     explicit UsbAdapterLink (std::unique_ptr<HidApi> hid);
     ~UsbAdapterLink();
 
@@ -39,9 +82,34 @@ public:
 
     HidApi& GetHidApi() noexcept { return *hid; }
 
+    // Where the next capture's WAV file goes; it stays until set again.
+    void SetCaptureFileName (const juce::File& file);
+    juce::File GetCaptureFileName() const;
+
+    // Values in the last recording (the lead-in included); above
+    // kCapturePassMark the capture is usable.
+    int GetCaptureIndex() const noexcept { return captureIndex; }
+
+    // Peak level (largest positive value) and mean level (RMS) of channel 0
+    // of the last recording, dB re full scale; kSilentLevelDb for nothing.
+    void GetCaptureLevels (double& peakDb, double& meanDb) const;
+
+    // Read-only view of the capture buffer (lead-in and recording).
+    const int16_t* GetCaptureBuffer() const noexcept { return captureBuffer.data(); }
+    int GetCaptureReportsRead() const noexcept { return reportsRead; }
+    int GetCaptureSampleReports() const noexcept { return sampleReports; }
+
+    static bool IsCaptureRequest (const KNetBuffer& request) noexcept;
+
 private:
     void WriteFrame (KNetMessage& message);
     void ReadReply (KNetMessage& message, int timeoutMs);
+    bool ReadCapture (KNetMessage& message);
+    void AppendCaptureReply (KNetBuffer& response, int count, int bytesRead);
+    bool IsEndRecord() const noexcept;
+    void StoreSampleReport() noexcept;
+    void DrainRefusedCapture();
+    void WriteCaptureWav();
     void CloseDevice();
     void DiscardStaleInput();
 
@@ -57,6 +125,16 @@ private:
     std::array<uint8_t, kReportSize> outputReport {};
 
     std::mutex linkLock;
+
+    std::vector<int16_t> captureBuffer;
+    int channels = kCaptureChannels;
+    int captureStartIndex = kCaptureStartIndex;
+    int captureIndex = 0;
+    int reportsRead = 0;
+    int sampleReports = 0;
+    int droppedSampleReports = 0;
+    juce::File wavFile;
+    mutable std::mutex wavFileLock;
 
     UsbAdapterLink (const UsbAdapterLink&) = delete;
     UsbAdapterLink& operator= (const UsbAdapterLink&) = delete;

@@ -2,6 +2,49 @@
 
 #include "KNetFrame.h"
 
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr int kFirstAddress = KNetFrame::kFirstSpeakerAddress;
+    constexpr int kLastAddress = KNetFrame::kLastSpeakerAddress;
+    constexpr int kSpeakerAddressCount = kLastAddress - kFirstAddress + 1;
+    // The search looks at every address once, and then some: it never finds
+    // more than a full round would.
+    constexpr int kAddressesSearched = kSpeakerAddressCount + 2;
+    // Honest devices need one step each; the rest is room for retries.
+    constexpr int kMaxDiscoverySteps = kSpeakerAddressCount * (kesKNetEngine::kMaxFailedDiscoverySteps + 1) + kesKNetEngine::kMaxFailedDiscoverySteps;
+
+    constexpr int kFrameOverhead = 5;           // address, status, CRC high, CRC low, end flag
+    constexpr int kReplyTrailerBytes = 3;       // CRC high, CRC low, end flag
+    constexpr int kReplyDataIndex = 2;
+    constexpr int kSerialBytes = 3;
+    constexpr int kMinimumIdentityReply = 10;   // at least five text bytes
+    constexpr int kIdentityFields = 5;
+    constexpr int kMaxIdentityFieldChars = 8;
+
+    int Wrap (int address) noexcept
+    {
+        return address > kLastAddress || address < kFirstAddress ? kFirstAddress : address;
+    }
+
+    juce::String TextOf (const uint8_t* bytes, int count)
+    {
+        juce::String text;
+        text.preallocateBytes ((size_t) count + 1);
+        for (int i = 0; i < count; ++i)
+            text += juce::String::charToString ((juce::juce_wchar) bytes[i]);
+        return text;
+    }
+
+    int ReplyDataBytes (const KNetMessage& message) noexcept
+    {
+        const int length = std::min (message.response.length, KNetBuffer::kCapacity);
+        return std::max (length - kFrameOverhead, 0);
+    }
+}
+
 kesKNetEngine::kesKNetEngine (std::unique_ptr<HidApi> hid, Clock& clockToUse)
     : clock (clockToUse),
       link (std::make_unique<UsbAdapterLink> (std::move (hid)))
@@ -42,4 +85,397 @@ void kesKNetEngine::Transact (KNetMessage& message)
 
     if (KNetFrame::ExpectsReply (request.data[0], request.data[1]))
         KNetFrame::UnescapeReply (message.response);
+}
+
+//==============================================================================
+bool kesKNetEngine::PingAdapter (KNetMessage& message)
+{
+    auto answered = [&message] { return message.response.length > 0 && message.response.data[0] == KNetFrame::kAdapterAddress; };
+
+    Transact (message);
+    if (answered())
+        return true;
+    Transact (message);
+    return answered();
+}
+
+int kesKNetEngine::CheckAdapter()
+{
+    if (link == nullptr)
+        return kAdapterStateNone;
+
+    if (! link->IsOpen())
+    {
+        std::lock_guard<std::mutex> lock (busLock);
+        adapterState = link->Open() ? kAdapterStateOpen : kAdapterStateNone;
+        return adapterState;
+    }
+
+    KNetMessage message;
+    for (int round = 0; round < 2; ++round)
+    {
+        message.BeginRequest (KNetFrame::kAdapterAddress, kPingCommand);
+        message.EndRequest();
+        if (PingAdapter (message))
+        {
+            adapterState = kAdapterStateOpen;
+            return adapterState;
+        }
+    }
+
+    // The adapter stopped answering (unplugged, or its USB side restarted):
+    // release the old handle before looking for it again.
+    std::lock_guard<std::mutex> lock (busLock);
+    adapterState = kAdapterStateNone;
+    link->Close();
+    adapterState = link->Open() ? kAdapterStateOpen : kAdapterStateNone;
+    return adapterState;
+}
+
+//==============================================================================
+bool kesKNetEngine::ScanNetwork()
+{
+    const bool found = AssignAddresses();
+    SetMasterVolume (masterLevel.load());
+    return found;
+}
+
+int kesKNetEngine::SearchFreeAddress() noexcept
+{
+    int address = Wrap (nextAddress.load());
+    for (int looked = 0; looked < kAddressesSearched; ++looked)
+    {
+        const bool free = GetAddressTableEntry (address) == 0;
+        const int following = Wrap (address + 1);
+        nextAddress = following;
+        if (free)
+        {
+            currentAddress = address;
+            return address;
+        }
+        address = following;
+    }
+    currentAddress = 0;
+    return 0;
+}
+
+int kesKNetEngine::FindFreeAddress()
+{
+    return SearchFreeAddress();
+}
+
+void kesKNetEngine::NoteDiscoveryStop (DiscoveryStop cause, const juce::String& text)
+{
+    if (lastDiscoveryStop.exchange (cause) != cause)
+        juce::Logger::writeToLog ("In kesKNetEngine.AssignAddresses(), " + text);
+}
+
+bool kesKNetEngine::AssignAddresses()
+{
+    KNetMessage message;
+    bool recorded = false;
+    int failedInARow = 0;
+    std::array<uint32_t, kSpeakerAddressCount> recordedThisPass {};
+    int recordedCount = 0;
+    DiscoveryStop stop = DiscoveryStop::none;
+
+    auto failedStep = [&] (const juce::String& why) {
+        if (++failedInARow < kMaxFailedDiscoverySteps)
+            return false;
+        stop = DiscoveryStop::addressNotTaken;
+        NoteDiscoveryStop (stop, why + "; discovery pass ended");
+        return true;
+    };
+
+    for (int step = 0;; ++step)
+    {
+        if (step >= kMaxDiscoverySteps)
+        {
+            stop = DiscoveryStop::stepLimit;
+            NoteDiscoveryStop (stop, juce::String::formatted ("discovery pass ended after %d steps", step));
+            break;
+        }
+
+        message.BeginRequest (KNetFrame::kBroadcastAddress, KNetFrame::kIdentityBroadcastCommand);
+        message.EndRequest();
+        Transact (message);
+        if (! message.IsAccepted())
+            break;
+
+        if (ReplyDataBytes (message) < kSerialBytes)
+        {
+            if (failedStep ("a device answers the identity broadcast without its serial"))
+                break;
+            continue;
+        }
+
+        const auto* reply = message.response.data.data() + kReplyDataIndex;
+        const uint32_t serial = ((uint32_t) reply[0] << 16) | ((uint32_t) reply[1] << 8) | reply[2];
+        if (serial == 0)
+        {
+            if (failedStep ("a device answers the identity broadcast with serial 0"))
+                break;
+            continue;
+        }
+
+        if (std::find (recordedThisPass.begin(), recordedThisPass.begin() + recordedCount, serial)
+            != recordedThisPass.begin() + recordedCount)
+        {
+            // It took its address in this pass and still answers as unaddressed.
+            stop = DiscoveryStop::answeredAgain;
+            NoteDiscoveryStop (stop, juce::String::formatted ("device %u answers the identity broadcast after taking its address; discovery pass ended",
+                                                              (unsigned) serial));
+            break;
+        }
+
+        int alreadyAt = 0;
+        for (int a = kFirstAddress; a <= kLastAddress && alreadyAt == 0; ++a)
+            if (GetAddressTableEntry (a) == serial)
+                alreadyAt = a;
+
+        const int address = SearchFreeAddress();
+        if (address == 0)
+        {
+            stop = DiscoveryStop::noFreeAddress;
+            NoteDiscoveryStop (stop, juce::String::formatted ("no free bus address left for device %u; discovery pass ended",
+                                                              (unsigned) serial));
+            break;
+        }
+
+        message.BeginRequest (KNetFrame::kUnaddressedDevices, kAssignAddressCommand);
+        message.request.AppendByte ((uint8_t) (serial >> 16));
+        message.request.AppendByte ((uint8_t) (serial >> 8));
+        message.request.AppendByte ((uint8_t) serial);
+        message.request.AppendByte ((uint8_t) address);
+        message.EndRequest();
+        Transact (message);
+
+        if (! message.IsAccepted())
+        {
+            if (alreadyAt != 0)
+            {
+                // Not a twin waiting for an address: the device that holds one
+                // answers as if it had none.
+                stop = DiscoveryStop::answeredAgain;
+                NoteDiscoveryStop (stop, juce::String::formatted ("device %u answers the identity broadcast after taking its address; discovery pass ended",
+                                                                  (unsigned) serial));
+                break;
+            }
+            if (failedStep (juce::String::formatted ("device %u does not take its address", (unsigned) serial)))
+                break;
+            continue;
+        }
+
+        if (alreadyAt != 0)
+            juce::Logger::writeToLog (juce::String::formatted ("In kesKNetEngine.AssignAddresses(), serial %u is already at address %d: two devices share it",
+                                                               (unsigned) serial, alreadyAt));
+        SetAddressTableEntry (address, serial);
+        if (recordedCount < (int) recordedThisPass.size())
+            recordedThisPass[(size_t) recordedCount++] = serial;
+        recorded = true;
+        failedInARow = 0;
+    }
+
+    if (stop == DiscoveryStop::none)
+        lastDiscoveryStop = DiscoveryStop::none;
+    return recorded;
+}
+
+//==============================================================================
+void kesKNetEngine::Broadcast (uint8_t command)
+{
+    KNetMessage message;
+    message.BeginRequest (KNetFrame::kBroadcastAddress, command);
+    message.EndRequest();
+    Transact (message);
+}
+
+void kesKNetEngine::BroadcastAddressReset()
+{
+    Broadcast (kAddressResetCommand);
+}
+
+void kesKNetEngine::BroadcastCommand04()
+{
+    Broadcast (kBroadcast04Command);
+}
+
+void kesKNetEngine::ResetNetwork()
+{
+    currentAddress = 0;
+    BroadcastAddressReset();
+    BroadcastAddressReset();
+    for (int a = 0; a < kAddressTableSize; ++a)
+        SetAddressTableEntry (a, 0);
+}
+
+bool kesKNetEngine::PingAll()
+{
+    KNetMessage message;
+    bool cleared = false;
+    for (int a = kFirstAddress; a <= kLastAddress; ++a)
+    {
+        if (GetAddressTableEntry (a) == 0)
+            continue;
+
+        message.BeginRequest ((uint8_t) a, kPingCommand);
+        message.EndRequest();
+        Transact (message);
+        if (! message.IsAccepted())
+            Transact (message);
+        if (! message.IsAccepted())
+        {
+            SetAddressTableEntry (a, 0);
+            cleared = true;
+        }
+    }
+    return cleared;
+}
+
+//==============================================================================
+bool kesKNetEngine::QueryNodeInfo (uint32_t serial, NodeIdentity& identity)
+{
+    if (serial == 0)
+        return false;
+
+    int address = 0;
+    for (int a = kFirstAddress; a <= kLastAddress && address == 0; ++a)
+        if (GetAddressTableEntry (a) == serial)
+            address = a;
+    if (address == 0)
+        return false;
+
+    KNetMessage message;
+    message.BeginRequest ((uint8_t) address, kIdentityCommand);
+    message.EndRequest();
+    Transact (message);
+
+    const auto& reply = message.response;
+    if (reply.length < kMinimumIdentityReply || ! message.IsAccepted())
+        return false;
+
+    // Fields end at a blank, a point or the CRC; at most eight characters,
+    // after which the field ends without taking the next byte.
+    const int end = std::min (reply.length, KNetBuffer::kCapacity) - kReplyTrailerBytes;
+    std::array<juce::String, kIdentityFields> fields;
+    int pos = kReplyDataIndex;
+    for (auto& field : fields)
+    {
+        if (pos >= end)
+        {
+            juce::Logger::writeToLog (juce::String::formatted ("In kesKNetEngine.QueryNodeInfo(), the identity of device %u has fewer than five fields",
+                                                               (unsigned) serial));
+            return false;
+        }
+        const int start = pos;
+        while (pos < end && pos - start < kMaxIdentityFieldChars && reply.data[(size_t) pos] != ' ' && reply.data[(size_t) pos] != '.')
+            ++pos;
+        field = TextOf (reply.data.data() + start, pos - start);
+        // A full field leaves the byte after it to start the next one.
+        if (pos < end && pos - start < kMaxIdentityFieldChars)
+            ++pos;
+    }
+
+    identity.model = fields[0];
+    identity.type = fields[1];
+    identity.hardwareVersion = fields[2];
+    identity.microVersion = fields[3];
+    identity.dspVersion = fields[4];
+    return true;
+}
+
+bool kesKNetEngine::QueryNodeInfoGen2 (int address, NodeIdentity& identity)
+{
+    KNetMessage message;
+    message.BeginRequest ((uint8_t) address, kIdentityGen2Command);
+    message.EndRequest();
+    Transact (message);
+    if (! message.IsAccepted())
+        return false;
+
+    // The text ends one byte before the CRC: the device sends a terminator.
+    const int textBytes = ReplyDataBytes (message) - 1;
+    const juce::String text = textBytes > 0 ? TextOf (message.response.data.data() + kReplyDataIndex, textBytes) : juce::String();
+
+    juce::StringArray fields;
+    int from = 0;
+    for (;;)
+    {
+        const int at = text.indexOfChar (from, ';');
+        fields.add (text.substring (from, at < 0 ? text.length() : at));
+        if (at < 0)
+            break;
+        from = at + 1;
+    }
+
+    if (text.isEmpty() || fields.size() < kIdentityFields)
+    {
+        juce::Logger::writeToLog (juce::String::formatted ("In kesKNetEngine.QueryNodeInfoGen2(), the identity at address %d has fewer than five fields",
+                                                           address));
+        return false;
+    }
+
+    auto valueOf = [&fields] (int i) { return fields[i].fromFirstOccurrenceOf ("-", false, false).upToFirstOccurrenceOf ("-", false, false); };
+    identity.type = valueOf (0);
+    identity.model = valueOf (1);
+    identity.microVersion = valueOf (2);
+    identity.hardwareVersion = valueOf (3);
+    identity.dspVersion = valueOf (4);
+    return true;
+}
+
+//==============================================================================
+uint32_t kesKNetEngine::MasterGainWord (float dB) noexcept
+{
+    // The product is formed in single precision: that is the gain the
+    // loudspeakers have always been sent (-3 dB gives 5A 9D F7).
+    const auto linear = (float) std::pow (10.0, (double) dB / 20.0);
+    const float product = linear * (float) kFullScaleGain;
+    if (! (product > 0.0f))
+        return 0;
+    if (product >= (float) kFullScaleGain)
+        return kFullScaleGain;
+    return (uint32_t) product;
+}
+
+void kesKNetEngine::SetMasterVolume (float dB)
+{
+    masterLevel = dB;
+    const uint32_t gain = MasterGainWord (dB);
+
+    KNetMessage message;
+    message.BeginRequest (KNetFrame::kBroadcastAddress, kMasterVolumeCommand);
+    message.request.AppendByte ((uint8_t) (gain >> 16));
+    message.request.AppendByte ((uint8_t) (gain >> 8));
+    message.request.AppendByte ((uint8_t) gain);
+    message.EndRequest();
+    Transact (message);
+}
+
+//==============================================================================
+void kesKNetEngine::GetCaptureLevels (double& peakDb, double& meanDb) const
+{
+    if (link == nullptr)
+    {
+        peakDb = meanDb = UsbAdapterLink::kSilentLevelDb;
+        return;
+    }
+    link->GetCaptureLevels (peakDb, meanDb);
+}
+
+int kesKNetEngine::GetCaptureSampleCount() const noexcept
+{
+    return link != nullptr ? link->GetCaptureIndex() : 0;
+}
+
+void kesKNetEngine::SetCaptureFileName (const juce::File& file)
+{
+    if (link != nullptr)
+        link->SetCaptureFileName (file);
+}
+
+void kesKNetEngine::timerCallback()
+{
+    AssignAddresses();
+    PingAll();
 }

@@ -13,10 +13,41 @@
 #include <memory>
 #include <mutex>
 
-// The bus master: the one way onto the KNet bus. Owns the adapter link.
+// The bus master: the one way onto the KNet bus. Owns the adapter link, keeps
+// which serial sits at which bus address, finds and addresses new devices,
+// identifies them and broadcasts the master level.
+//
+// It runs no thread or timer of its own: the controller's service pass, the
+// models, nodes and updaters call it. Requests of different threads interleave
+// request by request under the bus-master lock inside Transact.
 class kesKNetEngine : public juce::Timer
 {
 public:
+    // Requests the bus master builds itself.
+    static constexpr uint8_t kPingCommand = 0x08;
+    static constexpr uint8_t kIdentityCommand = 0x22;
+    static constexpr uint8_t kIdentityGen2Command = 0x39;
+    static constexpr uint8_t kAssignAddressCommand = 0x02;
+    static constexpr uint8_t kAddressResetCommand = 0x03;
+    static constexpr uint8_t kBroadcast04Command = 0x04;
+    static constexpr uint8_t kMasterVolumeCommand = 0x1F;
+
+    static constexpr int kAdapterStateNone = 0;
+    static constexpr int kAdapterStateOpen = 4;
+    static constexpr float kInitialMasterLevelDb = -150.0f;
+    static constexpr uint32_t kFullScaleGain = 0x7FFFFF;
+    static constexpr uint32_t kSerialMask = 0xFFFFFF;
+
+    // A device that does not take its address is offered this many in a row
+    // before the discovery pass gives up on it.
+    static constexpr int kMaxFailedDiscoverySteps = 3;
+
+    // Identity texts of one device.
+    struct NodeIdentity
+    {
+        juce::String model, type, hardwareVersion, microVersion, dspVersion;
+    };
+
     // clock: the time source for pauses between requests; the system clock
     // unless a test or the simulated network injects its own.
     explicit kesKNetEngine (std::unique_ptr<HidApi> hid, Clock& clock = SystemClock::Instance());
@@ -43,11 +74,90 @@ public:
             addressTable[(size_t) address].store (serial);
     }
 
-    void timerCallback() override {}
+    // Address given by the last discovery step (0 = none) and where the next
+    // search for a free address starts (2 to 124, wrapping).
+    int GetCurrentAddress() const noexcept { return currentAddress.load(); }
+    int GetNextAddress() const noexcept { return nextAddress.load(); }
+
+    // Level of the last master-level broadcast; the controller also sets it
+    // before a resend.
+    float GetMasterLevel() const noexcept { return masterLevel.load(); }
+    void SetMasterLevel (float dB) noexcept { masterLevel.store (dB); }
+
+    int GetAdapterState() const noexcept { return adapterState.load(); }
+
+    // Tests the adapter with up to four pings and (re)opens the link when it is
+    // closed or the adapter stopped answering. Returns the adapter state:
+    // 0 = no adapter, 4 = link open.
+    int CheckAdapter();
+
+    // One discovery pass followed by the master-level resend; returns what the
+    // discovery returned.
+    bool ScanNetwork();
+
+    // Gives an address to every unaddressed device that answers the identity
+    // broadcast; true when at least one was recorded. The pass always ends:
+    // when no free address is left, when a device keeps failing to take its
+    // address, or when a device already addressed in this pass answers again.
+    bool AssignAddresses();
+
+    // Next free address from the next address on, or 0 when all are taken.
+    int FindFreeAddress();
+
+    void BroadcastAddressReset();
+
+    // Every device drops its address (twice, for a device that missed the
+    // first) and the table is cleared; the next address stays.
+    void ResetNetwork();
+
+    // Pings every recorded address (a second try before giving up) and clears
+    // the entries that do not answer; true when one was cleared.
+    bool PingAll();
+
+    // Identity of a device by request 0x22, to the address recorded for the
+    // serial. A reply with fewer than five fields gives empty texts and false.
+    bool QueryNodeInfo (uint32_t serial, NodeIdentity& identity);
+
+    // Identity of a generation-2 device (or the adapter at address 1) by
+    // request 0x39. A reply with fewer than five fields gives empty texts and false.
+    bool QueryNodeInfoGen2 (int address, NodeIdentity& identity);
+
+    // Stores the level and broadcasts it to every loudspeaker.
+    void SetMasterVolume (float dB);
+
+    // The 24-bit master gain word for a level: 10^(dB/20) rounded to single
+    // precision, times full scale in single precision, truncated; limited to
+    // full scale.
+    static uint32_t MasterGainWord (float dB) noexcept;
+
+    void BroadcastCommand04();
+
+    // The last measurement capture (see UsbAdapterLink).
+    void GetCaptureLevels (double& peakDb, double& meanDb) const;
+    int GetCaptureSampleCount() const noexcept;
+    void SetCaptureFileName (const juce::File& file);
+
+    // Discovery and the ping of every node; the bus master never starts its
+    // timer, but a caller may.
+    void timerCallback() override;
 
 private:
+    int SearchFreeAddress() noexcept;
+    void Broadcast (uint8_t command);
+    bool PingAdapter (KNetMessage& message);
+
+    // Why the last discovery pass stopped early, so a lasting fault on the
+    // bus is logged once and not on every service pass.
+    enum class DiscoveryStop { none, noFreeAddress, addressNotTaken, answeredAgain, stepLimit };
+    void NoteDiscoveryStop (DiscoveryStop cause, const juce::String& text);
+
     Clock& clock;
     std::array<std::atomic<uint32_t>, kAddressTableSize> addressTable {};
+    std::atomic<int> currentAddress { 0 };
+    std::atomic<int> nextAddress { 2 };
+    std::atomic<float> masterLevel { kInitialMasterLevelDb };
+    std::atomic<int> adapterState { kAdapterStateNone };
+    std::atomic<DiscoveryStop> lastDiscoveryStop { DiscoveryStop::none };
     std::mutex busLock;
     std::unique_ptr<UsbAdapterLink> link;
 

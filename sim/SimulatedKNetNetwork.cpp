@@ -123,6 +123,12 @@ void SimulatedKNetNetwork::QueueInputReport (Bytes report, double readableAtMs)
     inputQueue.push_back ({ std::move (report), readableAtMs });
 }
 
+size_t SimulatedKNetNetwork::GetQueuedInputReportCount() const
+{
+    std::lock_guard<std::recursive_mutex> g (lock);
+    return inputQueue.size();
+}
+
 SimulatedKNetNetwork::Bytes SimulatedKNetNetwork::FrameReply (uint8_t source, const KNetReplyFrame& reply)
 {
     Bytes plain;
@@ -271,6 +277,9 @@ void SimulatedKNetNetwork::OnFrame (const Bytes& wireFrame)
         requestLog.pop_front();
 
     Deliver (request);
+
+    if (faults.unplugAfterFrames > 0 && --faults.unplugAfterFrames == 0)
+        faults.unplugged = true;
 }
 
 void SimulatedKNetNetwork::Deliver (const KNetRequestFrame& request)
@@ -290,19 +299,28 @@ void SimulatedKNetNetwork::Deliver (const KNetRequestFrame& request)
         }
     }
 
-    if (! reply.has_value() || ! KNetFrame::ExpectsReply (request.address, request.command))
-        return;
+    if (! KNetFrame::ExpectsReply (request.address, request.command))
+        reply.reset();
 
+    const double readableAt = clock.NowMs() + linkLatencyMs + faults.replyDelayMs;
+    if (reply.has_value())
+        QueueReply (source, *reply, readableAt);
+
+    for (auto* device : snapshot)
+        device->AfterTransaction (request, reply, readableAt, *this);
+}
+
+void SimulatedKNetNetwork::QueueReply (uint8_t source, KNetReplyFrame reply, double readableAt)
+{
     if (faults.overlongReplyBytes > 0)
-        reply->data.insert (reply->data.end(), (size_t) faults.overlongReplyBytes, 0x55);
+        reply.data.insert (reply.data.end(), (size_t) faults.overlongReplyBytes, 0x55);
 
-    Bytes frame = FrameReply (source, *reply);
+    Bytes frame = FrameReply (source, reply);
     if (faults.corruptReplyCrc)
         frame[frame.size() - 2] ^= 0x01;
     if (faults.replyWithoutEndFlag)
         frame.pop_back();
 
-    const double readableAt = clock.NowMs() + linkLatencyMs + faults.replyDelayMs;
     for (auto& report : CutIntoReports (frame, faults.replyBytesPerReport))
         inputQueue.push_back ({ std::move (report), readableAt });
 }
@@ -336,6 +354,8 @@ int SimulatedKNetNetwork::HidRead (uint8_t* data, size_t length, int timeoutMs)
 
     PendingReport report = std::move (inputQueue.front());
     inputQueue.pop_front();
+    if (faults.unplugAfterInputReports > 0 && --faults.unplugAfterInputReports == 0)
+        faults.unplugged = true;
     const size_t n = std::min (length, report.bytes.size());
     std::copy (report.bytes.begin(), report.bytes.begin() + (long) n, data);
     return (int) n;

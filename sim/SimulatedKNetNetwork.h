@@ -36,6 +36,11 @@ public:
         int overlongReplyBytes = 0;        // > 0: every reply is padded with this many extra data bytes
         double replyDelayMs = 0;           // replies become readable this long after the request
         bool corruptReplyCrc = false;
+        // The adapter is pulled out in the middle of a request: after this
+        // many more frames reach the bus (the last one still does), or after
+        // this many more input reports were read. -1 or 0 = never.
+        int unplugAfterFrames = -1;
+        int unplugAfterInputReports = -1;
     };
 
     explicit SimulatedKNetNetwork (Clock& clock);
@@ -75,6 +80,7 @@ public:
     // For devices that stream (measurement capture): input reports as they
     // arrive, each readable from the given time on.
     void QueueInputReport (Bytes report, double readableAtMs);
+    size_t GetQueuedInputReportCount() const;
 
     // Frames a reply [source][status][data] with CRC, escaping and end flag.
     static Bytes FrameReply (uint8_t source, const KNetReplyFrame& reply);
@@ -101,6 +107,7 @@ private:
 
     void OnFrame (const Bytes& wireFrame);
     void Deliver (const KNetRequestFrame& request);
+    void QueueReply (uint8_t source, KNetReplyFrame reply, double readableAtMs);
 
     Clock& clock;
     mutable std::recursive_mutex lock;

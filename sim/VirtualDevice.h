@@ -38,6 +38,14 @@ public:
     // device answers only what is meant for it. nullopt = stays silent.
     virtual std::optional<KNetReplyFrame> HandleRequest (const KNetRequestFrame& request, SimulatedKNetNetwork& network) = 0;
 
+    // Called on every device once the bus has settled a request: reply is the
+    // answer that went back to the host (none for a broadcast or when nobody
+    // answered), readable from replyReadableAtMs on. A device that streams
+    // after a reply (the adapter recording the microphone) queues it here, so
+    // the stream follows the reply on the wire.
+    virtual void AfterTransaction (const KNetRequestFrame& request, const std::optional<KNetReplyFrame>& reply,
+                                   double replyReadableAtMs, SimulatedKNetNetwork& network) {}
+
     // Silenced devices hear requests but never answer (a cable pulled on the bus).
     bool silent = false;
 

@@ -4,6 +4,7 @@
 #include "network/kesKNetEngine.h"
 #include "sim/SimulatedKNetNetwork.h"
 #include "sim/VirtualClock.h"
+#include "sim/VirtualLoudspeaker.h"
 #include "sim/VirtualTqxAdapter.h"
 
 #include "Hex.h"
@@ -42,5 +43,43 @@ struct SimBus
     {
         auto frames = WireFrames();
         return frames.empty() ? std::string() : frames.back();
+    }
+
+    // Decoded requests the bus received, as hex text [address command payload].
+    std::vector<std::string> Requests() const
+    {
+        std::vector<std::string> requests;
+        for (auto& r : network.GetRequestLog())
+        {
+            std::vector<uint8_t> bytes { r.request.address, r.request.command };
+            bytes.insert (bytes.end(), r.request.payload.begin(), r.request.payload.end());
+            requests.push_back (ToHex (bytes));
+        }
+        return requests;
+    }
+
+    // A loudspeaker without an address (unless given one).
+    VirtualLoudspeaker& AddLoudspeaker (uint32_t serial, const std::string& model = "K203A", bool generation2 = true,
+                                        uint8_t address = 0)
+    {
+        VirtualLoudspeaker::Identity identity;
+        identity.serial = serial;
+        identity.model = model;
+        identity.generation2 = generation2;
+        auto& speaker = network.Add<VirtualLoudspeaker> (identity);
+        speaker.SetBusAddress (address);
+        return speaker;
+    }
+
+    // The measurement request a generation-2 model sends (signal mode 05).
+    static std::vector<uint8_t> CaptureRequest (uint8_t address)
+    {
+        return { address, 0x05, 0x05, 0x80, 0x00, 0x00, 0x00, 0x00, 0x16, 0x00, 0x01, 0x90, 0x00, 0x02, 0xDA };
+    }
+
+    void Capture (uint8_t address, KNetMessage& message)
+    {
+        Build (message, CaptureRequest (address));
+        engine->Transact (message);
     }
 };

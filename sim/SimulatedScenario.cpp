@@ -1,0 +1,295 @@
+#include "SimulatedScenario.h"
+
+#include "SimulatedKNetNetwork.h"
+#include "VirtualTqxAdapter.h"
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+    constexpr int kMaxSerial = 0xFFFFFF;
+    constexpr int kMaxCount = 200;
+    constexpr int kMaxCaptureReports = 20000;
+
+    // Reads typed values out of one JSON object and keeps the first error,
+    // named by its place in the file ("loudspeakers[2].serial").
+    class Reader
+    {
+    public:
+        Reader (const juce::var& objectToRead, juce::String pathOfObject, juce::String& firstError)
+            : object (objectToRead), path (std::move (pathOfObject)), error (firstError) {}
+
+        bool IsObject() const { return object.getDynamicObject() != nullptr; }
+        bool Has (const char* key) const { return IsObject() && object.getDynamicObject()->hasProperty (key); }
+        juce::var Get (const char* key) const { return Has (key) ? object[key] : juce::var(); }
+        juce::String Where (const char* key) const { return path.isEmpty() ? juce::String (key) : path + "." + key; }
+        const juce::String& Path() const { return path; }
+
+        void Fail (const juce::String& text)
+        {
+            if (error.isEmpty())
+                error = text;
+        }
+
+        double Number (const char* key, double fallback, double low, double high)
+        {
+            if (! Has (key))
+                return fallback;
+            const auto v = Get (key);
+            const bool numeric = v.isInt() || v.isInt64() || v.isDouble();
+            const double d = numeric ? (double) v : 0.0;
+            if (! numeric || ! std::isfinite (d) || d < low || d > high)
+            {
+                Fail (Where (key) + " must be a number from " + Format (low) + " to " + Format (high));
+                return fallback;
+            }
+            return d;
+        }
+
+        int Whole (const char* key, int fallback, int low, int high)
+        {
+            if (! Has (key))
+                return fallback;
+            const auto v = Get (key);
+            const bool numeric = v.isInt() || v.isInt64() || v.isDouble();
+            const double d = numeric ? (double) v : 0.5;
+            if (! numeric || d != std::floor (d) || d < low || d > high)
+            {
+                Fail (Where (key) + juce::String::formatted (" must be a whole number from %d to %d", low, high));
+                return fallback;
+            }
+            return (int) d;
+        }
+
+        bool Flag (const char* key, bool fallback)
+        {
+            if (! Has (key))
+                return fallback;
+            const auto v = Get (key);
+            if (! v.isBool())
+            {
+                Fail (Where (key) + " must be true or false");
+                return fallback;
+            }
+            return (bool) v;
+        }
+
+        std::string Text (const char* key, const std::string& fallback, bool required = false)
+        {
+            if (! Has (key))
+            {
+                if (required)
+                    Fail (Where (key) + " is missing");
+                return fallback;
+            }
+            const auto v = Get (key);
+            if (! v.isString() || v.toString().isEmpty())
+            {
+                Fail (Where (key) + " must be a non-empty text");
+                return fallback;
+            }
+            return v.toString().toStdString();
+        }
+
+        Reader Child (const char* key)
+        {
+            const auto v = Get (key);
+            if (Has (key) && v.getDynamicObject() == nullptr)
+                Fail (Where (key) + " must be an object");
+            return Reader (v, Where (key), error);
+        }
+
+    private:
+        static juce::String Format (double d)
+        {
+            return d == std::floor (d) ? juce::String ((juce::int64) d) : juce::String (d);
+        }
+
+        juce::var object;
+        juce::String path;
+        juce::String& error;
+    };
+
+    struct AdapterSettings
+    {
+        bool given = false;
+        int firmwareBuild = 4167;
+        VirtualTqxAdapter::Microphone microphone;
+        VirtualTqxAdapter::Potentiometer potentiometer;
+        VirtualTqxAdapter::CaptureFaults captureFaults;
+    };
+
+    struct LoudspeakerEntry
+    {
+        VirtualLoudspeaker::Identity identity;
+        VirtualLoudspeaker::Acoustics acoustics;
+        VirtualLoudspeaker::Faults faults;
+        int address = 0;
+        int count = 1;
+        juce::var entry;
+    };
+
+    AdapterSettings ReadAdapter (Reader adapter)
+    {
+        AdapterSettings a;
+        a.given = adapter.IsObject();
+        a.firmwareBuild = adapter.Whole ("firmwareBuild", a.firmwareBuild, 0, 999999);
+
+        auto mic = adapter.Child ("microphone");
+        a.microphone.present = mic.Flag ("present", a.microphone.present);
+        a.microphone.fullScaleSpl = mic.Number ("fullScaleSpl", a.microphone.fullScaleSpl, 60.0, 200.0);
+        a.microphone.noiseDbFs = mic.Number ("noiseDbFs", a.microphone.noiseDbFs, -200.0, 0.0);
+        a.microphone.serial = mic.Text ("serial", a.microphone.serial);
+        if (a.microphone.serial.size() != 6)
+            mic.Fail (mic.Where ("serial") + " must have six characters");
+
+        auto pot = adapter.Child ("potentiometer");
+        a.potentiometer.present = pot.Flag ("present", a.potentiometer.present);
+        a.potentiometer.levelDb = pot.Number ("levelDb", a.potentiometer.levelDb, -130.0, 0.0);
+
+        auto faults = adapter.Child ("faults");
+        auto& f = a.captureFaults;
+        f.stallsAfterReports = faults.Whole ("captureStallsAfterReports", f.stallsAfterReports, -1, kMaxCaptureReports);
+        f.endRecordCountError = faults.Whole ("endRecordCountError", f.endRecordCountError, -65535, 65535);
+        f.lookAlikeEndRecordAt = faults.Whole ("lookAlikeEndRecordAt", f.lookAlikeEndRecordAt, -1, kMaxCaptureReports);
+        f.streamsAfterRefusedCapture = faults.Flag ("streamsAfterRefusedCapture", f.streamsAfterRefusedCapture);
+        return a;
+    }
+
+    LoudspeakerEntry ReadLoudspeaker (Reader speaker)
+    {
+        LoudspeakerEntry e;
+        if (! speaker.IsObject())
+        {
+            speaker.Fail (speaker.Path() + " must be an object");
+            return e;
+        }
+
+        auto& id = e.identity;
+        id.model = speaker.Text ("model", id.model, true);
+        id.type = speaker.Text ("type", id.type);
+        if (! speaker.Has ("serial"))
+            speaker.Fail (speaker.Where ("serial") + " is missing");
+        id.serial = (uint32_t) speaker.Whole ("serial", 0, 0, kMaxSerial);
+        id.generation2 = speaker.Whole ("generation", 2, 1, 2) == 2;
+        id.hardwareVersion = speaker.Text ("hardwareVersion", id.hardwareVersion);
+        id.microVersion = speaker.Text ("microVersion", id.microVersion);
+        id.dspVersion = speaker.Text ("dspVersion", id.dspVersion);
+
+        auto& ac = e.acoustics;
+        ac.sensitivityDb = speaker.Number ("sensitivityDb", ac.sensitivityDb, 60.0, 150.0);
+        ac.distanceM = speaker.Number ("distanceM", ac.distanceM, 0.1, 100.0);
+        ac.levelDb = speaker.Number ("levelDb", ac.levelDb, -130.0, 20.0);
+        ac.testSignalDb = speaker.Number ("testSignalDb", ac.testSignalDb, -100.0, 0.0);
+        ac.captureReports = speaker.Whole ("captureReports", ac.captureReports, 0, kMaxCaptureReports);
+
+        e.address = speaker.Whole ("address", 0, 0, 124);
+        if (e.address == 1)
+            speaker.Fail (speaker.Where ("address") + " 1 is the adapter's");
+        e.count = speaker.Whole ("count", 1, 1, kMaxCount);
+        if (e.count > 1 && id.serial + (uint32_t) e.count - 1 > (uint32_t) kMaxSerial)
+            speaker.Fail (speaker.Where ("count") + " runs the serials past 16777215");
+        if (e.count > 1 && e.address != 0)
+            speaker.Fail (speaker.Where ("address") + " cannot be given to more than one loudspeaker");
+
+        auto faults = speaker.Child ("faults");
+        auto& f = e.faults;
+        f.neverAcknowledgesAddress = faults.Flag ("neverAcknowledgesAddress", f.neverAcknowledgesAddress);
+        f.answersIdentityBroadcastForever = faults.Flag ("answersIdentityBroadcastForever", f.answersIdentityBroadcastForever);
+        f.shortIdentityBroadcastReply = faults.Flag ("shortIdentityBroadcastReply", f.shortIdentityBroadcastReply);
+        f.identityFieldsDropped = faults.Whole ("identityFieldsDropped", f.identityFieldsDropped, 0, 5);
+        f.refusesCapture = faults.Flag ("refusesCapture", f.refusesCapture);
+        return e;
+    }
+}
+
+juce::String SimulatedScenario::Load (const juce::File& file, SimulatedKNetNetwork& network, const LoudspeakerFactory& factory)
+{
+    if (! file.existsAsFile())
+        return "Scenario file not found: " + file.getFullPathName();
+
+    juce::String text;
+    {
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+            return "Scenario file cannot be read: " + file.getFullPathName();
+        text = in.readEntireStreamAsString();
+    }
+
+    const auto error = LoadFromText (text, network, factory);
+    return error.isEmpty() ? error : file.getFileName() + ": " + error;
+}
+
+juce::String SimulatedScenario::LoadFromText (const juce::String& json, SimulatedKNetNetwork& network, const LoudspeakerFactory& factory)
+{
+    juce::var root;
+    const auto parsed = juce::JSON::parse (json, root);
+    if (parsed.failed())
+        return "not valid JSON (" + parsed.getErrorMessage() + ")";
+    if (root.getDynamicObject() == nullptr)
+        return "the scenario must be a JSON object";
+
+    juce::String error;
+    Reader top (root, {}, error);
+    const int version = top.Whole ("version", kFormatVersion, 1, 1000);
+    if (version > kFormatVersion)
+        return juce::String::formatted ("scenario version %d is newer than this program reads (%d)", version, kFormatVersion);
+
+    const auto adapter = ReadAdapter (top.Child ("adapter"));
+    auto linkReader = top.Child ("link");
+    const double latencyMs = linkReader.Number ("latencyMs", network.linkLatencyMs, 0.0, 1000.0);
+
+    std::vector<LoudspeakerEntry> entries;
+    const auto list = top.Get ("loudspeakers");
+    if (top.Has ("loudspeakers") && ! list.isArray())
+        top.Fail ("loudspeakers must be a list");
+    int total = 0;
+    if (list.isArray())
+    {
+        for (int i = 0; i < list.size() && error.isEmpty(); ++i)
+        {
+            entries.push_back (ReadLoudspeaker (Reader (list[i], "loudspeakers[" + juce::String (i) + "]", error)));
+            entries.back().entry = list[i];
+            total += entries.back().count;
+        }
+    }
+    if (error.isEmpty() && total > kMaxLoudspeakers)
+        error = juce::String::formatted ("more than %d loudspeakers", kMaxLoudspeakers);
+    if (error.isNotEmpty())
+        return error;
+
+    // Everything is valid: only now is the network touched.
+    VirtualTqxAdapter* target = nullptr;
+    for (auto* device : network.GetDevices())
+        if (target == nullptr)
+            target = dynamic_cast<VirtualTqxAdapter*> (device);
+    if (target == nullptr)
+        target = &network.Add<VirtualTqxAdapter>();
+    if (adapter.given)
+    {
+        target->firmwareBuild = adapter.firmwareBuild;
+        target->microphone = adapter.microphone;
+        target->potentiometer = adapter.potentiometer;
+        target->captureFaults = adapter.captureFaults;
+    }
+    network.linkLatencyMs = latencyMs;
+
+    for (const auto& e : entries)
+    {
+        for (int n = 0; n < e.count; ++n)
+        {
+            auto identity = e.identity;
+            identity.serial += (uint32_t) n;
+            std::unique_ptr<VirtualLoudspeaker> device;
+            if (factory)
+                device = factory (identity, e.acoustics, e.entry);
+            if (device == nullptr)
+                device = std::make_unique<VirtualLoudspeaker> (identity, e.acoustics);
+            device->faults = e.faults;
+            device->SetBusAddress ((uint8_t) e.address);
+            network.AddDevice (std::move (device));
+        }
+    }
+    return {};
+}

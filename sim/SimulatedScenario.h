@@ -1,0 +1,33 @@
+#pragma once
+
+#include "VirtualLoudspeaker.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <memory>
+
+class SimulatedKNetNetwork;
+
+// Reads a scenario file (JSON, described in sim/scenarios/README.md) that
+// says which adapter and which loudspeakers make up a simulated network.
+class SimulatedScenario
+{
+public:
+    static constexpr int kFormatVersion = 1;
+    static constexpr int kMaxLoudspeakers = 1000;
+
+    // Makes the virtual device of one loudspeaker entry; a family's device
+    // for the Models it knows, nullptr to leave the entry to a plain
+    // VirtualLoudspeaker. entry is the whole JSON object, for the family's
+    // own keys.
+    using LoudspeakerFactory = std::function<std::unique_ptr<VirtualLoudspeaker> (const VirtualLoudspeaker::Identity&,
+                                                                                   const VirtualLoudspeaker::Acoustics&,
+                                                                                   const juce::var& entry)>;
+
+    // Configures the network's adapter (adding one when it has none) and adds
+    // the loudspeakers. Returns an empty text on success, else what is wrong
+    // with the file; the network is then left as it was.
+    static juce::String Load (const juce::File& file, SimulatedKNetNetwork& network, const LoudspeakerFactory& factory = {});
+    static juce::String LoadFromText (const juce::String& json, SimulatedKNetNetwork& network, const LoudspeakerFactory& factory = {});
+};

@@ -1,0 +1,235 @@
+#include "VirtualLoudspeaker.h"
+
+#include "../network/KNetFrame.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr double kPi = 3.14159265358979323846;
+    constexpr double kSweepStartHz = 20.0;
+    constexpr double kSweepEndHz = 20000.0;
+    constexpr double kFadeSeconds = 0.005;
+    // The adapter starts recording a little before the loudspeaker plays,
+    // and the sweep ends before the recording does.
+    constexpr double kPlaybackLatencySeconds = 0.010;
+    constexpr double kTailSeconds = 0.100;
+    constexpr size_t kMaxIdentityChars = 8;
+
+    std::string WithoutPoints (const std::string& text)
+    {
+        std::string s;
+        for (char c : text)
+            if (c != '.')
+                s += c;
+        return s.size() > kMaxIdentityChars ? s.substr (s.size() - kMaxIdentityChars) : s;
+    }
+}
+
+VirtualLoudspeaker::VirtualLoudspeaker (Identity id)
+    : VirtualLoudspeaker (std::move (id), Acoustics())
+{
+}
+
+VirtualLoudspeaker::VirtualLoudspeaker (Identity id, Acoustics a)
+    : acoustics (a), identity (std::move (id))
+{
+    identity.serial &= 0xFFFFFF;
+}
+
+std::optional<KNetReplyFrame> VirtualLoudspeaker::HandleRequest (const KNetRequestFrame& request, SimulatedKNetNetwork& network)
+{
+    // Off the bus: hears nothing, changes nothing.
+    if (silent)
+        return std::nullopt;
+
+    bool handled = false;
+    auto reply = HandleDiscovery (request, handled);
+    if (handled)
+        return reply;
+
+    if (request.address == KNetFrame::kBroadcastAddress)
+        return HandleBroadcast (request, network);
+    if (busAddress != 0 && request.address == busAddress)
+        return HandleAddressedRequest (request, network);
+    return std::nullopt;
+}
+
+std::optional<KNetReplyFrame> VirtualLoudspeaker::HandleDiscovery (const KNetRequestFrame& request, bool& handled)
+{
+    handled = true;
+
+    if (request.address == KNetFrame::kBroadcastAddress && request.command == KNetFrame::kIdentityBroadcastCommand)
+    {
+        if (busAddress != 0 && ! faults.answersIdentityBroadcastForever)
+            return std::nullopt;
+        std::vector<uint8_t> serial { (uint8_t) (identity.serial >> 16), (uint8_t) (identity.serial >> 8), (uint8_t) identity.serial };
+        if (faults.shortIdentityBroadcastReply)
+            serial.resize (1);
+        return Accept (std::move (serial));
+    }
+
+    if (request.address == KNetFrame::kBroadcastAddress && request.command == kAddressResetCommand)
+    {
+        busAddress = 0;
+        return std::nullopt;
+    }
+
+    if (request.address == KNetFrame::kUnaddressedDevices)
+    {
+        // Only devices without an address listen here.
+        if (busAddress != 0 || request.command != kAssignAddressCommand || request.payload.size() < 4)
+            return std::nullopt;
+        const uint32_t serial = ((uint32_t) request.payload[0] << 16) | ((uint32_t) request.payload[1] << 8) | request.payload[2];
+        const uint8_t address = request.payload[3];
+        if (serial != identity.serial || faults.neverAcknowledgesAddress)
+            return std::nullopt;
+        if (address < KNetFrame::kFirstSpeakerAddress || address > KNetFrame::kLastSpeakerAddress)
+            return std::nullopt;
+        busAddress = address;
+        return Accept();
+    }
+
+    handled = false;
+    return std::nullopt;
+}
+
+std::optional<KNetReplyFrame> VirtualLoudspeaker::HandleBroadcast (const KNetRequestFrame& request, SimulatedKNetNetwork&)
+{
+    if (request.command == kMasterVolumeCommand && request.payload.size() >= 3)
+        masterGainWord = std::min (((uint32_t) request.payload[0] << 16) | ((uint32_t) request.payload[1] << 8) | request.payload[2],
+                                   kFullScaleGain);
+    return std::nullopt;
+}
+
+std::optional<KNetReplyFrame> VirtualLoudspeaker::HandleAddressedRequest (const KNetRequestFrame& request, SimulatedKNetNetwork&)
+{
+    switch (request.command)
+    {
+        case kPingCommand:
+            ++pingsAnswered;
+            return BuildPingReply();
+
+        case kIdentityCommand:
+        {
+            const auto text = IdentityText();
+            return Accept ({ text.begin(), text.end() });
+        }
+
+        case kIdentityGen2Command:
+        {
+            if (! identity.generation2)
+                return std::nullopt;
+            const auto text = IdentityTextGen2();
+            std::vector<uint8_t> data (text.begin(), text.end());
+            data.push_back (0);
+            return Accept (std::move (data));
+        }
+
+        case kSignalModeCommand:
+            return HandleSignalMode (request);
+
+        default:
+            return std::nullopt;
+    }
+}
+
+KNetReplyFrame VirtualLoudspeaker::BuildPingReply()
+{
+    return Accept();
+}
+
+std::optional<KNetReplyFrame> VirtualLoudspeaker::HandleSignalMode (const KNetRequestFrame& request)
+{
+    lastSignalMode = request.payload;
+    if (request.PayloadByte (0) == kCaptureMode)
+    {
+        ++captureRequests;
+        if (faults.refusesCapture)
+            return KNetReplyFrame { kRefusedStatus, {} };
+    }
+    return Accept();
+}
+
+std::string VirtualLoudspeaker::DropTrailingFields (const std::string& text, char separator, int count)
+{
+    std::string s = text;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto at = s.rfind (separator);
+        if (at == std::string::npos)
+            return {};
+        s.resize (at);
+    }
+    return s;
+}
+
+std::string VirtualLoudspeaker::IdentityText() const
+{
+    const std::string text = identity.model.substr (0, kMaxIdentityChars) + " " + identity.type.substr (0, kMaxIdentityChars)
+                             + " " + WithoutPoints (identity.hardwareVersion) + " " + WithoutPoints (identity.microVersion)
+                             + " " + WithoutPoints (identity.dspVersion);
+    return DropTrailingFields (text, ' ', faults.identityFieldsDropped);
+}
+
+std::string VirtualLoudspeaker::IdentityTextGen2() const
+{
+    const std::string text = "Type-" + identity.type + ";Model-" + identity.model + ";uC-" + identity.microVersion
+                             + ";HW-" + identity.hardwareVersion + ";DSP-" + identity.dspVersion;
+    return DropTrailingFields (text, ';', faults.identityFieldsDropped);
+}
+
+double VirtualLoudspeaker::MeasurementPeakDb (const MeasurementSetup& setup) const
+{
+    const double master = GetMasterGain();
+    if (master <= 0.0)
+        return -HUGE_VAL;
+    const double spreadDb = 20.0 * std::log10 (std::max (acoustics.distanceM, 0.1));
+    return acoustics.sensitivityDb + acoustics.testSignalDb + 20.0 * std::log10 (master) + acoustics.levelDb - spreadDb
+           - setup.microphoneFullScaleSpl;
+}
+
+std::vector<float> VirtualLoudspeaker::RenderMeasurement (const MeasurementSetup& setup) const
+{
+    std::vector<float> pressure ((size_t) std::max (setup.sampleCount, 0), 0.0f);
+    const double peakDb = MeasurementPeakDb (setup);
+    if (! std::isfinite (peakDb))
+        return pressure;
+
+    const double amplitude = std::pow (10.0, peakDb / 20.0);
+    const int delay = (int) std::lround ((acoustics.distanceM / kSpeedOfSoundMs + kPlaybackLatencySeconds) * setup.sampleRate);
+    const int tail = (int) (kTailSeconds * setup.sampleRate);
+    const int length = setup.sampleCount - delay - tail;
+    if (length <= 0)
+        return pressure;
+
+    auto signal = MakeTestSignal (length, setup.sampleRate);
+    ApplyResponse (signal, setup.sampleRate);
+    for (int i = 0; i < length; ++i)
+        pressure[(size_t) (delay + i)] = (float) (amplitude * signal[(size_t) i]);
+    return pressure;
+}
+
+std::vector<float> VirtualLoudspeaker::MakeTestSignal (int samples, double sampleRate)
+{
+    std::vector<float> signal ((size_t) std::max (samples, 0));
+    if (samples <= 1)
+        return signal;
+
+    const double duration = samples / sampleRate;
+    const double rate = std::log (kSweepEndHz / kSweepStartHz);
+    const int fade = std::min ((int) (kFadeSeconds * sampleRate), samples / 2);
+    for (int i = 0; i < samples; ++i)
+    {
+        const double t = i / sampleRate;
+        const double phase = 2.0 * kPi * kSweepStartHz * duration / rate * (std::exp (t / duration * rate) - 1.0);
+        double gain = 1.0;
+        if (i < fade)
+            gain = 0.5 - 0.5 * std::cos (kPi * i / fade);
+        else if (i >= samples - fade)
+            gain = 0.5 - 0.5 * std::cos (kPi * (samples - 1 - i) / fade);
+        signal[(size_t) i] = (float) (gain * std::sin (phase));
+    }
+    return signal;
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "VirtualDevice.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A loudspeaker on the simulated KNet bus: it takes part in discovery, tells
+// its identity, answers pings, follows the master level and plays the
+// measurement signal that the adapter's microphone records.
+//
+// Family devices derive from it and add the requests of their family:
+//  - HandleAddressedRequest: handle the family's own requests first and pass
+//    everything else to this class's version;
+//  - HandleBroadcast: the same for broadcasts (this class keeps the master gain);
+//  - BuildPingReply: the ping reply (status items of generation-2 devices);
+//  - IdentityText / IdentityTextGen2: the texts of requests 0x22 and 0x39;
+//  - HandleSignalMode: signal modes other than the measurement;
+//  - ApplyResponse / MeasurementPeakDb / RenderMeasurement: what the
+//    microphone hears of the loudspeaker (filters, level, phase, polarity).
+// Discovery itself ([FF FE], [F0 02 ...], [FF 03]) is fixed: it is the same
+// for every device on the bus.
+class VirtualLoudspeaker : public VirtualDevice
+{
+public:
+    static constexpr uint8_t kPingCommand = 0x08;
+    static constexpr uint8_t kIdentityCommand = 0x22;
+    static constexpr uint8_t kIdentityGen2Command = 0x39;
+    static constexpr uint8_t kSignalModeCommand = 0x05;
+    static constexpr uint8_t kCaptureMode = 0x05;
+    static constexpr uint8_t kAssignAddressCommand = 0x02;
+    static constexpr uint8_t kAddressResetCommand = 0x03;
+    static constexpr uint8_t kMasterVolumeCommand = 0x1F;
+    static constexpr uint8_t kRefusedStatus = 0x0A;
+    static constexpr uint32_t kFullScaleGain = 0x7FFFFF;
+    static constexpr double kSpeedOfSoundMs = 343.0;
+
+    struct Identity
+    {
+        uint32_t serial = 0;             // 24-bit unique id
+        std::string model = "K203A";
+        std::string type = "2";          // "1" subwoofer, "2" two-way, "3" three-way, "4" woofer system, "9" AES/EBU
+        std::string hardwareVersion = "0.2.0";
+        std::string microVersion = "1.4.5.2831";
+        std::string dspVersion = "2831";
+        bool generation2 = true;         // answers identity request 0x39
+    };
+
+    struct Acoustics
+    {
+        double sensitivityDb = 110.0;    // dB SPL at 1 m for a full-scale signal at 0 dB level
+        double distanceM = 2.0;          // to the measurement microphone
+        double levelDb = 0.0;            // the loudspeaker's own level
+        double testSignalDb = -12.0;     // peak of the measurement signal, dB re full scale
+        int captureReports = 3000;       // sample reports of a measurement (32 samples each)
+    };
+
+    // Fault knobs, each named after what it simulates.
+    struct Faults
+    {
+        bool neverAcknowledgesAddress = false;        // hears its address but never takes it
+        bool answersIdentityBroadcastForever = false; // still answers [FF FE] once addressed
+        bool shortIdentityBroadcastReply = false;     // its serial comes back two bytes short
+        int identityFieldsDropped = 0;                // identity texts lose this many trailing fields
+        bool refusesCapture = false;                  // answers a measurement request with a refusal
+    };
+
+    struct MeasurementSetup
+    {
+        const KNetRequestFrame* request = nullptr;   // the capture request
+        int sampleCount = 0;
+        double sampleRate = 48000.0;
+        double microphoneFullScaleSpl = 130.0;       // SPL that drives the microphone to full scale
+    };
+
+    explicit VirtualLoudspeaker (Identity identity);
+    VirtualLoudspeaker (Identity identity, Acoustics acoustics);
+
+    // Discovery is handled here for every device; everything else goes to the
+    // overridable handlers.
+    std::optional<KNetReplyFrame> HandleRequest (const KNetRequestFrame& request, SimulatedKNetNetwork& network) final;
+
+    const Identity& GetIdentity() const noexcept { return identity; }
+    uint32_t GetSerial() const noexcept { return identity.serial; }
+    bool IsGeneration2() const noexcept { return identity.generation2; }
+
+    Acoustics acoustics;
+    Faults faults;
+
+    // Master gain as last broadcast ([FF 1F g2 g1 g0]); full scale until then.
+    uint32_t GetMasterGainWord() const noexcept { return masterGainWord; }
+    double GetMasterGain() const noexcept { return masterGainWord / (double) kFullScaleGain; }
+
+    void SetLevelDb (double dB) noexcept { acoustics.levelDb = dB; }
+    double GetLevelDb() const noexcept { return acoustics.levelDb; }
+
+    int GetPingsAnswered() const noexcept { return pingsAnswered; }
+    int GetCaptureRequests() const noexcept { return captureRequests; }
+
+    // Sound pressure at the microphone while the loudspeaker plays the
+    // measurement signal, in microphone full-scale units (1.0 = clip);
+    // setup.sampleCount samples.
+    virtual std::vector<float> RenderMeasurement (const MeasurementSetup& setup) const;
+
+    // The pressure waveform of an exponential sine sweep of the given length,
+    // peak 1.0, with short fades at both ends.
+    static std::vector<float> MakeTestSignal (int samples, double sampleRate);
+
+protected:
+    virtual std::optional<KNetReplyFrame> HandleAddressedRequest (const KNetRequestFrame& request, SimulatedKNetNetwork& network);
+    virtual std::optional<KNetReplyFrame> HandleBroadcast (const KNetRequestFrame& request, SimulatedKNetNetwork& network);
+    virtual KNetReplyFrame BuildPingReply();
+    virtual std::optional<KNetReplyFrame> HandleSignalMode (const KNetRequestFrame& request);
+
+    // Text of 0x22: Model, Type and the three versions joined by blanks; the
+    // versions without their points (points end a field there) and at most
+    // eight characters each.
+    virtual std::string IdentityText() const;
+    // Text of 0x39: name-value fields joined by ";" (type, model,
+    // microcontroller, hardware and DSP version). The reply carries one more
+    // byte after it, a terminator.
+    virtual std::string IdentityTextGen2() const;
+
+    // Peak of the measurement signal at the microphone, dB re microphone full
+    // scale: sensitivity, signal, master gain and own level, less the spread
+    // over the distance. -infinity when the master gain is 0.
+    virtual double MeasurementPeakDb (const MeasurementSetup& setup) const;
+    // The loudspeaker's own response applied to the dry signal (filters,
+    // crossover, polarity); nothing here.
+    virtual void ApplyResponse (std::vector<float>& signal, double sampleRate) const {}
+
+    Identity identity;
+    uint32_t masterGainWord = kFullScaleGain;
+    int pingsAnswered = 0;
+    int captureRequests = 0;
+    std::vector<uint8_t> lastSignalMode;
+
+private:
+    std::optional<KNetReplyFrame> HandleDiscovery (const KNetRequestFrame& request, bool& handled);
+    static std::string DropTrailingFields (const std::string& text, char separator, int count);
+};
