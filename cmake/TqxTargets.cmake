@@ -9,12 +9,16 @@ function(tqx_core_library target)
   tqx_project_warnings(${target})
 endfunction()
 
-# A core library made of every .cpp file in the calling folder (helpers and
-# families are added by dropping a file in). Does nothing while the folder has
-# no sources yet.
-function(tqx_core_library_from_folder target)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+# A core library made of every .cpp file in the given folders (helpers and
+# families are added by dropping a file in). Does nothing while the folders
+# have no sources yet.
+function(tqx_core_library_from_folders target)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;DEPENDS" ${ARGN})
+  set(sources)
+  foreach(folder IN LISTS ARG_FOLDERS)
+    file(GLOB folder_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+    list(APPEND sources ${folder_sources})
+  endforeach()
   if(NOT sources)
     return()
   endif()
@@ -22,4 +26,13 @@ function(tqx_core_library_from_folder target)
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
   tqx_core_library(${target})
+endfunction()
+
+# Links the core libraries that exist so far.
+function(tqx_link_core target)
+  foreach(lib tqx_controller tqx_sim tqx_loudspeakers)
+    if(TARGET ${lib})
+      target_link_libraries(${target} PRIVATE ${lib})
+    endif()
+  endforeach()
 endfunction()
