@@ -1,0 +1,228 @@
+#include "OptimiserResult.h"
+
+#include "ModelBlockFormat.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    using namespace OptimiserResult;
+
+    constexpr const char* kModelKey = "[Model]";
+    constexpr const char* kTimeOfFlightKey = "[Time_of_Flight_s]";
+    constexpr const char* kLevelKey = "[Level_dB]";
+    constexpr const char* kShelfOffsetKey = "[Shelf_Offset_dB]";
+    constexpr const char* kBassRollOffKey = "[Bass_Roll_Off]";
+
+    constexpr const char* kSpeakerMember = "speaker";
+    constexpr const char* kUidMember = "uid";
+    constexpr const char* kDelayMember = "delayrel";
+    constexpr const char* kLevelMember = "levelrelativedb";
+    constexpr const char* kFilterMember = "filter";
+    constexpr const char* kSosMember = "sos";
+    constexpr const char* kTypeMember = "type";
+    constexpr const char* kFrequencyMember = "fc";
+    constexpr const char* kGainMember = "g";
+    constexpr const char* kQMember = "q";
+
+    constexpr const char* kNotchType = "NOTCH";
+    constexpr const char* kLowShelfType = "LPS";
+    constexpr const char* kHighShelfType = "HPS";
+
+    enum class Field { frequency, gain, q };
+
+    // Where a numbered filter key lands.
+    struct FilterKey
+    {
+        juce::String key;
+        bool notch;
+        int index;       // from 0
+        Field field;
+    };
+
+    const std::vector<FilterKey>& FilterKeys()
+    {
+        static const std::vector<FilterKey> keys = []
+        {
+            std::vector<FilterKey> k;
+            for (int n = 1; n <= kTextNotchCount; ++n)
+            {
+                const auto prefix = "[Notch_" + juce::String (n);
+                k.push_back ({ prefix + "_Frequency_Hz]", true, n - 1, Field::frequency });
+                k.push_back ({ prefix + "_Gain_dB]", true, n - 1, Field::gain });
+                k.push_back ({ prefix + "_Q]", true, n - 1, Field::q });
+            }
+            for (int n = 1; n <= kTextShelfCount; ++n)
+            {
+                const auto prefix = "[Shelf_" + juce::String (n);
+                k.push_back ({ prefix + "_Frequency_Hz]", false, n - 1, Field::frequency });
+                k.push_back ({ prefix + "_Gain_dB]", false, n - 1, Field::gain });
+            }
+            return k;
+        }();
+        return keys;
+    }
+
+    bool SetFilterField (TextResult& result, const juce::String& key, double value)
+    {
+        for (const auto& k : FilterKeys())
+        {
+            if (k.key != key)
+                continue;
+            auto& filter = k.notch ? result.notches[(size_t) k.index] : result.shelves[(size_t) k.index];
+            switch (k.field)
+            {
+                case Field::frequency: filter.frequency = value; break;
+                case Field::gain:      filter.gain = value; break;
+                case Field::q:         filter.q = value; break;
+            }
+            return true;
+        }
+        return false;
+    }
+
+    // A value as text is read like a setup file's number. A JSON number is
+    // taken as such, with the same single precision and the same rule for
+    // what is no usable number, so that no locale or formatting step sits
+    // between the optimiser and the model.
+    double NumberOf (const juce::var& value)
+    {
+        if (value.isInt() || value.isInt64() || value.isDouble())
+        {
+            const double d = (double) value;
+            if (! std::isfinite (d) || std::fabs (d) > (double) std::numeric_limits<float>::max())
+                return 0.0;
+            return (double) (float) d;
+        }
+        if (value.isString() || value.isBool())
+            return ModelBlockFormat::ParseNumber (value.toString());
+        return 0.0;   // missing, a list or an object
+    }
+
+    juce::var MemberOf (const juce::var& object, const char* name)
+    {
+        auto* o = object.getDynamicObject();
+        return o != nullptr ? o->getProperty (name) : juce::var();
+    }
+
+    ItemType TypeOf (const juce::var& value)
+    {
+        if (! value.isString())
+            return ItemType::other;
+        const auto text = value.toString();
+        if (text == kNotchType)
+            return ItemType::notch;
+        if (text == kLowShelfType)
+            return ItemType::lowShelf;
+        if (text == kHighShelfType)
+            return ItemType::highShelf;
+        return ItemType::other;
+    }
+}
+
+namespace OptimiserResult
+{
+    std::optional<double> TextResult::TimeOfFlightMs() const
+    {
+        if (! timeOfFlightSeconds)
+            return std::nullopt;
+        return *timeOfFlightSeconds * 1000.0;
+    }
+
+    TextResult ReadText (juce::InputStream& stream)
+    {
+        TextResult result;
+        juce::String line, key, value;
+        while (ModelBlockFormat::ReadLine (stream, line))
+        {
+            ++result.lines;
+            ModelBlockFormat::SplitBracketKeyValue (line, key, value);
+            if (key == ModelBlockFormat::kNoKey)
+                continue;
+
+            bool known = true;
+            if (key == kModelKey)
+                result.model = value;
+            else if (key == kTimeOfFlightKey)
+                result.timeOfFlightSeconds = ModelBlockFormat::ParseNumber (value);
+            else if (key == kLevelKey)
+                result.levelDb = ModelBlockFormat::ParseNumber (value);
+            else if (key == kShelfOffsetKey)
+                result.shelfOffsetDb = ModelBlockFormat::ParseNumber (value);
+            else if (key == kBassRollOffKey)
+                result.bassRollOff = ModelBlockFormat::ParseNumber (value);
+            else
+                known = SetFilterField (result, key, ModelBlockFormat::ParseNumber (value));
+
+            if (known)
+                ++result.keysRecognised;
+        }
+        return result;
+    }
+
+    Entry ReadEntry (const juce::var& entry)
+    {
+        Entry e;
+        e.uid = MemberOf (entry, kUidMember).toString();
+        e.delaySeconds = NumberOf (MemberOf (entry, kDelayMember));
+        e.levelDb = NumberOf (MemberOf (entry, kLevelMember));
+
+        const auto sos = MemberOf (MemberOf (entry, kFilterMember), kSosMember);
+        if (auto* list = sos.getArray())
+        {
+            e.hasFilterList = true;
+            e.items.reserve ((size_t) list->size());
+            for (const auto& v : *list)
+            {
+                Item item;
+                item.type = TypeOf (MemberOf (v, kTypeMember));
+                item.frequency = NumberOf (MemberOf (v, kFrequencyMember));
+                item.gain = NumberOf (MemberOf (v, kGainMember));
+                if (item.type == ItemType::notch)
+                    item.q = NumberOf (MemberOf (v, kQMember));
+                e.items.push_back (item);
+            }
+        }
+        return e;
+    }
+
+    std::vector<juce::var> SpeakerEntries (const juce::var& document)
+    {
+        const auto speaker = MemberOf (document, kSpeakerMember);
+        if (auto* list = speaker.getArray())
+            return std::vector<juce::var> (list->begin(), list->end());
+        if (speaker.getDynamicObject() != nullptr)
+            return std::vector<juce::var> { speaker };
+        return {};
+    }
+
+    const Item* FirstOf (const std::vector<Item>& items, ItemType type)
+    {
+        for (const auto& item : items)
+            if (item.type == type)
+                return &item;
+        return nullptr;
+    }
+
+    std::vector<Item> PlaceNotches (const std::vector<Item>& items, int notchCount, NotchOrder order)
+    {
+        std::vector<Item> placed;
+        if (notchCount <= 0)
+            return placed;
+        placed.reserve ((size_t) notchCount);
+        for (const auto& item : items)
+        {
+            if (item.type != ItemType::notch)
+                continue;
+            if ((int) placed.size() == notchCount)
+                break;
+            placed.push_back (item);
+            // The processors run a boost best from the first notch; the notch
+            // that sat there moves to the new one's place.
+            if (order == NotchOrder::boostFirst && item.gain > 0.0 && placed.size() > 1)
+                std::swap (placed.front(), placed.back());
+        }
+        return placed;
+    }
+}
