@@ -2,6 +2,7 @@
 
 #include "ModelBlockFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -25,6 +26,10 @@ namespace
     constexpr const char* kFrequencyMember = "fc";
     constexpr const char* kGainMember = "g";
     constexpr const char* kQMember = "q";
+
+    // Digit runs the framework's JSON number reader can hold.
+    constexpr int kMaxIntegerDigits = 18;
+    constexpr int kMaxExponentDigits = 9;
 
     constexpr const char* kNotchType = "NOTCH";
     constexpr const char* kLowShelfType = "LPS";
@@ -100,6 +105,38 @@ namespace
         return 0.0;   // missing, a list or an object
     }
 
+    // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF,
+    // no NUL. The framework's strings are not safe with anything looser.
+    bool IsStrictUtf8 (const uint8_t* p, size_t size) noexcept
+    {
+        const auto* end = p + size;
+        auto continuation = [end] (const uint8_t* q, uint8_t low, uint8_t high) { return q < end && *q >= low && *q <= high; };
+        while (p < end)
+        {
+            const uint8_t b = *p;
+            int length = 0;
+            uint8_t secondLow = 0x80, secondHigh = 0xBF;
+            if (b == 0)                       return false;
+            else if (b < 0x80)                length = 1;
+            else if (b >= 0xC2 && b <= 0xDF)  length = 2;
+            else if (b == 0xE0)               { length = 3; secondLow = 0xA0; }
+            else if (b == 0xED)               { length = 3; secondHigh = 0x9F; }
+            else if (b >= 0xE1 && b <= 0xEF)  length = 3;
+            else if (b == 0xF0)               { length = 4; secondLow = 0x90; }
+            else if (b == 0xF4)               { length = 4; secondHigh = 0x8F; }
+            else if (b >= 0xF1 && b <= 0xF3)  length = 4;
+            else                              return false;
+
+            if (length > 1 && ! continuation (p + 1, secondLow, secondHigh))
+                return false;
+            for (int i = 2; i < length; ++i)
+                if (! continuation (p + i, 0x80, 0xBF))
+                    return false;
+            p += length;
+        }
+        return true;
+    }
+
     juce::var MemberOf (const juce::var& object, const char* name)
     {
         auto* o = object.getDynamicObject();
@@ -123,11 +160,23 @@ namespace
 
 namespace OptimiserResult
 {
+    double DelayMsFromSeconds (double seconds)
+    {
+        constexpr double kLargest = (double) std::numeric_limits<float>::max();
+        const double ms = seconds * 1000.0;
+        return std::isnan (ms) ? 0.0 : std::clamp (ms, -kLargest, kLargest);
+    }
+
     std::optional<double> TextResult::TimeOfFlightMs() const
     {
         if (! timeOfFlightSeconds)
             return std::nullopt;
-        return *timeOfFlightSeconds * 1000.0;
+        return DelayMsFromSeconds (*timeOfFlightSeconds);
+    }
+
+    double Entry::DelayMs() const
+    {
+        return DelayMsFromSeconds (delaySeconds);
     }
 
     TextResult ReadText (juce::InputStream& stream)
@@ -159,6 +208,85 @@ namespace OptimiserResult
                 ++result.keysRecognised;
         }
         return result;
+    }
+
+    juce::Result ParseDocument (const juce::String& text, juce::var& document)
+    {
+        // The framework's parser takes texts in double and in single quotes,
+        // and reads the integer part of a number into 64 bits and its
+        // exponent into 32 bits without looking for an overflow: runs of
+        // digits longer than those can hold are refused here.
+        int depth = 0;
+        juce::juce_wchar quote = 0;
+        bool escaped = false;
+        juce::juce_wchar before = 0, beforeThat = 0;   // outside texts, the last two characters that are not digits
+        int significantDigits = 0;
+        bool inDigits = false;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+            if (quote != 0)
+            {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == quote)
+                    quote = 0;
+                continue;
+            }
+
+            if (c >= '0' && c <= '9')
+            {
+                if (! inDigits)
+                {
+                    inDigits = true;
+                    significantDigits = 0;
+                }
+                if (c != '0' || significantDigits > 0)
+                    ++significantDigits;
+
+                const bool exponent = before == 'e' || before == 'E'
+                                   || ((before == '+' || before == '-') && (beforeThat == 'e' || beforeThat == 'E'));
+                const bool fraction = before == '.';
+                if (! fraction && significantDigits > (exponent ? kMaxExponentDigits : kMaxIntegerDigits))
+                    return juce::Result::fail ("result holds a number too long to read");
+                continue;
+            }
+            inDigits = false;
+            beforeThat = before;
+            before = c;
+
+            if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '[' || c == '{')
+            {
+                if (++depth > kMaxJsonDepth)
+                    return juce::Result::fail (juce::String::formatted ("result nests deeper than %d levels", kMaxJsonDepth));
+            }
+            else if ((c == ']' || c == '}') && depth > 0)
+                --depth;
+        }
+        return juce::JSON::parse (text, document);
+    }
+
+    juce::Result ParseDocument (const void* data, size_t size, juce::var& document)
+    {
+        const auto* bytes = static_cast<const uint8_t*> (data);
+        if (size == 0 || bytes == nullptr)
+            return ParseDocument (juce::String(), document);
+        if (size > (size_t) std::numeric_limits<int>::max())
+            return juce::Result::fail ("result too large");
+        if (IsStrictUtf8 (bytes, size))
+            return ParseDocument (juce::String::fromUTF8 (static_cast<const char*> (data), (int) size), document);
+
+        juce::String latin1;
+        latin1.preallocateBytes (size * 2);
+        for (size_t i = 0; i < size; ++i)
+            if (bytes[i] != 0)
+                latin1 += juce::String::charToString ((juce::juce_wchar) bytes[i]);
+        return ParseDocument (latin1, document);
     }
 
     Entry ReadEntry (const juce::var& entry)

@@ -17,6 +17,11 @@
 // infinity into a model.
 namespace OptimiserResult
 {
+    // A delay in seconds as ms. Limited to the single-precision range, in
+    // which setup files read numbers back: a result's absurd delay must still
+    // be kept and written as it came, not turn into 0 on the next load.
+    double DelayMsFromSeconds (double seconds);
+
     // ---- text result ----------------------------------------------------
 
     // The vocabulary: notches 1 to 12 and shelves 1 to 4.
@@ -44,7 +49,7 @@ namespace OptimiserResult
         int lines = 0;            // lines read
         int keysRecognised = 0;   // lines whose key is in the vocabulary
 
-        // The delay in ms when the result gave one.
+        // The delay in ms when the result gave one (see DelayMsFromSeconds).
         std::optional<double> TimeOfFlightMs() const;
     };
 
@@ -74,8 +79,23 @@ namespace OptimiserResult
         bool hasFilterList = false;    // "filter"."sos" was a list
         std::vector<Item> items;       // in the optimiser's order
 
-        double DelayMs() const { return delaySeconds * 1000.0; }
+        double DelayMs() const;   // see DelayMsFromSeconds
     };
+
+    // A result document that no valid result nests deeper than this.
+    constexpr int kMaxJsonDepth = 64;
+
+    // Parses a result document as JSON. Refuses, before parsing, what the
+    // framework's parser cannot take safely: lists or objects nested deeper
+    // than kMaxJsonDepth (it recurses once per level, and a damaged download
+    // must not exhaust the stack), and numbers with more than 18 digits before
+    // the point or more than 9 in the exponent (it would overflow).
+    juce::Result ParseDocument (const juce::String& text, juce::var& document);
+
+    // The same for the bytes of a downloaded or stored document. Bytes that
+    // are not strict UTF-8 are taken as Latin-1, so that no byte sequence can
+    // make a broken text.
+    juce::Result ParseDocument (const void* data, size_t size, juce::var& document);
 
     // One loudspeaker's entry. Every value may come as a JSON number or as a
     // text; a missing member reads as 0.

@@ -17,6 +17,13 @@ namespace
             && std::isfinite (b.minusA1) && std::isfinite (b.minusA2);
     }
 
+    // Poles strictly inside the unit circle, judged on the terms as sent.
+    bool Stable (const Biquad& b) noexcept
+    {
+        const double a1 = -(double) b.minusA1, a2 = -(double) b.minusA2;
+        return std::fabs (a2) < 1.0 && std::fabs (a1) < 1.0 + a2;
+    }
+
     // A filter the processor can run: numbers everywhere and a frequency
     // strictly between 0 and Nyquist. Past Nyquist the sine of the angle
     // turns negative and the filter's poles leave the unit circle.
@@ -37,9 +44,11 @@ namespace
         b.b2 = (float) b2 / a0Single;
         b.minusA1 = -((float) a1 / a0Single);
         b.minusA2 = -((float) a2 / a0Single);
-        if (! AllFinite (b))
+        if (! AllFinite (b) || ! Stable (b))
         {
-            // Gains so deep that a0 leaves single precision.
+            // Gains so deep that a0 leaves single precision, or a filter so
+            // low that single precision puts its poles on the unit circle:
+            // the processor would ramp up a DC offset or oscillate.
             outcome = Outcome::notRunnable;
             return {};
         }

@@ -39,8 +39,9 @@ namespace TwowayGen2Filters
     enum class Outcome
     {
         asGiven,        // the computed filter (or flat for 0 dB, or a shelf at 10 Hz or below)
-        notRunnable     // no number, or a frequency outside 0 .. Nyquist: a filter the
-                        // processor would run unstable or not at all
+        notRunnable     // no number, a frequency outside 0 .. Nyquist, or terms whose
+                        // poles single precision puts on or outside the unit circle:
+                        // a filter the processor would run unstable or not at all
     };
 
     // Cookbook peaking filter at the given rate. Gain exactly 0 dB is flat.

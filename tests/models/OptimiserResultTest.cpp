@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 
@@ -56,6 +58,14 @@ TEST (OptimiserTextResult, ReadsTheWholeVocabulary)
     EXPECT_FALSE (r.shelves[3].q.has_value());
     EXPECT_EQ (r.lines, 11);
     EXPECT_EQ (r.keysRecognised, 11);
+}
+
+TEST (OptimiserTextResult, AbsurdDelaysStayWithinWhatASetupFileHolds)
+{
+    const auto r = Read ("[Time_of_Flight_s] 1e38\n");
+    EXPECT_EQ (*r.TimeOfFlightMs(), (double) std::numeric_limits<float>::max());
+    EXPECT_EQ (DelayMsFromSeconds (-1e38), -(double) std::numeric_limits<float>::max());
+    EXPECT_EQ (DelayMsFromSeconds (0.5), 500.0);
 }
 
 struct TextLine
@@ -155,6 +165,74 @@ TEST (OptimiserJsonResult, SpeakerIsAListOrOneEntry)
     EXPECT_TRUE (SpeakerEntries (Json (R"({ "speaker": "7" })")).empty());
     EXPECT_TRUE (SpeakerEntries (Json (R"({ })")).empty());
     EXPECT_TRUE (SpeakerEntries (juce::var()).empty());
+}
+
+TEST (OptimiserJsonResult, DocumentsNestedBeyondAnyResultAreRefusedUnparsed)
+{
+    auto nested = [] (int depth, const std::string& inside)
+    {
+        return std::string ((size_t) depth, '[') + inside + std::string ((size_t) depth, ']');
+    };
+    juce::var v;
+    EXPECT_TRUE (ParseDocument (nested (kMaxJsonDepth, ""), v).wasOk());
+    const auto deep = ParseDocument (nested (100000, ""), v);
+    EXPECT_TRUE (deep.failed());
+    EXPECT_TRUE (deep.getErrorMessage().contains ("deeper"));
+
+    // Brackets inside texts are not nesting.
+    const std::string bracketsInText = R"({ "speaker": { "uid": ")" + std::string (200, '[') + R"(\"]}" } })";
+    ASSERT_TRUE (ParseDocument (bracketsInText, v).wasOk());
+    ASSERT_EQ (SpeakerEntries (v).size(), 1u);
+    EXPECT_EQ (ReadEntry (SpeakerEntries (v)[0]).uid, juce::String (std::string (200, '[') + "\"]}"));
+
+    EXPECT_TRUE (ParseDocument ("{ \"uid\": '" + std::string (200, '{') + "' }", v).wasOk()) << "the parser's single quotes too";
+    EXPECT_TRUE (ParseDocument ("{ \"speaker\": [ ", v).failed());
+}
+
+struct NumberText
+{
+    const char* name;
+    const char* json;
+    bool read;
+};
+
+class NumberTexts : public ::testing::TestWithParam<NumberText> {};
+
+TEST_P (NumberTexts, TooLongForTheParserAreRefused)
+{
+    juce::var v;
+    const auto result = ParseDocument (juce::String (GetParam().json), v);
+    EXPECT_EQ (result.wasOk(), GetParam().read) << result.getErrorMessage();
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    OptimiserJsonResult, NumberTexts,
+    ::testing::Values (NumberText { "EighteenDigits", R"({ "fc": 123456789012345678 })", true },
+                       NumberText { "NineteenDigits", R"({ "fc": 2222222222222222222 })", false },
+                       NumberText { "NineteenDigitsBeforeAPoint", R"({ "fc": -2222222222222222222.5 })", false },
+                       NumberText { "LeadingZerosDoNotCount", R"([ 000000000000000000000001 ])", true },
+                       NumberText { "LongFraction", R"({ "delayrel": 0.0021000000000000001234 })", true },
+                       NumberText { "LongExponent", R"({ "g": 1e99999999999 })", false },
+                       NumberText { "LongNegativeExponent", R"({ "g": 1E-99999999999 })", false },
+                       NumberText { "ExponentWithLeadingZeros", R"({ "g": 1e-00000000000005 })", true },
+                       NumberText { "LongDigitsInAText", R"({ "uid": "22222222222222222222222" })", true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (OptimiserJsonResult, BytesThatAreNotUtf8AreReadAsLatin1)
+{
+    juce::var v;
+    const std::string lone = "\xd1";
+    EXPECT_TRUE (ParseDocument (lone.data(), lone.size(), v).failed());
+
+    const std::string latin1 = "{ \"speaker\": { \"uid\": \"K\xe9\", \"levelrelativedb\": -2 } }";
+    ASSERT_TRUE (ParseDocument (latin1.data(), latin1.size(), v).wasOk());
+    const auto e = ReadEntry (SpeakerEntries (v).at (0));
+    EXPECT_EQ (e.uid, juce::String (juce::CharPointer_UTF8 ("K\xc3\xa9")));
+    EXPECT_EQ (e.levelDb, -2.0);
+
+    const std::string utf8 = "{ \"uid\": \"K\xc3\xa9\" }";
+    ASSERT_TRUE (ParseDocument (utf8.data(), utf8.size(), v).wasOk());
+    EXPECT_EQ (ReadEntry (v).uid, juce::String (juce::CharPointer_UTF8 ("K\xc3\xa9")));
 }
 
 // ---- laying notch items into a family's notches ------------------------------------------------

@@ -194,6 +194,7 @@ INSTANTIATE_TEST_SUITE_P (
         Unplayable { "NotchAboveNyquist", [] (TwowayGen2& m) { float f = 30000, g = -6, q = 1; m.SetNotch (0, f, g, q, false); }, true },
         Unplayable { "NotchAtNegativeFrequency", [] (TwowayGen2& m) { float f = -500, g = -6, q = 1; m.SetNotch (0, f, g, q, false); }, true },
         Unplayable { "NotchCutTooDeepForSinglePrecision", [] (TwowayGen2& m) { float f = 1000, g = -3000, q = 1; m.SetNotch (0, f, g, q, false); }, true },
+        Unplayable { "NotchTooLowForSinglePrecision", [] (TwowayGen2& m) { float f = 1, g = 3, q = 1; m.SetNotch (0, f, g, q, false); }, true },
         Unplayable { "ShelfAboveNyquist", [] (TwowayGen2& m) { float f = 40000, g = -6; m.SetHighShelf (0, f, g, false); }, true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
