@@ -3,6 +3,8 @@
 #include "SimulatedKNetNetwork.h"
 #include "VirtualTqxAdapter.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -111,20 +113,119 @@ namespace
         juce::String& error;
     };
 
+    constexpr int kMaxEventCount = 1000;
+
+    struct FirmwareSettings
+    {
+        VirtualFirmwareReceiverGen2::Faults faults;
+        double preparationMs = VirtualFirmwareReceiverGen2::kDefaultPreparationMs;
+    };
+
+    // One entry of adapter.events: an event and how often it happens.
+    struct AdapterEvent
+    {
+        std::string name;
+        int32_t value = 0;
+        int count = 1;
+    };
+
     struct AdapterSettings
     {
         bool given = false;
         int firmwareBuild = 4167;
+        std::string softwareVersion = "1.2.1";
+        std::string barcode = "TQXAW2100001";
         VirtualTqxAdapter::Microphone microphone;
         VirtualTqxAdapter::Potentiometer potentiometer;
         VirtualTqxAdapter::CaptureFaults captureFaults;
+        int pingsIgnored = 0;
+        FirmwareSettings firmware;
+        std::vector<AdapterEvent> events;
     };
+
+    const char* const kEventNames[] { "knobUp", "knobDown", "knobPress", "remoteVolumeUp", "remoteVolumeDown",
+                                      "remoteMute", "remoteGroupUp", "remoteGroupDown" };
+
+    FirmwareSettings ReadFirmware (Reader firmware)
+    {
+        FirmwareSettings f;
+        f.faults.refusesHeader = firmware.Flag ("refusesHeader", f.faults.refusesHeader);
+        f.faults.refusesPacket = firmware.Whole ("refusesPacket", f.faults.refusesPacket, -1, 100000);
+        f.faults.corruptsByteAt = firmware.Whole ("corruptsByteAt", (int) f.faults.corruptsByteAt, -1,
+                                                  (int) VirtualFirmwareReceiverGen2::kFlashBytes);
+        f.faults.failsFlashing = firmware.Flag ("failsFlashing", f.faults.failsFlashing);
+        f.preparationMs = firmware.Number ("preparationMs", f.preparationMs, 0.0, 60000.0);
+        return f;
+    }
+
+    void ApplyFirmware (const FirmwareSettings& settings, VirtualFirmwareReceiverGen2& receiver)
+    {
+        receiver.faults = settings.faults;
+        receiver.preparationMs = settings.preparationMs;
+    }
+
+    std::vector<AdapterEvent> ReadEvents (Reader& adapter)
+    {
+        std::vector<AdapterEvent> events;
+        if (! adapter.Has ("events"))
+            return events;
+        const auto list = adapter.Get ("events");
+        if (! list.isArray())
+        {
+            adapter.Fail (adapter.Where ("events") + " must be a list");
+            return events;
+        }
+        for (int i = 0; i < list.size(); ++i)
+        {
+            juce::String error;
+            Reader entry (list[i], adapter.Where ("events") + "[" + juce::String (i) + "]", error);
+            AdapterEvent e;
+            if (! entry.IsObject())
+                entry.Fail (entry.Path() + " must be an object");
+            else if (entry.Has ("value"))
+                e.value = (int32_t) entry.Whole ("value", 0, INT32_MIN, INT32_MAX);
+            else
+            {
+                e.name = entry.Text ("event", {}, true);
+                if (error.isEmpty() && std::find_if (std::begin (kEventNames), std::end (kEventNames),
+                                                     [&e] (const char* n) { return e.name == n; }) == std::end (kEventNames))
+                    entry.Fail (entry.Where ("event") + " must be one of knobUp, knobDown, knobPress, remoteVolumeUp, "
+                                "remoteVolumeDown, remoteMute, remoteGroupUp, remoteGroupDown");
+            }
+            e.count = entry.Whole ("count", 1, 1, kMaxEventCount);
+            if (error.isNotEmpty())
+            {
+                adapter.Fail (error);
+                return {};
+            }
+            events.push_back (e);
+        }
+        return events;
+    }
+
+    void QueueEvent (VirtualTqxAdapter& adapter, const AdapterEvent& e)
+    {
+        using Remote = VirtualTqxAdapter::Remote;
+        for (int n = 0; n < e.count; ++n)
+        {
+            if (e.name.empty())              adapter.InjectEventValue (e.value);
+            else if (e.name == "knobUp")     adapter.TurnKnob (1);
+            else if (e.name == "knobDown")   adapter.TurnKnob (-1);
+            else if (e.name == "knobPress")  adapter.PressKnob();
+            else if (e.name == "remoteVolumeUp")   adapter.SendRemote (Remote::volumeUp);
+            else if (e.name == "remoteVolumeDown") adapter.SendRemote (Remote::volumeDown);
+            else if (e.name == "remoteMute")       adapter.SendRemote (Remote::mute);
+            else if (e.name == "remoteGroupUp")    adapter.SendRemote (Remote::groupUp);
+            else if (e.name == "remoteGroupDown")  adapter.SendRemote (Remote::groupDown);
+        }
+    }
 
     struct LoudspeakerEntry
     {
         VirtualLoudspeaker::Identity identity;
         VirtualLoudspeaker::Acoustics acoustics;
         VirtualLoudspeaker::Faults faults;
+        FirmwareSettings firmware;
         int address = 0;
         int count = 1;
         juce::var entry;
@@ -135,6 +236,8 @@ namespace
         AdapterSettings a;
         a.given = adapter.IsObject();
         a.firmwareBuild = adapter.Whole ("firmwareBuild", a.firmwareBuild, 0, 999999);
+        a.softwareVersion = adapter.Text ("softwareVersion", a.softwareVersion);
+        a.barcode = adapter.Text ("barcode", a.barcode);
 
         auto mic = adapter.Child ("microphone");
         a.microphone.present = mic.Flag ("present", a.microphone.present);
@@ -143,6 +246,10 @@ namespace
         a.microphone.serial = mic.Text ("serial", a.microphone.serial);
         if (a.microphone.serial.size() != 6)
             mic.Fail (mic.Where ("serial") + " must have six characters");
+        if (mic.Has ("rmsDbFs"))
+            a.microphone.rmsRaw = VirtualTqxAdapter::RawForDbFs (mic.Number ("rmsDbFs", -80.0, -200.0, 0.0));
+        if (mic.Has ("peakDbFs"))
+            a.microphone.peakRaw = VirtualTqxAdapter::RawForDbFs (mic.Number ("peakDbFs", -70.0, -200.0, 0.0));
 
         auto pot = adapter.Child ("potentiometer");
         a.potentiometer.present = pot.Flag ("present", a.potentiometer.present);
@@ -154,6 +261,10 @@ namespace
         f.endRecordCountError = faults.Whole ("endRecordCountError", f.endRecordCountError, -65535, 65535);
         f.lookAlikeEndRecordAt = faults.Whole ("lookAlikeEndRecordAt", f.lookAlikeEndRecordAt, -1, kMaxCaptureReports);
         f.streamsAfterRefusedCapture = faults.Flag ("streamsAfterRefusedCapture", f.streamsAfterRefusedCapture);
+        a.pingsIgnored = faults.Whole ("pingsIgnored", a.pingsIgnored, 0, 1000000);
+
+        a.firmware = ReadFirmware (adapter.Child ("firmware"));
+        a.events = ReadEvents (adapter);
         return a;
     }
 
@@ -200,6 +311,7 @@ namespace
         f.shortIdentityBroadcastReply = faults.Flag ("shortIdentityBroadcastReply", f.shortIdentityBroadcastReply);
         f.identityFieldsDropped = faults.Whole ("identityFieldsDropped", f.identityFieldsDropped, 0, 5);
         f.refusesCapture = faults.Flag ("refusesCapture", f.refusesCapture);
+        e.firmware = ReadFirmware (speaker.Child ("firmware"));
         return e;
     }
 }
@@ -272,6 +384,12 @@ juce::String SimulatedScenario::LoadFromText (const juce::String& json, Simulate
         target->microphone = adapter.microphone;
         target->potentiometer = adapter.potentiometer;
         target->captureFaults = adapter.captureFaults;
+        target->softwareVersion = adapter.softwareVersion;
+        target->barcode = adapter.barcode;
+        target->pingsIgnored = adapter.pingsIgnored;
+        ApplyFirmware (adapter.firmware, target->firmware);
+        for (const auto& e : adapter.events)
+            QueueEvent (*target, e);
     }
     network.linkLatencyMs = latencyMs;
 
@@ -287,6 +405,7 @@ juce::String SimulatedScenario::LoadFromText (const juce::String& json, Simulate
             if (device == nullptr)
                 device = std::make_unique<VirtualLoudspeaker> (identity, e.acoustics);
             device->faults = e.faults;
+            ApplyFirmware (e.firmware, device->firmware);
             device->SetBusAddress ((uint8_t) e.address);
             network.AddDevice (std::move (device));
         }

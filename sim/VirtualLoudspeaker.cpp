@@ -1,6 +1,7 @@
 #include "VirtualLoudspeaker.h"
 
 #include "../network/KNetFrame.h"
+#include "SimulatedKNetNetwork.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,13 @@ VirtualLoudspeaker::VirtualLoudspeaker (Identity id, Acoustics a)
     : acoustics (a), identity (std::move (id))
 {
     identity.serial &= 0xFFFFFF;
+
+    firmware.SetDeviceModel (identity.model);
+    firmware.onInstalled = [this] (const VirtualFirmwareReceiverGen2::InstalledImage& image) {
+        const auto build = std::to_string (image.info.build);
+        identity.microVersion = image.info.softwareVersion + "." + build;
+        identity.dspVersion = build;
+    };
 }
 
 std::optional<KNetReplyFrame> VirtualLoudspeaker::HandleRequest (const KNetRequestFrame& request, SimulatedKNetNetwork& network)
@@ -103,8 +111,11 @@ std::optional<KNetReplyFrame> VirtualLoudspeaker::HandleBroadcast (const KNetReq
     return std::nullopt;
 }
 
-std::optional<KNetReplyFrame> VirtualLoudspeaker::HandleAddressedRequest (const KNetRequestFrame& request, SimulatedKNetNetwork&)
+std::optional<KNetReplyFrame> VirtualLoudspeaker::HandleAddressedRequest (const KNetRequestFrame& request, SimulatedKNetNetwork& network)
 {
+    if (identity.generation2 && VirtualFirmwareReceiverGen2::IsUpdateRequest (request))
+        return firmware.Handle (request, network.GetClock().NowMs());
+
     switch (request.command)
     {
         case kPingCommand:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VirtualDevice.h"
+#include "VirtualFirmwareReceiverGen2.h"
 
 #include <cstdint>
 #include <string>
@@ -87,6 +88,10 @@ public:
 
     Acoustics acoustics;
     Faults faults;
+
+    // Generation-2 devices take new firmware over the bus; an installed
+    // image changes the versions the device reports.
+    VirtualFirmwareReceiverGen2 firmware;
 
     // Master gain as last broadcast ([FF 1F g2 g1 g0]); full scale until then.
     uint32_t GetMasterGainWord() const noexcept { return masterGainWord; }
