@@ -29,11 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     std::deque<KNetReplyFrame> replies;
     for (size_t pos = 1; pos + 1 < size && (int) replies.size() < kMaxReplies;)
     {
+        // The length counts the status byte and the items.
         const size_t length = std::min<size_t> (data[pos], size - pos - 1);
-        KNetReplyFrame reply;
-        reply.status = data[pos + 1];
-        reply.data.assign (data + pos + 2, data + pos + 1 + length);
-        replies.push_back (std::move (reply));
+        if (length > 0)
+        {
+            KNetReplyFrame reply;
+            reply.status = data[pos + 1];
+            reply.data.assign (data + pos + 2, data + pos + 1 + length);
+            replies.push_back (std::move (reply));
+        }
         pos += 1 + length;
     }
 
