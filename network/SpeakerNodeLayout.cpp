@@ -159,7 +159,12 @@ void SpeakerNode::SetLayoutPosition (int /*gridSize*/, int newRing, int newIndex
             model->SetAesChannels (kBothChannels, 0, 0, 0, true, false);
     }
 
-    name += IsQJMonitor() ? QJOutputSuffix (qjOutput) : modelText;
+    // A cell without a position name leaves the plain Model (and a QJ
+    // monitor its output), never the Model twice.
+    if (positionName.isEmpty())
+        name = IsQJMonitor() ? modelText + " " + QJOutputSuffix (qjOutput) : modelText;
+    else
+        name += IsQJMonitor() ? QJOutputSuffix (qjOutput) : modelText;
 
     SetImageState (kImageLayoutFlashingMute);
     SetOutputModeForLayout();

@@ -23,7 +23,7 @@ public:
 
     void SetLevel (double db, bool sendOnly) override
     {
-        calls.push_back ("SetLevel " + juce::String (db).toStdString() + (sendOnly ? " sendOnly" : ""));
+        calls.push_back ("SetLevel " + ModelBlockFormat::FormatNumber (db).toStdString() + (sendOnly ? " sendOnly" : ""));
         TestModelBase::SetLevel (db, sendOnly);
     }
 
