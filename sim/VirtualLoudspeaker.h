@@ -114,10 +114,8 @@ public:
     // The barcode text the device reports.
     std::string GetBarcode() const;
 
-    // Indicator bytes of every [a 2B bits] request, oldest first; -1 from
-    // GetLastIndicatorBits until the first one.
+    // Indicator bytes of every [a 2B bits] request, oldest first.
     const std::vector<uint8_t>& GetIndicatorRequests() const noexcept { return indicatorRequests; }
-    int GetLastIndicatorBits() const noexcept { return indicatorRequests.empty() ? -1 : indicatorRequests.back(); }
     void ClearIndicatorRequests() noexcept { indicatorRequests.clear(); }
 
     // Master gain as last broadcast ([FF 1F g2 g1 g0]); full scale until then.

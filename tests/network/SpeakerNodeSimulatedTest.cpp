@@ -100,6 +100,13 @@ TEST (SpeakerNodeSimulated, StatusBarcodeAndIndicatorsOfTheScenario)
     EXPECT_FALSE (sub.IsProtectionOn());
     EXPECT_FALSE (sub.IsClipped());
 
+    // A temperature item cut off by the end of the reply is not read.
+    device.status.temperature = 20;
+    device.status.extraItems = { 'A' };
+    ASSERT_TRUE (sub.Ping());
+    sub.ParseStatusReply();
+    EXPECT_EQ (sub.GetTemperature(), 20);
+
     // The device leaves the bus: two unanswered pings take the node offline.
     device.silent = true;
     EXPECT_FALSE (sub.Ping());
