@@ -13,6 +13,10 @@ namespace
     constexpr int kMaxSerial = 0xFFFFFF;
     constexpr int kMaxCount = 200;
     constexpr int kMaxCaptureReports = 20000;
+    // A barcode must fit one reply frame. Longer than the program takes is
+    // allowed, so that a scenario can simulate an overlong one.
+    constexpr int kMaxBarcodeChars = 200;
+    constexpr int kMaxGeneration1StatusBytes = 200;
 
     // Reads typed values out of one JSON object and keeps the first error,
     // named by its place in the file ("loudspeakers[2].serial").
@@ -226,6 +230,7 @@ namespace
         VirtualLoudspeaker::Acoustics acoustics;
         VirtualLoudspeaker::Faults faults;
         FirmwareSettings firmware;
+        VirtualLoudspeaker::Status status;
         int address = 0;
         int count = 1;
         juce::var entry;
@@ -287,6 +292,9 @@ namespace
         id.hardwareVersion = speaker.Text ("hardwareVersion", id.hardwareVersion);
         id.microVersion = speaker.Text ("microVersion", id.microVersion);
         id.dspVersion = speaker.Text ("dspVersion", id.dspVersion);
+        id.barcode = speaker.Text ("barcode", id.barcode);
+        if (id.barcode.size() > (size_t) kMaxBarcodeChars)
+            speaker.Fail (speaker.Where ("barcode") + juce::String::formatted (" must have at most %d characters", kMaxBarcodeChars));
 
         auto& ac = e.acoustics;
         ac.sensitivityDb = speaker.Number ("sensitivityDb", ac.sensitivityDb, 60.0, 150.0);
@@ -312,6 +320,18 @@ namespace
         f.identityFieldsDropped = faults.Whole ("identityFieldsDropped", f.identityFieldsDropped, 0, 5);
         f.refusesCapture = faults.Flag ("refusesCapture", f.refusesCapture);
         e.firmware = ReadFirmware (speaker.Child ("firmware"));
+
+        auto status = speaker.Child ("status");
+        auto& st = e.status;
+        st.protection = status.Flag ("protection", st.protection);
+        st.clip = status.Flag ("clip", st.clip);
+        st.temperature = status.Whole ("temperature", st.temperature, -128, 127);
+        st.inputLevel = status.Whole ("inputLevel", st.inputLevel, -128, 127);
+        st.outputLevels[0] = status.Whole ("outputLevel1", st.outputLevels[0], -128, 127);
+        st.outputLevels[1] = status.Whole ("outputLevel2", st.outputLevels[1], -128, 127);
+        st.outputLevels[2] = status.Whole ("outputLevel3", st.outputLevels[2], -128, 127);
+        st.controlState = status.Whole ("controlState", st.controlState, -128, 127);
+        st.generation1Bytes = status.Whole ("generation1Bytes", st.generation1Bytes, 0, kMaxGeneration1StatusBytes);
         return e;
     }
 }
@@ -406,6 +426,7 @@ juce::String SimulatedScenario::LoadFromText (const juce::String& json, Simulate
                 device = std::make_unique<VirtualLoudspeaker> (identity, e.acoustics);
             device->faults = e.faults;
             ApplyFirmware (e.firmware, device->firmware);
+            device->status = e.status;
             device->SetBusAddress ((uint8_t) e.address);
             network.AddDevice (std::move (device));
         }
