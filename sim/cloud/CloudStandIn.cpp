@@ -258,6 +258,7 @@ void CloudStandIn::AddDemoContent()
     AddMicFile ("000000", MakeMicFile ("000000", 0.0));
     AddMicFile ("000001", MakeMicFile ("000001", 0.0));
     AddMicFile ("150123", MakeMicFile ("150123", -1.4));
+    AddMicFile ("M20417", MakeMicFile ("M20417", -0.8));   // the microphone of the demo network's adapter
     AddSetup ("1001", "Studio A");
 }
 

@@ -52,6 +52,18 @@ TEST_F (CloudFixture, RefusedConnectionGivesNoReplyAndStatusZero)
     EXPECT_FALSE (reply.IsOk());
 }
 
+TEST_F (CloudFixture, CloudThatComesBackIsReachedAgain)
+{
+    standIn.SetBehaviour (CloudStandIn::Behaviour::refusing);
+    ASSERT_FALSE (CloudConnection().Send (PingRequest (standIn)).received);
+
+    standIn.SetBehaviour (CloudStandIn::Behaviour::answering);
+    const auto reply = CloudConnection().Send (PingRequest (standIn));
+
+    EXPECT_TRUE (reply.IsOk());
+    EXPECT_EQ (reply.Text(), "success");
+}
+
 TEST_F (CloudFixture, SilentCloudIsGivenUpAfterTheTimeOut)
 {
     // The stand-in holds a silent request far longer than the time-out: a
