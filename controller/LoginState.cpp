@@ -14,7 +14,7 @@ bool LoginState::BeginsWithNonZeroNumber (const juce::String& text)
 {
     auto p = text.getCharPointer();
     bool nonZeroDigit = false;
-    for (; juce::CharacterFunctions::isDigit (*p) && (*p < 0x80); ++p)
+    for (; *p >= '0' && *p <= '9'; ++p)
         nonZeroDigit = nonZeroDigit || *p != '0';
     return nonZeroDigit;
 }

@@ -292,9 +292,7 @@ void CloudStandIn::RegisterScripts (httplib::Server& s)
         // Only requests no script answered: those come here without a body.
         if (response.status == 404 && response.body.empty())
         {
-            std::lock_guard<std::mutex> g (stateLock);
-            ReceivedRequest r { request.method, request.path, request.target, { request.params.begin(), request.params.end() }, request.body };
-            requests.push_back (r);
+            Record (request);
             AnswerText (response, ErrorPage (404), 404);
         }
     });
@@ -306,10 +304,9 @@ void CloudStandIn::Serve (const httplib::Request& request, httplib::Response& re
     Behaviour current;
     int delay, status;
     std::optional<std::string> replacedReply;
+    Record (request);
     {
         std::lock_guard<std::mutex> g (stateLock);
-        requests.push_back ({ request.method, request.path, request.target,
-                              { request.params.begin(), request.params.end() }, request.body });
         current = behaviour;
         delay = delayMs;
         status = forcedStatus;
@@ -346,6 +343,16 @@ void CloudStandIn::Serve (const httplib::Request& request, httplib::Response& re
         AnswerText (response, *replacedReply);
     else
         script (request, response);
+}
+
+void CloudStandIn::Record (const httplib::Request& request)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    // A long-running stand-in keeps only the latest requests.
+    if (requests.size() >= (size_t) kMaxRecordedRequests)
+        requests.erase (requests.begin(), requests.begin() + (long) requests.size() / 2);
+    requests.push_back ({ request.method, request.path, request.target,
+                          { request.params.begin(), request.params.end() }, request.body });
 }
 
 bool CloudStandIn::WaitWhileSilent()

@@ -60,6 +60,7 @@ public:
     // silent stand-in cannot hold a worker of the server for ever.
     static constexpr int kSilentHoldLimitMs = 60000;
     static constexpr int kStartWaitLimitMs = 5000;
+    static constexpr int kMaxRecordedRequests = 10000;
 
     CloudStandIn();
     ~CloudStandIn();
@@ -105,6 +106,7 @@ private:
                 const std::function<void (const httplib::Request&, httplib::Response&)>& script);
     bool StartServer (int port);
     void StopServer();
+    void Record (const httplib::Request& request);
     bool WaitWhileSilent();
     void HoldFor (int delayMs);
 
