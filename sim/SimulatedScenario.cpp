@@ -4,6 +4,8 @@
 #include "VirtualTqxAdapter.h"
 #include "VirtualTwowayGen2.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -12,6 +14,10 @@ namespace
     constexpr int kMaxSerial = 0xFFFFFF;
     constexpr int kMaxCount = 200;
     constexpr int kMaxCaptureReports = 20000;
+    // A barcode must fit one reply frame. Longer than the program takes is
+    // allowed, so that a scenario can simulate an overlong one.
+    constexpr int kMaxBarcodeChars = 200;
+    constexpr int kMaxGeneration1StatusBytes = 200;
 
     // Reads typed values out of one JSON object and keeps the first error,
     // named by its place in the file ("loudspeakers[2].serial").
@@ -112,20 +118,120 @@ namespace
         juce::String& error;
     };
 
+    constexpr int kMaxEventCount = 1000;
+
+    struct FirmwareSettings
+    {
+        VirtualFirmwareReceiverGen2::Faults faults;
+        double preparationMs = VirtualFirmwareReceiverGen2::kDefaultPreparationMs;
+    };
+
+    // One entry of adapter.events: an event and how often it happens.
+    struct AdapterEvent
+    {
+        std::string name;
+        int32_t value = 0;
+        int count = 1;
+    };
+
     struct AdapterSettings
     {
         bool given = false;
         int firmwareBuild = 4167;
+        std::string softwareVersion = "1.2.1";
+        std::string barcode = "TQXAW2100001";
         VirtualTqxAdapter::Microphone microphone;
         VirtualTqxAdapter::Potentiometer potentiometer;
         VirtualTqxAdapter::CaptureFaults captureFaults;
+        int pingsIgnored = 0;
+        FirmwareSettings firmware;
+        std::vector<AdapterEvent> events;
     };
+
+    const char* const kEventNames[] { "knobUp", "knobDown", "knobPress", "remoteVolumeUp", "remoteVolumeDown",
+                                      "remoteMute", "remoteGroupUp", "remoteGroupDown" };
+
+    FirmwareSettings ReadFirmware (Reader firmware)
+    {
+        FirmwareSettings f;
+        f.faults.refusesHeader = firmware.Flag ("refusesHeader", f.faults.refusesHeader);
+        f.faults.refusesPacket = firmware.Whole ("refusesPacket", f.faults.refusesPacket, -1, 100000);
+        f.faults.corruptsByteAt = firmware.Whole ("corruptsByteAt", (int) f.faults.corruptsByteAt, -1,
+                                                  (int) VirtualFirmwareReceiverGen2::kFlashBytes);
+        f.faults.failsFlashing = firmware.Flag ("failsFlashing", f.faults.failsFlashing);
+        f.preparationMs = firmware.Number ("preparationMs", f.preparationMs, 0.0, 60000.0);
+        return f;
+    }
+
+    void ApplyFirmware (const FirmwareSettings& settings, VirtualFirmwareReceiverGen2& receiver)
+    {
+        receiver.faults = settings.faults;
+        receiver.preparationMs = settings.preparationMs;
+    }
+
+    std::vector<AdapterEvent> ReadEvents (Reader& adapter)
+    {
+        std::vector<AdapterEvent> events;
+        if (! adapter.Has ("events"))
+            return events;
+        const auto list = adapter.Get ("events");
+        if (! list.isArray())
+        {
+            adapter.Fail (adapter.Where ("events") + " must be a list");
+            return events;
+        }
+        for (int i = 0; i < list.size(); ++i)
+        {
+            juce::String error;
+            Reader entry (list[i], adapter.Where ("events") + "[" + juce::String (i) + "]", error);
+            AdapterEvent e;
+            if (! entry.IsObject())
+                entry.Fail (entry.Path() + " must be an object");
+            else if (entry.Has ("value"))
+                e.value = (int32_t) entry.Whole ("value", 0, INT32_MIN, INT32_MAX);
+            else
+            {
+                e.name = entry.Text ("event", {}, true);
+                if (error.isEmpty() && std::find_if (std::begin (kEventNames), std::end (kEventNames),
+                                                     [&e] (const char* n) { return e.name == n; }) == std::end (kEventNames))
+                    entry.Fail (entry.Where ("event") + " must be one of knobUp, knobDown, knobPress, remoteVolumeUp, "
+                                "remoteVolumeDown, remoteMute, remoteGroupUp, remoteGroupDown");
+            }
+            e.count = entry.Whole ("count", 1, 1, kMaxEventCount);
+            if (error.isNotEmpty())
+            {
+                adapter.Fail (error);
+                return {};
+            }
+            events.push_back (e);
+        }
+        return events;
+    }
+
+    void QueueEvent (VirtualTqxAdapter& adapter, const AdapterEvent& e)
+    {
+        using Remote = VirtualTqxAdapter::Remote;
+        for (int n = 0; n < e.count; ++n)
+        {
+            if (e.name.empty())              adapter.InjectEventValue (e.value);
+            else if (e.name == "knobUp")     adapter.TurnKnob (1);
+            else if (e.name == "knobDown")   adapter.TurnKnob (-1);
+            else if (e.name == "knobPress")  adapter.PressKnob();
+            else if (e.name == "remoteVolumeUp")   adapter.SendRemote (Remote::volumeUp);
+            else if (e.name == "remoteVolumeDown") adapter.SendRemote (Remote::volumeDown);
+            else if (e.name == "remoteMute")       adapter.SendRemote (Remote::mute);
+            else if (e.name == "remoteGroupUp")    adapter.SendRemote (Remote::groupUp);
+            else if (e.name == "remoteGroupDown")  adapter.SendRemote (Remote::groupDown);
+        }
+    }
 
     struct LoudspeakerEntry
     {
         VirtualLoudspeaker::Identity identity;
         VirtualLoudspeaker::Acoustics acoustics;
         VirtualLoudspeaker::Faults faults;
+        FirmwareSettings firmware;
+        VirtualLoudspeaker::Status status;
         int address = 0;
         int count = 1;
         juce::var entry;
@@ -136,6 +242,8 @@ namespace
         AdapterSettings a;
         a.given = adapter.IsObject();
         a.firmwareBuild = adapter.Whole ("firmwareBuild", a.firmwareBuild, 0, 999999);
+        a.softwareVersion = adapter.Text ("softwareVersion", a.softwareVersion);
+        a.barcode = adapter.Text ("barcode", a.barcode);
 
         auto mic = adapter.Child ("microphone");
         a.microphone.present = mic.Flag ("present", a.microphone.present);
@@ -144,6 +252,10 @@ namespace
         a.microphone.serial = mic.Text ("serial", a.microphone.serial);
         if (a.microphone.serial.size() != 6)
             mic.Fail (mic.Where ("serial") + " must have six characters");
+        if (mic.Has ("rmsDbFs"))
+            a.microphone.rmsRaw = VirtualTqxAdapter::RawForDbFs (mic.Number ("rmsDbFs", -80.0, -200.0, 0.0));
+        if (mic.Has ("peakDbFs"))
+            a.microphone.peakRaw = VirtualTqxAdapter::RawForDbFs (mic.Number ("peakDbFs", -70.0, -200.0, 0.0));
 
         auto pot = adapter.Child ("potentiometer");
         a.potentiometer.present = pot.Flag ("present", a.potentiometer.present);
@@ -155,6 +267,10 @@ namespace
         f.endRecordCountError = faults.Whole ("endRecordCountError", f.endRecordCountError, -65535, 65535);
         f.lookAlikeEndRecordAt = faults.Whole ("lookAlikeEndRecordAt", f.lookAlikeEndRecordAt, -1, kMaxCaptureReports);
         f.streamsAfterRefusedCapture = faults.Flag ("streamsAfterRefusedCapture", f.streamsAfterRefusedCapture);
+        a.pingsIgnored = faults.Whole ("pingsIgnored", a.pingsIgnored, 0, 1000000);
+
+        a.firmware = ReadFirmware (adapter.Child ("firmware"));
+        a.events = ReadEvents (adapter);
         return a;
     }
 
@@ -177,6 +293,9 @@ namespace
         id.hardwareVersion = speaker.Text ("hardwareVersion", id.hardwareVersion);
         id.microVersion = speaker.Text ("microVersion", id.microVersion);
         id.dspVersion = speaker.Text ("dspVersion", id.dspVersion);
+        id.barcode = speaker.Text ("barcode", id.barcode);
+        if (id.barcode.size() > (size_t) kMaxBarcodeChars)
+            speaker.Fail (speaker.Where ("barcode") + juce::String::formatted (" must have at most %d characters", kMaxBarcodeChars));
 
         auto& ac = e.acoustics;
         ac.sensitivityDb = speaker.Number ("sensitivityDb", ac.sensitivityDb, 60.0, 150.0);
@@ -201,6 +320,19 @@ namespace
         f.shortIdentityBroadcastReply = faults.Flag ("shortIdentityBroadcastReply", f.shortIdentityBroadcastReply);
         f.identityFieldsDropped = faults.Whole ("identityFieldsDropped", f.identityFieldsDropped, 0, 5);
         f.refusesCapture = faults.Flag ("refusesCapture", f.refusesCapture);
+        e.firmware = ReadFirmware (speaker.Child ("firmware"));
+
+        auto status = speaker.Child ("status");
+        auto& st = e.status;
+        st.protection = status.Flag ("protection", st.protection);
+        st.clip = status.Flag ("clip", st.clip);
+        st.temperature = status.Whole ("temperature", st.temperature, -128, 127);
+        st.inputLevel = status.Whole ("inputLevel", st.inputLevel, -128, 127);
+        st.outputLevels[0] = status.Whole ("outputLevel1", st.outputLevels[0], -128, 127);
+        st.outputLevels[1] = status.Whole ("outputLevel2", st.outputLevels[1], -128, 127);
+        st.outputLevels[2] = status.Whole ("outputLevel3", st.outputLevels[2], -128, 127);
+        st.controlState = status.Whole ("controlState", st.controlState, -128, 127);
+        st.generation1Bytes = status.Whole ("generation1Bytes", st.generation1Bytes, 0, kMaxGeneration1StatusBytes);
         return e;
     }
 }
@@ -283,6 +415,12 @@ juce::String SimulatedScenario::LoadFromText (const juce::String& json, Simulate
         target->microphone = adapter.microphone;
         target->potentiometer = adapter.potentiometer;
         target->captureFaults = adapter.captureFaults;
+        target->softwareVersion = adapter.softwareVersion;
+        target->barcode = adapter.barcode;
+        target->pingsIgnored = adapter.pingsIgnored;
+        ApplyFirmware (adapter.firmware, target->firmware);
+        for (const auto& e : adapter.events)
+            QueueEvent (*target, e);
     }
     network.linkLatencyMs = latencyMs;
 
@@ -300,6 +438,8 @@ juce::String SimulatedScenario::LoadFromText (const juce::String& json, Simulate
             if (device == nullptr)
                 device = std::make_unique<VirtualLoudspeaker> (identity, e.acoustics);
             device->faults = e.faults;
+            ApplyFirmware (e.firmware, device->firmware);
+            device->status = e.status;
             device->SetBusAddress ((uint8_t) e.address);
             network.AddDevice (std::move (device));
         }

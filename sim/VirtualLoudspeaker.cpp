@@ -1,6 +1,7 @@
 #include "VirtualLoudspeaker.h"
 
 #include "../network/KNetFrame.h"
+#include "SimulatedKNetNetwork.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,21 @@ namespace
     constexpr double kPlaybackLatencySeconds = 0.010;
     constexpr double kTailSeconds = 0.100;
     constexpr size_t kMaxIdentityChars = 8;
+
+    constexpr uint8_t kItemProtectionOn = 0x02;
+    constexpr uint8_t kItemProtectionOff = 0x03;
+    constexpr uint8_t kItemClip = 0x04;
+    constexpr uint8_t kItemTemperature = 'A';
+    constexpr uint8_t kItemInputLevel = 'B';
+    constexpr uint8_t kItemOutputLevel1 = 'C';
+    constexpr uint8_t kItemControlState = 'G';
+    // A reply must fit one 256-byte frame.
+    constexpr int kMaxGeneration1StatusBytes = 200;
+
+    uint8_t SignedByte (int value)
+    {
+        return (uint8_t) (int8_t) std::clamp (value, -128, 127);
+    }
 
     std::string WithoutPoints (const std::string& text)
     {
@@ -36,6 +52,13 @@ VirtualLoudspeaker::VirtualLoudspeaker (Identity id, Acoustics a)
     : acoustics (a), identity (std::move (id))
 {
     identity.serial &= 0xFFFFFF;
+
+    firmware.SetDeviceModel (identity.model);
+    firmware.onInstalled = [this] (const VirtualFirmwareReceiverGen2::InstalledImage& image) {
+        const auto build = std::to_string (image.info.build);
+        identity.microVersion = image.info.softwareVersion + "." + build;
+        identity.dspVersion = build;
+    };
 }
 
 std::optional<KNetReplyFrame> VirtualLoudspeaker::HandleRequest (const KNetRequestFrame& request, SimulatedKNetNetwork& network)
@@ -103,8 +126,11 @@ std::optional<KNetReplyFrame> VirtualLoudspeaker::HandleBroadcast (const KNetReq
     return std::nullopt;
 }
 
-std::optional<KNetReplyFrame> VirtualLoudspeaker::HandleAddressedRequest (const KNetRequestFrame& request, SimulatedKNetNetwork&)
+std::optional<KNetReplyFrame> VirtualLoudspeaker::HandleAddressedRequest (const KNetRequestFrame& request, SimulatedKNetNetwork& network)
 {
+    if (identity.generation2 && VirtualFirmwareReceiverGen2::IsUpdateRequest (request))
+        return firmware.Handle (request, network.GetClock().NowMs());
+
     switch (request.command)
     {
         case kPingCommand:
@@ -130,6 +156,20 @@ std::optional<KNetReplyFrame> VirtualLoudspeaker::HandleAddressedRequest (const 
         case kSignalModeCommand:
             return HandleSignalMode (request);
 
+        case kBarcodeCommand:
+        {
+            if (request.PayloadByte (0) != kBarcodeSelector)
+                return std::nullopt;
+            const auto text = GetBarcode();
+            return Accept ({ text.begin(), text.end() });
+        }
+
+        case kIndicatorCommand:
+            if (request.payload.empty())
+                return std::nullopt;
+            indicatorRequests.push_back (request.payload[0]);
+            return Accept();
+
         default:
             return std::nullopt;
     }
@@ -137,7 +177,31 @@ std::optional<KNetReplyFrame> VirtualLoudspeaker::HandleAddressedRequest (const 
 
 KNetReplyFrame VirtualLoudspeaker::BuildPingReply()
 {
-    return Accept();
+    if (! identity.generation2)
+        return Accept (std::vector<uint8_t> ((size_t) std::clamp (status.generation1Bytes, 0, kMaxGeneration1StatusBytes), 0));
+
+    std::vector<uint8_t> items;
+    items.push_back (status.protection ? kItemProtectionOn : kItemProtectionOff);
+    if (status.clip)
+        items.push_back (kItemClip);
+    items.push_back (kItemTemperature);
+    items.push_back (SignedByte (status.temperature));
+    items.push_back (kItemInputLevel);
+    items.push_back (SignedByte (status.inputLevel));
+    for (int i = 0; i < 3; ++i)
+    {
+        items.push_back ((uint8_t) (kItemOutputLevel1 + i));
+        items.push_back (SignedByte (status.outputLevels[i]));
+    }
+    items.push_back (kItemControlState);
+    items.push_back (SignedByte (status.controlState));
+    items.insert (items.end(), status.extraItems.begin(), status.extraItems.end());
+    return Accept (std::move (items));
+}
+
+std::string VirtualLoudspeaker::GetBarcode() const
+{
+    return identity.barcode.empty() ? identity.model + "W" + std::to_string (identity.serial) : identity.barcode;
 }
 
 std::optional<KNetReplyFrame> VirtualLoudspeaker::HandleSignalMode (const KNetRequestFrame& request)

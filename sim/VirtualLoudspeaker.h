@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VirtualDevice.h"
+#include "VirtualFirmwareReceiverGen2.h"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +15,7 @@
 //  - HandleAddressedRequest: handle the family's own requests first and pass
 //    everything else to this class's version;
 //  - HandleBroadcast: the same for broadcasts (this class keeps the master gain);
-//  - BuildPingReply: the ping reply (status items of generation-2 devices);
+//  - BuildPingReply: the ping reply (this class builds it from `status`);
 //  - IdentityText / IdentityTextGen2: the texts of requests 0x22 and 0x39;
 //  - HandleSignalMode: signal modes other than the measurement;
 //  - ApplyResponse / MeasurementPeakDb / RenderMeasurement: what the
@@ -35,6 +36,9 @@ public:
     static constexpr uint8_t kRefusedStatus = 0x0A;
     static constexpr uint32_t kFullScaleGain = 0x7FFFFF;
     static constexpr double kSpeedOfSoundMs = 343.0;
+    static constexpr uint8_t kBarcodeCommand = 0x19;
+    static constexpr uint8_t kBarcodeSelector = 0x01;
+    static constexpr uint8_t kIndicatorCommand = 0x2B;
 
     struct Identity
     {
@@ -45,6 +49,25 @@ public:
         std::string microVersion = "1.4.5.2831";
         std::string dspVersion = "2831";
         bool generation2 = true;         // answers identity request 0x39
+        std::string barcode;             // answer to [a 19 01]; empty: Model + "W" + serial
+    };
+
+    // What the loudspeaker reports in its ping replies. Generation-2 devices
+    // send tagged items: 02/03 protection on/off, 04 clipping, then 'A'
+    // temperature, 'B' input level, 'C' 'D' 'E' output levels and 'G' control
+    // state, each followed by one signed byte, then extraItems as they are.
+    // Generation-1 devices send generation1Bytes status bytes (zeros), of which
+    // the program reads only the count.
+    struct Status
+    {
+        bool protection = false;
+        bool clip = false;
+        int temperature = 35;                     // degrees C
+        int inputLevel = -40;                     // dB
+        int outputLevels[3] = { -40, -40, -40 };  // dB
+        int controlState = 1;                     // 1: takes indicator requests
+        std::vector<uint8_t> extraItems;
+        int generation1Bytes = 2;
     };
 
     struct Acoustics
@@ -87,6 +110,18 @@ public:
 
     Acoustics acoustics;
     Faults faults;
+    Status status;
+
+    // The barcode text the device reports.
+    std::string GetBarcode() const;
+
+    // Indicator bytes of every [a 2B bits] request, oldest first.
+    const std::vector<uint8_t>& GetIndicatorRequests() const noexcept { return indicatorRequests; }
+    void ClearIndicatorRequests() noexcept { indicatorRequests.clear(); }
+
+    // Generation-2 devices take new firmware over the bus; an installed
+    // image changes the versions the device reports.
+    VirtualFirmwareReceiverGen2 firmware;
 
     // Master gain as last broadcast ([FF 1F g2 g1 g0]); full scale until then.
     uint32_t GetMasterGainWord() const noexcept { return masterGainWord; }
@@ -135,6 +170,7 @@ protected:
     int pingsAnswered = 0;
     int captureRequests = 0;
     std::vector<uint8_t> lastSignalMode;
+    std::vector<uint8_t> indicatorRequests;
 
 private:
     std::optional<KNetReplyFrame> HandleDiscovery (const KNetRequestFrame& request, bool& handled);

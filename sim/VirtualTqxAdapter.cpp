@@ -5,7 +5,9 @@
 #include "VirtualLoudspeaker.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -32,24 +34,82 @@ namespace
     }
 }
 
-std::optional<KNetReplyFrame> VirtualTqxAdapter::HandleRequest (const KNetRequestFrame& request, SimulatedKNetNetwork&)
+VirtualTqxAdapter::VirtualTqxAdapter()
+    : firmware ("TQX Adapter")
+{
+    busAddress = kAddress;
+    firmware.onInstalled = [this] (const VirtualFirmwareReceiverGen2::InstalledImage& image) {
+        softwareVersion = image.info.softwareVersion;
+        firmwareBuild = image.info.build;
+    };
+}
+
+std::optional<KNetReplyFrame> VirtualTqxAdapter::HandleRequest (const KNetRequestFrame& request, SimulatedKNetNetwork& network)
 {
     if (request.address != kAddress || silent)
         return std::nullopt;
 
-    if (request.command == kPingCommand)
+    if (refusedCommands.count (request.command) != 0)
+        return KNetReplyFrame { kRefusedStatus, {} };
+
+    if (VirtualFirmwareReceiverGen2::IsUpdateRequest (request))
+        return firmware.Handle (request, network.GetClock().NowMs());
+
+    switch (request.command)
     {
-        ++pingsAnswered;
-        return BuildPingReply();
+        case kPingCommand:
+            if (pingsIgnored > 0)
+            {
+                --pingsIgnored;
+                return std::nullopt;
+            }
+            ++pingsAnswered;
+            return BuildPingReply();
+
+        case kIdentityGen2Command:
+        {
+            const auto text = IdentityTextGen2();
+            std::vector<uint8_t> data (text.begin(), text.end());
+            data.push_back (0);
+            return Accept (std::move (data));
+        }
+
+        case kBarcodeCommand:
+            return Accept ({ barcode.begin(), barcode.end() });
+
+        case kMicSerialCommand:
+            if (request.PayloadByte (0) == kMicSerialRead)
+                return Accept ({ microphone.serial.begin(), microphone.serial.end() });
+            if (request.PayloadByte (0) == kMicSerialWrite && request.payload.size() == 7)
+            {
+                microphone.serial.assign (request.payload.begin() + 1, request.payload.end());
+                return Accept();
+            }
+            return KNetReplyFrame { kRefusedStatus, {} };
+
+        case kCommitCommand:
+            ++settingsCommits;
+            return Accept();
+
+        case kSettingsCommand:
+            return HandleSettingRequest (request);
+
+        case kIndicatorCommand:
+            indicatorBits = request.PayloadByte (0);
+            return Accept();
+
+        default:
+            return std::nullopt;
     }
-    if (request.command == kIdentityGen2Command)
-    {
-        const auto text = IdentityTextGen2();
-        std::vector<uint8_t> data (text.begin(), text.end());
-        data.push_back (0);
-        return Accept (std::move (data));
-    }
-    return std::nullopt;
+}
+
+std::optional<KNetReplyFrame> VirtualTqxAdapter::HandleSettingRequest (const KNetRequestFrame& request)
+{
+    // The start-up level [01 10 01 05 g2 g1 g0] is the adapter's one setting.
+    if (request.PayloadByte (0) != 0x01 || request.PayloadByte (1) != 0x05 || request.payload.size() != 5)
+        return KNetReplyFrame { kRefusedStatus, {} };
+    startupGainWord = ((uint32_t) request.payload[2] << 16) | ((uint32_t) request.payload[3] << 8) | request.payload[4];
+    return Accept();
 }
 
 KNetReplyFrame VirtualTqxAdapter::BuildPingReply()
@@ -62,14 +122,103 @@ KNetReplyFrame VirtualTqxAdapter::BuildPingReply()
         // Tenths of a dB, 2 dB below what the host shows.
         Put32 (items, (int32_t) std::lround (potentiometer.levelDb * 10.0) - 20);
     }
-    items.push_back (microphone.present ? kItemMicrophonePresent : kItemMicrophoneGone);
+    else
+    {
+        items.push_back (kItemPotentiometerGone);
+    }
+
+    if (microphone.present)
+    {
+        items.push_back (kItemMicrophonePresent);
+        items.push_back (kItemRms);
+        Put32 (items, microphone.rmsRaw);
+        items.push_back (kItemPeak);
+        Put32 (items, microphone.peakRaw);
+    }
+    else
+    {
+        items.push_back (kItemMicrophoneGone);
+    }
+
+    for (int n = 0; n < kMaxEventsPerReply && ! events.empty(); ++n)
+    {
+        int32_t value = 0;
+        if (EncodeEvent (events.front(), value))
+        {
+            items.push_back (kItemEvent);
+            Put32 (items, value);
+        }
+        events.pop_front();
+    }
     return Accept (std::move (items));
 }
 
 std::string VirtualTqxAdapter::IdentityTextGen2() const
 {
     const auto build = std::to_string (firmwareBuild);
-    return "Type-T;Model-TQX Adapter;uC-1.2.1." + build + ";HW-0.0.0;DSP-" + build;
+    return "Type-T;Model-TQX Adapter;uC-" + softwareVersion + "." + build + ";HW-0.0.0;DSP-" + build;
+}
+
+//==============================================================================
+void VirtualTqxAdapter::Queue (QueuedEvent event)
+{
+    if (events.size() < kMaxQueuedEvents)
+        events.push_back (event);
+}
+
+void VirtualTqxAdapter::TurnKnob (int detents)
+{
+    const auto kind = detents > 0 ? EventKind::knobUp : EventKind::knobDown;
+    for (int i = 0; i < std::abs (detents); ++i)
+        Queue ({ kind, Remote::volumeUp, 0 });
+}
+
+void VirtualTqxAdapter::PressKnob()
+{
+    Queue ({ EventKind::knobPress, Remote::volumeUp, 0 });
+}
+
+void VirtualTqxAdapter::SendRemote (Remote command)
+{
+    Queue ({ EventKind::remote, command, 0 });
+}
+
+void VirtualTqxAdapter::InjectEventValue (int32_t value)
+{
+    Queue ({ EventKind::raw, Remote::volumeUp, value });
+}
+
+bool VirtualTqxAdapter::EncodeEvent (const QueuedEvent& event, int32_t& value) const
+{
+    const bool named = firmwareBuild >= kEventCodingBuild;
+    switch (event.kind)
+    {
+        case EventKind::raw:       value = event.value; return true;
+        case EventKind::knobUp:    value = named ? kKnobUp : kOldKnobUp; return true;
+        case EventKind::knobDown:  value = named ? kVolumeDown : kOldKnobDown; return true;
+        case EventKind::knobPress: value = named ? kMuteToggle : kOldKnobPress; return true;
+        case EventKind::remote:
+            if (! named)
+                return false;
+            switch (event.remote)
+            {
+                case Remote::volumeUp:   value = kRemoteVolumeUp; return true;
+                case Remote::volumeDown: value = kVolumeDown; return true;
+                case Remote::mute:       value = kMuteToggle; return true;
+                case Remote::groupUp:    value = kGroupUp; return true;
+                case Remote::groupDown:  value = kGroupDown; return true;
+            }
+            return false;
+    }
+    return false;
+}
+
+int32_t VirtualTqxAdapter::RawForDbFs (double dB)
+{
+    const double raw = std::pow (10.0, dB / 20.0) * 2147483648.0;
+    if (! (raw >= 0.0))
+        return 0;
+    return raw >= 2147483647.0 ? INT32_MAX : (int32_t) std::lround (raw);
 }
 
 std::vector<std::vector<uint8_t>> VirtualTqxAdapter::MakeSampleReports (const std::vector<int16_t>& samples)

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "VirtualDevice.h"
+#include "VirtualFirmwareReceiverGen2.h"
 
 #include <cstdint>
+#include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,11 +22,43 @@ public:
     static constexpr uint8_t kPingCommand = 0x08;
     static constexpr uint8_t kIdentityGen2Command = 0x39;
 
+    static constexpr uint8_t kSettingsCommand = 0x10;
+    static constexpr uint8_t kBarcodeCommand = 0x19;
+    static constexpr uint8_t kIndicatorCommand = 0x2B;
+    static constexpr uint8_t kCommitCommand = 0x33;
+    static constexpr uint8_t kMicSerialCommand = 0x51;
+    static constexpr uint8_t kMicSerialRead = 0x82;
+    static constexpr uint8_t kMicSerialWrite = 0x02;
+    static constexpr uint8_t kRefusedStatus = 0x0A;
+
     // Ping status items.
     static constexpr uint8_t kItemPotentiometerPresent = 0x30;
+    static constexpr uint8_t kItemPotentiometerGone = 0x31;
     static constexpr uint8_t kItemMicrophonePresent = 0x32;
     static constexpr uint8_t kItemMicrophoneGone = 0x33;
+    static constexpr uint8_t kItemEvent = 0xDC;
+    static constexpr uint8_t kItemRms = 0xDD;
+    static constexpr uint8_t kItemPeak = 0xDE;
     static constexpr uint8_t kItemPotentiometerLevel = 0xDF;
+
+    // Event values: builds from kEventCodingBuild on name each event; older
+    // builds report knob turns by sign and a press by kOldKnobPress, and know
+    // no remote control.
+    static constexpr int kEventCodingBuild = 3000;
+    static constexpr int32_t kKnobUp = 0x080000;
+    static constexpr int32_t kRemoteVolumeUp = 0x080001;
+    static constexpr int32_t kVolumeDown = 0x088000;
+    static constexpr int32_t kMuteToggle = 0x068000;
+    static constexpr int32_t kGroupUp = 0x100000;
+    static constexpr int32_t kGroupDown = 0x108000;
+    static constexpr int32_t kOldKnobUp = 1;
+    static constexpr int32_t kOldKnobDown = -1;
+    static constexpr int32_t kOldKnobPress = 0x800000;
+
+    // Events a ping reply carries at most (the rest wait for the next ping),
+    // so that a reply always fits its frame.
+    static constexpr int kMaxEventsPerReply = 16;
+    static constexpr size_t kMaxQueuedEvents = 10000;
 
     // The stream: one 64-byte report per millisecond (a USB full-speed
     // interrupt endpoint), starting shortly after the reply.
@@ -39,6 +74,10 @@ public:
         double fullScaleSpl = 130.0;     // SPL that drives the input to full scale
         double noiseDbFs = -80.0;        // RMS of the room and preamplifier noise
         std::string serial = "000000";
+        // Meter values of items 0xDD and 0xDE (full scale 2^31), sent while
+        // the microphone is present.
+        int32_t rmsRaw = RawForDbFs (-80.0);
+        int32_t peakRaw = RawForDbFs (-70.0);
     };
 
     struct Potentiometer
@@ -56,19 +95,46 @@ public:
         bool streamsAfterRefusedCapture = false;
     };
 
-    VirtualTqxAdapter() { busAddress = kAddress; }
+    enum class Remote { volumeUp, volumeDown, mute, groupUp, groupDown };
+
+    VirtualTqxAdapter();
 
     std::optional<KNetReplyFrame> HandleRequest (const KNetRequestFrame& request, SimulatedKNetNetwork& network) override;
     void AfterTransaction (const KNetRequestFrame& request, const std::optional<KNetReplyFrame>& reply,
                            double replyReadableAtMs, SimulatedKNetNetwork& network) override;
 
     int firmwareBuild = 4167;
+    std::string softwareVersion = "1.2.1";   // microcontroller version before the build
+    std::string barcode = "TQXAW2100001";
     Microphone microphone;
     Potentiometer potentiometer;
     CaptureFaults captureFaults;
 
+    // Takes new firmware like a generation-2 loudspeaker; an installed image
+    // sets softwareVersion and firmwareBuild.
+    VirtualFirmwareReceiverGen2 firmware;
+
+    // Requests with these commands are refused (status 0x0A).
+    std::set<uint8_t> refusedCommands;
+    // This many pings go unanswered before the adapter answers again.
+    int pingsIgnored = 0;
+
     int pingsAnswered = 0;
     int capturesStreamed = 0;
+    int settingsCommits = 0;
+    uint32_t startupGainWord = 0x7FFFFF;
+    uint8_t indicatorBits = 0;
+
+    // Knob and remote-control events, reported with the next pings in the
+    // coding of the firmware build at that time.
+    void TurnKnob (int detents);             // positive: clockwise (louder)
+    void PressKnob();
+    void SendRemote (Remote command);
+    void InjectEventValue (int32_t value);   // any value, as item 0xDC carries it
+    size_t GetQueuedEventCount() const noexcept { return events.size(); }
+
+    // Meter raw value for a level in dB re full scale.
+    static int32_t RawForDbFs (double dB);
 
     // The 64-byte reports of a recording, little-endian samples.
     static std::vector<std::vector<uint8_t>> MakeSampleReports (const std::vector<int16_t>& samples);
@@ -82,4 +148,21 @@ public:
 protected:
     virtual KNetReplyFrame BuildPingReply();
     virtual std::string IdentityTextGen2() const;
+
+private:
+    enum class EventKind { knobUp, knobDown, knobPress, remote, raw };
+    struct QueuedEvent
+    {
+        EventKind kind = EventKind::raw;
+        Remote remote = Remote::volumeUp;
+        int32_t value = 0;
+    };
+
+    void Queue (QueuedEvent event);
+    // The item value of an event for the current build; false when this
+    // build does not report it.
+    bool EncodeEvent (const QueuedEvent& event, int32_t& value) const;
+    std::optional<KNetReplyFrame> HandleSettingRequest (const KNetRequestFrame& request);
+
+    std::deque<QueuedEvent> events;
 };

@@ -167,7 +167,7 @@ std::optional<KNetReplyFrame> VirtualTwowayGen2::HandleAddressedRequest (const K
         case kStatusCommand:
             if (selector != kStatusSelector)
                 break;
-            return Status();
+            return StatusReply();
 
         default:
             break;
@@ -237,7 +237,7 @@ std::optional<KNetReplyFrame> VirtualTwowayGen2::ReadFilter (const KNetRequestFr
     return Accept (std::move (data));
 }
 
-KNetReplyFrame VirtualTwowayGen2::Status() const
+KNetReplyFrame VirtualTwowayGen2::StatusReply() const
 {
     std::vector<uint8_t> data (kStatusBytes + kStatusUnusedBytes + 1, 0);
     if (storedSettingsSwitch)

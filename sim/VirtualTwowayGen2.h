@@ -148,7 +148,7 @@ private:
     std::optional<KNetReplyFrame> HandleSettings (const KNetRequestFrame& request);
     std::optional<KNetReplyFrame> WriteFilter (const KNetRequestFrame& request);
     std::optional<KNetReplyFrame> ReadFilter (const KNetRequestFrame& request);
-    KNetReplyFrame Status() const;
+    KNetReplyFrame StatusReply() const;
     bool IsRefused (const KNetRequestFrame& request) const;
 
     Settings live;
