@@ -30,7 +30,7 @@ endfunction()
 
 # Links the core libraries that exist so far.
 function(tqx_link_core target)
-  foreach(lib tqx_controller tqx_sim tqx_loudspeakers)
+  foreach(lib tqx_shell tqx_controller tqx_sim tqx_sim_cloud tqx_loudspeakers)
     if(TARGET ${lib})
       target_link_libraries(${target} PRIVATE ${lib})
     endif()

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <utility>
+#include <vector>
+
+// One request to the cloud service: a script address and its parameters. The
+// parameters travel URL-encoded, in the address for a GET and as a form body
+// for a POST; they are never written into the address text by hand, so a
+// value holding "&", "=", "+", "%" or a blank reaches the server intact.
+struct CloudRequest
+{
+    enum class Method
+    {
+        get,
+        postForm
+    };
+
+    static constexpr int kDefaultMaxReplyBytes = 4 * 1024 * 1024;
+
+    juce::String address;   // service address and script name, no query
+    std::vector<std::pair<juce::String, juce::String>> parameters;
+    Method method = Method::get;
+    int timeoutMs = 10000;
+    // A longer reply is no answer of the service; it is cut off and refused.
+    int maxReplyBytes = kDefaultMaxReplyBytes;
+
+    CloudRequest& With (const juce::String& name, const juce::String& value)
+    {
+        parameters.emplace_back (name, value);
+        return *this;
+    }
+};
+
+// What came back: whether a reply stream opened and was read to its end, the
+// HTTP status (0 when no connection was made) and the body as it arrived.
+struct CloudReply
+{
+    bool received = false;
+    int status = 0;
+    juce::MemoryBlock body;
+
+    bool IsOk() const noexcept { return received && status == kStatusOk; }
+
+    // The body as text: UTF-8 when it is valid UTF-8, else byte by byte (a
+    // zero byte shown as U+FFFD), so garbage stays visible as garbage.
+    juce::String Text() const;
+
+    static constexpr int kStatusOk = 200;
+};
+
+// Makes requests to the cloud service through the framework's web streams,
+// blocking the calling thread until the reply is complete or the time-out ends.
+// The time-out bounds the connection and every wait for reply data (the web
+// stream rounds it up to whole seconds). Safe to use from several threads.
+class CloudConnection
+{
+public:
+    CloudReply Send (const CloudRequest& request) const;
+
+    // The address that a failure line may show: the script address without
+    // any query, so no parameter (a login id among them) reaches the log.
+    static juce::String LoggableAddress (const juce::String& address);
+
+    // "Using URL <address without query> failed!"
+    static void LogFailure (const juce::String& address);
+};

@@ -1,0 +1,137 @@
+#include "CloudService.h"
+
+CloudService::CloudService (const CloudAddresses& a)
+    : addresses (a)
+{
+}
+
+CloudService::StartupCalls::StartupCalls (CloudService& s, int timeoutMs)
+    : service (s)
+{
+    service.silentDuringStartup = false;
+    service.startupTimeoutMs = juce::jmax (1, timeoutMs);
+}
+
+CloudService::StartupCalls::~StartupCalls()
+{
+    service.startupTimeoutMs = 0;
+    service.silentDuringStartup = false;
+}
+
+CloudReply CloudService::Call (CloudRequest request)
+{
+    const int startupLimit = startupTimeoutMs;
+    if (startupLimit > 0)
+    {
+        request.timeoutMs = juce::jmin (request.timeoutMs, startupLimit);
+        if (silentDuringStartup)
+        {
+            CloudConnection::LogFailure (request.address);
+            juce::Logger::writeToLog ("\tNot sent: the cloud did not answer earlier during start-up");
+            return {};
+        }
+    }
+
+    auto reply = connection.Send (request);
+    if (! reply.received)
+    {
+        CloudConnection::LogFailure (request.address);
+        if (startupLimit > 0)
+            silentDuringStartup = true;
+    }
+    else if (reply.status != CloudReply::kStatusOk)
+    {
+        CloudConnection::LogFailure (request.address);
+        juce::Logger::writeToLog ("\tHTTP status " + juce::String (reply.status));
+    }
+    return reply;
+}
+
+juce::String CloudService::CallForText (CloudRequest request, const juce::String& failureValue)
+{
+    const auto reply = Call (std::move (request));
+    return reply.IsOk() ? reply.Text() : failureValue;
+}
+
+juce::String CloudService::GetUserLoginInfo (const juce::String& loginId)
+{
+    CloudRequest request;
+    request.address = addresses.loginServiceUrl + "checking/getuserlogininfo.php";
+    request.With ("login_id", loginId);
+    request.timeoutMs = kUserLookupTimeoutMs;
+
+    const auto reply = CallForText (std::move (request), kNoUserData);
+    if (reply == kUserError || reply == kUserDoesNotExist)
+        return kNoUserData;
+    return reply;
+}
+
+juce::String CloudService::InsertNonloggedUser (const juce::String& userName)
+{
+    CloudRequest request;
+    request.address = addresses.cloudTrimoraUrl + "DbInsertUser_nonlogged.php";
+    request.With ("user_name", userName);
+    request.timeoutMs = kRegistrationTimeoutMs;
+    return CallForText (std::move (request), kNoResponse);
+}
+
+juce::String CloudService::GetCloudSetupList (const juce::String& userId, const juce::String& loginId)
+{
+    CloudRequest request;
+    request.address = addresses.backupServiceUrl + "setupOpen.php";
+    request.method = CloudRequest::Method::postForm;
+    request.With ("user_id", userId).With ("login_id", loginId);
+    request.timeoutMs = kSetupListTimeoutMs;
+    return CallForText (std::move (request), {});
+}
+
+bool CloudService::IsCloudServerAvailable()
+{
+    CloudRequest request;
+    request.address = addresses.cloudBaseUrl;
+    request.timeoutMs = kServerCheckTimeoutMs;
+    return CallForText (std::move (request), {}) == kServerGreeting;
+}
+
+bool CloudService::PingCloud()
+{
+    CloudRequest request;
+    request.address = addresses.cloudTrimoraUrl + "ping.php";
+    request.timeoutMs = kPingTimeoutMs;
+    return CallForText (std::move (request), {}) == kPingSuccess;
+}
+
+juce::String CloudService::GetNewestVersion()
+{
+    CloudRequest request;
+    request.address = addresses.cloudTrimoraUrl + "getnewesttqx4version.php";
+    request.timeoutMs = kNewestVersionTimeoutMs;
+    return CallForText (std::move (request), {});
+}
+
+std::optional<bool> CloudService::IsMicFileInCloud (const juce::String& serial)
+{
+    CloudRequest request;
+    request.address = addresses.cloudTrimoraUrl + "checkmicfile.php";
+    request.With ("mic_serial", serial);
+    request.timeoutMs = kMicCheckTimeoutMs;
+
+    const auto reply = Call (std::move (request));
+    if (! reply.IsOk())
+        return std::nullopt;
+    return reply.Text() == kMicFileExists;
+}
+
+bool CloudService::DownloadMicFile (const juce::String& serial, juce::MemoryBlock& content)
+{
+    CloudRequest request;
+    request.address = addresses.cloudTrimoraUrl + "micDownload.php";
+    request.With ("mic_sn", serial);
+    request.timeoutMs = kMicDownloadTimeoutMs;
+
+    auto reply = Call (std::move (request));
+    if (! reply.IsOk())
+        return false;
+    content = std::move (reply.body);
+    return true;
+}

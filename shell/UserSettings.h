@@ -1,0 +1,128 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+// The user's own preferences, one XML properties file "TQXv4.cfg" in the
+// application-data folder "Kestrov" (beside the log), saved 3000 ms after the
+// last change and when this object goes. Keys are case-sensitive; a missing
+// key reads as its default, so a fresh profile needs no file.
+class UserSettings
+{
+public:
+    static constexpr const char* kApplicationName = "TQXv4";
+    static constexpr const char* kFileSuffix = "cfg";
+    static constexpr const char* kFolderName = "Kestrov";
+    static constexpr int kSaveDelayMs = 3000;
+
+    // Keys and their defaults.
+    struct Keys
+    {
+        static constexpr const char* created = "created";
+        static constexpr const char* windowWidth = "Window_Width";
+        static constexpr const char* windowHeight = "Window_Height";
+        static constexpr const char* windowX = "Window_X";
+        static constexpr const char* windowY = "Window_Y";
+        static constexpr const char* theme = "theme";
+        static constexpr const char* language = "language";
+        static constexpr const char* enableTooltips = "EnableTooltips";
+        static constexpr const char* keyboardShortcutsEnabled = "keyboardshortcutsenabled";
+        static constexpr const char* toastPanelDelay = "toastPanelDelay_s";
+        static constexpr const char* toastPanelLocation = "toastPanelLocation";
+        static constexpr const char* clickMode = "clickmode";
+        static constexpr const char* lastUsedSetup = "lastUsedSetup";
+        static constexpr const char* loginId = "LoginID";
+        static constexpr const char* showLevelMeter = "ShowLevelMeter";
+        static constexpr const char* cloudBaseUrl = "CloudBaseUrl";
+        static constexpr const char* midiEnabled = "midiEnabled";
+        static constexpr const char* midiInputDevice = "midiInputDevice";
+        static constexpr const char* midiOutputDevice = "midiOutputDevice";
+        static constexpr const char* midiChannel = "midiChannel";
+        static constexpr const char* muteMessageId = "muteMessageId";
+        static constexpr const char* volumeMessageId = "volumeMessageId";
+        static constexpr const char* groupChangeMessageId = "groupChangeMessageId";
+        static constexpr const char* activateGroupMessageId[5] = { "activateGroup1MessageId", "activateGroup2MessageId",
+                                                                    "activateGroup3MessageId", "activateGroup4MessageId",
+                                                                    "activateGroup5MessageId" };
+        static constexpr const char* activatePresetLevel1MessageId = "activatePresetLevel1MessageId";
+        static constexpr const char* activatePresetLevel2MessageId = "activatePresetLevel2MessageId";
+    };
+
+    struct Defaults
+    {
+        static constexpr const char* theme = "dark";
+        static constexpr const char* language = "";
+        static constexpr bool enableTooltips = true;
+        static constexpr bool keyboardShortcutsEnabled = false;
+        static constexpr int toastPanelDelayNever = -1;
+        static constexpr int toastPanelLocation = 0;   // left top
+        static constexpr const char* clickMode = "edit";
+        static constexpr bool showLevelMeter = false;
+        static constexpr bool midiEnabled = false;
+        static constexpr int midiChannel = 1;
+        static constexpr int volumeMessageId = 7;
+        static constexpr int groupChangeMessageId = 16;
+        static constexpr int muteMessageId = 17;
+        static constexpr int activatePresetLevel1MessageId = 14;
+        static constexpr int activatePresetLevel2MessageId = 15;
+        static constexpr int activateGroup1MessageId = 18;   // groups 2 to 5 follow on
+    };
+
+    // The settings file in the given folder; by default the one of the user.
+    explicit UserSettings (const juce::File& folder = DefaultFolder());
+    ~UserSettings();
+
+    // The user's application-data folder "Kestrov", which also holds the log.
+    static juce::File DefaultFolder();
+    static juce::PropertiesFile::Options MakeOptions (const juce::File& folder);
+
+    juce::PropertiesFile& Get();
+    juce::File GetFile() const;
+
+    // On the first run (no file yet) stores "created" with the given time;
+    // true when it did.
+    bool MarkFirstRun (juce::Time now);
+    // "dd.mm.yy HH:MM:SS"
+    static juce::String FormatCreated (juce::Time time);
+
+    // Typed reads with the defaults above.
+    juce::String GetTheme();
+    bool IsDarkTheme();   // any text other than "dark", ignoring case, is the light theme
+    juce::String GetLanguage();
+    bool AreTooltipsEnabled();
+    bool AreKeyboardShortcutsEnabled();
+    int GetToastPanelDelaySeconds();
+    int GetToastPanelLocation();
+    juce::String GetClickMode();
+    juce::String GetLastUsedSetup();
+    juce::String GetLoginId();
+    bool GetShowLevelMeter();
+    // Main-window bounds in pixels; each key defaults to the window's current value.
+    struct WindowBounds
+    {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    WindowBounds GetWindowBounds (WindowBounds current);
+    // Writes width, height, x and y, in that order.
+    void SetWindowBounds (WindowBounds bounds);
+
+    struct Midi
+    {
+        bool enabled = Defaults::midiEnabled;
+        juce::String inputDevice, outputDevice;
+        int channel = Defaults::midiChannel;
+        int volumeMessageId = Defaults::volumeMessageId;
+        int groupChangeMessageId = Defaults::groupChangeMessageId;
+        int muteMessageId = Defaults::muteMessageId;
+        int activatePresetLevel1MessageId = Defaults::activatePresetLevel1MessageId;
+        int activatePresetLevel2MessageId = Defaults::activatePresetLevel2MessageId;
+        int activateGroupMessageId[5] = { Defaults::activateGroup1MessageId, Defaults::activateGroup1MessageId + 1,
+                                          Defaults::activateGroup1MessageId + 2, Defaults::activateGroup1MessageId + 3,
+                                          Defaults::activateGroup1MessageId + 4 };
+    };
+    Midi GetMidi();
+
+private:
+    juce::ApplicationProperties properties;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UserSettings)
+};

@@ -1,0 +1,458 @@
+#include "CloudStandIn.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <sstream>
+
+namespace
+{
+// Route patterns are regular expressions: the dots of the script names must
+// match only themselves.
+std::string ScriptPattern (const std::string& relative)
+{
+    std::string pattern;
+    for (char c : std::string (CloudStandIn::kServicesPath) + relative)
+    {
+        if (c == '.')
+            pattern += "\\";
+        pattern += c;
+    }
+    return pattern;
+}
+
+const char* ReasonFor (int status)
+{
+    switch (status)
+    {
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 500: return "Internal Server Error";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        default:  return "Error";
+    }
+}
+
+void AnswerText (httplib::Response& response, const std::string& text, int status = 200)
+{
+    response.status = status;
+    response.set_content (text, "text/html; charset=UTF-8");
+}
+
+bool PathNamesScript (const std::string& path, const std::string& script)
+{
+    if (script == "/")
+        return path == "/";
+    return path.size() >= script.size() && path.compare (path.size() - script.size(), script.size(), script) == 0;
+}
+
+std::string ErrorPage (int status)
+{
+    return "<html><head><title>" + std::to_string (status) + " " + ReasonFor (status)
+         + "</title></head><body><h1>" + ReasonFor (status) + "</h1></body></html>";
+}
+}
+
+CloudStandIn::CloudStandIn() = default;
+
+CloudStandIn::~CloudStandIn()
+{
+    Stop();
+}
+
+bool CloudStandIn::Start (int requestedPort)
+{
+    {
+        std::lock_guard<std::mutex> g (stateLock);
+        stopping = false;
+        if (behaviour == Behaviour::refusing)
+            behaviour = Behaviour::answering;
+    }
+    return StartServer (requestedPort);
+}
+
+void CloudStandIn::Stop()
+{
+    {
+        std::lock_guard<std::mutex> g (stateLock);
+        stopping = true;
+    }
+    stateChanged.notify_all();
+    StopServer();
+}
+
+bool CloudStandIn::StartServer (int requestedPort)
+{
+    std::lock_guard<std::mutex> g (serverLock);
+    if (server != nullptr)
+        return true;
+
+    auto candidate = std::make_unique<httplib::Server>();
+    RegisterScripts (*candidate);
+
+    int bound = requestedPort;
+    if (requestedPort == 0)
+        bound = candidate->bind_to_any_port (kHost);
+    else if (! candidate->bind_to_port (kHost, requestedPort))
+        bound = -1;
+
+    if (bound <= 0)
+        return false;
+
+    port = bound;
+    server = std::move (candidate);
+    listenThread = std::thread ([s = server.get()] { s->listen_after_bind(); });
+
+    // A stop before the accept loop runs would be lost and leave the loop
+    // running for ever; clients may connect meanwhile, the socket listens.
+    for (int waited = 0; ! server->is_running() && waited < kStartWaitLimitMs; ++waited)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    return server->is_running();
+}
+
+void CloudStandIn::StopServer()
+{
+    std::lock_guard<std::mutex> g (serverLock);
+    if (server == nullptr)
+        return;
+
+    server->stop();
+    if (listenThread.joinable())
+        listenThread.join();
+    server.reset();
+}
+
+bool CloudStandIn::IsListening() const
+{
+    std::lock_guard<std::mutex> g (serverLock);
+    return server != nullptr;
+}
+
+int CloudStandIn::GetPort() const
+{
+    std::lock_guard<std::mutex> g (serverLock);
+    return port;
+}
+
+std::string CloudStandIn::GetBaseUrl() const
+{
+    return "http://" + std::string (kHost) + ":" + std::to_string (GetPort()) + "/";
+}
+
+void CloudStandIn::SetBehaviour (Behaviour newBehaviour, int newDelayMs)
+{
+    Behaviour previous;
+    {
+        std::lock_guard<std::mutex> g (stateLock);
+        previous = behaviour;
+        behaviour = newBehaviour;
+        delayMs = newDelayMs;
+    }
+    // Held requests are let go before the listener may be stopped below: the
+    // server waits for its workers when it stops.
+    stateChanged.notify_all();
+
+    if (newBehaviour == Behaviour::refusing && previous != Behaviour::refusing)
+        StopServer();
+    else if (newBehaviour != Behaviour::refusing && previous == Behaviour::refusing)
+        StartServer (GetPort());
+}
+
+CloudStandIn::Behaviour CloudStandIn::GetBehaviour() const
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    return behaviour;
+}
+
+void CloudStandIn::SetForcedStatus (int status)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    forcedStatus = status;
+}
+
+void CloudStandIn::AddUser (const std::string& loginId, const User& user)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    users[loginId] = user;
+}
+
+void CloudStandIn::SetNewestVersion (const std::string& version)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    newestVersion = version;
+}
+
+void CloudStandIn::AddMicFile (const std::string& serial, const std::string& content)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    micFiles[serial] = content;
+}
+
+void CloudStandIn::SetScriptReply (const std::string& script, const std::string& body)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    scriptReplies[script] = body;
+}
+
+void CloudStandIn::AddSetup (const std::string& userId, const std::string& setupName)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    setups[userId].push_back (setupName);
+}
+
+std::vector<CloudStandIn::ReceivedRequest> CloudStandIn::GetRequests() const
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    return requests;
+}
+
+std::vector<CloudStandIn::ReceivedRequest> CloudStandIn::GetRequests (const std::string& script) const
+{
+    std::vector<ReceivedRequest> matching;
+    for (auto& r : GetRequests())
+        if (PathNamesScript (r.path, script))
+            matching.push_back (r);
+    return matching;
+}
+
+void CloudStandIn::ClearRequests()
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    requests.clear();
+}
+
+std::string CloudStandIn::MakeMicFile (const std::string& serial, double correctionDb)
+{
+    std::ostringstream text;
+    text << "Kestrov K241A measurement microphone\r\n"
+         << "Serial: " << serial << "\r\n"
+         << "Calibrated: free field, 0 degrees\r\n"
+         << "Reference: 94 dB SPL at 1 kHz\r\n"
+         << "Columns: frequency_Hz magnitude_dB phase_deg deviation_dB sensitivity_dB\r\n"
+         << "\r\n\r\n\r\n\r\n"
+         << "---\r\n";
+    char line[128];
+    const double frequencies[] = { 20.0, 50.0, 100.0, 250.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0 };
+    for (double f : frequencies)
+    {
+        // Written in the C locale whatever the process's locale: the file is read back as numbers.
+        std::snprintf (line, sizeof (line), "%.1f %.2f %.1f %.2f %.2f\r\n", f, f < 100.0 ? -0.8 : 0.1, 0.0, 0.05,
+                       f >= 1000.0 ? correctionDb : 0.0);
+        std::string s (line);
+        for (auto& c : s)
+            if (c == ',')
+                c = '.';
+        text << s;
+    }
+    return text.str();
+}
+
+void CloudStandIn::AddDemoContent()
+{
+    AddUser ("demo-login-0001", { "1001", "Demo Engineer", "demo.engineer@example.com", "", "" });
+    AddMicFile ("000000", MakeMicFile ("000000", 0.0));
+    AddMicFile ("000001", MakeMicFile ("000001", 0.0));
+    AddMicFile ("150123", MakeMicFile ("150123", -1.4));
+    AddMicFile ("M20417", MakeMicFile ("M20417", -0.8));   // the microphone of the demo network's adapter
+    AddSetup ("1001", "Studio A");
+}
+
+void CloudStandIn::RegisterScripts (httplib::Server& s)
+{
+    auto route = [this, &s] (const std::string& pattern, bool post,
+                             void (CloudStandIn::*script) (const httplib::Request&, httplib::Response&))
+    {
+        auto handler = [this, script] (const httplib::Request& request, httplib::Response& response)
+        {
+            Serve (request, response, [this, script] (const httplib::Request& q, httplib::Response& r) { (this->*script) (q, r); });
+        };
+        if (post)
+            s.Post (pattern, handler);
+        else
+            s.Get (pattern, handler);
+    };
+
+    route ("/", false, &CloudStandIn::AnswerRoot);
+    route (ScriptPattern ("CloudTrimora/ping.php"), false, &CloudStandIn::AnswerPing);
+    route (ScriptPattern ("CloudTrimora/getnewesttqx4version.php"), false, &CloudStandIn::AnswerNewestVersion);
+    route (ScriptPattern ("CloudTrimora/DbInsertUser_nonlogged.php"), false, &CloudStandIn::AnswerInsertUser);
+    route (ScriptPattern ("CloudTrimora/checkmicfile.php"), false, &CloudStandIn::AnswerCheckMicFile);
+    route (ScriptPattern ("CloudTrimora/micDownload.php"), false, &CloudStandIn::AnswerMicDownload);
+    route (ScriptPattern ("Login/checking/getuserlogininfo.php"), false, &CloudStandIn::AnswerUserLoginInfo);
+    route (ScriptPattern ("BackupService/setupOpen.php"), true, &CloudStandIn::AnswerSetupOpen);
+
+    // Unknown scripts are recorded too, so a test sees a wrong address.
+    s.set_error_handler ([this] (const httplib::Request& request, httplib::Response& response)
+    {
+        // Only requests no script answered: those come here without a body.
+        if (response.status == 404 && response.body.empty())
+        {
+            Record (request);
+            AnswerText (response, ErrorPage (404), 404);
+        }
+    });
+}
+
+void CloudStandIn::Serve (const httplib::Request& request, httplib::Response& response,
+                          const std::function<void (const httplib::Request&, httplib::Response&)>& script)
+{
+    Behaviour current;
+    int delay, status;
+    std::optional<std::string> replacedReply;
+    Record (request);
+    {
+        std::lock_guard<std::mutex> g (stateLock);
+        current = behaviour;
+        delay = delayMs;
+        status = forcedStatus;
+        for (auto& entry : scriptReplies)
+            if (PathNamesScript (request.path, entry.first))
+                replacedReply = entry.second;
+    }
+
+    if (current == Behaviour::silent && ! WaitWhileSilent())
+    {
+        // Released by a stop: the client has long given up; answer nothing useful.
+        AnswerText (response, "", 500);
+        return;
+    }
+
+    if (current == Behaviour::slow)
+        HoldFor (delay);
+
+    if (current == Behaviour::garbage)
+    {
+        static const char bytes[] = "\x89\x00\xff\xfe{\"sess\r\n\x80\x81\x07 4.x.\xc3(garbage\x00\x01";
+        response.status = 200;
+        response.set_content (std::string (bytes, sizeof (bytes) - 1), "application/octet-stream");
+        return;
+    }
+
+    if (status != 0)
+    {
+        AnswerText (response, ErrorPage (status), status);
+        return;
+    }
+
+    if (replacedReply)
+        AnswerText (response, *replacedReply);
+    else
+        script (request, response);
+}
+
+void CloudStandIn::Record (const httplib::Request& request)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    // A long-running stand-in keeps only the latest requests.
+    if (requests.size() >= (size_t) kMaxRecordedRequests)
+        requests.erase (requests.begin(), requests.begin() + (long) requests.size() / 2);
+    requests.push_back ({ request.method, request.path, request.target,
+                          { request.params.begin(), request.params.end() }, request.body });
+}
+
+bool CloudStandIn::WaitWhileSilent()
+{
+    std::unique_lock<std::mutex> g (stateLock);
+    stateChanged.wait_for (g, std::chrono::milliseconds (kSilentHoldLimitMs),
+                           [this] { return stopping || behaviour != Behaviour::silent; });
+    return ! stopping;
+}
+
+void CloudStandIn::HoldFor (int delay)
+{
+    std::unique_lock<std::mutex> g (stateLock);
+    stateChanged.wait_for (g, std::chrono::milliseconds (delay), [this] { return stopping; });
+}
+
+void CloudStandIn::AnswerRoot (const httplib::Request&, httplib::Response& response)
+{
+    AnswerText (response, kServerGreeting);
+}
+
+void CloudStandIn::AnswerPing (const httplib::Request&, httplib::Response& response)
+{
+    AnswerText (response, "success");
+}
+
+void CloudStandIn::AnswerNewestVersion (const httplib::Request&, httplib::Response& response)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    AnswerText (response, newestVersion);
+}
+
+void CloudStandIn::AnswerInsertUser (const httplib::Request& request, httplib::Response& response)
+{
+    const auto name = request.get_param_value ("user_name");
+    if (name.empty())
+    {
+        AnswerText (response, "error");
+        return;
+    }
+
+    std::lock_guard<std::mutex> g (stateLock);
+    auto known = unloggedUsers.find (name);
+    if (known == unloggedUsers.end())
+        known = unloggedUsers.emplace (name, std::to_string (nextUnloggedUserId++)).first;
+    AnswerText (response, known->second);
+}
+
+void CloudStandIn::AnswerCheckMicFile (const httplib::Request& request, httplib::Response& response)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    const bool exists = micFiles.count (request.get_param_value ("mic_serial")) > 0;
+    AnswerText (response, exists ? "MicFileExists" : "MicFileNotFound");
+}
+
+void CloudStandIn::AnswerMicDownload (const httplib::Request& request, httplib::Response& response)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    auto file = micFiles.find (request.get_param_value ("mic_sn"));
+    if (file == micFiles.end())
+    {
+        AnswerText (response, ErrorPage (404), 404);
+        return;
+    }
+    response.status = 200;
+    response.set_content (file->second, "text/plain");
+}
+
+void CloudStandIn::AnswerUserLoginInfo (const httplib::Request& request, httplib::Response& response)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    auto user = users.find (request.get_param_value ("login_id"));
+    if (user == users.end())
+    {
+        AnswerText (response, "UserDoesNotExist");
+        return;
+    }
+    const auto& u = user->second;
+    AnswerText (response, u.userId + "\r\n" + u.screenName + "\r\n" + u.email + "\r\n" + u.line4 + "\r\n" + u.line5);
+}
+
+void CloudStandIn::AnswerSetupOpen (const httplib::Request& request, httplib::Response& response)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    const auto userId = request.get_param_value ("user_id");
+    const auto loginId = request.get_param_value ("login_id");
+
+    bool known = false;
+    for (auto& entry : users)
+        known = known || (entry.first == loginId && entry.second.userId == userId);
+
+    auto list = setups.find (userId);
+    if (! known || list == setups.end() || list->second.empty())
+    {
+        AnswerText (response, "NoSetupFound");
+        return;
+    }
+
+    std::string names;
+    for (auto& name : list->second)
+        names += (names.empty() ? "" : "***") + name;
+    AnswerText (response, names);
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib
+{
+class Server;
+struct Request;
+struct Response;
+}
+
+// A loopback stand-in for the Kestrov cloud service: a small HTTP server bound
+// to 127.0.0.1 only that answers the scripts the program calls at start-up and
+// for its account (user look-up, registration of a user who is not logged in,
+// ping, newest version, microphone file check and download, setup list, the
+// server check at the root) with the service's own reply words.
+//
+// Faults are named after what they simulate, so a test reads like the incident:
+// a slow cloud, a silent one (accepts the connection, never answers), one that
+// refuses connections, one that answers garbage, or one whose every reply
+// carries an HTTP error status.
+class CloudStandIn
+{
+public:
+    enum class Behaviour
+    {
+        answering,  // every script answers at once
+        slow,       // every reply is held back for the set delay
+        silent,     // connections are accepted, requests read, never answered
+        refusing,   // nobody listens on the port: connections are refused
+        garbage     // every request gets status 200 and bytes that are no reply word
+    };
+
+    struct User
+    {
+        std::string userId, screenName, email, line4, line5;
+    };
+
+    struct ReceivedRequest
+    {
+        std::string method;
+        std::string path;     // without the query
+        std::string target;   // path and query exactly as they arrived, still encoded
+        std::multimap<std::string, std::string> parameters;   // decoded, from query or form body
+        std::string body;
+    };
+
+    static constexpr const char* kHost = "127.0.0.1";
+    static constexpr const char* kServicesPath = "/KestrovCloud/CloudServices/1.2/";
+    static constexpr const char* kServerGreeting = "Kestrov Cloud Server";
+    static constexpr int kFirstUnloggedUserId = 5001;
+    // A silent request is let go after this long at the latest, so a forgotten
+    // silent stand-in cannot hold a worker of the server for ever.
+    static constexpr int kSilentHoldLimitMs = 60000;
+    static constexpr int kStartWaitLimitMs = 5000;
+    static constexpr int kMaxRecordedRequests = 10000;
+
+    CloudStandIn();
+    ~CloudStandIn();
+
+    // Starts listening on the port (0: a free port chosen by the system).
+    bool Start (int port = 0);
+    void Stop();
+    bool IsListening() const;
+    int GetPort() const;
+    std::string GetBaseUrl() const;   // "http://127.0.0.1:<port>/"
+
+    void SetBehaviour (Behaviour behaviour, int delayMs = 0);
+    Behaviour GetBehaviour() const;
+    // A status other than 0 makes every script answer with that status and a
+    // short error page ("503 Service Unavailable"); 0 restores the scripts' own.
+    void SetForcedStatus (int status);
+
+    void AddUser (const std::string& loginId, const User& user);
+    void SetNewestVersion (const std::string& version);
+    void AddMicFile (const std::string& serial, const std::string& content);
+    void AddSetup (const std::string& userId, const std::string& setupName);
+
+    // Makes one script answer the given body (status 200) instead of its own
+    // reply, e.g. "success\n" for "ping.php"; "/" names the root.
+    void SetScriptReply (const std::string& script, const std::string& body);
+
+    std::vector<ReceivedRequest> GetRequests() const;
+    // The requests whose path ends in the script name.
+    std::vector<ReceivedRequest> GetRequests (const std::string& script) const;
+    void ClearRequests();
+
+    // A microphone correction file as the service delivers it: ten header
+    // lines, then one line per frequency with the sensitivity correction in
+    // the fifth column at 1 kHz and above.
+    static std::string MakeMicFile (const std::string& serial, double correctionDb);
+
+    // The demo account and microphones the stand-in program starts with.
+    void AddDemoContent();
+
+private:
+    void RegisterScripts (httplib::Server& server);
+    void Serve (const httplib::Request& request, httplib::Response& response,
+                const std::function<void (const httplib::Request&, httplib::Response&)>& script);
+    bool StartServer (int port);
+    void StopServer();
+    void Record (const httplib::Request& request);
+    bool WaitWhileSilent();
+    void HoldFor (int delayMs);
+
+    void AnswerRoot (const httplib::Request&, httplib::Response&);
+    void AnswerPing (const httplib::Request&, httplib::Response&);
+    void AnswerNewestVersion (const httplib::Request&, httplib::Response&);
+    void AnswerInsertUser (const httplib::Request&, httplib::Response&);
+    void AnswerCheckMicFile (const httplib::Request&, httplib::Response&);
+    void AnswerMicDownload (const httplib::Request&, httplib::Response&);
+    void AnswerUserLoginInfo (const httplib::Request&, httplib::Response&);
+    void AnswerSetupOpen (const httplib::Request&, httplib::Response&);
+
+    mutable std::mutex serverLock;   // start and stop of the listener
+    std::unique_ptr<httplib::Server> server;
+    std::thread listenThread;
+    int port = 0;
+
+    mutable std::mutex stateLock;    // everything below
+    std::condition_variable stateChanged;
+    Behaviour behaviour = Behaviour::answering;
+    int delayMs = 0;
+    int forcedStatus = 0;
+    bool stopping = false;
+    std::map<std::string, User> users;
+    std::map<std::string, std::string> unloggedUsers;   // user name -> user id
+    int nextUnloggedUserId = kFirstUnloggedUserId;
+    std::string newestVersion = "4.1.0";
+    std::map<std::string, std::string> micFiles;
+    std::map<std::string, std::vector<std::string>> setups;
+    std::map<std::string, std::string> scriptReplies;
+    std::vector<ReceivedRequest> requests;
+};

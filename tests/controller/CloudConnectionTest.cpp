@@ -1,0 +1,188 @@
+#include "CloudTestSupport.h"
+
+#include "controller/CloudConnection.h"
+
+namespace
+{
+CloudRequest PingRequest (const CloudStandIn& standIn)
+{
+    CloudRequest request;
+    request.address = CloudAddresses::FromBaseUrl (standIn.GetBaseUrl()).cloudTrimoraUrl + "ping.php";
+    request.timeoutMs = kShortTimeoutMs;
+    return request;
+}
+}
+
+struct StatusCase
+{
+    int forcedStatus;   // 0: the script's own reply
+    int expectedStatus;
+    bool ok;
+    const char* bodyStart;
+};
+
+class CloudConnectionStatus : public CloudFixture, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P (CloudConnectionStatus, ReplyCarriesStatusAndBody)
+{
+    standIn.SetForcedStatus (GetParam().forcedStatus);
+
+    const auto reply = CloudConnection().Send (PingRequest (standIn));
+
+    EXPECT_TRUE (reply.received);
+    EXPECT_EQ (reply.status, GetParam().expectedStatus);
+    EXPECT_EQ (reply.IsOk(), GetParam().ok);
+    EXPECT_TRUE (reply.Text().startsWith (GetParam().bodyStart)) << reply.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P (Statuses, CloudConnectionStatus, ::testing::Values (
+    StatusCase { 0, 200, true, "success" },
+    StatusCase { 401, 401, false, "<html>" },
+    StatusCase { 500, 500, false, "<html>" },
+    StatusCase { 503, 503, false, "<html>" }));
+
+TEST_F (CloudFixture, RefusedConnectionGivesNoReplyAndStatusZero)
+{
+    standIn.SetBehaviour (CloudStandIn::Behaviour::refusing);
+
+    const auto reply = CloudConnection().Send (PingRequest (standIn));
+
+    EXPECT_FALSE (reply.received);
+    EXPECT_EQ (reply.status, 0);
+    EXPECT_FALSE (reply.IsOk());
+}
+
+TEST_F (CloudFixture, CloudThatComesBackIsReachedAgain)
+{
+    standIn.SetBehaviour (CloudStandIn::Behaviour::refusing);
+    ASSERT_FALSE (CloudConnection().Send (PingRequest (standIn)).received);
+
+    standIn.SetBehaviour (CloudStandIn::Behaviour::answering);
+    const auto reply = CloudConnection().Send (PingRequest (standIn));
+
+    EXPECT_TRUE (reply.IsOk());
+    EXPECT_EQ (reply.Text(), "success");
+}
+
+TEST_F (CloudFixture, SilentCloudIsGivenUpAfterTheTimeOut)
+{
+    // The stand-in holds a silent request far longer than the time-out: a
+    // reply here would mean the call waited for it.
+    standIn.SetBehaviour (CloudStandIn::Behaviour::silent);
+
+    const auto reply = CloudConnection().Send (PingRequest (standIn));
+
+    EXPECT_FALSE (reply.received);
+    EXPECT_EQ (standIn.GetRequests ("ping.php").size(), 1u);
+}
+
+TEST_F (CloudFixture, SlowReplyWithinTheTimeOutArrives)
+{
+    standIn.SetBehaviour (CloudStandIn::Behaviour::slow, 300);
+
+    const auto reply = CloudConnection().Send (PingRequest (standIn));
+
+    EXPECT_TRUE (reply.IsOk());
+    EXPECT_EQ (reply.Text(), "success");
+}
+
+TEST_F (CloudFixture, GarbageIsReadAsTextWithoutBeingAReplyWord)
+{
+    standIn.SetBehaviour (CloudStandIn::Behaviour::garbage);
+
+    const auto reply = CloudConnection().Send (PingRequest (standIn));
+
+    ASSERT_TRUE (reply.received);
+    EXPECT_GT (reply.body.getSize(), 10u);
+    EXPECT_NE (reply.Text(), "success");
+    EXPECT_TRUE (reply.Text().startsWith (juce::String::charToString (0x89)));
+}
+
+TEST_F (CloudFixture, OversizedReplyIsRefused)
+{
+    standIn.SetScriptReply ("ping.php", std::string (5000, 'x'));
+    auto request = PingRequest (standIn);
+    request.maxReplyBytes = 4096;
+
+    const auto reply = CloudConnection().Send (request);
+
+    EXPECT_FALSE (reply.received);
+    EXPECT_EQ (reply.body.getSize(), 0u);
+}
+
+struct EncodingCase
+{
+    CloudRequest::Method method;
+    const char* name;
+};
+
+class CloudConnectionEncoding : public CloudFixture, public ::testing::WithParamInterface<EncodingCase> {};
+
+TEST_P (CloudConnectionEncoding, ParameterValuesReachTheServerIntact)
+{
+    const juce::String awkward = juce::CharPointer_UTF8 ("A&B=C+D 50% #1?x/y \xc3\xa4\xe4\xb8\xad");
+    CloudRequest request;
+    request.address = CloudAddresses::FromBaseUrl (standIn.GetBaseUrl()).backupServiceUrl + "setupOpen.php";
+    request.method = GetParam().method;
+    request.With ("user_id", awkward).With ("login_id", "second");
+    request.timeoutMs = kShortTimeoutMs;
+
+    CloudConnection().Send (request);
+
+    const auto received = standIn.GetRequests ("setupOpen.php");
+    ASSERT_EQ (received.size(), 1u) << "the script address itself must stay intact";
+    auto& r = received[0];
+    ASSERT_EQ (r.parameters.count ("user_id"), 1u);
+    EXPECT_EQ (juce::String::fromUTF8 (r.parameters.find ("user_id")->second.c_str()), awkward);
+    ASSERT_EQ (r.parameters.count ("login_id"), 1u);
+    EXPECT_EQ (r.parameters.find ("login_id")->second, "second");
+    EXPECT_EQ (r.parameters.size(), 2u) << "no value may split into extra parameters";
+}
+
+INSTANTIATE_TEST_SUITE_P (Methods, CloudConnectionEncoding, ::testing::Values (
+    EncodingCase { CloudRequest::Method::get, "Get" },
+    EncodingCase { CloudRequest::Method::postForm, "PostForm" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (CloudFixture, GetCarriesParametersInTheQueryAndPostInTheBody)
+{
+    CloudRequest get;
+    get.address = CloudAddresses::FromBaseUrl (standIn.GetBaseUrl()).cloudTrimoraUrl + "checkmicfile.php";
+    get.With ("mic_serial", "a b&c").timeoutMs = kShortTimeoutMs;
+    CloudConnection().Send (get);
+
+    CloudRequest post;
+    post.address = CloudAddresses::FromBaseUrl (standIn.GetBaseUrl()).backupServiceUrl + "setupOpen.php";
+    post.method = CloudRequest::Method::postForm;
+    post.With ("user_id", "7").With ("login_id", "x y").timeoutMs = kShortTimeoutMs;
+    CloudConnection().Send (post);
+
+    const auto requests = standIn.GetRequests();
+    ASSERT_EQ (requests.size(), 2u);
+    EXPECT_EQ (requests[0].method, "GET");
+    EXPECT_EQ (requests[0].target.find ("a b"), std::string::npos) << requests[0].target;
+    EXPECT_NE (requests[0].target.find ("mic_serial=a"), std::string::npos) << requests[0].target;
+    EXPECT_EQ (requests[1].method, "POST");
+    EXPECT_EQ (requests[1].target.find ('?'), std::string::npos) << requests[1].target;
+    EXPECT_EQ (requests[1].body.rfind ("user_id=7&login_id=", 0), 0u) << requests[1].body;
+}
+
+TEST (CloudConnection, LoggableAddressDropsTheQuery)
+{
+    EXPECT_EQ (CloudConnection::LoggableAddress ("https://h/KestrovCloud/x.php?login_id=secret&a=1"), "https://h/KestrovCloud/x.php");
+    EXPECT_EQ (CloudConnection::LoggableAddress ("https://h/x.php#login_id=secret"), "https://h/x.php");
+    EXPECT_EQ (CloudConnection::LoggableAddress ("https://h/x.php"), "https://h/x.php");
+}
+
+TEST (CloudReplyText, InvalidUtf8IsReadByteByByte)
+{
+    CloudReply reply;
+    const char bytes[] = { 'o', 'k', (char) 0xC3, '(', (char) 0xFF };
+    reply.body.append (bytes, sizeof (bytes));
+
+    const auto text = reply.Text();
+
+    ASSERT_EQ (text.length(), 5);
+    EXPECT_EQ (text[2], (juce::juce_wchar) 0xC3);
+    EXPECT_EQ (text[4], (juce::juce_wchar) 0xFF);
+}
