@@ -57,6 +57,7 @@ void MainController::ServiceNetwork()
             return;
         }
 
+        const bool wasPresent = adapterPresent.load();
         adapter->Connect (true);
         adapterPresent = adapter->IsOnline();
         changed = true;
@@ -67,6 +68,13 @@ void MainController::ServiceNetwork()
             stateBroadcaster.sendChangeMessage();
             return;
         }
+
+        // Loudspeakers keep their bus addresses while the adapter is away
+        // (and from an earlier run of the program), but the address table
+        // starts empty: they drop them now so that discovery finds them all.
+        // An adapter that only missed a ping keeps the bus as it is.
+        if (! wasPresent)
+            engine->ResetNetwork();
 
         if (setup != nullptr && setup->GetAutomaticPowerUp())
             SetSystemStandby (false);

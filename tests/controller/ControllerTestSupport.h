@@ -18,12 +18,13 @@ struct SimController
     VirtualTqxAdapter& adapter = network.Add<VirtualTqxAdapter>();
     std::unique_ptr<MainController> controller;
 
-    explicit SimController (bool initialise = true)
+    explicit SimController (bool initialise = true, SystemSetup::KnobFactory knobFactory = {})
     {
         MainController::Options options;
         options.hid = network.CreateHidApi();
         options.clock = &clock;
         options.runServiceTimer = false;
+        options.knobFactory = std::move (knobFactory);
         controller = std::make_unique<MainController> (std::move (options));
         if (initialise)
             controller->Initialise ("4.1.0");
@@ -120,3 +121,59 @@ private:
     juce::ChangeBroadcaster& broadcaster;
     int count = 0;
 };
+
+// MIDI feedback as the tests hear it.
+struct CountingFeedback final : public RemoteFeedback
+{
+    int volume = 0, mute = 0, group = 0;
+    void SendVolumeFeedback() override { ++volume; }
+    void SendMuteFeedback() override { ++mute; }
+    void SendGroupFeedback() override { ++group; }
+};
+
+// The windows as the tests see them.
+struct RecordingUi final : public ControllerUi
+{
+    int windowsClosed = 0;
+    juce::StringArray messages;
+    bool answer = false;
+
+    void ShowMessage (const juce::String& title, const juce::String& text, Icon) override { messages.add (title + ": " + text); }
+    bool AskYesNo (const juce::String&, const juce::String&) override { return answer; }
+    bool RunWithProgress (const juce::String&, Task task) override
+    {
+        HeadlessControllerUi headless;
+        return headless.RunWithProgress ({}, std::move (task));
+    }
+    void CloseAllWindows() override { ++windowsClosed; }
+};
+
+// A USB knob whose events the test sets.
+struct FakeKnob final : public UsbVolumeKnob
+{
+    bool connected = false;
+    int rotation = 0;
+    bool pressed = false, longPressed = false;
+
+    void Open() override { connected = true; }
+    void Close() override { connected = false; }
+    bool IsConnected() const override { return connected; }
+    bool Poll (int& r, bool& p, bool& l) override
+    {
+        if (! connected)
+            return false;
+        r = rotation;
+        p = pressed;
+        l = longPressed;
+        rotation = 0;
+        pressed = longPressed = false;
+        return true;
+    }
+};
+
+// The level the bus master last sent, as its request.
+inline std::string MasterLevelRequest (float dB)
+{
+    const auto word = kesKNetEngine::MasterGainWord (dB);
+    return ToHex (std::vector<uint8_t> { 0xFF, 0x1F, (uint8_t) (word >> 16), (uint8_t) (word >> 8), (uint8_t) word });
+}
