@@ -12,6 +12,7 @@
 //    loudspeaker stops answering (its ping and retry time out and the setup
 //    is re-synchronised).
 #include "controller/MainController.h"
+#include "sim/VirtualTwowayGen2.h"
 #include "support/SimBus.h"
 
 #include <benchmark/benchmark.h>
@@ -52,7 +53,7 @@ namespace
             {
                 VirtualLoudspeaker::Identity identity;
                 identity.serial = 3000001 + (uint32_t) i;
-                speakers.push_back (&network.Add<VirtualLoudspeaker> (identity));
+                speakers.push_back (&network.Add<VirtualTwowayGen2> (identity));
             }
 
             ToNextDiscovery();

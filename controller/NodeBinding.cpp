@@ -37,6 +37,14 @@ void SystemSetup::ActivateGroup (int n)
     activeGroup = n;
     group->SetEngine (engine);
 
+    // Only the active group's models may reach the loudspeakers: a model of
+    // another group that kept its address would change what plays when a
+    // page edits that group.
+    for (auto& other : groups)
+        if (other.get() != group)
+            for (auto& member : other->GetMembers())
+                member->SetBusAddress (SpeakerNode::kNoAddress);
+
     // A group made before a node joined the setup gets a silent member for it.
     if (group->GetMemberCount() < GetNodeCount())
     {

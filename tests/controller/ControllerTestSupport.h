@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/MainController.h"
+#include "sim/VirtualTwowayGen2.h"
 #include "support/SimBus.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,8 @@ struct SimController
         identity.model = model;
         identity.generation2 = generation2;
         identity.type = model.rfind ("QJK", 0) == 0 || model.rfind ("K23", 0) == 0 ? "1" : "2";
+        if (generation2 && VirtualTwowayGen2::IsTwowayGen2Model (model))
+            return network.Add<VirtualTwowayGen2> (identity);
         return network.Add<VirtualLoudspeaker> (identity);
     }
 

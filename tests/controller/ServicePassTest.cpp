@@ -208,25 +208,28 @@ TEST (ServicePass, PageRequestIsServedOnTheNextPass)
     EXPECT_EQ (state.Take(), 1);
 }
 
+// A measurement owns the bus while polling is off; a firmware update while
+// the adapter is busy.
 TEST (ServicePass, SuspendedWhilePollingIsOffOrTheAdapterBusy)
 {
-    SimController sim;
-    sim.Tick();
-    for (int mode = 0; mode < 2; ++mode)
+    for (bool pollingOff : { true, false })
     {
-        sim->SetPollingEnabled (mode != 0);
-        sim->GetAdapter()->SetBusy (mode == 0 ? false : true);
-        if (mode == 0)
+        SimController sim;
+        sim.Tick();
+        if (pollingOff)
             sim->SetPollingEnabled (false);
+        else
+            sim->GetAdapter()->SetBusy (true);
         sim.network.ClearLogs();
+
         sim.Ticks (5);
-        EXPECT_TRUE (sim.Requests().empty()) << (mode == 0 ? "polling off" : "adapter busy");
+        EXPECT_TRUE (sim.Requests().empty()) << (pollingOff ? "polling off" : "adapter busy");
+
+        sim->SetPollingEnabled (true);
+        sim->GetAdapter()->SetBusy (false);
+        sim.Tick();
+        EXPECT_FALSE (sim.Requests().empty());
     }
-    sim->GetAdapter()->SetBusy (false);
-    sim->SetPollingEnabled (true);
-    sim.network.ClearLogs();
-    sim.Tick();
-    EXPECT_FALSE (sim.Requests().empty());
 }
 
 //==============================================================================
