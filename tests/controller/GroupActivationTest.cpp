@@ -6,12 +6,18 @@
 namespace
 {
 
-std::unique_ptr<DeviceModel> TwowayMember (int64_t serial, double levelDb, double delayMs)
+// A member as a calibration leaves it: level, delay and, when asked, one notch.
+std::unique_ptr<DeviceModel> TwowayMember (int64_t serial, double levelDb, double delayMs, bool withNotch = false)
 {
     auto model = ModelFactory::CreateByClassName ("TwowayGen2");
     model->SetSerial (serial);
     model->SetLevel (levelDb, false);
     model->SetDelay (delayMs, false);
+    if (withNotch)
+    {
+        float frequency = 120.0f, gain = -6.0f, q = 4.0f;
+        model->SetNotch (0, frequency, gain, q, false);
+    }
     return model;
 }
 
@@ -33,8 +39,8 @@ struct TwoGroups : public ::testing::Test
         setup->AddNode (MakeNode ("K203A", 1001, 1, 0));
         setup->AddNode (MakeNode ("K203A", 1002, 1, 1));
         auto music = std::make_unique<SpeakerGroup>();
-        music->AddMember (TwowayMember (1001, -6.0, 3.0));
-        music->AddMember (TwowayMember (1002, -7.0, 1.0));
+        music->AddMember (TwowayMember (1001, -6.0, 3.0, true));
+        music->AddMember (TwowayMember (1002, -7.0, 1.0, true));
         auto film = std::make_unique<SpeakerGroup>();
         film->AddMember (TwowayMember (1001, -12.0, 0.0));
         film->AddMember (TwowayMember (1002, -11.0, 2.5));
@@ -165,6 +171,33 @@ TEST_F (TwoGroups, NewLoudspeakerIsSilentUntilPlaced)
     EXPECT_NEAR (late.LevelDb(), 0.0, 0.01) << "a new member plays at 0 dB";
     EXPECT_EQ (late.GetMasterGainWord(), sim->GetEngine()->MasterGainWord (sim->GetEngine()->GetMasterLevel()));
     EXPECT_EQ (sim.Setup().GetGroup (2)->GetMemberCount(), 2) << "the other group gets it when activated";
+}
+
+TEST_F (TwoGroups, CalibrationBypassTakesTheCalibrationOutAndBringsItBack)
+{
+    sim->GetActiveGroup()->SetCalibrationTexts ("by Ann", "Calibrated 2024-05-01");
+    ASSERT_FALSE (left->NotchAt (0).flat);
+
+    sim->SetCalibrationBypass (true);
+    EXPECT_TRUE (left->NotchAt (0).flat);
+    EXPECT_TRUE (right->NotchAt (0).flat);
+
+    // A loudspeaker that comes back meanwhile gets its settings, and plays
+    // them bypassed like the others.
+    right->silent = true;
+    sim.TicksThroughDiscovery();
+    ASSERT_FALSE (sim.Setup().GetNode (1)->IsOnline());
+    right->silent = false;
+    right->SetBusAddress (0);
+    sim.TicksThroughDiscovery();
+    ASSERT_TRUE (sim.Setup().GetNode (1)->IsOnline());
+    EXPECT_TRUE (right->NotchAt (0).flat);
+    EXPECT_NEAR (right->DelayMs(), 0.0, 0.03) << "bypassed: no time-of-flight delay";
+
+    sim->SetCalibrationBypass (false);
+    EXPECT_FALSE (left->NotchAt (0).flat);
+    EXPECT_NEAR (left->NotchAt (0).gainDb, -6.0, 0.1);
+    EXPECT_NEAR (left->LevelDb(), -6.0, 0.01);
 }
 
 }

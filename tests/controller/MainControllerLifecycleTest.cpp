@@ -134,3 +134,26 @@ TEST (MainControllerStart, ClosesDownWithItsSetupAndBusMaster)
 }
 
 }
+
+namespace
+{
+
+TEST (HeadlessUi, LogsAnswersNoAndRunsTasksInPlace)
+{
+    LogCapture log;
+    HeadlessControllerUi ui;
+    ui.ShowMessage ("Error", "The adapter was not found.", ControllerUi::Icon::warning);
+    EXPECT_TRUE (log.Contains ("Error: The adapter was not found."));
+    EXPECT_FALSE (ui.AskYesNo ("Notification", "Save the group preset?"));
+
+    double progress = 0;
+    EXPECT_TRUE (ui.RunWithProgress ("Store", [&progress] (ControllerUi::Progress& p) {
+        p.SetStatus ("Storing...");
+        progress = p.ShouldExit() ? -1.0 : 1.0;
+    }));
+    EXPECT_EQ (progress, 1.0);
+    EXPECT_TRUE (log.Contains ("Storing..."));
+    EXPECT_FALSE (ui.RunWithProgress ("Nothing", nullptr));
+}
+
+}
