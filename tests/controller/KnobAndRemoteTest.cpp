@@ -54,7 +54,9 @@ TEST_P (AdapterKnobTurn, FollowsTheVolumeRule)
     EXPECT_EQ (sim.CountRequests ("FF 1F"), c.announced ? 1 : 0);
     EXPECT_EQ (feedback.volume, c.announced ? 1 : 0);
     if (c.announced)
+    {
         EXPECT_EQ (sim.Setup().GetVolume(), c.expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Turns, AdapterKnobTurn, ::testing::Values (

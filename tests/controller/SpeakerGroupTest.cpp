@@ -29,9 +29,8 @@ TEST_P (ModelTable, NamesTheFamilyAndItsChannels)
 
     int channels[4] = { -1, -1, -1, -1 };
     EXPECT_EQ (SpeakerGroup::AesChannelsForModel (c.model, 2, channels), c.aes);
-    if (c.aes)
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ (channels[i], c.channels[i]) << "channel " << i + 1;
+    for (int i = 0; c.aes && i < 4; ++i)
+        EXPECT_EQ (channels[i], c.channels[i]) << "channel " << i + 1;
 }
 
 INSTANTIATE_TEST_SUITE_P (Families, ModelTable, ::testing::Values (

@@ -340,4 +340,32 @@ TEST_F (SetupWithNodes, LedOffReachesEveryNode)
         EXPECT_EQ (node->GetLedOff(), 1);
 }
 
+TEST_F (SetupWithNodes, DigitalInputModeLinksTheSubwoofersToTheInterface)
+{
+    Add ("K240A", 11, 0, 0);
+    Add ("K230A", 12, 0, 1);
+    AddGroupOf ({ "AesEbuDev", "SubwooferGen2" });
+    EXPECT_EQ (setup.GetAudioInputMode(), 4);
+
+    setup.SetGroupInputMode (1);
+    EXPECT_EQ (setup.GetActiveGroup()->GetAudioInput(), 1);
+    EXPECT_EQ (setup.GetAudioInputMode(), 1);
+    EXPECT_TRUE (Member (1).multiChannelAes);
+}
+
+TEST_F (SetupWithNodes, StoredSwitchesAreAskedOfEveryLoudspeakerThatHasOne)
+{
+    Add ("K203A", 11, 0, 0);
+    Add ("K203A", 12, 0, 1);
+    Add ("K201A", 13, 0, 2);   // no stored-settings switch
+    AddGroupOf ({ "TwowayGen2", "TwowayGen2", "TwowayGen2" });
+    const double start = bus.clock.NowMs();
+
+    EXPECT_EQ (setup.CountStoredSwitchOff(), 2);
+    EXPECT_EQ (bus.clock.NowMs() - start, 200.0) << "each loudspeaker is given 100 ms";
+
+    Member (1).SetGroupOn (false);
+    EXPECT_EQ (setup.CountStoredSwitchOff(), 1);
+}
+
 }
