@@ -1,6 +1,8 @@
 #include "ControllerTestModels.h"
 #include "ControllerTestSupport.h"
 
+#include <thread>
+
 namespace
 {
 
@@ -320,6 +322,36 @@ TEST (LateLoudspeaker, SetupWithoutNodesStillRunsDiscovery)
     sim.TicksThroughDiscovery();
     EXPECT_EQ (sim.CountRequests ("FF FE"), 1);
     EXPECT_EQ (sim.Setup().GetNodeCount(), 0);
+}
+
+// The reference-level calibration services the bus from its worker thread
+// while the user keeps changing the level: the locks keep both going.
+TEST (ServicePass, RunsOnAWorkerBesideLevelChanges)
+{
+    SimController sim;
+    sim.AddLoudspeaker (1001);
+    sim.TicksThroughDiscovery();
+
+    std::thread worker ([&sim] {
+        for (int i = 0; i < 100; ++i)
+            sim->ServiceNetwork();
+    });
+    for (int i = 0; i < 100; ++i)
+    {
+        sim->SetVolume (-(float) (i % 60));
+        sim->SetMute (i % 2 == 0, false);
+        sim->SetDim (i % 3 == 0);
+        std::vector<SpeakerNode*> nodes;
+        sim->GetNodeList (nodes);
+        EXPECT_EQ (nodes.size(), 1u);
+    }
+    worker.join();
+
+    EXPECT_TRUE (sim.Setup().GetNode (0)->IsOnline());
+    EXPECT_EQ (sim->GetVolume(), -39.0f);
+    EXPECT_FALSE (sim->IsMuted());
+    EXPECT_TRUE (sim->IsDimmed());
+    EXPECT_EQ (sim->GetEngine()->GetMasterLevel(), -59.0f);
 }
 
 }
