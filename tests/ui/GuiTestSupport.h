@@ -41,7 +41,7 @@ inline void SaveScreenshot (const juce::Image& image, const juce::String& name)
 
 inline std::string Argb (juce::Colour c)
 {
-    return c.toDisplayString (true).toStdString();
+    return c.toDisplayString (true).toLowerCase().toStdString();
 }
 
 // Colours compare within a small tolerance per channel: blending rounds.

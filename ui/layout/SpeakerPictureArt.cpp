@@ -149,7 +149,7 @@ namespace
 
     void TwowayK216 (Builder& b)
     {
-        b.Cabinet ({ 13.0f, 5.0f, 24.0f, 39.0f }, 7.0f);
+        b.Cabinet ({ 13.0f, 6.0f, 24.0f, 38.0f }, 7.0f);
         b.Waveguide ({ 15.5f, 7.5f, 19.0f, 13.0f }, 5.0f);
         b.Dome ({ 25.0f, 14.0f }, 2.2f);
         b.Woofer ({ 25.0f, 31.0f }, 8.5f);
@@ -158,7 +158,7 @@ namespace
 
     void MonitorK238 (Builder& b)
     {
-        b.Cabinet ({ 13.0f, 4.0f, 26.0f, 40.0f }, 6.0f, 6.0f);
+        b.Cabinet ({ 13.0f, 5.0f, 26.0f, 39.0f }, 6.0f, 6.0f);
         b.Coaxial ({ 26.0f, 20.0f }, 10.0f);
         b.Port ({ 17.0f, 36.0f, 8.0f, 2.0f });
         b.Port ({ 27.0f, 36.0f, 8.0f, 2.0f });
@@ -166,7 +166,7 @@ namespace
 
     void MonitorK239 (Builder& b)
     {
-        b.Cabinet ({ 12.0f, 4.0f, 28.0f, 40.0f }, 6.0f, 9.0f);
+        b.Cabinet ({ 12.0f, 5.0f, 28.0f, 39.0f }, 6.0f, 9.0f);
         const Point centre (26.0f, 20.0f);
         b.Fixed (Circle (centre, 11.0f), kK239Grey);
         b.Line (Circle (centre, 11.0f));
@@ -177,7 +177,7 @@ namespace
 
     void ThreewayK222DF (Builder& b)
     {
-        b.Cabinet ({ 10.0f, 5.0f, 32.0f, 39.0f }, 7.0f);
+        b.Cabinet ({ 10.0f, 6.0f, 32.0f, 38.0f }, 7.0f);
         b.Waveguide ({ 13.0f, 8.0f, 26.0f, 15.0f }, 4.0f);
         b.Coaxial ({ 26.0f, 15.5f }, 6.0f);
         b.Woofer ({ 26.0f, 33.0f }, 8.5f);
@@ -185,7 +185,7 @@ namespace
 
     void ThreewayK218 (Builder& b)
     {
-        b.Cabinet ({ 14.0f, 4.0f, 24.0f, 40.0f }, 6.0f);
+        b.Cabinet ({ 14.0f, 5.0f, 24.0f, 39.0f }, 6.0f);
         b.Waveguide ({ 20.0f, 6.0f, 12.0f, 7.0f }, 3.0f);
         b.Dome ({ 26.0f, 9.5f }, 2.2f);
         b.Woofer ({ 26.0f, 18.5f }, 4.2f);
@@ -194,7 +194,7 @@ namespace
 
     void ThreewayK220 (Builder& b)
     {
-        b.Cabinet ({ 6.0f, 4.0f, 20.0f, 40.0f }, 6.0f);
+        b.Cabinet ({ 6.0f, 5.0f, 20.0f, 39.0f }, 6.0f);
         b.Dome ({ 16.0f, 9.0f }, 2.0f);
         b.Woofer ({ 16.0f, 17.5f }, 3.8f);
         b.Woofer ({ 16.0f, 32.5f }, 7.0f);
@@ -213,7 +213,7 @@ namespace
 
     void ThreewayK214 (Builder& b)
     {
-        b.Cabinet ({ 11.0f, 5.0f, 30.0f, 39.0f }, 7.0f);
+        b.Cabinet ({ 11.0f, 6.0f, 30.0f, 38.0f }, 7.0f);
         b.Coaxial ({ 26.0f, 16.0f }, 7.5f);
         b.Woofer ({ 19.0f, 34.0f }, 5.5f);
         b.Woofer ({ 33.0f, 34.0f }, 5.5f);
