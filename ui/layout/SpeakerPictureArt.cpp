@@ -87,6 +87,19 @@ namespace
                 for (int i = steps; i > 0; --i)
                     Body (Rounded (front + back * ((float) i / (float) steps), corner));
                 Line (Rounded (front + back, corner));
+
+                // The swept silhouette: lines touching the top left and the
+                // bottom right corner arcs along the depth.
+                const auto across = Point (-back.y, back.x) / back.getDistanceFromOrigin() * corner;
+                const Point topLeft (front.getX() + corner, front.getY() + corner);
+                const Point bottomRight (front.getRight() - corner, front.getBottom() - corner);
+                for (auto edge : { topLeft - across, bottomRight + across })
+                {
+                    juce::Path silhouette;
+                    silhouette.startNewSubPath (edge);
+                    silhouette.lineTo (edge + back);
+                    Line (silhouette);
+                }
             }
             Body (Rounded (front, corner));
             Line (Rounded (front, corner));
