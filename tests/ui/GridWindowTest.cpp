@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 namespace
 {
 
@@ -283,6 +286,72 @@ TEST (DeviceGallery, EveryPictureInBothThemes)
             sheet.removeChildComponent (picture.get());
         sheet.setLookAndFeel (nullptr);
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// A setup's default grid (7 rings) full of loudspeakers: every place is
+// taken once, and the border ring frames the grid instead of piling up.
+TEST (GridWindowFull, DefaultGridWithEveryAddressTaken)
+{
+    Themes themes;
+    constexpr int kRings = 7, kLoudspeakers = 123;
+    const char* const models[][2] = { { "K205B", "3" }, { "K201A", "2" }, { "K225A", "1" }, { "K222DF", "3" },
+                                      { "K236A", "4" }, { "K216C", "2" }, { "K238A", "2" } };
+
+    std::vector<std::unique_ptr<PlacedNode>> placed;
+    std::vector<SpeakerNode*> list;
+    for (int r = 0; r < kRings && (int) placed.size() < kLoudspeakers; ++r)
+        for (int i = 0; i < HexGridGeometry::CellCount (r) && (int) placed.size() < kLoudspeakers; ++i)
+        {
+            const auto* m = models[placed.size() % std::size (models)];
+            placed.push_back (std::make_unique<PlacedNode> (m[0], m[1], r, i, "TwowayGen2", 5000 + (int) placed.size()));
+            placed.back()->node.SetOnline (true);
+            list.push_back (&placed.back()->node);
+        }
+
+    MainPage page;
+    auto grid = std::make_unique<CustomHexLayoutComponent> (kRings, false);
+    page.removeChildComponent (&page.grid);
+    page.addAndMakeVisible (*grid);
+    juce::DocumentWindow window ("TQX4  4.1.0", juce::Colours::black, juce::DocumentWindow::allButtons);
+    window.setUsingNativeTitleBar (false);
+    window.setLookAndFeel (&themes.dark);
+    page.setSize (800, 800);
+    grid->setBounds (page.getLocalBounds());
+    window.setContentNonOwned (&page, true);
+    window.setVisible (true);
+
+    grid->SetDevices (list, true);
+    grid->RefreshCells();
+
+    std::map<SpeakerNode*, int> shown;
+    std::set<std::pair<int, int>> borderPlaces;
+    grid->ForEachCell ([&] (HexTestComponent& cell) {
+        if (cell.GetNode() != nullptr)
+            ++shown[cell.GetNode()];
+        if (cell.IsBorder())
+            borderPlaces.insert ({ cell.getX(), cell.getY() });
+    });
+    EXPECT_EQ (shown.size(), (size_t) kLoudspeakers);
+    for (auto& [node, count] : shown)
+        EXPECT_EQ (count, 1) << node->GetName();
+    EXPECT_EQ (borderPlaces.size(), (size_t) HexGridGeometry::CellCount (kRings));
+
+    const auto image = Render (window);
+    SaveScreenshot (image, "grid_full_dark");
+    // The bottom border cell fades in just below the last ring.
+    auto* bottom = grid->GetCell (kRings, 3 * kRings);
+    const auto fade = window.getLocalPoint (bottom, juce::Point<int> (bottom->getWidth() / 2, 2));
+    EXPECT_GT (image.getPixelAt (fade.x, fade.y).getBrightness(),
+               themes.dark.findColour (juce::ResizableWindow::backgroundColourId).getBrightness() + 0.2f);
+
+    window.clearContentComponent();
+    page.removeChildComponent (grid.get());
+    window.setLookAndFeel (nullptr);
 }
 
 } // namespace
