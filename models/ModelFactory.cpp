@@ -1,6 +1,7 @@
 #include "ModelFactory.h"
 
 #include "ModelBlockFormat.h"
+#include "TwowayGen2.h"
 #include "UnKnowDevice.h"
 
 #include <vector>
@@ -34,6 +35,7 @@ namespace
     const std::vector<ModelClass>& Classes()
     {
         static const std::vector<ModelClass> classes {
+            Family<TwowayGen2> (TwowayGen2::kClassName),
             Family<UnKnowDevice> (UnKnowDevice::kClassName),
         };
         return classes;

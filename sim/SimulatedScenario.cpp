@@ -2,6 +2,7 @@
 
 #include "SimulatedKNetNetwork.h"
 #include "VirtualTqxAdapter.h"
+#include "VirtualTwowayGen2.h"
 
 #include <algorithm>
 #include <climits>
@@ -336,6 +337,16 @@ namespace
     }
 }
 
+std::unique_ptr<VirtualLoudspeaker> SimulatedScenario::CreateFamilyDevice (const VirtualLoudspeaker::Identity& identity,
+                                                                          const VirtualLoudspeaker::Acoustics& acoustics,
+                                                                          const juce::var&)
+{
+    // One line per family.
+    if (VirtualTwowayGen2::IsTwowayGen2Model (identity.model))
+        return std::make_unique<VirtualTwowayGen2> (identity, acoustics);
+    return nullptr;
+}
+
 juce::String SimulatedScenario::Load (const juce::File& file, SimulatedKNetNetwork& network, const LoudspeakerFactory& factory)
 {
     if (! file.existsAsFile())
@@ -422,6 +433,8 @@ juce::String SimulatedScenario::LoadFromText (const juce::String& json, Simulate
             std::unique_ptr<VirtualLoudspeaker> device;
             if (factory)
                 device = factory (identity, e.acoustics, e.entry);
+            if (device == nullptr)
+                device = CreateFamilyDevice (identity, e.acoustics, e.entry);
             if (device == nullptr)
                 device = std::make_unique<VirtualLoudspeaker> (identity, e.acoustics);
             device->faults = e.faults;

@@ -25,6 +25,13 @@ public:
                                                                                    const VirtualLoudspeaker::Acoustics&,
                                                                                    const juce::var& entry)>;
 
+    // The family devices this simulation has, by Model text; nullptr for a
+    // Model without one. Load uses it for every entry the caller's factory
+    // leaves.
+    static std::unique_ptr<VirtualLoudspeaker> CreateFamilyDevice (const VirtualLoudspeaker::Identity& identity,
+                                                                   const VirtualLoudspeaker::Acoustics& acoustics,
+                                                                   const juce::var& entry);
+
     // Configures the network's adapter (adding one when it has none) and adds
     // the loudspeakers. Returns an empty text on success, else what is wrong
     // with the file; the network is then left as it was.

@@ -1,0 +1,356 @@
+#include "OptimiserResult.h"
+
+#include "ModelBlockFormat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    using namespace OptimiserResult;
+
+    constexpr const char* kModelKey = "[Model]";
+    constexpr const char* kTimeOfFlightKey = "[Time_of_Flight_s]";
+    constexpr const char* kLevelKey = "[Level_dB]";
+    constexpr const char* kShelfOffsetKey = "[Shelf_Offset_dB]";
+    constexpr const char* kBassRollOffKey = "[Bass_Roll_Off]";
+
+    constexpr const char* kSpeakerMember = "speaker";
+    constexpr const char* kUidMember = "uid";
+    constexpr const char* kDelayMember = "delayrel";
+    constexpr const char* kLevelMember = "levelrelativedb";
+    constexpr const char* kFilterMember = "filter";
+    constexpr const char* kSosMember = "sos";
+    constexpr const char* kTypeMember = "type";
+    constexpr const char* kFrequencyMember = "fc";
+    constexpr const char* kGainMember = "g";
+    constexpr const char* kQMember = "q";
+
+    // Digit runs the framework's JSON number reader can hold.
+    constexpr int kMaxIntegerDigits = 18;
+    constexpr int kMaxExponentDigits = 9;
+
+    constexpr const char* kNotchType = "NOTCH";
+    constexpr const char* kLowShelfType = "LPS";
+    constexpr const char* kHighShelfType = "HPS";
+
+    enum class Field { frequency, gain, q };
+
+    // Where a numbered filter key lands.
+    struct FilterKey
+    {
+        juce::String key;
+        bool notch;
+        int index;       // from 0
+        Field field;
+    };
+
+    const std::vector<FilterKey>& FilterKeys()
+    {
+        static const std::vector<FilterKey> keys = []
+        {
+            std::vector<FilterKey> k;
+            for (int n = 1; n <= kTextNotchCount; ++n)
+            {
+                const auto prefix = "[Notch_" + juce::String (n);
+                k.push_back ({ prefix + "_Frequency_Hz]", true, n - 1, Field::frequency });
+                k.push_back ({ prefix + "_Gain_dB]", true, n - 1, Field::gain });
+                k.push_back ({ prefix + "_Q]", true, n - 1, Field::q });
+            }
+            for (int n = 1; n <= kTextShelfCount; ++n)
+            {
+                const auto prefix = "[Shelf_" + juce::String (n);
+                k.push_back ({ prefix + "_Frequency_Hz]", false, n - 1, Field::frequency });
+                k.push_back ({ prefix + "_Gain_dB]", false, n - 1, Field::gain });
+            }
+            return k;
+        }();
+        return keys;
+    }
+
+    bool SetFilterField (TextResult& result, const juce::String& key, double value)
+    {
+        for (const auto& k : FilterKeys())
+        {
+            if (k.key != key)
+                continue;
+            auto& filter = k.notch ? result.notches[(size_t) k.index] : result.shelves[(size_t) k.index];
+            switch (k.field)
+            {
+                case Field::frequency: filter.frequency = value; break;
+                case Field::gain:      filter.gain = value; break;
+                case Field::q:         filter.q = value; break;
+            }
+            return true;
+        }
+        return false;
+    }
+
+    // A value as text is read like a setup file's number. A JSON number is
+    // taken as such, with the same single precision and the same rule for
+    // what is no usable number, so that no locale or formatting step sits
+    // between the optimiser and the model.
+    double NumberOf (const juce::var& value)
+    {
+        if (value.isInt() || value.isInt64() || value.isDouble())
+        {
+            const double d = (double) value;
+            if (! std::isfinite (d) || std::fabs (d) > (double) std::numeric_limits<float>::max())
+                return 0.0;
+            return (double) (float) d;
+        }
+        if (value.isString() || value.isBool())
+            return ModelBlockFormat::ParseNumber (value.toString());
+        return 0.0;   // missing, a list or an object
+    }
+
+    // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF,
+    // no NUL. The framework's strings are not safe with anything looser.
+    bool IsStrictUtf8 (const uint8_t* p, size_t size) noexcept
+    {
+        const auto* end = p + size;
+        auto continuation = [end] (const uint8_t* q, uint8_t low, uint8_t high) { return q < end && *q >= low && *q <= high; };
+        while (p < end)
+        {
+            const uint8_t b = *p;
+            int length = 0;
+            uint8_t secondLow = 0x80, secondHigh = 0xBF;
+            if (b == 0)                       return false;
+            else if (b < 0x80)                length = 1;
+            else if (b >= 0xC2 && b <= 0xDF)  length = 2;
+            else if (b == 0xE0)               { length = 3; secondLow = 0xA0; }
+            else if (b == 0xED)               { length = 3; secondHigh = 0x9F; }
+            else if (b >= 0xE1 && b <= 0xEF)  length = 3;
+            else if (b == 0xF0)               { length = 4; secondLow = 0x90; }
+            else if (b == 0xF4)               { length = 4; secondHigh = 0x8F; }
+            else if (b >= 0xF1 && b <= 0xF3)  length = 4;
+            else                              return false;
+
+            if (length > 1 && ! continuation (p + 1, secondLow, secondHigh))
+                return false;
+            for (int i = 2; i < length; ++i)
+                if (! continuation (p + i, 0x80, 0xBF))
+                    return false;
+            p += length;
+        }
+        return true;
+    }
+
+    juce::var MemberOf (const juce::var& object, const char* name)
+    {
+        auto* o = object.getDynamicObject();
+        return o != nullptr ? o->getProperty (name) : juce::var();
+    }
+
+    ItemType TypeOf (const juce::var& value)
+    {
+        if (! value.isString())
+            return ItemType::other;
+        const auto text = value.toString();
+        if (text == kNotchType)
+            return ItemType::notch;
+        if (text == kLowShelfType)
+            return ItemType::lowShelf;
+        if (text == kHighShelfType)
+            return ItemType::highShelf;
+        return ItemType::other;
+    }
+}
+
+namespace OptimiserResult
+{
+    double DelayMsFromSeconds (double seconds)
+    {
+        constexpr double kLargest = (double) std::numeric_limits<float>::max();
+        const double ms = seconds * 1000.0;
+        return std::isnan (ms) ? 0.0 : std::clamp (ms, -kLargest, kLargest);
+    }
+
+    std::optional<double> TextResult::TimeOfFlightMs() const
+    {
+        if (! timeOfFlightSeconds)
+            return std::nullopt;
+        return DelayMsFromSeconds (*timeOfFlightSeconds);
+    }
+
+    double Entry::DelayMs() const
+    {
+        return DelayMsFromSeconds (delaySeconds);
+    }
+
+    TextResult ReadText (juce::InputStream& stream)
+    {
+        TextResult result;
+        juce::String line, key, value;
+        while (ModelBlockFormat::ReadLine (stream, line))
+        {
+            ++result.lines;
+            ModelBlockFormat::SplitBracketKeyValue (line, key, value);
+            if (key == ModelBlockFormat::kNoKey)
+                continue;
+
+            bool known = true;
+            if (key == kModelKey)
+                result.model = value;
+            else if (key == kTimeOfFlightKey)
+                result.timeOfFlightSeconds = ModelBlockFormat::ParseNumber (value);
+            else if (key == kLevelKey)
+                result.levelDb = ModelBlockFormat::ParseNumber (value);
+            else if (key == kShelfOffsetKey)
+                result.shelfOffsetDb = ModelBlockFormat::ParseNumber (value);
+            else if (key == kBassRollOffKey)
+                result.bassRollOff = ModelBlockFormat::ParseNumber (value);
+            else
+                known = SetFilterField (result, key, ModelBlockFormat::ParseNumber (value));
+
+            if (known)
+                ++result.keysRecognised;
+        }
+        return result;
+    }
+
+    juce::Result ParseDocument (const juce::String& text, juce::var& document)
+    {
+        // The framework's parser takes texts in double and in single quotes,
+        // and reads the integer part of a number into 64 bits and its
+        // exponent into 32 bits without looking for an overflow: runs of
+        // digits longer than those can hold are refused here.
+        int depth = 0;
+        juce::juce_wchar quote = 0;
+        bool escaped = false;
+        juce::juce_wchar before = 0, beforeThat = 0;   // outside texts, the last two characters that are not digits
+        int significantDigits = 0;
+        bool inDigits = false;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+            if (quote != 0)
+            {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == quote)
+                    quote = 0;
+                continue;
+            }
+
+            if (c >= '0' && c <= '9')
+            {
+                if (! inDigits)
+                {
+                    inDigits = true;
+                    significantDigits = 0;
+                }
+                if (c != '0' || significantDigits > 0)
+                    ++significantDigits;
+
+                const bool exponent = before == 'e' || before == 'E'
+                                   || ((before == '+' || before == '-') && (beforeThat == 'e' || beforeThat == 'E'));
+                const bool fraction = before == '.';
+                if (! fraction && significantDigits > (exponent ? kMaxExponentDigits : kMaxIntegerDigits))
+                    return juce::Result::fail ("result holds a number too long to read");
+                continue;
+            }
+            inDigits = false;
+            beforeThat = before;
+            before = c;
+
+            if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '[' || c == '{')
+            {
+                if (++depth > kMaxJsonDepth)
+                    return juce::Result::fail (juce::String::formatted ("result nests deeper than %d levels", kMaxJsonDepth));
+            }
+            else if ((c == ']' || c == '}') && depth > 0)
+                --depth;
+        }
+        return juce::JSON::parse (text, document);
+    }
+
+    juce::Result ParseDocument (const void* data, size_t size, juce::var& document)
+    {
+        const auto* bytes = static_cast<const uint8_t*> (data);
+        if (size == 0 || bytes == nullptr)
+            return ParseDocument (juce::String(), document);
+        if (size > (size_t) std::numeric_limits<int>::max())
+            return juce::Result::fail ("result too large");
+        if (IsStrictUtf8 (bytes, size))
+            return ParseDocument (juce::String::fromUTF8 (static_cast<const char*> (data), (int) size), document);
+
+        juce::String latin1;
+        latin1.preallocateBytes (size * 2);
+        for (size_t i = 0; i < size; ++i)
+            if (bytes[i] != 0)
+                latin1 += juce::String::charToString ((juce::juce_wchar) bytes[i]);
+        return ParseDocument (latin1, document);
+    }
+
+    Entry ReadEntry (const juce::var& entry)
+    {
+        Entry e;
+        e.uid = MemberOf (entry, kUidMember).toString();
+        e.delaySeconds = NumberOf (MemberOf (entry, kDelayMember));
+        e.levelDb = NumberOf (MemberOf (entry, kLevelMember));
+
+        const auto sos = MemberOf (MemberOf (entry, kFilterMember), kSosMember);
+        if (auto* list = sos.getArray())
+        {
+            e.hasFilterList = true;
+            e.items.reserve ((size_t) list->size());
+            for (const auto& v : *list)
+            {
+                Item item;
+                item.type = TypeOf (MemberOf (v, kTypeMember));
+                item.frequency = NumberOf (MemberOf (v, kFrequencyMember));
+                item.gain = NumberOf (MemberOf (v, kGainMember));
+                if (item.type == ItemType::notch)
+                    item.q = NumberOf (MemberOf (v, kQMember));
+                e.items.push_back (item);
+            }
+        }
+        return e;
+    }
+
+    std::vector<juce::var> SpeakerEntries (const juce::var& document)
+    {
+        const auto speaker = MemberOf (document, kSpeakerMember);
+        if (auto* list = speaker.getArray())
+            return std::vector<juce::var> (list->begin(), list->end());
+        if (speaker.getDynamicObject() != nullptr)
+            return std::vector<juce::var> { speaker };
+        return {};
+    }
+
+    const Item* FirstOf (const std::vector<Item>& items, ItemType type)
+    {
+        for (const auto& item : items)
+            if (item.type == type)
+                return &item;
+        return nullptr;
+    }
+
+    std::vector<Item> PlaceNotches (const std::vector<Item>& items, int notchCount, NotchOrder order)
+    {
+        std::vector<Item> placed;
+        if (notchCount <= 0)
+            return placed;
+        placed.reserve ((size_t) notchCount);
+        for (const auto& item : items)
+        {
+            if (item.type != ItemType::notch)
+                continue;
+            if ((int) placed.size() == notchCount)
+                break;
+            placed.push_back (item);
+            // The processors run a boost best from the first notch; the notch
+            // that sat there moves to the new one's place.
+            if (order == NotchOrder::boostFirst && item.gain > 0.0 && placed.size() > 1)
+                std::swap (placed.front(), placed.back());
+        }
+        return placed;
+    }
+}
