@@ -45,6 +45,11 @@ struct LookCase
     Look look;
 };
 
+void PrintTo (const LookCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CellLook : public ::testing::TestWithParam<LookCase> {};
 
 TEST_P (CellLook, FollowsTheLoudspeakersState)

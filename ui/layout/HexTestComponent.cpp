@@ -116,11 +116,12 @@ void HexTestComponent::ApplyState()
     repaint();
 }
 
-std::vector<SpeakerNode*> HexTestComponent::GridNodes() const
+const std::vector<SpeakerNode*>& HexTestComponent::GridNodes() const
 {
+    static const std::vector<SpeakerNode*> none;
     if (auto* grid = findParentComponentOfClass<CustomHexLayoutComponent>())
         return grid->GetDevices();
-    return {};
+    return none;
 }
 
 void HexTestComponent::SetDragOver (bool over)

@@ -94,7 +94,8 @@ public:
 private:
     void ShowPicture (const juce::String& pictureKey);
     void ApplyState();
-    std::vector<SpeakerNode*> GridNodes() const;
+    // The grid's node list in setup order (pair marks number by it).
+    const std::vector<SpeakerNode*>& GridNodes() const;
     void PaintBorder (juce::Graphics&);
     void PaintState (juce::Graphics&);
 
