@@ -12,7 +12,8 @@ MainController::MainController (Options options)
     : hidForEngine (std::move (options.hid)),
       clock (options.clock != nullptr ? *options.clock : SystemClock::Instance()),
       knobFactory (std::move (options.knobFactory)),
-      runServiceTimer (options.runServiceTimer)
+      runServiceTimer (options.runServiceTimer),
+      userSettings (options.userSettings)
 {
 }
 
@@ -64,6 +65,17 @@ void MainController::Initialise (const juce::String& version)
 
     pollingEnabled = true;
     running = true;
+
+    SetCloudUrls();
+    if (userSettings != nullptr)
+    {
+        // The window waits for these: a cloud that does not answer costs one
+        // short time-out, not one per request.
+        CloudService::StartupCalls startup (*cloud);
+        microphone = std::make_unique<MicrophoneCorrection> (GetDspFolder(), cloud.get());
+        LoadUserData();
+        CheckMicCorrectionFile();
+    }
 
     if (runServiceTimer)
         startTimer (kServicePeriodMs);

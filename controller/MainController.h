@@ -1,6 +1,9 @@
 #pragma once
 
+#include "CloudService.h"
 #include "ControllerUi.h"
+#include "LoginState.h"
+#include "MicrophoneCorrection.h"
 #include "RemoteFeedback.h"
 #include "SystemSetup.h"
 
@@ -70,6 +73,10 @@ public:
         Clock* clock = nullptr;
         SystemSetup::KnobFactory knobFactory;
         bool runServiceTimer = true;                 // false: the caller drives timerCallback
+        // The user's settings: the stored login id and the cloud address.
+        // Without them (tests of the bus) the controller keeps to the bus at
+        // start-up: no user look-up, no registration, no microphone file.
+        juce::PropertySet* userSettings = nullptr;
     };
 
     MainController();
@@ -171,6 +178,28 @@ public:
     const juce::String& GetCurrentSetupPath() const noexcept { return currentSetupPath; }
     int GetReferenceLevelResult() const noexcept { return referenceLevelResult; }
 
+    // ---- cloud account and microphone file ----------------------------------------------
+
+    // The cloud addresses in force (environment, settings or production).
+    void SetCloudUrls();
+    // Looks the stored login id up on the cloud, or registers the logon user
+    // as a user who is not logged in. Blocks for the web requests.
+    void LoadUserData();
+    // Fetches the correction file of the adapter's microphone when it is not
+    // here yet (from the cloud, else from the desktop).
+    void CheckMicCorrectionFile();
+    // Sets the adapter model's sensitivity correction from the microphone's
+    // local file; a missing or unusable file leaves it as it is.
+    void ReadMicCorrection (const juce::String& serial);
+
+    // The calibration working folder, which holds the microphone files.
+    static juce::File GetDspFolder();
+
+    CloudService* GetCloud() const noexcept { return cloud.get(); }
+    LoginState& GetLoginState() noexcept { return loginState; }
+    MicrophoneCorrection* GetMicrophoneCorrection() const noexcept { return microphone.get(); }
+    juce::PropertySet* GetUserSettings() const noexcept { return userSettings; }
+
     // ---- what the controller talks to --------------------------------------------------------
 
     // The program's windows; without them the controller logs and answers No.
@@ -215,6 +244,11 @@ private:
     Clock& clock;
     SystemSetup::KnobFactory knobFactory;
     bool runServiceTimer = true;
+    juce::PropertySet* const userSettings;
+
+    std::unique_ptr<CloudService> cloud;
+    LoginState loginState;
+    std::unique_ptr<MicrophoneCorrection> microphone;
 
     std::unique_ptr<kesKNetEngine> engine;
     std::unique_ptr<SystemSetup> setup;

@@ -1,0 +1,44 @@
+#include "MainController.h"
+
+void MainController::SetCloudUrls()
+{
+    cloud = std::make_unique<CloudService> (CloudAddresses::FromBaseUrl (CloudAddresses::ResolveBaseUrl (userSettings)));
+    loginState.SetKeepLoggedIn (true);
+}
+
+void MainController::LoadUserData()
+{
+    if (cloud == nullptr)
+        SetCloudUrls();
+
+    if (userSettings != nullptr)
+    {
+        loginState.LoadUserData (*userSettings, *cloud);
+    }
+    else
+    {
+        const juce::PropertySet noSettings;
+        loginState.LoadUserData (noSettings, *cloud);
+    }
+}
+
+void MainController::CheckMicCorrectionFile()
+{
+    if (microphone == nullptr || adapter == nullptr)
+        return;
+    microphone->CheckMicCorrectionFile (adapter->ReadMicSerial());
+}
+
+void MainController::ReadMicCorrection (const juce::String& serial)
+{
+    if (microphone == nullptr || adapter == nullptr)
+        return;
+    if (const auto correction = microphone->ReadMicCorrection (serial))
+        adapter->SetMicCorrection (*correction);
+}
+
+juce::File MainController::GetDspFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+        .getChildFile ("Kestrov").getChildFile ("TQX4").getChildFile ("DSP");
+}
