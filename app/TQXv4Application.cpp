@@ -106,7 +106,10 @@ void TQXv4Application::initialise (const juce::String&)
     // The splash stays in front of the new window until its time is up,
     // also where no window manager keeps it on top.
     if (splashScreen != nullptr)
+    {
         splashScreen->toFront (false);
+        XDesktop::Raise (splashScreen->getWindowHandle());
+    }
 
     if (XDesktop::HasSystemTray())
     {
@@ -271,6 +274,7 @@ void TQXv4Application::ResumeMainWindow()
         mainWindow->setMinimised (false);
     mainWindow->setVisible (true);
     mainWindow->toFront (true);
+    XDesktop::Raise (mainWindow->getWindowHandle());
 }
 
 void TQXv4Application::RegisterCommands()

@@ -23,6 +23,18 @@ void PrepareAtomsForBareServer()
     XSync (keeper, False);
 }
 
+void Raise (void* nativeWindowHandle)
+{
+    if (nativeWindowHandle == nullptr)
+        return;
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return;
+    XRaiseWindow (display, (Window) (juce::pointer_sized_uint) nativeWindowHandle);
+    XSync (display, False);
+    XCloseDisplay (display);
+}
+
 bool HasSystemTray()
 {
     auto* display = XOpenDisplay (nullptr);

@@ -13,6 +13,10 @@ namespace XDesktop
 // client leaves. Does nothing without a display.
 void PrepareAtomsForBareServer();
 
+// Puts the native window in front of the others. The framework only asks the
+// window manager to do it, which does nothing where there is none.
+void Raise (void* nativeWindowHandle);
+
 // True when a system tray (a tray manager owning the screen's tray
 // selection) is running, so a tray icon has somewhere to go.
 bool HasSystemTray();
