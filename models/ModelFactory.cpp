@@ -1,6 +1,9 @@
 #include "ModelFactory.h"
 
 #include "ModelBlockFormat.h"
+#include "ThreewayGen1.h"
+#include "ThreewayGen1_1.h"
+#include "TwowayGen1.h"
 #include "TwowayGen2.h"
 #include "UnKnowDevice.h"
 
@@ -36,6 +39,9 @@ namespace
     {
         static const std::vector<ModelClass> classes {
             Family<TwowayGen2> (TwowayGen2::kClassName),
+            Family<TwowayGen1> (TwowayGen1::kClassName),
+            Family<ThreewayGen1> (ThreewayGen1::kClassName),
+            Family<ThreewayGen1_1> (ThreewayGen1_1::kClassName),
             Family<UnKnowDevice> (UnKnowDevice::kClassName),
         };
         return classes;

@@ -1,6 +1,7 @@
 #include "SimulatedScenario.h"
 
 #include "SimulatedKNetNetwork.h"
+#include "VirtualGen1Monitor.h"
 #include "VirtualTqxAdapter.h"
 #include "VirtualTwowayGen2.h"
 
@@ -344,6 +345,8 @@ std::unique_ptr<VirtualLoudspeaker> SimulatedScenario::CreateFamilyDevice (const
     // One line per family.
     if (VirtualTwowayGen2::IsTwowayGen2Model (identity.model))
         return std::make_unique<VirtualTwowayGen2> (identity, acoustics);
+    if (VirtualGen1Monitor::IsGen1MonitorModel (identity.model))
+        return std::make_unique<VirtualGen1Monitor> (identity, acoustics);
     return nullptr;
 }
 
