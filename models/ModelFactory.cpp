@@ -1,7 +1,10 @@
 #include "ModelFactory.h"
 
+#include "AesEbuDev.h"
 #include "ModelBlockFormat.h"
+#include "ThreewayGen2.h"
 #include "TwowayGen2.h"
+#include "WooferExtensionGen2.h"
 #include "UnKnowDevice.h"
 
 #include <vector>
@@ -36,6 +39,9 @@ namespace
     {
         static const std::vector<ModelClass> classes {
             Family<TwowayGen2> (TwowayGen2::kClassName),
+            Family<ThreewayGen2> (ThreewayGen2::kClassName),
+            Family<WooferExtensionGen2> (WooferExtensionGen2::kClassName),
+            Family<AesEbuDev> (AesEbuDev::kClassName),
             Family<UnKnowDevice> (UnKnowDevice::kClassName),
         };
         return classes;
