@@ -2,7 +2,10 @@
 
 #include "SimulatedKNetNetwork.h"
 #include "VirtualTqxAdapter.h"
+#include "VirtualAesEbuDev.h"
+#include "VirtualThreewayGen2.h"
 #include "VirtualTwowayGen2.h"
+#include "VirtualWooferExtensionGen2.h"
 
 #include <algorithm>
 #include <climits>
@@ -344,6 +347,12 @@ std::unique_ptr<VirtualLoudspeaker> SimulatedScenario::CreateFamilyDevice (const
     // One line per family.
     if (VirtualTwowayGen2::IsTwowayGen2Model (identity.model))
         return std::make_unique<VirtualTwowayGen2> (identity, acoustics);
+    if (VirtualThreewayGen2::IsThreewayGen2Model (identity.model))
+        return std::make_unique<VirtualThreewayGen2> (identity, acoustics);
+    if (VirtualWooferExtensionGen2::IsWooferExtensionGen2Model (identity.model))
+        return std::make_unique<VirtualWooferExtensionGen2> (identity, acoustics);
+    if (VirtualAesEbuDev::IsAesEbuDevModel (identity.model))
+        return std::make_unique<VirtualAesEbuDev> (identity, acoustics);
     return nullptr;
 }
 
