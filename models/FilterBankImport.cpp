@@ -30,7 +30,7 @@ namespace
     }
 
     // The variant's own number conversion (texts read as the framework reads
-    // them, true as 1), or NaN where it makes no number at all.
+    // them, true as 1); 0 for what makes no number at all.
     double RawNumberOf (const juce::var& value)
     {
         if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool() || value.isString())
@@ -174,6 +174,14 @@ namespace FilterBankImport
             r.error = parsed.getErrorMessage();
             if (r.error.isEmpty())
                 r.error = "not JSON";
+            return r;
+        }
+        // The framework reads a text of nothing but blanks as no value at
+        // all: an empty file is no result either.
+        if (document.isVoid())
+        {
+            Result r;
+            r.error = "empty";
             return r;
         }
         return FromDocument (document);
