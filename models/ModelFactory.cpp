@@ -1,10 +1,13 @@
 #include "ModelFactory.h"
 
+#include "AesEbuDev.h"
 #include "ModelBlockFormat.h"
 #include "ThreewayGen1.h"
 #include "ThreewayGen1_1.h"
+#include "ThreewayGen2.h"
 #include "TwowayGen1.h"
 #include "TwowayGen2.h"
+#include "WooferExtensionGen2.h"
 #include "UnKnowDevice.h"
 
 #include <vector>
@@ -42,6 +45,9 @@ namespace
             Family<TwowayGen1> (TwowayGen1::kClassName),
             Family<ThreewayGen1> (ThreewayGen1::kClassName),
             Family<ThreewayGen1_1> (ThreewayGen1_1::kClassName),
+            Family<ThreewayGen2> (ThreewayGen2::kClassName),
+            Family<WooferExtensionGen2> (WooferExtensionGen2::kClassName),
+            Family<AesEbuDev> (AesEbuDev::kClassName),
             Family<UnKnowDevice> (UnKnowDevice::kClassName),
         };
         return classes;

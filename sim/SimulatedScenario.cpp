@@ -3,7 +3,10 @@
 #include "SimulatedKNetNetwork.h"
 #include "VirtualGen1Monitor.h"
 #include "VirtualTqxAdapter.h"
+#include "VirtualAesEbuDev.h"
+#include "VirtualThreewayGen2.h"
 #include "VirtualTwowayGen2.h"
+#include "VirtualWooferExtensionGen2.h"
 
 #include <algorithm>
 #include <climits>
@@ -347,6 +350,12 @@ std::unique_ptr<VirtualLoudspeaker> SimulatedScenario::CreateFamilyDevice (const
         return std::make_unique<VirtualTwowayGen2> (identity, acoustics);
     if (VirtualGen1Monitor::IsGen1MonitorModel (identity.model))
         return std::make_unique<VirtualGen1Monitor> (identity, acoustics);
+    if (VirtualThreewayGen2::IsThreewayGen2Model (identity.model))
+        return std::make_unique<VirtualThreewayGen2> (identity, acoustics);
+    if (VirtualWooferExtensionGen2::IsWooferExtensionGen2Model (identity.model))
+        return std::make_unique<VirtualWooferExtensionGen2> (identity, acoustics);
+    if (VirtualAesEbuDev::IsAesEbuDevModel (identity.model))
+        return std::make_unique<VirtualAesEbuDev> (identity, acoustics);
     return nullptr;
 }
 
