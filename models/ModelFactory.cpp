@@ -1,6 +1,10 @@
 #include "ModelFactory.h"
 
 #include "ModelBlockFormat.h"
+#include "QJMonitorGen1.h"
+#include "QJSubwooferGen1.h"
+#include "SubwooferGen1.h"
+#include "SubwooferGen2.h"
 #include "TwowayGen2.h"
 #include "UnKnowDevice.h"
 
@@ -36,6 +40,10 @@ namespace
     {
         static const std::vector<ModelClass> classes {
             Family<TwowayGen2> (TwowayGen2::kClassName),
+            Family<SubwooferGen1> (SubwooferGen1::kClassName),
+            Family<QJSubwooferGen1> (QJSubwooferGen1::kClassName),
+            Family<SubwooferGen2> (SubwooferGen2::kClassName),
+            Family<QJMonitorGen1> (QJMonitorGen1::kClassName),
             Family<UnKnowDevice> (UnKnowDevice::kClassName),
         };
         return classes;
