@@ -1,6 +1,9 @@
 #include "SimulatedScenario.h"
 
 #include "SimulatedKNetNetwork.h"
+#include "VirtualQJSubwoofer.h"
+#include "VirtualSubwooferGen1.h"
+#include "VirtualSubwooferGen2.h"
 #include "VirtualTqxAdapter.h"
 #include "VirtualTwowayGen2.h"
 
@@ -344,6 +347,12 @@ std::unique_ptr<VirtualLoudspeaker> SimulatedScenario::CreateFamilyDevice (const
     // One line per family.
     if (VirtualTwowayGen2::IsTwowayGen2Model (identity.model))
         return std::make_unique<VirtualTwowayGen2> (identity, acoustics);
+    if (VirtualSubwooferGen1::IsSubwooferGen1Model (identity.model))
+        return std::make_unique<VirtualSubwooferGen1> (identity, acoustics);
+    if (VirtualQJSubwoofer::IsQJSubwooferModel (identity.model))
+        return std::make_unique<VirtualQJSubwoofer> (identity, acoustics);
+    if (VirtualSubwooferGen2::IsSubwooferGen2Model (identity.model))
+        return std::make_unique<VirtualSubwooferGen2> (identity, acoustics);
     return nullptr;
 }
 
