@@ -762,16 +762,16 @@ bool SubwooferGen1Family::StoreDefaults()
         Pause (kAfterStartupLevelMs);
     }
 
-    // The memory keeps the default crossover; the live one comes back after it.
+    // The memory keeps the default crossover; the live one comes back after
+    // it, also when the memory refused: the subwoofer must not go on
+    // playing a crossover the user did not choose.
     SetCrossover (kDefaultCrossoverHz, true);
     Pause (kBeforeStoreMs);
     BuildStore();
     const bool accepted = Send();
     Pause (kAfterStoreMs);
-    if (! accepted)
-        return false;
     SetCrossover (crossover, true);
-    return true;
+    return accepted;
 }
 
 bool SubwooferGen1Family::SetStartupLevel (double db)

@@ -765,13 +765,14 @@ bool SubwooferGen2::StoreDefaults()
     KNetCommandBuilder::SetQvzSensitivity (message, address, kQvzSensitivityLow);
     if (! Send())
         return false;
-    // The memory keeps the default crossover; the live one comes back after it.
+    // The memory keeps the default crossover; the live one comes back after
+    // it, also when the memory refused: the subwoofer must not go on
+    // playing a crossover the user did not choose.
     SetCrossover (kDefaultCrossoverHz, true);
     BuildStore (message, address);
-    if (! Send())
-        return false;
+    const bool accepted = Send();
     SetCrossover (crossover, true);
-    return true;
+    return accepted;
 }
 
 bool SubwooferGen2::SetStartupLevel (double db)

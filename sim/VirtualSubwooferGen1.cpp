@@ -108,7 +108,7 @@ std::optional<KNetReplyFrame> VirtualSubwooferGen1::HandleAddressedRequest (cons
                 return Accept();
             }
             if (selector == kControlStatus)
-                return Accept ({ (uint8_t) (storedSettingsSwitch ? 0x04 : 0x00), 0x00, 0x00, 0x00 });
+                return Accept ({ statusBytes.begin(), statusBytes.end() });
             break;
 
         case kAesChannelCommand:

@@ -109,8 +109,9 @@ public:
 
     // ---- what the subwoofer reports -----------------------------------------
 
-    // The rear-panel switch that makes the subwoofer start with its stored settings.
-    bool storedSettingsSwitch = false;
+    // The four bytes of the status reply [a 17 04]; bit 2 of the first is the
+    // rear-panel switch that makes the subwoofer start with its stored settings.
+    std::array<uint8_t, 4> statusBytes {};
     // The rate the notch read reports (the rate each notch runs at).
     uint32_t reportedSampleRate = 48000;
 
