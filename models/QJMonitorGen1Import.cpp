@@ -54,7 +54,7 @@ bool QJMonitorGen1::ImportOptimizerJson (juce::var entry)
         notch.q = (float) item.q;
     }
     if (e.items.size() > notches.size())
-        Log (juce::String::formatted ("optimiser result has %d filters; the %d beyond the %dth are left out",
-                                      (int) e.items.size(), (int) (e.items.size() - notches.size()), kNotchCount));
+        Log (juce::String::formatted ("optimiser result has %d filters; only the first %d are taken",
+                                      (int) e.items.size(), kNotchCount));
     return false;
 }

@@ -72,8 +72,7 @@ bool SubwooferGen1Family::ImportOptimizerJson (juce::var entry)
         notch.q = (float) item.q;
     }
     if (e.items.size() > notches.size())
-        Log (juce::String::formatted ("optimiser result of %s has %d filters; the %d beyond the %dth are left out",
-                                      GetSerialString().toRawUTF8(), (int) e.items.size(),
-                                      (int) (e.items.size() - notches.size()), kNotchCount));
+        Log (juce::String::formatted ("optimiser result of %s has %d filters; only the first %d are taken",
+                                      GetSerialString().toRawUTF8(), (int) e.items.size(), kNotchCount));
     return false;
 }

@@ -70,8 +70,7 @@ bool SubwooferGen2::ImportOptimizerJson (juce::var entry)
         notches[k].gain = 0.0f;
 
     if (e.items.size() > notches.size())
-        Log (juce::String::formatted ("optimiser result of %s has %d filters; the %d beyond the %dth are left out",
-                                      GetSerialString().toRawUTF8(), (int) e.items.size(),
-                                      (int) (e.items.size() - notches.size()), kNotchCount));
+        Log (juce::String::formatted ("optimiser result of %s has %d filters; only the first %d are taken",
+                                      GetSerialString().toRawUTF8(), (int) e.items.size(), kNotchCount));
     return false;
 }

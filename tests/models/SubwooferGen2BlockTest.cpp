@@ -242,7 +242,7 @@ TEST (SubwooferGen2Import, JsonItemsBeyondTheTwentiethReachNothing)
     LogCapture log;
     ImportJsonInto (m, json.c_str());
     EXPECT_EQ (NotchOf (m, 19).frequency, 49.0f);
-    EXPECT_TRUE (log.Contains ("beyond the 20th"));
+    EXPECT_TRUE (log.Contains ("only the first 20 are taken"));
 }
 
 } // namespace
