@@ -60,4 +60,6 @@ if(TQX_BUILD_APP)
   tqx_add_juce_library(tqx_juce_gui
     MODULES juce_graphics juce_gui_basics juce_gui_extra juce_audio_basics juce_audio_devices
     DEPENDS tqx_juce_core)
+  # Debian's JUCE decodes images with the system's libpng and libjpeg.
+  target_link_libraries(tqx_juce_gui PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()

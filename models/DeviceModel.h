@@ -171,6 +171,11 @@ public:
     bool GetGroupOn() const noexcept { return groupOn; }
     void SetGroupOn (bool on) noexcept { groupOn = on; }
 
+    // Added to the level sent (not while the calibration is bypassed); the
+    // group sets it for all its members.
+    float GetGroupSensitivity() const noexcept { return groupSensitivity; }
+    void SetGroupSensitivity (float dB) noexcept { groupSensitivity = dB; }
+
     int GetBusAddress() const noexcept { return busAddress; }
     void SetBusAddress (int address) noexcept { busAddress = address; }
 

@@ -1,11 +1,14 @@
 #include "ModelFactory.h"
 
+#include "AesEbuDev.h"
 #include "ModelBlockFormat.h"
 #include "QJMonitorGen1.h"
 #include "QJSubwooferGen1.h"
 #include "SubwooferGen1.h"
 #include "SubwooferGen2.h"
+#include "ThreewayGen2.h"
 #include "TwowayGen2.h"
+#include "WooferExtensionGen2.h"
 #include "UnKnowDevice.h"
 
 #include <vector>
@@ -44,6 +47,9 @@ namespace
             Family<QJSubwooferGen1> (QJSubwooferGen1::kClassName),
             Family<SubwooferGen2> (SubwooferGen2::kClassName),
             Family<QJMonitorGen1> (QJMonitorGen1::kClassName),
+            Family<ThreewayGen2> (ThreewayGen2::kClassName),
+            Family<WooferExtensionGen2> (WooferExtensionGen2::kClassName),
+            Family<AesEbuDev> (AesEbuDev::kClassName),
             Family<UnKnowDevice> (UnKnowDevice::kClassName),
         };
         return classes;

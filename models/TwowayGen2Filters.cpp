@@ -161,6 +161,24 @@ namespace TwowayGen2Filters
         message.EndRequest();
     }
 
+    void BuildBankWrite (KNetMessage& message, uint8_t address, uint8_t bank, uint8_t index, const Biquad& biquad) noexcept
+    {
+        message.BeginRequest (address, kSettingsCommand);
+        message.request.AppendByte (bank);
+        message.request.AppendByte (index);
+        AppendFloat (message.request, biquad.b0);
+        AppendFloat (message.request, biquad.b1);
+        AppendFloat (message.request, biquad.b2);
+        AppendFloat (message.request, biquad.minusA1);
+        AppendFloat (message.request, biquad.minusA2);
+        message.EndRequest();
+    }
+
+    bool IsPlayable (const Biquad& biquad) noexcept
+    {
+        return AllFinite (biquad) && Stable (biquad);
+    }
+
     void BuildRead (KNetMessage& message, uint8_t address, uint8_t slot) noexcept
     {
         message.BeginRequest (address, kSettingsCommand);

@@ -130,6 +130,9 @@ public:
     // Potentiometer level in dB: the 0.5 dB step at or below it, at most 0.
     float GetPotentiometerLevel() const noexcept;
     bool IsPotentiometerConnected() const noexcept;
+    // How many status replies in a row reported the potentiometer (0..4);
+    // 0 while none is plugged in or the adapter is gone.
+    int GetPotentiometerCount() const noexcept { return potentiometerCount; }
     bool IsMicConnected() const noexcept { return micConnected != 0; }
     bool IsOnline() const noexcept { return online.load(); }
 

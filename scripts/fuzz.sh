@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded number
-# of executions. TQX_FUZZ_RUNS sets the number (default 20000).
+# of executions. TQX_FUZZ_RUNS sets the number (default 20000) and
+# TQX_FUZZ_SECONDS the most time per target (default 15).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -20,6 +21,6 @@ for fuzzer in "$FUZZ_DIR"/fuzz/fuzz_*; do
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
   echo "== $name ($RUNS runs)"
-  "$fuzzer" -runs="$RUNS" -max_len=8192 "$work" >"$work.log" 2>&1 || { tail -40 "$work.log"; exit 1; }
+  "$fuzzer" -runs="$RUNS" -max_total_time="${TQX_FUZZ_SECONDS:-15}" -max_len=8192 "$work" >"$work.log" 2>&1 || { tail -40 "$work.log"; exit 1; }
   rm -rf "$work" "$work.log"
 done

@@ -5,7 +5,10 @@
 #include "VirtualSubwooferGen1.h"
 #include "VirtualSubwooferGen2.h"
 #include "VirtualTqxAdapter.h"
+#include "VirtualAesEbuDev.h"
+#include "VirtualThreewayGen2.h"
 #include "VirtualTwowayGen2.h"
+#include "VirtualWooferExtensionGen2.h"
 
 #include <algorithm>
 #include <climits>
@@ -353,6 +356,12 @@ std::unique_ptr<VirtualLoudspeaker> SimulatedScenario::CreateFamilyDevice (const
         return std::make_unique<VirtualQJSubwoofer> (identity, acoustics);
     if (VirtualSubwooferGen2::IsSubwooferGen2Model (identity.model))
         return std::make_unique<VirtualSubwooferGen2> (identity, acoustics);
+    if (VirtualThreewayGen2::IsThreewayGen2Model (identity.model))
+        return std::make_unique<VirtualThreewayGen2> (identity, acoustics);
+    if (VirtualWooferExtensionGen2::IsWooferExtensionGen2Model (identity.model))
+        return std::make_unique<VirtualWooferExtensionGen2> (identity, acoustics);
+    if (VirtualAesEbuDev::IsAesEbuDevModel (identity.model))
+        return std::make_unique<VirtualAesEbuDev> (identity, acoustics);
     return nullptr;
 }
 

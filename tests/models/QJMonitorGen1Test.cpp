@@ -72,7 +72,9 @@ TEST (QJMonitorGen1, AMonitorWithoutAnOutputSendsNothing)
         EXPECT_EQ (t.model.GetDelay(), 5.0);
         EXPECT_EQ (NotchOf (t.model, 0).frequency, 1000.0f);
         if (*lines != 0)
+        {
             EXPECT_NE (SavedBlock (t.model).find ("\r\nQJ_Output:12\r\n"), std::string::npos);
+        }
     }
 }
 

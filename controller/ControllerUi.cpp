@@ -1,0 +1,42 @@
+#include "ControllerUi.h"
+
+namespace
+{
+    class LoggedProgress final : public ControllerUi::Progress
+    {
+    public:
+        explicit LoggedProgress (const juce::String& titleToUse) : title (titleToUse) {}
+
+        void SetProgress (double) override {}
+        void SetStatus (const juce::String& text) override
+        {
+            if (text != lastStatus)
+                juce::Logger::writeToLog ("\t" + title + ": " + text);
+            lastStatus = text;
+        }
+        bool ShouldExit() const override { return false; }
+
+    private:
+        juce::String title, lastStatus;
+    };
+}
+
+void HeadlessControllerUi::ShowMessage (const juce::String& title, const juce::String& text, Icon icon)
+{
+    juce::Logger::writeToLog ((icon == Icon::warning ? "Warning: " : "Info: ") + title + ": " + text);
+}
+
+bool HeadlessControllerUi::AskYesNo (const juce::String& title, const juce::String& text)
+{
+    juce::Logger::writeToLog ("Question answered No (no window): " + title + ": " + text);
+    return false;
+}
+
+bool HeadlessControllerUi::RunWithProgress (const juce::String& title, Task task)
+{
+    if (task == nullptr)
+        return false;
+    LoggedProgress progress (title);
+    task (progress);
+    return true;
+}

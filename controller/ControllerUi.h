@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+// Everything the controller shows the user or asks them goes through this one
+// interface, so that the controller runs without a window: the application
+// hands in its implementation (message boxes, progress windows), tests hand
+// in their own, and without either the headless one below is used.
+class ControllerUi
+{
+public:
+    enum class Icon { info, warning };
+
+    // Reports a long operation's state from its worker thread.
+    class Progress
+    {
+    public:
+        virtual ~Progress() = default;
+        virtual void SetProgress (double fraction) = 0;   // 0..1, or -1 for "busy"
+        virtual void SetStatus (const juce::String& text) = 0;
+        virtual bool ShouldExit() const = 0;              // the user asked to stop
+    };
+
+    using Task = std::function<void (Progress& progress)>;
+
+    virtual ~ControllerUi() = default;
+
+    // Tells the user something; does not wait for them.
+    virtual void ShowMessage (const juce::String& title, const juce::String& text, Icon icon) = 0;
+
+    // A question with "Yes" and "No"; true for yes.
+    virtual bool AskYesNo (const juce::String& title, const juce::String& text) = 0;
+
+    // Runs the task on a worker thread behind a modal progress window and
+    // returns when it has ended; false when the user cancelled it.
+    virtual bool RunWithProgress (const juce::String& title, Task task) = 0;
+
+    // Closes every pop-up window (editors, information panels) that could
+    // still show the state of a group that is about to change.
+    virtual void CloseAllWindows() = 0;
+};
+
+// The user interface of a program without windows: messages go to the log,
+// every question is answered "No" (the answer that changes nothing), tasks
+// run on the calling thread and there are no windows to close.
+class HeadlessControllerUi final : public ControllerUi
+{
+public:
+    void ShowMessage (const juce::String& title, const juce::String& text, Icon icon) override;
+    bool AskYesNo (const juce::String& title, const juce::String& text) override;
+    bool RunWithProgress (const juce::String& title, Task task) override;
+    void CloseAllWindows() override {}
+};

@@ -1,0 +1,157 @@
+#include "MainController.h"
+
+MainController* mainController = nullptr;
+juce::String MainController::pathSeparator;
+
+MainController::MainController()
+    : MainController (Options())
+{
+}
+
+MainController::MainController (Options options)
+    : hidForEngine (std::move (options.hid)),
+      clock (options.clock != nullptr ? *options.clock : SystemClock::Instance()),
+      knobFactory (std::move (options.knobFactory)),
+      runServiceTimer (options.runServiceTimer)
+{
+}
+
+MainController::~MainController()
+{
+    std::lock_guard<std::mutex> g (deviceListMutex);
+    if (adapter != nullptr)
+        adapter->GetPotentiometerLevelBroadcaster().removeChangeListener (this);
+    stopTimer();
+    running = false;
+    // The setup's nodes and models use the bus master; the adapter model
+    // holds it too.
+    setup.reset();
+    engine.reset();
+    busMessage.reset();
+    adapter.reset();
+}
+
+void MainController::Initialise (const juce::String& version)
+{
+    if (engine != nullptr)
+    {
+        juce::Logger::writeToLog ("In MainController.Initialise(), already initialised");
+        return;
+    }
+
+    running = false;
+    SleepMs (kInitialisePauseMs);
+
+    pathSeparator = juce::File::getSeparatorString();
+
+    appVersion = version;
+    stateDirty = false;
+    serviceTick = 0;
+    referenceLevelResult = 0;
+    muted = subwooferBypassed = dimmed = calibrationBypassed = standby = false;
+    adapterPresent = false;
+    currentSetupPath = {};
+
+    engine = std::make_unique<kesKNetEngine> (hidForEngine != nullptr ? std::move (hidForEngine) : CreateSystemHidApi(), clock);
+    busMessage = std::make_unique<KNetMessage>();
+    adapter = std::make_unique<AdapterDevice>();
+    adapter->SetEngine (engine.get());
+    setupLoaded = false;
+
+    // Every start begins with a new setup of one group; the setup files and
+    // the last used setup, when there are any, replace it from here.
+    NewSetup();
+
+    pollingEnabled = true;
+    running = true;
+
+    if (runServiceTimer)
+        startTimer (kServicePeriodMs);
+    adapter->GetPotentiometerLevelBroadcaster().addChangeListener (this);
+}
+
+// ---- setup ----------------------------------------------------------------------------------
+
+std::unique_ptr<SystemSetup> MainController::CreateSetup() const
+{
+    auto created = std::make_unique<SystemSetup>();
+    created->SetVersion (appVersion);
+    created->SetKnobFactory (knobFactory);
+    created->SetEngine (engine.get(), adapter.get());
+    return created;
+}
+
+void MainController::ReplaceSetup (std::unique_ptr<SystemSetup> newSetup)
+{
+    std::unique_ptr<SystemSetup> old;
+    {
+        // A pass on another thread may be walking the old setup.
+        std::lock_guard<std::mutex> g (deviceListMutex);
+        old = std::move (setup);
+        setup = std::move (newSetup);
+    }
+}
+
+void MainController::NewSetup()
+{
+    SetVolume (kSilenceDb);
+    running = false;
+    SleepMs (kNewSetupPauseMs);
+
+    serviceTick = 0;
+    pollingEnabled = true;
+    muted = subwooferBypassed = dimmed = calibrationBypassed = standby = false;
+    currentSetupPath = {};
+    setupLoaded = false;
+
+    auto created = CreateSetup();
+    if (engine != nullptr)
+        engine->ResetNetwork();
+    if (adapter != nullptr)
+        adapter->Connect (false);   // the next pass handshakes the adapter anew
+    ReplaceSetup (std::move (created));
+
+    setup->AddGroup();
+    running = true;
+    SetSubwooferBypass (false);
+}
+
+void MainController::GetNodeList (std::vector<SpeakerNode*>& list)
+{
+    std::lock_guard<std::mutex> g (deviceListMutex);
+    list.clear();
+    if (setup == nullptr)
+        return;
+    for (auto& node : setup->GetNodes())
+        list.push_back (node.get());
+}
+
+// ---- state ------------------------------------------------------------------------------------
+
+SpeakerGroup* MainController::GetActiveGroup() const noexcept
+{
+    return setup != nullptr ? setup->GetActiveGroup() : nullptr;
+}
+
+bool MainController::IsCloudCalibrated() const
+{
+    auto* group = GetActiveGroup();
+    return group != nullptr && group->IsCloudCalibrated();
+}
+
+void MainController::SetCloudCalibrated (bool on)
+{
+    if (auto* group = GetActiveGroup())
+        group->SetCloudCalibrated (on);
+}
+
+void MainController::SetUi (ControllerUi* userInterface) noexcept
+{
+    ui = userInterface != nullptr ? userInterface : &headlessUi;
+}
+
+void MainController::SetMicrophoneSerialHandler (std::function<void (const juce::String&)> handler)
+{
+    std::lock_guard<std::mutex> g (deviceListMutex);
+    microphoneSerialHandler = std::move (handler);
+}

@@ -1,0 +1,252 @@
+#pragma once
+
+#include "ControllerUi.h"
+#include "RemoteFeedback.h"
+#include "SystemSetup.h"
+
+#include "network/AdapterDevice.h"
+#include "network/Clock.h"
+#include "network/HidApi.h"
+#include "network/KNetMessage.h"
+#include "network/kesKNetEngine.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// The one controller of the program. It owns the bus master with its USB
+// link, the adapter model and the open setup, services the loudspeaker
+// network every 100 ms, and carries out every system-wide operation: volume,
+// mute, dim, the two bypasses, standby and the active group.
+//
+// Threads and locks. Everything runs on the message thread unless a worker of
+// a progress window calls in. Three locks serialise the bus and are always
+// taken in this order when nested: the controller lock (held for the whole
+// service pass, for SetVolume, for the setup part of mute, dim and group
+// activation, and for copies of the node list), the bus-master lock (one
+// request and its reply) and the USB link lock (one write and read). The
+// controller lock is not recursive: an operation calls SetVolume only
+// outside its locked section.
+//
+// Notifications: five change broadcasters, delivered on the message thread.
+class MainController : public juce::Timer,
+                       public juce::ChangeListener
+{
+public:
+    static constexpr int kServicePeriodMs = 100;
+    static constexpr int kPassesPerDiscovery = 5;
+
+    // Levels the controller sends, dB.
+    static constexpr float kSilenceDb = -130.0f;       // while settings change
+    static constexpr float kMuteDb = -120.0f;          // mute, and anything at or below it
+    static constexpr float kMaxVolumeDb = 0.0f;
+    static constexpr double kDimDb = 20.0;
+    static constexpr float kCalibrationBypassOffsetDb = -2.0f;
+    static constexpr double kVolumeStepDb = 0.5;
+
+    // Pauses, ms.
+    static constexpr int kInitialisePauseMs = 500;
+    static constexpr int kAdapterLostPauseMs = 500;
+    static constexpr int kNewSetupPauseMs = 300;
+    static constexpr int kSilencePauseMs = 150;
+    static constexpr int kSubwooferBypassSettleMs = 400;
+    static constexpr int kStandbyPauseMs = 20;
+
+    // The power request [FF 3A 03 code], sent four times.
+    static constexpr uint8_t kPowerCommand = 0x3A;
+    static constexpr uint8_t kPowerSelector = 0x03;
+    static constexpr uint8_t kStandbyCodes[4] = { 0x02, 0x02, 0x00, 0x00 };
+    static constexpr uint8_t kWakeUpCodes[4] = { 0x7F, 0x7F, 0x01, 0x01 };
+
+    // What the controller talks through. The defaults are the program's:
+    // the system hidapi, the system clock, the PowerMate, a 100 ms timer.
+    struct Options
+    {
+        std::unique_ptr<HidApi> hid;                 // the adapter's USB side
+        Clock* clock = nullptr;
+        SystemSetup::KnobFactory knobFactory;
+        bool runServiceTimer = true;                 // false: the caller drives timerCallback
+    };
+
+    MainController();
+    explicit MainController (Options options);
+    ~MainController() override;
+
+    // Creates the bus master, the adapter model and a new setup, then starts
+    // the service. Called once, with the program's version text.
+    void Initialise (const juce::String& version);
+
+    // ---- network service ----------------------------------------------------------------
+
+    // One service pass: adapter check and reconnect, adapter status, and on
+    // every fifth pass discovery, binding of addresses to nodes and node
+    // pings; then, when asked or when something changed, re-synchronisation
+    // of the setup with the bus. Safe to call from a worker thread.
+    void ServiceNetwork();
+    // One pass, then the events of the USB knob and of the adapter's knob
+    // and remote.
+    void timerCallback() override;
+    // The adapter's potentiometer sets the system volume.
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    // Pushes every in-group model's settings to its loudspeaker. Takes no lock.
+    void ApplySettingsToAllNodes();
+    // Every loudspeaker drops its bus address; the address table is emptied.
+    void ResetBus();
+
+    // ---- system levels ----------------------------------------------------------------------
+
+    // Sends the level for x dB: -120 dB when muted or at or below -120 dB,
+    // 20 dB less when dimmed, 2 dB less while the calibration is bypassed on
+    // a calibrated group. Applies no maximum.
+    void SetVolume (float dB);
+    void SetMute (bool mute, bool notify);
+    void SetDim (bool dim);
+    void SetCalibrationBypass (bool bypass);
+    void SetSubwooferBypass (bool bypass);
+    void VolumeStepUp();
+    void VolumeStepDown();
+    // A level from a remote control, limited to the setup's maximum.
+    void SetVolumeFromRemote (float dB, bool notify);
+    void SetSystemStandby (bool standby);
+    bool ShutDownIfAutomatic();
+    bool WakeUpIfAutomatic();
+
+    // Silences the system, makes group n (from 1) active, pushes its
+    // settings and mute, and restores the level.
+    void ActivateGroup (int n, bool notify);
+    void ActivatePreviousGroup();
+    void ActivateNextGroup();
+
+    // ---- setup --------------------------------------------------------------------------------
+
+    // Replaces the setup by a new one with one group.
+    void NewSetup();
+    // A setup given the version, the bus master, the adapter and the knob
+    // factory, for a caller that fills it (a setup file) before ReplaceSetup.
+    std::unique_ptr<SystemSetup> CreateSetup() const;
+    // Puts the setup in place of the open one; the old one is destroyed.
+    void ReplaceSetup (std::unique_ptr<SystemSetup> newSetup);
+    // A copy of the node list taken under the controller lock.
+    void GetNodeList (std::vector<SpeakerNode*>& list);
+
+    // ---- state ----------------------------------------------------------------------------------
+
+    kesKNetEngine* GetEngine() const noexcept { return engine.get(); }
+    AdapterDevice* GetAdapter() const noexcept { return adapter.get(); }
+    SystemSetup* GetSetup() const noexcept { return setup.get(); }
+    SpeakerGroup* GetActiveGroup() const noexcept;
+    Clock& GetClock() const noexcept { return clock; }
+    std::mutex& GetControllerLock() noexcept { return deviceListMutex; }
+
+    float GetVolume() const noexcept { return volumeDb.load(); }
+    // Pages that set the volume without sending it yet.
+    void StoreVolume (float dB) noexcept { volumeDb.store (dB); }
+    float GetRequestedLevel() const noexcept { return requestedLevel.load(); }
+    bool IsMuted() const noexcept { return muted.load(); }
+    bool IsDimmed() const noexcept { return dimmed.load(); }
+    bool IsSubwooferBypassed() const noexcept { return subwooferBypassed.load(); }
+    bool IsCalibrationBypassed() const noexcept { return calibrationBypassed.load(); }
+    bool IsStandby() const noexcept { return standby.load(); }
+    int GetServiceTick() const noexcept { return serviceTick.load(); }
+
+    bool IsRunning() const noexcept { return running.load(); }
+    bool IsPollingEnabled() const noexcept { return pollingEnabled.load(); }
+    // Cleared for the time of a measurement, which then owns the bus.
+    void SetPollingEnabled (bool on) noexcept { pollingEnabled.store (on); }
+    bool IsAdapterPresent() const noexcept { return adapterPresent.load(); }
+    bool IsSetupLoaded() const noexcept { return setupLoaded.load(); }
+    // Asks the next service pass to re-synchronise and announce the state.
+    void SetStateDirty() noexcept { stateDirty.store (true); }
+    bool IsStateDirty() const noexcept { return stateDirty.load(); }
+
+    bool IsCloudCalibrated() const;
+    void SetCloudCalibrated (bool on);
+
+    const juce::String& GetAppVersion() const noexcept { return appVersion; }
+    const juce::String& GetCurrentSetupPath() const noexcept { return currentSetupPath; }
+    int GetReferenceLevelResult() const noexcept { return referenceLevelResult; }
+
+    // ---- what the controller talks to --------------------------------------------------------
+
+    // The program's windows; without them the controller logs and answers No.
+    void SetUi (ControllerUi* userInterface) noexcept;
+    ControllerUi& GetUi() const noexcept { return *ui; }
+    // MIDI feedback; none by default.
+    void SetRemoteFeedback (RemoteFeedback* feedbackToUse) noexcept { feedback = feedbackToUse; }
+    // Hears the serial of the adapter's microphone each time the adapter is
+    // found again (on the service pass, under the controller lock: it must not
+    // call back into the controller's locked operations).
+    void SetMicrophoneSerialHandler (std::function<void (const juce::String& serial)> handler);
+
+    // Path separator of the controller's file paths; empty before Initialise.
+    static juce::String pathSeparator;
+
+    juce::ChangeBroadcaster stateBroadcaster;    // network or setup state changed
+    juce::ChangeBroadcaster knobBroadcaster;     // volume or mute changed by a knob or the remote
+    juce::ChangeBroadcaster filterBroadcaster;   // a filter was edited (sent by the pages)
+    juce::ChangeBroadcaster groupBroadcaster;    // the active group changed
+    juce::ChangeBroadcaster volumeBroadcaster;   // volume or mute changed by keys, MIDI or the potentiometer
+
+private:
+    struct AdapterEvents
+    {
+        int muteToggles = 0;
+        int volumeSteps = 0;
+        int groupStep = 0;
+    };
+
+    void TakeNodesOffline();
+    void BindAddressesToNodes (bool& changed);
+    void Resynchronise();
+    void BroadcastBypassState (KNetMessage& message);
+    void SendCalibrationBypassToNodes();
+    bool ApplyVolumeStep (int steps);
+    void HandleKnob();
+    void HandleAdapterEvents();
+    AdapterEvents TakeAdapterEvents();
+    void SleepMs (int ms) { clock.SleepMs (ms); }
+
+    std::unique_ptr<HidApi> hidForEngine;
+    Clock& clock;
+    SystemSetup::KnobFactory knobFactory;
+    bool runServiceTimer = true;
+
+    std::unique_ptr<kesKNetEngine> engine;
+    std::unique_ptr<SystemSetup> setup;
+    std::unique_ptr<AdapterDevice> adapter;
+    std::unique_ptr<KNetMessage> busMessage;
+    std::mutex deviceListMutex;
+
+    HeadlessControllerUi headlessUi;
+    ControllerUi* ui = &headlessUi;
+    RemoteFeedback* feedback = nullptr;
+    std::function<void (const juce::String&)> microphoneSerialHandler;
+
+    std::atomic<bool> stateDirty { false };
+    std::atomic<bool> running { false };
+    std::atomic<bool> pollingEnabled { false };
+    std::atomic<bool> adapterPresent { false };
+    std::atomic<bool> setupLoaded { false };
+    juce::String appVersion;
+    juce::String currentSetupPath;
+    int referenceLevelResult = 0;
+
+    std::atomic<float> volumeDb { 0.0f };
+    std::atomic<float> requestedLevel { 0.0f };
+    std::atomic<bool> muted { false };
+    std::atomic<bool> dimmed { false };
+    std::atomic<bool> subwooferBypassed { false };
+    std::atomic<bool> calibrationBypassed { false };
+    std::atomic<bool> standby { false };
+    std::atomic<int> serviceTick { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainController)
+};
+
+// The one controller of the program; set by the application.
+extern MainController* mainController;

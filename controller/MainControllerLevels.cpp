@@ -1,0 +1,215 @@
+#include "MainController.h"
+
+#include "network/KNetFrame.h"
+
+#include <algorithm>
+
+void MainController::SetVolume (float x)
+{
+    std::lock_guard<std::mutex> g (deviceListMutex);
+
+    requestedLevel = x;
+    float offset = 0.0f;
+    if (calibrationBypassed)
+        if (auto* group = GetActiveGroup(); group != nullptr && group->IsCalibrated())
+            offset = kCalibrationBypassOffsetDb;
+
+    volumeDb = x;
+
+    float level = kMuteDb;
+    if (x > kMuteDb && ! muted)
+        level = dimmed ? (float) ((double) x - kDimDb + (double) offset) : x + offset;
+    else
+        requestedLevel = kMuteDb;
+
+    if (engine != nullptr)
+        engine->SetMasterVolume (level);
+}
+
+void MainController::SetMute (bool mute, bool notify)
+{
+    muted = mute;
+    SetVolume (volumeDb);
+
+    {
+        std::lock_guard<std::mutex> g (deviceListMutex);
+        if (setup != nullptr)
+            setup->SetMute (mute);
+        if (auto* group = GetActiveGroup())
+            group->SetVolumeMute (mute);
+        // Mute presses of the adapter still pending are settled by this one.
+        if (adapter != nullptr)
+            adapter->TakeMuteToggle();
+    }
+
+    if (feedback != nullptr)
+        feedback->SendMuteFeedback();
+    if (notify)
+        volumeBroadcaster.sendChangeMessage();
+}
+
+void MainController::SetDim (bool dim)
+{
+    dimmed = dim;
+    SetVolume (volumeDb);
+
+    std::lock_guard<std::mutex> g (deviceListMutex);
+    if (auto* group = GetActiveGroup())
+        group->SetVolumeDim (dim);
+}
+
+void MainController::SetCalibrationBypass (bool bypass)
+{
+    calibrationBypassed = bypass;
+    if (engine == nullptr)
+        return;
+    engine->SetMasterVolume (kSilenceDb);
+
+    {
+        // The node list is walked while a worker's service pass might grow it.
+        std::lock_guard<std::mutex> g (deviceListMutex);
+        if (setup != nullptr)
+        {
+            for (auto& node : setup->GetNodes())
+            {
+                auto* model = node->GetDeviceModel();
+                if (! node->IsOnline() || model == nullptr || ! model->GetGroupOn())
+                    continue;
+                if (bypass)
+                    model->SetCalibrationBypass (false, 0.0, false);
+                else
+                    model->SendAllSettings();
+            }
+        }
+    }
+
+    // Its own message: this may run beside a service pass on another thread.
+    KNetMessage message;
+    BroadcastBypassState (message);
+    SleepMs (kSilencePauseMs);
+    SetVolume (volumeDb);
+}
+
+void MainController::SetSubwooferBypass (bool bypass)
+{
+    subwooferBypassed = bypass;
+    if (engine == nullptr)
+        return;
+    engine->SetMasterVolume (kSilenceDb);
+    SleepMs (kSilencePauseMs);
+
+    KNetMessage message;
+    BroadcastBypassState (message);
+
+    if (auto* group = GetActiveGroup())
+        group->SetSubwooferBypass (bypass);
+
+    SleepMs (kSubwooferBypassSettleMs);
+    SetVolume (volumeDb);
+}
+
+void MainController::VolumeStepUp()
+{
+    // A wired potentiometer owns the level.
+    if (adapter != nullptr && adapter->IsPotentiometerConnected())
+        return;
+    SetVolume ((float) std::min ((double) volumeDb + kVolumeStepDb, (double) kMaxVolumeDb));
+    volumeBroadcaster.sendChangeMessage();
+}
+
+void MainController::VolumeStepDown()
+{
+    if (adapter != nullptr && adapter->IsPotentiometerConnected())
+        return;
+    SetVolume ((float) std::max ((double) volumeDb - kVolumeStepDb, (double) kSilenceDb));
+    volumeBroadcaster.sendChangeMessage();
+}
+
+void MainController::SetVolumeFromRemote (float x, bool notify)
+{
+    const float t = setup != nullptr ? std::min (x, setup->GetVolumeMaxLimit()) : x;
+    volumeDb = t;
+    SetVolume (t);
+    if (setup != nullptr)
+        setup->SetVolume (t);
+    if (notify)
+        volumeBroadcaster.sendChangeMessage();
+    else if (feedback != nullptr)
+        feedback->SendVolumeFeedback();
+}
+
+void MainController::SetSystemStandby (bool goToStandby)
+{
+    standby = goToStandby;
+    if (engine == nullptr)
+        return;
+
+    KNetMessage message;
+    for (auto code : goToStandby ? kStandbyCodes : kWakeUpCodes)
+    {
+        message.BeginRequest (KNetFrame::kBroadcastAddress, kPowerCommand);
+        message.request.AppendByte (kPowerSelector);
+        message.request.AppendByte (code);
+        message.EndRequest();
+        engine->Transact (message);
+        SleepMs (kStandbyPauseMs);
+    }
+}
+
+bool MainController::ShutDownIfAutomatic()
+{
+    if (setup != nullptr && setup->GetAutomaticShutDown())
+        SetSystemStandby (true);
+    return true;
+}
+
+bool MainController::WakeUpIfAutomatic()
+{
+    if (setup != nullptr && setup->GetAutomaticPowerUp())
+        SetSystemStandby (false);
+    return true;
+}
+
+void MainController::ActivateGroup (int n, bool notify)
+{
+    ui->CloseAllWindows();
+
+    if (setup == nullptr || engine == nullptr || n < 1 || n > setup->GetGroupCount())
+    {
+        juce::Logger::writeToLog ("tried to activate invalid group with id: " + juce::String (n));
+        return;
+    }
+
+    const float remembered = volumeDb;
+    SetVolume (kSilenceDb);
+
+    {
+        std::lock_guard<std::mutex> g (deviceListMutex);
+        engine->SetMasterVolume (kSilenceDb);
+        SleepMs (kSilencePauseMs);
+        setup->ActivateGroup (n);
+        ApplySettingsToAllNodes();
+        if (auto* group = setup->GetActiveGroup())
+            setup->SetMute (group->GetVolumeMute());
+    }
+
+    SetVolume (remembered);
+    if (notify)
+        groupBroadcaster.sendChangeMessage();
+    if (feedback != nullptr)
+        feedback->SendGroupFeedback();
+}
+
+void MainController::ActivatePreviousGroup()
+{
+    if (setup != nullptr)
+        ActivateGroup (setup->GetActiveGroupIndex() - 1, false);
+    groupBroadcaster.sendChangeMessage();
+}
+
+void MainController::ActivateNextGroup()
+{
+    if (setup != nullptr)
+        ActivateGroup (setup->GetActiveGroupIndex() + 1, false);
+    groupBroadcaster.sendChangeMessage();
+}

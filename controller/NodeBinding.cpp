@@ -1,0 +1,293 @@
+#include "SystemSetup.h"
+
+#include "network/AdapterDevice.h"
+#include "network/KNetFrame.h"
+#include "network/kesKNetEngine.h"
+
+namespace
+{
+    constexpr const char* kSubwooferGen1Class = "SubwooferGen1";
+    constexpr const char* kQJSubwooferGen1Class = "QJSubwooferGen1";
+    constexpr int kFirstAddress = SpeakerNode::kFirstAddress;
+    constexpr int kLastAddress = SpeakerNode::kLastAddress;
+
+    // Leaves any mute, solo, noise or tone mode the loudspeaker may be in.
+    void LeaveSignalModes (DeviceModel& model)
+    {
+        model.SetOutputMode (false, false, false, false, false, false, false, false, false, 0, 0);
+    }
+
+    bool IsQJMonitor (const SpeakerNode& node)
+    {
+        return node.GetModel() == SpeakerNode::kQJMonitorModel;
+    }
+}
+
+void SystemSetup::ActivateGroup (int n)
+{
+    if (engine == nullptr)
+        return;
+    auto* group = GetGroup (n);
+    if (group == nullptr)
+    {
+        juce::Logger::writeToLog ("In SystemSetup.ActivateGroup(), there is no group " + juce::String (n));
+        return;
+    }
+
+    activeGroup = n;
+    group->SetEngine (engine);
+
+    // Only the active group's models may reach the loudspeakers: a model of
+    // another group that kept its address would change what plays when a
+    // page edits that group.
+    for (auto& other : groups)
+        if (other.get() != group)
+            for (auto& member : other->GetMembers())
+                member->SetBusAddress (SpeakerNode::kNoAddress);
+
+    // A group made before a node joined the setup gets a silent member for it.
+    if (group->GetMemberCount() < GetNodeCount())
+    {
+        for (auto& node : nodes)
+        {
+            if (group->FindMemberFor (*node) != nullptr)
+                continue;
+            group->AddDevice (*node);
+            auto& member = *group->GetMembers().back();
+            BindNode (*node, member);
+            member.SetGroupOn (false);
+            member.SetEngine (engine);
+            LeaveSignalModes (member);
+        }
+    }
+
+    juce::StringArray uniqueNames;
+    for (auto& node : nodes)
+        uniqueNames.add (node->GetUniqueName());
+
+    for (auto& memberPtr : group->GetMembers())
+    {
+        auto& member = *memberPtr;
+        member.SetEngine (engine);
+        const int at = uniqueNames.indexOf (member.GetSerialString());
+        if (at < 0)
+            continue;
+
+        auto& node = *nodes[(size_t) at];
+        const auto previousClass = node.GetModelClassName();
+        BindNode (node, member);
+
+        if (member.GetGroupOn())
+            engine->BroadcastCommand04();
+        else if (previousClass == kSubwooferGen1Class || previousClass == kQJSubwooferGen1Class)
+            member.SetPassThrough (true, true);
+
+        LeaveSignalModes (member);
+        // The indicators go out once before and once after the input request:
+        // some loudspeakers reset them when their input changes.
+        if (! member.GetGroupOn())
+            node.SetInGroup (false);
+        else
+            node.UpdateState();
+        member.SetInput (member.GetInput(), false, false, true, false);
+        if (! member.GetGroupOn())
+            node.SetInGroup (false);
+        else
+            node.UpdateState();
+    }
+
+    UpdateNodesFromBus();
+}
+
+void SystemSetup::UpdateNodesFromBus()
+{
+    auto* group = GetActiveGroup();
+    if (group == nullptr || engine == nullptr)
+        return;
+
+    for (int a = kFirstAddress; a <= kLastAddress; ++a)
+    {
+        const uint32_t s = engine->GetAddressTableEntry (a);
+        if (s == 0)
+            continue;
+
+        bool found = false;
+        // Indexed: a node made by AddNewNode below is appended while walking.
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            auto& node = *nodes[i];
+            if (IsQJMonitor (node) || node.GetSerial() != (int64_t) s)
+                continue;
+            found = true;
+            if (node.IsOnline())
+                continue;
+
+            node.SetAddress (a);
+            node.SetOnline (true);
+
+            auto* member = group->FindMemberFor (node);
+            if (member == nullptr)
+                continue;
+
+            engine->BroadcastCommand04();
+            BindNode (node, *member);
+            member->SendReset();
+            LeaveSignalModes (*member);
+            if (node.GetAddress() != SpeakerNode::kNoAddress)
+                member->SendAllSettings();
+            member->SetInput (member->GetInput(), false, false, true, true);
+            if (IsPlaced (node))
+                node.SetInGroup (member->GetGroupOn());
+            else
+                node.SetInGroup (false);   // an unplaced loudspeaker plays in no group
+            node.QueryIdentity();
+            node.ReadBarcode();
+
+            if (node.GetModel() == kQJSubwooferModel)
+                BindQJMonitors (node, a);
+        }
+
+        if (! found)
+        {
+            SleepMs (kNewNodePauseMs);
+            engine->BroadcastCommand04();
+            AddNewNode (a);
+        }
+    }
+
+    SetLedOff (ledOff);
+}
+
+void SystemSetup::BindQJMonitors (SpeakerNode& subwoofer, int address)
+{
+    auto* group = GetActiveGroup();
+    for (size_t k = nodes.size(); k-- > 0;)
+    {
+        auto& monitor = *nodes[k];
+        if (&monitor == &subwoofer || ! IsQJMonitor (monitor) || monitor.GetSerial() != subwoofer.GetSerial())
+            continue;
+
+        monitor.SetAddress (address);
+        monitor.SetOnline (true);
+
+        const auto uniqueName = monitor.GetUniqueName();
+        for (auto& memberPtr : group->GetMembers())
+        {
+            auto& member = *memberPtr;
+            if (member.GetSerialString() != uniqueName)
+                continue;
+
+            engine->BroadcastCommand04();
+            BindNode (monitor, member);
+            LeaveSignalModes (member);
+            if (monitor.GetAddress() != SpeakerNode::kNoAddress)
+                member.SendAllSettings();
+            member.SetInput (member.GetInput(), false, false, true, true);
+            // A monitor plays where its subwoofer is placed.
+            if (IsPlaced (subwoofer))
+                monitor.SetInGroup (member.GetGroupOn());
+            else
+                monitor.SetInGroup (false);
+        }
+    }
+}
+
+bool SystemSetup::AddNewNode (int address)
+{
+    auto* group = GetActiveGroup();
+    if (group == nullptr || engine == nullptr)
+    {
+        juce::Logger::writeToLog ("In SystemSetup.AddNewNode(), no active group for the device at address "
+                                  + juce::String (address));
+        return false;
+    }
+
+    auto created = std::make_unique<SpeakerNode>();
+    created->SetEngine (engine);
+    if (! created->InitFromNetwork ((int64_t) engine->GetAddressTableEntry (address)))
+        return false;
+
+    auto& node = *AppendNode (std::move (created));
+    group->AddDevice (node);
+
+    // The member just made for it: in a group with one member per node it is
+    // also the one at the node's own position.
+    auto& member = *group->GetMembers().back();
+    BindNode (node, member);
+    member.SetGroupOn (false);
+    node.SetAddress (address);
+    member.SetEngine (engine);
+    LeaveSignalModes (member);
+    node.UpdateState();
+    node.QueryIdentity();
+    node.ReadBarcode();
+    member.SendReset();
+    if (node.GetAddress() != SpeakerNode::kNoAddress)
+        member.SendAllSettings();
+    node.UpdateState();
+    member.SetInput (member.GetInput(), false, false, true, true);
+
+    if (node.GetModel() == kQJSubwooferModel)
+        AddQJMonitors (node, address);
+    return true;
+}
+
+void SystemSetup::AddQJMonitors (const SpeakerNode& subwoofer, int address)
+{
+    auto& group = *GetActiveGroup();
+    const int64_t serial = subwoofer.GetSerial();
+
+    for (int output = 1; output <= SpeakerNode::kQJOutputCount; ++output)
+    {
+        auto created = std::make_unique<SpeakerNode>();
+        created->SetEngine (engine);
+        created->InitAsQJMonitor (serial);
+        created->SetBarcode (kQJChannelBarcodePrefix + juce::String (output));
+
+        auto& monitor = *AppendNode (std::move (created));
+        group.AddDevice (monitor);
+        auto& member = *group.GetMembers().back();
+        BindNode (monitor, member);
+        member.SetGroupOn (false);
+
+        monitor.SetAddress (address);
+        member.SetEngine (engine);
+        LeaveSignalModes (member);
+        monitor.UpdateState();
+        if (monitor.GetAddress() != SpeakerNode::kNoAddress)
+            member.SendAllSettings();
+
+        // Odd outputs play the left channel, even ones the right.
+        const int channel = output % 2 != 0 ? 1 : 2;
+        monitor.SetQJInput (channel);
+        member.SetAesChannels (channel, 0, 0, 0, false, false);
+        member.SetInput (channel, false, false, true, false);
+
+        monitor.SetQJOutput (output);
+        member.SetQJOutput (output);
+        monitor.SetLayoutPosition (gridSize, -1, -1, -1, false);
+    }
+}
+
+void SystemSetup::SetMute (bool mute)
+{
+    if (groups.empty())
+        return;
+    muted = mute;
+
+    // The adapter's own message belongs to the service pass; this request
+    // may come from another thread.
+    if (adapter != nullptr && adapter->IsOnline() && engine != nullptr)
+    {
+        KNetMessage message;
+        message.BeginRequest (KNetFrame::kAdapterAddress, AdapterDevice::kIndicatorCommand);
+        message.request.AppendByte (mute ? 1 : 0);
+        message.EndRequest();
+        engine->Transact (message);
+    }
+
+    for (auto& node : nodes)
+        node->SetImageState (mute ? SpeakerNode::kImageMuted : SpeakerNode::kImageNormal);
+    for (auto& node : nodes)
+        node->UpdateState();
+}

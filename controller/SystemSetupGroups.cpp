@@ -1,0 +1,129 @@
+#include "SystemSetup.h"
+
+juce::String SystemSetup::GetGroupName (int n) const
+{
+    auto* group = n == 0 ? GetActiveGroup() : GetGroup (n);
+    return group != nullptr ? group->GetName() : juce::String();
+}
+
+void SystemSetup::RenameActiveGroup (const juce::String& name)
+{
+    if (auto* group = GetActiveGroup())
+        group->SetName (name);
+}
+
+void SystemSetup::MarkActiveGroupDefined()
+{
+    if (auto* group = GetActiveGroup())
+        group->MarkDefined();
+}
+
+void SystemSetup::AddGroup()
+{
+    if (auto* active = GetActiveGroup(); active != nullptr || ! groups.empty())
+    {
+        const auto& source = active != nullptr ? *active : *groups.back();
+        groups.push_back (std::make_unique<SpeakerGroup> (source, false));
+        SleepMs (kNewGroupPauseMs);
+        activeGroup = GetGroupCount();
+        groups.back()->SetEngine (engine);
+        MakeUniqueGroupName();
+        ActivateGroup (activeGroup);
+    }
+    else
+    {
+        auto& group = *groups.emplace_back (std::make_unique<SpeakerGroup>());
+        group.SetEngine (engine);
+        for (auto& node : nodes)
+        {
+            group.AddDevice (*node);
+            BindNode (*node, *group.GetMembers().back());
+            node->UpdateState();
+        }
+        activeGroup = GetGroupCount();
+        ActivateGroup (activeGroup);
+        UpdateSubwooferAesLink();
+    }
+    ApplyBassManagement();
+}
+
+void SystemSetup::DuplicateGroup()
+{
+    if (auto* active = GetActiveGroup(); active != nullptr || ! groups.empty())
+    {
+        const auto& source = active != nullptr ? *active : *groups.back();
+        groups.push_back (std::make_unique<SpeakerGroup> (source, true));
+        activeGroup = GetGroupCount();
+        MakeUniqueGroupName();
+    }
+    else
+    {
+        auto& group = *groups.emplace_back (std::make_unique<SpeakerGroup>());
+        for (auto& node : nodes)
+        {
+            group.AddDevice (*node);
+            BindNode (*node, *group.GetMembers().back());
+            node->UpdateState();
+        }
+        activeGroup = GetGroupCount();
+    }
+    ActivateGroup (activeGroup);
+}
+
+std::unique_ptr<SpeakerGroup> SystemSetup::RemoveActiveGroup()
+{
+    if (groups.empty())
+        return nullptr;
+
+    const int index = activeGroup >= 1 && activeGroup <= GetGroupCount() ? activeGroup : GetGroupCount();
+    auto removed = std::move (groups[(size_t) (index - 1)]);
+    groups.erase (groups.begin() + (index - 1));
+
+    // The caller destroys the group: no node may keep pointing into it.
+    for (auto& node : nodes)
+        if (removed->HasMember (node->GetDeviceModel()))
+            node->SetDeviceModel (nullptr);
+
+    activeGroup = index;
+    if (GetGroupCount() < activeGroup)
+        --activeGroup;
+    return removed;
+}
+
+void SystemSetup::MakeUniqueGroupName()
+{
+    auto* active = GetActiveGroup();
+    if (active == nullptr)
+        return;
+
+    int n = GetGroupCount();
+    auto candidate = kGroupNamePrefix + juce::String (n);
+    // Each clash moves the number on and starts the walk again, so the name
+    // found clashes with no group at all. There are fewer clashes than groups.
+    for (bool clash = true; clash;)
+    {
+        clash = false;
+        for (auto& group : groups)
+        {
+            if (group.get() == active || group->GetName() != candidate)
+                continue;
+            candidate = kGroupNamePrefix + juce::String (++n);
+            clash = true;
+            break;
+        }
+    }
+    active->SetName (candidate);
+}
+
+bool SystemSetup::IsGroupNameTaken (juce::String& name) const
+{
+    auto* active = GetActiveGroup();
+    for (auto& group : groups)
+    {
+        if (group.get() == active || group->GetName() != name)
+            continue;
+        name = active != nullptr ? active->GetName() : juce::String();
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,185 @@
+#include "SystemSetup.h"
+
+#include "network/kesKNetEngine.h"
+
+#include <initializer_list>
+
+namespace
+{
+    constexpr const char* kAesEbuClass = "AesEbuDev";
+    constexpr const char* kSubwooferGen2Class = "SubwooferGen2";
+    constexpr const char* kSubwooferGen1Class = "SubwooferGen1";
+    constexpr const char* kWooferExtensionClass = "WooferExtensionGen2";
+
+    bool IsSubwooferClass (const juce::String& className)
+    {
+        for (auto* c : { "SubwooferGen2", "SubwooferGen1", "QJSubwooferGen1" })
+            if (className == c)
+                return true;
+        return false;
+    }
+
+    bool IsOnInGroup (const SpeakerNode& node)
+    {
+        return node.GetDeviceModel() != nullptr && node.GetDeviceModel()->GetGroupOn();
+    }
+}
+
+// ---- queries over nodes ---------------------------------------------------------------------
+
+bool SystemSetup::HasActiveSubwoofer() const
+{
+    for (auto& node : nodes)
+    {
+        if (node->GetRing() < 0 || ! IsOnInGroup (*node) || ! IsSubwooferClass (node->GetModelClassName()))
+            continue;
+        int crossover = 0;
+        node->GetDeviceModel()->GetCrossover (crossover);
+        if (crossover > DeviceModel::kFullBandCrossover)
+            return true;
+    }
+    return false;
+}
+
+bool SystemSetup::HasActiveWooferExtension() const
+{
+    for (auto& node : nodes)
+        if (node->GetRing() >= 0 && IsOnInGroup (*node) && node->GetModelClassName() == kWooferExtensionClass)
+            return true;
+    return false;
+}
+
+int SystemSetup::CountActiveSubwoofers() const
+{
+    int count = 0;
+    for (auto& node : nodes)
+        if (node->IsOnline() && IsOnInGroup (*node) && IsSubwooferClass (node->GetModelClassName()))
+            ++count;
+    return count;
+}
+
+bool SystemSetup::HasK210() const
+{
+    for (auto& node : nodes)
+        if (node->GetModel() == kK210Model)
+            return true;
+    return false;
+}
+
+bool SystemSetup::HasAesInputChannel() const
+{
+    for (auto& node : nodes)
+        if (node->GetModel() != kK210Model && node->GetDeviceModel() != nullptr && node->GetDeviceModel()->GetAesChannel (1) > 0)
+            return true;
+    return false;
+}
+
+bool SystemSetup::IsSubwooferGen1 (const SpeakerNode& node)
+{
+    return node.GetModelClassName() == kSubwooferGen1Class;
+}
+
+int SystemSetup::CountStoredSwitchOff()
+{
+    int off = 0;
+    for (auto& node : nodes)
+    {
+        if (! IsOnInGroup (*node) || ! node->HasStoredSwitch())
+            continue;
+        if (engine != nullptr)
+            engine->BroadcastCommand04();
+        SleepMs (kStoredSwitchPauseMs);
+        if (! node->GetDeviceModel()->IsStoredSwitchOn())
+            ++off;
+    }
+    return off;
+}
+
+// ---- routing of the active group --------------------------------------------------------------
+
+void SystemSetup::UpdateSubwooferAesLink()
+{
+    bool link = false;
+    for (auto& node : nodes)
+    {
+        if (IsOnInGroup (*node) && node->GetModelClassName() == kAesEbuClass)
+        {
+            link = true;
+            break;
+        }
+    }
+
+    for (auto& node : nodes)
+        if (node->GetModelClassName() == kSubwooferGen2Class)
+            node->GetDeviceModel()->SetMultiChannelAesEbu (link, false);
+}
+
+void SystemSetup::ApplyBassManagement()
+{
+    auto* group = GetActiveGroup();
+    if (group == nullptr)
+        return;
+
+    const bool subwoofer = HasActiveSubwoofer();
+    bool fullBandEverywhere = false;
+    for (auto& node : nodes)
+    {
+        auto* model = node->GetDeviceModel();
+        if (model == nullptr)
+            continue;
+
+        if (! subwoofer)
+        {
+            model->SetCrossover (DeviceModel::kFullBandCrossover, false);
+            fullBandEverywhere = true;
+            continue;
+        }
+
+        int crossover = 0;
+        model->GetCrossover (crossover);
+        if (crossover == DeviceModel::kFullBandCrossover)
+        {
+            model->SetCrossover (group->IsCrossoverGlobalMode() ? group->GetCrossover() : DeviceModel::kFullBandCrossover, false);
+            group->SetSubwooferBypass (false);
+        }
+    }
+
+    // Without a subwoofer the whole group plays full band; the group-wide
+    // part is the same for every node, so it is done once.
+    if (fullBandEverywhere)
+    {
+        if (group->IsCrossoverGlobalMode())
+        {
+            group->SetCrossover (DeviceModel::kFullBandCrossover);
+            for (auto& member : group->GetMembers())
+            {
+                int crossover = 0;
+                member->GetCrossover (crossover);
+                if (crossover > 0)
+                    member->SetCrossover (DeviceModel::kFullBandCrossover, false);
+            }
+        }
+        group->SetSubwooferBypass (false);
+    }
+}
+
+int SystemSetup::GetAudioInputMode() const
+{
+    auto* group = GetActiveGroup();
+    return group != nullptr ? group->GetAudioInputMode() : 0;
+}
+
+void SystemSetup::SetGroupInputMode (int mode)
+{
+    auto* group = GetActiveGroup();
+    if (group == nullptr)
+        return;
+
+    group->SetAudioInput (mode);
+    for (auto& node : nodes)
+        if (node->GetDeviceModel() != nullptr)
+            node->ApplyGroupInputMode (mode);
+    if (mode == SpeakerGroup::kDigitalInput)
+        UpdateSubwooferAesLink();
+    ApplyBassManagement();
+}

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "controller/MainController.h"
+#include "sim/VirtualTwowayGen2.h"
+#include "support/SimBus.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// A controller on a simulated network with its adapter, on simulated time.
+// The service timer does not run: a test drives the passes itself.
+struct SimController
+{
+    VirtualClock clock;
+    SimulatedKNetNetwork network { clock };
+    VirtualTqxAdapter& adapter = network.Add<VirtualTqxAdapter>();
+    std::unique_ptr<MainController> controller;
+
+    explicit SimController (bool initialise = true, SystemSetup::KnobFactory knobFactory = {})
+    {
+        MainController::Options options;
+        options.hid = network.CreateHidApi();
+        options.clock = &clock;
+        options.runServiceTimer = false;
+        options.knobFactory = std::move (knobFactory);
+        controller = std::make_unique<MainController> (std::move (options));
+        if (initialise)
+            controller->Initialise ("4.1.0");
+    }
+
+    MainController& operator*() { return *controller; }
+    MainController* operator->() { return controller.get(); }
+    SystemSetup& Setup() { return *controller->GetSetup(); }
+
+    // One tick of the 100 ms timer: the pass, then the knob and adapter events.
+    void Tick()
+    {
+        clock.Advance (MainController::kServicePeriodMs);
+        controller->timerCallback();
+    }
+
+    void Ticks (int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Tick();
+    }
+
+    // Ticks until the next discovery pass has run (tick counter back at 0).
+    void TicksThroughDiscovery()
+    {
+        do
+            Tick();
+        while (controller->GetServiceTick() != 0);
+    }
+
+    VirtualLoudspeaker& AddLoudspeaker (uint32_t serial, const std::string& model = "K203A", bool generation2 = true)
+    {
+        VirtualLoudspeaker::Identity identity;
+        identity.serial = serial;
+        identity.model = model;
+        identity.generation2 = generation2;
+        identity.type = model.rfind ("QJK", 0) == 0 || model.rfind ("K23", 0) == 0 ? "1" : "2";
+        if (generation2 && VirtualTwowayGen2::IsTwowayGen2Model (model))
+            return network.Add<VirtualTwowayGen2> (identity);
+        return network.Add<VirtualLoudspeaker> (identity);
+    }
+
+    // Decoded requests [address command payload] as hex text, oldest first.
+    std::vector<std::string> Requests() const
+    {
+        std::vector<std::string> requests;
+        for (auto& r : network.GetRequestLog())
+        {
+            std::vector<uint8_t> bytes { r.request.address, r.request.command };
+            bytes.insert (bytes.end(), r.request.payload.begin(), r.request.payload.end());
+            requests.push_back (ToHex (bytes));
+        }
+        return requests;
+    }
+
+    std::vector<std::string> WireFrames() const
+    {
+        std::vector<std::string> frames;
+        for (auto& r : network.GetRequestLog())
+            frames.push_back (ToHex (r.wireFrame));
+        return frames;
+    }
+
+    // Requests whose hex text starts with the prefix ("FF 1F" for master levels).
+    std::vector<std::string> RequestsStartingWith (const std::string& prefix) const
+    {
+        std::vector<std::string> found;
+        for (auto& r : Requests())
+            if (r.rfind (prefix, 0) == 0)
+                found.push_back (r);
+        return found;
+    }
+
+    int CountRequests (const std::string& prefix) const { return (int) RequestsStartingWith (prefix).size(); }
+};
+
+// Counts the notifications of one broadcaster, delivered on demand.
+class BroadcastCounter final : public juce::ChangeListener
+{
+public:
+    explicit BroadcastCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
+    ~BroadcastCounter() override { broadcaster.removeChangeListener (this); }
+
+    // Notifications posted since the last call (several pending arrive as one).
+    int Take()
+    {
+        broadcaster.dispatchPendingMessages();
+        const int n = count;
+        count = 0;
+        return n;
+    }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+
+private:
+    juce::ChangeBroadcaster& broadcaster;
+    int count = 0;
+};
+
+// MIDI feedback as the tests hear it.
+struct CountingFeedback final : public RemoteFeedback
+{
+    int volume = 0, mute = 0, group = 0;
+    void SendVolumeFeedback() override { ++volume; }
+    void SendMuteFeedback() override { ++mute; }
+    void SendGroupFeedback() override { ++group; }
+};
+
+// The windows as the tests see them.
+struct RecordingUi final : public ControllerUi
+{
+    int windowsClosed = 0;
+    juce::StringArray messages;
+    bool answer = false;
+
+    void ShowMessage (const juce::String& title, const juce::String& text, Icon) override { messages.add (title + ": " + text); }
+    bool AskYesNo (const juce::String&, const juce::String&) override { return answer; }
+    bool RunWithProgress (const juce::String&, Task task) override
+    {
+        HeadlessControllerUi headless;
+        return headless.RunWithProgress ({}, std::move (task));
+    }
+    void CloseAllWindows() override { ++windowsClosed; }
+};
+
+// A USB knob whose events the test sets.
+struct FakeKnob final : public UsbVolumeKnob
+{
+    bool connected = false;
+    int rotation = 0;
+    bool pressed = false, longPressed = false;
+
+    void Open() override { connected = true; }
+    void Close() override { connected = false; }
+    bool IsConnected() const override { return connected; }
+    bool Poll (int& r, bool& p, bool& l) override
+    {
+        if (! connected)
+            return false;
+        r = rotation;
+        p = pressed;
+        l = longPressed;
+        rotation = 0;
+        pressed = longPressed = false;
+        return true;
+    }
+};
+
+// The level the bus master last sent, as its request.
+inline std::string MasterLevelRequest (float dB)
+{
+    const auto word = kesKNetEngine::MasterGainWord (dB);
+    return ToHex (std::vector<uint8_t> { 0xFF, 0x1F, (uint8_t) (word >> 16), (uint8_t) (word >> 8), (uint8_t) word });
+}

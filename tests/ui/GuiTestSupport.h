@@ -1,0 +1,107 @@
+#pragma once
+
+#include "models/TestModels.h"
+#include "network/SpeakerNode.h"
+#include "ui/main/KestrovLookAndFeel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+// The two theme instances, as the main component builds them.
+struct Themes
+{
+    KestrovLookAndFeel dark { juce::LookAndFeel_V4::getDarkColourScheme() };
+    KestrovLookAndFeel light { juce::LookAndFeel_V4::getLightColourScheme() };
+
+    KestrovLookAndFeel& Get (bool darkTheme) { return darkTheme ? dark : light; }
+};
+
+// Paints a component (and its children) into an image, as the screen would.
+inline juce::Image Render (juce::Component& component)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+// Writes an image as build/screenshots/<name>.png for a person to look at.
+inline void SaveScreenshot (const juce::Image& image, const juce::String& name)
+{
+    const juce::File folder (TQX_SCREENSHOT_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+    ASSERT_TRUE (png.writeImageToStream (image, out));
+}
+
+inline std::string Argb (juce::Colour c)
+{
+    return c.toDisplayString (true).toLowerCase().toStdString();
+}
+
+// Colours compare within a small tolerance per channel: blending rounds.
+inline ::testing::AssertionResult ColourNear (juce::Colour actual, juce::Colour expected, int tolerance = 3)
+{
+    auto close = [tolerance] (int a, int b) { return std::abs (a - b) <= tolerance; };
+    if (close (actual.getRed(), expected.getRed()) && close (actual.getGreen(), expected.getGreen())
+        && close (actual.getBlue(), expected.getBlue()) && close (actual.getAlpha(), expected.getAlpha()))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "colour " << Argb (actual) << ", expected " << Argb (expected);
+}
+
+// Pixels of an area whose colour is near the given one.
+inline int CountNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 3)
+{
+    int count = 0;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (ColourNear (image.getPixelAt (x, y), colour, tolerance))
+                ++count;
+    return count;
+}
+
+// A model of a given class whose in-group flag, phase partner and stored
+// switch the test sets.
+class GridTestModel final : public TestModelBase
+{
+public:
+    explicit GridTestModel (const char* className = "TwowayGen2") : TestModelBase (className) {}
+
+    juce::String partner;
+    bool storedSwitchOn = false;
+
+    juce::String GetPhaseCalibratedWith() override { return partner; }
+    bool IsStoredSwitchOn() override { return storedSwitchOn; }
+};
+
+// A node as a setup file gives it (Model, Type, Serial, Name, position),
+// with a model that is on in the group unless told otherwise.
+struct PlacedNode
+{
+    SpeakerNode node;
+    std::unique_ptr<GridTestModel> model;
+
+    PlacedNode (const char* modelText, const char* type, int ring, int index, const char* className = "TwowayGen2",
+                int serial = 1000)
+    {
+        const auto block = juce::String ("Model:") + modelText + "\r\nType:" + type + "\r\nSerial:"
+                         + juce::String (serial) + "\r\nName:" + modelText + " " + juce::String (serial)
+                         + "\r\nXPos:" + juce::String (ring) + "\r\nYPos:" + juce::String (index)
+                         + "\r\nZPos:0\r\nData_End: \r\n";
+        juce::MemoryInputStream in (block.toRawUTF8(), block.getNumBytesAsUTF8(), false);
+        node.ReadSetupBlock (in);
+        if (className != nullptr)
+        {
+            model = std::make_unique<GridTestModel> (className);
+            model->SetSerial (serial);
+            model->SetGroupOn (true);
+            node.SetDeviceModel (model.get());
+        }
+    }
+};

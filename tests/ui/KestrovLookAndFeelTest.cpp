@@ -1,0 +1,335 @@
+#include "GuiTestSupport.h"
+
+#include "ui/main/K_DocumentWindowButton.h"
+#include "ui/main/KestrovLookAndFeel.h"
+#include "ui/main/SliderKnobPicture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using LF = KestrovLookAndFeel;
+using Scheme = juce::LookAndFeel_V4::ColourScheme;
+
+TEST (KestrovLookAndFeel, OnlyTheFrameworksDarkSchemeGivesTheDarkTheme)
+{
+    auto otherDark = juce::LookAndFeel_V4::getDarkColourScheme();
+    otherDark.setUIColour (Scheme::windowBackground, juce::Colour (0xff323e45));
+
+    struct Case
+    {
+        const char* name;
+        Scheme scheme;
+        bool dark;
+    };
+    const Case cases[] = {
+        { "dark", juce::LookAndFeel_V4::getDarkColourScheme(), true },
+        { "light", juce::LookAndFeel_V4::getLightColourScheme(), false },
+        { "midnight", juce::LookAndFeel_V4::getMidnightColourScheme(), false },
+        { "grey", juce::LookAndFeel_V4::getGreyColourScheme(), false },
+        { "another dark", otherDark, false },
+    };
+    for (const auto& c : cases)
+    {
+        LF lookAndFeel (c.scheme);
+        EXPECT_EQ (lookAndFeel.IsDark(), c.dark) << c.name;
+        EXPECT_EQ (Argb (lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId)),
+                   c.dark ? "ff3c3c3c" : "ffebebeb")
+            << c.name;
+    }
+}
+
+// The user setting "theme"; a missing key reads as its default "dark".
+TEST (KestrovLookAndFeel, ThemeSetting)
+{
+    for (auto* dark : { "dark", "Dark", "DARK" })
+        EXPECT_TRUE (LF::IsDarkThemeSetting (dark)) << dark;
+    for (auto* light : { "light", "", "grey", "dark " })
+        EXPECT_FALSE (LF::IsDarkThemeSetting (light)) << light;
+}
+
+TEST (KestrovLookAndFeel, ColoursOfBothThemes)
+{
+    Themes themes;
+    struct Case
+    {
+        int id;
+        const char* dark;
+        const char* light;
+    };
+    const Case cases[] = {
+        { LF::pictureLineColourId, "ffd7d7d7", "ff3d3d3d" },
+        { LF::pictureFillColourId, "ff3c3c3c", "ffebebeb" },
+        { LF::mutedColourId, "ff6e1e00", "ffc34335" },
+        { LF::soloedColourId, "ff145f1e", "ff62b097" },
+        { LF::dimColourId, "ffb47814", "ffec915c" },
+        { juce::TextButton::buttonColourId, "ff323232", "ffc8c8c8" },
+        { juce::Label::textColourId, "ffd7d7d7", "ff3c3c3c" },
+        { juce::PopupMenu::highlightedBackgroundColourId, "ff4b4b4b", "ffc3c3c3" },
+        { juce::TextEditor::backgroundColourId, "ff323232", "ffffffff" },
+        { juce::Slider::trackColourId, "ffffffff", "ffffffff" },
+        { juce::Slider::backgroundColourId, nullptr, "ff3c3c3c" },   // dark: what the scheme gives
+        { juce::Slider::thumbColourId, "ff808080", nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        if (c.dark != nullptr)
+        {
+            EXPECT_EQ (Argb (themes.dark.findColour (c.id)), c.dark) << std::hex << c.id;
+        }
+        if (c.light != nullptr)
+        {
+            EXPECT_EQ (Argb (themes.light.findColour (c.id)), c.light) << std::hex << c.id;
+        }
+    }
+
+    // Pages outside this look and feel still get the dark theme's values.
+    juce::LookAndFeel_V4 other;
+    juce::Component component;
+    component.setLookAndFeel (&other);
+    EXPECT_EQ (Argb (LF::FindColour (component, LF::mutedColourId)), "ff6e1e00");
+    component.setLookAndFeel (&themes.light);
+    EXPECT_EQ (Argb (LF::FindColour (component, LF::mutedColourId)), "ffc34335");
+    component.setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+// Buttons are flat rectangles: alone with a 1-pixel outline in the combo-box
+// outline colour, joined to a neighbour without one.
+TEST (KestrovLookAndFeel, ButtonOutlinesOnlyWhenAlone)
+{
+    Themes themes;
+    for (bool dark : { true, false })
+    {
+        for (bool joined : { false, true })
+        {
+            juce::TextButton button ("Mute All");
+            button.setLookAndFeel (&themes.Get (dark));
+            button.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff145f1e));
+            button.setSize (80, 30);
+            if (joined)
+                button.setConnectedEdges (juce::Button::ConnectedOnLeft);
+
+            const auto image = Render (button);
+            const auto edge = image.getPixelAt (0, 15);
+            const auto inside = image.getPixelAt (20, 3);
+            EXPECT_TRUE (ColourNear (inside, juce::Colour (0xff145f1e))) << dark << joined;
+            EXPECT_TRUE (ColourNear (edge, joined ? juce::Colour (0xff145f1e)
+                                                  : themes.Get (dark).findColour (juce::ComboBox::outlineColourId)))
+                << dark << joined;
+            // Square corners.
+            EXPECT_TRUE (ColourNear (image.getPixelAt (1, 1), joined ? juce::Colour (0xff145f1e)
+                                                                     : image.getPixelAt (1, 15)))
+                << dark << joined;
+            button.setLookAndFeel (nullptr);
+        }
+    }
+}
+
+//==============================================================================
+// The system volume slider shows its picture knob while it can be moved and
+// no thumb at all when disabled; other sliders keep their round thumb.
+TEST (KestrovLookAndFeel, VolumeSliderKnob)
+{
+    Themes themes;
+    struct Case
+    {
+        const char* name;
+        bool enabled;
+        bool knob, roundThumb;
+    };
+    const Case cases[] = {
+        { "MainVolumeSlider", true, true, false },
+        { "MainVolumeSlider", false, false, false },
+        { "new slider", true, false, true },
+        { "new slider", false, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        juce::Slider slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox);
+        slider.setName (c.name);
+        slider.setLookAndFeel (&themes.dark);
+        slider.setRange (-80.0, 0.0);
+        slider.setValue (-40.0, juce::dontSendNotification);
+        slider.setSize (60, 300);
+        slider.setEnabled (c.enabled);
+
+        const auto image = Render (slider);
+        const auto around = juce::Rectangle<int> (0, 120, 60, 60);
+        EXPECT_EQ (CountNear (image, around, juce::Colour (SliderKnobPicture::kBody), 0) > 50, c.knob)
+            << c.name << " " << c.enabled;
+        EXPECT_EQ (CountNear (image, around, juce::Colour (0xff808080), 0) > 50, c.roundThumb)
+            << c.name << " " << c.enabled;
+        // The tracks are there in every case.
+        EXPECT_GT (CountNear (image, { 27, 250, 6, 40 }, themes.dark.findColour (juce::Slider::trackColourId), 0), 20)
+            << c.name << " " << c.enabled;
+        slider.setLookAndFeel (nullptr);
+    }
+}
+
+//==============================================================================
+TEST (KestrovLookAndFeel, TitleBarButtons)
+{
+    Themes themes;
+    struct Case
+    {
+        int type;
+        const char* name;
+    };
+    const Case cases[] = { { juce::DocumentWindow::closeButton, "close" },
+                           { juce::DocumentWindow::minimiseButton, "minimise" },
+                           { juce::DocumentWindow::maximiseButton, "maximise" },
+                           { 0, nullptr },
+                           { 99, nullptr } };
+    for (bool dark : { true, false })
+        for (const auto& c : cases)
+        {
+            std::unique_ptr<juce::Button> button (themes.Get (dark).createDocumentWindowButton (c.type));
+            if (c.name == nullptr)
+            {
+                EXPECT_EQ (button, nullptr) << c.type;
+                continue;
+            }
+            ASSERT_NE (button, nullptr) << c.type;
+            EXPECT_EQ (button->getName(), c.name);
+            auto* titleButton = dynamic_cast<K_DocumentWindowButton*> (button.get());
+            ASSERT_NE (titleButton, nullptr);
+            EXPECT_EQ (Argb (titleButton->GetColour()), dark ? "ffd7d7d7" : "ff3c3c3c");
+
+            // Outside a window the button is grey.
+            button->setSize (36, 30);
+            const auto image = Render (*button);
+            EXPECT_EQ (Argb (image.getPixelAt (1, 1)), "ff808080");
+            EXPECT_GT (CountNear (image, image.getBounds(), titleButton->GetColour(), 60), 10) << c.name;
+        }
+}
+
+// In a window the title bar and its buttons take the window background.
+TEST (KestrovLookAndFeel, TitleBarInAWindow)
+{
+    Themes themes;
+    for (bool dark : { true, false })
+    {
+        juce::DocumentWindow window ("TQX4  4.1.0", juce::Colours::black, juce::DocumentWindow::allButtons, false);
+        window.setUsingNativeTitleBar (false);
+        window.setLookAndFeel (&themes.Get (dark));
+        window.setSize (400, 200);
+
+        const auto background = themes.Get (dark).findColour (juce::ResizableWindow::backgroundColourId);
+        const auto text = themes.Get (dark).findColour (juce::Label::textColourId);
+        auto* close = window.getCloseButton();
+        ASSERT_NE (close, nullptr);
+        EXPECT_EQ (dynamic_cast<K_DocumentWindowButton*> (close)->GetBackground(), background);
+
+        const auto image = Render (window);
+        const int barHeight = window.getTitleBarHeight();
+        EXPECT_TRUE (ColourNear (image.getPixelAt (2, barHeight / 2), background)) << dark;
+        // Some title text is drawn in the scheme's text colour.
+        const auto titleText = themes.Get (dark).getCurrentColourScheme().getUIColour (Scheme::defaultText);
+        EXPECT_GT (CountNear (image, { 100, 0, 200, barHeight }, titleText, 60), 5) << dark;
+        // The close button's cross.
+        const auto closeArea = window.getLocalArea (close, close->getLocalBounds());
+        int nearerText = 0;
+        for (int y = closeArea.getY(); y < closeArea.getBottom(); ++y)
+            for (int x = closeArea.getX(); x < closeArea.getRight(); ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                nearerText += std::abs (p.getBrightness() - text.getBrightness())
+                                      < std::abs (p.getBrightness() - background.getBrightness())
+                                  ? 1
+                                  : 0;
+            }
+        EXPECT_GT (nearerText, 10) << dark;
+        window.setLookAndFeel (nullptr);
+    }
+
+    // Nothing at all for a bar without area.
+    juce::DocumentWindow window ("TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, false);
+    juce::Image image (juce::Image::ARGB, 10, 10, true);
+    juce::Graphics g (image);
+    themes.dark.drawDocumentWindowTitleBar (window, g, 0, 24, 0, 0, nullptr, true);
+    themes.dark.drawDocumentWindowTitleBar (window, g, 200, 0, 0, 200, nullptr, true);
+    EXPECT_EQ (image.getPixelAt (5, 5).getAlpha(), 0);
+}
+
+//==============================================================================
+TEST (KestrovLookAndFeel, AlertIconSize)
+{
+    struct Case
+    {
+        int body, text;
+        bool crowded;
+        int size;
+    };
+    const Case cases[] = { { 200, 20, false, 130 }, { 200, 20, true, 70 }, { 60, 20, false, 80 },
+                           { 60, 100, true, 80 },   { 0, 0, true, 20 } };
+    for (const auto& c : cases)
+        EXPECT_EQ (LF::AlertIconSize (c.body, c.text, c.crowded), c.size) << c.body << " " << c.text << " " << c.crowded;
+}
+
+// Warning icons are drawn in the muted colour, information and question
+// icons in the soloed colour, both half transparent.
+TEST (KestrovLookAndFeel, AlertIconsInTheStateColours)
+{
+    Themes themes;
+    struct Case
+    {
+        juce::MessageBoxIconType type;
+        int colourId;
+        float x, y;   // a point of the icon clear of its glyph, as fractions of the icon size
+    };
+    const Case cases[] = { { juce::MessageBoxIconType::WarningIcon, LF::mutedColourId, 0.25f, 0.85f },
+                           { juce::MessageBoxIconType::InfoIcon, LF::soloedColourId, 0.25f, 0.5f },
+                           { juce::MessageBoxIconType::QuestionIcon, LF::soloedColourId, 0.25f, 0.5f } };
+    for (bool dark : { true, false })
+        for (const auto& c : cases)
+        {
+            auto& lookAndFeel = themes.Get (dark);
+            juce::AlertWindow alert ("Error", "The setup file could not be written.", c.type);
+            alert.setLookAndFeel (&lookAndFeel);
+            alert.addButton ("OK", 1);
+            alert.setSize (420, 180);
+            const auto image = Render (alert);
+
+            const int size = LF::AlertIconSize (alert.getHeight() - 2, 0, false);
+            const int origin = -size / 10;
+            const auto expected = lookAndFeel.findColour (juce::AlertWindow::backgroundColourId)
+                                      .overlaidWith (lookAndFeel.findColour (c.colourId).withAlpha ((juce::uint8) 0x7f));
+            EXPECT_TRUE (ColourNear (image.getPixelAt (origin + (int) (c.x * (float) size),
+                                                       origin + (int) (c.y * (float) size)),
+                                     expected))
+                << dark << " " << (int) c.type;
+            alert.setLookAndFeel (nullptr);
+        }
+}
+
+TEST (KestrovLookAndFeel, TooltipAndMenuBarInTheWindowBackground)
+{
+    Themes themes;
+    for (bool dark : { true, false })
+    {
+        auto& lookAndFeel = themes.Get (dark);
+        const auto background = lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId);
+
+        juce::Image tip (juce::Image::ARGB, 120, 24, true);
+        {
+            juce::Graphics g (tip);
+            lookAndFeel.drawTooltip (g, "Toggles system mute.", 120, 24);
+        }
+        EXPECT_TRUE (ColourNear (tip.getPixelAt (0, 10),
+                                 background.overlaidWith (lookAndFeel.findColour (juce::TooltipWindow::outlineColourId))));
+        EXPECT_TRUE (ColourNear (tip.getPixelAt (118, 2), background));
+        EXPECT_GT (CountNear (tip, { 3, 0, 80, 24 }, lookAndFeel.findColour (juce::TooltipWindow::textColourId), 60), 5);
+
+        juce::MenuBarComponent bar;
+        juce::Image menu (juce::Image::ARGB, 200, 24, true);
+        {
+            juce::Graphics g (menu);
+            lookAndFeel.drawMenuBarBackground (g, 200, 24, false, bar);
+        }
+        EXPECT_EQ (CountNear (menu, menu.getBounds(), background, 0), 200 * 24);
+    }
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+#include "CellLabels.h"
+
+#include "models/DeviceModel.h"
+#include "network/SpeakerNode.h"
+
+namespace
+{
+    constexpr const char* kWooferExtensionClass = "WooferExtensionGen2";
+
+    juce::String PartnerOf (const SpeakerNode& node)
+    {
+        auto* model = node.GetDeviceModel();
+        return model != nullptr ? model->GetPhaseCalibratedWith() : juce::String();
+    }
+
+    juce::String Mark (const juce::Array<int>& numbers)
+    {
+        if (numbers.isEmpty())
+            return CellLabels::kNoMark;
+        juce::StringArray parts;
+        for (int n : numbers)
+            parts.add (juce::String (n));
+        return "[" + parts.joinIntoString (",") + "]";
+    }
+
+    // Numbers the in-group nodes that `numbered` accepts, in list order. A
+    // cell of such a node shows its own number; any other cell shows the
+    // numbers of those whose partner text is the cell node's unique name.
+    template <typename Accept>
+    juce::String PairMark (const SpeakerNode& node, const std::vector<SpeakerNode*>& nodes, Accept numbered)
+    {
+        juce::Array<int> numbers;
+        int next = 0;
+        const bool ownNumber = numbered (node);
+        const auto uniqueName = node.GetUniqueName();
+        for (auto* other : nodes)
+        {
+            if (other == nullptr || ! other->IsInGroup() || ! numbered (*other))
+                continue;
+            ++next;
+            if (ownNumber ? other == &node : PartnerOf (*other) == uniqueName)
+                numbers.add (next);
+        }
+        return Mark (numbers);
+    }
+}
+
+bool CellLabels::IsSubwooferClass (const juce::String& className)
+{
+    return className == "SubwooferGen1" || className == "SubwooferGen2" || className == "QJSubwooferGen1";
+}
+
+juce::String CellLabels::SubwooferPairMark (const SpeakerNode& node, const std::vector<SpeakerNode*>& nodes)
+{
+    return PairMark (node, nodes, [] (const SpeakerNode& n) { return ! IsSubwooferClass (n.GetModelClassName()); });
+}
+
+juce::String CellLabels::WooferSystemPairMark (const SpeakerNode& node, const std::vector<SpeakerNode*>& nodes)
+{
+    return PairMark (node, nodes,
+                     [] (const SpeakerNode& n) { return n.GetModelClassName() == kWooferExtensionClass; });
+}
+
+juce::String CellLabels::StoredSwitchLabel (SpeakerNode& node)
+{
+    if (! node.HasStoredSwitch())
+        return "N/A";
+    auto* model = node.GetDeviceModel();
+    return model != nullptr && model->IsStoredSwitchOn() ? "On" : "Off";
+}
+
+std::optional<juce::String> CellLabels::ForPage (GridPage page, SpeakerNode& node,
+                                                 const std::vector<SpeakerNode*>& nodes)
+{
+    switch (page)
+    {
+        case GridPage::sybrel: return SubwooferPairMark (node, nodes);
+        case GridPage::oxLem: return WooferSystemPairMark (node, nodes);
+        case GridPage::layout: return node.GetName();
+        case GridPage::store: return StoredSwitchLabel (node);
+        case GridPage::none:
+        case GridPage::mainControl:
+        case GridPage::group:
+        case GridPage::calibrate:
+        case GridPage::refCal: break;
+    }
+    return std::nullopt;
+}

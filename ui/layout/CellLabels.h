@@ -1,0 +1,37 @@
+#pragma once
+
+#include "GridPageHost.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+class SpeakerNode;
+
+// The texts cells show under their pictures, by page.
+class CellLabels
+{
+public:
+    static constexpr const char* kNoMark = " ";
+
+    // The label of a cell's node on a page, or none when the page shows no
+    // label. nodes is the setup's node list in setup order (for pair marks).
+    static std::optional<juce::String> ForPage (GridPage, SpeakerNode& node, const std::vector<SpeakerNode*>& nodes);
+
+    // Phase-alignment page: the in-group loudspeakers other than subwoofers
+    // are numbered in list order; such a cell shows its number ("[2]"), a
+    // subwoofer cell the numbers of the loudspeakers aligned with it ("[1,3]").
+    static juce::String SubwooferPairMark (const SpeakerNode& node, const std::vector<SpeakerNode*>& nodes);
+
+    // Woofer-system page: the in-group woofer extensions are numbered; a
+    // woofer extension shows its number, any other cell the numbers of the
+    // woofer extensions paired with it.
+    static juce::String WooferSystemPairMark (const SpeakerNode& node, const std::vector<SpeakerNode*>& nodes);
+
+    // Store dialog: "On" or "Off" for a Model with a stored-settings switch,
+    // "N/A" without one.
+    static juce::String StoredSwitchLabel (SpeakerNode& node);
+
+    static bool IsSubwooferClass (const juce::String& className);
+};

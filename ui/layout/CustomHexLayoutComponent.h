@@ -1,0 +1,82 @@
+#pragma once
+
+#include "HexGridGeometry.h"
+#include "HexTestComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+class SpeakerNode;
+
+// The room as concentric hexagonal rings of cells around the listening
+// position, one cell per place a loudspeaker can stand; the outermost ring is
+// the border. Every page that shows loudspeakers in the room builds its own
+// grid:
+//
+//     grid = std::make_unique<CustomHexLayoutComponent> (setup.gridSize, false);
+//     grid->SetDevices (nodes, true);      // a copy of the setup's node list
+//     grid->RefreshCells();                // on the page's timer or after changes
+//
+// or, without speaker nodes, ShowCells with a description per loudspeaker.
+// The ring count and the cell names are fixed for the grid's life; a page
+// that needs another builds a new grid.
+class CustomHexLayoutComponent : public juce::Component
+{
+public:
+    struct CellDescription
+    {
+        int ring = 0;
+        int index = 0;
+        GridCellState state;
+    };
+
+    // rings: the number of the outermost (border) ring; a value outside
+    // 1..HexGridGeometry::kMaxRings (a damaged setup file) is brought into
+    // that range with a log line. showTemplate: name the cells after the
+    // channels of layoutTemplate ("5.1", "Auro 3D" ...).
+    CustomHexLayoutComponent (int rings, bool showTemplate, const juce::String& layoutTemplate = {});
+    ~CustomHexLayoutComponent() override;
+
+    // Puts each node into the cell of its stored ring and index (the first
+    // node of the list wins a place). With onlyGroupMembers a node whose
+    // model is missing or off in the active group is not shown. Nodes are not
+    // owned; the caller keeps them alive while the grid shows them.
+    void SetDevices (std::vector<SpeakerNode*> nodes, bool onlyGroupMembers);
+
+    // Shows the described loudspeakers instead of nodes; cells not described
+    // are empty.
+    void ShowCells (const std::vector<CellDescription>& cells);
+
+    // Every cell reads its state again and repaints.
+    void RefreshCells();
+
+    // Passed on to every cell (main control page: "solo", "solo-x", "mute",
+    // "info", "edit").
+    void SetClickMode (const juce::String& mode);
+    void SetShowLevelMeters (bool show);
+
+    int GetRingCount() const noexcept { return rings; }
+    const std::vector<SpeakerNode*>& GetDevices() const noexcept { return devices; }
+    HexTestComponent* GetCell (int ring, int index) const;
+    const HexGridGeometry::Layout& GetLayout() const noexcept { return layout; }
+
+    template <typename Function>
+    void ForEachCell (Function&& f) const
+    {
+        for (const auto& ringCells : cells)
+            for (const auto& cell : ringCells)
+                f (*cell);
+    }
+
+    void resized() override;
+
+private:
+    const int rings;
+    HexGridGeometry::Layout layout;
+    std::vector<std::vector<std::unique_ptr<HexTestComponent>>> cells;
+    std::vector<SpeakerNode*> devices;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomHexLayoutComponent)
+};

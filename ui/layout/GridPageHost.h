@@ -1,0 +1,29 @@
+#pragma once
+
+// The pages that show the room grid. A cell behaves by the page it sits in
+// (labels, level meter, later its clicks): it asks its nearest ancestor that
+// is a GridPageHost.
+enum class GridPage
+{
+    none,          // not inside a page that hosts grids
+    mainControl,   // the main control page: level meters, click modes
+    layout,        // the layout editor: names under the pictures
+    group,         // the group editor
+    store,         // the store-settings dialog: stored-switch labels
+    calibrate,     // room calibration
+    sybrel,        // subwoofer phase alignment: subwoofer pair marks
+    oxLem,         // woofer-system calibration: woofer-system pair marks
+    refCal         // reference-level calibration
+};
+
+class GridPageHost
+{
+public:
+    virtual ~GridPageHost() = default;
+
+    virtual GridPage GetGridPage() const = 0;
+
+    // The user's choice to see level meters in the cells (setting
+    // "ShowLevelMeter"); asked only on the main control page.
+    virtual bool GetShowLevelMeterSetting() const { return false; }
+};

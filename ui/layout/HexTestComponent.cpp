@@ -1,0 +1,279 @@
+#include "HexTestComponent.h"
+
+#include "CellLabels.h"
+#include "CustomHexLayoutComponent.h"
+#include "network/SpeakerNode.h"
+#include "ui/main/KestrovLookAndFeel.h"
+
+namespace
+{
+    constexpr int kInitialSize = 100;
+    constexpr const char* kLabelComponentName = "new label";
+}
+
+HexTestComponent::HexTestComponent (int ringNumber, int indexInRing, bool border)
+    : ring (ringNumber), index (indexInRing), isBorder (border)
+{
+    setSize (kInitialSize, kInitialSize);
+
+    label.setName (kLabelComponentName);
+    label.setFont (juce::Font (kLabelFontHeight, juce::Font::plain).withTypefaceStyle ("Regular"));
+    label.setJustificationType (juce::Justification::centred);
+    label.setEditable (false, false, false);
+    label.setMinimumHorizontalScale (1.0f);
+    // Clicks on the label belong to the cell.
+    label.setInterceptsMouseClicks (false, false);
+    addChildComponent (label);
+
+    outlineColour = KestrovLookAndFeel::FindColour (*this, KestrovLookAndFeel::pictureLineColourId);
+}
+
+HexTestComponent::~HexTestComponent() = default;
+
+void HexTestComponent::ShowPicture (const juce::String& pictureKey)
+{
+    if (picture != nullptr)
+    {
+        picture->SetPictureKey (pictureKey);
+        return;
+    }
+    picture = std::make_unique<DrawImageTestComponent> (pictureKey);
+    picture->setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (*picture);
+    resized();
+}
+
+void HexTestComponent::SetDevice (SpeakerNode* newNode)
+{
+    node = newNode;
+    // A new node always gets a fresh picture.
+    picture.reset();
+    if (node != nullptr)
+    {
+        state = GridCellState::FromNode (*node);
+        ShowPicture (state.pictureKey);
+        picture->SetInGroup (state.inGroup);
+        label.setText (node->GetModel(), juce::dontSendNotification);
+    }
+    else
+    {
+        state = {};
+        label.setText ({}, juce::dontSendNotification);
+    }
+    repaint();
+}
+
+void HexTestComponent::ShowState (const GridCellState& newState)
+{
+    node = nullptr;
+    state = newState;
+    if (! state.hasDevice)
+    {
+        picture.reset();
+        label.setText ({}, juce::dontSendNotification);
+        label.setVisible (false);
+        repaint();
+        return;
+    }
+    ShowPicture (state.pictureKey);
+    label.setText (state.model, juce::dontSendNotification);
+    ApplyState();
+}
+
+void HexTestComponent::RefreshState()
+{
+    if (node == nullptr)
+    {
+        if (state.hasDevice)
+            ApplyState();
+        return;
+    }
+
+    state = GridCellState::FromNode (*node);
+    if (const auto text = CellLabels::ForPage (page, *node, GridNodes()))
+    {
+        state.showLabel = true;
+        state.label = *text;
+    }
+    ApplyState();
+}
+
+void HexTestComponent::ApplyState()
+{
+    const auto look = GetLook();
+    if (picture != nullptr)
+    {
+        picture->SetPictureKey (state.pictureKey);
+        picture->SetInGroup (state.inGroup);
+        picture->SetColour (look.alarmBody
+                                ? juce::Colour (GridCellLook::kAlarmBody)
+                                : KestrovLookAndFeel::FindColour (*this, KestrovLookAndFeel::pictureFillColourId));
+    }
+
+    if (state.showLabel)
+        label.setText (state.label, juce::dontSendNotification);
+    label.setVisible (state.showLabel);
+    repaint();
+}
+
+const std::vector<SpeakerNode*>& HexTestComponent::GridNodes() const
+{
+    static const std::vector<SpeakerNode*> none;
+    if (auto* grid = findParentComponentOfClass<CustomHexLayoutComponent>())
+        return grid->GetDevices();
+    return none;
+}
+
+void HexTestComponent::SetDragOver (bool over)
+{
+    dragOver = over;
+    repaint();
+}
+
+void HexTestComponent::setName (const juce::String& newName)
+{
+    juce::Component::setName (newName);
+    if (isBorder)
+        resized();
+}
+
+void HexTestComponent::mouseExit (const juce::MouseEvent&)
+{
+    if (page == GridPage::mainControl && ! isMouseOver (true))
+        repaint();
+}
+
+void HexTestComponent::parentHierarchyChanged()
+{
+    GridPageHost* host = nullptr;
+    for (auto* p = getParentComponent(); p != nullptr && host == nullptr; p = p->getParentComponent())
+        host = dynamic_cast<GridPageHost*> (p);
+
+    outlineColour = KestrovLookAndFeel::FindColour (*this, KestrovLookAndFeel::pictureLineColourId);
+    page = host != nullptr ? host->GetGridPage() : GridPage::none;
+    showLevelMeter = page == GridPage::mainControl && host->GetShowLevelMeterSetting();
+
+    const bool strip = labelStrip;
+    if (page == GridPage::sybrel || page == GridPage::oxLem || page == GridPage::store)
+        labelStrip = true;
+    if (page == GridPage::layout)
+        labelStrip = false;
+    if (strip != labelStrip)
+        resized();
+}
+
+bool HexTestComponent::hitTest (int x, int y)
+{
+    return hexPath.contains ((float) x, (float) y);
+}
+
+void HexTestComponent::lookAndFeelChanged()
+{
+    outlineColour = KestrovLookAndFeel::FindColour (*this, KestrovLookAndFeel::pictureLineColourId);
+}
+
+void HexTestComponent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    vertices = HexCellGeometry::ComputeVertices (w, h);
+    hexPath = HexCellGeometry::HexagonPath (vertices);
+    insetPath = HexCellGeometry::InsetPath (hexPath, w, h);
+    centreRect = HexCellGeometry::CentreRect (vertices, h);
+
+    if (picture != nullptr)
+    {
+        const auto bounds = HexCellGeometry::PictureAndLabel (centreRect, h, labelStrip);
+        picture->setBounds (bounds.picture);
+        if (labelStrip)
+            label.setBounds (bounds.label);
+    }
+
+    if (isBorder)
+    {
+        gradientStart = {};
+        auto border = HexCellGeometry::BorderShapeFor (getName(), vertices, w, h);
+        if (border.partial)
+        {
+            hexPath = border.path;
+            gradientStart = border.gradientStart;
+            gradientEnd = border.gradientEnd;
+        }
+    }
+}
+
+void HexTestComponent::PaintBorder (juce::Graphics& g)
+{
+    if (gradientStart == gradientEnd)
+        return;
+    g.setGradientFill (juce::ColourGradient (outlineColour, gradientStart.toFloat(), outlineColour.withAlpha (0.0f),
+                                             gradientEnd.toFloat(), false));
+    g.fillPath (hexPath);
+}
+
+void HexTestComponent::PaintState (juce::Graphics& g)
+{
+    const auto look = GetLook();
+    if (look.fill == GridCellLook::Fill::clipped)
+    {
+        g.setColour (KestrovLookAndFeel::FindColour (*this, KestrovLookAndFeel::mutedColourId));
+        g.fillPath (hexPath);
+    }
+    else if (look.fill == GridCellLook::Fill::protection)
+    {
+        g.setColour (juce::Colour (GridCellLook::kProtectionFill));
+        g.fillPath (hexPath);
+    }
+
+    if (look.offlineShade)
+    {
+        g.setColour (juce::Colours::black.withAlpha (GridCellLook::kOfflineShadeAlpha));
+        g.fillPath (hexPath);
+    }
+
+    if (look.ring == GridCellLook::Ring::none)
+        return;
+    const auto colour
+        = look.ring == GridCellLook::Ring::muted
+              ? KestrovLookAndFeel::FindColour (*this, KestrovLookAndFeel::mutedColourId)
+                    .withAlpha (GridCellLook::kMutedRingAlpha)
+              : KestrovLookAndFeel::FindColour (*this, KestrovLookAndFeel::soloedColourId)
+                    .withAlpha (GridCellLook::kSoloedRingAlpha);
+    g.setColour (colour);
+    g.strokePath (insetPath, juce::PathStrokeType (GridCellLook::kRingThickness, juce::PathStrokeType::mitered,
+                                                   juce::PathStrokeType::butt));
+}
+
+void HexTestComponent::paint (juce::Graphics& g)
+{
+    if (isBorder)
+    {
+        PaintBorder (g);
+        return;
+    }
+
+    if (dragOver)
+    {
+        g.setColour (juce::Colour (kDragOverFill).withAlpha (kDragOverAlpha));
+        g.fillPath (hexPath);
+    }
+
+    if (showLevelMeter && state.hasDevice)
+    {
+        const auto meter = HexCellGeometry::LevelMeterPath (state.outputLevel, hexPath, vertices, getWidth(),
+                                                            getHeight());
+        g.setColour (outlineColour.withAlpha (kMeterAlpha));
+        g.fillPath (meter);
+    }
+
+    g.setColour (outlineColour);
+    g.strokePath (hexPath, juce::PathStrokeType (1.0f));
+
+    if (state.hasDevice)
+    {
+        PaintState (g);
+        return;
+    }
+
+    g.setColour (findColour (juce::Label::textColourId));
+    g.drawText (getName(), getLocalBounds(), juce::Justification::centred, true);
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "DrawImageTestComponent.h"
+#include "GridCellLook.h"
+#include "GridCellState.h"
+#include "GridPageHost.h"
+#include "HexCellGeometry.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class SpeakerNode;
+
+// One hexagonal cell of the room grid: one place in the room where a
+// loudspeaker can stand. It shows the loudspeaker placed there (its picture
+// and a one-line label) and draws its state: clipped, in protection, offline,
+// muted or soloed, and on the main control page a level meter. Cells of the
+// grid's outer ring are border cells: disabled, drawn as a fading part of a
+// hexagon that frames the grid.
+//
+// The cell's component name is its hint: a border or template channel name,
+// drawn while the cell is empty.
+//
+// A cell shows either a speaker node (SetDevice; RefreshState reads it again)
+// or a loudspeaker described directly (ShowState). It paints from the state
+// of its last refresh, never from the node itself, so anything that changes a
+// node calls RefreshState (or the grid's RefreshCells) to show the change.
+class HexTestComponent : public juce::Component
+{
+public:
+    static constexpr juce::uint32 kDragOverFill = 0xffffff00;
+    static constexpr juce::uint8 kDragOverAlpha = 0x7f;
+    static constexpr float kMeterAlpha = 0.4f;
+    static constexpr float kLabelFontHeight = 12.0f;
+    static constexpr const char* kDefaultClickMode = "select";
+
+    HexTestComponent (int ring, int index, bool isBorder);
+    ~HexTestComponent() override;
+
+    // Shows a node (not owned; it must outlive the cell or be replaced
+    // first), or nothing with nullptr.
+    void SetDevice (SpeakerNode* node);
+
+    // Shows a loudspeaker described by the caller; no node behind it.
+    void ShowState (const GridCellState& state);
+
+    // Reads the node again (when there is one) and updates the picture's
+    // colours and the label for the page the cell sits in, then repaints.
+    void RefreshState();
+
+    // How a click on the main control page acts; stored only.
+    void SetClickMode (const juce::String& mode) { clickMode = mode; }
+    void SetShowLevelMeter (bool show) { showLevelMeter = show; }
+
+    // Highlights the cell while a dragged loudspeaker is over it.
+    void SetDragOver (bool over);
+
+    SpeakerNode* GetNode() const noexcept { return node; }
+    int GetRing() const noexcept { return ring; }
+    int GetIndex() const noexcept { return index; }
+    bool IsBorder() const noexcept { return isBorder; }
+    GridPage GetPage() const noexcept { return page; }
+    const juce::String& GetClickMode() const noexcept { return clickMode; }
+    bool GetShowLevelMeter() const noexcept { return showLevelMeter; }
+    bool HasLabelStrip() const noexcept { return labelStrip; }
+    bool IsDragOver() const noexcept { return dragOver; }
+
+    const GridCellState& GetState() const noexcept { return state; }
+    GridCellLook GetLook() const { return GridCellLook::Of (state); }
+    const HexCellGeometry::Vertices& GetVertices() const noexcept { return vertices; }
+    const juce::Path& GetHexPath() const noexcept { return hexPath; }
+    juce::Rectangle<int> GetCentreRect() const noexcept { return centreRect; }
+    juce::Point<int> GetGradientStart() const noexcept { return gradientStart; }
+    juce::Point<int> GetGradientEnd() const noexcept { return gradientEnd; }
+    DrawImageTestComponent* GetPicture() const noexcept { return picture.get(); }
+    const juce::Label& GetLabel() const noexcept { return label; }
+
+    //==============================================================================
+    // A border cell takes its shape from its name.
+    void setName (const juce::String& newName) override;
+
+    void mouseExit (const juce::MouseEvent&) override;
+    // Wheel and pinch gestures over a cell stop here: they do not scroll or
+    // zoom the page behind the grid.
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
+    void mouseMagnify (const juce::MouseEvent&, float) override {}
+    void parentHierarchyChanged() override;
+    bool hitTest (int x, int y) override;
+    void lookAndFeelChanged() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    void ShowPicture (const juce::String& pictureKey);
+    void ApplyState();
+    // The grid's node list in setup order (pair marks number by it).
+    const std::vector<SpeakerNode*>& GridNodes() const;
+    void PaintBorder (juce::Graphics&);
+    void PaintState (juce::Graphics&);
+
+    HexCellGeometry::Vertices vertices {};
+    bool showLevelMeter = false;
+    bool dragOver = false;
+    SpeakerNode* node = nullptr;
+    juce::Path hexPath;
+    juce::Path insetPath;
+    juce::Rectangle<int> centreRect;
+    std::unique_ptr<DrawImageTestComponent> picture;
+    const int ring, index;
+    juce::Label label;
+    const bool isBorder;
+    juce::String clickMode { kDefaultClickMode };
+    juce::Point<int> gradientStart, gradientEnd;
+    bool labelStrip = false;
+    juce::Colour outlineColour;
+    GridPage page = GridPage::none;
+    GridCellState state;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HexTestComponent)
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The program's look and feel: one instance per theme (dark and light), both
+// built by the main component and swapped when the user changes the theme.
+// Flat square buttons and menu bar, own title-bar buttons, alert icons in the
+// state colours, wide scroll bars and slider thumbs, and the picture knob of
+// the system volume slider.
+//
+// Besides the framework's colour ids it answers a few of its own, which the
+// pages use for state colours and the loudspeaker pictures.
+class KestrovLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    enum ColourIds
+    {
+        pictureLineColourId = 254,   // picture details, cell outline, border fade, level meter
+        pictureFillColourId = 255,   // picture body in its normal state
+        mutedColourId = 261,         // red state colour
+        soloedColourId = 262,        // green state colour
+        dimColourId = 263            // "on" colour of the dim button
+    };
+
+    // The component name that gets the picture knob instead of a round thumb.
+    static constexpr const char* kMainVolumeSliderName = "MainVolumeSlider";
+
+    static constexpr int kScrollbarWidth = 16;
+    static constexpr int kSliderThumbSize = 16;
+
+    // Dark exactly when the scheme's window background is that of the
+    // framework's dark scheme; any other scheme gives the light theme.
+    explicit KestrovLookAndFeel (ColourScheme scheme);
+
+    bool IsDark() const noexcept { return dark; }
+
+    // Whether the user setting "theme" asks for the dark theme: "dark" in any
+    // case, or no setting at all.
+    static bool IsDarkThemeSetting (const juce::String& themeSetting);
+
+    // The colour a component should use for one of the ids above: what its
+    // look and feel (or the component itself) says, or the dark theme's value
+    // when the look and feel in force is not this class.
+    static juce::Colour FindColour (const juce::Component& component, int colourId);
+
+    // The value of one of the ids above in the dark or the light theme.
+    static juce::Colour ThemeColour (int colourId, bool darkTheme);
+
+    //==============================================================================
+    int getDefaultScrollbarWidth() override;
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+    void drawMenuBarBackground (juce::Graphics&, int width, int height, bool isMouseOverBar,
+                                juce::MenuBarComponent&) override;
+    void drawMenuBarItem (juce::Graphics&, int width, int height, int itemIndex, const juce::String& itemText,
+                          bool isMouseOverItem, bool isMenuOpen, bool isMouseOverBar,
+                          juce::MenuBarComponent&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                           juce::Slider&) override;
+    int getSliderThumbRadius (juce::Slider&) override;
+    void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h, int titleSpaceX,
+                                     int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override;
+    juce::Button* createDocumentWindowButton (int buttonType) override;
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    // Side of the alert icon for an alert window's body height and text height.
+    static int AlertIconSize (int bodyHeight, int textAreaHeight, bool crowded);
+
+private:
+    void SetThemeColours();
+
+    bool dark = true;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrovLookAndFeel)
+};
