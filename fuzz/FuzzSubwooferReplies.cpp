@@ -74,6 +74,44 @@ namespace
                 Check (status[s] >= 0 && status[s] <= 255, "status byte out of range");
         model.IsStoredSwitchOn();
     }
+
+    // The replies of the current input; the bus is made once and kept, since
+    // building it costs more than the requests.
+    struct Replies
+    {
+        const uint8_t* data = nullptr;
+        size_t size = 0, pos = 0;
+    };
+
+    Replies& Current()
+    {
+        static Replies replies;
+        return replies;
+    }
+
+    SimBus& Bus()
+    {
+        static SimBus bus;
+        static const bool ready = []
+        {
+            bus.network.Add<ScriptedDevice> (kAddress, [] (const KNetRequestFrame&) -> std::optional<KNetReplyFrame>
+            {
+                auto& r = Current();
+                if (r.pos + 2 > r.size)
+                    return std::nullopt;
+                KNetReplyFrame reply;
+                reply.status = r.data[r.pos];
+                const size_t n = std::min ((size_t) r.data[r.pos + 1], r.size - r.pos - 2);
+                reply.data.assign (r.data + r.pos + 2, r.data + r.pos + 2 + n);
+                r.pos += 2 + n;
+                return reply;
+            });
+            bus.engine->SetAddressTableEntry (kAddress, kSerial);
+            return bus.OpenLink();
+        }();
+        Check (ready, "the simulated link did not open");
+        return bus;
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -81,22 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static QuietLogger quiet;
     juce::Logger::setCurrentLogger (&quiet);
 
-    SimBus bus;
-    size_t pos = 0;
-    bus.network.Add<ScriptedDevice> (kAddress, [data, size, &pos] (const KNetRequestFrame&) -> std::optional<KNetReplyFrame>
-    {
-        if (pos + 2 > size)
-            return std::nullopt;
-        KNetReplyFrame reply;
-        reply.status = data[pos];
-        const size_t n = std::min ((size_t) data[pos + 1], size - pos - 2);
-        reply.data.assign (data + pos + 2, data + pos + 2 + n);
-        pos += 2 + n;
-        return reply;
-    });
-    if (! bus.OpenLink())
-        return 0;
-    bus.engine->SetAddressTableEntry (kAddress, kSerial);
+    auto& bus = Bus();
+    Current() = { data, size, 0 };
+    bus.network.ClearLogs();
 
     SubwooferGen1 plain;
     Bind (plain, bus);
