@@ -4,6 +4,10 @@
 #include "ModelBlockFormat.h"
 #include "ThreewayGen1.h"
 #include "ThreewayGen1_1.h"
+#include "QJMonitorGen1.h"
+#include "QJSubwooferGen1.h"
+#include "SubwooferGen1.h"
+#include "SubwooferGen2.h"
 #include "ThreewayGen2.h"
 #include "TwowayGen1.h"
 #include "TwowayGen2.h"
@@ -45,6 +49,10 @@ namespace
             Family<TwowayGen1> (TwowayGen1::kClassName),
             Family<ThreewayGen1> (ThreewayGen1::kClassName),
             Family<ThreewayGen1_1> (ThreewayGen1_1::kClassName),
+            Family<SubwooferGen1> (SubwooferGen1::kClassName),
+            Family<QJSubwooferGen1> (QJSubwooferGen1::kClassName),
+            Family<SubwooferGen2> (SubwooferGen2::kClassName),
+            Family<QJMonitorGen1> (QJMonitorGen1::kClassName),
             Family<ThreewayGen2> (ThreewayGen2::kClassName),
             Family<WooferExtensionGen2> (WooferExtensionGen2::kClassName),
             Family<AesEbuDev> (AesEbuDev::kClassName),

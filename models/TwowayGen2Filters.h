@@ -47,6 +47,10 @@ namespace TwowayGen2Filters
     // Cookbook peaking filter at the given rate. Gain exactly 0 dB is flat.
     Biquad Peaking (float hz, float gainDb, float q, double sampleRate, Outcome& outcome) noexcept;
 
+    // The same filter as the subwoofer processors compute it: the exponent of
+    // the gain (gain / 20) is formed in single precision.
+    Biquad PeakingSingleExponent (float hz, float gainDb, float q, double sampleRate, Outcome& outcome) noexcept;
+
     // Cookbook shelves with the slope given as Q. Gain exactly 0 dB, or a
     // frequency of 10 Hz or less, is flat.
     Biquad LowShelf (float hz, float gainDb, double shelfQ, double sampleRate, Outcome& outcome) noexcept;

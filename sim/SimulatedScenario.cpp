@@ -2,6 +2,9 @@
 
 #include "SimulatedKNetNetwork.h"
 #include "VirtualGen1Monitor.h"
+#include "VirtualQJSubwoofer.h"
+#include "VirtualSubwooferGen1.h"
+#include "VirtualSubwooferGen2.h"
 #include "VirtualTqxAdapter.h"
 #include "VirtualAesEbuDev.h"
 #include "VirtualThreewayGen2.h"
@@ -350,6 +353,12 @@ std::unique_ptr<VirtualLoudspeaker> SimulatedScenario::CreateFamilyDevice (const
         return std::make_unique<VirtualTwowayGen2> (identity, acoustics);
     if (VirtualGen1Monitor::IsGen1MonitorModel (identity.model))
         return std::make_unique<VirtualGen1Monitor> (identity, acoustics);
+    if (VirtualSubwooferGen1::IsSubwooferGen1Model (identity.model))
+        return std::make_unique<VirtualSubwooferGen1> (identity, acoustics);
+    if (VirtualQJSubwoofer::IsQJSubwooferModel (identity.model))
+        return std::make_unique<VirtualQJSubwoofer> (identity, acoustics);
+    if (VirtualSubwooferGen2::IsSubwooferGen2Model (identity.model))
+        return std::make_unique<VirtualSubwooferGen2> (identity, acoustics);
     if (VirtualThreewayGen2::IsThreewayGen2Model (identity.model))
         return std::make_unique<VirtualThreewayGen2> (identity, acoustics);
     if (VirtualWooferExtensionGen2::IsWooferExtensionGen2Model (identity.model))
