@@ -72,6 +72,9 @@ void TQXv4Application::initialise (const juce::String&)
         return;
     }
 
+    // From here on a stop request of the system ends the program the ordinary way.
+    quitOnSignal = std::make_unique<QuitOnSignal> ([this] { systemRequestedQuit(); });
+
     const auto logFile = GetSettingsFolder().getChildFile (kLogFileName);
     fileLogger = std::make_unique<juce::FileLogger> (logFile, kWelcomeText, kMaxInitialLogBytes);
     juce::Logger::setCurrentLogger (fileLogger.get());
@@ -90,7 +93,8 @@ void TQXv4Application::initialise (const juce::String&)
 
     MainController::Options options;
     options.hid = hidBackend->TakeHidApi();
-    options.userSettings = &settings->Get();
+    options.settings = &settings->Get();
+    options.startupCloudCalls = true;
     controller = std::make_unique<MainController> (std::move (options));
     mainController = controller.get();
     controllerUi = std::make_unique<GuiControllerUi>();
@@ -126,8 +130,6 @@ void TQXv4Application::initialise (const juce::String&)
     commands = std::make_unique<juce::ApplicationCommandManager>();
     commandManager = commands.get();
     RegisterCommands();
-
-    quitOnSignal = std::make_unique<QuitOnSignal> ([this] { systemRequestedQuit(); });
 
     if (hidBackend->GetError().isNotEmpty())
         controllerUi->ShowMessage ("Error", juce::translate ("The simulated network could not be loaded. TQX4 runs without devices.")

@@ -13,7 +13,8 @@ MainController::MainController (Options options)
       clock (options.clock != nullptr ? *options.clock : SystemClock::Instance()),
       knobFactory (std::move (options.knobFactory)),
       runServiceTimer (options.runServiceTimer),
-      userSettings (options.userSettings)
+      settings (options.settings),
+      startupCloudCalls (options.startupCloudCalls)
 {
 }
 
@@ -67,7 +68,7 @@ void MainController::Initialise (const juce::String& version)
     running = true;
 
     SetCloudUrls();
-    if (userSettings != nullptr)
+    if (startupCloudCalls)
     {
         // The window waits for these: a cloud that does not answer costs one
         // short time-out, not one per request.

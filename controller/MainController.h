@@ -73,10 +73,13 @@ public:
         Clock* clock = nullptr;
         SystemSetup::KnobFactory knobFactory;
         bool runServiceTimer = true;                 // false: the caller drives timerCallback
-        // The user's settings: the stored login id and the cloud address.
-        // Without them (tests of the bus) the controller keeps to the bus at
-        // start-up: no user look-up, no registration, no microphone file.
-        juce::PropertySet* userSettings = nullptr;
+        // The user settings ("LoginID", "CloudBaseUrl"); not owned, may be
+        // null (nothing is remembered then).
+        juce::PropertySet* settings = nullptr;
+        // Start-up asks the cloud who the user is and fetches the correction
+        // file of the microphone. Off by default, so that controllers made
+        // for tests keep to the bus; the program turns it on.
+        bool startupCloudCalls = false;
     };
 
     MainController();
@@ -198,7 +201,7 @@ public:
     CloudService* GetCloud() const noexcept { return cloud.get(); }
     LoginState& GetLoginState() noexcept { return loginState; }
     MicrophoneCorrection* GetMicrophoneCorrection() const noexcept { return microphone.get(); }
-    juce::PropertySet* GetUserSettings() const noexcept { return userSettings; }
+    juce::PropertySet* GetSettings() const noexcept { return settings; }
 
     // ---- what the controller talks to --------------------------------------------------------
 
@@ -244,7 +247,8 @@ private:
     Clock& clock;
     SystemSetup::KnobFactory knobFactory;
     bool runServiceTimer = true;
-    juce::PropertySet* const userSettings;
+    juce::PropertySet* const settings;
+    const bool startupCloudCalls;
 
     std::unique_ptr<CloudService> cloud;
     LoginState loginState;

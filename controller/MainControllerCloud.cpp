@@ -2,7 +2,7 @@
 
 void MainController::SetCloudUrls()
 {
-    cloud = std::make_unique<CloudService> (CloudAddresses::FromBaseUrl (CloudAddresses::ResolveBaseUrl (userSettings)));
+    cloud = std::make_unique<CloudService> (CloudAddresses::FromBaseUrl (CloudAddresses::ResolveBaseUrl (settings)));
     loginState.SetKeepLoggedIn (true);
 }
 
@@ -11,9 +11,9 @@ void MainController::LoadUserData()
     if (cloud == nullptr)
         SetCloudUrls();
 
-    if (userSettings != nullptr)
+    if (settings != nullptr)
     {
-        loginState.LoadUserData (*userSettings, *cloud);
+        loginState.LoadUserData (*settings, *cloud);
     }
     else
     {

@@ -61,7 +61,7 @@ protected:
     void ExpectCleanShutdown (Process& app)
     {
         const auto code = app.WaitForExit (kExitWaitMs);
-        ASSERT_TRUE (code.has_value()) << "still running";
+        ASSERT_TRUE (code.has_value()) << "still running; log:\n" << profile.LogFile().loadFileAsString();
         EXPECT_EQ (*code, 0) << profile.Output().loadFileAsString();
         EXPECT_TRUE (profile.LogLines().joinIntoString ("\n").trimEnd().fromLastOccurrenceOf ("\n", false, false)
                          .startsWith ("shutdown at: "))
@@ -98,9 +98,12 @@ TEST_F (Tqx4, FirstStartOnTheDemoNetworkThenFileExit)
     ASSERT_NE (window.id, 0u);
 
     // The splash is in front of the new window and goes by itself later.
-    const auto splash = x.Find (app->Pid(), kSplashTitle);
-    ASSERT_TRUE (splash.has_value()) << "the splash stays until the window shows";
-    EXPECT_GT (splash->stackIndex, x.StackIndexOf (window.id));
+    ASSERT_TRUE (x.Find (app->Pid(), kSplashTitle).has_value()) << "the splash stays until the window shows";
+    EXPECT_TRUE (WaitUntil ([&]
+    {
+        const auto splash = x.Find (app->Pid(), kSplashTitle);
+        return splash.has_value() && splash->stackIndex > x.StackIndexOf (window.id);
+    }, 2000)) << "the splash comes in front of the new window";
 
     ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: " + juce::String (kDemoLoudspeakers)); }, 20000))
         << profile.LogFile().loadFileAsString();
@@ -145,6 +148,9 @@ TEST_F (Tqx4, FirstStartOnTheDemoNetworkThenFileExit)
         return menu.has_value();
     }, 5000)) << "the File menu did not open";
     juce::Thread::sleep (400);   // a person reads the menu before choosing
+    for (auto& w : x.TopLevelWindows())
+        if (w.id == menu->id)
+            menu = w;
     ASSERT_TRUE (ClickAt (menu->bounds.getPosition() + juce::Point<int> (25, 14)));
 
     ExpectCleanShutdown (*app);

@@ -157,13 +157,13 @@ inline bool RunTool (const juce::StringArray& command)
     return tool.waitForProcessToFinish (20000) && tool.getExitCode() == 0;
 }
 
-// The pointer does what a person's hand would: moves there, presses the
-// button and lets it go a moment later (a menu ignores a press and release
-// quicker than a hand).
+// The pointer does what a person's hand would: moves there, rests, presses
+// the button and lets it go a moment later. (A menu watches the button by
+// polling; a press and release quicker than a hand can fall between two looks.)
 inline bool ClickAt (juce::Point<int> p)
 {
-    return RunTool ({ "xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y),
-                      "mousedown", "1", "sleep", "0.15", "mouseup", "1" });
+    return RunTool ({ "xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y), "sleep", "0.3",
+                      "mousedown", "1", "sleep", "0.4", "mouseup", "1" });
 }
 
 // A picture of the whole screen for a person to look at (a CI artefact).

@@ -26,13 +26,14 @@ protected:
     }
 
     // A controller on the simulated network, its cloud aimed at the stand-in.
-    std::unique_ptr<MainController> Start (juce::PropertySet* settings)
+    std::unique_ptr<MainController> Start (juce::PropertySet* userSettings, bool startupCloudCalls = true)
     {
         MainController::Options options;
         options.hid = network.CreateHidApi();
         options.clock = &clock;
         options.runServiceTimer = false;
-        options.userSettings = settings;
+        options.settings = userSettings;
+        options.startupCloudCalls = startupCloudCalls;
         auto controller = std::make_unique<MainController> (std::move (options));
         controller->Initialise ("4.1.0");
         return controller;
@@ -121,13 +122,16 @@ TEST_F (StartupCloud, RefusingCloudLeavesTheUserNotLoggedInAndStartsAnyway)
     EXPECT_TRUE (log.Contains ("Not sent: the cloud did not answer earlier during start-up"));
 }
 
-TEST_F (StartupCloud, WithoutSettingsTheControllerKeepsToTheBus)
+TEST_F (StartupCloud, WithoutStartupCallsTheControllerKeepsToTheBus)
 {
     AimAtStandIn();
-    auto controller = Start (nullptr);
+    settings.setValue ("LoginID", "demo-login-0001");
+    auto controller = Start (&settings, false);
     EXPECT_TRUE (standIn.GetRequests().empty());
     EXPECT_FALSE (Microphones().exists());
     EXPECT_NE (controller->GetCloud(), nullptr) << "the addresses are set for later calls";
+    EXPECT_EQ (controller->GetCloud()->GetAddresses().cloudBaseUrl, juce::String (standIn.GetBaseUrl()));
+    EXPECT_FALSE (controller->GetLoginState().IsLoggedIn());
 }
 
 TEST_F (StartupCloud, CorrectionOfTheAdaptersMicrophoneIsReadWhenTheAdapterComes)
