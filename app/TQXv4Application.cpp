@@ -151,11 +151,22 @@ void TQXv4Application::ShowSplash()
     auto* splash = new StartupSplash (kSplashName, image, true);
     splashScreen = splash;
 
-    // Give the splash its first paint before the start-up keeps the message
-    // thread busy; without it the user would look at an empty frame.
+    // The start-up keeps the message thread busy for a while, and a window is
+    // painted from the message loop: the splash is painted here, once it is
+    // on the screen, or the user would look at an empty frame.
     const auto until = juce::Time::getMillisecondCounter() + kSplashFirstPaintWaitMs;
-    while (splashScreen != nullptr && ! splash->painted && juce::Time::getMillisecondCounter() < until)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    while (splashScreen != nullptr && juce::Time::getMillisecondCounter() < until)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        if (splashScreen == nullptr || ! XDesktop::IsShown (splash->getWindowHandle()))
+            continue;
+        splash->painted = false;
+        splash->repaint();
+        if (auto* peer = splash->getPeer())
+            peer->performAnyPendingRepaintsNow();
+        if (splash->painted)
+            break;
+    }
 }
 
 std::unique_ptr<TQXv4Application::MainWindow> TQXv4Application::CreateMainWindow()

@@ -36,7 +36,7 @@ public:
     static constexpr const char* kSplashName = "Welcome to my app!";
     static constexpr int kSplashTimerMs = 3000;
     static constexpr int kSplashMinimumVisibleMs = 2000;
-    static constexpr int kSplashFirstPaintWaitMs = 300;
+    static constexpr int kSplashFirstPaintWaitMs = 500;
     static constexpr const char* kTrayTip = "TQX4 running!";
     static constexpr const char* kIconResource = "icon64_png";
 

@@ -35,6 +35,20 @@ void Raise (void* nativeWindowHandle)
     XCloseDisplay (display);
 }
 
+bool IsShown (void* nativeWindowHandle)
+{
+    if (nativeWindowHandle == nullptr)
+        return false;
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    XWindowAttributes attributes {};
+    const bool viewable = XGetWindowAttributes (display, (Window) (juce::pointer_sized_uint) nativeWindowHandle, &attributes) != 0
+                          && attributes.map_state == IsViewable;
+    XCloseDisplay (display);
+    return viewable;
+}
+
 bool HasSystemTray()
 {
     auto* display = XOpenDisplay (nullptr);

@@ -17,6 +17,9 @@ void PrepareAtomsForBareServer();
 // window manager to do it, which does nothing where there is none.
 void Raise (void* nativeWindowHandle);
 
+// True when the native window is mapped and all its ancestors are.
+bool IsShown (void* nativeWindowHandle);
+
 // True when a system tray (a tray manager owning the screen's tray
 // selection) is running, so a tray icon has somewhere to go.
 bool HasSystemTray();
