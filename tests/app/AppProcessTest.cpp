@@ -214,12 +214,18 @@ TEST_F (Tqx4, SecondStartBringsTheWindowForwardAndTouchesNothing)
     EXPECT_FALSE (profile.LogContains ("demo-login-0001"));
 }
 
-TEST_F (Tqx4, SilentCloudStillGivesTheWindow)
+TEST_F (Tqx4, SilentCloudStillGivesTheWindowAndATrayIcon)
 {
+    if (XDesktop::HasSystemTray())
+        GTEST_SKIP() << "this desktop has a tray of its own";
+    const auto tray = x.BecomeTrayManager();
+
     cloud.SetBehaviour (CloudStandIn::Behaviour::silent);
     auto app = Launch();
     const auto window = WaitForMainWindow (*app);
     ASSERT_NE (window.id, 0u);
+    EXPECT_NE (x.WaitForDockRequest (tray, 5000), 0u) << "the icon goes to the tray";
+    EXPECT_FALSE (profile.LogContains ("No system tray"));
 
     EXPECT_EQ (profile.CountLogLines ("Using URL " + juce::String (cloud.GetBaseUrl())), 2)
         << "the first call waits out its time-out, the rest are not sent\n" << profile.LogFile().loadFileAsString();
@@ -229,6 +235,7 @@ TEST_F (Tqx4, SilentCloudStillGivesTheWindow)
 
     app->Signal (SIGTERM);
     ExpectCleanShutdown (*app);
+    x.Destroy (tray);
 }
 
 TEST_F (Tqx4, BrokenScenarioRunsWithoutDevicesAndSaysSo)

@@ -141,6 +141,12 @@ public:
     // What a window manager sends when the user presses a window's close button.
     void RequestClose (unsigned long window);
 
+    // Plays the desktop's tray: takes the screen's tray selection with a
+    // window of the test's own, and reports the windows that ask to be
+    // docked there (0 when none asked within the time-out).
+    unsigned long BecomeTrayManager();
+    unsigned long WaitForDockRequest (unsigned long manager, int timeoutMs);
+
 private:
     juce::String NameOf (unsigned long window) const;
     long PidOf (unsigned long window) const;

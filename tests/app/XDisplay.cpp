@@ -134,3 +134,28 @@ long XDisplay::PidOf (unsigned long window) const
     }
     return pid;
 }
+
+unsigned long XDisplay::BecomeTrayManager()
+{
+    const auto manager = XCreateSimpleWindow (D (display), DefaultRootWindow (D (display)), -10, -10, 1, 1, 0, 0, 0);
+    const auto selection = "_NET_SYSTEM_TRAY_S" + juce::String (DefaultScreen (D (display)));
+    XSetSelectionOwner (D (display), XInternAtom (D (display), selection.toRawUTF8(), False), manager, CurrentTime);
+    XSync (D (display), False);
+    return manager;
+}
+
+unsigned long XDisplay::WaitForDockRequest (unsigned long manager, int timeoutMs)
+{
+    constexpr long kRequestDock = 0;
+    const auto opcode = XInternAtom (D (display), "_NET_SYSTEM_TRAY_OPCODE", False);
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        XEvent event {};
+        while (XCheckTypedWindowEvent (D (display), manager, ClientMessage, &event))
+            if (event.xclient.message_type == opcode && event.xclient.data.l[1] == kRequestDock)
+                return (unsigned long) event.xclient.data.l[2];
+        juce::Thread::sleep (10);
+    }
+    return 0;
+}
