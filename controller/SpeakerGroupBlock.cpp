@@ -5,6 +5,9 @@
 #include "models/ModelBlockFormat.h"
 #include "models/ModelFactory.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
     namespace Keys
@@ -47,6 +50,16 @@ namespace
 
     // The value written after a shelf's key: the shelf is always present.
     constexpr const char* kShelfPresent = "1";
+
+    // A whole number that may come in the exponent form the writer gives
+    // values of a million and more ("1e+06"); the fraction is cut off, and a
+    // value beyond the int range reads as 0.
+    int WholeNumber (const juce::String& value)
+    {
+        const double number = std::trunc (ModelBlockFormat::ParseNumber (value));
+        const bool fits = number >= (double) std::numeric_limits<int>::min() && number <= (double) std::numeric_limits<int>::max();
+        return fits ? (int) number : 0;
+    }
 
     juce::String Key (const char* key)
     {
@@ -127,7 +140,7 @@ bool SpeakerGroup::ReadBlock (juce::InputStream& in)
         }
         shelf.frequency = real (values[0]);
         shelf.gain = real (values[1]);
-        shelf.sampleRate = ParseInteger (values[2]);
+        shelf.sampleRate = WholeNumber (values[2]);
     };
 
     while (ReadLine (in, line))

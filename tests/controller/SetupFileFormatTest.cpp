@@ -242,6 +242,14 @@ TEST (SetupFileReader, ShelvesAreTakenByPositionAfterTheirKey)
     EXPECT_EQ (high.gain, -2.5);
     EXPECT_EQ (high.sampleRate, 44100.0);
     EXPECT_EQ (low.frequency, SpeakerGroup::kLowShelfHz);
+
+    // A rate of a million is written in exponent form and must read back whole.
+    high.sampleRate = 1.0e6;
+    setup->GetGroup (1)->SetProfileShelves (low, high);
+    auto back = Read (Write (*setup), ok);
+    ASSERT_TRUE (ok);
+    back->GetGroup (1)->GetProfileShelves (low, high);
+    EXPECT_EQ (high.sampleRate, 1.0e6);
 }
 
 TEST (SetupFileReader, LineEndsOfEveryKindReadAlike)
