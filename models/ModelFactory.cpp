@@ -1,7 +1,17 @@
 #include "ModelFactory.h"
 
+#include "AesEbuDev.h"
 #include "ModelBlockFormat.h"
+#include "ThreewayGen1.h"
+#include "ThreewayGen1_1.h"
+#include "QJMonitorGen1.h"
+#include "QJSubwooferGen1.h"
+#include "SubwooferGen1.h"
+#include "SubwooferGen2.h"
+#include "ThreewayGen2.h"
+#include "TwowayGen1.h"
 #include "TwowayGen2.h"
+#include "WooferExtensionGen2.h"
 #include "UnKnowDevice.h"
 
 #include <vector>
@@ -36,6 +46,16 @@ namespace
     {
         static const std::vector<ModelClass> classes {
             Family<TwowayGen2> (TwowayGen2::kClassName),
+            Family<TwowayGen1> (TwowayGen1::kClassName),
+            Family<ThreewayGen1> (ThreewayGen1::kClassName),
+            Family<ThreewayGen1_1> (ThreewayGen1_1::kClassName),
+            Family<SubwooferGen1> (SubwooferGen1::kClassName),
+            Family<QJSubwooferGen1> (QJSubwooferGen1::kClassName),
+            Family<SubwooferGen2> (SubwooferGen2::kClassName),
+            Family<QJMonitorGen1> (QJMonitorGen1::kClassName),
+            Family<ThreewayGen2> (ThreewayGen2::kClassName),
+            Family<WooferExtensionGen2> (WooferExtensionGen2::kClassName),
+            Family<AesEbuDev> (AesEbuDev::kClassName),
             Family<UnKnowDevice> (UnKnowDevice::kClassName),
         };
         return classes;

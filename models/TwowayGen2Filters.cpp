@@ -68,6 +68,25 @@ namespace
             buffer.AppendByte ((uint8_t) (bits >> (8 * i)));
     }
 
+    Biquad PeakingOf (float hz, float gainDb, float q, double sampleRate, double exponent, Outcome& outcome) noexcept
+    {
+        outcome = Outcome::asGiven;
+        if (gainDb == 0.0f)
+            return {};
+        if (! Runnable (hz, gainDb, q, sampleRate))
+        {
+            outcome = Outcome::notRunnable;
+            return {};
+        }
+
+        const double w0 = AngleOf (hz, sampleRate);
+        const double alpha = std::sin (w0) / (2.0 * q);
+        const double A = std::sqrt (std::pow (10.0, exponent));
+        const double b1 = -2.0 * std::cos (w0);
+        // a1 equals b1 for a peaking filter.
+        return Normalised (1.0 + alpha * A, b1, 1.0 - alpha * A, 1.0 + alpha / A, b1, 1.0 - alpha / A, outcome);
+    }
+
     enum class Shelf { low, high };
 
     Biquad ShelfOf (Shelf kind, float hz, float gainDb, double shelfQ, double sampleRate, Outcome& outcome) noexcept
@@ -110,21 +129,12 @@ namespace TwowayGen2Filters
 {
     Biquad Peaking (float hz, float gainDb, float q, double sampleRate, Outcome& outcome) noexcept
     {
-        outcome = Outcome::asGiven;
-        if (gainDb == 0.0f)
-            return {};
-        if (! Runnable (hz, gainDb, q, sampleRate))
-        {
-            outcome = Outcome::notRunnable;
-            return {};
-        }
+        return PeakingOf (hz, gainDb, q, sampleRate, gainDb / 20.0, outcome);
+    }
 
-        const double w0 = AngleOf (hz, sampleRate);
-        const double alpha = std::sin (w0) / (2.0 * q);
-        const double A = std::sqrt (std::pow (10.0, gainDb / 20.0));
-        const double b1 = -2.0 * std::cos (w0);
-        // a1 equals b1 for a peaking filter.
-        return Normalised (1.0 + alpha * A, b1, 1.0 - alpha * A, 1.0 + alpha / A, b1, 1.0 - alpha / A, outcome);
+    Biquad PeakingSingleExponent (float hz, float gainDb, float q, double sampleRate, Outcome& outcome) noexcept
+    {
+        return PeakingOf (hz, gainDb, q, sampleRate, (double) (gainDb / 20.0f), outcome);
     }
 
     Biquad LowShelf (float hz, float gainDb, double shelfQ, double sampleRate, Outcome& outcome) noexcept
@@ -149,6 +159,24 @@ namespace TwowayGen2Filters
         AppendFloat (message.request, biquad.minusA2);
         message.request.AppendByte (0x00);
         message.EndRequest();
+    }
+
+    void BuildBankWrite (KNetMessage& message, uint8_t address, uint8_t bank, uint8_t index, const Biquad& biquad) noexcept
+    {
+        message.BeginRequest (address, kSettingsCommand);
+        message.request.AppendByte (bank);
+        message.request.AppendByte (index);
+        AppendFloat (message.request, biquad.b0);
+        AppendFloat (message.request, biquad.b1);
+        AppendFloat (message.request, biquad.b2);
+        AppendFloat (message.request, biquad.minusA1);
+        AppendFloat (message.request, biquad.minusA2);
+        message.EndRequest();
+    }
+
+    bool IsPlayable (const Biquad& biquad) noexcept
+    {
+        return AllFinite (biquad) && Stable (biquad);
     }
 
     void BuildRead (KNetMessage& message, uint8_t address, uint8_t slot) noexcept

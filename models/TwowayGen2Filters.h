@@ -47,6 +47,10 @@ namespace TwowayGen2Filters
     // Cookbook peaking filter at the given rate. Gain exactly 0 dB is flat.
     Biquad Peaking (float hz, float gainDb, float q, double sampleRate, Outcome& outcome) noexcept;
 
+    // The same filter as the subwoofer processors compute it: the exponent of
+    // the gain (gain / 20) is formed in single precision.
+    Biquad PeakingSingleExponent (float hz, float gainDb, float q, double sampleRate, Outcome& outcome) noexcept;
+
     // Cookbook shelves with the slope given as Q. Gain exactly 0 dB, or a
     // frequency of 10 Hz or less, is flat.
     Biquad LowShelf (float hz, float gainDb, double shelfQ, double sampleRate, Outcome& outcome) noexcept;
@@ -54,6 +58,17 @@ namespace TwowayGen2Filters
 
     // The requests. The five terms go out little-endian, followed by one 00.
     void BuildWrite (KNetMessage& message, uint8_t address, uint8_t slot, const Biquad& biquad) noexcept;
+
+    // The woofer systems' two banks of ready-made sections, [a 10 11 i ...]
+    // and [a 10 12 i ...]: the same five terms, without the closing 00.
+    constexpr uint8_t kWriteBwBank = 0x11;
+    constexpr uint8_t kWriteFwBank = 0x12;
+    void BuildBankWrite (KNetMessage& message, uint8_t address, uint8_t bank, uint8_t index, const Biquad& biquad) noexcept;
+
+    // Terms a processor can run: all finite, poles strictly inside the unit
+    // circle. Terms that come ready-made (banks, setup files) are judged by it
+    // before they are sent.
+    bool IsPlayable (const Biquad& biquad) noexcept;
     void BuildRead (KNetMessage& message, uint8_t address, uint8_t slot) noexcept;
 
     // The reply to a read: the slot's processing rate, 24 bits high byte first

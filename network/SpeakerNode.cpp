@@ -1,5 +1,7 @@
 #include "SpeakerNode.h"
 
+#include "FirmwareUpdaterGen1.h"
+#include "FirmwareUpdaterGen2.h"
 #include "KNetCommandBuilder.h"
 #include "kesKNetEngine.h"
 

@@ -5,8 +5,12 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <memory>
 
 class DeviceModel;
+class FirmwareUpdateProgress;
+class FirmwareUpdaterGen1;
+class FirmwareUpdaterGen2;
 class kesKNetEngine;
 
 // One physical device of the setup: a loudspeaker or the AES/EBU interface on
@@ -218,6 +222,35 @@ public:
     bool WriteSetupBlock (juce::OutputStream& stream) const;
     bool ReadSetupBlock (juce::InputStream& stream);
 
+    // ---- firmware ----------------------------------------------------------------------
+
+    // Results of CheckFirmwareUpdate.
+    static constexpr int kFirmwareUpdateAvailable = 1;
+    static constexpr int kFirmwareUpToDate = 0;
+    static constexpr int kFirmwareNoCheck = -1;
+
+    // Creates the updater of the bound model's family on first use and asks
+    // it whether an update is available: 1 yes, 0 up to date, -1 no check
+    // possible (always for the generation-1 families, which have no version
+    // to compare; also for families without an updater or without a model).
+    // status gets the generation-2 check's text; otherwise it is left alone.
+    int CheckFirmwareUpdate (juce::String& status);
+
+    // Runs the firmware update of the node's family on the calling (worker)
+    // thread, reporting to window (may be null). True only when the update
+    // ran to its end; false when it could not start or failed on the way.
+    bool UpdateFirmware (FirmwareUpdateProgress* window);
+
+    void DeleteFirmwareUpdaters();
+    FirmwareUpdaterGen1* GetFirmwareUpdaterGen1() const noexcept { return updaterGen1.get(); }
+    FirmwareUpdaterGen2* GetFirmwareUpdaterGen2() const noexcept { return updaterGen2.get(); }
+
+    static bool IsGeneration1MonitorClass (const juce::String& className);
+
+    // The barcode a generation-1 loudspeaker gets back after its update: its
+    // own, except for a few units that left the factory without a usable one.
+    static juce::String FirmwareBarcodeFor (int64_t serial, const juce::String& barcode);
+
     // ---- accessors ------------------------------------------------------------------
 
     const juce::String& GetName() const noexcept { return name; }
@@ -289,6 +322,10 @@ private:
 
     juce::String pictureKey;
     juce::String imageState { kImageNotPlaced };
+
+    // Created by the first CheckFirmwareUpdate of the node's family.
+    std::unique_ptr<FirmwareUpdaterGen1> updaterGen1;
+    std::unique_ptr<FirmwareUpdaterGen2> updaterGen2;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpeakerNode)
 };

@@ -1,8 +1,15 @@
 #include "SimulatedScenario.h"
 
 #include "SimulatedKNetNetwork.h"
+#include "VirtualGen1Monitor.h"
+#include "VirtualQJSubwoofer.h"
+#include "VirtualSubwooferGen1.h"
+#include "VirtualSubwooferGen2.h"
 #include "VirtualTqxAdapter.h"
+#include "VirtualAesEbuDev.h"
+#include "VirtualThreewayGen2.h"
 #include "VirtualTwowayGen2.h"
+#include "VirtualWooferExtensionGen2.h"
 
 #include <algorithm>
 #include <climits>
@@ -344,6 +351,20 @@ std::unique_ptr<VirtualLoudspeaker> SimulatedScenario::CreateFamilyDevice (const
     // One line per family.
     if (VirtualTwowayGen2::IsTwowayGen2Model (identity.model))
         return std::make_unique<VirtualTwowayGen2> (identity, acoustics);
+    if (VirtualGen1Monitor::IsGen1MonitorModel (identity.model))
+        return std::make_unique<VirtualGen1Monitor> (identity, acoustics);
+    if (VirtualSubwooferGen1::IsSubwooferGen1Model (identity.model))
+        return std::make_unique<VirtualSubwooferGen1> (identity, acoustics);
+    if (VirtualQJSubwoofer::IsQJSubwooferModel (identity.model))
+        return std::make_unique<VirtualQJSubwoofer> (identity, acoustics);
+    if (VirtualSubwooferGen2::IsSubwooferGen2Model (identity.model))
+        return std::make_unique<VirtualSubwooferGen2> (identity, acoustics);
+    if (VirtualThreewayGen2::IsThreewayGen2Model (identity.model))
+        return std::make_unique<VirtualThreewayGen2> (identity, acoustics);
+    if (VirtualWooferExtensionGen2::IsWooferExtensionGen2Model (identity.model))
+        return std::make_unique<VirtualWooferExtensionGen2> (identity, acoustics);
+    if (VirtualAesEbuDev::IsAesEbuDevModel (identity.model))
+        return std::make_unique<VirtualAesEbuDev> (identity, acoustics);
     return nullptr;
 }
 

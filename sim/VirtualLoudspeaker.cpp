@@ -63,8 +63,8 @@ VirtualLoudspeaker::VirtualLoudspeaker (Identity id, Acoustics a)
 
 std::optional<KNetReplyFrame> VirtualLoudspeaker::HandleRequest (const KNetRequestFrame& request, SimulatedKNetNetwork& network)
 {
-    // Off the bus: hears nothing, changes nothing.
-    if (silent)
+    // Off the bus, or restarting: hears nothing, changes nothing.
+    if (silent || IsRestarting (network.GetClock().NowMs()))
         return std::nullopt;
 
     bool handled = false;

@@ -147,6 +147,10 @@ protected:
     virtual std::optional<KNetReplyFrame> HandleBroadcast (const KNetRequestFrame& request, SimulatedKNetNetwork& network);
     virtual KNetReplyFrame BuildPingReply();
     virtual std::optional<KNetReplyFrame> HandleSignalMode (const KNetRequestFrame& request);
+    // While this answers true the device hears nothing, discovery included
+    // (a loudspeaker restarting after a firmware stage). Asked before every
+    // request with the bus's time.
+    virtual bool IsRestarting (double nowMs) { (void) nowMs; return false; }
 
     // Text of 0x22: Model, Type and the three versions joined by blanks; the
     // versions without their points (points end a field there) and at most

@@ -29,8 +29,22 @@ Generation-2 container ("KFW2", all numbers high byte first):
     64+n    4     CRC-32 (IEEE) of everything before it
     68+n    4     "KEND"
 
-The older loudspeakers take a different container; their images are added by
-a writer of their own in WRITERS when they are needed.
+Generation-1 images (the older two-way and three-way monitors) are Intel HEX
+text of a 32 KB flash image, scrambled the way the program's
+Utils::DescrambleFirmwareHex undoes it:
+
+    image   0000..3BFF microcontroller part, 3C00..3DFF handler sector,
+            4000..7BFF DSP part; a synthetic image fills a few regions of each
+            with pseudo-random bytes and a marker text naming the image
+            (bytes 0002 and 7BFF, which the loudspeaker marks during an
+            update, and the settings area 7600..79FF are left erased)
+    text    data records of at most 32 bytes, CR LF after each, then the
+            end-of-file record ":00000001FF"
+    scramble  each text byte is split over two bytes (its even bits in one,
+            its odd bits in the other, alternating per byte, the other bits
+            pseudo-random); the first of each pair goes to the first half of
+            the file, the second to the second half; the two halves are then
+            interleaved byte by byte and XORed with a 24-byte key
 """
 
 import argparse
@@ -133,9 +147,110 @@ def gen2_image(resource_name):
     return body + struct.pack(">I", zlib.crc32(body)) + TRAILER_MAGIC
 
 
+# Resource names of the generation-1 images, as the updater's image table
+# names them.
+GEN1_IMAGES = [
+    "_K211A_2_0008_0300_0300_bin",
+    "_K212A_2_0008_0300_0300_bin",
+    "_K212A_2_0008_0300_0301_bin",
+    "_K214A_3_0010_0300_0300_bin",
+    "_K214A_3_0010_0300_0301_bin",
+    "_K214A_3_0010_0300_0302_bin",
+    "_K222CF_3_0010_0300_0300_bin",
+    "_K222CF_3_0010_0300_0301_bin",
+    "_K205A_3_0013_0300_0300_bin",
+    "_K205A_3_0015_0300_0300_bin",
+    "_K221A_3_0014_0300_0300_bin",
+    "_K221A_3_0016_0300_0300_bin",
+    "_K222A_3_0014_0300_0300_bin",
+    "_K222A_3_0016_0300_0300_bin",
+    "_K222AC_3_0016_0300_0300_bin",
+    "_K222DF_3_0014_0300_0300_bin",
+    "_K222DF_3_0016_0300_0300_bin",
+    "_K218A_3_0014_0300_0300_bin",
+    "_K218AC_3_0014_0300_0300_bin",
+    "_K220A_3_0014_0300_0300_bin",
+]
+
+GEN1_IMAGE_BYTES = 0x8000
+GEN1_RECORD_BYTES = 32
+# (first address, length) of the regions a synthetic image fills.
+GEN1_REGIONS = [
+    (0x0000, 0x400),    # start of the microcontroller part
+    (0x3BE0, 0x20),     # its last bytes
+    (0x3C00, 0x200),    # the handler sector
+    (0x4000, 0x400),    # start of the DSP part
+    (0x7BC0, 0x3F),     # its last bytes, up to the validity byte
+]
+# Bytes the loudspeaker writes itself during an update; they stay erased.
+GEN1_LEFT_ERASED = {0x0002, 0x7BFF}
+GEN1_MICRO_MARKER_AT = 0x0010
+GEN1_DSP_MARKER_AT = 0x4010
+
+
+def gen1_key():
+    """The descrambler's key: twelve bytes from a seed and a step, twice."""
+    half = bytes(((0x6B + 0x3D * i) & 0xFF) ^ (0xA5 >> (i % 3)) for i in range(12))
+    return half + half
+
+
+def intel_hex(image):
+    """Data records for every byte that is not None, then the end record."""
+    lines = []
+    address = 0
+    while address < len(image):
+        if image[address] is None:
+            address += 1
+            continue
+        data = bytearray()
+        while (address + len(data) < len(image) and image[address + len(data)] is not None
+               and len(data) < GEN1_RECORD_BYTES):
+            data.append(image[address + len(data)])
+        record = bytes([len(data), address >> 8, address & 0xFF, 0]) + bytes(data)
+        checksum = (-sum(record)) & 0xFF
+        lines.append(":" + (record + bytes([checksum])).hex().upper())
+        address += len(data)
+    lines.append(":00000001FF")
+    return ("\r\n".join(lines) + "\r\n").encode("ascii")
+
+
+def gen1_scramble(text, seed):
+    """The inverse of the program's descrambling."""
+    half = len(text)
+    noise = pseudo_random(seed ^ 0x5A5A5A5A, 2 * half)
+    woven = bytearray(2 * half)
+    for j, byte in enumerate(text):
+        first, second = (0x55, 0xAA) if j % 2 == 0 else (0xAA, 0x55)
+        woven[2 * j] = (byte & first) | (noise[2 * j] & ~first & 0xFF)
+        woven[2 * j + 1] = (byte & second) | (noise[2 * j + 1] & ~second & 0xFF)
+    interleaved = bytearray(2 * half)
+    interleaved[0::2] = woven[:half]
+    interleaved[1::2] = woven[half:]
+    key = gen1_key()
+    return bytes(b ^ key[i % len(key)] for i, b in enumerate(interleaved))
+
+
+def gen1_image(resource_name):
+    if not re.match(r"^_K\w+_\d_\d{4}_\d{4}_\d{4}_bin$", resource_name):
+        raise ValueError(f"not a generation-1 image name: {resource_name}")
+    seed = zlib.crc32(resource_name.encode("ascii"))
+    image = [None] * GEN1_IMAGE_BYTES
+    for number, (start, length) in enumerate(GEN1_REGIONS):
+        for offset, byte in enumerate(pseudo_random(seed + number, length)):
+            image[start + offset] = byte
+    name = resource_name.encode("ascii")
+    for at, text in ((GEN1_MICRO_MARKER_AT, MARKER + name), (GEN1_DSP_MARKER_AT, MARKER + name + b" DSP")):
+        image[at:at + len(text)] = list(text)
+    for address in GEN1_LEFT_ERASED:
+        image[address] = None
+    assert len(image) == GEN1_IMAGE_BYTES
+    return gen1_scramble(intel_hex(image), seed)
+
+
 # kind -> (resource names, writer)
 WRITERS = {
     "gen2": (GEN2_IMAGES, gen2_image),
+    "gen1": (GEN1_IMAGES, gen1_image),
 }
 
 

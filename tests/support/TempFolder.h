@@ -9,8 +9,10 @@
 // everything in it at the end of the test.
 struct TempFolder
 {
+    // A unique name: test programs run side by side, and two of them picking
+    // the same "nonexistent" name would delete each other's files.
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("tqx-test", "", false);
+                            .getChildFile ("tqx-test-" + juce::Uuid().toString());
 
     TempFolder() { folder.createDirectory(); }
     ~TempFolder() { folder.deleteRecursively(); }

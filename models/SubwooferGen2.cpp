@@ -1,0 +1,815 @@
+#include "SubwooferGen2.h"
+
+#include "TwowayGen2Filters.h"
+
+#include "network/KNetCommandBuilder.h"
+#include "network/kesKNetEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    using TwowayGen2Filters::Outcome;
+
+    // Requests this family builds itself.
+    constexpr uint8_t kSettingsCommand = 0x10;
+    constexpr uint8_t kLevelParameter = 0x01;
+    constexpr uint8_t kStartupLevelSelector = 0x05;
+    constexpr uint8_t kStoreCommand = 0x15;
+    constexpr uint8_t kStoreSettings = 0x33;
+    constexpr uint8_t kStatusCommand = 0x55;
+    constexpr uint8_t kStatusSelector = 0x84;
+    constexpr uint8_t kQvzCommand = 0x3A;
+    constexpr uint8_t kLedSelector = 0x06;
+    constexpr uint8_t kRoutingCommand = 0x40;
+    constexpr uint8_t kRoutingMain = 0x00;      // [a 40 00 h g x]
+    constexpr uint8_t kRoutingLfe = 0x01;       // [a 40 01 h e y]
+    constexpr uint8_t kMultiChannelCommand = 0x42;
+    constexpr uint8_t kMultiChannelOn = 0x12;
+    constexpr uint8_t kFullBandOff = 0x00;
+
+    // Status reply: eight status bytes from reply byte 2, three bytes not
+    // used, then the value byte (tenths, sign removed).
+    constexpr int kStatusFirstByte = 2;
+    constexpr int kStatusByteCount = 8;
+    constexpr int kStatusValueByte = 13;
+    constexpr int kReplyTrailerBytes = 3;
+    constexpr double kStatusValueScale = 10.0;
+
+    // Signal mode with m1 (the phase-alignment tone), built here: mode 04
+    // with pink noise (m2) or 08, the level, 85 Hz, the fixed trailer.
+    constexpr uint8_t kSignalModeCommand = 0x05;
+    constexpr uint8_t kNoiseMode = 0x04;
+    constexpr uint8_t kToneMode = 0x08;
+    constexpr uint8_t kSignalOn = 0x80;
+    constexpr uint32_t kZeroLevelWord = 0x000016;
+    constexpr uint32_t kAlignmentToneHz = 85;
+    constexpr uint32_t kSignalTrailer = 0x0002DA;
+
+    // The measurement plays full band.
+    constexpr int kMeasurementCrossoverHz = 120;
+
+    constexpr int kAfterDelayMs = 40;
+    constexpr int kMaxCrossoverHz = 255;   // one byte on the wire
+
+    const char* const kModels[] = { "K225A", "K226A", "K227A", "K228A", "K229A", "K230A" };
+
+    bool AllFinite (std::initializer_list<double> values)
+    {
+        return std::all_of (values.begin(), values.end(), [] (double v) { return std::isfinite (v); });
+    }
+
+    float UsableQ (float q)
+    {
+        return std::isfinite (q) && q > 0.0f ? q : 1.0f;
+    }
+
+    int WholeDb (float db)
+    {
+        const double whole = std::trunc ((double) db);
+        return (int) std::clamp (whole, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
+    }
+
+    void AppendWord24 (KNetBuffer& buffer, uint32_t word)
+    {
+        KNetCommandBuilder::AppendU24 (buffer, (int64_t) word);
+    }
+}
+
+bool SubwooferGen2::HandlesModel (const juce::String& model)
+{
+    return std::any_of (std::begin (kModels), std::end (kModels), [&model] (const char* m) { return model == m; });
+}
+
+SubwooferGen2::SubwooferGen2()
+{
+    className = kClassName;
+}
+
+SubwooferGen2::SubwooferGen2 (const SubwooferGen2& source, bool copyCalibration)
+    : DeviceModel (source, copyCalibration),
+      crossover (source.crossover),
+      analogOutputHighPass (source.analogOutputHighPass),
+      phaseCalibratedWith (source.phaseCalibratedWith),
+      lfeChannel (source.lfeChannel),
+      lfePlus10dB (source.lfePlus10dB),
+      lfeCrossover (source.lfeCrossover),
+      multiChannelAesEbu (source.multiChannelAesEbu)
+{
+    className = kClassName;
+    if (copyCalibration)
+    {
+        phase = source.phase;
+        notches = source.notches;
+    }
+    else
+    {
+        // The rates come back with the next write of each notch.
+        for (auto& n : notches)
+            n.sampleRate = 0;
+    }
+    appliedCrossover = crossover;
+    appliedPhase = phase;
+}
+
+void SubwooferGen2::Log (const juce::String& text) const
+{
+    juce::Logger::writeToLog ("\t" + juce::String (kClassName) + ": " + text);
+}
+
+bool SubwooferGen2::Send()
+{
+    engine->Transact (message);
+    return message.IsAccepted();
+}
+
+int SubwooferGen2::GetNotchSampleRate (int index) const noexcept
+{
+    return index >= 0 && index < kNotchCount ? notches[(size_t) index].sampleRate : 0;
+}
+
+// ---- level, delay, gain ---------------------------------------------------------------
+
+void SubwooferGen2::SetLevel (double db, bool sendOnly)
+{
+    if (! std::isfinite (db))
+    {
+        Log ("level is not a number: ignored");
+        return;
+    }
+    if (! sendOnly)
+        level = db;
+    if (! IsOnline())
+        return;
+
+    KNetCommandBuilder::SetLevel (message, (uint8_t) busAddress, (float) LevelToSend (db));
+    Send();
+}
+
+bool SubwooferGen2::SetDelay (double ms, bool sendOnly)
+{
+    if (! std::isfinite (ms))
+    {
+        Log ("delay is not a number: ignored");
+        return false;
+    }
+    if (! sendOnly)
+        timeOfFlightDelay = std::clamp (ms, 0.0, kMaxDelayMs);
+    if (! IsOnline())
+        return false;
+
+    SetPhaseNegative (appliedPhase < 0, sendOnly);
+
+    // The phase the subwoofer plays is extra delay: the part of a period at
+    // the crossover it currently plays.
+    float wire = 0.0f;
+    if (! measurementBypass)
+        wire = (float) (PhaseToDelayMs (appliedPhase, appliedCrossover) + ms + videoDelay);
+    wire = std::clamp (wire, 0.0f, (float) kMaxDelayMs);
+    KNetCommandBuilder::SetDelay (message, (uint8_t) busAddress, wire);
+    return Send();
+}
+
+int SubwooferGen2::GetDelayHeadroom()
+{
+    // An imported delay is stored as read; it may lie far outside 0..200.
+    const double headroom = std::trunc (kMaxDelayMs - timeOfFlightDelay - PhaseToDelayMs (appliedPhase, appliedCrossover));
+    return (int) std::clamp (headroom, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
+}
+
+void SubwooferGen2::SetVideoDelay (int ms, bool sendOnly)
+{
+    if (sendOnly)
+    {
+        // Played with the video delay given, while the stored one stays.
+        const double stored = videoDelay;
+        videoDelay = ms;
+        SetDelay (timeOfFlightDelay, true);
+        videoDelay = stored;
+        return;
+    }
+    videoDelay = ms;
+    SetDelay (timeOfFlightDelay, false);
+}
+
+int SubwooferGen2::GetVideoDelay()
+{
+    return (int) videoDelay;
+}
+
+bool SubwooferGen2::SetOptionalGain (float db, bool sendOnly)
+{
+    if (! std::isfinite (db))
+    {
+        Log ("optional gain is not a number: ignored");
+        return false;
+    }
+    if (! sendOnly)
+        optionalGain = WholeDb (db);
+    if (! IsOnline())
+        return false;
+    KNetCommandBuilder::SetOptionalGain (message, (uint8_t) busAddress, db);
+    return Send();
+}
+
+bool SubwooferGen2::GetOptionalGain (float& db)
+{
+    db = (float) optionalGain;
+    return false;
+}
+
+// ---- crossover, phase, routing -----------------------------------------------------------
+
+bool SubwooferGen2::SetCrossover (int hz, bool sendOnly)
+{
+    if (hz < 0 || hz > kMaxCrossoverHz)
+    {
+        Log (juce::String::formatted ("crossover of %d Hz cannot be sent: ignored", hz));
+        return false;
+    }
+    if (! sendOnly)
+        crossover = hz;
+    appliedCrossover = hz == kHighPassedCrossover ? kHighPassedCrossoverHz : hz;
+    if (! IsOnline())
+        return false;
+
+    const auto address = (uint8_t) busAddress;
+    if (hz == kFullBandCrossover)
+    {
+        // Full band: the routing is cleared first and then given again.
+        message.BeginRequest (address, kRoutingCommand);
+        for (int i = 0; i < 4; ++i)
+            message.request.AppendByte (0x00);
+        message.EndRequest();
+        Send();
+    }
+    SetInput (input, false, false, true, true);
+
+    const int sent = hz == kHighPassedCrossover ? kHighPassedCrossoverHz
+                   : hz == kFullBandCrossover   ? kFullBandCrossoverSentHz
+                                                : hz;
+    KNetCommandBuilder::SetSubwooferCrossoverGen2 (message, address, sent);
+    Send();
+    SetAnalogOutputHighPass (hz == kHighPassedCrossover ? 1 : 0, sendOnly);
+    const bool accepted = message.IsAccepted();
+
+    // The phase term depends on the crossover. Re-sent with the stored delay:
+    // a delay that was only played (the calibration bypass plays 0 ms) must
+    // not come back as the loudspeaker's delay.
+    SetDelay (timeOfFlightDelay, sendOnly);
+    return accepted;
+}
+
+void SubwooferGen2::SetAnalogOutputHighPass (int on, bool sendOnly)
+{
+    if (! sendOnly)
+        analogOutputHighPass = on != 0 ? 1 : 0;
+    if (! IsOnline())
+        return;
+    KNetCommandBuilder::SetOption3C (message, (uint8_t) busAddress, on);
+    Send();
+}
+
+void SubwooferGen2::SetPhase (int degrees, bool sendOnly)
+{
+    if (! sendOnly)
+        phase = degrees;
+    appliedPhase = degrees;
+    if (IsOnline())
+        SetDelay (timeOfFlightDelay, sendOnly);
+}
+
+void SubwooferGen2::SetPhaseCalibratedWith (juce::String serialText)
+{
+    // One line of the setup file: a line break would end the block's line.
+    phaseCalibratedWith = serialText.removeCharacters ("\r\n");
+}
+
+bool SubwooferGen2::SetPhaseNegative (bool negative, bool sendOnly)
+{
+    phaseNegative = negative;
+    if (IsOnline())
+    {
+        // The loudspeaker takes its polarity from notch 1 coming again; the
+        // flag itself is not sent. While bypassing, notch 1 stays flat.
+        if (notchesFlat)
+            SendNotch (0, 0.0f, true);
+        else
+            SendNotch (0, notches[0].gain, sendOnly);
+    }
+    return false;
+}
+
+bool SubwooferGen2::GetPhaseNegative (bool& negative)
+{
+    negative = phaseNegative;
+    return false;
+}
+
+bool SubwooferGen2::SetInput (int newInput, bool digitalA, bool, bool send, bool sendOnly)
+{
+    if (! sendOnly)
+        input = newInput;
+    if (! send || ! IsOnline())
+        return false;
+    return SendRouting (newInput, digitalA);
+}
+
+bool SubwooferGen2::SendRouting (int routedInput, bool digitalA)
+{
+    // The LFE is split off the AES/EBU sub-channels the input takes.
+    const int d = routedInput & kInputAesBits;
+    const int lfe = (lfeChannel == kLfeSubChannelA || lfeChannel == kLfeSubChannelB) ? lfeChannel : kLfeNone;
+    const bool split = (d & lfe) != 0;
+    const int x = split ? d - lfe : d;
+    const int y = split ? lfe : 0;
+
+    struct Rows
+    {
+        uint8_t h, g, x, e, y;
+    };
+    Rows rows {};
+    if (! digitalA)
+    {
+        if (routedInput == 0)
+            rows = { 0x00, 0x00, 0, 0x00, 0 };
+        else if (routedInput >= 1 && routedInput <= 3)
+            rows = { 0x02, 0x00, (uint8_t) x, 0x00, (uint8_t) y };
+        else if (routedInput == 4)
+            rows = { 0x01, 0x02, 0, 0x01, 0 };
+        else if (routedInput >= 5 && routedInput <= 7)
+            rows = { 0x04, 0x02, (uint8_t) x, 0x01, (uint8_t) y };
+        else
+        {
+            Log (juce::String::formatted ("input %d has no routing: nothing sent", routedInput));
+            return false;
+        }
+    }
+    else
+    {
+        if (routedInput == 0)
+            rows = { 0x03, 0x00, 0, 0x00, 0 };
+        else if (routedInput >= 1 && routedInput <= 3)
+            rows = { 0x03, 0x02, (uint8_t) x, (uint8_t) (routedInput == 3 || split ? 0x01 : 0x00), (uint8_t) y };
+        else if (routedInput == 4)
+            rows = { 0x03, 0x02, 0, 0x01, 0 };
+        else
+        {
+            Log (juce::String::formatted ("input %d has no digital routing: nothing sent", routedInput));
+            return false;
+        }
+    }
+
+    const auto address = (uint8_t) busAddress;
+    auto build = [this, address] (uint8_t row, uint8_t a, uint8_t b, uint8_t c)
+    {
+        message.BeginRequest (address, kRoutingCommand);
+        message.request.AppendByte (row);
+        message.request.AppendByte (a);
+        message.request.AppendByte (b);
+        message.request.AppendByte (c);
+        message.EndRequest();
+    };
+    build (kRoutingMain, rows.h, rows.g, rows.x);
+    const bool first = Send();
+    build (kRoutingLfe, rows.h, rows.e, rows.y);
+    return Send() && first;
+}
+
+void SubwooferGen2::SetAesChannels (int channel1, int, int, int, bool, bool)
+{
+    // The subwoofer has one digital input; the other channels are always 0.
+    aesChannels = { channel1, 0, 0, 0 };
+}
+
+void SubwooferGen2::GetLfeSettings (int& channel, int& hz, bool& plus10dB, bool&, int&)
+{
+    channel = lfeChannel;
+    hz = lfeCrossover;
+    plus10dB = lfePlus10dB != 0;
+}
+
+void SubwooferGen2::SetLfeSettings (int channel, int hz, bool plus10dB, bool, int)
+{
+    lfeChannel = channel;
+    lfeCrossover = hz;
+    lfePlus10dB = plus10dB ? 1 : 0;
+    if (! IsOnline())
+        return;
+
+    // The routing splits the LFE's sub-channel off the digital inputs.
+    if (input >= 1 && input <= 3)
+        SetInput (input, false, false, true, true);
+    KNetCommandBuilder::SetOption3E (message, (uint8_t) busAddress, lfePlus10dB);
+    Send();
+}
+
+bool SubwooferGen2::SetMultiChannelAesEbu (bool on, bool sendOnly)
+{
+    if (! sendOnly && on)
+    {
+        // Fed by the AES/EBU interface: both sub-channels, the LFE in B.
+        lfeChannel = kLfeSubChannelB;
+        SetInput (kInputBothSubChannels, false, false, false, false);
+        SetAesChannels (kInputBothSubChannels, 0, 0, 0, false, false);
+    }
+    if (! sendOnly)
+        multiChannelAesEbu = on;
+    if (! IsOnline())
+        return false;
+
+    SetLfeSettings (lfeChannel, lfeCrossover, lfePlus10dB != 0, false, 0);
+    message.BeginRequest ((uint8_t) busAddress, kMultiChannelCommand);
+    message.request.AppendByte (0x00);
+    message.request.AppendByte (on ? kMultiChannelOn : 0x00);
+    message.EndRequest();
+    return Send();
+}
+
+bool SubwooferGen2::GetMultiChannelAesEbu (bool& on)
+{
+    on = multiChannelAesEbu;
+    return true;
+}
+
+// ---- notches -------------------------------------------------------------------------------
+
+void SubwooferGen2::SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly)
+{
+    if (index < 0 || index >= kNotchCount)
+    {
+        Log (juce::String::formatted ("there is no notch %d: ignored", index + 1));
+        return;
+    }
+    if (! AllFinite ({ frequency, gain, q }) || q <= 0.0f)
+    {
+        Log (juce::String::formatted ("notch %d with frequency %g, gain %g, Q %g cannot be played: ignored",
+                                      index + 1, (double) frequency, (double) gain, (double) q));
+        return;
+    }
+
+    gain = std::min (gain, kMaxNotchGainDb);
+    auto& notch = notches[(size_t) index];
+    if (! sendOnly)
+    {
+        notch.frequency = frequency;
+        notch.gain = gain;
+        notch.q = q;
+    }
+    notch.sampleRate = kSampleRate;
+    if (! IsOnline())
+        return;
+
+    Outcome outcome;
+    const auto biquad = TwowayGen2Filters::PeakingSingleExponent (frequency, gain, q, kSampleRate, outcome);
+    if (outcome == Outcome::notRunnable)
+        Log (juce::String::formatted ("notch %d at %g Hz cannot run at %d Hz: sent flat", index + 1, (double) frequency, kSampleRate));
+    TwowayGen2Filters::BuildWrite (message, (uint8_t) busAddress, (uint8_t) index, biquad);
+    Send();
+}
+
+void SubwooferGen2::SendNotch (int index, float gain, bool sendOnly)
+{
+    // From copies: a send-only call must not touch the stored values.
+    auto n = notches[(size_t) index];
+    float q = UsableQ (n.q);
+    SetNotch (index, n.frequency, gain, q, sendOnly);
+}
+
+void SubwooferGen2::GetNotch (int index, float& frequency, float& gain, float& q)
+{
+    if (index < 0 || index >= kNotchCount)
+        return;
+
+    auto& notch = notches[(size_t) index];
+    if (notch.sampleRate == 0 && IsOnline())
+    {
+        // Every notch runs at the processing rate; the read only wakes the slot.
+        notch.sampleRate = kSampleRate;
+        TwowayGen2Filters::BuildRead (message, (uint8_t) busAddress, (uint8_t) index);
+        engine->Transact (message);
+    }
+    frequency = notch.frequency;
+    gain = notch.gain;
+    q = notch.q;
+}
+
+std::vector<FilterRecord> SubwooferGen2::GetFilters()
+{
+    std::vector<FilterRecord> list;
+    list.reserve ((size_t) kNotchCount);
+    for (const auto& n : notches)
+    {
+        FilterRecord r;
+        r.index = (int) list.size();
+        r.type = FilterRecord::kTypeNotch;
+        r.frequency = n.frequency;
+        r.gain = n.gain;
+        r.q = n.q;
+        // Until a copied notch is written again its rate reads 0; it still runs at 12 kHz.
+        r.sampleRate = n.sampleRate != 0 ? n.sampleRate : kSampleRate;
+        r.ComputeCoefficients();
+        list.push_back (r);
+    }
+    return list;
+}
+
+// ---- signal modes and measurement ------------------------------------------------------------
+
+bool SubwooferGen2::SetOutputMode (bool m1, bool m2, bool, bool m4, bool m5, bool m6, bool m7, bool m8, bool m9,
+                                   int outputLevel, int tone)
+{
+    if (! IsOnline())
+        return false;
+
+    const auto address = (uint8_t) busAddress;
+    if (m1)
+        SetOptionalGain (0.0f, true);
+    if (m5)
+    {
+        KNetCommandBuilder::SetSubwooferCrossoverGen2 (message, address, kMeasurementCrossoverHz);
+        Send();
+    }
+
+    if (m1)
+    {
+        uint8_t flags = kSignalOn;
+        if (m9) flags |= 0x04;
+        if (m8) flags |= 0x08;
+        if (m7) flags |= 0x10;
+        if (m6) flags |= 0x1C;
+
+        uint32_t levelWord = kZeroLevelWord;
+        if (m2 && outputLevel < 0)
+            levelWord = (uint32_t) outputLevel & 0xFFFFFF;
+        else if (m2 && outputLevel > 0)
+            levelWord = (uint32_t) (outputLevel % 256);
+
+        message.BeginRequest (address, kSignalModeCommand);
+        auto& r = message.request;
+        r.AppendByte (m2 ? kNoiseMode : kToneMode);
+        r.AppendByte (flags);
+        r.AppendByte (0x00);
+        r.AppendByte (0x00);
+        AppendWord24 (r, levelWord);
+        AppendWord24 (r, kAlignmentToneHz);
+        AppendWord24 (r, kSignalTrailer);
+        message.EndRequest();
+        return Send();
+    }
+
+    if (! m5 && appliedCrossover >= 0 && appliedCrossover <= kMaxCrossoverHz)
+    {
+        KNetCommandBuilder::SetSubwooferCrossoverGen2 (message, address, appliedCrossover);
+        Send();
+    }
+    KNetCommandBuilder::SetSignalModeGen2 (message, address, false, m2, false, m4, m5, m6, m7, m8, m9,
+                                           false, false, outputLevel, tone);
+    return Send();
+}
+
+bool SubwooferGen2::PrepareMeasurement (float masterLevelDb, double, bool bypass, bool measurementCrossover)
+{
+    if (! IsOnline())
+        return false;
+
+    if (bypass)
+        SetCalibrationBypass (true, 0.0, false);
+    if (measurementCrossover)
+    {
+        KNetCommandBuilder::SetCrossoverGen2 (message, (uint8_t) busAddress, kMeasurementCrossoverHz);
+        Send();
+    }
+    engine->SetMasterVolume (masterLevelDb);
+    if (IsOnline())
+    {
+        KNetCommandBuilder::SetSubwooferCrossoverGen2 (message, (uint8_t) busAddress, kMeasurementCrossoverHz);
+        Send();
+        KNetCommandBuilder::SetSignalModeGen2 (message, (uint8_t) busAddress, false, false, false, false, true,
+                                               false, false, false, false, false, false, 0, 0);
+        Send();
+    }
+    return true;
+}
+
+void SubwooferGen2::SetCalibrationBypass (bool full, double, bool)
+{
+    measurementBypass = full;
+    SetDelay (0.0, true);
+    if (full)
+    {
+        SetLevel (0.0, true);
+        SetOptionalGain (0.0f, true);
+    }
+    for (int i = 0; i < kNotchCount; ++i)
+        SendNotch (i, 0.0f, true);
+    notchesFlat = true;
+}
+
+void SubwooferGen2::SendAllSettings()
+{
+    measurementBypass = false;
+    notchesFlat = false;
+
+    const bool online = IsOnline();
+    if (online)
+    {
+        KNetCommandBuilder::Reset (message, (uint8_t) busAddress);
+        Send();
+    }
+    SetDelay (timeOfFlightDelay, false);
+    if (online)
+        engine->GetClock().SleepMs (kAfterDelayMs);
+    SetLevel (level, false);
+    SetOptionalGain ((float) optionalGain, false);
+    SetAesChannels (aesChannels[0], aesChannels[1], aesChannels[2], aesChannels[3], true, false);
+    SetMultiChannelAesEbu (multiChannelAesEbu, false);
+    SetCrossover (crossover, false);
+    SetAnalogOutputHighPass (analogOutputHighPass, false);
+    SetPhase (phase, false);
+    SetLfeSettings (lfeChannel, lfeCrossover, lfePlus10dB != 0, false, 0);
+    for (int i = 0; i < kNotchCount; ++i)
+    {
+        // A Q no notch can have (read unchecked from a file) is played and kept as 1.
+        notches[(size_t) i].q = UsableQ (notches[(size_t) i].q);
+        SendNotch (i, notches[(size_t) i].gain, false);
+    }
+
+    if (IsOnline())
+    {
+        KNetCommandBuilder::SetMonitorFullBand (message, (uint8_t) busAddress, kFullBandOff);
+        Send();
+    }
+}
+
+void SubwooferGen2::BackupSettings()
+{
+    backupLevel = level;
+    backupDelay = timeOfFlightDelay;
+    backup.optionalGain = optionalGain;
+    backup.crossover = crossover;
+    backup.notches = notches;
+}
+
+void SubwooferGen2::RestoreSettings()
+{
+    level = backupLevel;
+    timeOfFlightDelay = backupDelay;
+    optionalGain = backup.optionalGain;
+    crossover = backup.crossover;
+    for (size_t i = 0; i < notches.size(); ++i)
+    {
+        notches[i].frequency = backup.notches[i].frequency;
+        notches[i].gain = backup.notches[i].gain;
+        notches[i].q = backup.notches[i].q;
+    }
+}
+
+// ---- status, memory, power saving ------------------------------------------------------------
+
+bool SubwooferGen2::ReadStatus (int status[8], double& value)
+{
+    if (! IsOnline())
+        return false;
+
+    message.BeginRequest ((uint8_t) busAddress, kStatusCommand);
+    message.request.AppendByte (kStatusSelector);
+    message.EndRequest();
+    if (! Send())
+        return false;
+
+    const auto& r = message.response;
+    if (r.length - kReplyTrailerBytes <= kStatusValueByte)
+    {
+        Log (juce::String::formatted ("status reply of %d bytes is too short: ignored", r.length));
+        return false;
+    }
+    for (int i = 0; i < kStatusByteCount; ++i)
+        status[i] = r.data[(size_t) (kStatusFirstByte + i)];
+    value = -(double) r.data[(size_t) kStatusValueByte] / kStatusValueScale;
+    return true;
+}
+
+bool SubwooferGen2::IsStoredSwitchOn()
+{
+    int status[kStatusByteCount] {};
+    double value = 0.0;
+    if (! ReadStatus (status, value))
+        return false;
+    return (status[3] & 0x04) != 0 || (status[0] & 0x80) != 0;
+}
+
+bool SubwooferGen2::GetSystemLatency (double& seconds)
+{
+    seconds = kSystemLatencySeconds;
+    return true;
+}
+
+namespace
+{
+    void BuildStore (KNetMessage& message, uint8_t address)
+    {
+        message.BeginRequest (address, kStoreCommand);
+        message.request.AppendByte (kStoreSettings);
+        message.request.AppendByte (0x00);
+        message.EndRequest();
+    }
+
+    void BuildStartupLevel (KNetMessage& message, uint8_t address, double db)
+    {
+        message.BeginRequest (address, kSettingsCommand);
+        message.request.AppendByte (kLevelParameter);
+        message.request.AppendByte (kStartupLevelSelector);
+        // Above 0 dB the word would overflow; the level travels in single precision.
+        KNetCommandBuilder::AppendGain24 (message.request, (double) (float) std::min (db, 0.0));
+        message.EndRequest();
+    }
+}
+
+bool SubwooferGen2::StoreSettings()
+{
+    if (! IsOnline())
+        return false;
+    BuildStore (message, (uint8_t) busAddress);
+    return Send();
+}
+
+bool SubwooferGen2::StoreSettingsWithLevelOffset (float, float offsetDb)
+{
+    if (! std::isfinite (offsetDb))
+    {
+        Log ("level offset is not a number: nothing stored");
+        return false;
+    }
+    if (! IsOnline())
+        return false;
+    SetLevel (level + offsetDb, true);
+    BuildStore (message, (uint8_t) busAddress);
+    return Send();
+}
+
+bool SubwooferGen2::StoreDefaults()
+{
+    if (! IsOnline())
+        return false;
+
+    const auto address = (uint8_t) busAddress;
+    BuildStartupLevel (message, address, 0.0);
+    if (! Send())
+        return false;
+    KNetCommandBuilder::SetQvzDelay (message, address, 0);
+    if (! Send())
+        return false;
+    KNetCommandBuilder::SetQvzSensitivity (message, address, kQvzSensitivityLow);
+    if (! Send())
+        return false;
+    // The memory keeps the default crossover; the live one comes back after
+    // it, also when the memory refused: the subwoofer must not go on
+    // playing a crossover the user did not choose.
+    SetCrossover (kDefaultCrossoverHz, true);
+    BuildStore (message, address);
+    const bool accepted = Send();
+    SetCrossover (crossover, true);
+    return accepted;
+}
+
+bool SubwooferGen2::SetStartupLevel (double db)
+{
+    if (std::isnan (db))
+    {
+        Log ("start-up level is not a number: ignored");
+        return false;
+    }
+    if (! IsOnline())
+        return false;
+    BuildStartupLevel (message, (uint8_t) busAddress, db);
+    if (! Send())
+        return false;
+    BuildStore (message, (uint8_t) busAddress);
+    return Send();
+}
+
+bool SubwooferGen2::SetQVZ (int delay, int sensitivity)
+{
+    if (! IsOnline())
+        return false;
+    KNetCommandBuilder::SetQvzDelay (message, (uint8_t) busAddress, delay);
+    if (! Send())
+        return false;
+    const int word = sensitivity == 0 ? kQvzSensitivityLow : sensitivity == 1 ? kQvzSensitivityMedium : kQvzSensitivityHigh;
+    KNetCommandBuilder::SetQvzSensitivity (message, (uint8_t) busAddress, word);
+    return Send();
+}
+
+bool SubwooferGen2::SetLEDDisable (int value)
+{
+    if (! IsOnline())
+        return false;
+    message.BeginRequest ((uint8_t) busAddress, kQvzCommand);
+    message.request.AppendByte (kLedSelector);
+    message.request.AppendByte ((uint8_t) value);
+    message.EndRequest();
+    return Send();
+}

@@ -1,0 +1,167 @@
+// The family's block in setup files.
+#include "ThreewayGen2.h"
+
+#include "ModelBlockFormat.h"
+
+#include <algorithm>
+
+namespace
+{
+    namespace Keys
+    {
+        constexpr const char* kSerial = "Serial";
+        constexpr const char* kGroupOn = "Group_ON";
+        constexpr const char* kLevel = "Level_Sensitivity";
+        constexpr const char* kCalibrationLevel = "Calibration_Level";
+        constexpr const char* kOptionalGain = "Optional_Gain";
+        constexpr const char* kTimeOfFlight = "Time-of-flight_Compensation";
+        constexpr const char* kVideoDelay = "Video_Delay";
+        constexpr const char* kGroupSensitivity = "Group_Sensitivity";
+        constexpr const char* kGroupDelayCompensation = "GroupDelayCompensation";
+        constexpr const char* kInput = "Input";
+        constexpr const char* kAesChannel = "Input1_AES_EBUChannel";
+        constexpr const char* kCrossover = "CrossoverFrequency(Hz)";
+        constexpr const char* kBassExtension = "BassExtensionXO(Hz)";
+        constexpr const char* kRateFlatness = "RateFlatness";
+        constexpr const char* kRateCorrelated = "RateCorrelated";
+        constexpr const char* kPartner = "PhaseCalibratedWith";
+        constexpr const char* kLowShelf = "LP_Shelve";
+        constexpr const char* kHighShelf = "HP_Shelve";
+        constexpr const char* kNotch = "Notch";
+        constexpr const char* kFrequency = "Frequency";
+        constexpr const char* kGain = "Gain";
+        constexpr const char* kQ = "Q_Value";
+        constexpr const char* kSampleRate = "SR";
+    }
+
+    constexpr const char* kSharedKeys[] = { Keys::kSerial, Keys::kGroupOn, Keys::kLevel, Keys::kCalibrationLevel,
+                                            Keys::kTimeOfFlight, Keys::kVideoDelay, Keys::kGroupSensitivity,
+                                            Keys::kGroupDelayCompensation, Keys::kInput };
+
+    juce::String Line (const char* key)
+    {
+        return juce::String (key) + ":";
+    }
+
+    // Value lines after a shelf's and a notch's number line.
+    constexpr int kShelfValueLines = 3;   // frequency, gain, sample-rate word
+    constexpr int kNotchValueLines = 4;   // frequency, gain, Q, sample-rate word
+}
+
+bool ThreewayGen2::SaveBlock (juce::OutputStream& stream)
+{
+    bool ok = WriteBlockStart (stream)
+           && WriteInteger (stream, Line (Keys::kSerial), serial)
+           && WriteBool (stream, Line (Keys::kGroupOn), groupOn)
+           && WriteNumber (stream, Line (Keys::kLevel), level)
+           && WriteNumber (stream, Line (Keys::kCalibrationLevel), calibrationLevel)
+           && WriteInteger (stream, Line (Keys::kOptionalGain), optionalGain)
+           && WriteNumber (stream, Line (Keys::kTimeOfFlight), timeOfFlightDelay)
+           && WriteNumber (stream, Line (Keys::kVideoDelay), videoDelay)
+           && WriteNumber (stream, Line (Keys::kGroupSensitivity), groupSensitivity)
+           && WriteInteger (stream, Line (Keys::kGroupDelayCompensation), groupDelayCompensation)
+           && WriteInteger (stream, Line (Keys::kInput), input)
+           && WriteInteger (stream, Line (Keys::kAesChannel), aesChannels[0])
+           && WriteInteger (stream, Line (Keys::kCrossover), crossoverFrequency)
+           && WriteInteger (stream, Line (Keys::kBassExtension), BassExtensionXO)
+           && WriteNumber (stream, Line (Keys::kRateFlatness), rateFlatness)
+           && WriteNumber (stream, Line (Keys::kRateCorrelated), rateCorrelated)
+           && WriteKeyValue (stream, Line (Keys::kPartner), phaseCalibratedWith);
+
+    auto writeShelves = [&] (const char* key, const std::array<Shelf, kShelfCount>& shelves)
+    {
+        for (int n = 0; n < kShelfCount && ok; ++n)
+        {
+            const auto& s = shelves[(size_t) n];
+            ok = WriteInteger (stream, Line (key), n + 1)
+              && WriteNumber (stream, Line (Keys::kFrequency), s.frequency)
+              && WriteNumber (stream, Line (Keys::kGain), s.gain)
+              && WriteInteger (stream, Line (Keys::kSampleRate), s.sampleRateWord);
+        }
+    };
+    writeShelves (Keys::kLowShelf, lowShelves);
+    writeShelves (Keys::kHighShelf, highShelves);
+
+    for (int n = 0; n < kNotchCount && ok; ++n)
+    {
+        const auto& notch = notches[(size_t) n];
+        ok = WriteInteger (stream, Line (Keys::kNotch), n + 1)
+          && WriteNumber (stream, Line (Keys::kFrequency), notch.frequency)
+          && WriteNumber (stream, Line (Keys::kGain), notch.gain)
+          && WriteNumber (stream, Line (Keys::kQ), notch.q)
+          && WriteInteger (stream, Line (Keys::kSampleRate), notch.sampleRateWord);
+    }
+
+    return ok && WriteBlockEnd (stream);
+}
+
+bool ThreewayGen2::LoadBlock (juce::InputStream& stream)
+{
+    juce::String key, value;
+    while (ReadKeyValue (stream, key, value))
+    {
+        if (key == ModelBlockFormat::kDataEndKey)
+            return true;
+
+        if (std::any_of (std::begin (kSharedKeys), std::end (kSharedKeys), [&key] (const char* k) { return key == k; }))
+            LoadSharedKey (key, value);
+        else if (key == Keys::kOptionalGain)
+            optionalGain = ModelBlockFormat::ParseInteger (value);
+        else if (key == Keys::kAesChannel)
+            aesChannels[0] = ModelBlockFormat::ParseInteger (value);
+        else if (key == Keys::kCrossover)
+            crossoverFrequency = ModelBlockFormat::ParseInteger (value);
+        else if (key == Keys::kBassExtension)
+            BassExtensionXO = ModelBlockFormat::ParseInteger (value);
+        else if (key == Keys::kRateFlatness)
+            rateFlatness = (float) ParseNumber (value);
+        else if (key == Keys::kRateCorrelated)
+            rateCorrelated = (float) ParseNumber (value);
+        else if (key == Keys::kPartner)
+            phaseCalibratedWith = value;
+        else if (key == Keys::kLowShelf || key == Keys::kHighShelf || key == Keys::kNotch)
+        {
+            bool blockEnded = false;
+            if (! LoadFilterLines (stream, key, ModelBlockFormat::ParseInteger (value), blockEnded))
+                return blockEnded;
+        }
+    }
+    return false;
+}
+
+bool ThreewayGen2::LoadFilterLines (juce::InputStream& stream, const juce::String& key, int number, bool& blockEnded)
+{
+    const bool isNotch = key == Keys::kNotch;
+    juce::StringArray values;
+    if (! ReadFollowingValues (stream, isNotch ? kNotchValueLines : kShelfValueLines, values, blockEnded))
+        return false;
+
+    // A number the family has no filter for: its value lines are passed over.
+    const int index = number - 1;
+    const int count = isNotch ? kNotchCount : kShelfCount;
+    if (index < 0 || index >= count)
+    {
+        juce::Logger::writeToLog ("\t" + juce::String (kClassName) + ": setup file names " + key + " "
+                                  + juce::String (number) + ", which this loudspeaker does not have: skipped");
+        return true;
+    }
+
+    const float frequency = (float) ParseNumber (values[0]);
+    const float gain = (float) ParseNumber (values[1]);
+    if (isNotch)
+    {
+        auto& n = notches[(size_t) index];
+        n.frequency = frequency;
+        n.gain = gain;
+        n.q = (float) ParseNumber (values[2]);
+        n.sampleRateWord = ModelBlockFormat::ParseInteger (values[3]);
+    }
+    else
+    {
+        auto& s = (key == Keys::kLowShelf ? lowShelves : highShelves)[(size_t) index];
+        s.frequency = frequency;
+        s.gain = gain;
+        s.sampleRateWord = ModelBlockFormat::ParseInteger (values[2]);
+    }
+    return true;
+}
