@@ -37,7 +37,9 @@ TEST (ApplicationFolders, TreeUnderTheDocumentsFolder)
     Home h;
     EXPECT_TRUE (h.folders.Initialise ("4.1.0", &h.settings));
     for (auto* sub : { "DSP", "DSP/Microphones", "System", "Setup Files" })
+    {
         EXPECT_TRUE (h.Root().getChildFile (sub).isDirectory()) << sub;
+    }
 
     EXPECT_EQ (h.folders.GetRootDir(), h.Root());
     EXPECT_EQ (h.folders.GetSetupFilesDir(), h.Root().getChildFile ("Setup Files"));

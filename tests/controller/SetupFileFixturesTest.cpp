@@ -42,15 +42,21 @@ TEST (SetupFileFixtures, EveryFamilyHasAFileAsTheWriterWritesItToday)
 {
     const auto families = KnownFamilies();
     ASSERT_FALSE (families.empty());
+    std::vector<std::pair<juce::String, std::unique_ptr<SystemSetup>>> setups;
     for (auto& family : families)
-    {
-        auto setup = MakeFamilySetup (family);
-        const auto written = Write (*setup);
-        const auto file = FixtureFolder().getChildFile (FixtureNameFor (family));
-        if (ShouldWriteFixtures())
-            ASSERT_TRUE (file.replaceWithData (written.data(), written.size()));
+        setups.emplace_back (FixtureNameFor (family), MakeFamilySetup (family));
+    setups.emplace_back (kAllFamiliesFixture, MakeAllFamiliesSetup());
 
-        ASSERT_TRUE (file.existsAsFile()) << family.className << " has no fixture; see the top of this file";
+    for (auto& [name, setup] : setups)
+    {
+        const auto written = Write (*setup);
+        const auto file = FixtureFolder().getChildFile (name);
+        if (ShouldWriteFixtures())
+        {
+            ASSERT_TRUE (file.replaceWithData (written.data(), written.size()));
+        }
+
+        ASSERT_TRUE (file.existsAsFile()) << name << " is missing; see the top of this file";
         EXPECT_EQ (Bytes (file), written) << file.getFileName() << ": the file format changed";
     }
 }
@@ -83,7 +89,9 @@ TEST (SetupFileFixtures, WriteReadWriteGivesTheSameBytes)
 
         // What the program wrote comes back byte for byte.
         if (file.getFileName().startsWith ("written_"))
+        {
             EXPECT_EQ (first, original) << file.getFileName();
+        }
     }
 }
 

@@ -121,9 +121,13 @@ TEST_P (LastUsedSetupBroken, StartsWithANewSetupAndLeavesTheFile)
     EXPECT_TRUE (sim->GetCurrentSetupPath().isEmpty());
     EXPECT_EQ (sim->GetVolume(), MainController::kSilenceDb);
     if (GetParam().content.empty())
+    {
         EXPECT_TRUE (ui.messages.isEmpty()) << "a setup deleted since is no error";
+    }
     else
+    {
         EXPECT_EQ (BytesOf (file), GetParam().content);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Files, LastUsedSetupBroken, ::testing::Values (
@@ -249,7 +253,9 @@ TEST_P (SaveFailure, LeavesTheOldFileWholeAndTheSetupWhereItWas)
     ASSERT_EQ (ui.messages.size(), 1);
     EXPECT_TRUE (ui.messages[0].startsWith ("Error: "));
     for (auto& name : Tree (SetupDir()))
+    {
         EXPECT_FALSE (name.endsWith (".tmp")) << name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Causes, SaveFailure, ::testing::Values (
@@ -341,7 +347,9 @@ TEST_P (OpenFailure, KeepsTheOpenSetupAndItsPath)
     // The next save goes to the open setup's own file, never to the one that failed.
     ASSERT_TRUE (sim->WriteSetup (sim->GetCurrentSetupPath(), false));
     if (failing.existsAsFile())
+    {
         EXPECT_EQ (BytesOf (failing), failingBytes);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Files, OpenFailure, ::testing::Values (
@@ -580,8 +588,12 @@ TEST_P (UnsafeGroupName, FromAFileNeverReachesOutsideTheDataFolder)
 
     const auto after = Tree (SetupDir());
     for (auto& name : before)
+    {
         if (! name.startsWith ("Studio.kjv"))
+        {
             EXPECT_TRUE (after.contains (name)) << name.toStdString() << " was deleted";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Names, UnsafeGroupName, ::testing::Values ("..", ".", "../..", "Mix/..", "a\tb"));

@@ -129,10 +129,10 @@ namespace SetupFileTest
         }
     }
 
-    std::unique_ptr<SystemSetup> MakeFamilySetup (const Family& family)
+    std::unique_ptr<SystemSetup> MakeSetupOf (const std::vector<Family>& nodeFamilies, int groupCount, const juce::String& name)
     {
         auto setup = NewSetup();
-        setup->SetSetupName (juce::String ("Room with ") + family.className);
+        setup->SetSetupName (name);
         setup->SetTheme ("LIGHT");
         setup->SetGridSize (5);
         setup->SetMicReferenceLevel (79);
@@ -150,14 +150,18 @@ namespace SetupFileTest
         setup->SetAdapterVersion ("2705");
         setup->SetCreated ("Calibrated 1 Jan 2020");
 
-        const int64_t serials[] = { 2000101, 2000102 };
-        for (int n = 0; n < 2; ++n)
+        constexpr int64_t kFirstSerial = 2000101;
+        const int nodeCount = (int) nodeFamilies.size();
+        for (int n = 0; n < nodeCount; ++n)
         {
-            const auto s = std::to_string (serials[n]);
+            const auto& family = nodeFamilies[(size_t) n];
+            const auto s = std::to_string (kFirstSerial + n);
+            const std::string place = n == 0 ? "Left " : n == 1 ? "Right " : "Place " + std::to_string (n) + " ";
+            const int index = n == 0 ? 5 : n == 1 ? 1 : n + 5;
             const auto text = Lines ({ std::string ("Model:") + family.model, std::string ("Type:") + family.type,
-                                       "Serial:" + s, std::string ("Name:") + (n == 0 ? "Left " : "Right ") + family.model,
+                                       "Serial:" + s, "Name:" + place + family.model,
                                        "Uniq_ID:" + s, "Barcode:KS" + s, "Hardware_Version:0002", "DSP_Sw_Version:1702",
-                                       "Micro_Sw_Version:0105", "DBM_Filter:1", "XPos:1", "YPos:" + std::to_string (n == 0 ? 5 : 1),
+                                       "Micro_Sw_Version:0105", "DBM_Filter:1", "XPos:1", "YPos:" + std::to_string (index),
                                        "ZPos:0", "Data_End: " });
             juce::MemoryInputStream in (text.data(), text.size(), false);
             auto node = std::make_unique<SpeakerNode>();
@@ -165,16 +169,17 @@ namespace SetupFileTest
             setup->AddNode (std::move (node));
         }
 
-        for (int g = 0; g < 2; ++g)
+        static const char* const groupNames[] = { "Stereo", "Near field", "Surround" };
+        for (int g = 0; g < groupCount; ++g)
         {
             auto group = std::make_unique<SpeakerGroup>();
-            for (int n = 0; n < 2; ++n)
+            for (int n = 0; n < nodeCount; ++n)
             {
-                auto model = ModelFactory::CreateByClassName (family.className);
-                SetEverything (*model, serials[n], g + n);
+                auto model = ModelFactory::CreateByClassName (nodeFamilies[(size_t) n].className);
+                SetEverything (*model, kFirstSerial + n, g + n);
                 group->AddMember (std::move (model));
             }
-            group->SetName (g == 0 ? "Stereo" : "Near field");
+            group->SetName (groupNames[g % 3]);
             group->SetCalibrationTexts ("tester", g == 0 ? "Calibrated 3 Mar 2021" : SpeakerGroup::kNotCalibrated);
             group->SetCloudCalibrated (g == 0);
             group->SetReferenceLevelActive (g == 0);
@@ -198,7 +203,17 @@ namespace SetupFileTest
             group->SetAudioInput (SpeakerGroup::kDigitalInput);
             setup->AddReadGroup (std::move (group));
         }
-        setup->SetActiveGroupIndex (2);
+        setup->SetActiveGroupIndex (groupCount);
         return setup;
+    }
+
+    std::unique_ptr<SystemSetup> MakeFamilySetup (const Family& family)
+    {
+        return MakeSetupOf ({ family, family }, 2, juce::String ("Room with ") + family.className);
+    }
+
+    std::unique_ptr<SystemSetup> MakeAllFamiliesSetup()
+    {
+        return MakeSetupOf (KnownFamilies(), 3, "Every family");
     }
 }

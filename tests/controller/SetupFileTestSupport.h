@@ -89,6 +89,10 @@ namespace SetupFileTest
     // the file keeps set to something other than its default.
     std::unique_ptr<SystemSetup> MakeFamilySetup (const Family& family);
 
+    // One loudspeaker of every family the program knows, in three groups.
+    std::unique_ptr<SystemSetup> MakeAllFamiliesSetup();
+    constexpr const char* kAllFamiliesFixture = "written_all_families.kjv";
+
     // The fixture file name of a family's setup.
     inline juce::String FixtureNameFor (const Family& family)
     {
