@@ -83,6 +83,14 @@ TEST (SetupFileWriter, StampNamesDayMonthAndYear)
     EXPECT_EQ (SetupFileWriter::MakeStamp (juce::Time (2024, 11, 31, 0, 0, 0, 0, true)), "Calibrated 31 Dec 2024");
 }
 
+TEST (SetupFileWriter, StampMonthIsTranslated)
+{
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (juce::String::fromUTF8 ("language: German\n\"Mar\" = \"M\xc3\xa4r\"\n"), false));
+    const auto stamp = SetupFileWriter::MakeStamp (juce::Time (2021, 2, 7, 12, 0, 0, 0, true));
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    EXPECT_EQ (stamp, juce::String::fromUTF8 ("Calibrated 7 M\xc3\xa4r 2021"));
+}
+
 TEST (SetupFileWriter, CreatedIsKeptAndModifiedRenewed)
 {
     auto setup = NewSetup();

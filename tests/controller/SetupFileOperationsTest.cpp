@@ -179,6 +179,16 @@ TEST_F (SetupFiles, SaveTrimsTheNameAndRemembersTheFile)
     EXPECT_TRUE (ok);
 }
 
+TEST_F (SetupFiles, SaveTakesTheVersionOfTheAdapterThere)
+{
+    sim.Ticks (3);
+    ASSERT_TRUE (sim->GetAdapter()->IsOnline());
+    const auto version = sim->GetAdapter()->GetDspVersion();
+    ASSERT_TRUE (version.isNotEmpty());
+    const auto file = Save ("Studio.kjv");
+    EXPECT_NE (BytesOf (file).find (("\r\nAdapter_SW_Version: " + version + "\r\n").toStdString()), std::string::npos);
+}
+
 TEST_F (SetupFiles, SaveWithoutAPathWritesNothing)
 {
     LogCapture log;
@@ -471,6 +481,9 @@ TEST_F (SetupFiles, ZipOfASavedSetupHoldsFileDataAndLog)
     std::unique_ptr<juce::InputStream> in (z.createStreamForEntry (*z.getEntry ("_Studio/Group_1/result.txt")));
     ASSERT_NE (in, nullptr);
     EXPECT_EQ (in->readEntireStreamAsString(), "r");
+
+    // Entries are stored as they are, not compressed.
+    EXPECT_NE (BytesOf (zip).find ("TQX4 starting..."), std::string::npos);
 
     ASSERT_TRUE (sim->ZipSetup ("Desktop"));
     EXPECT_EQ (ZipEntries (sim.home.folder.getChildFile ("Desktop/Studio.zip")), ZipEntries (zip));
