@@ -47,12 +47,13 @@ bool FileOperations::CreateDirectory (const juce::String& path)
 
 bool FileOperations::CopyFile (const juce::String& source, const juce::String& destination)
 {
-    if (source.equalsIgnoreCase (destination) && source.isNotEmpty())
-        return true;
-
     const auto from = FileOf (source);
     if (from == juce::File() || ! from.existsAsFile())
         return false;
+    // The same file by the file system's own rule: ignoring case where the
+    // system does, exactly where it does not (two files may differ in case only).
+    if (from == FileOf (destination))
+        return true;
 
     const auto result = SafeFileWriter::Copy (from, FileOf (destination));
     if (result.failed())

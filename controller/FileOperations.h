@@ -18,8 +18,9 @@ public:
     // missing folder at their next step.
     static bool CreateDirectory (const juce::String& path);
 
-    // True at once when both paths name the same file (ignoring case); false
-    // for a missing source. The destination is replaced only by a complete copy.
+    // True at once when both paths name the same file (compared as the file
+    // system compares names); false for a missing source. The destination is
+    // replaced only by a complete copy.
     static bool CopyFile (const juce::String& source, const juce::String& destination);
 
     // Copies every file of the folder (not of its sub-folders) whose name

@@ -39,13 +39,22 @@ TEST (FileOperations, CopyReplacesTheDestination)
     EXPECT_EQ (Tree (t.folder), juce::StringArray ("a.txt", "b.txt")) << "no temporary file is left";
 }
 
-TEST (FileOperations, CopyOntoItselfIgnoringCaseDoesNothing)
+TEST (FileOperations, CopyOntoItselfDoesNothing)
 {
     TempFolder t;
     const auto source = Make (t / "a.txt", "content");
-    const auto sameFile = source.getFullPathName().replace ("a.txt", "A.TXT");
-    EXPECT_TRUE (FileOperations::CopyFile (source.getFullPathName(), sameFile));
+    EXPECT_TRUE (FileOperations::CopyFile (source.getFullPathName(), source.getFullPathName()));
     EXPECT_EQ (Tree (t.folder), juce::StringArray ("a.txt"));
+    EXPECT_EQ (source.loadFileAsString(), "content");
+}
+
+TEST (FileOperations, NamesDifferingInCaseAreTwoFilesWhereTheSystemSaysSo)
+{
+    TempFolder t;
+    const auto source = Make (t / "a.txt", "content");
+    const auto other = t / "A.TXT";
+    EXPECT_TRUE (FileOperations::CopyFile (source.getFullPathName(), other.getFullPathName()));
+    EXPECT_EQ (other.loadFileAsString(), "content") << "on this file system A.TXT is a file of its own";
 }
 
 TEST (FileOperations, CopyWithoutSourceFailsAndKeepsTheDestination)
