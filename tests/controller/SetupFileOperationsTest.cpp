@@ -319,6 +319,9 @@ TEST_F (SetupFiles, OpenedSetupMeetsItsLoudspeakers)
 
     ASSERT_TRUE (sim->OpenSetup (file.getFullPathName()));
     ASSERT_EQ (sim.Setup().GetNodeCount(), 1);
+    auto* member = sim.Setup().GetActiveGroup()->FindMemberFor (*sim.Setup().GetNode (0));
+    ASSERT_NE (member, nullptr);
+    EXPECT_EQ (sim.Setup().GetNode (0)->GetDeviceModel(), member) << "the active group is activated on reading";
     sim.TicksThroughDiscovery();
     EXPECT_EQ (sim.Setup().GetNodeCount(), 1) << "the loudspeaker is bound to its node, not added again";
     EXPECT_TRUE (sim.Setup().GetNode (0)->IsOnline());
