@@ -13,6 +13,7 @@ MainController::MainController (Options options)
       clock (options.clock != nullptr ? *options.clock : SystemClock::Instance()),
       knobFactory (std::move (options.knobFactory)),
       runServiceTimer (options.runServiceTimer),
+      folders (std::move (options.folders)),
       settings (options.settings),
       startupCloudCalls (options.startupCloudCalls)
 {
@@ -60,9 +61,15 @@ void MainController::Initialise (const juce::String& version)
     adapter->SetEngine (engine.get());
     setupLoaded = false;
 
-    // Every start begins with a new setup of one group; the setup files and
-    // the last used setup, when there are any, replace it from here.
-    NewSetup();
+    InitDirectories();
+    ReadRecentFiles();
+
+    // The last used setup when it reads, else a new one of one group.
+    juce::String lastUsed;
+    if (ReadLastUsedSetup (lastUsed))
+        LoadLastUsedSetup();
+    if (! setupLoaded || setup == nullptr)
+        NewSetup();
 
     pollingEnabled = true;
     running = true;
