@@ -13,9 +13,9 @@ MainController::MainController (Options options)
       clock (options.clock != nullptr ? *options.clock : SystemClock::Instance()),
       knobFactory (std::move (options.knobFactory)),
       runServiceTimer (options.runServiceTimer),
-      folders (std::move (options.folders)),
       settings (options.settings),
-      startupCloudCalls (options.startupCloudCalls)
+      startupCloudCalls (options.startupCloudCalls),
+      folders (std::move (options.folders))
 {
 }
 
@@ -80,7 +80,7 @@ void MainController::Initialise (const juce::String& version)
         // The window waits for these: a cloud that does not answer costs one
         // short time-out, not one per request.
         CloudService::StartupCalls startup (*cloud);
-        microphone = std::make_unique<MicrophoneCorrection> (GetDspFolder(), cloud.get());
+        microphone = std::make_unique<MicrophoneCorrection> (folders.GetDspDir(), cloud.get());
         LoadUserData();
         CheckMicCorrectionFile();
     }

@@ -300,13 +300,9 @@ public:
     // local file; a missing or unusable file leaves it as it is.
     void ReadMicCorrection (const juce::String& serial);
 
-    // The calibration working folder, which holds the microphone files.
-    static juce::File GetDspFolder();
-
     CloudService* GetCloud() const noexcept { return cloud.get(); }
     LoginState& GetLoginState() noexcept { return loginState; }
     MicrophoneCorrection* GetMicrophoneCorrection() const noexcept { return microphone.get(); }
-    juce::PropertySet* GetSettings() const noexcept { return settings; }
 
     // ---- what the controller talks to --------------------------------------------------------
 
@@ -377,7 +373,6 @@ private:
 
     ApplicationFolders folders;
     RecentFiles recentFiles;
-    juce::PropertySet* settings = nullptr;     // not owned
 
     std::atomic<bool> stateDirty { false };
     std::atomic<bool> running { false };

@@ -36,9 +36,3 @@ void MainController::ReadMicCorrection (const juce::String& serial)
     if (const auto correction = microphone->ReadMicCorrection (serial))
         adapter->SetMicCorrection (*correction);
 }
-
-juce::File MainController::GetDspFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-        .getChildFile ("Kestrov").getChildFile ("TQX4").getChildFile ("DSP");
-}

@@ -128,7 +128,8 @@ TEST_F (StartupCloud, WithoutStartupCallsTheControllerKeepsToTheBus)
     settings.setValue ("LoginID", "demo-login-0001");
     auto controller = Start (&settings, false);
     EXPECT_TRUE (standIn.GetRequests().empty());
-    EXPECT_FALSE (Microphones().exists());
+    EXPECT_EQ (Microphones().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
+        << "no correction file fetched";
     EXPECT_NE (controller->GetCloud(), nullptr) << "the addresses are set for later calls";
     EXPECT_EQ (controller->GetCloud()->GetAddresses().cloudBaseUrl, juce::String (standIn.GetBaseUrl()));
     EXPECT_FALSE (controller->GetLoginState().IsLoggedIn());
