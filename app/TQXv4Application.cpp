@@ -16,6 +16,7 @@
 #include "ui/main/ShellLanguage.h"
 #include "ui/main/SystemTrayComponent.h"
 
+#include <functional>
 #include <iostream>
 
 namespace
@@ -27,6 +28,12 @@ class StartupSplash final : public juce::SplashScreen
 public:
     using juce::SplashScreen::SplashScreen;
 
+    ~StartupSplash() override
+    {
+        if (onGone)
+            onGone();
+    }
+
     void paint (juce::Graphics& g) override
     {
         juce::SplashScreen::paint (g);
@@ -34,6 +41,7 @@ public:
     }
 
     bool painted = false;
+    std::function<void()> onGone;
 };
 
 void Log (const juce::String& line)
@@ -150,6 +158,13 @@ void TQXv4Application::ShowSplash()
 
     auto* splash = new StartupSplash (kSplashName, image, true);
     splashScreen = splash;
+    // Without a compositor the place the splash leaves shows its last frame
+    // until the window below is painted again.
+    splash->onGone = [this]
+    {
+        if (mainWindow != nullptr)
+            mainWindow->repaint();
+    };
 
     // The start-up keeps the message thread busy for a while, and a window is
     // painted from the message loop: the splash is painted here, once it is
