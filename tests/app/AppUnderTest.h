@@ -168,8 +168,10 @@ inline bool RunTool (const juce::StringArray& command)
 // polling; a press and release quicker than a hand can fall between two looks.)
 inline bool ClickAt (juce::Point<int> p)
 {
+    // Held for a second: a pop-up menu notices a press by looking at the
+    // button now and then, and on a loaded machine it may look late.
     return RunTool ({ "xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y), "sleep", "0.3",
-                      "mousedown", "1", "sleep", "0.4", "mouseup", "1" });
+                      "mousedown", "1", "sleep", "1.0", "mouseup", "1" });
 }
 
 // A picture of the whole screen for a person to look at (a CI artefact).
