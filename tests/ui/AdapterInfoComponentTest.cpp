@@ -134,6 +134,8 @@ struct LiveCase
     const char* peak;
 };
 
+void PrintTo (const LiveCase& c, std::ostream* os) { *os << c.name; }
+
 class AdapterInfoLiveRows : public ::testing::TestWithParam<LiveCase> {};
 
 TEST_P (AdapterInfoLiveRows, RefreshShowsWhatTheAdapterReports)
@@ -241,6 +243,8 @@ struct ClickCase
     int buildAfter;
     bool panelDismissed;
 };
+
+void PrintTo (const ClickCase& c, std::ostream* os) { *os << c.name; }
 
 class AdapterInfoUpdateClick : public ::testing::TestWithParam<ClickCase> {};
 
