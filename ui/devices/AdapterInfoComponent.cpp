@@ -172,7 +172,7 @@ juce::String AdapterInfoComponent::LevelText (float dB)
 
 void AdapterInfoComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 }
 
 void AdapterInfoComponent::resized()
