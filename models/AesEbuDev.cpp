@@ -41,11 +41,6 @@ namespace
     {
         return "Input" + juce::String (n) + "_AES_EBUChannel";
     }
-
-    void Log (const juce::String& text)
-    {
-        juce::Logger::writeToLog ("\t" + juce::String (AesEbuDev::kClassName) + ": " + text);
-    }
 }
 
 bool AesEbuDev::HandlesModel (const juce::String& model)
@@ -74,12 +69,6 @@ AesEbuDev::AesEbuDev (const AesEbuDev& source, bool copyCalibration)
     className = kClassName;
     input = source.input;
     groupOn = source.groupOn;
-}
-
-bool AesEbuDev::Send()
-{
-    engine->Transact (message);
-    return message.IsAccepted();
 }
 
 // ---- routing --------------------------------------------------------------------

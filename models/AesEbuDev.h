@@ -126,7 +126,6 @@ private:
     // Sends [a 40 00 00 00 00] and [a 40 01 00 00 00].
     void SendClearing();
     void SendRouting (uint8_t link, uint8_t mode, uint8_t mask);
-    bool Send();
 
     int crossoverWord = 0;
     bool lfePlus10dB = false;

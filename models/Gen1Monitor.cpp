@@ -62,17 +62,6 @@ namespace
     constexpr InputRow kInputRows[] = { { 0x01, 0x00 }, { 0x01, 0x01 }, { 0x01, 0x02 }, { 0x01, 0x03 }, { 0x00, 0x01 } };
     constexpr InputRow kUnknownInput = { 0x01, 0x00 };
 
-    bool AllFinite (std::initializer_list<double> values)
-    {
-        return std::all_of (values.begin(), values.end(), [] (double v) { return std::isfinite (v); });
-    }
-
-    int WholeDb (float db)
-    {
-        const double whole = std::trunc ((double) db);
-        return (int) std::clamp (whole, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
-    }
-
     bool ReplyHasData (const KNetMessage& message, int bytes)
     {
         return message.response.length - kReplyTrailerBytes >= kReplyDataIndex + bytes;
@@ -129,94 +118,18 @@ int Gen1Monitor::GetNotchRateWord (int index) const noexcept
     return index >= 0 && index < variant.notchCount ? notches[(size_t) index].rateWord : 0;
 }
 
-bool Gen1Monitor::Send()
-{
-    engine->Transact (message);
-    return message.IsAccepted();
-}
-
-void Gen1Monitor::Log (const juce::String& text) const
-{
-    juce::Logger::writeToLog ("\t" + className + ": " + text);
-}
-
 // ---- level, delay, gains -----------------------------------------------------------
-
-void Gen1Monitor::SetLevel (double db, bool sendOnly)
-{
-    if (! std::isfinite (db))
-    {
-        Log ("level is not a number: ignored");
-        return;
-    }
-    if (! sendOnly)
-        level = db;
-    if (! IsOnline())
-        return;
-
-    KNetCommandBuilder::SetLevel (message, (uint8_t) busAddress, (float) LevelToSend (db));
-    Send();
-}
 
 bool Gen1Monitor::SetDelay (double ms, bool sendOnly)
 {
-    if (! std::isfinite (ms))
-    {
-        Log ("delay is not a number: ignored");
-        return false;
-    }
-    if (! sendOnly)
-        timeOfFlightDelay = std::clamp (ms, 0.0, kMaxDelayMs);
-    if (! IsOnline())
-        return false;
-
     // The video delay comes on top; the sum is limited again.
-    const float wire = std::clamp ((float) DelayToSend (ms), 0.0f, (float) kMaxDelayMs);
-    KNetCommandBuilder::SetDelay (message, (uint8_t) busAddress, wire);
-    return Send();
-}
-
-int Gen1Monitor::GetDelayHeadroom()
-{
-    // An imported delay is stored as read; it may lie far outside 0..85.
-    const double headroom = std::trunc (kMaxDelayMs - timeOfFlightDelay);
-    return (int) std::clamp (headroom, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
-}
-
-void Gen1Monitor::SetVideoDelay (int ms, bool sendOnly)
-{
-    if (sendOnly)
-    {
-        // Played with the video delay given, while the stored one stays.
-        const double stored = videoDelay;
-        videoDelay = ms;
-        SetDelay (timeOfFlightDelay, true);
-        videoDelay = stored;
-        return;
-    }
-    videoDelay = ms;
-    SetDelay (timeOfFlightDelay, false);
-}
-
-int Gen1Monitor::GetVideoDelay()
-{
-    return (int) videoDelay;
+    return TakeDelay (ms, sendOnly, kMaxDelayMs) && SendDelay (LimitedDelayToSend (ms, kMaxDelayMs));
 }
 
 bool Gen1Monitor::SetOptionalGain (float db, bool sendOnly)
 {
-    if (! variant.optionalGainAndQvz)
+    if (! variant.optionalGainAndQvz || ! TakeOptionalGain (db, sendOnly, optionalGain))
         return false;
-    if (! std::isfinite (db))
-    {
-        Log ("optional gain is not a number: ignored");
-        return false;
-    }
-    if (! sendOnly)
-        optionalGain = WholeDb (db);
-    if (! IsOnline())
-        return false;
-
     KNetCommandBuilder::SetOptionalGainGen1 (message, (uint8_t) busAddress, db);
     return Send();
 }
@@ -230,14 +143,7 @@ bool Gen1Monitor::GetOptionalGain (float& db)
 
 bool Gen1Monitor::SetCrossover (int hz, bool sendOnly)
 {
-    if (hz < 0 || hz > kMaxCrossoverHz)
-    {
-        Log (juce::String::formatted ("crossover of %d Hz cannot be sent: ignored", hz));
-        return false;
-    }
-    if (! sendOnly)
-        crossoverFrequency = hz;
-    if (! IsOnline())
+    if (! TakeCrossover (hz, sendOnly, kMaxCrossoverHz, crossoverFrequency) || ! IsOnline())
         return false;
 
     KNetCommandBuilder::SetCrossover (message, (uint8_t) busAddress, hz);
@@ -246,12 +152,7 @@ bool Gen1Monitor::SetCrossover (int hz, bool sendOnly)
 
 bool Gen1Monitor::SetStartupLevel (double db)
 {
-    if (std::isnan (db))
-    {
-        Log ("start-up level is not a number: ignored");
-        return false;
-    }
-    if (! IsOnline())
+    if (! CanSendStartupLevel (db))
         return false;
 
     message.BeginRequest ((uint8_t) busAddress, kSettingsCommand);
@@ -697,15 +598,7 @@ bool Gen1Monitor::StoreSettings()
 
 bool Gen1Monitor::StoreSettingsWithLevelOffset (float, float offsetDb)
 {
-    if (! std::isfinite (offsetDb))
-    {
-        Log ("level offset is not a number: nothing stored");
-        return false;
-    }
-    if (! IsOnline())
-        return false;
-    SetLevel (level + offsetDb, true);
-    return SendStore();
+    return PlayLevelOffset (offsetDb) && SendStore();
 }
 
 bool Gen1Monitor::ReadStatus (int status[8], double& value)

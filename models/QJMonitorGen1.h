@@ -74,9 +74,9 @@ public:
     void GetNotch (int index, float& frequency, float& gain, float& q) override;
     void SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly) override;
 
-    int GetDelayHeadroom() override;
-    void SetVideoDelay (int ms, bool sendOnly) override;
-    int GetVideoDelay() override;
+    int GetDelayHeadroom() override { return TruncateToInt (kMaxDelayMs - timeOfFlightDelay); }
+    void SetVideoDelay (int ms, bool sendOnly) override { ApplyVideoDelay (ms, sendOnly); }
+    int GetVideoDelay() override { return (int) videoDelay; }
 
     // No crossover: the subwoofer's bass management is the subwoofer's.
     void GetCrossover (int&) override {}
@@ -122,8 +122,8 @@ private:
         int sampleRateWord = 0;
     };
 
-    bool Send();
-    void Log (const juce::String& text) const;
+    // Names the subwoofer and its output too.
+    void Log (const juce::String& text) const override;
 
     // Whether the output is one the subwoofer has; logs when not.
     bool HasOutput() const;

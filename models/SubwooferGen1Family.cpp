@@ -52,11 +52,6 @@ namespace
     constexpr int kAfterStoreMs = 200;
     constexpr int kAfterStartupLevelMs = 100;
 
-    bool AllFinite (std::initializer_list<double> values)
-    {
-        return std::all_of (values.begin(), values.end(), [] (double v) { return std::isfinite (v); });
-    }
-
     // A Q a notch can be sent with: stored values may come from a file or an
     // optimiser result unchecked.
     float UsableQ (float q)
@@ -101,17 +96,6 @@ SubwooferGen1Family::SubwooferGen1Family (const SubwooferGen1Family& source, boo
     appliedPhase = phase;
 }
 
-void SubwooferGen1Family::Log (const juce::String& text) const
-{
-    juce::Logger::writeToLog ("\t" + className + ": " + text);
-}
-
-bool SubwooferGen1Family::Send()
-{
-    engine->Transact (message);
-    return message.IsAccepted();
-}
-
 void SubwooferGen1Family::Pause (int ms)
 {
     if (engine != nullptr)
@@ -132,33 +116,14 @@ void SubwooferGen1Family::InitDefaults()
 
 void SubwooferGen1Family::SetLevel (double db, bool sendOnly)
 {
-    if (! std::isfinite (db))
-    {
-        Log ("level is not a number: ignored");
-        return;
-    }
-    if (! sendOnly)
-        level = db;
-    if (! IsOnline())
-        return;
-
     // The signal modes lower the level by their offset; it comes on top of
     // whatever is sent until the next output mode.
-    const double sent = (double) outputModeLevelOffset + LevelToSend (db);
-    KNetCommandBuilder::SetLevel (message, (uint8_t) busAddress, (float) sent);
-    Send();
+    StoreAndSendLevel (db, sendOnly, (double) outputModeLevelOffset);
 }
 
 bool SubwooferGen1Family::SetDelay (double ms, bool sendOnly)
 {
-    if (! std::isfinite (ms))
-    {
-        Log ("delay is not a number: ignored");
-        return false;
-    }
-    if (! sendOnly)
-        timeOfFlightDelay = std::clamp (ms, 0.0, kMaxDelayMs);
-    if (! IsOnline())
+    if (! TakeDelay (ms, sendOnly, kMaxDelayMs))
         return false;
 
     SetPhaseNegative (appliedPhase < 0, sendOnly);
@@ -168,50 +133,22 @@ bool SubwooferGen1Family::SetDelay (double ms, bool sendOnly)
     float wire = 0.0f;
     if (! measurementBypass)
         wire = (float) (PhaseToDelayMs (appliedPhase, appliedCrossover) + ms + videoDelay);
-    wire = std::clamp (wire, 0.0f, (float) kMaxDelayMs);
-    KNetCommandBuilder::SetDelay (message, (uint8_t) busAddress, wire);
-    Send();
+    SendDelay (std::clamp (wire, 0.0f, (float) kMaxDelayMs));
     return true;
 }
 
 int SubwooferGen1Family::GetDelayHeadroom()
 {
     // An imported delay is stored as read; it may lie far outside 0..200.
-    const double headroom = std::trunc (kMaxDelayMs - timeOfFlightDelay - PhaseToDelayMs (appliedPhase, appliedCrossover));
-    return (int) std::clamp (headroom, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
-}
-
-void SubwooferGen1Family::SetVideoDelay (int ms, bool sendOnly)
-{
-    if (sendOnly)
-    {
-        // Played with the video delay given, while the stored one stays.
-        const double stored = videoDelay;
-        videoDelay = ms;
-        SetDelay (timeOfFlightDelay, true);
-        videoDelay = stored;
-        return;
-    }
-    videoDelay = ms;
-    SetDelay (timeOfFlightDelay, false);
-}
-
-int SubwooferGen1Family::GetVideoDelay()
-{
-    return (int) videoDelay;
+    return TruncateToInt (kMaxDelayMs - timeOfFlightDelay - PhaseToDelayMs (appliedPhase, appliedCrossover));
 }
 
 // ---- crossover and phase ----------------------------------------------------------------
 
 bool SubwooferGen1Family::SetCrossover (int hz, bool sendOnly)
 {
-    if (hz < 0 || hz > 0xFFFFFF)
-    {
-        Log (juce::String::formatted ("crossover of %d Hz cannot be sent: ignored", hz));
+    if (! TakeCrossover (hz, sendOnly, 0xFFFFFF, crossover))
         return false;
-    }
-    if (! sendOnly)
-        crossover = hz;
     appliedCrossover = hz;
     if (! IsOnline())
         return false;
@@ -723,15 +660,9 @@ bool SubwooferGen1Family::StoreSettings()
 
 bool SubwooferGen1Family::StoreSettingsWithLevelOffset (float, float offsetDb)
 {
-    if (! std::isfinite (offsetDb))
-    {
-        Log ("level offset is not a number: nothing stored");
-        return false;
-    }
-    if (! IsOnline())
+    if (! PlayLevelOffset (offsetDb))
         return false;
 
-    SetLevel (level + offsetDb, true);
     Pause (kBeforeStoreMs);
     BuildStore();
     const bool accepted = Send();
@@ -776,12 +707,7 @@ bool SubwooferGen1Family::StoreDefaults()
 
 bool SubwooferGen1Family::SetStartupLevel (double db)
 {
-    if (std::isnan (db))
-    {
-        Log ("start-up level is not a number: ignored");
-        return false;
-    }
-    if (! IsOnline())
+    if (! CanSendStartupLevel (db))
         return false;
 
     BuildStartupLevel (db, IsQJ());

@@ -87,8 +87,8 @@ public:
     void SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly) override;
 
     int GetDelayHeadroom() override;
-    void SetVideoDelay (int ms, bool sendOnly) override;
-    int GetVideoDelay() override;
+    void SetVideoDelay (int ms, bool sendOnly) override { ApplyVideoDelay (ms, sendOnly); }
+    int GetVideoDelay() override { return (int) videoDelay; }
 
     void GetPassThrough (bool& on) override { on = passThrough; }
     void SetPassThrough (bool on, bool sendOnly) override;
@@ -171,8 +171,6 @@ private:
         std::array<Notch, kNotchCount> notches {};
     };
 
-    bool Send();
-    void Log (const juce::String& text) const;
     void Pause (int ms);
 
     // Asks the loudspeaker for a notch's sample-rate word while it is not known.

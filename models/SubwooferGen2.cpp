@@ -56,20 +56,9 @@ namespace
 
     const char* const kModels[] = { "K225A", "K226A", "K227A", "K228A", "K229A", "K230A" };
 
-    bool AllFinite (std::initializer_list<double> values)
-    {
-        return std::all_of (values.begin(), values.end(), [] (double v) { return std::isfinite (v); });
-    }
-
     float UsableQ (float q)
     {
         return std::isfinite (q) && q > 0.0f ? q : 1.0f;
-    }
-
-    int WholeDb (float db)
-    {
-        const double whole = std::trunc ((double) db);
-        return (int) std::clamp (whole, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
     }
 
     void AppendWord24 (KNetBuffer& buffer, uint32_t word)
@@ -114,17 +103,6 @@ SubwooferGen2::SubwooferGen2 (const SubwooferGen2& source, bool copyCalibration)
     appliedPhase = phase;
 }
 
-void SubwooferGen2::Log (const juce::String& text) const
-{
-    juce::Logger::writeToLog ("\t" + juce::String (kClassName) + ": " + text);
-}
-
-bool SubwooferGen2::Send()
-{
-    engine->Transact (message);
-    return message.IsAccepted();
-}
-
 int SubwooferGen2::GetNotchSampleRate (int index) const noexcept
 {
     return index >= 0 && index < kNotchCount ? notches[(size_t) index].sampleRate : 0;
@@ -132,32 +110,9 @@ int SubwooferGen2::GetNotchSampleRate (int index) const noexcept
 
 // ---- level, delay, gain ---------------------------------------------------------------
 
-void SubwooferGen2::SetLevel (double db, bool sendOnly)
-{
-    if (! std::isfinite (db))
-    {
-        Log ("level is not a number: ignored");
-        return;
-    }
-    if (! sendOnly)
-        level = db;
-    if (! IsOnline())
-        return;
-
-    KNetCommandBuilder::SetLevel (message, (uint8_t) busAddress, (float) LevelToSend (db));
-    Send();
-}
-
 bool SubwooferGen2::SetDelay (double ms, bool sendOnly)
 {
-    if (! std::isfinite (ms))
-    {
-        Log ("delay is not a number: ignored");
-        return false;
-    }
-    if (! sendOnly)
-        timeOfFlightDelay = std::clamp (ms, 0.0, kMaxDelayMs);
-    if (! IsOnline())
+    if (! TakeDelay (ms, sendOnly, kMaxDelayMs))
         return false;
 
     SetPhaseNegative (appliedPhase < 0, sendOnly);
@@ -167,48 +122,18 @@ bool SubwooferGen2::SetDelay (double ms, bool sendOnly)
     float wire = 0.0f;
     if (! measurementBypass)
         wire = (float) (PhaseToDelayMs (appliedPhase, appliedCrossover) + ms + videoDelay);
-    wire = std::clamp (wire, 0.0f, (float) kMaxDelayMs);
-    KNetCommandBuilder::SetDelay (message, (uint8_t) busAddress, wire);
-    return Send();
+    return SendDelay (std::clamp (wire, 0.0f, (float) kMaxDelayMs));
 }
 
 int SubwooferGen2::GetDelayHeadroom()
 {
     // An imported delay is stored as read; it may lie far outside 0..200.
-    const double headroom = std::trunc (kMaxDelayMs - timeOfFlightDelay - PhaseToDelayMs (appliedPhase, appliedCrossover));
-    return (int) std::clamp (headroom, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
-}
-
-void SubwooferGen2::SetVideoDelay (int ms, bool sendOnly)
-{
-    if (sendOnly)
-    {
-        // Played with the video delay given, while the stored one stays.
-        const double stored = videoDelay;
-        videoDelay = ms;
-        SetDelay (timeOfFlightDelay, true);
-        videoDelay = stored;
-        return;
-    }
-    videoDelay = ms;
-    SetDelay (timeOfFlightDelay, false);
-}
-
-int SubwooferGen2::GetVideoDelay()
-{
-    return (int) videoDelay;
+    return TruncateToInt (kMaxDelayMs - timeOfFlightDelay - PhaseToDelayMs (appliedPhase, appliedCrossover));
 }
 
 bool SubwooferGen2::SetOptionalGain (float db, bool sendOnly)
 {
-    if (! std::isfinite (db))
-    {
-        Log ("optional gain is not a number: ignored");
-        return false;
-    }
-    if (! sendOnly)
-        optionalGain = WholeDb (db);
-    if (! IsOnline())
+    if (! TakeOptionalGain (db, sendOnly, optionalGain))
         return false;
     KNetCommandBuilder::SetOptionalGain (message, (uint8_t) busAddress, db);
     return Send();
@@ -224,13 +149,8 @@ bool SubwooferGen2::GetOptionalGain (float& db)
 
 bool SubwooferGen2::SetCrossover (int hz, bool sendOnly)
 {
-    if (hz < 0 || hz > kMaxCrossoverHz)
-    {
-        Log (juce::String::formatted ("crossover of %d Hz cannot be sent: ignored", hz));
+    if (! TakeCrossover (hz, sendOnly, kMaxCrossoverHz, crossover))
         return false;
-    }
-    if (! sendOnly)
-        crossover = hz;
     appliedCrossover = hz == kHighPassedCrossover ? kHighPassedCrossoverHz : hz;
     if (! IsOnline())
         return false;
@@ -738,14 +658,8 @@ bool SubwooferGen2::StoreSettings()
 
 bool SubwooferGen2::StoreSettingsWithLevelOffset (float, float offsetDb)
 {
-    if (! std::isfinite (offsetDb))
-    {
-        Log ("level offset is not a number: nothing stored");
+    if (! PlayLevelOffset (offsetDb))
         return false;
-    }
-    if (! IsOnline())
-        return false;
-    SetLevel (level + offsetDb, true);
     BuildStore (message, (uint8_t) busAddress);
     return Send();
 }
@@ -777,12 +691,7 @@ bool SubwooferGen2::StoreDefaults()
 
 bool SubwooferGen2::SetStartupLevel (double db)
 {
-    if (std::isnan (db))
-    {
-        Log ("start-up level is not a number: ignored");
-        return false;
-    }
-    if (! IsOnline())
+    if (! CanSendStartupLevel (db))
         return false;
     BuildStartupLevel (message, (uint8_t) busAddress, db);
     if (! Send())

@@ -77,7 +77,7 @@ public:
     bool SetOutputMode (bool m1, bool m2, bool m3, bool m4, bool m5, bool m6, bool m7, bool m8, bool m9,
                         int level, int tone) override;
 
-    void SetLevel (double db, bool sendOnly) override;
+    void SetLevel (double db, bool sendOnly) override { StoreAndSendLevel (db, sendOnly); }
     double GetLevel() override { return level; }
     void SetCalibrationLevel (double db) override { calibrationLevel = db; }
     double GetCalibrationLevel() override { return CalibrationLevelOrZero(); }
@@ -97,8 +97,8 @@ public:
     void SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly) override;
 
     int GetDelayHeadroom() override;
-    void SetVideoDelay (int ms, bool sendOnly) override;
-    int GetVideoDelay() override;
+    void SetVideoDelay (int ms, bool sendOnly) override { ApplyVideoDelay (ms, sendOnly); }
+    int GetVideoDelay() override { return (int) videoDelay; }
 
     void GetCrossover (int& hz) override { hz = crossover; }
     bool SetCrossover (int hz, bool sendOnly) override;
@@ -159,9 +159,6 @@ private:
         int crossover = kDefaultCrossoverHz;
         std::array<Notch, kNotchCount> notches {};
     };
-
-    bool Send();
-    void Log (const juce::String& text) const;
 
     // The two routing requests of an input ([a 40 00 ...] and [a 40 01 ...]).
     bool SendRouting (int routedInput, bool digitalA);

@@ -83,23 +83,6 @@ namespace
         return nullptr;
     }
 
-    bool AllFinite (std::initializer_list<double> values)
-    {
-        return std::all_of (values.begin(), values.end(), [] (double v) { return std::isfinite (v); });
-    }
-
-    void Log (const juce::String& text)
-    {
-        juce::Logger::writeToLog ("\t" + juce::String (ThreewayGen2::kClassName) + ": " + text);
-    }
-
-    // Whole dB of the optional gain, inside the int range whatever the caller gave.
-    int WholeDb (float db)
-    {
-        const double whole = std::trunc ((double) db);
-        return (int) std::clamp (whole, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
-    }
-
     void BuildStartupLevel (KNetMessage& message, uint8_t address, double db)
     {
         message.BeginRequest (address, kSettingsCommand);
@@ -209,88 +192,19 @@ const FilterBank& ThreewayGen2::GetBank (int number) const noexcept
     return number >= 1 && number <= kBankCount ? banks[(size_t) (number - 1)] : banks[0];
 }
 
-bool ThreewayGen2::Send()
-{
-    engine->Transact (message);
-    return message.IsAccepted();
-}
-
 // ---- level, delay, gain ---------------------------------------------------------
-
-void ThreewayGen2::SetLevel (double db, bool sendOnly)
-{
-    if (! std::isfinite (db))
-    {
-        Log ("level is not a number: ignored");
-        return;
-    }
-    if (! sendOnly)
-        level = db;
-    if (! IsOnline())
-        return;
-
-    KNetCommandBuilder::SetLevel (message, (uint8_t) busAddress, (float) LevelToSend (db));
-    Send();
-}
 
 bool ThreewayGen2::SetDelay (double ms, bool sendOnly)
 {
-    if (! std::isfinite (ms))
-    {
-        Log ("delay is not a number: ignored");
-        return false;
-    }
-    if (! sendOnly)
-        timeOfFlightDelay = std::clamp (ms, 0.0, kMaxDelayMs);
-    if (! IsOnline())
-        return false;
-
     // The argument, not the limited value, with the video delay on top; the
     // sum is limited again.
-    const float wire = std::clamp ((float) DelayToSend (ms), 0.0f, (float) kMaxDelayMs);
-    KNetCommandBuilder::SetDelay (message, (uint8_t) busAddress, wire);
-    return Send();
-}
-
-int ThreewayGen2::GetDelayHeadroom()
-{
-    // An imported delay is stored as read; it may lie far outside 0..100.
-    const double headroom = std::trunc (kMaxDelayMs - timeOfFlightDelay);
-    return (int) std::clamp (headroom, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
-}
-
-void ThreewayGen2::SetVideoDelay (int ms, bool sendOnly)
-{
-    if (sendOnly)
-    {
-        // Played with the video delay given, while the stored one stays.
-        const double stored = videoDelay;
-        videoDelay = ms;
-        SetDelay (timeOfFlightDelay, true);
-        videoDelay = stored;
-        return;
-    }
-    videoDelay = ms;
-    SetDelay (timeOfFlightDelay, false);
-}
-
-int ThreewayGen2::GetVideoDelay()
-{
-    return (int) videoDelay;
+    return TakeDelay (ms, sendOnly, kMaxDelayMs) && SendDelay (LimitedDelayToSend (ms, kMaxDelayMs));
 }
 
 bool ThreewayGen2::SetOptionalGain (float db, bool sendOnly)
 {
-    if (! std::isfinite (db))
-    {
-        Log ("optional gain is not a number: ignored");
+    if (! TakeOptionalGain (db, sendOnly, optionalGain))
         return false;
-    }
-    if (! sendOnly)
-        optionalGain = WholeDb (db);
-    if (! IsOnline())
-        return false;
-
     KNetCommandBuilder::SetOptionalGain (message, (uint8_t) busAddress, db);
     return Send();
 }
@@ -303,14 +217,7 @@ bool ThreewayGen2::GetOptionalGain (float& db)
 
 bool ThreewayGen2::SetCrossover (int hz, bool sendOnly)
 {
-    if (hz < 0 || hz > kMaxCrossoverHz)
-    {
-        Log (juce::String::formatted ("crossover of %d Hz cannot be sent: ignored", hz));
-        return false;
-    }
-    if (! sendOnly)
-        crossoverFrequency = hz;
-    if (! IsOnline())
+    if (! TakeCrossover (hz, sendOnly, kMaxCrossoverHz, crossoverFrequency) || ! IsOnline())
         return false;
 
     KNetCommandBuilder::SetCrossoverGen2 (message, (uint8_t) busAddress, hz);
@@ -319,12 +226,7 @@ bool ThreewayGen2::SetCrossover (int hz, bool sendOnly)
 
 bool ThreewayGen2::SetStartupLevel (double db)
 {
-    if (std::isnan (db))
-    {
-        Log ("start-up level is not a number: ignored");
-        return false;
-    }
-    if (! IsOnline())
+    if (! CanSendStartupLevel (db))
         return false;
     BuildStartupLevel (message, (uint8_t) busAddress, db);
     return Send();
@@ -761,14 +663,8 @@ bool ThreewayGen2::StoreSettings()
 
 bool ThreewayGen2::StoreSettingsWithLevelOffset (float, float offsetDb)
 {
-    if (! std::isfinite (offsetDb))
-    {
-        Log ("level offset is not a number: nothing stored");
+    if (! PlayLevelOffset (offsetDb))
         return false;
-    }
-    if (! IsOnline())
-        return false;
-    SetLevel (level + offsetDb, true);
     BuildStore (message, (uint8_t) busAddress);
     return Send();
 }

@@ -23,11 +23,6 @@ namespace
         if (from.gain)
             filter.gain = (float) *from.gain;
     }
-
-    void Log (const juce::String& text)
-    {
-        juce::Logger::writeToLog ("\t" + juce::String (ThreewayGen2::kClassName) + ": " + text);
-    }
 }
 
 void ThreewayGen2::SetPhaseCalibratedWith (juce::String serial)

@@ -75,7 +75,7 @@ public:
     bool SetOutputMode (bool f1, bool f2, bool f3, bool f4, bool f5, bool f6, bool f7, bool f8, bool f9,
                         int level, int tone) override;
 
-    void SetLevel (double db, bool sendOnly) override;
+    void SetLevel (double db, bool sendOnly) override { StoreAndSendLevel (db, sendOnly); }
     double GetLevel() override { return level; }
     void SetCalibrationLevel (double db) override { calibrationLevel = db; }
     double GetCalibrationLevel() override { return CalibrationLevelOrZero(); }
@@ -92,9 +92,10 @@ public:
     void GetNotch (int index, float& frequency, float& gain, float& q) override;
     void SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly) override;
 
-    int GetDelayHeadroom() override;
-    void SetVideoDelay (int ms, bool sendOnly) override;
-    int GetVideoDelay() override;
+    // An imported delay is stored as read; it may lie far outside 0..200.
+    int GetDelayHeadroom() override { return TruncateToInt (kMaxDelayMs - timeOfFlightDelay); }
+    void SetVideoDelay (int ms, bool sendOnly) override { ApplyVideoDelay (ms, sendOnly); }
+    int GetVideoDelay() override { return (int) videoDelay; }
 
     void GetCrossover (int& hz) override { hz = crossoverFrequency; }
     bool SetCrossover (int hz, bool sendOnly) override;
@@ -158,8 +159,6 @@ private:
     std::array<Shelf, kShelfCount>& ShelvesOf (ShelfKind kind) { return kind == ShelfKind::low ? lowShelves : highShelves; }
     static int SlotOf (ShelfKind kind, int index) { return kind == ShelfKind::low ? index : kFirstHighShelfSlot + index; }
 
-    // Sends the request built in message and tells whether it was accepted.
-    bool Send();
     void SendFilter (int slot, const TwowayGen2Filters::Biquad& biquad, TwowayGen2Filters::Outcome outcome,
                      const char* what, int number, float frequency);
 

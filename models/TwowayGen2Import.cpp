@@ -22,11 +22,6 @@ namespace
         if (from.gain)
             filter.gain = (float) *from.gain;
     }
-
-    void Log (const juce::String& text)
-    {
-        juce::Logger::writeToLog ("\t" + juce::String (TwowayGen2::kClassName) + ": " + text);
-    }
 }
 
 bool TwowayGen2::ImportOptimizerText (juce::InputStream& stream)

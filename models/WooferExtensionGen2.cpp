@@ -61,26 +61,9 @@ namespace
         { 0x04, 0x00, 0x00 }, { 0x04, 0x02, 0x01 }, { 0x04, 0x02, 0x02 }, { 0x04, 0x02, 0x03 }, { 0x04, 0x02, 0x00 },
     };
 
-    bool AllFinite (std::initializer_list<double> values)
-    {
-        return std::all_of (values.begin(), values.end(), [] (double v) { return std::isfinite (v); });
-    }
-
-    bool AllFinite (const FilterBankEntry& entry)
+    bool TermsFinite (const FilterBankEntry& entry)
     {
         return std::all_of (entry.coefficients.begin(), entry.coefficients.end(), [] (float t) { return std::isfinite (t); });
-    }
-
-    void Log (const juce::String& text)
-    {
-        juce::Logger::writeToLog ("\t" + juce::String (WooferExtensionGen2::kClassName) + ": " + text);
-    }
-
-    // Whole dB of the optional gain, inside the int range whatever the caller gave.
-    int WholeDb (float db)
-    {
-        const double whole = std::trunc ((double) db);
-        return (int) std::clamp (whole, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
     }
 
     void BuildStartupLevel (KNetMessage& message, uint8_t address, double db)
@@ -208,85 +191,18 @@ int WooferExtensionGen2::GetSampleRateWord (int slot) const noexcept
     return 0;
 }
 
-bool WooferExtensionGen2::Send()
-{
-    engine->Transact (message);
-    return message.IsAccepted();
-}
-
 // ---- level, delay, gain ---------------------------------------------------------
-
-void WooferExtensionGen2::SetLevel (double db, bool sendOnly)
-{
-    if (! std::isfinite (db))
-    {
-        Log ("level is not a number: ignored");
-        return;
-    }
-    if (! sendOnly)
-        level = db;
-    if (! IsOnline())
-        return;
-
-    KNetCommandBuilder::SetLevel (message, (uint8_t) busAddress, (float) LevelToSend (db));
-    Send();
-}
 
 bool WooferExtensionGen2::SetDelay (double ms, bool sendOnly)
 {
-    if (! std::isfinite (ms))
-    {
-        Log ("delay is not a number: ignored");
-        return false;
-    }
-    if (! sendOnly)
-        timeOfFlightDelay = std::clamp (ms, 0.0, kMaxDelayMs);
-    if (! IsOnline())
-        return false;
-
-    const float wire = std::clamp ((float) (ms + videoDelay), 0.0f, (float) kMaxDelayMs);
-    KNetCommandBuilder::SetDelay (message, (uint8_t) busAddress, wire);
-    return Send();
-}
-
-int WooferExtensionGen2::GetDelayHeadroom()
-{
-    const double headroom = std::trunc (kMaxDelayMs - timeOfFlightDelay);
-    return (int) std::clamp (headroom, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
-}
-
-void WooferExtensionGen2::SetVideoDelay (int ms, bool sendOnly)
-{
-    if (sendOnly)
-    {
-        // Played with the video delay given, while the stored one stays.
-        const double stored = videoDelay;
-        videoDelay = ms;
-        SetDelay (timeOfFlightDelay, true);
-        videoDelay = stored;
-        return;
-    }
-    videoDelay = ms;
-    SetDelay (timeOfFlightDelay, false);
-}
-
-int WooferExtensionGen2::GetVideoDelay()
-{
-    return (int) videoDelay;
+    return TakeDelay (ms, sendOnly, kMaxDelayMs)
+        && SendDelay (std::clamp ((float) (ms + videoDelay), 0.0f, (float) kMaxDelayMs));
 }
 
 bool WooferExtensionGen2::SetOptionalGain (float db, bool sendOnly)
 {
-    if (! std::isfinite (db))
-    {
-        Log ("optional gain is not a number: ignored");
+    if (! TakeOptionalGain (db, sendOnly, optionalGain))
         return false;
-    }
-    if (! sendOnly)
-        optionalGain = WholeDb (db);
-    if (! IsOnline())
-        return false;
-
     KNetCommandBuilder::SetOptionalGain (message, (uint8_t) busAddress, db);
     return Send();
 }
@@ -311,12 +227,7 @@ bool WooferExtensionGen2::SetCrossover (int, bool sendOnly)
 
 bool WooferExtensionGen2::SetStartupLevel (double db)
 {
-    if (std::isnan (db))
-    {
-        Log ("start-up level is not a number: ignored");
-        return false;
-    }
-    if (! IsOnline())
+    if (! CanSendStartupLevel (db))
         return false;
     BuildStartupLevel (message, (uint8_t) busAddress, db);
     if (! Send())
@@ -559,7 +470,7 @@ bool WooferExtensionGen2::SetBankEntry (BankKind kind, int index, const FilterBa
         Log (juce::String::formatted ("%s %d (index %d) does not exist: ignored", name, index, (int) entry.index));
         return false;
     }
-    if (! AllFinite (entry))
+    if (! TermsFinite (entry))
     {
         Log (juce::String::formatted ("%s %d is not a number: ignored", name, index));
         return false;
@@ -584,7 +495,7 @@ bool WooferExtensionGen2::SetSlotEntry (int index, const FilterBankEntry& entry,
         Log (juce::String::formatted ("slot entry %d does not exist: ignored", index));
         return false;
     }
-    if (! AllFinite (entry))
+    if (! TermsFinite (entry))
     {
         Log (juce::String::formatted ("slot entry %d is not a number: ignored", index));
         return false;
@@ -859,14 +770,8 @@ bool WooferExtensionGen2::StoreSettings()
 
 bool WooferExtensionGen2::StoreSettingsWithLevelOffset (float, float offsetDb)
 {
-    if (! std::isfinite (offsetDb))
-    {
-        Log ("level offset is not a number: nothing stored");
+    if (! PlayLevelOffset (offsetDb))
         return false;
-    }
-    if (! IsOnline())
-        return false;
-    SetLevel (level + offsetDb, true);
     BuildStore (message, (uint8_t) busAddress);
     return Send();
 }
