@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceModel.h"
+#include "Gen2Requests.h"
 
 #include <array>
 
@@ -133,6 +134,7 @@ private:
     int lfeChannel = kLfeChannel4B;
     int lfeRedirectChannel = 0;
     int lfeCrossoverWord = 0;
+    Gen2Requests requests { *this, message };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AesEbuDev)
 };

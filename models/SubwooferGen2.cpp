@@ -14,29 +14,11 @@ namespace
     using TwowayGen2Filters::Outcome;
 
     // Requests this family builds itself.
-    constexpr uint8_t kSettingsCommand = 0x10;
-    constexpr uint8_t kLevelParameter = 0x01;
-    constexpr uint8_t kStartupLevelSelector = 0x05;
-    constexpr uint8_t kStoreCommand = 0x15;
-    constexpr uint8_t kStoreSettings = 0x33;
-    constexpr uint8_t kStatusCommand = 0x55;
-    constexpr uint8_t kStatusSelector = 0x84;
-    constexpr uint8_t kQvzCommand = 0x3A;
-    constexpr uint8_t kLedSelector = 0x06;
-    constexpr uint8_t kRoutingCommand = 0x40;
     constexpr uint8_t kRoutingMain = 0x00;      // [a 40 00 h g x]
     constexpr uint8_t kRoutingLfe = 0x01;       // [a 40 01 h e y]
     constexpr uint8_t kMultiChannelCommand = 0x42;
     constexpr uint8_t kMultiChannelOn = 0x12;
     constexpr uint8_t kFullBandOff = 0x00;
-
-    // Status reply: eight status bytes from reply byte 2, three bytes not
-    // used, then the value byte (tenths, sign removed).
-    constexpr int kStatusFirstByte = 2;
-    constexpr int kStatusByteCount = 8;
-    constexpr int kStatusValueByte = 13;
-    constexpr int kReplyTrailerBytes = 3;
-    constexpr double kStatusValueScale = 10.0;
 
     // Signal mode with m1 (the phase-alignment tone), built here: mode 04
     // with pink noise (m2) or 08, the level, 85 Hz, the fixed trailer.
@@ -159,11 +141,7 @@ bool SubwooferGen2::SetCrossover (int hz, bool sendOnly)
     if (hz == kFullBandCrossover)
     {
         // Full band: the routing is cleared first and then given again.
-        message.BeginRequest (address, kRoutingCommand);
-        for (int i = 0; i < 4; ++i)
-            message.request.AppendByte (0x00);
-        message.EndRequest();
-        Send();
+        requests.SendRouting (kRoutingMain, 0x00, 0x00, 0x00);
     }
     SetInput (input, false, false, true, true);
 
@@ -282,20 +260,8 @@ bool SubwooferGen2::SendRouting (int routedInput, bool digitalA)
         }
     }
 
-    const auto address = (uint8_t) busAddress;
-    auto build = [this, address] (uint8_t row, uint8_t a, uint8_t b, uint8_t c)
-    {
-        message.BeginRequest (address, kRoutingCommand);
-        message.request.AppendByte (row);
-        message.request.AppendByte (a);
-        message.request.AppendByte (b);
-        message.request.AppendByte (c);
-        message.EndRequest();
-    };
-    build (kRoutingMain, rows.h, rows.g, rows.x);
-    const bool first = Send();
-    build (kRoutingLfe, rows.h, rows.e, rows.y);
-    return Send() && first;
+    const bool first = requests.SendRouting (kRoutingMain, rows.h, rows.g, rows.x);
+    return requests.SendRouting (kRoutingLfe, rows.h, rows.e, rows.y) && first;
 }
 
 void SubwooferGen2::SetAesChannels (int channel1, int, int, int, bool, bool)
@@ -591,30 +557,12 @@ void SubwooferGen2::RestoreSettings()
 
 bool SubwooferGen2::ReadStatus (int status[8], double& value)
 {
-    if (! IsOnline())
-        return false;
-
-    message.BeginRequest ((uint8_t) busAddress, kStatusCommand);
-    message.request.AppendByte (kStatusSelector);
-    message.EndRequest();
-    if (! Send())
-        return false;
-
-    const auto& r = message.response;
-    if (r.length - kReplyTrailerBytes <= kStatusValueByte)
-    {
-        Log (juce::String::formatted ("status reply of %d bytes is too short: ignored", r.length));
-        return false;
-    }
-    for (int i = 0; i < kStatusByteCount; ++i)
-        status[i] = r.data[(size_t) (kStatusFirstByte + i)];
-    value = -(double) r.data[(size_t) kStatusValueByte] / kStatusValueScale;
-    return true;
+    return IsOnline() && requests.ReadStatus (status, value);
 }
 
 bool SubwooferGen2::IsStoredSwitchOn()
 {
-    int status[kStatusByteCount] {};
+    int status[Gen2Requests::kStatusByteCount] {};
     double value = 0.0;
     if (! ReadStatus (status, value))
         return false;
@@ -627,64 +575,25 @@ bool SubwooferGen2::GetSystemLatency (double& seconds)
     return true;
 }
 
-namespace
-{
-    void BuildStore (KNetMessage& message, uint8_t address)
-    {
-        message.BeginRequest (address, kStoreCommand);
-        message.request.AppendByte (kStoreSettings);
-        message.request.AppendByte (0x00);
-        message.EndRequest();
-    }
-
-    void BuildStartupLevel (KNetMessage& message, uint8_t address, double db)
-    {
-        message.BeginRequest (address, kSettingsCommand);
-        message.request.AppendByte (kLevelParameter);
-        message.request.AppendByte (kStartupLevelSelector);
-        // Above 0 dB the word would overflow; the level travels in single precision.
-        KNetCommandBuilder::AppendGain24 (message.request, (double) (float) std::min (db, 0.0));
-        message.EndRequest();
-    }
-}
-
 bool SubwooferGen2::StoreSettings()
 {
-    if (! IsOnline())
-        return false;
-    BuildStore (message, (uint8_t) busAddress);
-    return Send();
+    return IsOnline() && requests.SendStore();
 }
 
 bool SubwooferGen2::StoreSettingsWithLevelOffset (float, float offsetDb)
 {
-    if (! PlayLevelOffset (offsetDb))
-        return false;
-    BuildStore (message, (uint8_t) busAddress);
-    return Send();
+    return PlayLevelOffset (offsetDb) && requests.SendStore();
 }
 
 bool SubwooferGen2::StoreDefaults()
 {
-    if (! IsOnline())
-        return false;
-
-    const auto address = (uint8_t) busAddress;
-    BuildStartupLevel (message, address, 0.0);
-    if (! Send())
-        return false;
-    KNetCommandBuilder::SetQvzDelay (message, address, 0);
-    if (! Send())
-        return false;
-    KNetCommandBuilder::SetQvzSensitivity (message, address, kQvzSensitivityLow);
-    if (! Send())
+    if (! IsOnline() || ! requests.SendStoreDefaultsStart())
         return false;
     // The memory keeps the default crossover; the live one comes back after
     // it, also when the memory refused: the subwoofer must not go on
     // playing a crossover the user did not choose.
     SetCrossover (kDefaultCrossoverHz, true);
-    BuildStore (message, address);
-    const bool accepted = Send();
+    const bool accepted = requests.SendStore();
     SetCrossover (crossover, true);
     return accepted;
 }
@@ -693,32 +602,16 @@ bool SubwooferGen2::SetStartupLevel (double db)
 {
     if (! CanSendStartupLevel (db))
         return false;
-    BuildStartupLevel (message, (uint8_t) busAddress, db);
-    if (! Send())
-        return false;
-    BuildStore (message, (uint8_t) busAddress);
-    return Send();
+    // The level travels in single precision.
+    return requests.SendStartupLevel ((double) (float) db) && requests.SendStore();
 }
 
 bool SubwooferGen2::SetQVZ (int delay, int sensitivity)
 {
-    if (! IsOnline())
-        return false;
-    KNetCommandBuilder::SetQvzDelay (message, (uint8_t) busAddress, delay);
-    if (! Send())
-        return false;
-    const int word = sensitivity == 0 ? kQvzSensitivityLow : sensitivity == 1 ? kQvzSensitivityMedium : kQvzSensitivityHigh;
-    KNetCommandBuilder::SetQvzSensitivity (message, (uint8_t) busAddress, word);
-    return Send();
+    return IsOnline() && requests.SendQvz (delay, sensitivity);
 }
 
 bool SubwooferGen2::SetLEDDisable (int value)
 {
-    if (! IsOnline())
-        return false;
-    message.BeginRequest ((uint8_t) busAddress, kQvzCommand);
-    message.request.AppendByte (kLedSelector);
-    message.request.AppendByte ((uint8_t) value);
-    message.EndRequest();
-    return Send();
+    return IsOnline() && requests.SendLedDisable (value);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceModel.h"
+#include "Gen2Requests.h"
 
 #include <array>
 
@@ -42,11 +43,6 @@ public:
     // Input bits.
     static constexpr int kInputAesBits = 0x03;
     static constexpr int kInputBothSubChannels = 3;
-
-    // QVZ sensitivity words for the sensitivity settings 0, 1 and anything else.
-    static constexpr int kQvzSensitivityLow = -75;
-    static constexpr int kQvzSensitivityMedium = -68;
-    static constexpr int kQvzSensitivityHigh = -61;
 
     // Whether a node of this Model text gets this family's model.
     static bool HandlesModel (const juce::String& model);
@@ -188,6 +184,7 @@ private:
     bool notchesFlat = false;
 
     Backup backup;
+    Gen2Requests requests { *this, message };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SubwooferGen2)
 };

@@ -12,28 +12,12 @@ namespace
     using TwowayGen2Filters::Outcome;
 
     // Requests this family builds itself.
-    constexpr uint8_t kSettingsCommand = 0x10;
-    constexpr uint8_t kLevelParameter = 0x01;
-    constexpr uint8_t kStartupLevelSelector = 0x05;
-    constexpr uint8_t kStoreCommand = 0x15;
-    constexpr uint8_t kStoreSettings = 0x33;
-    constexpr uint8_t kStatusCommand = 0x55;
-    constexpr uint8_t kStatusSelector = 0x84;
-    constexpr uint8_t kRoutingCommand = 0x40;
-    constexpr uint8_t kQvzCommand = 0x3A;
-    constexpr uint8_t kLedSelector = 0x06;
     constexpr uint8_t kGroupDelayCommand = 0x43;
     constexpr uint8_t kFullBandOff = 0x00;
 
-    // Status reply: eight status bytes from reply byte 2, then three bytes
-    // not used, then the value byte (tenths, sign removed).
-    constexpr int kStatusFirstByte = 2;
-    constexpr int kStatusByteCount = 8;
-    constexpr int kStatusValueByte = 13;
-    constexpr int kReplyTrailerBytes = 3;
+    // Status bytes that carry the stored-settings switch.
     constexpr int kStoredSwitchStatus = 3;     // bit 0
     constexpr int kStoredSwitchStatusAlt = 0;  // bit 7
-    constexpr double kStatusValueScale = 10.0;
 
     // Signal mode of the reference-level signal.
     constexpr int kReferenceSignalLevel = 6;
@@ -53,53 +37,6 @@ namespace
     constexpr int kFirstMeasurementFreeNotch = 12;
 
     const char* const kModels[] = { "K205B", "K206A", "K207A", "K208A" };
-
-    // Input routing rows: [a 40 00 f e g].
-    struct Route
-    {
-        int input;
-        uint8_t f, e, g;
-    };
-
-    constexpr Route kAnalogueRoutes[] = {
-        { 0, 0x00, 0x00, 0x00 }, { 1, 0x02, 0x00, 0x01 }, { 2, 0x02, 0x00, 0x02 },
-        { 3, 0x02, 0x00, 0x03 }, { 4, 0x01, 0x02, 0x00 },
-    };
-    constexpr Route kDigitalARoutes[] = {
-        { 0, 0x03, 0x00, 0x00 }, { 1, 0x03, 0x02, 0x01 }, { 2, 0x03, 0x02, 0x02 },
-        { 3, 0x03, 0x02, 0x03 }, { 4, 0x03, 0x02, 0x00 },
-    };
-    constexpr Route kDigitalBRoutes[] = {
-        { 0, 0x04, 0x00, 0x00 }, { 1, 0x04, 0x00, 0x01 }, { 2, 0x04, 0x00, 0x02 }, { 3, 0x04, 0x00, 0x03 },
-        { 4, 0x01, 0x02, 0x00 }, { 5, 0x04, 0x02, 0x01 }, { 6, 0x04, 0x02, 0x02 }, { 7, 0x04, 0x02, 0x03 },
-    };
-
-    template <size_t N>
-    const Route* FindRoute (const Route (&routes)[N], int input)
-    {
-        for (const auto& r : routes)
-            if (r.input == input)
-                return &r;
-        return nullptr;
-    }
-
-    void BuildStartupLevel (KNetMessage& message, uint8_t address, double db)
-    {
-        message.BeginRequest (address, kSettingsCommand);
-        message.request.AppendByte (kLevelParameter);
-        message.request.AppendByte (kStartupLevelSelector);
-        // Above 0 dB the 24-bit word would overflow: the start-up level is at most full scale.
-        KNetCommandBuilder::AppendGain24 (message.request, std::min (db, 0.0));
-        message.EndRequest();
-    }
-
-    void BuildStore (KNetMessage& message, uint8_t address)
-    {
-        message.BeginRequest (address, kStoreCommand);
-        message.request.AppendByte (kStoreSettings);
-        message.request.AppendByte (0x00);
-        message.EndRequest();
-    }
 
     int GroupDelayModeOf (int mode)
     {
@@ -228,8 +165,7 @@ bool ThreewayGen2::SetStartupLevel (double db)
 {
     if (! CanSendStartupLevel (db))
         return false;
-    BuildStartupLevel (message, (uint8_t) busAddress, db);
-    return Send();
+    return requests.SendStartupLevel (db);
 }
 
 // ---- woofer system and group delay ------------------------------------------------
@@ -466,23 +402,10 @@ bool ThreewayGen2::SetInput (int newInput, bool digitalA, bool digitalB, bool se
         input = newInput;
     if (! send || ! IsOnline())
         return false;
-
-    const Route* route = digitalA ? FindRoute (kDigitalARoutes, newInput)
-                       : digitalB ? FindRoute (kDigitalBRoutes, newInput)
-                                  : FindRoute (kAnalogueRoutes, newInput);
-    if (route == nullptr)
-    {
-        Log (juce::String::formatted ("input %d has no routing: nothing sent", newInput));
-        return false;
-    }
-
-    message.BeginRequest ((uint8_t) busAddress, kRoutingCommand);
-    message.request.AppendByte (0x00);
-    message.request.AppendByte (route->f);
-    message.request.AppendByte (route->e);
-    message.request.AppendByte (route->g);
-    message.EndRequest();
-    return Send();
+    const auto source = digitalA ? Gen2Requests::Source::digitalA
+                      : digitalB ? Gen2Requests::Source::digitalB
+                                 : Gen2Requests::Source::analogue;
+    return requests.SendMonitorRouting (newInput, source);
 }
 
 void ThreewayGen2::SetAesChannels (int channel1, int, int, int, bool, bool sendOnly)
@@ -655,71 +578,27 @@ void ThreewayGen2::RestoreSettings()
 
 bool ThreewayGen2::StoreSettings()
 {
-    if (! IsOnline())
-        return false;
-    BuildStore (message, (uint8_t) busAddress);
-    return Send();
+    return IsOnline() && requests.SendStore();
 }
 
 bool ThreewayGen2::StoreSettingsWithLevelOffset (float, float offsetDb)
 {
-    if (! PlayLevelOffset (offsetDb))
-        return false;
-    BuildStore (message, (uint8_t) busAddress);
-    return Send();
+    return PlayLevelOffset (offsetDb) && requests.SendStore();
 }
 
 bool ThreewayGen2::StoreDefaults()
 {
-    if (! IsOnline())
-        return false;
-
-    // Each step only after the loudspeaker took the one before.
-    BuildStartupLevel (message, (uint8_t) busAddress, 0.0);
-    if (! Send())
-        return false;
-    KNetCommandBuilder::SetQvzDelay (message, (uint8_t) busAddress, 0);
-    if (! Send())
-        return false;
-    KNetCommandBuilder::SetQvzSensitivity (message, (uint8_t) busAddress, kQvzSensitivityLow);
-    if (! Send())
-        return false;
-    // The memory keeps a full-band monitor; the live crossover comes back after it.
-    if (! SetCrossover (kFullBandCrossover, true))
-        return false;
-    BuildStore (message, (uint8_t) busAddress);
-    if (! Send())
-        return false;
-    SetCrossover (crossoverFrequency, true);
-    return true;
+    return IsOnline() && requests.StoreMonitorDefaults();
 }
 
 bool ThreewayGen2::ReadStatus (int status[8], double& value)
 {
-    if (! IsOnline())
-        return false;
-
-    message.BeginRequest ((uint8_t) busAddress, kStatusCommand);
-    message.request.AppendByte (kStatusSelector);
-    message.EndRequest();
-    if (! Send())
-        return false;
-
-    const auto& r = message.response;
-    if (r.length - kReplyTrailerBytes <= kStatusValueByte)
-    {
-        Log (juce::String::formatted ("status reply of %d bytes is too short: ignored", r.length));
-        return false;
-    }
-    for (int i = 0; i < kStatusByteCount; ++i)
-        status[i] = r.data[(size_t) (kStatusFirstByte + i)];
-    value = -(double) r.data[(size_t) kStatusValueByte] / kStatusValueScale;
-    return true;
+    return IsOnline() && requests.ReadStatus (status, value);
 }
 
 bool ThreewayGen2::IsStoredSwitchOn()
 {
-    int status[kStatusByteCount] {};
+    int status[Gen2Requests::kStatusByteCount] {};
     double value = 0.0;
     if (! ReadStatus (status, value))
         return false;
@@ -728,25 +607,12 @@ bool ThreewayGen2::IsStoredSwitchOn()
 
 bool ThreewayGen2::SetQVZ (int delay, int sensitivity)
 {
-    if (! IsOnline())
-        return false;
-    KNetCommandBuilder::SetQvzDelay (message, (uint8_t) busAddress, delay);
-    if (! Send())
-        return false;
-    const int word = sensitivity == 0 ? kQvzSensitivityLow : sensitivity == 1 ? kQvzSensitivityMedium : kQvzSensitivityHigh;
-    KNetCommandBuilder::SetQvzSensitivity (message, (uint8_t) busAddress, word);
-    return Send();
+    return IsOnline() && requests.SendQvz (delay, sensitivity);
 }
 
 bool ThreewayGen2::SetLEDDisable (int value)
 {
-    if (! IsOnline())
-        return false;
-    message.BeginRequest ((uint8_t) busAddress, kQvzCommand);
-    message.request.AppendByte (kLedSelector);
-    message.request.AppendByte ((uint8_t) value);
-    message.EndRequest();
-    return Send();
+    return IsOnline() && requests.SendLedDisable (value);
 }
 
 bool ThreewayGen2::GetSystemLatency (double& seconds)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceModel.h"
+#include "Gen2Requests.h"
 #include "FilterBank.h"
 #include "TwowayGen2Filters.h"
 
@@ -50,11 +51,6 @@ public:
 
     // The bass-extension crossover travels in 24 bits.
     static constexpr int kMaxBassExtensionHz = 0xFFFFFF;
-
-    // QVZ sensitivity words for the sensitivity settings 0, 1 and anything else.
-    static constexpr int kQvzSensitivityLow = -75;
-    static constexpr int kQvzSensitivityMedium = -68;
-    static constexpr int kQvzSensitivityHigh = -61;
 
     // Coefficient banks 1 to 3. Entries 16 to 19 of bank 3 start as
     // pass-through entries at the processing rate.
@@ -226,6 +222,7 @@ private:
     std::array<Notch, kNotchCount> notches {};
     Banks banks {};
     Backup backup;
+    Gen2Requests requests { *this, message };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThreewayGen2)
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceModel.h"
+#include "Gen2Requests.h"
 #include "TwowayGen2Filters.h"
 
 #include <array>
@@ -39,11 +40,6 @@ public:
     static constexpr float kMinNotchQ = 0.1f;
     static constexpr float kMaxFirstShelfGainDb = 3.0f;
     static constexpr float kMaxSecondShelfGainDb = 0.0f;
-
-    // QVZ sensitivity words for the sensitivity settings 0, 1 and anything else.
-    static constexpr int kQvzSensitivityLow = -75;
-    static constexpr int kQvzSensitivityMedium = -68;
-    static constexpr int kQvzSensitivityHigh = -61;
 
     // Whether a node of this Model text gets this family's model.
     static bool HandlesModel (const juce::String& model);
@@ -171,6 +167,7 @@ private:
     std::array<Shelf, kShelfCount> highShelves {};
     std::array<Notch, kNotchCount> notches {};
     Backup backup;
+    Gen2Requests requests { *this, message };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TwowayGen2)
 };

@@ -14,28 +14,11 @@ namespace
     using TwowayGen2Filters::Biquad;
     using TwowayGen2Filters::Outcome;
 
-    // Requests this family builds itself.
-    constexpr uint8_t kSettingsCommand = 0x10;
-    constexpr uint8_t kLevelParameter = 0x01;
-    constexpr uint8_t kStartupLevelSelector = 0x05;
-    constexpr uint8_t kStoreCommand = 0x15;
-    constexpr uint8_t kStoreSettings = 0x33;
-    constexpr uint8_t kStatusCommand = 0x55;
-    constexpr uint8_t kStatusSelector = 0x84;
-    constexpr uint8_t kRoutingCommand = 0x40;
-    constexpr uint8_t kQvzCommand = 0x3A;
-    constexpr uint8_t kLedSelector = 0x06;
     constexpr uint8_t kFullBandOff = 0x00;
 
-    // Status reply: eight status bytes from reply byte 2, then three bytes
-    // not used, then the value byte (tenths, sign removed).
-    constexpr int kStatusFirstByte = 2;
-    constexpr int kStatusByteCount = 8;
-    constexpr int kStatusValueByte = 13;
-    constexpr int kReplyTrailerBytes = 3;
-    constexpr int kStoredSwitchStatus = 3;     // bit 2
+    // The status byte and bit of the stored-settings switch.
+    constexpr int kStoredSwitchStatus = 3;
     constexpr int kStoredSwitchBit = 0x04;
-    constexpr double kStatusValueScale = 10.0;
 
     // Pauses the processor needs: after the delay, before the filters of a
     // full push; after level and delay, before the woofer-system measurement.
@@ -44,7 +27,7 @@ namespace
 
     const char* const kModels[] = { "K236A", "K237A" };
 
-    // Input routing [a 40 00 d e f] for inputs 0 to 4.
+    // Input routing [a 40 00 d e f] for inputs 0 to 4 (digital B has rows of its own).
     struct Route
     {
         uint8_t d, e, f;
@@ -64,24 +47,6 @@ namespace
     bool TermsFinite (const FilterBankEntry& entry)
     {
         return std::all_of (entry.coefficients.begin(), entry.coefficients.end(), [] (float t) { return std::isfinite (t); });
-    }
-
-    void BuildStartupLevel (KNetMessage& message, uint8_t address, double db)
-    {
-        message.BeginRequest (address, kSettingsCommand);
-        message.request.AppendByte (kLevelParameter);
-        message.request.AppendByte (kStartupLevelSelector);
-        // Above 0 dB the 24-bit word would overflow: the start-up level is at most full scale.
-        KNetCommandBuilder::AppendGain24 (message.request, std::min (db, 0.0));
-        message.EndRequest();
-    }
-
-    void BuildStore (KNetMessage& message, uint8_t address)
-    {
-        message.BeginRequest (address, kStoreCommand);
-        message.request.AppendByte (kStoreSettings);
-        message.request.AppendByte (0x00);
-        message.EndRequest();
     }
 
     FilterBankEntry PresetEntry (int index, const WooferExtensionGen2Presets::Row& row)
@@ -229,12 +194,8 @@ bool WooferExtensionGen2::SetStartupLevel (double db)
 {
     if (! CanSendStartupLevel (db))
         return false;
-    BuildStartupLevel (message, (uint8_t) busAddress, db);
-    if (! Send())
-        return false;
     // These loudspeakers take the start-up level only from their memory.
-    BuildStore (message, (uint8_t) busAddress);
-    return Send();
+    return requests.SendStartupLevel (db) && requests.SendStore();
 }
 
 // ---- bass extension, partner, ratings ---------------------------------------------------
@@ -559,13 +520,7 @@ bool WooferExtensionGen2::SetInput (int newInput, bool digitalA, bool digitalB, 
     }
 
     const auto& route = digitalA ? kDigitalARoutes[newInput] : digitalB ? kDigitalBRoutes[newInput] : kAnalogueRoutes[newInput];
-    message.BeginRequest ((uint8_t) busAddress, kRoutingCommand);
-    message.request.AppendByte (0x00);
-    message.request.AppendByte (route.d);
-    message.request.AppendByte (route.e);
-    message.request.AppendByte (route.f);
-    message.EndRequest();
-    return Send();
+    return requests.SendRouting (0x00, route.d, route.e, route.f);
 }
 
 void WooferExtensionGen2::SetAesChannels (int channel1, int, int, int, bool, bool sendOnly)
@@ -762,43 +717,23 @@ void WooferExtensionGen2::RestoreSettings()
 
 bool WooferExtensionGen2::StoreSettings()
 {
-    if (! IsOnline())
-        return false;
-    BuildStore (message, (uint8_t) busAddress);
-    return Send();
+    return IsOnline() && requests.SendStore();
 }
 
 bool WooferExtensionGen2::StoreSettingsWithLevelOffset (float, float offsetDb)
 {
-    if (! PlayLevelOffset (offsetDb))
-        return false;
-    BuildStore (message, (uint8_t) busAddress);
-    return Send();
+    return PlayLevelOffset (offsetDb) && requests.SendStore();
 }
 
 bool WooferExtensionGen2::StoreDefaults()
 {
-    if (! IsOnline())
-        return false;
-
-    // Each step only after the loudspeaker took the one before.
-    BuildStartupLevel (message, (uint8_t) busAddress, 0.0);
-    if (! Send())
-        return false;
-    KNetCommandBuilder::SetQvzDelay (message, (uint8_t) busAddress, 0);
-    if (! Send())
-        return false;
-    KNetCommandBuilder::SetQvzSensitivity (message, (uint8_t) busAddress, kQvzSensitivityLow);
-    if (! Send())
-        return false;
-    if (! SetCrossover (kFullBandCrossover, true))
+    if (! IsOnline() || ! requests.SendStoreDefaultsStart() || ! SetCrossover (kFullBandCrossover, true))
         return false;
 
     // The memory keeps the extension switched off; the model keeps its own.
     SetBassExtensionMode (kModeOff, true);
     SetBassExtensionXO (kStoredDefaultsExtensionHz, true);
-    BuildStore (message, (uint8_t) busAddress);
-    if (! Send())
+    if (! requests.SendStore())
         return false;
 
     // Back to what the model holds, calibration included.
@@ -810,30 +745,12 @@ bool WooferExtensionGen2::StoreDefaults()
 
 bool WooferExtensionGen2::ReadStatus (int status[8], double& value)
 {
-    if (! IsOnline())
-        return false;
-
-    message.BeginRequest ((uint8_t) busAddress, kStatusCommand);
-    message.request.AppendByte (kStatusSelector);
-    message.EndRequest();
-    if (! Send())
-        return false;
-
-    const auto& r = message.response;
-    if (r.length - kReplyTrailerBytes <= kStatusValueByte)
-    {
-        Log (juce::String::formatted ("status reply of %d bytes is too short: ignored", r.length));
-        return false;
-    }
-    for (int i = 0; i < kStatusByteCount; ++i)
-        status[i] = r.data[(size_t) (kStatusFirstByte + i)];
-    value = -(double) r.data[(size_t) kStatusValueByte] / kStatusValueScale;
-    return true;
+    return IsOnline() && requests.ReadStatus (status, value);
 }
 
 bool WooferExtensionGen2::IsStoredSwitchOn()
 {
-    int status[kStatusByteCount] {};
+    int status[Gen2Requests::kStatusByteCount] {};
     double value = 0.0;
     if (! ReadStatus (status, value))
         return false;
@@ -842,25 +759,12 @@ bool WooferExtensionGen2::IsStoredSwitchOn()
 
 bool WooferExtensionGen2::SetQVZ (int delay, int sensitivity)
 {
-    if (! IsOnline())
-        return false;
-    KNetCommandBuilder::SetQvzDelay (message, (uint8_t) busAddress, delay);
-    if (! Send())
-        return false;
-    const int word = sensitivity == 0 ? kQvzSensitivityLow : sensitivity == 1 ? kQvzSensitivityMedium : kQvzSensitivityHigh;
-    KNetCommandBuilder::SetQvzSensitivity (message, (uint8_t) busAddress, word);
-    return Send();
+    return IsOnline() && requests.SendQvz (delay, sensitivity);
 }
 
 bool WooferExtensionGen2::SetLEDDisable (int value)
 {
-    if (! IsOnline())
-        return false;
-    message.BeginRequest ((uint8_t) busAddress, kQvzCommand);
-    message.request.AppendByte (kLedSelector);
-    message.request.AppendByte ((uint8_t) value);
-    message.EndRequest();
-    return Send();
+    return IsOnline() && requests.SendLedDisable (value);
 }
 
 bool WooferExtensionGen2::GetSystemLatency (double& seconds)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceModel.h"
+#include "Gen2Requests.h"
 #include "FilterBank.h"
 #include "TwowayGen2Filters.h"
 
@@ -56,11 +57,6 @@ public:
     // woofer-system measurement.
     static constexpr int kStoredDefaultsExtensionHz = 200;
     static constexpr float kMeasurementOptionalGainDb = 6.0f;
-
-    // QVZ sensitivity words for the sensitivity settings 0, 1 and anything else.
-    static constexpr int kQvzSensitivityLow = -75;
-    static constexpr int kQvzSensitivityMedium = -68;
-    static constexpr int kQvzSensitivityHigh = -61;
 
     // Whether a node of this Model text gets this family's model.
     static bool HandlesModel (const juce::String& model);
@@ -235,6 +231,7 @@ private:
     std::array<Shelf, kShelfCount> highShelves {};
     FilterBank bwBank, fwBank, slotBank;
     Backup backup;
+    Gen2Requests requests { *this, message };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WooferExtensionGen2)
 };
