@@ -84,17 +84,12 @@ DeviceModel::~DeviceModel() = default;
 
 bool DeviceModel::WriteKeyValue (juce::OutputStream& stream, const juce::String& key, const juce::String& value)
 {
-    const auto line = key + value + ModelBlockFormat::kLineEnd;
-    return stream.write (line.toRawUTF8(), line.getNumBytesAsUTF8());
+    return ModelBlockFormat::WriteKeyValue (stream, key, value);
 }
 
 bool DeviceModel::ReadKeyValue (juce::InputStream& stream, juce::String& key, juce::String& value)
 {
-    juce::String line;
-    if (! ModelBlockFormat::ReadLine (stream, line))
-        return false;
-    ModelBlockFormat::SplitKeyValue (line, key, value);
-    return true;
+    return ModelBlockFormat::ReadKeyValue (stream, key, value);
 }
 
 bool DeviceModel::ReadBracketKeyValue (juce::InputStream& stream, juce::String& key, juce::String& value)
@@ -199,23 +194,7 @@ bool DeviceModel::LoadBlock (juce::InputStream& stream)
 
 bool DeviceModel::ReadFollowingValues (juce::InputStream& stream, int count, juce::StringArray& values, bool& blockEnded)
 {
-    values.clearQuick();
-    blockEnded = false;
-    juce::String key, value;
-    for (int i = 0; i < count; ++i)
-    {
-        if (! ReadKeyValue (stream, key, value))
-            return false;
-        // A block cut short inside a filter must not swallow its end line and
-        // run on into the next member's block.
-        if (key == ModelBlockFormat::kDataEndKey)
-        {
-            blockEnded = true;
-            return false;
-        }
-        values.add (value);
-    }
-    return true;
+    return ModelBlockFormat::ReadFollowingValues (stream, count, values, blockEnded);
 }
 
 // ---- shared operations --------------------------------------------------------

@@ -99,23 +99,22 @@ void Gen1Monitor::ResetFilters()
         s = { kDefaultLowShelfHz, 0.0f, 0 };
     for (auto& s : highShelves)
         s = { kDefaultHighShelfHz, 0.0f, 0 };
-    for (auto& n : notches)
-        n = Notch();
+    notches.fill (kNewNotch);
 }
 
 int Gen1Monitor::GetLowShelfRateWord (int index) const noexcept
 {
-    return index >= 0 && index < kShelfCount ? lowShelves[(size_t) index].rateWord : 0;
+    return index >= 0 && index < kShelfCount ? lowShelves[(size_t) index].sampleRateWord : 0;
 }
 
 int Gen1Monitor::GetHighShelfRateWord (int index) const noexcept
 {
-    return index >= 0 && index < kShelfCount ? highShelves[(size_t) index].rateWord : 0;
+    return index >= 0 && index < kShelfCount ? highShelves[(size_t) index].sampleRateWord : 0;
 }
 
 int Gen1Monitor::GetNotchRateWord (int index) const noexcept
 {
-    return index >= 0 && index < variant.notchCount ? notches[(size_t) index].rateWord : 0;
+    return index >= 0 && index < variant.notchCount ? notches[(size_t) index].sampleRateWord : 0;
 }
 
 // ---- level, delay, gains -----------------------------------------------------------
@@ -176,7 +175,7 @@ void Gen1Monitor::AskShelfRate (ShelfKind kind, int index)
 {
     Gen1Filters::BuildShelfRateRead (message, (uint8_t) busAddress, ShelfId (kind, index));
     engine->Transact (message);
-    Gen1Filters::ReadRateWord (message, ShelvesOf (kind)[(size_t) index].rateWord);
+    Gen1Filters::ReadRateWord (message, ShelvesOf (kind)[(size_t) index].sampleRateWord);
 }
 
 void Gen1Monitor::GetLowShelf (int index, float& frequency, float& gain)
@@ -196,7 +195,7 @@ void Gen1Monitor::GetShelf (ShelfKind kind, int index, float& frequency, float& 
 
     auto& shelf = ShelvesOf (kind)[(size_t) index];
     const bool askAlways = kind == ShelfKind::low && variant.asksLowShelfRateAlways;
-    if ((shelf.rateWord == 0 || askAlways) && IsOnline())
+    if ((shelf.sampleRateWord == 0 || askAlways) && IsOnline())
         AskShelfRate (kind, index);
     frequency = shelf.frequency;
     gain = shelf.gain;
@@ -229,7 +228,7 @@ void Gen1Monitor::SetShelf (ShelfKind kind, int index, float& frequency, float& 
     auto& shelf = ShelvesOf (kind)[(size_t) index];
     // The getter learns the word; the caller's values stay as given.
     float storedFrequency = 0.0f, storedGain = 0.0f;
-    if (shelf.rateWord == 0)
+    if (shelf.sampleRateWord == 0)
         GetShelf (kind, index, storedFrequency, storedGain);
     if (kind == ShelfKind::low && variant.asksLowShelfRateAlways)
         GetShelf (kind, index, storedFrequency, storedGain);
@@ -242,11 +241,11 @@ void Gen1Monitor::SetShelf (ShelfKind kind, int index, float& frequency, float& 
         shelf.frequency = frequency;
         shelf.gain = gain;
     }
-    if (! IsOnline() || shelf.rateWord == 0)
+    if (! IsOnline() || shelf.sampleRateWord == 0)
         return;
 
     Gen1Filters::BuildShelfWrite (message, (uint8_t) busAddress, ShelfId (kind, index),
-                                  Gen1Filters::Shelf (frequency, gain, shelf.rateWord));
+                                  Gen1Filters::Shelf (frequency, gain, shelf.sampleRateWord));
     Send();
 }
 
@@ -256,11 +255,11 @@ void Gen1Monitor::GetNotch (int index, float& frequency, float& gain, float& q)
         return;
 
     auto& notch = notches[(size_t) index];
-    if (notch.rateWord == 0 && IsOnline())
+    if (notch.sampleRateWord == 0 && IsOnline())
     {
         Gen1Filters::BuildNotchRateRead (message, (uint8_t) busAddress, (uint8_t) (index + 1));
         engine->Transact (message);
-        Gen1Filters::ReadRateWord (message, notch.rateWord);
+        Gen1Filters::ReadRateWord (message, notch.sampleRateWord);
     }
     frequency = notch.frequency;
     gain = notch.gain;
@@ -281,7 +280,7 @@ void Gen1Monitor::SetNotch (int index, float& frequency, float& gain, float& q, 
     }
 
     auto& notch = notches[(size_t) index];
-    if (notch.rateWord == 0)
+    if (notch.sampleRateWord == 0)
     {
         float storedFrequency = 0.0f, storedGain = 0.0f, storedQ = 0.0f;
         GetNotch (index, storedFrequency, storedGain, storedQ);
@@ -299,10 +298,10 @@ void Gen1Monitor::SetNotch (int index, float& frequency, float& gain, float& q, 
         notch.gain = gain;
         notch.q = q;
     }
-    if (! IsOnline() || notch.rateWord == 0)
+    if (! IsOnline() || notch.sampleRateWord == 0)
         return;
 
-    KNetCommandBuilder::SetBiquad (message, (uint8_t) busAddress, (uint8_t) (index + 1), frequency, gain, q, notch.rateWord);
+    KNetCommandBuilder::SetBiquad (message, (uint8_t) busAddress, (uint8_t) (index + 1), frequency, gain, q, notch.sampleRateWord);
     Send();
 }
 
@@ -313,29 +312,20 @@ std::vector<FilterRecord> Gen1Monitor::GetFilters()
 
     auto add = [&list] (const char* type, float frequency, float gain, float q, int rate)
     {
-        FilterRecord r;
-        r.index = (int) list.size();
-        r.type = type;
-        r.frequency = frequency;
-        r.gain = gain;
-        r.q = q;
-        r.sampleRate = rate;
-        r.ComputeCoefficients();
-        list.push_back (r);
+        list.push_back (FilterRecord::Computed ((int) list.size(), type, frequency, gain, q, rate));
     };
 
     // A shelf whose word is not known yet is drawn at the nominal rate, so
     // the graph shows what was set rather than a flat line.
-    auto shelfRate = [this] (const Shelf& s)
+    auto shelfRate = [this] (const ShelfSetting& s)
     {
-        return variant.drawsShelvesAtWordRate && s.rateWord != 0 ? s.rateWord : kNominalSampleRate;
+        return variant.drawsShelvesAtWordRate && s.sampleRateWord != 0 ? s.sampleRateWord : kNominalSampleRate;
     };
 
-    constexpr float kDrawnShelfQ = 0.5f;
     for (auto& s : lowShelves)
-        add (FilterRecord::kTypeLowShelf, s.frequency, s.gain, kDrawnShelfQ, shelfRate (s));
+        add (FilterRecord::kTypeLowShelf, s.frequency, s.gain, FilterSettings::kDrawnShelfQ, shelfRate (s));
     for (auto& s : highShelves)
-        add (FilterRecord::kTypeHighShelf, s.frequency, s.gain, kDrawnShelfQ, shelfRate (s));
+        add (FilterRecord::kTypeHighShelf, s.frequency, s.gain, FilterSettings::kDrawnShelfQ, shelfRate (s));
     for (int i = 0; i < variant.notchCount; ++i)
     {
         const auto& n = notches[(size_t) i];
@@ -543,23 +533,9 @@ void Gen1Monitor::RestoreSettings()
     crossoverFrequency = backup.crossoverFrequency;
     optionalGain = backup.optionalGain;
 
-    // The sample-rate words stay the loudspeaker's.
-    auto restoreShelves = [] (std::array<Shelf, kShelfCount>& live, const std::array<Shelf, kShelfCount>& saved)
-    {
-        for (size_t i = 0; i < live.size(); ++i)
-        {
-            live[i].frequency = saved[i].frequency;
-            live[i].gain = saved[i].gain;
-        }
-    };
-    restoreShelves (lowShelves, backup.lowShelves);
-    restoreShelves (highShelves, backup.highShelves);
-    for (size_t i = 0; i < notches.size(); ++i)
-    {
-        notches[i].frequency = backup.notches[i].frequency;
-        notches[i].gain = backup.notches[i].gain;
-        notches[i].q = backup.notches[i].q;
-    }
+    FilterSettings::RestoreValues (lowShelves, backup.lowShelves);
+    FilterSettings::RestoreValues (highShelves, backup.highShelves);
+    FilterSettings::RestoreValues (notches, backup.notches);
 }
 
 // ---- loudspeaker memory, status, latency, power saving --------------------------------------------

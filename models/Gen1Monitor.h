@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceModel.h"
+#include "FilterSettings.h"
 
 #include <array>
 
@@ -149,20 +150,9 @@ protected:
     void SendZeroQvz();
 
 private:
-    struct Shelf
-    {
-        float frequency = 0.0f;
-        float gain = 0.0f;
-        int rateWord = 0;
-    };
-
-    struct Notch
-    {
-        float frequency = kDefaultNotchHz;
-        float gain = 0.0f;
-        float q = kDefaultNotchQ;
-        int rateWord = 0;
-    };
+    using Shelves = std::array<ShelfSetting, kShelfCount>;
+    using Notches = std::array<NotchSetting, kMaxNotchCount>;
+    static constexpr NotchSetting kNewNotch { kDefaultNotchHz, 0.0f, kDefaultNotchQ, 0 };
 
     // What BackupSettings keeps besides the base's level and delay. The
     // sample-rate words are the loudspeaker's, not settings.
@@ -170,15 +160,15 @@ private:
     {
         int crossoverFrequency = kDefaultCrossoverHz;
         int optionalGain = 0;
-        std::array<Shelf, kShelfCount> lowShelves {};
-        std::array<Shelf, kShelfCount> highShelves {};
-        std::array<Notch, kMaxNotchCount> notches {};
+        Shelves lowShelves {};
+        Shelves highShelves {};
+        Notches notches = FilterSettings::Filled<kMaxNotchCount> (kNewNotch);
     };
 
     enum class ShelfKind { low, high };
 
     void ResetFilters();
-    std::array<Shelf, kShelfCount>& ShelvesOf (ShelfKind kind) { return kind == ShelfKind::low ? lowShelves : highShelves; }
+    Shelves& ShelvesOf (ShelfKind kind) { return kind == ShelfKind::low ? lowShelves : highShelves; }
     static uint8_t ShelfId (ShelfKind kind, int index);
 
     void GetShelf (ShelfKind kind, int index, float& frequency, float& gain);
@@ -192,9 +182,9 @@ private:
     Variant variant;
     int optionalGain = 0;          // whole dB; only with optionalGainAndQvz
     int crossoverFrequency = kDefaultCrossoverHz;
-    std::array<Shelf, kShelfCount> lowShelves {};
-    std::array<Shelf, kShelfCount> highShelves {};
-    std::array<Notch, kMaxNotchCount> notches {};
+    Shelves lowShelves {};
+    Shelves highShelves {};
+    Notches notches = FilterSettings::Filled<kMaxNotchCount> (kNewNotch);
     Backup backup;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Gen1Monitor)

@@ -36,10 +36,7 @@ namespace
     constexpr int kMinSampleRateWord = 2;
     constexpr int kMaxSampleRateWord = 0xFFFFFF;
 
-    float UsableQ (float q)
-    {
-        return std::isfinite (q) && q > 0.0f ? q : 1.0f;
-    }
+    using FilterSettings::UsableQ;
 }
 
 bool QJMonitorGen1::HandlesModel (const juce::String& model)
@@ -247,18 +244,7 @@ void QJMonitorGen1::SendNotch (int index, float gain, bool sendOnly)
 std::vector<FilterRecord> QJMonitorGen1::GetFilters()
 {
     std::vector<FilterRecord> list;
-    for (const auto& n : notches)
-    {
-        FilterRecord r;
-        r.index = (int) list.size();
-        r.type = FilterRecord::kTypeNotch;
-        r.frequency = n.frequency;
-        r.gain = n.gain;
-        r.q = n.q;
-        r.sampleRate = n.sampleRateWord != 0 ? n.sampleRateWord : kDrawingRate;
-        r.ComputeCoefficients();
-        list.push_back (r);
-    }
+    FilterSettings::AddNotchRecords (list, notches, kDrawingRate);
     return list;
 }
 
@@ -336,12 +322,7 @@ void QJMonitorGen1::RestoreSettings()
 {
     level = backupLevel;
     timeOfFlightDelay = backupDelay;
-    for (size_t i = 0; i < notches.size(); ++i)
-    {
-        notches[i].frequency = backupNotches[i].frequency;
-        notches[i].gain = backupNotches[i].gain;
-        notches[i].q = backupNotches[i].q;
-    }
+    FilterSettings::RestoreValues (notches, backupNotches);
 }
 
 bool QJMonitorGen1::IsStoredSwitchOn()

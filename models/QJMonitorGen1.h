@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceModel.h"
+#include "FilterSettings.h"
 
 #include <array>
 
@@ -114,13 +115,8 @@ public:
     int GetSampleRateWord (int index) const noexcept;
 
 private:
-    struct Notch
-    {
-        float frequency = kDefaultNotchHz;
-        float gain = 0.0f;
-        float q = 1.0f;
-        int sampleRateWord = 0;
-    };
+    using Notches = std::array<NotchSetting, kNotchCount>;
+    static constexpr NotchSetting kNewNotch { kDefaultNotchHz, 0.0f, 1.0f, 0 };
 
     // Names the subwoofer and its output too.
     void Log (const juce::String& text) const override;
@@ -137,8 +133,8 @@ private:
     void AddEditorRecords();
 
     int qjOutput = 0;
-    std::array<Notch, kNotchCount> notches {};
-    std::array<Notch, kNotchCount> backupNotches {};
+    Notches notches = FilterSettings::Filled<kNotchCount> (kNewNotch);
+    Notches backupNotches = FilterSettings::Filled<kNotchCount> (kNewNotch);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QJMonitorGen1)
 };

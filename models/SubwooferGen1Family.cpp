@@ -52,12 +52,7 @@ namespace
     constexpr int kAfterStoreMs = 200;
     constexpr int kAfterStartupLevelMs = 100;
 
-    // A Q a notch can be sent with: stored values may come from a file or an
-    // optimiser result unchecked.
-    float UsableQ (float q)
-    {
-        return std::isfinite (q) && q > 0.0f ? q : 1.0f;
-    }
+    using FilterSettings::UsableQ;
 }
 
 SubwooferGen1Family::SubwooferGen1Family (Kind k, const char* name)
@@ -360,18 +355,7 @@ std::vector<FilterRecord> SubwooferGen1Family::GetFilters()
 
     std::vector<FilterRecord> list;
     list.reserve ((size_t) kNotchCount);
-    for (const auto& n : notches)
-    {
-        FilterRecord r;
-        r.index = (int) list.size();
-        r.type = FilterRecord::kTypeNotch;
-        r.frequency = n.frequency;
-        r.gain = n.gain;
-        r.q = n.q;
-        r.sampleRate = n.sampleRateWord != 0 ? n.sampleRateWord : kDrawingRate;
-        r.ComputeCoefficients();
-        list.push_back (r);
-    }
+    FilterSettings::AddNotchRecords (list, notches, kDrawingRate);
     return list;
 }
 
@@ -572,13 +556,7 @@ void SubwooferGen1Family::RestoreSettings()
     timeOfFlightDelay = backupDelay;
     crossover = backup.crossover;
     rollOff = backup.rollOff;
-    // The sample-rate words are the loudspeaker's, not part of the settings.
-    for (size_t i = 0; i < notches.size(); ++i)
-    {
-        notches[i].frequency = backup.notches[i].frequency;
-        notches[i].gain = backup.notches[i].gain;
-        notches[i].q = backup.notches[i].q;
-    }
+    FilterSettings::RestoreValues (notches, backup.notches);
 }
 
 // ---- status and memory ----------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceModel.h"
+#include "FilterSettings.h"
 
 #include <array>
 
@@ -156,19 +157,14 @@ protected:
     bool IsQJ() const noexcept { return kind == Kind::qjSubwoofer; }
 
 private:
-    struct Notch
-    {
-        float frequency = kDefaultNotchHz;
-        float gain = 0.0f;
-        float q = 1.0f;
-        int sampleRateWord = 0;
-    };
+    using Notches = std::array<NotchSetting, kNotchCount>;
+    static constexpr NotchSetting kNewNotch { kDefaultNotchHz, 0.0f, 1.0f, 0 };
 
     struct Backup
     {
         int crossover = kDefaultCrossoverHz;
         int rollOff = 0;
-        std::array<Notch, kNotchCount> notches {};
+        Notches notches = FilterSettings::Filled<kNotchCount> (kNewNotch);
     };
 
     void Pause (int ms);
@@ -197,7 +193,7 @@ private:
     int lfeRedirect = 0;
     int lfeRedirectChannel = 0;
     int lfeCrossover = kLfeCrossoverHz;
-    std::array<Notch, kNotchCount> notches {};
+    Notches notches = FilterSettings::Filled<kNotchCount> (kNewNotch);
 
     // What the loudspeaker currently plays.
     int appliedCrossover = kDefaultCrossoverHz;

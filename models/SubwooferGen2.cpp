@@ -38,10 +38,7 @@ namespace
 
     const char* const kModels[] = { "K225A", "K226A", "K227A", "K228A", "K229A", "K230A" };
 
-    float UsableQ (float q)
-    {
-        return std::isfinite (q) && q > 0.0f ? q : 1.0f;
-    }
+    using FilterSettings::UsableQ;
 
     void AppendWord24 (KNetBuffer& buffer, uint32_t word)
     {
@@ -79,7 +76,7 @@ SubwooferGen2::SubwooferGen2 (const SubwooferGen2& source, bool copyCalibration)
     {
         // The rates come back with the next write of each notch.
         for (auto& n : notches)
-            n.sampleRate = 0;
+            n.sampleRateWord = 0;
     }
     appliedCrossover = crossover;
     appliedPhase = phase;
@@ -87,7 +84,7 @@ SubwooferGen2::SubwooferGen2 (const SubwooferGen2& source, bool copyCalibration)
 
 int SubwooferGen2::GetNotchSampleRate (int index) const noexcept
 {
-    return index >= 0 && index < kNotchCount ? notches[(size_t) index].sampleRate : 0;
+    return index >= 0 && index < kNotchCount ? notches[(size_t) index].sampleRateWord : 0;
 }
 
 // ---- level, delay, gain ---------------------------------------------------------------
@@ -344,7 +341,7 @@ void SubwooferGen2::SetNotch (int index, float& frequency, float& gain, float& q
         notch.gain = gain;
         notch.q = q;
     }
-    notch.sampleRate = kSampleRate;
+    notch.sampleRateWord = kSampleRate;
     if (! IsOnline())
         return;
 
@@ -370,10 +367,10 @@ void SubwooferGen2::GetNotch (int index, float& frequency, float& gain, float& q
         return;
 
     auto& notch = notches[(size_t) index];
-    if (notch.sampleRate == 0 && IsOnline())
+    if (notch.sampleRateWord == 0 && IsOnline())
     {
         // Every notch runs at the processing rate; the read only wakes the slot.
-        notch.sampleRate = kSampleRate;
+        notch.sampleRateWord = kSampleRate;
         TwowayGen2Filters::BuildRead (message, (uint8_t) busAddress, (uint8_t) index);
         engine->Transact (message);
     }
@@ -386,19 +383,8 @@ std::vector<FilterRecord> SubwooferGen2::GetFilters()
 {
     std::vector<FilterRecord> list;
     list.reserve ((size_t) kNotchCount);
-    for (const auto& n : notches)
-    {
-        FilterRecord r;
-        r.index = (int) list.size();
-        r.type = FilterRecord::kTypeNotch;
-        r.frequency = n.frequency;
-        r.gain = n.gain;
-        r.q = n.q;
-        // Until a copied notch is written again its rate reads 0; it still runs at 12 kHz.
-        r.sampleRate = n.sampleRate != 0 ? n.sampleRate : kSampleRate;
-        r.ComputeCoefficients();
-        list.push_back (r);
-    }
+    // Until a copied notch is written again its rate reads 0; it still runs at 12 kHz.
+    FilterSettings::AddNotchRecords (list, notches, kSampleRate);
     return list;
 }
 
@@ -545,12 +531,7 @@ void SubwooferGen2::RestoreSettings()
     timeOfFlightDelay = backupDelay;
     optionalGain = backup.optionalGain;
     crossover = backup.crossover;
-    for (size_t i = 0; i < notches.size(); ++i)
-    {
-        notches[i].frequency = backup.notches[i].frequency;
-        notches[i].gain = backup.notches[i].gain;
-        notches[i].q = backup.notches[i].q;
-    }
+    FilterSettings::RestoreValues (notches, backup.notches);
 }
 
 // ---- status, memory, power saving ------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceModel.h"
+#include "FilterSettings.h"
 #include "Gen2Requests.h"
 
 #include <array>
@@ -141,19 +142,14 @@ public:
     int GetAppliedPhase() const noexcept { return appliedPhase; }
 
 private:
-    struct Notch
-    {
-        float frequency = kDefaultNotchHz;
-        float gain = 0.0f;
-        float q = 1.0f;
-        int sampleRate = kSampleRate;
-    };
+    using Notches = std::array<NotchSetting, kNotchCount>;
+    static constexpr NotchSetting kNewNotch { kDefaultNotchHz, 0.0f, 1.0f, kSampleRate };
 
     struct Backup
     {
         int optionalGain = 0;
         int crossover = kDefaultCrossoverHz;
-        std::array<Notch, kNotchCount> notches {};
+        Notches notches = FilterSettings::Filled<kNotchCount> (kNewNotch);
     };
 
     // The two routing requests of an input ([a 40 00 ...] and [a 40 01 ...]).
@@ -173,7 +169,7 @@ private:
     int lfePlus10dB = 0;
     int lfeCrossover = kLfeCrossoverHz;
     bool multiChannelAesEbu = false;
-    std::array<Notch, kNotchCount> notches {};
+    Notches notches = FilterSettings::Filled<kNotchCount> (kNewNotch);
 
     // What the loudspeaker currently plays.
     int appliedCrossover = kDefaultCrossoverHz;
