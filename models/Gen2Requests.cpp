@@ -230,3 +230,23 @@ bool Gen2Requests::ReadStatus (int status[kStatusByteCount], double& value)
     Log (juce::String::formatted ("status reply of %d bytes is too short: ignored", message.response.length));
     return false;
 }
+
+bool Gen2Requests::SendFilter (int slot, const TwowayGen2Filters::Biquad& biquad, TwowayGen2Filters::Outcome outcome,
+                               const char* what, int number, float frequency, int sampleRate)
+{
+    if (outcome == TwowayGen2Filters::Outcome::notRunnable)
+        Log (juce::String::formatted ("%s %d at %g Hz cannot run at %d Hz: sent flat", what, number, (double) frequency, sampleRate));
+    TwowayGen2Filters::BuildWrite (message, Address(), (uint8_t) slot, biquad);
+    return Send();
+}
+
+bool Gen2Requests::SendFilterRead (int slot)
+{
+    TwowayGen2Filters::BuildRead (message, Address(), (uint8_t) slot);
+    return Send();
+}
+
+bool Gen2Requests::ReadRateOfReply (int& rate) const noexcept
+{
+    return TwowayGen2Filters::ReadSampleRate (message, rate);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TwowayGen2Filters.h"
+
 #include "network/KNetMessage.h"
 
 #include <juce_core/juce_core.h>
@@ -80,9 +82,22 @@ public:
     // Reads the status; a reply too short for it is logged and ignored.
     bool ReadStatus (int status[kStatusByteCount], double& value);
 
+    // A filter slot's five terms. A filter the processor cannot run at
+    // sampleRate (see the outcome) goes out flat, and is logged by what it
+    // is ("notch", number, frequency).
+    bool SendFilter (int slot, const TwowayGen2Filters::Biquad& biquad, TwowayGen2Filters::Outcome outcome,
+                     const char* what, int number, float frequency, int sampleRate);
+    // Asks for a filter slot; the reply stays in the message.
+    bool SendFilterRead (int slot);
+    // The processing rate of the slot last read; false when the reply
+    // carries none.
+    bool ReadRateOfReply (int& rate) const noexcept;
+
+    // One line for the owner's log, prefixed with its class name.
+    void Log (const juce::String& text) const;
+
 private:
     uint8_t Address() const noexcept;
-    void Log (const juce::String& text) const;
 
     DeviceModel& owner;
     KNetMessage& message;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "DeviceModel.h"
-#include "Gen2Requests.h"
 #include "FilterBank.h"
+#include "Gen2Notches.h"
+#include "Gen2Requests.h"
+#include "Gen2Shelves.h"
 #include "TwowayGen2Filters.h"
 
 #include <array>
@@ -28,26 +30,16 @@ class ThreewayGen2 final : public DeviceModel
 public:
     static constexpr const char* kClassName = "ThreewayGen2";
 
-    static constexpr int kShelfCount = 2;
-    static constexpr int kNotchCount = 16;
+    static constexpr int kShelfCount = Gen2Shelves::kCount;
+    static constexpr int kNotchCount = Gen2Notches::kCount;
     static constexpr int kFilterSlotCount = 2 * kShelfCount + kNotchCount;
-    static constexpr int kFirstHighShelfSlot = kShelfCount;
-    static constexpr int kFirstNotchSlot = 2 * kShelfCount;
+    static constexpr int kFirstHighShelfSlot = Gen2Shelves::kFirstHighSlot;
+    static constexpr int kFirstNotchSlot = Gen2Notches::kFirstSlot;
     static constexpr int kSampleRate = 96000;
     static constexpr double kMaxDelayMs = 100.0;
     static constexpr int kDefaultCrossoverHz = 85;
-    static constexpr float kDefaultLowShelfHz = 100.0f;
-    static constexpr float kDefaultHighShelfHz = 6000.0f;
-    static constexpr float kDefaultNotchHz = 1000.0f;
     static constexpr double kSystemLatencySeconds = 0.01521;
     static constexpr const char* kNoPartner = "0";
-
-    // Limits the setters apply (and write back to the caller's variables).
-    static constexpr float kMaxNotchGainDb = 6.0f;
-    static constexpr float kMaxNotchQ = 30.0f;
-    static constexpr float kMinNotchQ = 0.1f;
-    static constexpr float kMaxFirstShelfGainDb = 3.0f;
-    static constexpr float kMaxSecondShelfGainDb = 0.0f;
 
     // The bass-extension crossover travels in 24 bits.
     static constexpr int kMaxBassExtensionHz = 0xFFFFFF;
@@ -99,12 +91,21 @@ public:
     bool ReadStatus (int status[8], double& value) override;
     bool IsStoredSwitchOn() override;
 
-    void GetLowShelf (int index, float& frequency, float& gain) override;
-    void SetLowShelf (int index, float& frequency, float& gain, bool sendOnly) override;
-    void GetHighShelf (int index, float& frequency, float& gain) override;
-    void SetHighShelf (int index, float& frequency, float& gain, bool sendOnly) override;
-    void GetNotch (int index, float& frequency, float& gain, float& q) override;
-    void SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly) override;
+    void GetLowShelf (int index, float& frequency, float& gain) override { shelves.Get (Gen2Shelves::Kind::low, index, frequency, gain); }
+    void SetLowShelf (int index, float& frequency, float& gain, bool sendOnly) override
+    {
+        shelves.Set (Gen2Shelves::Kind::low, index, frequency, gain, sendOnly);
+    }
+    void GetHighShelf (int index, float& frequency, float& gain) override { shelves.Get (Gen2Shelves::Kind::high, index, frequency, gain); }
+    void SetHighShelf (int index, float& frequency, float& gain, bool sendOnly) override
+    {
+        shelves.Set (Gen2Shelves::Kind::high, index, frequency, gain, sendOnly);
+    }
+    void GetNotch (int index, float& frequency, float& gain, float& q) override { notches.Get (index, frequency, gain, q); }
+    void SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly) override
+    {
+        notches.Set (index, frequency, gain, q, sendOnly);
+    }
 
     // An imported delay is stored as read; it may lie far outside 0..100.
     int GetDelayHeadroom() override { return TruncateToInt (kMaxDelayMs - timeOfFlightDelay); }
@@ -167,62 +168,29 @@ public:
     float GetRateCorrelated() const noexcept { return rateCorrelated; }
 
 private:
-    struct Shelf
-    {
-        float frequency = 0.0f;
-        float gain = 0.0f;
-        int sampleRateWord = kSampleRate;
-    };
-
-    struct Notch
-    {
-        float frequency = kDefaultNotchHz;
-        float gain = 0.0f;
-        float q = 1.0f;
-        int sampleRateWord = kSampleRate;
-    };
-
     using Banks = std::array<FilterBank, kBankCount>;
 
-    // What BackupSettings keeps besides the base's level and delay words.
+    // What BackupSettings keeps besides the base's level and delay words and the filters' own backups.
     struct Backup
     {
         int optionalGain = 0;
         int crossoverFrequency = kDefaultCrossoverHz;
-        std::array<Shelf, kShelfCount> lowShelves {};
-        std::array<Shelf, kShelfCount> highShelves {};
-        std::array<Notch, kNotchCount> notches {};
         Banks banks {};
     };
-
-    enum class ShelfKind { low, high };
 
     void ResetFilters();
     void PresetBanks();
 
-    void GetShelf (ShelfKind kind, int index, float& frequency, float& gain);
-    void SetShelf (ShelfKind kind, int index, float& frequency, float& gain, bool sendOnly);
-    std::array<Shelf, kShelfCount>& ShelvesOf (ShelfKind kind) { return kind == ShelfKind::low ? lowShelves : highShelves; }
-    static int SlotOf (ShelfKind kind, int index) { return kind == ShelfKind::low ? index : kFirstHighShelfSlot + index; }
-
-    void SendFilter (int slot, const TwowayGen2Filters::Biquad& biquad, TwowayGen2Filters::Outcome outcome,
-                     const char* what, int number, float frequency);
-    // Shelves and notches with gain 0 dB at their stored frequencies (and Q).
-    void SendFlatShelf (ShelfKind kind, int index, bool sendOnly);
-    void SendFlatNotch (int index, bool sendOnly);
-
-    // A block's filter number line and the value lines after it.
-    bool LoadFilterLines (juce::InputStream& stream, const juce::String& key, int number, bool& blockEnded);
-
     int optionalGain = 0;          // whole dB
     int crossoverFrequency = kDefaultCrossoverHz;
     juce::String phaseCalibratedWith { kNoPartner };
-    std::array<Shelf, kShelfCount> lowShelves {};
-    std::array<Shelf, kShelfCount> highShelves {};
-    std::array<Notch, kNotchCount> notches {};
     Banks banks {};
     Backup backup;
     Gen2Requests requests { *this, message };
+    // Both shelf kinds have the gentle slope. The shelves answer a read but
+    // report no rate the model could keep: a word of 0 stays 0.
+    Gen2Shelves shelves { *this, requests, { kSampleRate, TwowayGen2Filters::kGentleShelfQ, Gen2Shelves::WordRead::askOnly } };
+    Gen2Notches notches { *this, requests, kSampleRate };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThreewayGen2)
 };

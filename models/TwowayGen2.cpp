@@ -9,8 +9,6 @@
 
 namespace
 {
-    using TwowayGen2Filters::Outcome;
-
     constexpr uint8_t kFullBandOff = 0x00;
 
     // Status bytes that carry the stored-settings switch.
@@ -51,9 +49,8 @@ TwowayGen2::TwowayGen2 (const TwowayGen2& source, bool copyCalibration)
     {
         const size_t records = std::min (source.editorFilters.size(), (size_t) 24);
         editorFilters.assign (source.editorFilters.begin(), source.editorFilters.begin() + (long) records);
-        lowShelves = source.lowShelves;
-        highShelves = source.highShelves;
-        notches = source.notches;
+        shelves.CopyFrom (source.shelves);
+        notches.CopyFrom (source.notches);
     }
     else
     {
@@ -64,12 +61,8 @@ TwowayGen2::TwowayGen2 (const TwowayGen2& source, bool copyCalibration)
 
 void TwowayGen2::ResetFilters()
 {
-    for (auto& s : lowShelves)
-        s = { kDefaultLowShelfHz, 0.0f, kSampleRate };
-    for (auto& s : highShelves)
-        s = { kDefaultHighShelfHz, 0.0f, kSampleRate };
-    for (auto& n : notches)
-        n = Notch();
+    shelves.Reset();
+    notches.Reset();
 }
 
 void TwowayGen2::AddFamilyEditorRecords()
@@ -89,22 +82,16 @@ void TwowayGen2::AddFamilyEditorRecords()
     };
 
     for (int i = 1; i <= kShelfCount; ++i)
-        add ("LPS", i, kDefaultLowShelfHz);
+        add ("LPS", i, Gen2Shelves::kDefaultLowHz);
     for (int i = 1; i <= kShelfCount; ++i)
-        add ("HPS", i, kDefaultHighShelfHz);
+        add ("HPS", i, Gen2Shelves::kDefaultHighHz);
     for (int i = 1; i <= kNotchCount; ++i)
         add (FilterRecord::kTypeNotch, i, 100.0 * i);
 }
 
 int TwowayGen2::GetSampleRateWord (int slot) const noexcept
 {
-    if (slot >= 0 && slot < kShelfCount)
-        return lowShelves[(size_t) slot].sampleRateWord;
-    if (slot >= kFirstHighShelfSlot && slot < kFirstNotchSlot)
-        return highShelves[(size_t) (slot - kFirstHighShelfSlot)].sampleRateWord;
-    if (slot >= kFirstNotchSlot && slot < kFilterSlotCount)
-        return notches[(size_t) (slot - kFirstNotchSlot)].sampleRateWord;
-    return 0;
+    return slot < kFirstNotchSlot ? shelves.SampleRateWord (slot) : notches.SampleRateWord (slot);
 }
 
 // ---- level, delay, gain ---------------------------------------------------------
@@ -148,167 +135,12 @@ bool TwowayGen2::SetStartupLevel (double db)
 
 // ---- filters --------------------------------------------------------------------
 
-void TwowayGen2::SendFilter (int slot, const TwowayGen2Filters::Biquad& biquad, Outcome outcome,
-                             const char* what, int number, float frequency)
-{
-    if (outcome == Outcome::notRunnable)
-        Log (juce::String::formatted ("%s %d at %g Hz cannot run at %d Hz: sent flat", what, number, (double) frequency, kSampleRate));
-    TwowayGen2Filters::BuildWrite (message, (uint8_t) busAddress, (uint8_t) slot, biquad);
-    Send();
-}
-
-void TwowayGen2::SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly)
-{
-    if (index < 0 || index >= kNotchCount)
-    {
-        Log (juce::String::formatted ("there is no notch %d: ignored", index + 1));
-        return;
-    }
-    if (! AllFinite ({ frequency, gain, q }))
-    {
-        Log (juce::String::formatted ("notch %d is not a number: ignored", index + 1));
-        return;
-    }
-
-    gain = std::min (gain, kMaxNotchGainDb);
-    if (q > kMaxNotchQ)
-        q = kMaxNotchQ;
-    else if (q <= 0.0f)
-        q = kMinNotchQ;
-
-    auto& notch = notches[(size_t) index];
-    if (! sendOnly)
-    {
-        notch.frequency = frequency;
-        notch.gain = gain;
-        notch.q = q;
-    }
-    notch.sampleRateWord = kSampleRate;
-    if (! IsOnline())
-        return;
-
-    Outcome outcome;
-    const auto biquad = TwowayGen2Filters::Peaking (frequency, gain, q, kSampleRate, outcome);
-    SendFilter (kFirstNotchSlot + index, biquad, outcome, "notch", index + 1, frequency);
-}
-
-void TwowayGen2::SetLowShelf (int index, float& frequency, float& gain, bool sendOnly)
-{
-    SetShelf (ShelfKind::low, index, frequency, gain, sendOnly);
-}
-
-void TwowayGen2::SetHighShelf (int index, float& frequency, float& gain, bool sendOnly)
-{
-    SetShelf (ShelfKind::high, index, frequency, gain, sendOnly);
-}
-
-void TwowayGen2::SetShelf (ShelfKind kind, int index, float& frequency, float& gain, bool sendOnly)
-{
-    const char* name = kind == ShelfKind::low ? "low shelf" : "high shelf";
-    if (index < 0 || index >= kShelfCount)
-    {
-        Log (juce::String::formatted ("there is no %s %d: ignored", name, index + 1));
-        return;
-    }
-    if (! AllFinite ({ frequency, gain }))
-    {
-        Log (juce::String::formatted ("%s %d is not a number: ignored", name, index + 1));
-        return;
-    }
-
-    gain = std::min (gain, index == 0 ? kMaxFirstShelfGainDb : kMaxSecondShelfGainDb);
-
-    auto& shelf = ShelvesOf (kind)[(size_t) index];
-    if (! sendOnly)
-    {
-        shelf.frequency = frequency;
-        shelf.gain = gain;
-    }
-    shelf.sampleRateWord = kSampleRate;
-    if (! IsOnline())
-        return;
-
-    Outcome outcome;
-    const auto biquad = kind == ShelfKind::low
-                            ? TwowayGen2Filters::LowShelf (frequency, gain, TwowayGen2Filters::kGentleShelfQ, kSampleRate, outcome)
-                            : TwowayGen2Filters::HighShelf (frequency, gain, TwowayGen2Filters::kSteepShelfQ, kSampleRate, outcome);
-    SendFilter (SlotOf (kind, index), biquad, outcome, name, index + 1, frequency);
-}
-
-void TwowayGen2::GetLowShelf (int index, float& frequency, float& gain)
-{
-    GetShelf (ShelfKind::low, index, frequency, gain);
-}
-
-void TwowayGen2::GetHighShelf (int index, float& frequency, float& gain)
-{
-    GetShelf (ShelfKind::high, index, frequency, gain);
-}
-
-void TwowayGen2::GetShelf (ShelfKind kind, int index, float& frequency, float& gain)
-{
-    if (index < 0 || index >= kShelfCount)
-        return;
-
-    auto& shelf = ShelvesOf (kind)[(size_t) index];
-    // A word of 0 came from a setup file: ask the loudspeaker once more.
-    if (shelf.sampleRateWord == 0 && IsOnline())
-    {
-        TwowayGen2Filters::BuildRead (message, (uint8_t) busAddress, (uint8_t) SlotOf (kind, index));
-        engine->Transact (message);
-        int rate = 0;
-        if (TwowayGen2Filters::ReadSampleRate (message, rate))
-            shelf.sampleRateWord = rate;
-    }
-    frequency = shelf.frequency;
-    gain = shelf.gain;
-}
-
-void TwowayGen2::GetNotch (int index, float& frequency, float& gain, float& q)
-{
-    if (index < 0 || index >= kNotchCount)
-        return;
-
-    auto& notch = notches[(size_t) index];
-    if (notch.sampleRateWord == 0 && IsOnline())
-    {
-        // Notches always run at the processing rate; the read only wakes the slot.
-        notch.sampleRateWord = kSampleRate;
-        TwowayGen2Filters::BuildRead (message, (uint8_t) busAddress, (uint8_t) (kFirstNotchSlot + index));
-        engine->Transact (message);
-    }
-    frequency = notch.frequency;
-    gain = notch.gain;
-    q = notch.q;
-}
-
 std::vector<FilterRecord> TwowayGen2::GetFilters()
 {
     std::vector<FilterRecord> list;
     list.reserve ((size_t) kFilterSlotCount);
-
-    auto add = [&list] (const char* type, float frequency, float gain, float q, int rate)
-    {
-        FilterRecord r;
-        r.index = (int) list.size();
-        r.scope = FilterRecord::kScopeDevice;
-        r.type = type;
-        r.frequency = frequency;
-        r.gain = gain;
-        r.q = q;
-        r.sampleRate = rate;
-        r.ComputeCoefficients();
-        list.push_back (r);
-    };
-
-    // The drawing uses Q 0.5 for both shelf kinds.
-    constexpr float kDrawnShelfQ = 0.5f;
-    for (auto& s : lowShelves)
-        add (FilterRecord::kTypeLowShelf, s.frequency, s.gain, kDrawnShelfQ, s.sampleRateWord);
-    for (auto& s : highShelves)
-        add (FilterRecord::kTypeHighShelf, s.frequency, s.gain, kDrawnShelfQ, s.sampleRateWord);
-    for (auto& n : notches)
-        add (FilterRecord::kTypeNotch, n.frequency, n.gain, n.q, n.sampleRateWord);
+    shelves.AddRecords (list);
+    notches.AddRecords (list);
     return list;
 }
 
@@ -377,23 +209,12 @@ void TwowayGen2::SetCalibrationBypass (bool full, double, bool)
         SetOptionalGain (0.0f, true);
     }
 
-    // Neutral filters, played from copies: a send-only call must not touch
-    // the stored values, not even by limiting them.
-    for (int i = 0; i < kShelfCount; ++i)
-    {
-        float frequency = lowShelves[(size_t) i].frequency, gain = 0.0f;
-        SetLowShelf (i, frequency, gain, true);
-    }
-    for (int i = 0; i < kShelfCount; ++i)
-    {
-        float frequency = highShelves[(size_t) i].frequency, gain = 0.0f;
-        SetHighShelf (i, frequency, gain, true);
-    }
+    // Neutral filters.
+    for (auto kind : { Gen2Shelves::Kind::low, Gen2Shelves::Kind::high })
+        for (int i = 0; i < kShelfCount; ++i)
+            shelves.SendFlat (kind, i, true);
     for (int i = 0; i < kNotchCount; ++i)
-    {
-        float frequency = notches[(size_t) i].frequency, gain = 0.0f, q = notches[(size_t) i].q;
-        SetNotch (i, frequency, gain, q, true);
-    }
+        notches.SendFlat (i, true);
 }
 
 // ---- everything at once -----------------------------------------------------------
@@ -414,21 +235,8 @@ void TwowayGen2::SendAllSettings()
     SetDelay (timeOfFlightDelay, false);
     SetLevel (level, false);
     SetOptionalGain ((float) optionalGain, false);
-    for (int i = 0; i < kShelfCount; ++i)
-    {
-        auto s = lowShelves[(size_t) i];
-        SetLowShelf (i, s.frequency, s.gain, false);
-    }
-    for (int i = 0; i < kShelfCount; ++i)
-    {
-        auto s = highShelves[(size_t) i];
-        SetHighShelf (i, s.frequency, s.gain, false);
-    }
-    for (int i = 0; i < kNotchCount; ++i)
-    {
-        auto n = notches[(size_t) i];
-        SetNotch (i, n.frequency, n.gain, n.q, false);
-    }
+    shelves.SendStored();
+    notches.SendStored();
     SetCrossover (crossoverFrequency, false);
 
     if (IsOnline())
@@ -444,9 +252,8 @@ void TwowayGen2::BackupSettings()
     backupDelay = timeOfFlightDelay;
     backup.optionalGain = optionalGain;
     backup.crossoverFrequency = crossoverFrequency;
-    backup.lowShelves = lowShelves;
-    backup.highShelves = highShelves;
-    backup.notches = notches;
+    shelves.Backup();
+    notches.Backup();
 }
 
 void TwowayGen2::RestoreSettings()
@@ -455,24 +262,8 @@ void TwowayGen2::RestoreSettings()
     timeOfFlightDelay = backupDelay;
     optionalGain = backup.optionalGain;
     crossoverFrequency = backup.crossoverFrequency;
-
-    // The sample-rate words are the loudspeaker's, not part of the settings.
-    auto restoreShelves = [] (std::array<Shelf, kShelfCount>& live, const std::array<Shelf, kShelfCount>& saved)
-    {
-        for (size_t i = 0; i < live.size(); ++i)
-        {
-            live[i].frequency = saved[i].frequency;
-            live[i].gain = saved[i].gain;
-        }
-    };
-    restoreShelves (lowShelves, backup.lowShelves);
-    restoreShelves (highShelves, backup.highShelves);
-    for (size_t i = 0; i < notches.size(); ++i)
-    {
-        notches[i].frequency = backup.notches[i].frequency;
-        notches[i].gain = backup.notches[i].gain;
-        notches[i].q = backup.notches[i].q;
-    }
+    shelves.Restore();
+    notches.Restore();
 }
 
 // ---- loudspeaker memory, status, power saving -----------------------------------------
