@@ -12,7 +12,10 @@ MainController::MainController (Options options)
     : hidForEngine (std::move (options.hid)),
       clock (options.clock != nullptr ? *options.clock : SystemClock::Instance()),
       knobFactory (std::move (options.knobFactory)),
-      runServiceTimer (options.runServiceTimer)
+      runServiceTimer (options.runServiceTimer),
+      settings (options.settings),
+      startupCloudCalls (options.startupCloudCalls),
+      folders (std::move (options.folders))
 {
 }
 
@@ -58,12 +61,29 @@ void MainController::Initialise (const juce::String& version)
     adapter->SetEngine (engine.get());
     setupLoaded = false;
 
-    // Every start begins with a new setup of one group; the setup files and
-    // the last used setup, when there are any, replace it from here.
-    NewSetup();
+    InitDirectories();
+    ReadRecentFiles();
+
+    // The last used setup when it reads, else a new one of one group.
+    juce::String lastUsed;
+    if (ReadLastUsedSetup (lastUsed))
+        LoadLastUsedSetup();
+    if (! setupLoaded || setup == nullptr)
+        NewSetup();
 
     pollingEnabled = true;
     running = true;
+
+    SetCloudUrls();
+    if (startupCloudCalls)
+    {
+        // The window waits for these: a cloud that does not answer costs one
+        // short time-out, not one per request.
+        CloudService::StartupCalls startup (*cloud);
+        microphone = std::make_unique<MicrophoneCorrection> (folders.GetDspDir(), cloud.get());
+        LoadUserData();
+        CheckMicCorrectionFile();
+    }
 
     if (runServiceTimer)
         startTimer (kServicePeriodMs);

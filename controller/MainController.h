@@ -1,6 +1,11 @@
 #pragma once
 
+#include "ApplicationFolders.h"
+#include "CloudService.h"
 #include "ControllerUi.h"
+#include "LoginState.h"
+#include "MicrophoneCorrection.h"
+#include "RecentFiles.h"
 #include "RemoteFeedback.h"
 #include "SystemSetup.h"
 
@@ -52,6 +57,7 @@ public:
     static constexpr int kInitialisePauseMs = 500;
     static constexpr int kAdapterLostPauseMs = 500;
     static constexpr int kNewSetupPauseMs = 300;
+    static constexpr int kOpenSetupPauseMs = 200;
     static constexpr int kSilencePauseMs = 150;
     static constexpr int kSubwooferBypassSettleMs = 400;
     static constexpr int kStandbyPauseMs = 20;
@@ -70,6 +76,17 @@ public:
         Clock* clock = nullptr;
         SystemSetup::KnobFactory knobFactory;
         bool runServiceTimer = true;                 // false: the caller drives timerCallback
+        // Where the program's folders and the user's files lie; the user's
+        // own folders unless a test gives a home of its own.
+        ApplicationFolders::Locations folders = ApplicationFolders::Locations::ForUser();
+        // The user settings ("lastUsedSetup", "OptimizerInstallDir",
+        // "LoginID", "CloudBaseUrl"); not owned, may be null (nothing is
+        // remembered then).
+        juce::PropertySet* settings = nullptr;
+        // Start-up asks the cloud who the user is and fetches the correction
+        // file of the microphone. Off by default, so that controllers made
+        // for tests keep to the bus; the program turns it on.
+        bool startupCloudCalls = false;
     };
 
     MainController();
@@ -134,6 +151,104 @@ public:
     // A copy of the node list taken under the controller lock.
     void GetNodeList (std::vector<SpeakerNode*>& list);
 
+    // ---- setup files (MainControllerSetupFiles.cpp) ----------------------------------------
+    //
+    // A setup file "Studio.kjv" has its data folder "_Studio" beside it, with
+    // one sub-folder per group named after the group (calibration results).
+    // A setup that fails to read never replaces the open one; a failed write
+    // leaves the file on disk as it was; the recent list and the last used
+    // setup follow only files that were written or read completely. Failures
+    // are logged and shown through the ControllerUi.
+
+    // Replaces the open setup by the file's setup when the file reads
+    // completely; a setup of the previous generation is converted and saved
+    // under the Setup Files folder (beside, never over, a setup of the same
+    // name) and that copy becomes the open setup. False, changing nothing,
+    // for a file that does not exist or does not read.
+    bool OpenSetup (const juce::String& path);
+    // Writes the open setup to the path (blanks around the file's name
+    // removed), which then becomes the setup's path. duplicate: the data
+    // folder of the current path is copied to the new one first (Save As).
+    // False for an empty path, without a message; false with the old file
+    // untouched when the write failed.
+    bool WriteSetup (const juce::String& path, bool duplicate);
+    // A ZIP file (entries stored) of the setup file, its data folder and the
+    // program log: target "Desktop" (<setup name>.zip on the desktop) or
+    // "SetupDir" ("setup.zip" in the Setup Files folder). True when it was
+    // written and exists.
+    bool ZipSetup (const juce::String& target);
+
+    // The open setup's file name, its folder, and the active group's data
+    // folder (empty without a setup file, or when the group's name cannot be
+    // a folder name).
+    juce::String GetSetupFileName() const;
+    juce::String GetCurrentSetupDir() const;
+    juce::String GetGroupFolder() const;
+
+    // The group operations that keep the data folders in step: delete the
+    // active group with its folder (never with a single group), duplicate it
+    // with a copy of its folder, copy its folder for a new name. RenameGroup
+    // answers 0, kRenameNameTaken (another group has that name) or
+    // kRenameNameRefused (the name cannot name a folder); on either refusal
+    // newName is set back to the group's current name. The caller renames
+    // the group itself.
+    static constexpr int kRenameNameTaken = -1;
+    static constexpr int kRenameNameRefused = -2;
+    void DeleteGroup();
+    void DuplicateGroup();
+    int RenameGroup (juce::String& newName);
+
+    // Silences the system and returns every loudspeaker to its plain input
+    // and the layout state, before a new setup. True.
+    bool ResetNodesForNewSetup();
+    // Every node to the unplaced position.
+    void UnplaceAllNodes();
+    // The first node whose barcode is exactly the text; null when none.
+    SpeakerNode* FindNodeByBarcode (const juce::String& barcode) const;
+
+    // ---- application folders, recent files, last used setup (MainControllerFolders.cpp) ----
+
+    // Creates the folder tree, writes "version.txt" and copies the local
+    // optimisers into the DSP folder.
+    void InitDirectories();
+    // The small file operations of the calibration code (FileOperations).
+    bool createDirectory (const juce::String& path);
+    bool copyFile (const juce::String& source, const juce::String& destination);
+    bool copyFileWithExtension (const juce::String& sourceFolder, const juce::String& destinationFolder,
+                                const juce::String& pattern);
+    bool deleteFilesWithExtension (const juce::String& folder, const juce::String& pattern);
+    bool copyDirectory (const juce::String& source, const juce::String& destination);
+
+    // The ten setup files used last (entry 0 the most recent), for the File menu.
+    bool ReadRecentFiles();
+    bool WriteRecentFiles();
+    bool GetRecentFile (int index, juce::String& path) const;
+    const juce::StringArray& GetRecentFiles() const noexcept { return recentFiles.GetAll(); }
+    // The open setup's path becomes the most recent entry, and the list is written.
+    void AddRecentFile();
+
+    // The setup file named by the user setting "lastUsedSetup"; false when
+    // none is named.
+    bool ReadLastUsedSetup (juce::String& path) const;
+    // The open setup's path becomes "lastUsedSetup" and the most recent file.
+    bool StoreLastUsedSetup();
+    // Reopens the last used setup with its stored volume (within its
+    // maximum); IsSetupLoaded tells whether it did.
+    void LoadLastUsedSetup();
+
+    juce::String GetOlderSetupsDir() const;
+    // The data folder of a setup file: "_" + its name without extension,
+    // beside it. The path is replaced.
+    static void GetSetupDataFolder (juce::String& path);
+
+    const ApplicationFolders& GetFolders() const noexcept { return folders; }
+    juce::String GetRootDir() const { return folders.GetRootDir().getFullPathName(); }
+    juce::String GetSetupFilesDir() const { return folders.GetSetupFilesDir().getFullPathName(); }
+    juce::String GetDspDir() const { return folders.GetDspDir().getFullPathName(); }
+    juce::String GetSystemDir() const { return folders.GetSystemDir().getFullPathName(); }
+    juce::String GetMicrophonesDir() const { return folders.GetMicrophonesDir().getFullPathName(); }
+    juce::PropertySet* GetSettings() const noexcept { return settings; }
+
     // ---- state ----------------------------------------------------------------------------------
 
     kesKNetEngine* GetEngine() const noexcept { return engine.get(); }
@@ -170,6 +285,24 @@ public:
     const juce::String& GetAppVersion() const noexcept { return appVersion; }
     const juce::String& GetCurrentSetupPath() const noexcept { return currentSetupPath; }
     int GetReferenceLevelResult() const noexcept { return referenceLevelResult; }
+
+    // ---- cloud account and microphone file ----------------------------------------------
+
+    // The cloud addresses in force (environment, settings or production).
+    void SetCloudUrls();
+    // Looks the stored login id up on the cloud, or registers the logon user
+    // as a user who is not logged in. Blocks for the web requests.
+    void LoadUserData();
+    // Fetches the correction file of the adapter's microphone when it is not
+    // here yet (from the cloud, else from the desktop).
+    void CheckMicCorrectionFile();
+    // Sets the adapter model's sensitivity correction from the microphone's
+    // local file; a missing or unusable file leaves it as it is.
+    void ReadMicCorrection (const juce::String& serial);
+
+    CloudService* GetCloud() const noexcept { return cloud.get(); }
+    LoginState& GetLoginState() noexcept { return loginState; }
+    MicrophoneCorrection* GetMicrophoneCorrection() const noexcept { return microphone.get(); }
 
     // ---- what the controller talks to --------------------------------------------------------
 
@@ -210,11 +343,22 @@ private:
     void HandleAdapterEvents();
     AdapterEvents TakeAdapterEvents();
     void SleepMs (int ms) { clock.SleepMs (ms); }
+    juce::File GetRecentFilesFile() const;
+    juce::String NewPathForConvertedSetup() const;
+    juce::String GroupFolderFor (const juce::String& groupName) const;
+    juce::String GroupsFolder() const;
+    void ReportFailure (const juce::String& text);
 
     std::unique_ptr<HidApi> hidForEngine;
     Clock& clock;
     SystemSetup::KnobFactory knobFactory;
     bool runServiceTimer = true;
+    juce::PropertySet* const settings;
+    const bool startupCloudCalls;
+
+    std::unique_ptr<CloudService> cloud;
+    LoginState loginState;
+    std::unique_ptr<MicrophoneCorrection> microphone;
 
     std::unique_ptr<kesKNetEngine> engine;
     std::unique_ptr<SystemSetup> setup;
@@ -226,6 +370,9 @@ private:
     ControllerUi* ui = &headlessUi;
     RemoteFeedback* feedback = nullptr;
     std::function<void (const juce::String&)> microphoneSerialHandler;
+
+    ApplicationFolders folders;
+    RecentFiles recentFiles;
 
     std::atomic<bool> stateDirty { false };
     std::atomic<bool> running { false };

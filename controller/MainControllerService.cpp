@@ -79,6 +79,7 @@ void MainController::ServiceNetwork()
         if (setup != nullptr && setup->GetAutomaticPowerUp())
             SetSystemStandby (false);
         const auto micSerial = adapter->ReadMicSerial();
+        ReadMicCorrection (micSerial);
         if (microphoneSerialHandler != nullptr)
             microphoneSerialHandler (micSerial);
     }

@@ -67,6 +67,16 @@ public:
     // Appends a model read from a setup file.
     void AddMember (std::unique_ptr<DeviceModel> model);
 
+    // ---- setup file ------------------------------------------------------------
+
+    // The group's block: its settings, then one model block per member.
+    bool WriteBlock (juce::OutputStream& stream);
+    // Reads one block into this new group; true when its "Group_End" line was
+    // read. Members of unknown classes come back as UnKnowDevice. A block
+    // without a "GroupDelayCompensation" line (older files) gets the
+    // compensation off.
+    bool ReadBlock (juce::InputStream& stream);
+
     int GetMemberCount() const noexcept { return (int) members.size(); }
     DeviceModel* GetMember (int index) const noexcept;
     const std::vector<std::unique_ptr<DeviceModel>>& GetMembers() const noexcept { return members; }

@@ -219,6 +219,19 @@ public:
     void SetLedDisable (int value) noexcept { ledDisable = value; }
     int GetLedDisable() const noexcept { return ledDisable; }
 
+    // ---- setup file -------------------------------------------------------------------
+
+    // The whole setup as a ".kjv" text (SetupFileWriter); false without a
+    // stream. Created and Modified take the stamp of now.
+    bool WriteToStream (juce::OutputStream* stream, juce::Time now = juce::Time::getCurrentTime());
+    // Fills this new setup from a ".kjv" text and activates its active group
+    // (SetupFileReader); false when the text is not a usable setup, which is
+    // then to be discarded.
+    bool ReadFromStream (juce::InputStream* stream);
+    // Moves the layout of a setup of the previous generation onto the
+    // hexagonal grid; false for any other setup (SetupFileImportV3).
+    bool ConvertOldLayout();
+
     // ---- USB volume knob -------------------------------------------------------------------
 
     // How the knob is made; the system PowerMate unless replaced.
@@ -231,6 +244,9 @@ public:
     UsbVolumeKnob* GetKnob() const noexcept { return knob.get(); }
 
 private:
+    friend class SetupFileReader;
+    friend class SetupFileWriter;
+
     SpeakerNode* AppendNode (std::unique_ptr<SpeakerNode> node);
     void BindNode (SpeakerNode& node, DeviceModel& member);
     void BindQJMonitors (SpeakerNode& subwoofer, int address);

@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds TQX4 and starts it on the simulated demo
-# network. TQX4_SCENARIO chooses another scenario file.
+# network, with a cloud stand-in of its own on the loopback interface.
+#
+#   TQX4_SCENARIO        scenario file of the simulated network
+#                        (default sim/scenarios/demo.json)
+#   TQX4_CLOUD_BASE_URL  cloud root address; when unset a cloud stand-in is
+#                        started on a free loopback port and used
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -10,15 +15,51 @@ ROOT=$(pwd)
 BUILD_DIR=${TQX_BUILD_DIR:-"$ROOT/build"}
 export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
-cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$BUILD_DIR"
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQX_BUILD_APP=ON
+cmake --build "$BUILD_DIR" --target TQX4 tqx_cloud_standin
+
+APP="$BUILD_DIR/app/TQX4_artefacts/RelWithDebInfo/TQX4"
+STANDIN="$BUILD_DIR/tqx_cloud_standin"
+
+if [ -z "${DISPLAY:-}" ]; then
+  echo "TQX4 needs a display (DISPLAY is not set)." >&2
+  exit 1
+fi
 
 export TQX4_SCENARIO=${TQX4_SCENARIO:-"$ROOT/sim/scenarios/demo.json"}
 
-APP="$BUILD_DIR/app/TQX4_artefacts/RelWithDebInfo/TQX4"
-if [ -x "$APP" ]; then
-  exec "$APP"
+STANDIN_PID=""
+STANDIN_OUT=""
+cleanup() {
+  if [ -n "$STANDIN_PID" ]; then
+    kill "$STANDIN_PID" 2>/dev/null || true
+    wait "$STANDIN_PID" 2>/dev/null || true
+  fi
+  [ -n "$STANDIN_OUT" ] && rm -f "$STANDIN_OUT"
+}
+trap cleanup EXIT
+
+if [ -z "${TQX4_CLOUD_BASE_URL:-}" ]; then
+  STANDIN_OUT=$(mktemp)
+  "$STANDIN" --port 0 < /dev/null > "$STANDIN_OUT" 2>&1 &
+  STANDIN_PID=$!
+  URL=""
+  for _ in $(seq 1 200); do
+    URL=$(head -n 1 "$STANDIN_OUT" 2>/dev/null || true)
+    case "$URL" in http://127.0.0.1:*) break ;; esac
+    URL=""
+    kill -0 "$STANDIN_PID" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ -z "$URL" ]; then
+    echo "The cloud stand-in did not start:" >&2
+    cat "$STANDIN_OUT" >&2
+    exit 1
+  fi
+  export TQX4_CLOUD_BASE_URL="$URL"
+  echo "Cloud stand-in at $URL"
 fi
 
-echo "The TQX4 application is not built yet; running the network benchmarks instead."
-exec "$BUILD_DIR/bench/tqx_benchmarks"
+echo "Scenario: $TQX4_SCENARIO"
+# Not exec: the stand-in is stopped when TQX4 ends.
+"$APP"

@@ -3,6 +3,7 @@
 #include "controller/MainController.h"
 #include "sim/VirtualTwowayGen2.h"
 #include "support/SimBus.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,24 +12,36 @@
 #include <vector>
 
 // A controller on a simulated network with its adapter, on simulated time.
-// The service timer does not run: a test drives the passes itself.
+// The service timer does not run: a test drives the passes itself. Its user
+// has a home of their own (a temporary folder) and settings in memory.
 struct SimController
 {
     VirtualClock clock;
     SimulatedKNetNetwork network { clock };
     VirtualTqxAdapter& adapter = network.Add<VirtualTqxAdapter>();
+    TempFolder home;
+    juce::PropertySet settings;
     std::unique_ptr<MainController> controller;
 
     explicit SimController (bool initialise = true, SystemSetup::KnobFactory knobFactory = {})
+    {
+        controller = MakeController (std::move (knobFactory));
+        if (initialise)
+            controller->Initialise ("4.1.0");
+    }
+
+    // A controller like the one made at construction (the same home,
+    // settings and network), for a test that starts the program again.
+    std::unique_ptr<MainController> MakeController (SystemSetup::KnobFactory knobFactory = {})
     {
         MainController::Options options;
         options.hid = network.CreateHidApi();
         options.clock = &clock;
         options.runServiceTimer = false;
         options.knobFactory = std::move (knobFactory);
-        controller = std::make_unique<MainController> (std::move (options));
-        if (initialise)
-            controller->Initialise ("4.1.0");
+        options.folders = ApplicationFolders::Locations::ForHome (home.folder);
+        options.settings = &settings;
+        return std::make_unique<MainController> (std::move (options));
     }
 
     MainController& operator*() { return *controller; }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+class HidApi;
+class SimulatedKNetNetwork;
+
+// What the program's USB side talks to. With the environment variable
+// TQX4_SCENARIO naming a scenario file it is a simulated KNet network of
+// virtual devices loaded from that file; otherwise the system's hidapi and
+// whatever is plugged in. A scenario file that cannot be loaded leaves a
+// simulated network without devices and an error for the user.
+//
+// The only place of the program that reaches into the simulation.
+class HidBackend
+{
+public:
+    static constexpr const char* kScenarioVariable = "TQX4_SCENARIO";
+
+    ~HidBackend();
+
+    static std::unique_ptr<HidBackend> FromEnvironment();
+    // An empty path chooses the system's hidapi.
+    static std::unique_ptr<HidBackend> ForScenario (const juce::String& scenarioPath);
+
+    // For MainController::Options::hid; null means the system's hidapi. The
+    // simulated network stays here and must outlive the controller.
+    std::unique_ptr<HidApi> TakeHidApi();
+
+    bool IsSimulated() const noexcept { return network != nullptr; }
+    // What went wrong with the scenario file; empty when nothing did.
+    const juce::String& GetError() const noexcept { return error; }
+    // One line for the log.
+    const juce::String& GetDescription() const noexcept { return description; }
+
+private:
+    HidBackend();
+
+    std::unique_ptr<SimulatedKNetNetwork> network;
+    std::unique_ptr<HidApi> hid;
+    juce::String error, description;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HidBackend)
+};

@@ -1,0 +1,27 @@
+#include "LoudspeakerCountLog.h"
+
+#include "controller/MainController.h"
+
+LoudspeakerCountLog::LoudspeakerCountLog (MainController& c)
+    : controller (c)
+{
+    controller.stateBroadcaster.addChangeListener (this);
+}
+
+LoudspeakerCountLog::~LoudspeakerCountLog()
+{
+    controller.stateBroadcaster.removeChangeListener (this);
+}
+
+void LoudspeakerCountLog::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    std::vector<SpeakerNode*> nodes;
+    controller.GetNodeList (nodes);
+    int online = 0;
+    for (auto* node : nodes)
+        online += node->IsOnline() ? 1 : 0;
+
+    if (online != lastCount)
+        juce::Logger::writeToLog (kLinePrefix + juce::String (online));
+    lastCount = online;
+}

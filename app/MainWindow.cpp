@@ -1,0 +1,84 @@
+#include "MainWindow.h"
+
+#include "controller/MainController.h"
+#include "resources/EmbeddedData.h"
+#include "shell/UserSettings.h"
+#include "ui/main/WindowPlacement.h"
+
+namespace
+{
+juce::Image LoadImage (const char* resourceName)
+{
+    int size = 0;
+    const char* data = EmbeddedData::GetNamedResource (resourceName, size);
+    return data != nullptr ? juce::ImageFileFormat::loadFrom (data, (size_t) size) : juce::Image();
+}
+
+juce::Rectangle<int> AllUserAreas()
+{
+    juce::Rectangle<int> all;
+    for (auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        all = all.isEmpty() ? display.userArea : all.getUnion (display.userArea);
+    return all;
+}
+}
+
+TQXv4Application::MainWindow::MainWindow (const juce::String& title, MainController& c, UserSettings& s,
+                                          std::function<void()> q)
+    : juce::DocumentWindow (title,
+                            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                            juce::DocumentWindow::allButtons, true),
+      controller (c), settings (s), quit (std::move (q))
+{
+    setUsingNativeTitleBar (false);
+    setIcon (LoadImage (kIconResource));
+    setTitleBarTextCentred (false);
+
+    main = new MainComponent (controller, settings.Get(), MainComponent::PlaceholderPages (controller), quit);
+    mainComponent = main;
+    setContentOwned (main, true);
+
+    setResizable (true, true);
+    RestoreBounds();
+    setVisible (true);
+}
+
+TQXv4Application::MainWindow::~MainWindow()
+{
+    if (mainComponent == main)
+        mainComponent = nullptr;
+    clearContentComponent();
+}
+
+void TQXv4Application::MainWindow::RestoreBounds()
+{
+    const auto current = getBounds();
+    const auto saved = settings.GetWindowBounds ({ current.getX(), current.getY(), current.getWidth(), current.getHeight() });
+    const auto placement = WindowPlacement::Decide ({ saved.x, saved.y, saved.width, saved.height }, current, AllUserAreas());
+    if (placement.centred)
+        centreWithSize (placement.bounds.getWidth(), placement.bounds.getHeight());
+    else
+        setBounds (placement.bounds);
+}
+
+void TQXv4Application::MainWindow::StoreBounds()
+{
+    settings.SetWindowBounds ({ getX(), getY(), getWidth(), getHeight() });
+}
+
+void TQXv4Application::MainWindow::closeButtonPressed()
+{
+    if (main->GetCloseAction() == MainComponent::CloseAction::showMainView)
+    {
+        main->ShowMainView();
+        return;
+    }
+    StoreBounds();
+    if (quit != nullptr)
+        quit();
+}
+
+void TQXv4Application::MainWindow::activeWindowStatusChanged()
+{
+    repaint();
+}

@@ -1,0 +1,312 @@
+#include "TQXv4Application.h"
+
+#include "HidBackend.h"
+#include "LoudspeakerCountLog.h"
+#include "MainWindow.h"
+#include "QuitOnSignal.h"
+#include "SingleInstance.h"
+#include "XDesktop.h"
+
+#include "controller/MainController.h"
+#include "controller/LoginState.h"
+#include "resources/EmbeddedData.h"
+#include "shell/UserSettings.h"
+#include "ui/main/GuiControllerUi.h"
+#include "ui/main/PopUpWindows.h"
+#include "ui/main/ShellLanguage.h"
+#include "ui/main/SystemTrayComponent.h"
+
+#include <functional>
+#include <iostream>
+
+namespace
+{
+// Notes when it was first drawn: the splash should be on the screen before
+// the controller's start-up keeps the message thread busy.
+class StartupSplash final : public juce::SplashScreen
+{
+public:
+    using juce::SplashScreen::SplashScreen;
+
+    ~StartupSplash() override
+    {
+        if (onGone)
+            onGone();
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        juce::SplashScreen::paint (g);
+        painted = true;
+    }
+
+    bool painted = false;
+    std::function<void()> onGone;
+};
+
+void Log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+}
+
+TQXv4Application::TQXv4Application() = default;
+
+TQXv4Application::~TQXv4Application()
+{
+    stopTimer();
+    mainWindow.reset();
+    trayIcon.reset();
+}
+
+juce::File TQXv4Application::GetSettingsFolder()
+{
+    return UserSettings::DefaultFolder();
+}
+
+void TQXv4Application::initialise (const juce::String&)
+{
+    // A second start touches nothing: no log, no settings, no setup.
+    instance = std::make_unique<SingleInstance> (kApplicationName, GetSettingsFolder(),
+                                                 [this] { anotherInstanceStarted ({}); });
+    if (! instance->IsFirst())
+    {
+        const bool told = SingleInstance::NotifyRunningInstance (kApplicationName, GetSettingsFolder());
+        std::cerr << (told ? "TQX4 is already running; its window was brought to the front.\n"
+                           : "TQX4 is already running but did not answer.\n");
+        instance.reset();
+        setApplicationReturnValue (told ? 0 : 1);
+        quit();
+        return;
+    }
+
+    // From here on a stop request of the system ends the program the ordinary way.
+    quitOnSignal = std::make_unique<QuitOnSignal> ([this] { systemRequestedQuit(); });
+
+    const auto logFile = GetSettingsFolder().getChildFile (kLogFileName);
+    fileLogger = std::make_unique<juce::FileLogger> (logFile, kWelcomeText, kMaxInitialLogBytes);
+    juce::Logger::setCurrentLogger (fileLogger.get());
+
+    ShowSplash();
+
+    settings = std::make_unique<UserSettings> (GetSettingsFolder());
+    Log ("Using TQX version: " + juce::String (kVersion));
+    Log ("Using config file: " + settings->GetFile().getFullPathName());
+    settings->MarkFirstRun (juce::Time::getCurrentTime());
+
+    Utils::SetLanguageAndTypeface (settings->Get());
+
+    hidBackend = HidBackend::FromEnvironment();
+    Log (hidBackend->GetDescription());
+
+    MainController::Options options;
+    options.hid = hidBackend->TakeHidApi();
+    options.settings = &settings->Get();
+    options.startupCloudCalls = true;
+    controller = std::make_unique<MainController> (std::move (options));
+    mainController = controller.get();
+    controllerUi = std::make_unique<GuiControllerUi>();
+    controller->SetUi (controllerUi.get());
+    // MIDI remote control plugs in here (MainController::SetRemoteFeedback)
+    // once it exists; until then no feedback is sent.
+
+    controller->Initialise (kVersion);
+    loudspeakerLog = std::make_unique<LoudspeakerCountLog> (*controller);
+
+    title = kTitlePrefix + juce::String (kVersion);
+    mainWindow = CreateMainWindow();
+    // The splash stays in front of the new window until its time is up,
+    // also where no window manager keeps it on top.
+    if (splashScreen != nullptr)
+    {
+        splashScreen->toFront (false);
+        XDesktop::Raise (splashScreen->getWindowHandle());
+    }
+
+    if (XDesktop::HasSystemTray())
+    {
+        trayIcon = std::make_unique<SystemTrayComponent> ([this] { ResumeMainWindow(); });
+        trayIcon->SetTip (juce::translate (kTrayTip));
+    }
+    else
+    {
+        Log ("No system tray on this desktop: no tray icon");
+    }
+
+    startTimer (kSplashTimerMs);
+
+    commands = std::make_unique<juce::ApplicationCommandManager>();
+    commandManager = commands.get();
+    RegisterCommands();
+
+    if (hidBackend->GetError().isNotEmpty())
+        controllerUi->ShowMessage ("Error", juce::translate ("The simulated network could not be loaded. TQX4 runs without devices.")
+                                                + "\n\n" + hidBackend->GetError(),
+                                   ControllerUi::Icon::warning);
+}
+
+void TQXv4Application::ShowSplash()
+{
+    int size = 0;
+    const char* data = EmbeddedData::GetNamedResource (kSplashResource, size);
+    const auto image = data != nullptr ? juce::ImageFileFormat::loadFrom (data, (size_t) size) : juce::Image();
+    if (! image.isValid())
+    {
+        Log ("The splash image is missing");
+        return;
+    }
+
+    auto* splash = new StartupSplash (kSplashName, image, true);
+    splashScreen = splash;
+    // Without a compositor the place the splash leaves shows its last frame
+    // until the window below is painted again.
+    splash->onGone = [this]
+    {
+        if (mainWindow != nullptr)
+            mainWindow->repaint();
+    };
+
+    // The start-up keeps the message thread busy for a while, and a window is
+    // painted from the message loop: the splash is painted here, once it is
+    // on the screen, or the user would look at an empty frame.
+    const auto until = juce::Time::getMillisecondCounter() + kSplashFirstPaintWaitMs;
+    while (splashScreen != nullptr && juce::Time::getMillisecondCounter() < until)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        if (splashScreen == nullptr || ! XDesktop::IsShown (splash->getWindowHandle()))
+            continue;
+        splash->painted = false;
+        splash->repaint();
+        if (auto* peer = splash->getPeer())
+            peer->performAnyPendingRepaintsNow();
+        if (splash->painted)
+            break;
+    }
+}
+
+std::unique_ptr<TQXv4Application::MainWindow> TQXv4Application::CreateMainWindow()
+{
+    return std::make_unique<MainWindow> (title, *controller, *settings, [this] { systemRequestedQuit(); });
+}
+
+void TQXv4Application::timerCallback()
+{
+    stopTimer();
+    if (splashScreen != nullptr)
+        splashScreen->deleteAfterDelay (juce::RelativeTime::milliseconds (kSplashMinimumVisibleMs), true);
+}
+
+void TQXv4Application::shutdown()
+{
+    quitOnSignal.reset();
+    stopTimer();
+
+    if (mainWindow != nullptr && mainWindow->isVisible() && settings != nullptr)
+        mainWindow->StoreBounds();
+
+    if (controller != nullptr)
+    {
+        if (controller->GetLoginState().ShouldLogOutAtShutdown() && settings != nullptr)
+            LoginState::Logout (settings->Get());
+        controller->ShutDownIfAutomatic();
+    }
+
+    Utils::CloseAllWindows();
+
+    mainWindow.reset();
+    trayIcon.reset();
+    if (splashScreen != nullptr)
+        delete splashScreen.getComponent();
+
+    settings.reset();
+
+    loudspeakerLog.reset();
+    if (controller != nullptr)
+    {
+        controller->SetUi (nullptr);
+        controller.reset();
+        mainController = nullptr;
+    }
+    controllerUi.reset();
+    hidBackend.reset();
+
+    commandManager = nullptr;
+    commands.reset();
+
+    if (fileLogger != nullptr)
+    {
+        Log ("shutdown at: " + juce::Time::getCurrentTime().toString (true, true, true, true));
+        juce::Logger::setCurrentLogger (nullptr);
+        fileLogger.reset();
+    }
+    instance.reset();
+}
+
+void TQXv4Application::anotherInstanceStarted (const juce::String&)
+{
+    ShellCommands::Perform (ShellCommands::resumeUi, controller.get(), *this);
+}
+
+void TQXv4Application::systemRequestedQuit()
+{
+    quit();
+}
+
+void TQXv4Application::resumed()
+{
+    if (mainWindow != nullptr)
+        mainWindow->repaint();
+    // MIDI feedback goes out here once MIDI remote control exists.
+}
+
+void TQXv4Application::getAllCommands (juce::Array<juce::CommandID>& ids)
+{
+    ShellCommands::GetAllCommands (ids, settings != nullptr && settings->AreKeyboardShortcutsEnabled());
+}
+
+void TQXv4Application::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& result)
+{
+    ShellCommands::GetCommandInfo (id, result);
+}
+
+bool TQXv4Application::perform (const InvocationInfo& info)
+{
+    return ShellCommands::Perform (info.commandID, controller.get(), *this);
+}
+
+void TQXv4Application::HideMainWindow()
+{
+    if (uiHidden)
+        return;
+    if (mainWindow != nullptr)
+        mainWindow->setVisible (false);
+    uiHidden = true;
+}
+
+void TQXv4Application::ResumeMainWindow()
+{
+    if (controller == nullptr || settings == nullptr)
+        return;   // still starting or already ending: the window comes or goes anyway
+
+    if (uiHidden)
+    {
+        if (mainWindow == nullptr)
+            mainWindow = CreateMainWindow();
+        uiHidden = false;
+        mainWindow->RestoreBounds();
+    }
+    if (mainWindow == nullptr)
+        return;
+
+    if (mainWindow->isMinimised())
+        mainWindow->setMinimised (false);
+    mainWindow->setVisible (true);
+    mainWindow->toFront (true);
+    XDesktop::Raise (mainWindow->getWindowHandle());
+}
+
+void TQXv4Application::RegisterCommands()
+{
+    if (commands != nullptr)
+        commands->registerAllCommandsForTarget (this);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Facts about the X desktop the program asks before the framework opens its
+// windows.
+namespace XDesktop
+{
+// A bare X server (a virtual display without a window manager) lacks the
+// window-manager atoms the framework looks up without creating them, and the
+// first window would fail. Makes them and keeps a connection open for the
+// life of the process, because a bare server forgets its atoms when its last
+// client leaves. Does nothing without a display.
+void PrepareAtomsForBareServer();
+
+// Puts the native window in front of the others. The framework only asks the
+// window manager to do it, which does nothing where there is none.
+void Raise (void* nativeWindowHandle);
+
+// True when the native window is mapped and all its ancestors are.
+bool IsShown (void* nativeWindowHandle);
+
+// True when a system tray (a tray manager owning the screen's tray
+// selection) is running, so a tray icon has somewhere to go.
+bool HasSystemTray();
+}

@@ -1,0 +1,38 @@
+#include "MainController.h"
+
+void MainController::SetCloudUrls()
+{
+    cloud = std::make_unique<CloudService> (CloudAddresses::FromBaseUrl (CloudAddresses::ResolveBaseUrl (settings)));
+    loginState.SetKeepLoggedIn (true);
+}
+
+void MainController::LoadUserData()
+{
+    if (cloud == nullptr)
+        SetCloudUrls();
+
+    if (settings != nullptr)
+    {
+        loginState.LoadUserData (*settings, *cloud);
+    }
+    else
+    {
+        const juce::PropertySet noSettings;
+        loginState.LoadUserData (noSettings, *cloud);
+    }
+}
+
+void MainController::CheckMicCorrectionFile()
+{
+    if (microphone == nullptr || adapter == nullptr)
+        return;
+    microphone->CheckMicCorrectionFile (adapter->ReadMicSerial());
+}
+
+void MainController::ReadMicCorrection (const juce::String& serial)
+{
+    if (microphone == nullptr || adapter == nullptr)
+        return;
+    if (const auto correction = microphone->ReadMicCorrection (serial))
+        adapter->SetMicCorrection (*correction);
+}

@@ -1,0 +1,280 @@
+// TQX4 started, used and ended as a user would, under the test's display:
+// the window, the splash, the log, the settings file, the cloud requests, a
+// second start, and the ways of quitting.
+
+#include "AppUnderTest.h"
+
+#include "app/XDesktop.h"
+#include "controller/LoginState.h"
+#include "sim/cloud/CloudStandIn.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+constexpr int kWindowWaitMs = 30000;
+constexpr int kExitWaitMs = 20000;
+constexpr int kDemoLoudspeakers = 4;
+
+class Tqx4 : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (x.IsOpen()) << "needs a display (scripts/test.sh starts a virtual one)";
+        ASSERT_TRUE (juce::File (TQX4_APP_PATH).existsAsFile()) << TQX4_APP_PATH;
+        cloud.AddDemoContent();
+        ASSERT_TRUE (cloud.Start());
+    }
+
+    std::map<std::string, std::string> Environment (const juce::String& scenario) const
+    {
+        std::map<std::string, std::string> env {
+            { "HOME", profile.home.folder.getFullPathName().toStdString() },
+            { "DISPLAY", juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).toStdString() },
+            { "PATH", juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin").toStdString() },
+            { "USER", juce::SystemStats::getLogonName().toStdString() },
+            { "TQX4_CLOUD_BASE_URL", cloud.GetBaseUrl() },
+        };
+        if (scenario.isNotEmpty())
+            env["TQX4_SCENARIO"] = scenario.toStdString();
+        return env;
+    }
+
+    std::unique_ptr<Process> Launch (const juce::String& scenario = juce::String (TQX_SCENARIO_DIR) + "/demo.json")
+    {
+        return std::make_unique<Process> (TQX4_APP_PATH, Environment (scenario), profile.Output());
+    }
+
+    // The main window of the program, once it is on the screen.
+    XWindowInfo WaitForMainWindow (Process& app)
+    {
+        std::optional<XWindowInfo> window;
+        const bool shown = WaitUntil ([&] { return (window = x.Find (app.Pid(), kMainWindowTitle)).has_value() || ! app.IsRunning(); },
+                                      kWindowWaitMs);
+        EXPECT_TRUE (shown && window.has_value()) << "no window \"" << kMainWindowTitle << "\"; output:\n"
+                                                  << profile.Output().loadFileAsString();
+        return window.value_or (XWindowInfo {});
+    }
+
+    void ExpectCleanShutdown (Process& app)
+    {
+        const auto code = app.WaitForExit (kExitWaitMs);
+        ASSERT_TRUE (code.has_value()) << "still running; log:\n" << profile.LogFile().loadFileAsString();
+        EXPECT_EQ (*code, 0) << profile.Output().loadFileAsString();
+        EXPECT_TRUE (profile.LogLines().joinIntoString ("\n").trimEnd().fromLastOccurrenceOf ("\n", false, false)
+                         .startsWith ("shutdown at: "))
+            << profile.LogFile().loadFileAsString();
+        EXPECT_FALSE (profile.SettingsFolder().getChildFile (".TQXv4.instance").exists()) << "the port note goes with the program";
+    }
+
+    std::vector<std::string> CloudScripts() const
+    {
+        std::vector<std::string> scripts;
+        for (auto& r : cloud.GetRequests())
+            scripts.push_back (r.path.substr (r.path.find_last_of ('/') + 1));
+        return scripts;
+    }
+
+    XDisplay x;
+    Profile profile;
+    CloudStandIn cloud;
+};
+
+// The index of the first line at or after from that starts with text; -1 when none.
+int FindLine (const juce::StringArray& lines, const juce::String& text, int from)
+{
+    for (int i = from; i < lines.size(); ++i)
+        if (lines[i].startsWith (text))
+            return i;
+    return -1;
+}
+
+TEST_F (Tqx4, FirstStartOnTheDemoNetworkThenFileExit)
+{
+    auto app = Launch();
+    const auto window = WaitForMainWindow (*app);
+    ASSERT_NE (window.id, 0u);
+
+    // The splash is in front of the new window and goes by itself later.
+    ASSERT_TRUE (x.Find (app->Pid(), kSplashTitle).has_value()) << "the splash stays until the window shows";
+    EXPECT_TRUE (WaitUntil ([&]
+    {
+        const auto splash = x.Find (app->Pid(), kSplashTitle);
+        return splash.has_value() && splash->stackIndex > x.StackIndexOf (window.id);
+    }, 2000)) << "the splash comes in front of the new window";
+
+    ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: " + juce::String (kDemoLoudspeakers)); }, 20000))
+        << profile.LogFile().loadFileAsString();
+    juce::Thread::sleep (300);   // the page has drawn the list
+    ScreenshotOfScreen ("app-first-start-splash");
+    EXPECT_TRUE (WaitUntil ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); }, 10000)) << "the splash goes";
+    juce::Thread::sleep (300);
+    ScreenshotOfScreen ("app-main-window");
+
+    // The log: welcome block, version, settings file, network, loudspeakers, in this order.
+    const auto lines = profile.LogLines();
+    int at = 0;
+    for (const auto& expected : { juce::String ("**********************************************************"),
+                                         juce::String ("TQX4 starting..."),
+                                         juce::String ("Log started: "),
+                                         juce::String ("Using TQX version: 4.1.0"),
+                                         "Using config file: " + profile.SettingsFile().getFullPathName(),
+                                         juce::String ("Simulated KNet network from "),
+                                         juce::String ("Loudspeakers online: 4") })
+    {
+        at = FindLine (lines, expected, at);
+        ASSERT_GE (at, 0) << "missing or out of order: " << expected << "\n" << lines.joinIntoString ("\n");
+    }
+    EXPECT_EQ (profile.CountLogLines ("No system tray on this desktop"), XDesktop::HasSystemTray() ? 0 : 1);
+
+    // Not logged in: registered under the logon name; the microphone file came from the cloud.
+    EXPECT_EQ (CloudScripts(), (std::vector<std::string> { "DbInsertUser_nonlogged.php", "micDownload.php" }));
+    const auto registrations = cloud.GetRequests ("DbInsertUser_nonlogged.php");
+    ASSERT_EQ (registrations.size(), 1u);
+    EXPECT_EQ (registrations[0].parameters.find ("user_name")->second, LoginState::GetWindowsUserName().toStdString());
+    EXPECT_TRUE (profile.Microphones().getChildFile ("KestrovK241A000000.txt").existsAsFile());
+
+    // File > Exit, with the pointer: the menu bar's first item, then the menu's first item.
+    const auto shownBounds = x.Find (app->Pid(), kMainWindowTitle)->bounds;
+    ASSERT_TRUE (ClickAt (shownBounds.getPosition() + juce::Point<int> (20, 36)));
+    std::optional<XWindowInfo> menu;
+    ASSERT_TRUE (WaitUntil ([&]
+    {
+        for (auto& w : x.TopLevelWindows())
+            if (w.pid == app->Pid() && w.viewable && w.name != kMainWindowTitle && w.id != window.id)
+                menu = w;
+        return menu.has_value();
+    }, 5000)) << "the File menu did not open";
+    juce::Thread::sleep (400);   // a person reads the menu before choosing
+    for (auto& w : x.TopLevelWindows())
+        if (w.id == menu->id)
+            menu = w;
+    ASSERT_TRUE (ClickAt (menu->bounds.getPosition() + juce::Point<int> (25, 14)));
+
+    ExpectCleanShutdown (*app);
+    const auto settings = profile.Settings();
+    for (auto* key : { "created", "Window_Width", "Window_Height", "Window_X", "Window_Y" })
+        EXPECT_EQ (settings.count (key), 1u) << key;
+    EXPECT_EQ (settings.at ("Window_Width"), juce::String (shownBounds.getWidth()));
+    EXPECT_EQ (settings.at ("Window_Height"), juce::String (shownBounds.getHeight()));
+    EXPECT_EQ (settings.at ("Window_X"), juce::String (shownBounds.getX()));
+    EXPECT_EQ (settings.at ("Window_Y"), juce::String (shownBounds.getY()));
+    EXPECT_EQ (settings.count ("LoginID"), 0u);
+}
+
+TEST_F (Tqx4, SecondStartBringsTheWindowForwardAndTouchesNothing)
+{
+    profile.WriteSettings ({ { "created", "01.02.26 10:00:00" },
+                             { "LoginID", "demo-login-0001" },
+                             { "Window_X", "100" }, { "Window_Y", "80" },
+                             { "Window_Width", "1000" }, { "Window_Height", "700" } });
+    auto app = Launch();
+    const auto window = WaitForMainWindow (*app);
+    EXPECT_EQ (window.bounds, juce::Rectangle<int> (100, 80, 1000, 700)) << "the saved bounds";
+    ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 4"); }, 20000));
+
+    // Logged in: looked up, not registered; the login id never reaches the log.
+    EXPECT_EQ (cloud.GetRequests ("getuserlogininfo.php").size(), 1u);
+    EXPECT_TRUE (cloud.GetRequests ("DbInsertUser_nonlogged.php").empty());
+
+    // Another window covers it; then the user starts TQX4 again.
+    const auto cover = x.CreateCover ({ 150, 130, 500, 400 });
+    ASSERT_LT (x.StackIndexOf (window.id), x.StackIndexOf (cover));
+    const auto settingsBefore = profile.SettingsFile().loadFileAsString();
+
+    Profile secondOutput;
+    Process second (TQX4_APP_PATH, Environment (juce::String (TQX_SCENARIO_DIR) + "/demo.json"), secondOutput.Output());
+    const auto code = second.WaitForExit (15000);
+    ASSERT_TRUE (code.has_value()) << "the second start must end by itself";
+    EXPECT_EQ (*code, 0);
+    EXPECT_TRUE (secondOutput.Output().loadFileAsString().contains ("already running"));
+
+    EXPECT_TRUE (WaitUntil ([&] { return x.StackIndexOf (window.id) > x.StackIndexOf (cover); }, 5000))
+        << "the running window comes to the front";
+    EXPECT_TRUE (WaitUntil ([&] { return profile.LogContains ("Resuming UI"); }, 5000));
+    EXPECT_EQ (profile.CountLogLines ("Command ID: 16 triggered"), 1);
+    EXPECT_EQ (profile.CountLogLines ("TQX4 starting..."), 1) << "the second start writes no log";
+    EXPECT_EQ (profile.SettingsFile().loadFileAsString(), settingsBefore);
+    EXPECT_TRUE (app->IsRunning());
+    x.Destroy (cover);
+
+    ScreenshotOfScreen ("app-second-start");
+
+    // The close button as a window manager reports it. Without a setup the
+    // window shows the layout wizard, which is also the main view: it quits.
+    x.RequestClose (window.id);
+    ExpectCleanShutdown (*app);
+
+    const auto settings = profile.Settings();
+    EXPECT_EQ (settings.at ("LoginID"), "demo-login-0001") << "kept logged in";
+    EXPECT_EQ (settings.at ("Window_X"), "100");
+    EXPECT_EQ (settings.at ("Window_Width"), "1000");
+    EXPECT_FALSE (profile.LogContains ("demo-login-0001"));
+}
+
+TEST_F (Tqx4, SilentCloudStillGivesTheWindowAndATrayIcon)
+{
+    if (XDesktop::HasSystemTray())
+        GTEST_SKIP() << "this desktop has a tray of its own";
+    const auto tray = x.BecomeTrayManager();
+
+    cloud.SetBehaviour (CloudStandIn::Behaviour::silent);
+    auto app = Launch();
+    const auto window = WaitForMainWindow (*app);
+    ASSERT_NE (window.id, 0u);
+    EXPECT_NE (x.WaitForDockRequest (tray, 5000), 0u) << "the icon goes to the tray";
+    EXPECT_FALSE (profile.LogContains ("No system tray"));
+
+    EXPECT_EQ (profile.CountLogLines ("Using URL " + juce::String (cloud.GetBaseUrl())), 2)
+        << "the first call waits out its time-out, the rest are not sent\n" << profile.LogFile().loadFileAsString();
+    EXPECT_EQ (profile.CountLogLines ("\tNot sent: the cloud did not answer earlier during start-up"), 1);
+    EXPECT_TRUE (profile.LogContains ("Microphone correction file could not be downloaded."));
+    EXPECT_EQ (cloud.GetRequests().size(), 1u);
+
+    app->Signal (SIGTERM);
+    ExpectCleanShutdown (*app);
+    x.Destroy (tray);
+}
+
+TEST_F (Tqx4, BrokenScenarioRunsWithoutDevicesAndSaysSo)
+{
+    const auto scenario = profile.home.folder.getChildFile ("broken.json");
+    scenario.replaceWithText ("{ \"version\": 1, \"loudspeakers\": [ { \"serial\": \"not a number\" ");
+
+    // An old log beyond the size limit: only its end is kept.
+    profile.SettingsFolder().createDirectory();
+    juce::MemoryOutputStream oldLog;
+    for (int i = 0; i < 30000; ++i)
+        oldLog << "old line " << juce::String (i).paddedLeft ('0', 6) << " ........................................\n";
+    ASSERT_GT (oldLog.getDataSize(), 1000000u);
+    ASSERT_TRUE (profile.LogFile().replaceWithData (oldLog.getData(), oldLog.getDataSize()));
+
+    cloud.SetBehaviour (CloudStandIn::Behaviour::refusing);
+    auto app = Launch (scenario.getFullPathName());
+    ASSERT_NE (WaitForMainWindow (*app).id, 0u);
+    EXPECT_TRUE (WaitUntil ([&] { return x.Find (app->Pid(), "Error").has_value(); }, 10000))
+        << "the user is told that the scenario did not load";
+    juce::Thread::sleep (300);
+    ScreenshotOfScreen ("app-broken-scenario");
+
+    app->Signal (SIGTERM);
+    ExpectCleanShutdown (*app);
+
+    EXPECT_TRUE (profile.LogContains ("Simulated KNet network without devices: " + scenario.getFullPathName()));
+    EXPECT_FALSE (profile.LogContains ("Loudspeakers online:"));
+
+    // The old log is cut to its last 1,000,000 bytes at a line break, then the
+    // new start's welcome block follows.
+    const auto log = profile.LogFile().loadFileAsString();
+    const auto oldPart = log.upToFirstOccurrenceOf ("\r\n**********", false, false);
+    EXPECT_LE (oldPart.getNumBytesAsUTF8(), 1000000u);
+    EXPECT_GT (oldPart.getNumBytesAsUTF8(), 999000u);
+    EXPECT_FALSE (log.contains ("old line 000000 ")) << "the oldest lines go";
+    EXPECT_TRUE (oldPart.trimEnd().endsWith ("old line 029999 ........................................")) << "the newest stay";
+    EXPECT_TRUE (oldPart.trimStart().startsWith ("old line ")) << "cut at a line break";
+    EXPECT_EQ (oldPart.trimStart().upToFirstOccurrenceOf ("\n", false, false).length(), 56) << "a whole line first";
+}
+
+}

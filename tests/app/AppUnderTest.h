@@ -1,0 +1,228 @@
+#pragma once
+
+// The real TQX4 program as a user starts it: its own profile (HOME), the
+// demo network or another scenario, the cloud stand-in, the test's display.
+// The test watches its windows on the X server, its log and its files, and
+// drives it with the pointer (xdotool) or the window manager's close request.
+
+#include "support/TempFolder.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+constexpr const char* kMainWindowTitle = "TQX4  4.1.0";
+constexpr const char* kSplashTitle = "Welcome to my app!";
+
+// Waits for a condition, looking every 20 ms; false when the time ran out.
+inline bool WaitUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::Thread::sleep (20);
+    }
+    return true;
+}
+
+// A program started with an environment of the test's choosing.
+class Process
+{
+public:
+    Process (const std::string& path, const std::map<std::string, std::string>& environment, const juce::File& output)
+    {
+        std::vector<std::string> env;
+        for (auto& [name, value] : environment)
+            env.push_back (name + "=" + value);
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back (e.data());
+        envp.push_back (nullptr);
+        std::string program = path;
+        char* argv[] = { program.data(), nullptr };
+        const std::string outputPath = output.getFullPathName().toStdString();
+
+        pid = fork();
+        if (pid == 0)
+        {
+            const int fd = open (outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (fd >= 0)
+            {
+                dup2 (fd, 1);
+                dup2 (fd, 2);
+            }
+            execve (program.c_str(), argv, envp.data());
+            _exit (127);
+        }
+    }
+
+    ~Process()
+    {
+        if (IsRunning())
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    pid_t Pid() const { return pid; }
+
+    bool IsRunning()
+    {
+        if (exitStatus.has_value() || pid <= 0)
+            return false;
+        int status = 0;
+        if (waitpid (pid, &status, WNOHANG) == pid)
+        {
+            exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+            return false;
+        }
+        return true;
+    }
+
+    // The exit code, or none when it still runs after the time-out.
+    std::optional<int> WaitForExit (int timeoutMs)
+    {
+        WaitUntil ([this] { return ! IsRunning(); }, timeoutMs);
+        return exitStatus;
+    }
+
+    void Signal (int signal) { kill (pid, signal); }
+
+private:
+    pid_t pid = -1;
+    std::optional<int> exitStatus;
+};
+
+struct XWindowInfo
+{
+    unsigned long id = 0;
+    juce::String name;
+    long pid = 0;
+    juce::Rectangle<int> bounds;
+    bool viewable = false;
+    int stackIndex = 0;   // larger is nearer the front
+};
+
+// The test's own connection to the display. (The X headers stay in its
+// source: their macros clash with the test framework's names.)
+class XDisplay
+{
+public:
+    XDisplay();
+    ~XDisplay();
+
+    bool IsOpen() const { return display != nullptr; }
+
+    // The windows on the root, back to front.
+    std::vector<XWindowInfo> TopLevelWindows() const;
+    // A shown window of the process with the name.
+    std::optional<XWindowInfo> Find (long pid, const juce::String& name) const;
+    int StackIndexOf (unsigned long window) const;
+
+    // A plain window of the test's own, in front of everything.
+    unsigned long CreateCover (juce::Rectangle<int> bounds);
+    void Destroy (unsigned long window);
+
+    // What a window manager sends when the user presses a window's close button.
+    void RequestClose (unsigned long window);
+
+    // Plays the desktop's tray: takes the screen's tray selection with a
+    // window of the test's own, and reports the windows that ask to be
+    // docked there (0 when none asked within the time-out).
+    unsigned long BecomeTrayManager();
+    unsigned long WaitForDockRequest (unsigned long manager, int timeoutMs);
+
+private:
+    juce::String NameOf (unsigned long window) const;
+    long PidOf (unsigned long window) const;
+
+    void* display = nullptr;
+};
+
+// Runs a helper program of the system (xdotool, import) to its end.
+inline bool RunTool (const juce::StringArray& command)
+{
+    juce::ChildProcess tool;
+    if (! tool.start (command, 0))
+        return false;
+    return tool.waitForProcessToFinish (20000) && tool.getExitCode() == 0;
+}
+
+// The pointer does what a person's hand would: moves there, rests, presses
+// the button and lets it go a moment later. (A menu watches the button by
+// polling; a press and release quicker than a hand can fall between two looks.)
+inline bool ClickAt (juce::Point<int> p)
+{
+    return RunTool ({ "xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y), "sleep", "0.3",
+                      "mousedown", "1", "sleep", "0.4", "mouseup", "1" });
+}
+
+// A picture of the whole screen for a person to look at (a CI artefact).
+inline void ScreenshotOfScreen (const juce::String& name)
+{
+    const juce::File folder (TQX_SCREENSHOT_DIR);
+    folder.createDirectory();
+    EXPECT_TRUE (RunTool ({ "import", "-window", "root", folder.getChildFile (name + ".png").getFullPathName() })) << name;
+}
+
+// The files of the program's profile.
+struct Profile
+{
+    TempFolder home;
+
+    juce::File SettingsFolder() const { return home.folder.getChildFile (".config/Kestrov"); }
+    juce::File LogFile() const { return SettingsFolder().getChildFile ("tqx4.log"); }
+    juce::File SettingsFile() const { return SettingsFolder().getChildFile ("TQXv4.cfg"); }
+    juce::File Microphones() const { return home.folder.getChildFile ("Documents/Kestrov/TQX4/DSP/Microphones"); }
+    juce::File Output() const { return home.folder.getChildFile ("output.txt"); }
+
+    juce::StringArray LogLines() const { return juce::StringArray::fromLines (LogFile().loadFileAsString()); }
+
+    bool LogContains (const juce::String& text) const { return LogFile().loadFileAsString().contains (text); }
+
+    int CountLogLines (const juce::String& start) const
+    {
+        int n = 0;
+        for (auto& line : LogLines())
+            n += line.startsWith (start) ? 1 : 0;
+        return n;
+    }
+
+    // The settings file's keys and values.
+    std::map<juce::String, juce::String> Settings() const
+    {
+        std::map<juce::String, juce::String> values;
+        if (auto xml = juce::XmlDocument::parse (SettingsFile()))
+            for (auto* v : xml->getChildWithTagNameIterator ("VALUE"))
+                values[v->getStringAttribute ("name")] = v->getStringAttribute ("val");
+        return values;
+    }
+
+    void WriteSettings (const std::map<juce::String, juce::String>& values) const
+    {
+        juce::XmlElement root ("PROPERTIES");
+        for (auto& [key, value] : values)
+        {
+            auto* e = root.createNewChildElement ("VALUE");
+            e->setAttribute ("name", key);
+            e->setAttribute ("val", value);
+        }
+        SettingsFolder().createDirectory();
+        EXPECT_TRUE (root.writeTo (SettingsFile()));
+    }
+};

@@ -1,0 +1,83 @@
+#include "GuiControllerUi.h"
+
+#include "PopUpWindows.h"
+
+namespace
+{
+class ProgressWindow final : public juce::ThreadWithProgressWindow,
+                             public ControllerUi::Progress
+{
+public:
+    ProgressWindow (const juce::String& title, ControllerUi::Task taskToRun)
+        : juce::ThreadWithProgressWindow (juce::translate (title), true, true, GuiControllerUi::kCancelGraceMs,
+                                          juce::translate ("Cancel")),
+          task (std::move (taskToRun))
+    {
+    }
+
+    void run() override { task (*this); }
+
+    void SetProgress (double fraction) override { setProgress (fraction); }
+    void SetStatus (const juce::String& text) override { setStatusMessage (juce::translate (text)); }
+    bool ShouldExit() const override { return threadShouldExit(); }
+
+private:
+    ControllerUi::Task task;
+};
+
+template <typename Result, typename Function>
+Result OnMessageThread (Function&& function)
+{
+    auto* mm = juce::MessageManager::getInstance();
+    if (mm->isThisTheMessageThread())
+        return function();
+
+    Result result {};
+    juce::WaitableEvent done;
+    juce::MessageManager::callAsync ([&]
+    {
+        result = function();
+        done.signal();
+    });
+    done.wait();
+    return result;
+}
+}
+
+void GuiControllerUi::ShowMessage (const juce::String& title, const juce::String& text, Icon icon)
+{
+    const auto iconType = icon == Icon::warning ? juce::MessageBoxIconType::WarningIcon
+                                                : juce::MessageBoxIconType::InfoIcon;
+    // Asynchronous: safe from any thread, and the caller does not wait.
+    juce::AlertWindow::showMessageBoxAsync (iconType, juce::translate (title), juce::translate (text));
+}
+
+bool GuiControllerUi::AskYesNo (const juce::String& title, const juce::String& text)
+{
+    return OnMessageThread<bool> ([&]
+    {
+        return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, juce::translate (title),
+                                                   juce::translate (text), juce::translate ("Yes"),
+                                                   juce::translate ("No"), nullptr, nullptr);
+    });
+}
+
+bool GuiControllerUi::RunWithProgress (const juce::String& title, Task task)
+{
+    if (task == nullptr)
+        return false;
+    return OnMessageThread<bool> ([&]
+    {
+        ProgressWindow window (title, std::move (task));
+        return window.runThread();
+    });
+}
+
+void GuiControllerUi::CloseAllWindows()
+{
+    OnMessageThread<bool> ([]
+    {
+        Utils::CloseAllWindows();
+        return true;
+    });
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "controller/ControllerUi.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The controller's messages, questions and long tasks in windows: messages
+// as asynchronous message boxes, questions as modal boxes with "Yes" and "No",
+// tasks on the worker thread of a modal progress window. Texts pass through
+// the translation lookup. A call from another thread is carried out on the
+// message thread.
+class GuiControllerUi final : public ControllerUi
+{
+public:
+    // How long a cancelled task gets to end before its thread is stopped hard.
+    static constexpr int kCancelGraceMs = 10000;
+
+    GuiControllerUi() = default;
+
+    void ShowMessage (const juce::String& title, const juce::String& text, Icon icon) override;
+    bool AskYesNo (const juce::String& title, const juce::String& text) override;
+    bool RunWithProgress (const juce::String& title, Task task) override;
+    void CloseAllWindows() override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuiControllerUi)
+};

@@ -1,0 +1,170 @@
+#include "MainComponent.h"
+
+#include "PlaceholderPage.h"
+#include "ShellLanguage.h"
+
+#include "controller/MainController.h"
+#include "resources/EmbeddedData.h"
+#include "shell/UserSettings.h"
+
+MainComponent* mainComponent = nullptr;
+
+MainComponent::Pages MainComponent::PlaceholderPages (MainController& controller)
+{
+    Pages p;
+    p.mainPage = [&controller]
+    {
+        return std::make_unique<PlaceholderPage> (kMainPageId, "Main control page", &controller);
+    };
+    p.layoutWizard = [&controller]
+    {
+        return std::make_unique<PlaceholderPage> (kLayoutWizardPageId, "Layout editor", &controller);
+    };
+    return p;
+}
+
+MainComponent::CloseAction MainComponent::DecideClose (const juce::String& shownPageId, bool setupLoaded)
+{
+    if (shownPageId == kMainPageId)
+        return CloseAction::quit;
+    // Without a setup the main view is the layout wizard itself: going "back"
+    // to it would leave the close button doing nothing the user can see.
+    if (! setupLoaded && shownPageId == kLayoutWizardPageId)
+        return CloseAction::quit;
+    return CloseAction::showMainView;
+}
+
+MainComponent::MainComponent (MainController& c, juce::PropertySet& s, Pages p, std::function<void()> q)
+    : controller (c), settings (s), pages (std::move (p)), quit (std::move (q))
+{
+    tooltipWindow->setMillisecondsBeforeTipAppears (kTooltipDelayMs);
+
+    for (auto* name : Utils::kOfferedLanguages)
+        languages.set (name, juce::translate (name));
+
+    menuBar = std::make_unique<juce::MenuBarComponent>();
+
+    auto& chosen = IsDarkTheme() ? darkLookAndFeel : lightLookAndFeel;
+    setLookAndFeel (&chosen);
+    juce::LookAndFeel::setDefaultLookAndFeel (&chosen);
+    // The typeface belongs to the default look and feel just installed.
+    Utils::SetLanguageAndTypeface (settings);
+
+    menuBar->setModel (this);
+    addAndMakeVisible (*menuBar);
+
+    content = controller.IsSetupLoaded() ? pages.mainPage() : pages.layoutWizard();
+    addAndMakeVisible (*content);
+
+    UpdateLogoColour();
+    setSize (kDefaultWidth, kDefaultHeight);
+}
+
+MainComponent::~MainComponent()
+{
+    setLookAndFeel (nullptr);
+    auto& current = juce::LookAndFeel::getDefaultLookAndFeel();
+    if (&current == &darkLookAndFeel || &current == &lightLookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+    menuBar->setModel (nullptr);
+    content.reset();
+    logo.reset();
+    menuBar.reset();
+}
+
+bool MainComponent::IsDarkTheme() const
+{
+    return KestrovLookAndFeel::IsDarkThemeSetting (settings.getValue (UserSettings::Keys::theme, UserSettings::Defaults::theme));
+}
+
+void MainComponent::SetContent (std::unique_ptr<juce::Component> page)
+{
+    if (page == nullptr)
+        return;
+
+    // The new page takes the old one's place as the second child.
+    auto previous = std::move (content);
+    content = std::move (page);
+    previous.reset();
+    addAndMakeVisible (*content);
+
+    menuBar->setModel (this);
+    menuBar->setVisible (true);
+    resized();
+}
+
+void MainComponent::ShowMainView()
+{
+    menuBar->setModel (this);
+    SetContent (controller.IsSetupLoaded() ? pages.mainPage() : pages.layoutWizard());
+}
+
+bool MainComponent::IsShowingMainPage() const
+{
+    return content != nullptr && content->getComponentID() == kMainPageId;
+}
+
+MainComponent::CloseAction MainComponent::GetCloseAction() const
+{
+    return DecideClose (content != nullptr ? content->getComponentID() : juce::String(), controller.IsSetupLoaded());
+}
+
+void MainComponent::UpdateLogoColour()
+{
+    int size = 0;
+    const char* data = EmbeddedData::GetNamedResource ("Kestrov_logo_white_svg", size);
+    logo = data != nullptr ? juce::Drawable::createFromImageData (data, (size_t) size) : nullptr;
+    if (logo != nullptr && ! IsDarkTheme())
+        logo->replaceColour (juce::Colour (kLogoWhite), juce::Colour (kLogoGreen));
+}
+
+juce::Rectangle<int> MainComponent::GetLogoArea() const
+{
+    return { 0, getHeight() - kLogoBottomOffset, getWidth(), kLogoHeight };
+}
+
+void MainComponent::lookAndFeelChanged()
+{
+    UpdateLogoColour();
+    repaint();
+}
+
+void MainComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
+    if (logo != nullptr)
+        logo->drawWithin (g, GetLogoArea().toFloat(), juce::RectanglePlacement::centred, 1.0f);
+}
+
+void MainComponent::resized()
+{
+    auto area = getLocalBounds();
+    const int menuHeight = juce::jmin (juce::LookAndFeel::getDefaultLookAndFeel().getDefaultMenuBarHeight(), area.getHeight());
+    menuBar->setBounds (area.removeFromTop (menuHeight));
+    area.removeFromBottom (juce::jmin (kLogoStripHeight, area.getHeight()));
+    if (content != nullptr)
+        content->setBounds (area);
+}
+
+// The File menu holds what the shell can do so far; the full menus come with
+// the pages they act on.
+juce::StringArray MainComponent::getMenuBarNames()
+{
+    return { juce::translate ("File") };
+}
+
+juce::PopupMenu MainComponent::getMenuForIndex (int menuIndex, const juce::String&)
+{
+    juce::PopupMenu menu;
+    if (menuIndex == 0)
+        menu.addItem (kFileExit, juce::translate ("Exit"));
+    return menu;
+}
+
+void MainComponent::menuItemSelected (int menuItemID, int topLevelMenuIndex)
+{
+    if (topLevelMenuIndex == 0 && menuItemID == kFileExit && quit != nullptr)
+        quit();
+    menuItemsChanged();
+}

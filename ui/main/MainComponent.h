@@ -1,0 +1,111 @@
+#pragma once
+
+#include "KestrovLookAndFeel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class MainController;
+
+// The content of the main window: the menu bar at the top, exactly one page
+// below it and the maker's logo in a strip at the bottom. Moving to another
+// page means deleting the shown page and showing a new one; every page change
+// goes through SetContent or ShowMainView.
+class MainComponent : public juce::Component,
+                      public juce::MenuBarModel
+{
+public:
+    // Component id of the main control page: the page the close button quits from.
+    static constexpr const char* kMainPageId = "MonitorController";
+    // Component id of the layout editor in wizard mode, the first page of a
+    // program without a loaded setup.
+    static constexpr const char* kLayoutWizardPageId = "CreateLayoutWizard";
+
+    static constexpr int kDefaultWidth = 900;
+    static constexpr int kDefaultHeight = 650;
+    static constexpr int kLogoStripHeight = 40;
+    static constexpr int kLogoHeight = 16;
+    static constexpr int kLogoBottomOffset = 32;   // top of the logo, counted from the bottom edge
+    static constexpr juce::uint32 kLogoWhite = 0xffffffff;
+    static constexpr juce::uint32 kLogoGreen = 0xff007a53;   // the logo on the light theme
+    static constexpr int kTooltipDelayMs = 700;
+
+    // Menu item ids of the File menu.
+    static constexpr int kFileExit = 8;
+
+    // Builds the two pages the main view chooses between.
+    struct Pages
+    {
+        std::function<std::unique_ptr<juce::Component>()> mainPage;       // component id kMainPageId
+        std::function<std::unique_ptr<juce::Component>()> layoutWizard;   // component id kLayoutWizardPageId
+    };
+
+    // Stand-ins for the two pages until they exist; they say so.
+    static Pages PlaceholderPages (MainController& controller);
+
+    // What the main window's close button does on the page shown.
+    enum class CloseAction
+    {
+        quit,           // store the window bounds, write the setup, quit
+        showMainView    // go back to the main view
+    };
+    static CloseAction DecideClose (const juce::String& shownPageId, bool setupLoaded);
+
+    // quit is what File > Exit asks for.
+    MainComponent (MainController& controller, juce::PropertySet& settings, Pages pages, std::function<void()> quit);
+    ~MainComponent() override;
+
+    // Shows a new page; the page shown so far is deleted.
+    void SetContent (std::unique_ptr<juce::Component> page);
+    // Reopens the last setup and shows the main control page, or the layout
+    // editor in wizard mode when no setup is loaded.
+    void ShowMainView();
+    // The logo drawn for the theme in the settings.
+    void UpdateLogoColour();
+
+    juce::Component* GetContent() const noexcept { return content.get(); }
+    bool IsShowingMainPage() const;
+    CloseAction GetCloseAction() const;
+
+    KestrovLookAndFeel& GetDarkLookAndFeel() noexcept { return darkLookAndFeel; }
+    KestrovLookAndFeel& GetLightLookAndFeel() noexcept { return lightLookAndFeel; }
+    const juce::Drawable* GetLogo() const noexcept { return logo.get(); }
+    juce::Rectangle<int> GetLogoArea() const;
+    juce::MenuBarComponent& GetMenuBar() noexcept { return *menuBar; }
+
+    // The languages the settings offer, by English name, each with its
+    // translated name.
+    const juce::StringPairArray& GetLanguages() const noexcept { return languages; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void lookAndFeelChanged() override;
+
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int menuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+
+private:
+    bool IsDarkTheme() const;
+
+    MainController& controller;
+    juce::PropertySet& settings;
+    Pages pages;
+    std::function<void()> quit;
+
+    juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
+    juce::StringPairArray languages { true };
+    std::unique_ptr<juce::MenuBarComponent> menuBar;
+    KestrovLookAndFeel darkLookAndFeel { juce::LookAndFeel_V4::getDarkColourScheme() };
+    KestrovLookAndFeel lightLookAndFeel { juce::LookAndFeel_V4::getLightColourScheme() };
+    std::unique_ptr<juce::Drawable> logo;
+    std::unique_ptr<juce::Component> content;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};
+
+// The one main component, set while the main window exists; pages switch
+// through it.
+extern MainComponent* mainComponent;

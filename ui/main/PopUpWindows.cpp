@@ -1,0 +1,116 @@
+#include "PopUpWindows.h"
+
+namespace
+{
+std::vector<juce::Component::SafePointer<WindowWrapper>>& WindowList()
+{
+    static std::vector<juce::Component::SafePointer<WindowWrapper>> list;
+    return list;
+}
+
+juce::Rectangle<int> MainDisplayUserArea()
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->userArea;
+    return {};
+}
+
+juce::String KeyOf (const juce::Component* content)
+{
+    if (const auto* single = dynamic_cast<const SingleWindowContent*> (content))
+        return single->GetWindowKey();
+    return {};
+}
+}
+
+WindowWrapper::WindowWrapper (std::unique_ptr<juce::Component> content, const juce::String& title, juce::Colour background)
+    : juce::DocumentWindow (title, background, juce::DocumentWindow::allButtons, true)
+{
+    setContentOwned (content.release(), false);
+}
+
+void WindowWrapper::closeButtonPressed()
+{
+    delete this;
+}
+
+namespace Utils
+{
+juce::Point<int> PopUpPosition (const juce::Component* activeWindow, juce::Rectangle<int> mainDisplayUserArea)
+{
+    const auto origin = activeWindow != nullptr ? activeWindow->getScreenPosition() : mainDisplayUserArea.getPosition();
+    return origin.translated (kPopUpOffset, kPopUpOffset);
+}
+
+WindowWrapper* ShowInWindow (std::unique_ptr<juce::Component> content, const juce::String& title, int width)
+{
+    if (content == nullptr)
+        return nullptr;
+
+    const auto key = KeyOf (content.get());
+    if (key.isNotEmpty())
+    {
+        for (auto& window : WindowList())
+        {
+            if (window != nullptr && KeyOf (window->getContentComponent()) == key)
+            {
+                window->toFront (true);
+                return window.getComponent();
+            }
+        }
+    }
+
+    const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    auto* window = new WindowWrapper (std::move (content), juce::translate (title), background);
+
+    const auto position = PopUpPosition (juce::TopLevelWindow::getActiveTopLevelWindow(), MainDisplayUserArea());
+    window->setBounds (position.x, position.y, width, kPopUpHeight);
+    window->setResizable (true, false);
+    window->setUsingNativeTitleBar (false);
+    window->setFullScreen (false);
+    window->setVisible (true);
+
+    WindowList().emplace_back (window);
+    return window;
+}
+
+juce::DialogWindow* LaunchDialog (std::unique_ptr<juce::Component> content, const juce::String& title, int width, int height)
+{
+    if (content == nullptr)
+        return nullptr;
+
+    content->setSize (width, height);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = juce::translate (title);
+    // The content paints its own background.
+    options.dialogBackgroundColour = juce::Colour (0x00000000);
+    options.content.setOwned (content.release());
+    options.componentToCentreAround = nullptr;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = false;
+    options.resizable = false;
+    options.useBottomRightCornerResizer = false;
+
+    auto* dialog = options.launchAsync();
+    if (dialog != nullptr)
+        dialog->setBounds (MainDisplayUserArea().withSizeKeepingCentre (width, height));
+    return dialog;
+}
+
+void CloseAllWindows()
+{
+    // Taken out first: a window's content may open or close windows while it goes.
+    auto windows = std::move (WindowList());
+    WindowList().clear();
+    for (auto& window : windows)
+        if (window != nullptr)
+            delete window.getComponent();
+    WindowList().shrink_to_fit();
+}
+
+const std::vector<juce::Component::SafePointer<WindowWrapper>>& GetWindowList()
+{
+    return WindowList();
+}
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+// A free-standing window around one component (an editor of a loudspeaker,
+// the profiler, the store dialog, the help): all three title-bar buttons,
+// owns its content, keeps its size when the content changes its own. The
+// close button deletes the window and with it the content.
+class WindowWrapper : public juce::DocumentWindow,
+                      public juce::ChangeListener
+{
+public:
+    WindowWrapper (std::unique_ptr<juce::Component> content, const juce::String& title, juce::Colour background);
+
+    void closeButtonPressed() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override {}
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowWrapper)
+};
+
+// Content that exists once on the screen: a second request for a window with
+// the same key brings the open window to the front instead (the acoustic
+// editor of one loudspeaker, the profiler).
+class SingleWindowContent
+{
+public:
+    virtual ~SingleWindowContent() = default;
+    // Equal non-empty keys mean the same window.
+    virtual juce::String GetWindowKey() const = 0;
+};
+
+// The pop-up windows of the shell. Message thread only.
+namespace Utils
+{
+constexpr int kPopUpHeight = 600;
+constexpr int kPopUpOffset = 20;   // right of and below the window the user is in
+
+// Shows the content in a new window (title translated, given width, 600 high)
+// and remembers the window for CloseAllWindows. When the content is a
+// SingleWindowContent whose key an open window already shows, that window
+// comes to the front and the new content is deleted unused. Returns the
+// window that shows the content.
+WindowWrapper* ShowInWindow (std::unique_ptr<juce::Component> content, const juce::String& title, int width);
+
+// Shows the content in a modal dialog of the given size, centred on the main
+// display; escape closes it and it deletes itself when dismissed. Dialogs are
+// not closed by CloseAllWindows. Returns the dialog, or null.
+juce::DialogWindow* LaunchDialog (std::unique_ptr<juce::Component> content, const juce::String& title, int width, int height);
+
+// Deletes every window ShowInWindow opened that is still open, in the order
+// they were opened, and forgets them all.
+void CloseAllWindows();
+
+// The windows ShowInWindow opened since the last CloseAllWindows, in opening
+// order; a window the user closed is an empty entry.
+const std::vector<juce::Component::SafePointer<WindowWrapper>>& GetWindowList();
+
+// Top-left corner of a new pop-up: 20 pixels right of and below the window
+// the user is in, or of the main display's user area when none of ours is.
+juce::Point<int> PopUpPosition (const juce::Component* activeWindow, juce::Rectangle<int> mainDisplayUserArea);
+}

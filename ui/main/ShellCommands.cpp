@@ -1,0 +1,124 @@
+#include "ShellCommands.h"
+
+#include "controller/MainController.h"
+
+juce::ApplicationCommandManager* commandManager = nullptr;
+bool uiHidden = false;
+
+namespace ShellCommands
+{
+namespace
+{
+struct Row
+{
+    int id;
+    const char* shortName;
+    const char* description;
+    int keyCode;   // 0: no default key
+};
+
+const Row kRows[] = {
+    { toggleMute, "Toggle Mute", "Toggle mute state", juce::KeyPress::spaceKey },
+    { volumeUp, "Volume up", "Step volume up", juce::KeyPress::upKey },
+    { groupUp, "Group up", "Step group up", juce::KeyPress::rightKey },
+    { volumeDown, "Volume down", "Step volume down", juce::KeyPress::downKey },
+    { groupDown, "Group down", "Step group down", juce::KeyPress::leftKey },
+    { 6, "Activate group 1", "Activate group 1", juce::KeyPress::numberPad1 },
+    { 7, "Activate group 2", "Activate group 2", juce::KeyPress::numberPad2 },
+    { 8, "Activate group 3", "Activate group 3", juce::KeyPress::numberPad3 },
+    { 9, "Activate group 4", "Activate group 4", juce::KeyPress::numberPad4 },
+    { 10, "Activate group 5", "Activate group 5", juce::KeyPress::numberPad5 },
+    { 11, "Activate group 6", "Activate group 6", juce::KeyPress::numberPad6 },
+    { 12, "Activate group 7", "Activate group 7", juce::KeyPress::numberPad7 },
+    { 13, "Activate group 8", "Activate group 8", juce::KeyPress::numberPad8 },
+    { 14, "Activate group 9", "Activate group 9", juce::KeyPress::numberPad9 },
+    { hideUi, "Hide UI", "Hide UI", 0 },
+    { resumeUi, "Resume UI", "Resume UI", 0 },
+    { keypressEnableDisable, "Keypress enable disable", "Keypress enable disable", 0 },
+};
+
+void StepVolume (MainController& controller, float step)
+{
+    // A wired potentiometer owns the volume.
+    if (auto* adapter = controller.GetAdapter(); adapter != nullptr && adapter->IsPotentiometerConnected())
+        return;
+    controller.SetVolume (juce::jlimit (kMinVolumeDb, kMaxVolumeDb, controller.GetVolume() + step));
+    controller.volumeBroadcaster.sendChangeMessage();
+}
+
+void ActivateGroup (MainController& controller, int n)
+{
+    controller.ActivateGroup (n, false);
+    controller.groupBroadcaster.sendChangeMessage();
+}
+
+int ActiveGroupNumber (MainController& controller)
+{
+    auto* setup = controller.GetSetup();
+    return setup != nullptr ? setup->GetActiveGroupIndex() : 0;
+}
+}
+
+void GetAllCommands (juce::Array<juce::CommandID>& commands, bool keyboardShortcutsEnabled)
+{
+    commands.add (hideUi, resumeUi, keypressEnableDisable);
+    if (keyboardShortcutsEnabled)
+        for (int id = toggleMute; id <= activateGroup1 + kDirectGroups - 1; ++id)
+            commands.add (id);
+}
+
+void GetCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
+{
+    for (auto& row : kRows)
+    {
+        if (row.id != id)
+            continue;
+        info.setInfo (row.shortName, row.description, "Button", 0);
+        if (row.keyCode != 0)
+            info.addDefaultKeypress (row.keyCode, juce::ModifierKeys::noModifiers);
+        return;
+    }
+}
+
+bool Perform (juce::CommandID id, MainController* controller, WindowControl& window)
+{
+    juce::Logger::writeToLog ("Command ID: " + juce::String (id) + " triggered");
+    if (id < kFirstId || id > kLastId)
+        return false;
+
+    switch (id)
+    {
+        case hideUi:
+            juce::Logger::writeToLog ("Hiding UI");
+            window.HideMainWindow();
+            return true;
+        case resumeUi:
+            juce::Logger::writeToLog ("Resuming UI");
+            window.ResumeMainWindow();
+            return true;
+        case keypressEnableDisable:
+            juce::Logger::writeToLog ("keypress enable / disable called");
+            window.RegisterCommands();
+            return true;
+        default:
+            break;
+    }
+
+    if (controller == nullptr)
+        return true;
+
+    switch (id)
+    {
+        case toggleMute:
+            controller->SetMute (! controller->IsMuted(), false);
+            controller->volumeBroadcaster.sendChangeMessage();
+            break;
+        case volumeUp:   StepVolume (*controller, kVolumeStepDb); break;
+        case volumeDown: StepVolume (*controller, -kVolumeStepDb); break;
+        case groupUp:    ActivateGroup (*controller, ActiveGroupNumber (*controller) + 1); break;
+        case groupDown:  ActivateGroup (*controller, ActiveGroupNumber (*controller) - 1); break;
+        default:         ActivateGroup (*controller, id - activateGroup1 + 1); break;
+    }
+    return true;
+}
+}
