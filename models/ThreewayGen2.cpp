@@ -4,8 +4,6 @@
 #include "network/kesKNetEngine.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace
 {
@@ -13,22 +11,12 @@ namespace
     constexpr uint8_t kGroupDelayCommand = 0x43;
     constexpr uint8_t kFullBandOff = 0x00;
 
-    // Status bytes that carry the stored-settings switch.
-    constexpr int kStoredSwitchStatus = 3;     // bit 0
-    constexpr int kStoredSwitchStatusAlt = 0;  // bit 7
-
-    // Signal mode of the reference-level signal.
-    constexpr int kReferenceSignalLevel = 6;
-
     // The measurement runs full band, without the woofer system.
     constexpr int kMeasurementCrossover = DeviceModel::kFullBandCrossover;
 
     // The processor needs this long after a change of its group delay
     // compensation before filters written to it take.
     constexpr int kGroupDelaySettleMs = 50;
-
-    // The crossover travels in one byte.
-    constexpr int kMaxCrossoverHz = 255;
 
     // Notches left free for the measurement: the optimiser places its
     // notches in 1 to 12.
@@ -49,20 +37,19 @@ bool ThreewayGen2::HandlesModel (const juce::String& model)
 }
 
 ThreewayGen2::ThreewayGen2()
+    : Gen2Monitor (kVariant)
 {
     className = kClassName;
     rateFlatness = 0.0f;
     rateCorrelated = 0.0f;
     BassExtensionXO = kFullBandCrossover;
     groupDelayCompensation = kGroupDelayCompensationOn;
-    ResetFilters();
     PresetBanks();
-    backup.banks = banks;
+    backupBanks = banks;
 }
 
 ThreewayGen2::ThreewayGen2 (const ThreewayGen2& source, bool copyCalibration)
-    : DeviceModel (source, copyCalibration),
-      crossoverFrequency (source.crossoverFrequency),
+    : Gen2Monitor (source, copyCalibration, kVariant),
       phaseCalibratedWith (source.phaseCalibratedWith)
 {
     className = kClassName;
@@ -70,8 +57,6 @@ ThreewayGen2::ThreewayGen2 (const ThreewayGen2& source, bool copyCalibration)
     BassExtensionMode = source.BassExtensionMode;
     if (copyCalibration)
     {
-        shelves.CopyFrom (source.shelves);
-        notches.CopyFrom (source.notches);
         rateFlatness = source.rateFlatness;
         rateCorrelated = source.rateCorrelated;
         for (int i = kFirstPresetEntry; i < kFirstPresetEntry + kPresetEntryCount; ++i)
@@ -79,18 +64,11 @@ ThreewayGen2::ThreewayGen2 (const ThreewayGen2& source, bool copyCalibration)
     }
     else
     {
-        ResetFilters();
         PresetBanks();
         rateFlatness = 0.0f;
         rateCorrelated = 0.0f;
     }
-    backup.banks = banks;
-}
-
-void ThreewayGen2::ResetFilters()
-{
-    shelves.Reset();
-    notches.Reset();
+    backupBanks = banks;
 }
 
 void ThreewayGen2::PresetBanks()
@@ -106,53 +84,9 @@ void ThreewayGen2::PresetBanks()
     }
 }
 
-int ThreewayGen2::GetSampleRateWord (int slot) const noexcept
-{
-    return slot < kFirstNotchSlot ? shelves.SampleRateWord (slot) : notches.SampleRateWord (slot);
-}
-
 const FilterBank& ThreewayGen2::GetBank (int number) const noexcept
 {
     return number >= 1 && number <= kBankCount ? banks[(size_t) (number - 1)] : banks[0];
-}
-
-// ---- level, delay, gain ---------------------------------------------------------
-
-bool ThreewayGen2::SetDelay (double ms, bool sendOnly)
-{
-    // The argument, not the limited value, with the video delay on top; the
-    // sum is limited again.
-    return TakeDelay (ms, sendOnly, kMaxDelayMs) && SendDelay (LimitedDelayToSend (ms, kMaxDelayMs));
-}
-
-bool ThreewayGen2::SetOptionalGain (float db, bool sendOnly)
-{
-    if (! TakeOptionalGain (db, sendOnly, optionalGain))
-        return false;
-    KNetCommandBuilder::SetOptionalGain (message, (uint8_t) busAddress, db);
-    return Send();
-}
-
-bool ThreewayGen2::GetOptionalGain (float& db)
-{
-    db = (float) optionalGain;
-    return false;
-}
-
-bool ThreewayGen2::SetCrossover (int hz, bool sendOnly)
-{
-    if (! TakeCrossover (hz, sendOnly, kMaxCrossoverHz, crossoverFrequency) || ! IsOnline())
-        return false;
-
-    KNetCommandBuilder::SetCrossoverGen2 (message, (uint8_t) busAddress, hz);
-    return Send();
-}
-
-bool ThreewayGen2::SetStartupLevel (double db)
-{
-    if (! CanSendStartupLevel (db))
-        return false;
-    return requests.SendStartupLevel (db);
 }
 
 // ---- woofer system and group delay ------------------------------------------------
@@ -202,53 +136,7 @@ bool ThreewayGen2::GetGroupDelayCompensation (int& mode)
     return true;
 }
 
-// ---- filters --------------------------------------------------------------------
-
-std::vector<FilterRecord> ThreewayGen2::GetFilters()
-{
-    std::vector<FilterRecord> list;
-    list.reserve ((size_t) kFilterSlotCount);
-    shelves.AddRecords (list);
-    notches.AddRecords (list);
-    return list;
-}
-
-// ---- routing, signal modes, measurement -----------------------------------------
-
-bool ThreewayGen2::SetInput (int newInput, bool digitalA, bool digitalB, bool send, bool sendOnly)
-{
-    if (! sendOnly)
-        input = newInput;
-    if (! send || ! IsOnline())
-        return false;
-    const auto source = digitalA ? Gen2Requests::Source::digitalA
-                      : digitalB ? Gen2Requests::Source::digitalB
-                                 : Gen2Requests::Source::analogue;
-    return requests.SendMonitorRouting (newInput, source);
-}
-
-void ThreewayGen2::SetAesChannels (int channel1, int, int, int, bool, bool sendOnly)
-{
-    if (! sendOnly)
-        aesChannels[0] = channel1;
-}
-
-bool ThreewayGen2::SetOutputMode (bool f1, bool f2, bool f3, bool f4, bool f5, bool f6, bool f7, bool f8, bool f9,
-                                  int outputLevel, int tone)
-{
-    if (! IsOnline())
-        return false;
-    if (f1)
-        SetOptionalGain (0.0f, true);
-    KNetCommandBuilder::SetSignalModeGen2 (message, (uint8_t) busAddress, f1, f2, f3, f4, f5, f6, f7, f8, f9,
-                                           false, false, outputLevel, tone);
-    return Send();
-}
-
-bool ThreewayGen2::SetReferenceSignal (bool on)
-{
-    return SetOutputMode (false, on, false, false, false, false, false, false, false, kReferenceSignalLevel, 0);
-}
+// ---- measurement ------------------------------------------------------------------
 
 bool ThreewayGen2::PrepareMeasurement (float masterLevelDb, double, bool bypass, bool measurementCrossover)
 {
@@ -298,11 +186,7 @@ void ThreewayGen2::SetCalibrationBypass (bool full, double, bool)
         SetOptionalGain (0.0f, true);
     }
 
-    for (auto kind : { Gen2Shelves::Kind::low, Gen2Shelves::Kind::high })
-        for (int i = 0; i < kShelfCount; ++i)
-            shelves.SendFlat (kind, i, true);
-    for (int i = 0; i < kNotchCount; ++i)
-        notches.SendFlat (i, true);
+    SendFlatFilters();
 }
 
 // ---- everything at once -----------------------------------------------------------
@@ -336,75 +220,18 @@ void ThreewayGen2::SendAllSettings()
 
 void ThreewayGen2::BackupSettings()
 {
-    backupLevel = level;
-    backupDelay = timeOfFlightDelay;
+    Gen2Monitor::BackupSettings();
     backupBassExtensionXO = BassExtensionXO;
     backupBassExtensionMode = BassExtensionMode;
     backupGroupDelayCompensation = groupDelayCompensation;
-    backup.optionalGain = optionalGain;
-    backup.crossoverFrequency = crossoverFrequency;
-    shelves.Backup();
-    notches.Backup();
-    backup.banks = banks;
+    backupBanks = banks;
 }
 
 void ThreewayGen2::RestoreSettings()
 {
-    level = backupLevel;
-    timeOfFlightDelay = backupDelay;
+    Gen2Monitor::RestoreSettings();
     BassExtensionXO = backupBassExtensionXO;
     BassExtensionMode = backupBassExtensionMode;
     groupDelayCompensation = backupGroupDelayCompensation;
-    optionalGain = backup.optionalGain;
-    crossoverFrequency = backup.crossoverFrequency;
-    banks = backup.banks;
-    shelves.Restore();
-    notches.Restore();
-}
-
-// ---- loudspeaker memory, status, power saving -----------------------------------------
-
-bool ThreewayGen2::StoreSettings()
-{
-    return IsOnline() && requests.SendStore();
-}
-
-bool ThreewayGen2::StoreSettingsWithLevelOffset (float, float offsetDb)
-{
-    return PlayLevelOffset (offsetDb) && requests.SendStore();
-}
-
-bool ThreewayGen2::StoreDefaults()
-{
-    return IsOnline() && requests.StoreMonitorDefaults();
-}
-
-bool ThreewayGen2::ReadStatus (int status[8], double& value)
-{
-    return IsOnline() && requests.ReadStatus (status, value);
-}
-
-bool ThreewayGen2::IsStoredSwitchOn()
-{
-    int status[Gen2Requests::kStatusByteCount] {};
-    double value = 0.0;
-    if (! ReadStatus (status, value))
-        return false;
-    return (status[kStoredSwitchStatus] & 0x01) != 0 || (status[kStoredSwitchStatusAlt] & 0x80) != 0;
-}
-
-bool ThreewayGen2::SetQVZ (int delay, int sensitivity)
-{
-    return IsOnline() && requests.SendQvz (delay, sensitivity);
-}
-
-bool ThreewayGen2::SetLEDDisable (int value)
-{
-    return IsOnline() && requests.SendLedDisable (value);
-}
-
-bool ThreewayGen2::GetSystemLatency (double& seconds)
-{
-    seconds = kSystemLatencySeconds;
-    return true;
+    banks = backupBanks;
 }

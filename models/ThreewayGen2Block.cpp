@@ -1,7 +1,6 @@
 // The family's block in setup files.
 #include "ThreewayGen2.h"
 
-#include "FilterBlockLines.h"
 #include "ModelBlockFormat.h"
 
 #include <algorithm>
@@ -58,7 +57,7 @@ bool ThreewayGen2::SaveBlock (juce::OutputStream& stream)
            && WriteNumber (stream, Line (Keys::kRateCorrelated), rateCorrelated)
            && WriteKeyValue (stream, Line (Keys::kPartner), phaseCalibratedWith);
 
-    ok = ok && shelves.Save (stream) && notches.Save (stream);
+    ok = ok && SaveFilterLines (stream);
     return ok && WriteBlockEnd (stream);
 }
 
@@ -86,13 +85,10 @@ bool ThreewayGen2::LoadBlock (juce::InputStream& stream)
             rateCorrelated = (float) ParseNumber (value);
         else if (key == Keys::kPartner)
             phaseCalibratedWith = value;
-        else if (Gen2Shelves::IsBlockKey (key) || key == FilterBlockLines::kNotchKey)
+        else if (IsFilterKey (key))
         {
-            const int number = ModelBlockFormat::ParseInteger (value);
             bool blockEnded = false;
-            const bool read = key == FilterBlockLines::kNotchKey ? notches.LoadLines (stream, key, number, blockEnded)
-                                                                 : shelves.LoadLines (stream, key, number, blockEnded);
-            if (! read)
+            if (! LoadFilterLines (stream, key, value, blockEnded))
                 return blockEnded;
         }
     }

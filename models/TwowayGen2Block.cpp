@@ -1,7 +1,6 @@
 // The family's block in setup files.
 #include "TwowayGen2.h"
 
-#include "FilterBlockLines.h"
 #include "ModelBlockFormat.h"
 
 #include <algorithm>
@@ -48,7 +47,7 @@ bool TwowayGen2::SaveBlock (juce::OutputStream& stream)
            && WriteInteger (stream, Line (Keys::kAesChannel), aesChannels[0])
            && WriteInteger (stream, Line (Keys::kCrossover), crossoverFrequency);
 
-    ok = ok && shelves.Save (stream) && notches.Save (stream);
+    ok = ok && SaveFilterLines (stream);
     return ok && WriteBlockEnd (stream);
 }
 
@@ -68,13 +67,10 @@ bool TwowayGen2::LoadBlock (juce::InputStream& stream)
             aesChannels[0] = ModelBlockFormat::ParseInteger (value);
         else if (key == Keys::kCrossover)
             crossoverFrequency = ModelBlockFormat::ParseInteger (value);
-        else if (Gen2Shelves::IsBlockKey (key) || key == FilterBlockLines::kNotchKey)
+        else if (IsFilterKey (key))
         {
-            const int number = ModelBlockFormat::ParseInteger (value);
             bool blockEnded = false;
-            const bool read = key == FilterBlockLines::kNotchKey ? notches.LoadLines (stream, key, number, blockEnded)
-                                                                 : shelves.LoadLines (stream, key, number, blockEnded);
-            if (! read)
+            if (! LoadFilterLines (stream, key, value, blockEnded))
                 return blockEnded;
         }
     }

@@ -1,20 +1,16 @@
-// The room optimiser's results become the family's settings. Nothing is
-// sent: the values reach the loudspeaker with the next SendAllSettings, whose
-// setters apply the family's limits.
-#include "TwowayGen2.h"
+// The room optimiser's results become the monitor's settings.
+#include "Gen2Monitor.h"
 
 #include "MonitorFilterImport.h"
 #include "OptimiserResult.h"
 
-#include <algorithm>
-
 namespace
 {
-    // The text result's notches 1 to 6 are this family's.
+    // The text result's notches 1 to 6 are the monitor's.
     constexpr int kTextNotchesTaken = 6;
 }
 
-bool TwowayGen2::ImportOptimizerText (juce::InputStream& stream)
+bool Gen2Monitor::ImportOptimizerText (juce::InputStream& stream)
 {
     const auto result = OptimiserResult::ReadText (stream);
     if (result.keysRecognised == 0)
@@ -35,7 +31,7 @@ bool TwowayGen2::ImportOptimizerText (juce::InputStream& stream)
     return false;
 }
 
-bool TwowayGen2::ImportOptimizerJson (juce::var entry)
+bool Gen2Monitor::ImportOptimizerJson (juce::var entry)
 {
     const auto e = OptimiserResult::ReadEntry (entry);
 
