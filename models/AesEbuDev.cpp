@@ -13,7 +13,6 @@ namespace
 
     // [a 40 link mode 00 mask]: link 00 carries the summed channels, link 01
     // the LFE channel; mode 02 routes, 00 clears.
-    constexpr uint8_t kRoutingCommand = 0x40;
     constexpr uint8_t kSumLink = 0x00;
     constexpr uint8_t kLfeLink = 0x01;
     constexpr uint8_t kRouted = 0x02;
@@ -22,9 +21,6 @@ namespace
     // Where the two possible LFE channels sit in the mask.
     constexpr uint8_t kChannel4ABit = 0x40;
     constexpr uint8_t kChannel4BBit = 0x80;
-
-    constexpr uint8_t kStoreCommand = 0x15;
-    constexpr uint8_t kStoreSettings = 0x33;
 
     // The LFE routing request carries the channel code in one byte.
     constexpr int kMaxLfeChannelCode = 0xFF;
@@ -40,11 +36,6 @@ namespace
     juce::String AesKey (int n)
     {
         return "Input" + juce::String (n) + "_AES_EBUChannel";
-    }
-
-    void Log (const juce::String& text)
-    {
-        juce::Logger::writeToLog ("\t" + juce::String (AesEbuDev::kClassName) + ": " + text);
     }
 }
 
@@ -76,12 +67,6 @@ AesEbuDev::AesEbuDev (const AesEbuDev& source, bool copyCalibration)
     groupOn = source.groupOn;
 }
 
-bool AesEbuDev::Send()
-{
-    engine->Transact (message);
-    return message.IsAccepted();
-}
-
 // ---- routing --------------------------------------------------------------------
 
 int AesEbuDev::GetAesChannel (int n)
@@ -91,13 +76,7 @@ int AesEbuDev::GetAesChannel (int n)
 
 void AesEbuDev::SendRouting (uint8_t link, uint8_t mode, uint8_t mask)
 {
-    message.BeginRequest ((uint8_t) busAddress, kRoutingCommand);
-    message.request.AppendByte (link);
-    message.request.AppendByte (mode);
-    message.request.AppendByte (0x00);
-    message.request.AppendByte (mask);
-    message.EndRequest();
-    Send();
+    requests.SendRouting (link, mode, 0x00, mask);
 }
 
 void AesEbuDev::SendChannels (int code1, int code2, int code3, int code4)
@@ -211,13 +190,7 @@ bool AesEbuDev::SetOutputMode (bool f1, bool f2, bool f3, bool f4, bool f5, bool
 
 bool AesEbuDev::StoreSettings()
 {
-    if (! IsOnline())
-        return false;
-    message.BeginRequest ((uint8_t) busAddress, kStoreCommand);
-    message.request.AppendByte (kStoreSettings);
-    message.request.AppendByte (0x00);
-    message.EndRequest();
-    return Send();
+    return IsOnline() && requests.SendStore();
 }
 
 bool AesEbuDev::StoreDefaults()

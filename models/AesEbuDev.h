@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceModel.h"
+#include "Gen2Requests.h"
 
 #include <array>
 
@@ -126,7 +127,6 @@ private:
     // Sends [a 40 00 00 00 00] and [a 40 01 00 00 00].
     void SendClearing();
     void SendRouting (uint8_t link, uint8_t mode, uint8_t mask);
-    bool Send();
 
     int crossoverWord = 0;
     bool lfePlus10dB = false;
@@ -134,6 +134,7 @@ private:
     int lfeChannel = kLfeChannel4B;
     int lfeRedirectChannel = 0;
     int lfeCrossoverWord = 0;
+    Gen2Requests requests { *this, message };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AesEbuDev)
 };

@@ -2,8 +2,10 @@
 
 #include "ModelBlockFormat.h"
 
+#include "network/KNetCommandBuilder.h"
 #include "network/kesKNetEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -82,17 +84,12 @@ DeviceModel::~DeviceModel() = default;
 
 bool DeviceModel::WriteKeyValue (juce::OutputStream& stream, const juce::String& key, const juce::String& value)
 {
-    const auto line = key + value + ModelBlockFormat::kLineEnd;
-    return stream.write (line.toRawUTF8(), line.getNumBytesAsUTF8());
+    return ModelBlockFormat::WriteKeyValue (stream, key, value);
 }
 
 bool DeviceModel::ReadKeyValue (juce::InputStream& stream, juce::String& key, juce::String& value)
 {
-    juce::String line;
-    if (! ModelBlockFormat::ReadLine (stream, line))
-        return false;
-    ModelBlockFormat::SplitKeyValue (line, key, value);
-    return true;
+    return ModelBlockFormat::ReadKeyValue (stream, key, value);
 }
 
 bool DeviceModel::ReadBracketKeyValue (juce::InputStream& stream, juce::String& key, juce::String& value)
@@ -197,23 +194,7 @@ bool DeviceModel::LoadBlock (juce::InputStream& stream)
 
 bool DeviceModel::ReadFollowingValues (juce::InputStream& stream, int count, juce::StringArray& values, bool& blockEnded)
 {
-    values.clearQuick();
-    blockEnded = false;
-    juce::String key, value;
-    for (int i = 0; i < count; ++i)
-    {
-        if (! ReadKeyValue (stream, key, value))
-            return false;
-        // A block cut short inside a filter must not swallow its end line and
-        // run on into the next member's block.
-        if (key == ModelBlockFormat::kDataEndKey)
-        {
-            blockEnded = true;
-            return false;
-        }
-        values.add (value);
-    }
-    return true;
+    return ModelBlockFormat::ReadFollowingValues (stream, count, values, blockEnded);
 }
 
 // ---- shared operations --------------------------------------------------------
@@ -281,6 +262,131 @@ double DeviceModel::DelayToSend (double ms) const noexcept
 double DeviceModel::CalibrationLevelOrZero() const noexcept
 {
     return calibrationLevel == kNoCalibrationLevel ? 0.0 : calibrationLevel;
+}
+
+// ---- helpers for the families ---------------------------------------------------
+
+bool DeviceModel::Send()
+{
+    engine->Transact (message);
+    return message.IsAccepted();
+}
+
+void DeviceModel::Log (const juce::String& text) const
+{
+    juce::Logger::writeToLog ("\t" + className + ": " + text);
+}
+
+bool DeviceModel::AllFinite (std::initializer_list<double> values) noexcept
+{
+    return std::all_of (values.begin(), values.end(), [] (double v) { return std::isfinite (v); });
+}
+
+int DeviceModel::TruncateToInt (double value) noexcept
+{
+    const double whole = std::trunc (value);
+    return (int) std::clamp (whole, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
+}
+
+bool DeviceModel::TakeDelay (double ms, bool sendOnly, double maxMs)
+{
+    if (! std::isfinite (ms))
+    {
+        Log ("delay is not a number: ignored");
+        return false;
+    }
+    if (! sendOnly)
+        timeOfFlightDelay = std::clamp (ms, 0.0, maxMs);
+    return IsOnline();
+}
+
+bool DeviceModel::TakeOptionalGain (float db, bool sendOnly, int& wholeDb)
+{
+    if (! std::isfinite (db))
+    {
+        Log ("optional gain is not a number: ignored");
+        return false;
+    }
+    if (! sendOnly)
+        wholeDb = TruncateToInt ((double) db);
+    return IsOnline();
+}
+
+bool DeviceModel::TakeCrossover (int hz, bool sendOnly, int maxHz, int& stored)
+{
+    if (hz < 0 || hz > maxHz)
+    {
+        Log (juce::String::formatted ("crossover of %d Hz cannot be sent: ignored", hz));
+        return false;
+    }
+    if (! sendOnly)
+        stored = hz;
+    return true;
+}
+
+bool DeviceModel::CanSendStartupLevel (double db)
+{
+    if (std::isnan (db))
+    {
+        Log ("start-up level is not a number: ignored");
+        return false;
+    }
+    return IsOnline();
+}
+
+bool DeviceModel::PlayLevelOffset (float offsetDb)
+{
+    if (! std::isfinite (offsetDb))
+    {
+        Log ("level offset is not a number: nothing stored");
+        return false;
+    }
+    if (! IsOnline())
+        return false;
+    SetLevel (level + offsetDb, true);
+    return true;
+}
+
+void DeviceModel::StoreAndSendLevel (double db, bool sendOnly, double extraDb)
+{
+    if (! std::isfinite (db))
+    {
+        Log ("level is not a number: ignored");
+        return;
+    }
+    if (! sendOnly)
+        level = db;
+    if (! IsOnline())
+        return;
+
+    KNetCommandBuilder::SetLevel (message, (uint8_t) busAddress, (float) (extraDb + LevelToSend (db)));
+    Send();
+}
+
+bool DeviceModel::SendDelay (float ms)
+{
+    KNetCommandBuilder::SetDelay (message, (uint8_t) busAddress, ms);
+    return Send();
+}
+
+float DeviceModel::LimitedDelayToSend (double ms, double maxMs) const noexcept
+{
+    return std::clamp ((float) DelayToSend (ms), 0.0f, (float) maxMs);
+}
+
+void DeviceModel::ApplyVideoDelay (int ms, bool sendOnly)
+{
+    if (sendOnly)
+    {
+        // Played with the video delay given, while the stored one stays.
+        const double stored = videoDelay;
+        videoDelay = ms;
+        SetDelay (timeOfFlightDelay, true);
+        videoDelay = stored;
+        return;
+    }
+    videoDelay = ms;
+    SetDelay (timeOfFlightDelay, false);
 }
 
 // ---- base behaviour of the optional operations --------------------------------

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 class kesKNetEngine;
@@ -194,6 +195,47 @@ protected:
     DeviceModel (const DeviceModel& source, bool copyCalibration);
 
     // ---- helpers for the families -----------------------------------------
+
+    // Sends the request built in message; true when the reply accepts it.
+    // Only while online: the engine must be there.
+    bool Send();
+
+    // One log line, prefixed with the class name. The QJ monitors name their
+    // subwoofer output too.
+    virtual void Log (const juce::String& text) const;
+
+    static bool AllFinite (std::initializer_list<double> values) noexcept;
+
+    // The whole part of value, held inside the int range whatever it is
+    // (whole dB of an optional gain, headroom of a delay read from a file).
+    static int TruncateToInt (double value) noexcept;
+
+    // What the setters of the shared settings start with. Each refuses a
+    // value that is no number (logged), stores what it stores unless
+    // sendOnly, and tells whether the model may go on to send: online (and,
+    // for the crossover, the value fits maxHz).
+    bool TakeDelay (double ms, bool sendOnly, double maxMs);
+    bool TakeOptionalGain (float db, bool sendOnly, int& wholeDb);
+    bool TakeCrossover (int hz, bool sendOnly, int maxHz, int& stored);
+    // False, logged, for a start-up level that is no number; else online.
+    bool CanSendStartupLevel (double db);
+    // Plays level + offsetDb (send-only) before a store; false, sending
+    // nothing, for an offset that is no number (logged) or while offline.
+    bool PlayLevelOffset (float offsetDb);
+
+    // The level setter of the families that send [a 10 01 00 ...]: a level
+    // that is no number is refused (logged); otherwise stored unless
+    // sendOnly and, online, sent with LevelToSend and extraDb on top.
+    void StoreAndSendLevel (double db, bool sendOnly, double extraDb = 0.0);
+
+    // [a 10 02 00 ...] with the delay in ms; true when accepted.
+    bool SendDelay (float ms);
+    // The delay to send for ms: DelayToSend, limited to 0..maxMs.
+    float LimitedDelayToSend (double ms, double maxMs) const noexcept;
+
+    // Plays the time-of-flight delay with the video delay ms on top; the
+    // stored video delay becomes ms unless sendOnly.
+    void ApplyVideoDelay (int ms, bool sendOnly);
 
     // The value a level or delay request carries: while the measurement bypass
     // is set the level goes out alone and the delay as 0; otherwise the group

@@ -152,3 +152,16 @@ float FilterRecord::GetResponseDb (float frequencyHz) const
 
     return std::isfinite (db) ? (float) db : 0.0f;
 }
+
+FilterRecord FilterRecord::Computed (int index, const char* type, double frequency, double gain, double q, double sampleRate)
+{
+    FilterRecord r;
+    r.index = index;
+    r.type = type;
+    r.frequency = frequency;
+    r.gain = gain;
+    r.q = q;
+    r.sampleRate = sampleRate;
+    r.ComputeCoefficients();
+    return r;
+}

@@ -24,6 +24,9 @@ public:
 
     FilterRecord() = default;
 
+    // A record of the given filter with its coefficients computed (scope: the device).
+    static FilterRecord Computed (int index, const char* type, double frequency, double gain, double q, double sampleRate);
+
     // Recomputes a0..b2 from type, frequency, gain, Q and sample rate. A gain of
     // exactly 0 dB gives the identity set whatever the type; so does a record
     // that cannot describe a filter (Q or sample rate not above 0, values that

@@ -62,17 +62,6 @@ namespace
     constexpr InputRow kInputRows[] = { { 0x01, 0x00 }, { 0x01, 0x01 }, { 0x01, 0x02 }, { 0x01, 0x03 }, { 0x00, 0x01 } };
     constexpr InputRow kUnknownInput = { 0x01, 0x00 };
 
-    bool AllFinite (std::initializer_list<double> values)
-    {
-        return std::all_of (values.begin(), values.end(), [] (double v) { return std::isfinite (v); });
-    }
-
-    int WholeDb (float db)
-    {
-        const double whole = std::trunc ((double) db);
-        return (int) std::clamp (whole, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
-    }
-
     bool ReplyHasData (const KNetMessage& message, int bytes)
     {
         return message.response.length - kReplyTrailerBytes >= kReplyDataIndex + bytes;
@@ -110,113 +99,36 @@ void Gen1Monitor::ResetFilters()
         s = { kDefaultLowShelfHz, 0.0f, 0 };
     for (auto& s : highShelves)
         s = { kDefaultHighShelfHz, 0.0f, 0 };
-    for (auto& n : notches)
-        n = Notch();
+    notches.fill (kNewNotch);
 }
 
 int Gen1Monitor::GetLowShelfRateWord (int index) const noexcept
 {
-    return index >= 0 && index < kShelfCount ? lowShelves[(size_t) index].rateWord : 0;
+    return index >= 0 && index < kShelfCount ? lowShelves[(size_t) index].sampleRateWord : 0;
 }
 
 int Gen1Monitor::GetHighShelfRateWord (int index) const noexcept
 {
-    return index >= 0 && index < kShelfCount ? highShelves[(size_t) index].rateWord : 0;
+    return index >= 0 && index < kShelfCount ? highShelves[(size_t) index].sampleRateWord : 0;
 }
 
 int Gen1Monitor::GetNotchRateWord (int index) const noexcept
 {
-    return index >= 0 && index < variant.notchCount ? notches[(size_t) index].rateWord : 0;
-}
-
-bool Gen1Monitor::Send()
-{
-    engine->Transact (message);
-    return message.IsAccepted();
-}
-
-void Gen1Monitor::Log (const juce::String& text) const
-{
-    juce::Logger::writeToLog ("\t" + className + ": " + text);
+    return index >= 0 && index < variant.notchCount ? notches[(size_t) index].sampleRateWord : 0;
 }
 
 // ---- level, delay, gains -----------------------------------------------------------
 
-void Gen1Monitor::SetLevel (double db, bool sendOnly)
-{
-    if (! std::isfinite (db))
-    {
-        Log ("level is not a number: ignored");
-        return;
-    }
-    if (! sendOnly)
-        level = db;
-    if (! IsOnline())
-        return;
-
-    KNetCommandBuilder::SetLevel (message, (uint8_t) busAddress, (float) LevelToSend (db));
-    Send();
-}
-
 bool Gen1Monitor::SetDelay (double ms, bool sendOnly)
 {
-    if (! std::isfinite (ms))
-    {
-        Log ("delay is not a number: ignored");
-        return false;
-    }
-    if (! sendOnly)
-        timeOfFlightDelay = std::clamp (ms, 0.0, kMaxDelayMs);
-    if (! IsOnline())
-        return false;
-
     // The video delay comes on top; the sum is limited again.
-    const float wire = std::clamp ((float) DelayToSend (ms), 0.0f, (float) kMaxDelayMs);
-    KNetCommandBuilder::SetDelay (message, (uint8_t) busAddress, wire);
-    return Send();
-}
-
-int Gen1Monitor::GetDelayHeadroom()
-{
-    // An imported delay is stored as read; it may lie far outside 0..85.
-    const double headroom = std::trunc (kMaxDelayMs - timeOfFlightDelay);
-    return (int) std::clamp (headroom, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
-}
-
-void Gen1Monitor::SetVideoDelay (int ms, bool sendOnly)
-{
-    if (sendOnly)
-    {
-        // Played with the video delay given, while the stored one stays.
-        const double stored = videoDelay;
-        videoDelay = ms;
-        SetDelay (timeOfFlightDelay, true);
-        videoDelay = stored;
-        return;
-    }
-    videoDelay = ms;
-    SetDelay (timeOfFlightDelay, false);
-}
-
-int Gen1Monitor::GetVideoDelay()
-{
-    return (int) videoDelay;
+    return TakeDelay (ms, sendOnly, kMaxDelayMs) && SendDelay (LimitedDelayToSend (ms, kMaxDelayMs));
 }
 
 bool Gen1Monitor::SetOptionalGain (float db, bool sendOnly)
 {
-    if (! variant.optionalGainAndQvz)
+    if (! variant.optionalGainAndQvz || ! TakeOptionalGain (db, sendOnly, optionalGain))
         return false;
-    if (! std::isfinite (db))
-    {
-        Log ("optional gain is not a number: ignored");
-        return false;
-    }
-    if (! sendOnly)
-        optionalGain = WholeDb (db);
-    if (! IsOnline())
-        return false;
-
     KNetCommandBuilder::SetOptionalGainGen1 (message, (uint8_t) busAddress, db);
     return Send();
 }
@@ -230,14 +142,7 @@ bool Gen1Monitor::GetOptionalGain (float& db)
 
 bool Gen1Monitor::SetCrossover (int hz, bool sendOnly)
 {
-    if (hz < 0 || hz > kMaxCrossoverHz)
-    {
-        Log (juce::String::formatted ("crossover of %d Hz cannot be sent: ignored", hz));
-        return false;
-    }
-    if (! sendOnly)
-        crossoverFrequency = hz;
-    if (! IsOnline())
+    if (! TakeCrossover (hz, sendOnly, kMaxCrossoverHz, crossoverFrequency) || ! IsOnline())
         return false;
 
     KNetCommandBuilder::SetCrossover (message, (uint8_t) busAddress, hz);
@@ -246,12 +151,7 @@ bool Gen1Monitor::SetCrossover (int hz, bool sendOnly)
 
 bool Gen1Monitor::SetStartupLevel (double db)
 {
-    if (std::isnan (db))
-    {
-        Log ("start-up level is not a number: ignored");
-        return false;
-    }
-    if (! IsOnline())
+    if (! CanSendStartupLevel (db))
         return false;
 
     message.BeginRequest ((uint8_t) busAddress, kSettingsCommand);
@@ -275,7 +175,7 @@ void Gen1Monitor::AskShelfRate (ShelfKind kind, int index)
 {
     Gen1Filters::BuildShelfRateRead (message, (uint8_t) busAddress, ShelfId (kind, index));
     engine->Transact (message);
-    Gen1Filters::ReadRateWord (message, ShelvesOf (kind)[(size_t) index].rateWord);
+    Gen1Filters::ReadRateWord (message, ShelvesOf (kind)[(size_t) index].sampleRateWord);
 }
 
 void Gen1Monitor::GetLowShelf (int index, float& frequency, float& gain)
@@ -295,7 +195,7 @@ void Gen1Monitor::GetShelf (ShelfKind kind, int index, float& frequency, float& 
 
     auto& shelf = ShelvesOf (kind)[(size_t) index];
     const bool askAlways = kind == ShelfKind::low && variant.asksLowShelfRateAlways;
-    if ((shelf.rateWord == 0 || askAlways) && IsOnline())
+    if ((shelf.sampleRateWord == 0 || askAlways) && IsOnline())
         AskShelfRate (kind, index);
     frequency = shelf.frequency;
     gain = shelf.gain;
@@ -328,7 +228,7 @@ void Gen1Monitor::SetShelf (ShelfKind kind, int index, float& frequency, float& 
     auto& shelf = ShelvesOf (kind)[(size_t) index];
     // The getter learns the word; the caller's values stay as given.
     float storedFrequency = 0.0f, storedGain = 0.0f;
-    if (shelf.rateWord == 0)
+    if (shelf.sampleRateWord == 0)
         GetShelf (kind, index, storedFrequency, storedGain);
     if (kind == ShelfKind::low && variant.asksLowShelfRateAlways)
         GetShelf (kind, index, storedFrequency, storedGain);
@@ -341,11 +241,11 @@ void Gen1Monitor::SetShelf (ShelfKind kind, int index, float& frequency, float& 
         shelf.frequency = frequency;
         shelf.gain = gain;
     }
-    if (! IsOnline() || shelf.rateWord == 0)
+    if (! IsOnline() || shelf.sampleRateWord == 0)
         return;
 
     Gen1Filters::BuildShelfWrite (message, (uint8_t) busAddress, ShelfId (kind, index),
-                                  Gen1Filters::Shelf (frequency, gain, shelf.rateWord));
+                                  Gen1Filters::Shelf (frequency, gain, shelf.sampleRateWord));
     Send();
 }
 
@@ -355,11 +255,11 @@ void Gen1Monitor::GetNotch (int index, float& frequency, float& gain, float& q)
         return;
 
     auto& notch = notches[(size_t) index];
-    if (notch.rateWord == 0 && IsOnline())
+    if (notch.sampleRateWord == 0 && IsOnline())
     {
         Gen1Filters::BuildNotchRateRead (message, (uint8_t) busAddress, (uint8_t) (index + 1));
         engine->Transact (message);
-        Gen1Filters::ReadRateWord (message, notch.rateWord);
+        Gen1Filters::ReadRateWord (message, notch.sampleRateWord);
     }
     frequency = notch.frequency;
     gain = notch.gain;
@@ -380,7 +280,7 @@ void Gen1Monitor::SetNotch (int index, float& frequency, float& gain, float& q, 
     }
 
     auto& notch = notches[(size_t) index];
-    if (notch.rateWord == 0)
+    if (notch.sampleRateWord == 0)
     {
         float storedFrequency = 0.0f, storedGain = 0.0f, storedQ = 0.0f;
         GetNotch (index, storedFrequency, storedGain, storedQ);
@@ -398,10 +298,10 @@ void Gen1Monitor::SetNotch (int index, float& frequency, float& gain, float& q, 
         notch.gain = gain;
         notch.q = q;
     }
-    if (! IsOnline() || notch.rateWord == 0)
+    if (! IsOnline() || notch.sampleRateWord == 0)
         return;
 
-    KNetCommandBuilder::SetBiquad (message, (uint8_t) busAddress, (uint8_t) (index + 1), frequency, gain, q, notch.rateWord);
+    KNetCommandBuilder::SetBiquad (message, (uint8_t) busAddress, (uint8_t) (index + 1), frequency, gain, q, notch.sampleRateWord);
     Send();
 }
 
@@ -412,29 +312,20 @@ std::vector<FilterRecord> Gen1Monitor::GetFilters()
 
     auto add = [&list] (const char* type, float frequency, float gain, float q, int rate)
     {
-        FilterRecord r;
-        r.index = (int) list.size();
-        r.type = type;
-        r.frequency = frequency;
-        r.gain = gain;
-        r.q = q;
-        r.sampleRate = rate;
-        r.ComputeCoefficients();
-        list.push_back (r);
+        list.push_back (FilterRecord::Computed ((int) list.size(), type, frequency, gain, q, rate));
     };
 
     // A shelf whose word is not known yet is drawn at the nominal rate, so
     // the graph shows what was set rather than a flat line.
-    auto shelfRate = [this] (const Shelf& s)
+    auto shelfRate = [this] (const ShelfSetting& s)
     {
-        return variant.drawsShelvesAtWordRate && s.rateWord != 0 ? s.rateWord : kNominalSampleRate;
+        return variant.drawsShelvesAtWordRate && s.sampleRateWord != 0 ? s.sampleRateWord : kNominalSampleRate;
     };
 
-    constexpr float kDrawnShelfQ = 0.5f;
     for (auto& s : lowShelves)
-        add (FilterRecord::kTypeLowShelf, s.frequency, s.gain, kDrawnShelfQ, shelfRate (s));
+        add (FilterRecord::kTypeLowShelf, s.frequency, s.gain, FilterSettings::kDrawnShelfQ, shelfRate (s));
     for (auto& s : highShelves)
-        add (FilterRecord::kTypeHighShelf, s.frequency, s.gain, kDrawnShelfQ, shelfRate (s));
+        add (FilterRecord::kTypeHighShelf, s.frequency, s.gain, FilterSettings::kDrawnShelfQ, shelfRate (s));
     for (int i = 0; i < variant.notchCount; ++i)
     {
         const auto& n = notches[(size_t) i];
@@ -642,23 +533,9 @@ void Gen1Monitor::RestoreSettings()
     crossoverFrequency = backup.crossoverFrequency;
     optionalGain = backup.optionalGain;
 
-    // The sample-rate words stay the loudspeaker's.
-    auto restoreShelves = [] (std::array<Shelf, kShelfCount>& live, const std::array<Shelf, kShelfCount>& saved)
-    {
-        for (size_t i = 0; i < live.size(); ++i)
-        {
-            live[i].frequency = saved[i].frequency;
-            live[i].gain = saved[i].gain;
-        }
-    };
-    restoreShelves (lowShelves, backup.lowShelves);
-    restoreShelves (highShelves, backup.highShelves);
-    for (size_t i = 0; i < notches.size(); ++i)
-    {
-        notches[i].frequency = backup.notches[i].frequency;
-        notches[i].gain = backup.notches[i].gain;
-        notches[i].q = backup.notches[i].q;
-    }
+    FilterSettings::RestoreValues (lowShelves, backup.lowShelves);
+    FilterSettings::RestoreValues (highShelves, backup.highShelves);
+    FilterSettings::RestoreValues (notches, backup.notches);
 }
 
 // ---- loudspeaker memory, status, latency, power saving --------------------------------------------
@@ -697,15 +574,7 @@ bool Gen1Monitor::StoreSettings()
 
 bool Gen1Monitor::StoreSettingsWithLevelOffset (float, float offsetDb)
 {
-    if (! std::isfinite (offsetDb))
-    {
-        Log ("level offset is not a number: nothing stored");
-        return false;
-    }
-    if (! IsOnline())
-        return false;
-    SetLevel (level + offsetDb, true);
-    return SendStore();
+    return PlayLevelOffset (offsetDb) && SendStore();
 }
 
 bool Gen1Monitor::ReadStatus (int status[8], double& value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceModel.h"
+#include "FilterSettings.h"
 
 #include <array>
 
@@ -95,7 +96,7 @@ public:
     bool SetOutputMode (bool f1, bool f2, bool f3, bool f4, bool f5, bool f6, bool f7, bool f8, bool f9,
                         int level, int tone) override;
 
-    void SetLevel (double db, bool sendOnly) override;
+    void SetLevel (double db, bool sendOnly) override { StoreAndSendLevel (db, sendOnly); }
     double GetLevel() override { return level; }
     void SetCalibrationLevel (double db) override { calibrationLevel = db; }
     double GetCalibrationLevel() override { return CalibrationLevelOrZero(); }
@@ -113,9 +114,10 @@ public:
     void GetNotch (int index, float& frequency, float& gain, float& q) override;
     void SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly) override;
 
-    int GetDelayHeadroom() override;
-    void SetVideoDelay (int ms, bool sendOnly) override;
-    int GetVideoDelay() override;
+    // An imported delay is stored as read; it may lie far outside 0..85.
+    int GetDelayHeadroom() override { return TruncateToInt (kMaxDelayMs - timeOfFlightDelay); }
+    void SetVideoDelay (int ms, bool sendOnly) override { ApplyVideoDelay (ms, sendOnly); }
+    int GetVideoDelay() override { return (int) videoDelay; }
 
     void GetCrossover (int& hz) override { hz = crossoverFrequency; }
     bool SetCrossover (int hz, bool sendOnly) override;
@@ -147,25 +149,10 @@ protected:
     bool SendStore();
     void SendZeroQvz();
 
-    // Sends the request built in message and tells whether it was accepted.
-    bool Send();
-    void Log (const juce::String& text) const;
-
 private:
-    struct Shelf
-    {
-        float frequency = 0.0f;
-        float gain = 0.0f;
-        int rateWord = 0;
-    };
-
-    struct Notch
-    {
-        float frequency = kDefaultNotchHz;
-        float gain = 0.0f;
-        float q = kDefaultNotchQ;
-        int rateWord = 0;
-    };
+    using Shelves = std::array<ShelfSetting, kShelfCount>;
+    using Notches = std::array<NotchSetting, kMaxNotchCount>;
+    static constexpr NotchSetting kNewNotch { kDefaultNotchHz, 0.0f, kDefaultNotchQ, 0 };
 
     // What BackupSettings keeps besides the base's level and delay. The
     // sample-rate words are the loudspeaker's, not settings.
@@ -173,15 +160,15 @@ private:
     {
         int crossoverFrequency = kDefaultCrossoverHz;
         int optionalGain = 0;
-        std::array<Shelf, kShelfCount> lowShelves {};
-        std::array<Shelf, kShelfCount> highShelves {};
-        std::array<Notch, kMaxNotchCount> notches {};
+        Shelves lowShelves {};
+        Shelves highShelves {};
+        Notches notches = FilterSettings::Filled<kMaxNotchCount> (kNewNotch);
     };
 
     enum class ShelfKind { low, high };
 
     void ResetFilters();
-    std::array<Shelf, kShelfCount>& ShelvesOf (ShelfKind kind) { return kind == ShelfKind::low ? lowShelves : highShelves; }
+    Shelves& ShelvesOf (ShelfKind kind) { return kind == ShelfKind::low ? lowShelves : highShelves; }
     static uint8_t ShelfId (ShelfKind kind, int index);
 
     void GetShelf (ShelfKind kind, int index, float& frequency, float& gain);
@@ -195,9 +182,9 @@ private:
     Variant variant;
     int optionalGain = 0;          // whole dB; only with optionalGainAndQvz
     int crossoverFrequency = kDefaultCrossoverHz;
-    std::array<Shelf, kShelfCount> lowShelves {};
-    std::array<Shelf, kShelfCount> highShelves {};
-    std::array<Notch, kMaxNotchCount> notches {};
+    Shelves lowShelves {};
+    Shelves highShelves {};
+    Notches notches = FilterSettings::Filled<kMaxNotchCount> (kNewNotch);
     Backup backup;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Gen1Monitor)

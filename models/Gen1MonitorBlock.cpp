@@ -1,6 +1,7 @@
 // The generation-1 monitors' block in setup files.
 #include "Gen1Monitor.h"
 
+#include "FilterBlockLines.h"
 #include "Gen1Filters.h"
 #include "ModelBlockFormat.h"
 
@@ -21,13 +22,6 @@ namespace
         constexpr const char* kInput = "Input";
         constexpr const char* kAesChannel = "Input1_AES_EBUChannel";
         constexpr const char* kCrossover = "CrossoverFrequency(Hz)";
-        constexpr const char* kLowShelf = "LP_Shelve";
-        constexpr const char* kHighShelf = "HP_Shelve";
-        constexpr const char* kNotch = "Notch";
-        constexpr const char* kFrequency = "Frequency";
-        constexpr const char* kGain = "Gain";
-        constexpr const char* kQ = "Q_Value";
-        constexpr const char* kSampleRate = "SR";
     }
 
     // The shared keys these families keep (GroupDelayCompensation is not one).
@@ -38,10 +32,6 @@ namespace
     {
         return juce::String (key) + ":";
     }
-
-    // Value lines after a shelf's and a notch's number line.
-    constexpr int kShelfValueLines = 3;   // frequency, gain, sample-rate word
-    constexpr int kNotchValueLines = 4;   // frequency, gain, Q, sample-rate word
 
     // A word the loudspeaker cannot have reported (a hand-edited or damaged
     // file) is not used: the loudspeaker is asked again.
@@ -66,32 +56,10 @@ bool Gen1Monitor::SaveBlock (juce::OutputStream& stream)
             && WriteNumber (stream, Line (Keys::kGroupSensitivity), groupSensitivity)
             && WriteInteger (stream, Line (Keys::kInput), input)
             && WriteInteger (stream, Line (Keys::kAesChannel), aesChannels[0])
-            && WriteInteger (stream, Line (Keys::kCrossover), crossoverFrequency);
-
-    auto writeShelves = [&] (const char* key, const std::array<Shelf, kShelfCount>& shelves)
-    {
-        for (int n = 0; n < kShelfCount && ok; ++n)
-        {
-            const auto& s = shelves[(size_t) n];
-            ok = WriteInteger (stream, Line (key), n + 1)
-              && WriteNumber (stream, Line (Keys::kFrequency), s.frequency)
-              && WriteNumber (stream, Line (Keys::kGain), s.gain)
-              && WriteInteger (stream, Line (Keys::kSampleRate), s.rateWord);
-        }
-    };
-    writeShelves (Keys::kLowShelf, lowShelves);
-    writeShelves (Keys::kHighShelf, highShelves);
-
-    for (int n = 0; n < variant.notchCount && ok; ++n)
-    {
-        const auto& notch = notches[(size_t) n];
-        ok = WriteInteger (stream, Line (Keys::kNotch), n + 1)
-          && WriteNumber (stream, Line (Keys::kFrequency), notch.frequency)
-          && WriteNumber (stream, Line (Keys::kGain), notch.gain)
-          && WriteNumber (stream, Line (Keys::kQ), notch.q)
-          && WriteInteger (stream, Line (Keys::kSampleRate), notch.rateWord);
-    }
-
+            && WriteInteger (stream, Line (Keys::kCrossover), crossoverFrequency)
+            && FilterBlockLines::WriteShelves (stream, FilterBlockLines::kLowShelfKey, lowShelves)
+            && FilterBlockLines::WriteShelves (stream, FilterBlockLines::kHighShelfKey, highShelves)
+            && FilterBlockLines::WriteNotches (stream, notches, variant.notchCount);
     return ok && WriteBlockEnd (stream);
 }
 
@@ -114,7 +82,7 @@ bool Gen1Monitor::LoadBlock (juce::InputStream& stream)
             aesChannels[0] = ModelBlockFormat::ParseInteger (value);
         else if (key == Keys::kCrossover)
             crossoverFrequency = ModelBlockFormat::ParseInteger (value);
-        else if (key == Keys::kLowShelf || key == Keys::kHighShelf || key == Keys::kNotch)
+        else if (key == FilterBlockLines::kLowShelfKey || key == FilterBlockLines::kHighShelfKey || key == FilterBlockLines::kNotchKey)
         {
             bool blockEnded = false;
             if (! LoadFilterLines (stream, key, ModelBlockFormat::ParseInteger (value), blockEnded))
@@ -126,9 +94,9 @@ bool Gen1Monitor::LoadBlock (juce::InputStream& stream)
 
 bool Gen1Monitor::LoadFilterLines (juce::InputStream& stream, const juce::String& key, int number, bool& blockEnded)
 {
-    const bool isNotch = key == Keys::kNotch;
-    juce::StringArray values;
-    if (! ReadFollowingValues (stream, isNotch ? kNotchValueLines : kShelfValueLines, values, blockEnded))
+    const bool isNotch = key == FilterBlockLines::kNotchKey;
+    FilterBlockLines::Values values;
+    if (! FilterBlockLines::ReadValues (stream, isNotch, values, blockEnded))
         return false;
 
     // A number the family has no filter for: its value lines are passed over.
@@ -140,22 +108,20 @@ bool Gen1Monitor::LoadFilterLines (juce::InputStream& stream, const juce::String
         return true;
     }
 
-    const float frequency = (float) ParseNumber (values[0]);
-    const float gain = (float) ParseNumber (values[1]);
     if (isNotch)
     {
         auto& n = notches[(size_t) index];
-        n.frequency = frequency;
-        n.gain = gain;
-        n.q = (float) ParseNumber (values[2]);
-        n.rateWord = variant.keepsNotchRatesFromBlock ? RateWordOf (values[3]) : 0;
+        n.frequency = values.frequency;
+        n.gain = values.gain;
+        n.q = values.q;
+        n.sampleRateWord = variant.keepsNotchRatesFromBlock ? RateWordOf (values.word) : 0;
     }
     else
     {
-        auto& s = (key == Keys::kLowShelf ? lowShelves : highShelves)[(size_t) index];
-        s.frequency = frequency;
-        s.gain = gain;
-        s.rateWord = RateWordOf (values[2]);
+        auto& s = (key == FilterBlockLines::kLowShelfKey ? lowShelves : highShelves)[(size_t) index];
+        s.frequency = values.frequency;
+        s.gain = values.gain;
+        s.sampleRateWord = RateWordOf (values.word);
     }
     return true;
 }

@@ -291,3 +291,39 @@ namespace ModelBlockFormat
         value = TrimLeadingSpace (text.substring (bracket + 1));
     }
 }
+
+bool ModelBlockFormat::WriteKeyValue (juce::OutputStream& stream, const juce::String& key, const juce::String& value)
+{
+    const auto line = key + value + kLineEnd;
+    return stream.write (line.toRawUTF8(), line.getNumBytesAsUTF8());
+}
+
+bool ModelBlockFormat::ReadKeyValue (juce::InputStream& stream, juce::String& key, juce::String& value)
+{
+    juce::String line;
+    if (! ReadLine (stream, line))
+        return false;
+    SplitKeyValue (line, key, value);
+    return true;
+}
+
+bool ModelBlockFormat::ReadFollowingValues (juce::InputStream& stream, int count, juce::StringArray& values, bool& blockEnded)
+{
+    values.clearQuick();
+    blockEnded = false;
+    juce::String key, value;
+    for (int i = 0; i < count; ++i)
+    {
+        if (! ReadKeyValue (stream, key, value))
+            return false;
+        // A block cut short inside a filter must not swallow its end line and
+        // run on into the next member's block.
+        if (key == kDataEndKey)
+        {
+            blockEnded = true;
+            return false;
+        }
+        values.add (value);
+    }
+    return true;
+}

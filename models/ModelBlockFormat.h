@@ -67,4 +67,17 @@ namespace ModelBlockFormat
 
     // "[key] value" with the key's brackets kept.
     void SplitBracketKeyValue (const juce::String& line, juce::String& key, juce::String& value);
+
+    // One line: key (with its colon) and value, then CR LF.
+    bool WriteKeyValue (juce::OutputStream& stream, const juce::String& key, const juce::String& value);
+
+    // The next line's key (without its colon) and value. False, with key and
+    // value untouched, when the stream has nothing left.
+    bool ReadKeyValue (juce::InputStream& stream, juce::String& key, juce::String& value);
+
+    // Reads the value lines that follow a filter's number line ("Notch:3"
+    // then frequency, gain, ...), taken by position whatever their keys.
+    // Stops early at "Data_End" (blockEnded is then set) or at the end of the
+    // stream; returns true only when all count values were read.
+    bool ReadFollowingValues (juce::InputStream& stream, int count, juce::StringArray& values, bool& blockEnded);
 }

@@ -36,15 +36,7 @@ namespace
     constexpr int kMinSampleRateWord = 2;
     constexpr int kMaxSampleRateWord = 0xFFFFFF;
 
-    bool AllFinite (std::initializer_list<double> values)
-    {
-        return std::all_of (values.begin(), values.end(), [] (double v) { return std::isfinite (v); });
-    }
-
-    float UsableQ (float q)
-    {
-        return std::isfinite (q) && q > 0.0f ? q : 1.0f;
-    }
+    using FilterSettings::UsableQ;
 }
 
 bool QJMonitorGen1::HandlesModel (const juce::String& model)
@@ -91,12 +83,6 @@ void QJMonitorGen1::Log (const juce::String& text) const
 {
     juce::Logger::writeToLog ("\t" + juce::String (kClassName) + " " + juce::String (serial) + " output "
                               + juce::String (qjOutput) + ": " + text);
-}
-
-bool QJMonitorGen1::Send()
-{
-    engine->Transact (message);
-    return message.IsAccepted();
 }
 
 bool QJMonitorGen1::HasOutput() const
@@ -163,50 +149,16 @@ void QJMonitorGen1::SetLevel (double db, bool sendOnly)
 
 bool QJMonitorGen1::SetDelay (double ms, bool sendOnly)
 {
-    if (! std::isfinite (ms))
-    {
-        Log ("delay is not a number: ignored");
-        return false;
-    }
-    if (! sendOnly)
-        timeOfFlightDelay = std::clamp (ms, 0.0, kMaxDelayMs);
-    if (! IsOnline() || ! HasOutput())
+    if (! TakeDelay (ms, sendOnly, kMaxDelayMs) || ! HasOutput())
         return false;
 
-    const float wire = std::clamp ((float) DelayToSend (ms), 0.0f, (float) kMaxDelayMs);
-    const double samples = std::floor ((double) wire * kSamplesPerMs + 0.5);
+    const double samples = std::floor ((double) LimitedDelayToSend (ms, kMaxDelayMs) * kSamplesPerMs + 0.5);
     message.BeginRequest ((uint8_t) busAddress, kSettingsCommand);
     message.request.AppendByte (kOutputDelayParameter);
     message.request.AppendByte (OutputByte());
     KNetCommandBuilder::AppendU24 (message.request, (int64_t) samples);
     message.EndRequest();
     return Send();
-}
-
-int QJMonitorGen1::GetDelayHeadroom()
-{
-    const double headroom = std::trunc (kMaxDelayMs - timeOfFlightDelay);
-    return (int) std::clamp (headroom, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
-}
-
-void QJMonitorGen1::SetVideoDelay (int ms, bool sendOnly)
-{
-    if (sendOnly)
-    {
-        // Played with the video delay given, while the stored one stays.
-        const double stored = videoDelay;
-        videoDelay = ms;
-        SetDelay (timeOfFlightDelay, true);
-        videoDelay = stored;
-        return;
-    }
-    videoDelay = ms;
-    SetDelay (timeOfFlightDelay, false);
-}
-
-int QJMonitorGen1::GetVideoDelay()
-{
-    return (int) videoDelay;
 }
 
 // ---- notches -----------------------------------------------------------------------------
@@ -292,18 +244,7 @@ void QJMonitorGen1::SendNotch (int index, float gain, bool sendOnly)
 std::vector<FilterRecord> QJMonitorGen1::GetFilters()
 {
     std::vector<FilterRecord> list;
-    for (const auto& n : notches)
-    {
-        FilterRecord r;
-        r.index = (int) list.size();
-        r.type = FilterRecord::kTypeNotch;
-        r.frequency = n.frequency;
-        r.gain = n.gain;
-        r.q = n.q;
-        r.sampleRate = n.sampleRateWord != 0 ? n.sampleRateWord : kDrawingRate;
-        r.ComputeCoefficients();
-        list.push_back (r);
-    }
+    FilterSettings::AddNotchRecords (list, notches, kDrawingRate);
     return list;
 }
 
@@ -381,12 +322,7 @@ void QJMonitorGen1::RestoreSettings()
 {
     level = backupLevel;
     timeOfFlightDelay = backupDelay;
-    for (size_t i = 0; i < notches.size(); ++i)
-    {
-        notches[i].frequency = backupNotches[i].frequency;
-        notches[i].gain = backupNotches[i].gain;
-        notches[i].q = backupNotches[i].q;
-    }
+    FilterSettings::RestoreValues (notches, backupNotches);
 }
 
 bool QJMonitorGen1::IsStoredSwitchOn()

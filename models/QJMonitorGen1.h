@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceModel.h"
+#include "FilterSettings.h"
 
 #include <array>
 
@@ -74,9 +75,9 @@ public:
     void GetNotch (int index, float& frequency, float& gain, float& q) override;
     void SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly) override;
 
-    int GetDelayHeadroom() override;
-    void SetVideoDelay (int ms, bool sendOnly) override;
-    int GetVideoDelay() override;
+    int GetDelayHeadroom() override { return TruncateToInt (kMaxDelayMs - timeOfFlightDelay); }
+    void SetVideoDelay (int ms, bool sendOnly) override { ApplyVideoDelay (ms, sendOnly); }
+    int GetVideoDelay() override { return (int) videoDelay; }
 
     // No crossover: the subwoofer's bass management is the subwoofer's.
     void GetCrossover (int&) override {}
@@ -114,16 +115,11 @@ public:
     int GetSampleRateWord (int index) const noexcept;
 
 private:
-    struct Notch
-    {
-        float frequency = kDefaultNotchHz;
-        float gain = 0.0f;
-        float q = 1.0f;
-        int sampleRateWord = 0;
-    };
+    using Notches = std::array<NotchSetting, kNotchCount>;
+    static constexpr NotchSetting kNewNotch { kDefaultNotchHz, 0.0f, 1.0f, 0 };
 
-    bool Send();
-    void Log (const juce::String& text) const;
+    // Names the subwoofer and its output too.
+    void Log (const juce::String& text) const override;
 
     // Whether the output is one the subwoofer has; logs when not.
     bool HasOutput() const;
@@ -137,8 +133,8 @@ private:
     void AddEditorRecords();
 
     int qjOutput = 0;
-    std::array<Notch, kNotchCount> notches {};
-    std::array<Notch, kNotchCount> backupNotches {};
+    Notches notches = FilterSettings::Filled<kNotchCount> (kNewNotch);
+    Notches backupNotches = FilterSettings::Filled<kNotchCount> (kNewNotch);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QJMonitorGen1)
 };

@@ -1,6 +1,7 @@
 // The QJ monitors' block in setup files.
 #include "QJMonitorGen1.h"
 
+#include "FilterBlockLines.h"
 #include "ModelBlockFormat.h"
 
 #include <algorithm>
@@ -19,19 +20,11 @@ namespace
         constexpr const char* kGroupSensitivity = "Group_Sensitivity";
         constexpr const char* kInput = "Input";
         constexpr const char* kAesChannel = "Input1_AES_EBUChannel";
-        constexpr const char* kNotch = "Notch";
-        constexpr const char* kFrequency = "Frequency";
-        constexpr const char* kGain = "Gain";
-        constexpr const char* kQ = "Q_Value";
-        constexpr const char* kSampleRate = "SR";
     }
 
     // The shared keys this family keeps (GroupDelayCompensation is not one).
     constexpr const char* kSharedKeys[] = { Keys::kSerial, Keys::kGroupOn, Keys::kLevel, Keys::kCalibrationLevel,
                                             Keys::kTimeOfFlight, Keys::kVideoDelay, Keys::kGroupSensitivity, Keys::kInput };
-
-    // Frequency, gain, Q and sample-rate word after a "Notch:" line.
-    constexpr int kNotchValueLines = 4;
 
     juce::String Line (const char* key)
     {
@@ -51,17 +44,8 @@ bool QJMonitorGen1::SaveBlock (juce::OutputStream& stream)
            && WriteNumber (stream, Line (Keys::kVideoDelay), videoDelay)
            && WriteNumber (stream, Line (Keys::kGroupSensitivity), groupSensitivity)
            && WriteInteger (stream, Line (Keys::kInput), input)
-           && WriteInteger (stream, Line (Keys::kAesChannel), aesChannels[0]);
-
-    for (int n = 0; n < kNotchCount && ok; ++n)
-    {
-        const auto& notch = notches[(size_t) n];
-        ok = WriteInteger (stream, Line (Keys::kNotch), n + 1)
-          && WriteNumber (stream, Line (Keys::kFrequency), notch.frequency)
-          && WriteNumber (stream, Line (Keys::kGain), notch.gain)
-          && WriteNumber (stream, Line (Keys::kQ), notch.q)
-          && WriteInteger (stream, Line (Keys::kSampleRate), notch.sampleRateWord);
-    }
+           && WriteInteger (stream, Line (Keys::kAesChannel), aesChannels[0])
+           && FilterBlockLines::WriteNotches (stream, notches);
     return ok && WriteBlockEnd (stream);
 }
 
@@ -81,12 +65,12 @@ bool QJMonitorGen1::LoadBlock (juce::InputStream& stream)
             qjOutput = ModelBlockFormat::ParseInteger (value);
         else if (key == Keys::kAesChannel)
             aesChannels[0] = ModelBlockFormat::ParseInteger (value);
-        else if (key == Keys::kNotch)
+        else if (key == FilterBlockLines::kNotchKey)
         {
             const int number = ModelBlockFormat::ParseInteger (value);
-            juce::StringArray values;
+            FilterBlockLines::Values values;
             bool blockEnded = false;
-            if (! ReadFollowingValues (stream, kNotchValueLines, values, blockEnded))
+            if (! FilterBlockLines::ReadValues (stream, true, values, blockEnded))
                 return true;
 
             const int index = number - 1;
@@ -97,9 +81,9 @@ bool QJMonitorGen1::LoadBlock (juce::InputStream& stream)
             }
             // The sample-rate word is the subwoofer's: it is asked for again.
             auto& n = notches[(size_t) index];
-            n.frequency = (float) ParseNumber (values[0]);
-            n.gain = (float) ParseNumber (values[1]);
-            n.q = (float) ParseNumber (values[2]);
+            n.frequency = values.frequency;
+            n.gain = values.gain;
+            n.q = values.q;
             n.sampleRateWord = 0;
         }
     }

@@ -52,17 +52,7 @@ namespace
     constexpr int kAfterStoreMs = 200;
     constexpr int kAfterStartupLevelMs = 100;
 
-    bool AllFinite (std::initializer_list<double> values)
-    {
-        return std::all_of (values.begin(), values.end(), [] (double v) { return std::isfinite (v); });
-    }
-
-    // A Q a notch can be sent with: stored values may come from a file or an
-    // optimiser result unchecked.
-    float UsableQ (float q)
-    {
-        return std::isfinite (q) && q > 0.0f ? q : 1.0f;
-    }
+    using FilterSettings::UsableQ;
 }
 
 SubwooferGen1Family::SubwooferGen1Family (Kind k, const char* name)
@@ -101,17 +91,6 @@ SubwooferGen1Family::SubwooferGen1Family (const SubwooferGen1Family& source, boo
     appliedPhase = phase;
 }
 
-void SubwooferGen1Family::Log (const juce::String& text) const
-{
-    juce::Logger::writeToLog ("\t" + className + ": " + text);
-}
-
-bool SubwooferGen1Family::Send()
-{
-    engine->Transact (message);
-    return message.IsAccepted();
-}
-
 void SubwooferGen1Family::Pause (int ms)
 {
     if (engine != nullptr)
@@ -132,33 +111,14 @@ void SubwooferGen1Family::InitDefaults()
 
 void SubwooferGen1Family::SetLevel (double db, bool sendOnly)
 {
-    if (! std::isfinite (db))
-    {
-        Log ("level is not a number: ignored");
-        return;
-    }
-    if (! sendOnly)
-        level = db;
-    if (! IsOnline())
-        return;
-
     // The signal modes lower the level by their offset; it comes on top of
     // whatever is sent until the next output mode.
-    const double sent = (double) outputModeLevelOffset + LevelToSend (db);
-    KNetCommandBuilder::SetLevel (message, (uint8_t) busAddress, (float) sent);
-    Send();
+    StoreAndSendLevel (db, sendOnly, (double) outputModeLevelOffset);
 }
 
 bool SubwooferGen1Family::SetDelay (double ms, bool sendOnly)
 {
-    if (! std::isfinite (ms))
-    {
-        Log ("delay is not a number: ignored");
-        return false;
-    }
-    if (! sendOnly)
-        timeOfFlightDelay = std::clamp (ms, 0.0, kMaxDelayMs);
-    if (! IsOnline())
+    if (! TakeDelay (ms, sendOnly, kMaxDelayMs))
         return false;
 
     SetPhaseNegative (appliedPhase < 0, sendOnly);
@@ -168,50 +128,22 @@ bool SubwooferGen1Family::SetDelay (double ms, bool sendOnly)
     float wire = 0.0f;
     if (! measurementBypass)
         wire = (float) (PhaseToDelayMs (appliedPhase, appliedCrossover) + ms + videoDelay);
-    wire = std::clamp (wire, 0.0f, (float) kMaxDelayMs);
-    KNetCommandBuilder::SetDelay (message, (uint8_t) busAddress, wire);
-    Send();
+    SendDelay (std::clamp (wire, 0.0f, (float) kMaxDelayMs));
     return true;
 }
 
 int SubwooferGen1Family::GetDelayHeadroom()
 {
     // An imported delay is stored as read; it may lie far outside 0..200.
-    const double headroom = std::trunc (kMaxDelayMs - timeOfFlightDelay - PhaseToDelayMs (appliedPhase, appliedCrossover));
-    return (int) std::clamp (headroom, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
-}
-
-void SubwooferGen1Family::SetVideoDelay (int ms, bool sendOnly)
-{
-    if (sendOnly)
-    {
-        // Played with the video delay given, while the stored one stays.
-        const double stored = videoDelay;
-        videoDelay = ms;
-        SetDelay (timeOfFlightDelay, true);
-        videoDelay = stored;
-        return;
-    }
-    videoDelay = ms;
-    SetDelay (timeOfFlightDelay, false);
-}
-
-int SubwooferGen1Family::GetVideoDelay()
-{
-    return (int) videoDelay;
+    return TruncateToInt (kMaxDelayMs - timeOfFlightDelay - PhaseToDelayMs (appliedPhase, appliedCrossover));
 }
 
 // ---- crossover and phase ----------------------------------------------------------------
 
 bool SubwooferGen1Family::SetCrossover (int hz, bool sendOnly)
 {
-    if (hz < 0 || hz > 0xFFFFFF)
-    {
-        Log (juce::String::formatted ("crossover of %d Hz cannot be sent: ignored", hz));
+    if (! TakeCrossover (hz, sendOnly, 0xFFFFFF, crossover))
         return false;
-    }
-    if (! sendOnly)
-        crossover = hz;
     appliedCrossover = hz;
     if (! IsOnline())
         return false;
@@ -423,18 +355,7 @@ std::vector<FilterRecord> SubwooferGen1Family::GetFilters()
 
     std::vector<FilterRecord> list;
     list.reserve ((size_t) kNotchCount);
-    for (const auto& n : notches)
-    {
-        FilterRecord r;
-        r.index = (int) list.size();
-        r.type = FilterRecord::kTypeNotch;
-        r.frequency = n.frequency;
-        r.gain = n.gain;
-        r.q = n.q;
-        r.sampleRate = n.sampleRateWord != 0 ? n.sampleRateWord : kDrawingRate;
-        r.ComputeCoefficients();
-        list.push_back (r);
-    }
+    FilterSettings::AddNotchRecords (list, notches, kDrawingRate);
     return list;
 }
 
@@ -635,13 +556,7 @@ void SubwooferGen1Family::RestoreSettings()
     timeOfFlightDelay = backupDelay;
     crossover = backup.crossover;
     rollOff = backup.rollOff;
-    // The sample-rate words are the loudspeaker's, not part of the settings.
-    for (size_t i = 0; i < notches.size(); ++i)
-    {
-        notches[i].frequency = backup.notches[i].frequency;
-        notches[i].gain = backup.notches[i].gain;
-        notches[i].q = backup.notches[i].q;
-    }
+    FilterSettings::RestoreValues (notches, backup.notches);
 }
 
 // ---- status and memory ----------------------------------------------------------------------
@@ -723,15 +638,9 @@ bool SubwooferGen1Family::StoreSettings()
 
 bool SubwooferGen1Family::StoreSettingsWithLevelOffset (float, float offsetDb)
 {
-    if (! std::isfinite (offsetDb))
-    {
-        Log ("level offset is not a number: nothing stored");
-        return false;
-    }
-    if (! IsOnline())
+    if (! PlayLevelOffset (offsetDb))
         return false;
 
-    SetLevel (level + offsetDb, true);
     Pause (kBeforeStoreMs);
     BuildStore();
     const bool accepted = Send();
@@ -776,12 +685,7 @@ bool SubwooferGen1Family::StoreDefaults()
 
 bool SubwooferGen1Family::SetStartupLevel (double db)
 {
-    if (std::isnan (db))
-    {
-        Log ("start-up level is not a number: ignored");
-        return false;
-    }
-    if (! IsOnline())
+    if (! CanSendStartupLevel (db))
         return false;
 
     BuildStartupLevel (db, IsQJ());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceModel.h"
+#include "FilterSettings.h"
 
 #include <array>
 
@@ -87,8 +88,8 @@ public:
     void SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly) override;
 
     int GetDelayHeadroom() override;
-    void SetVideoDelay (int ms, bool sendOnly) override;
-    int GetVideoDelay() override;
+    void SetVideoDelay (int ms, bool sendOnly) override { ApplyVideoDelay (ms, sendOnly); }
+    int GetVideoDelay() override { return (int) videoDelay; }
 
     void GetPassThrough (bool& on) override { on = passThrough; }
     void SetPassThrough (bool on, bool sendOnly) override;
@@ -156,23 +157,16 @@ protected:
     bool IsQJ() const noexcept { return kind == Kind::qjSubwoofer; }
 
 private:
-    struct Notch
-    {
-        float frequency = kDefaultNotchHz;
-        float gain = 0.0f;
-        float q = 1.0f;
-        int sampleRateWord = 0;
-    };
+    using Notches = std::array<NotchSetting, kNotchCount>;
+    static constexpr NotchSetting kNewNotch { kDefaultNotchHz, 0.0f, 1.0f, 0 };
 
     struct Backup
     {
         int crossover = kDefaultCrossoverHz;
         int rollOff = 0;
-        std::array<Notch, kNotchCount> notches {};
+        Notches notches = FilterSettings::Filled<kNotchCount> (kNewNotch);
     };
 
-    bool Send();
-    void Log (const juce::String& text) const;
     void Pause (int ms);
 
     // Asks the loudspeaker for a notch's sample-rate word while it is not known.
@@ -199,7 +193,7 @@ private:
     int lfeRedirect = 0;
     int lfeRedirectChannel = 0;
     int lfeCrossover = kLfeCrossoverHz;
-    std::array<Notch, kNotchCount> notches {};
+    Notches notches = FilterSettings::Filled<kNotchCount> (kNewNotch);
 
     // What the loudspeaker currently plays.
     int appliedCrossover = kDefaultCrossoverHz;

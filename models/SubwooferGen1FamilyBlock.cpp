@@ -1,6 +1,7 @@
 // The first-generation subwoofers' block in setup files.
 #include "SubwooferGen1Family.h"
 
+#include "FilterBlockLines.h"
 #include "ModelBlockFormat.h"
 
 #include <algorithm>
@@ -29,19 +30,11 @@ namespace
         constexpr const char* kLfeRedirectChannel = "LFE_RedirectChannel";
         constexpr const char* kLfeCrossover = "LFE_CrossoverFrequency(Hz)";
         constexpr const char* kRollOff = "Roll-off";
-        constexpr const char* kNotch = "Notch";
-        constexpr const char* kFrequency = "Frequency";
-        constexpr const char* kGain = "Gain";
-        constexpr const char* kQ = "Q_Value";
-        constexpr const char* kSampleRate = "SR";
     }
 
     // The shared keys this family keeps (GroupDelayCompensation is not one).
     constexpr const char* kSharedKeys[] = { Keys::kSerial, Keys::kGroupOn, Keys::kLevel, Keys::kCalibrationLevel,
                                             Keys::kTimeOfFlight, Keys::kVideoDelay, Keys::kGroupSensitivity, Keys::kInput };
-
-    // Frequency, gain, Q and sample-rate word after a "Notch:" line.
-    constexpr int kNotchValueLines = 4;
 
     juce::String Line (const char* key)
     {
@@ -74,16 +67,7 @@ bool SubwooferGen1Family::SaveBlock (juce::OutputStream& stream)
             && WriteInteger (stream, Line (Keys::kLfeCrossover), lfeCrossover)
             && WriteInteger (stream, Line (Keys::kRollOff), rollOff);
 
-    for (int n = 0; n < kNotchCount && ok; ++n)
-    {
-        const auto& notch = notches[(size_t) n];
-        ok = WriteInteger (stream, Line (Keys::kNotch), n + 1)
-          && WriteNumber (stream, Line (Keys::kFrequency), notch.frequency)
-          && WriteNumber (stream, Line (Keys::kGain), notch.gain)
-          && WriteNumber (stream, Line (Keys::kQ), notch.q)
-          && WriteInteger (stream, Line (Keys::kSampleRate), notch.sampleRateWord);
-    }
-    return ok && WriteBlockEnd (stream);
+    return ok && FilterBlockLines::WriteNotches (stream, notches) && WriteBlockEnd (stream);
 }
 
 bool SubwooferGen1Family::LoadBlock (juce::InputStream& stream)
@@ -126,7 +110,7 @@ bool SubwooferGen1Family::LoadBlock (juce::InputStream& stream)
             lfeCrossover = integer();
         else if (key == Keys::kRollOff)
             rollOff = integer();
-        else if (key == Keys::kNotch)
+        else if (key == FilterBlockLines::kNotchKey)
         {
             bool blockEnded = false;
             if (! LoadNotchLines (stream, integer(), blockEnded))
@@ -145,8 +129,8 @@ bool SubwooferGen1Family::LoadBlock (juce::InputStream& stream)
 
 bool SubwooferGen1Family::LoadNotchLines (juce::InputStream& stream, int number, bool& blockEnded)
 {
-    juce::StringArray values;
-    if (! ReadFollowingValues (stream, kNotchValueLines, values, blockEnded))
+    FilterBlockLines::Values values;
+    if (! FilterBlockLines::ReadValues (stream, true, values, blockEnded))
         return false;
 
     const int index = number - 1;
@@ -157,11 +141,11 @@ bool SubwooferGen1Family::LoadNotchLines (juce::InputStream& stream, int number,
     }
 
     auto& n = notches[(size_t) index];
-    n.frequency = (float) ParseNumber (values[0]);
-    n.gain = (float) ParseNumber (values[1]);
-    n.q = (float) ParseNumber (values[2]);
+    n.frequency = values.frequency;
+    n.gain = values.gain;
+    n.q = values.q;
     // A word no loudspeaker reports is as good as none: it is asked for again.
-    const int word = ModelBlockFormat::ParseInteger (values[3]);
+    const int word = ModelBlockFormat::ParseInteger (values.word);
     n.sampleRateWord = word >= kMinSampleRateWord && word <= kMaxSampleRateWord ? word : 0;
     return true;
 }

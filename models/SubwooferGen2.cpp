@@ -14,29 +14,11 @@ namespace
     using TwowayGen2Filters::Outcome;
 
     // Requests this family builds itself.
-    constexpr uint8_t kSettingsCommand = 0x10;
-    constexpr uint8_t kLevelParameter = 0x01;
-    constexpr uint8_t kStartupLevelSelector = 0x05;
-    constexpr uint8_t kStoreCommand = 0x15;
-    constexpr uint8_t kStoreSettings = 0x33;
-    constexpr uint8_t kStatusCommand = 0x55;
-    constexpr uint8_t kStatusSelector = 0x84;
-    constexpr uint8_t kQvzCommand = 0x3A;
-    constexpr uint8_t kLedSelector = 0x06;
-    constexpr uint8_t kRoutingCommand = 0x40;
     constexpr uint8_t kRoutingMain = 0x00;      // [a 40 00 h g x]
     constexpr uint8_t kRoutingLfe = 0x01;       // [a 40 01 h e y]
     constexpr uint8_t kMultiChannelCommand = 0x42;
     constexpr uint8_t kMultiChannelOn = 0x12;
     constexpr uint8_t kFullBandOff = 0x00;
-
-    // Status reply: eight status bytes from reply byte 2, three bytes not
-    // used, then the value byte (tenths, sign removed).
-    constexpr int kStatusFirstByte = 2;
-    constexpr int kStatusByteCount = 8;
-    constexpr int kStatusValueByte = 13;
-    constexpr int kReplyTrailerBytes = 3;
-    constexpr double kStatusValueScale = 10.0;
 
     // Signal mode with m1 (the phase-alignment tone), built here: mode 04
     // with pink noise (m2) or 08, the level, 85 Hz, the fixed trailer.
@@ -56,21 +38,7 @@ namespace
 
     const char* const kModels[] = { "K225A", "K226A", "K227A", "K228A", "K229A", "K230A" };
 
-    bool AllFinite (std::initializer_list<double> values)
-    {
-        return std::all_of (values.begin(), values.end(), [] (double v) { return std::isfinite (v); });
-    }
-
-    float UsableQ (float q)
-    {
-        return std::isfinite (q) && q > 0.0f ? q : 1.0f;
-    }
-
-    int WholeDb (float db)
-    {
-        const double whole = std::trunc ((double) db);
-        return (int) std::clamp (whole, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
-    }
+    using FilterSettings::UsableQ;
 
     void AppendWord24 (KNetBuffer& buffer, uint32_t word)
     {
@@ -108,56 +76,22 @@ SubwooferGen2::SubwooferGen2 (const SubwooferGen2& source, bool copyCalibration)
     {
         // The rates come back with the next write of each notch.
         for (auto& n : notches)
-            n.sampleRate = 0;
+            n.sampleRateWord = 0;
     }
     appliedCrossover = crossover;
     appliedPhase = phase;
 }
 
-void SubwooferGen2::Log (const juce::String& text) const
-{
-    juce::Logger::writeToLog ("\t" + juce::String (kClassName) + ": " + text);
-}
-
-bool SubwooferGen2::Send()
-{
-    engine->Transact (message);
-    return message.IsAccepted();
-}
-
 int SubwooferGen2::GetNotchSampleRate (int index) const noexcept
 {
-    return index >= 0 && index < kNotchCount ? notches[(size_t) index].sampleRate : 0;
+    return index >= 0 && index < kNotchCount ? notches[(size_t) index].sampleRateWord : 0;
 }
 
 // ---- level, delay, gain ---------------------------------------------------------------
 
-void SubwooferGen2::SetLevel (double db, bool sendOnly)
-{
-    if (! std::isfinite (db))
-    {
-        Log ("level is not a number: ignored");
-        return;
-    }
-    if (! sendOnly)
-        level = db;
-    if (! IsOnline())
-        return;
-
-    KNetCommandBuilder::SetLevel (message, (uint8_t) busAddress, (float) LevelToSend (db));
-    Send();
-}
-
 bool SubwooferGen2::SetDelay (double ms, bool sendOnly)
 {
-    if (! std::isfinite (ms))
-    {
-        Log ("delay is not a number: ignored");
-        return false;
-    }
-    if (! sendOnly)
-        timeOfFlightDelay = std::clamp (ms, 0.0, kMaxDelayMs);
-    if (! IsOnline())
+    if (! TakeDelay (ms, sendOnly, kMaxDelayMs))
         return false;
 
     SetPhaseNegative (appliedPhase < 0, sendOnly);
@@ -167,48 +101,18 @@ bool SubwooferGen2::SetDelay (double ms, bool sendOnly)
     float wire = 0.0f;
     if (! measurementBypass)
         wire = (float) (PhaseToDelayMs (appliedPhase, appliedCrossover) + ms + videoDelay);
-    wire = std::clamp (wire, 0.0f, (float) kMaxDelayMs);
-    KNetCommandBuilder::SetDelay (message, (uint8_t) busAddress, wire);
-    return Send();
+    return SendDelay (std::clamp (wire, 0.0f, (float) kMaxDelayMs));
 }
 
 int SubwooferGen2::GetDelayHeadroom()
 {
     // An imported delay is stored as read; it may lie far outside 0..200.
-    const double headroom = std::trunc (kMaxDelayMs - timeOfFlightDelay - PhaseToDelayMs (appliedPhase, appliedCrossover));
-    return (int) std::clamp (headroom, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
-}
-
-void SubwooferGen2::SetVideoDelay (int ms, bool sendOnly)
-{
-    if (sendOnly)
-    {
-        // Played with the video delay given, while the stored one stays.
-        const double stored = videoDelay;
-        videoDelay = ms;
-        SetDelay (timeOfFlightDelay, true);
-        videoDelay = stored;
-        return;
-    }
-    videoDelay = ms;
-    SetDelay (timeOfFlightDelay, false);
-}
-
-int SubwooferGen2::GetVideoDelay()
-{
-    return (int) videoDelay;
+    return TruncateToInt (kMaxDelayMs - timeOfFlightDelay - PhaseToDelayMs (appliedPhase, appliedCrossover));
 }
 
 bool SubwooferGen2::SetOptionalGain (float db, bool sendOnly)
 {
-    if (! std::isfinite (db))
-    {
-        Log ("optional gain is not a number: ignored");
-        return false;
-    }
-    if (! sendOnly)
-        optionalGain = WholeDb (db);
-    if (! IsOnline())
+    if (! TakeOptionalGain (db, sendOnly, optionalGain))
         return false;
     KNetCommandBuilder::SetOptionalGain (message, (uint8_t) busAddress, db);
     return Send();
@@ -224,13 +128,8 @@ bool SubwooferGen2::GetOptionalGain (float& db)
 
 bool SubwooferGen2::SetCrossover (int hz, bool sendOnly)
 {
-    if (hz < 0 || hz > kMaxCrossoverHz)
-    {
-        Log (juce::String::formatted ("crossover of %d Hz cannot be sent: ignored", hz));
+    if (! TakeCrossover (hz, sendOnly, kMaxCrossoverHz, crossover))
         return false;
-    }
-    if (! sendOnly)
-        crossover = hz;
     appliedCrossover = hz == kHighPassedCrossover ? kHighPassedCrossoverHz : hz;
     if (! IsOnline())
         return false;
@@ -239,11 +138,7 @@ bool SubwooferGen2::SetCrossover (int hz, bool sendOnly)
     if (hz == kFullBandCrossover)
     {
         // Full band: the routing is cleared first and then given again.
-        message.BeginRequest (address, kRoutingCommand);
-        for (int i = 0; i < 4; ++i)
-            message.request.AppendByte (0x00);
-        message.EndRequest();
-        Send();
+        requests.SendRouting (kRoutingMain, 0x00, 0x00, 0x00);
     }
     SetInput (input, false, false, true, true);
 
@@ -362,20 +257,8 @@ bool SubwooferGen2::SendRouting (int routedInput, bool digitalA)
         }
     }
 
-    const auto address = (uint8_t) busAddress;
-    auto build = [this, address] (uint8_t row, uint8_t a, uint8_t b, uint8_t c)
-    {
-        message.BeginRequest (address, kRoutingCommand);
-        message.request.AppendByte (row);
-        message.request.AppendByte (a);
-        message.request.AppendByte (b);
-        message.request.AppendByte (c);
-        message.EndRequest();
-    };
-    build (kRoutingMain, rows.h, rows.g, rows.x);
-    const bool first = Send();
-    build (kRoutingLfe, rows.h, rows.e, rows.y);
-    return Send() && first;
+    const bool first = requests.SendRouting (kRoutingMain, rows.h, rows.g, rows.x);
+    return requests.SendRouting (kRoutingLfe, rows.h, rows.e, rows.y) && first;
 }
 
 void SubwooferGen2::SetAesChannels (int channel1, int, int, int, bool, bool)
@@ -458,7 +341,7 @@ void SubwooferGen2::SetNotch (int index, float& frequency, float& gain, float& q
         notch.gain = gain;
         notch.q = q;
     }
-    notch.sampleRate = kSampleRate;
+    notch.sampleRateWord = kSampleRate;
     if (! IsOnline())
         return;
 
@@ -484,10 +367,10 @@ void SubwooferGen2::GetNotch (int index, float& frequency, float& gain, float& q
         return;
 
     auto& notch = notches[(size_t) index];
-    if (notch.sampleRate == 0 && IsOnline())
+    if (notch.sampleRateWord == 0 && IsOnline())
     {
         // Every notch runs at the processing rate; the read only wakes the slot.
-        notch.sampleRate = kSampleRate;
+        notch.sampleRateWord = kSampleRate;
         TwowayGen2Filters::BuildRead (message, (uint8_t) busAddress, (uint8_t) index);
         engine->Transact (message);
     }
@@ -500,19 +383,8 @@ std::vector<FilterRecord> SubwooferGen2::GetFilters()
 {
     std::vector<FilterRecord> list;
     list.reserve ((size_t) kNotchCount);
-    for (const auto& n : notches)
-    {
-        FilterRecord r;
-        r.index = (int) list.size();
-        r.type = FilterRecord::kTypeNotch;
-        r.frequency = n.frequency;
-        r.gain = n.gain;
-        r.q = n.q;
-        // Until a copied notch is written again its rate reads 0; it still runs at 12 kHz.
-        r.sampleRate = n.sampleRate != 0 ? n.sampleRate : kSampleRate;
-        r.ComputeCoefficients();
-        list.push_back (r);
-    }
+    // Until a copied notch is written again its rate reads 0; it still runs at 12 kHz.
+    FilterSettings::AddNotchRecords (list, notches, kSampleRate);
     return list;
 }
 
@@ -659,42 +531,19 @@ void SubwooferGen2::RestoreSettings()
     timeOfFlightDelay = backupDelay;
     optionalGain = backup.optionalGain;
     crossover = backup.crossover;
-    for (size_t i = 0; i < notches.size(); ++i)
-    {
-        notches[i].frequency = backup.notches[i].frequency;
-        notches[i].gain = backup.notches[i].gain;
-        notches[i].q = backup.notches[i].q;
-    }
+    FilterSettings::RestoreValues (notches, backup.notches);
 }
 
 // ---- status, memory, power saving ------------------------------------------------------------
 
 bool SubwooferGen2::ReadStatus (int status[8], double& value)
 {
-    if (! IsOnline())
-        return false;
-
-    message.BeginRequest ((uint8_t) busAddress, kStatusCommand);
-    message.request.AppendByte (kStatusSelector);
-    message.EndRequest();
-    if (! Send())
-        return false;
-
-    const auto& r = message.response;
-    if (r.length - kReplyTrailerBytes <= kStatusValueByte)
-    {
-        Log (juce::String::formatted ("status reply of %d bytes is too short: ignored", r.length));
-        return false;
-    }
-    for (int i = 0; i < kStatusByteCount; ++i)
-        status[i] = r.data[(size_t) (kStatusFirstByte + i)];
-    value = -(double) r.data[(size_t) kStatusValueByte] / kStatusValueScale;
-    return true;
+    return IsOnline() && requests.ReadStatus (status, value);
 }
 
 bool SubwooferGen2::IsStoredSwitchOn()
 {
-    int status[kStatusByteCount] {};
+    int status[Gen2Requests::kStatusByteCount] {};
     double value = 0.0;
     if (! ReadStatus (status, value))
         return false;
@@ -707,109 +556,43 @@ bool SubwooferGen2::GetSystemLatency (double& seconds)
     return true;
 }
 
-namespace
-{
-    void BuildStore (KNetMessage& message, uint8_t address)
-    {
-        message.BeginRequest (address, kStoreCommand);
-        message.request.AppendByte (kStoreSettings);
-        message.request.AppendByte (0x00);
-        message.EndRequest();
-    }
-
-    void BuildStartupLevel (KNetMessage& message, uint8_t address, double db)
-    {
-        message.BeginRequest (address, kSettingsCommand);
-        message.request.AppendByte (kLevelParameter);
-        message.request.AppendByte (kStartupLevelSelector);
-        // Above 0 dB the word would overflow; the level travels in single precision.
-        KNetCommandBuilder::AppendGain24 (message.request, (double) (float) std::min (db, 0.0));
-        message.EndRequest();
-    }
-}
-
 bool SubwooferGen2::StoreSettings()
 {
-    if (! IsOnline())
-        return false;
-    BuildStore (message, (uint8_t) busAddress);
-    return Send();
+    return IsOnline() && requests.SendStore();
 }
 
 bool SubwooferGen2::StoreSettingsWithLevelOffset (float, float offsetDb)
 {
-    if (! std::isfinite (offsetDb))
-    {
-        Log ("level offset is not a number: nothing stored");
-        return false;
-    }
-    if (! IsOnline())
-        return false;
-    SetLevel (level + offsetDb, true);
-    BuildStore (message, (uint8_t) busAddress);
-    return Send();
+    return PlayLevelOffset (offsetDb) && requests.SendStore();
 }
 
 bool SubwooferGen2::StoreDefaults()
 {
-    if (! IsOnline())
-        return false;
-
-    const auto address = (uint8_t) busAddress;
-    BuildStartupLevel (message, address, 0.0);
-    if (! Send())
-        return false;
-    KNetCommandBuilder::SetQvzDelay (message, address, 0);
-    if (! Send())
-        return false;
-    KNetCommandBuilder::SetQvzSensitivity (message, address, kQvzSensitivityLow);
-    if (! Send())
+    if (! IsOnline() || ! requests.SendStoreDefaultsStart())
         return false;
     // The memory keeps the default crossover; the live one comes back after
     // it, also when the memory refused: the subwoofer must not go on
     // playing a crossover the user did not choose.
     SetCrossover (kDefaultCrossoverHz, true);
-    BuildStore (message, address);
-    const bool accepted = Send();
+    const bool accepted = requests.SendStore();
     SetCrossover (crossover, true);
     return accepted;
 }
 
 bool SubwooferGen2::SetStartupLevel (double db)
 {
-    if (std::isnan (db))
-    {
-        Log ("start-up level is not a number: ignored");
+    if (! CanSendStartupLevel (db))
         return false;
-    }
-    if (! IsOnline())
-        return false;
-    BuildStartupLevel (message, (uint8_t) busAddress, db);
-    if (! Send())
-        return false;
-    BuildStore (message, (uint8_t) busAddress);
-    return Send();
+    // The level travels in single precision.
+    return requests.SendStartupLevel ((double) (float) db) && requests.SendStore();
 }
 
 bool SubwooferGen2::SetQVZ (int delay, int sensitivity)
 {
-    if (! IsOnline())
-        return false;
-    KNetCommandBuilder::SetQvzDelay (message, (uint8_t) busAddress, delay);
-    if (! Send())
-        return false;
-    const int word = sensitivity == 0 ? kQvzSensitivityLow : sensitivity == 1 ? kQvzSensitivityMedium : kQvzSensitivityHigh;
-    KNetCommandBuilder::SetQvzSensitivity (message, (uint8_t) busAddress, word);
-    return Send();
+    return IsOnline() && requests.SendQvz (delay, sensitivity);
 }
 
 bool SubwooferGen2::SetLEDDisable (int value)
 {
-    if (! IsOnline())
-        return false;
-    message.BeginRequest ((uint8_t) busAddress, kQvzCommand);
-    message.request.AppendByte (kLedSelector);
-    message.request.AppendByte ((uint8_t) value);
-    message.EndRequest();
-    return Send();
+    return IsOnline() && requests.SendLedDisable (value);
 }

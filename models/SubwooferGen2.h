@@ -1,6 +1,8 @@
 #pragma once
 
 #include "DeviceModel.h"
+#include "FilterSettings.h"
+#include "Gen2Requests.h"
 
 #include <array>
 
@@ -43,11 +45,6 @@ public:
     static constexpr int kInputAesBits = 0x03;
     static constexpr int kInputBothSubChannels = 3;
 
-    // QVZ sensitivity words for the sensitivity settings 0, 1 and anything else.
-    static constexpr int kQvzSensitivityLow = -75;
-    static constexpr int kQvzSensitivityMedium = -68;
-    static constexpr int kQvzSensitivityHigh = -61;
-
     // Whether a node of this Model text gets this family's model.
     static bool HandlesModel (const juce::String& model);
 
@@ -77,7 +74,7 @@ public:
     bool SetOutputMode (bool m1, bool m2, bool m3, bool m4, bool m5, bool m6, bool m7, bool m8, bool m9,
                         int level, int tone) override;
 
-    void SetLevel (double db, bool sendOnly) override;
+    void SetLevel (double db, bool sendOnly) override { StoreAndSendLevel (db, sendOnly); }
     double GetLevel() override { return level; }
     void SetCalibrationLevel (double db) override { calibrationLevel = db; }
     double GetCalibrationLevel() override { return CalibrationLevelOrZero(); }
@@ -97,8 +94,8 @@ public:
     void SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly) override;
 
     int GetDelayHeadroom() override;
-    void SetVideoDelay (int ms, bool sendOnly) override;
-    int GetVideoDelay() override;
+    void SetVideoDelay (int ms, bool sendOnly) override { ApplyVideoDelay (ms, sendOnly); }
+    int GetVideoDelay() override { return (int) videoDelay; }
 
     void GetCrossover (int& hz) override { hz = crossover; }
     bool SetCrossover (int hz, bool sendOnly) override;
@@ -145,23 +142,15 @@ public:
     int GetAppliedPhase() const noexcept { return appliedPhase; }
 
 private:
-    struct Notch
-    {
-        float frequency = kDefaultNotchHz;
-        float gain = 0.0f;
-        float q = 1.0f;
-        int sampleRate = kSampleRate;
-    };
+    using Notches = std::array<NotchSetting, kNotchCount>;
+    static constexpr NotchSetting kNewNotch { kDefaultNotchHz, 0.0f, 1.0f, kSampleRate };
 
     struct Backup
     {
         int optionalGain = 0;
         int crossover = kDefaultCrossoverHz;
-        std::array<Notch, kNotchCount> notches {};
+        Notches notches = FilterSettings::Filled<kNotchCount> (kNewNotch);
     };
-
-    bool Send();
-    void Log (const juce::String& text) const;
 
     // The two routing requests of an input ([a 40 00 ...] and [a 40 01 ...]).
     bool SendRouting (int routedInput, bool digitalA);
@@ -180,7 +169,7 @@ private:
     int lfePlus10dB = 0;
     int lfeCrossover = kLfeCrossoverHz;
     bool multiChannelAesEbu = false;
-    std::array<Notch, kNotchCount> notches {};
+    Notches notches = FilterSettings::Filled<kNotchCount> (kNewNotch);
 
     // What the loudspeaker currently plays.
     int appliedCrossover = kDefaultCrossoverHz;
@@ -191,6 +180,7 @@ private:
     bool notchesFlat = false;
 
     Backup backup;
+    Gen2Requests requests { *this, message };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SubwooferGen2)
 };

@@ -1,6 +1,7 @@
 // The second-generation subwoofers' block in setup files.
 #include "SubwooferGen2.h"
 
+#include "FilterBlockLines.h"
 #include "ModelBlockFormat.h"
 
 #include <algorithm>
@@ -27,19 +28,11 @@ namespace
         constexpr const char* kLfeCrossover = "LFE_CrossoverFrequency(Hz)";
         constexpr const char* kAesChannel = "Input1_AES_EBUChannel";
         constexpr const char* kMultiChannel = "MultiChannel_AES_EBU";
-        constexpr const char* kNotch = "Notch";
-        constexpr const char* kFrequency = "Frequency";
-        constexpr const char* kGain = "Gain";
-        constexpr const char* kQ = "Q_Value";
-        constexpr const char* kSampleRate = "SR";
     }
 
     // The shared keys this family keeps (GroupDelayCompensation is not one).
     constexpr const char* kSharedKeys[] = { Keys::kSerial, Keys::kGroupOn, Keys::kLevel, Keys::kCalibrationLevel,
                                             Keys::kTimeOfFlight, Keys::kVideoDelay, Keys::kGroupSensitivity, Keys::kInput };
-
-    // Frequency, gain, Q and sample rate after a "Notch:" line.
-    constexpr int kNotchValueLines = 4;
 
     juce::String Line (const char* key)
     {
@@ -68,17 +61,8 @@ bool SubwooferGen2::SaveBlock (juce::OutputStream& stream)
            && WriteInteger (stream, Line (Keys::kLfeChannel), lfeChannel)
            && WriteInteger (stream, Line (Keys::kLfeCrossover), lfeCrossover)
            && WriteInteger (stream, Line (Keys::kAesChannel), aesChannels[0])
-           && WriteBool (stream, Line (Keys::kMultiChannel), multiChannelAesEbu);
-
-    for (int n = 0; n < kNotchCount && ok; ++n)
-    {
-        const auto& notch = notches[(size_t) n];
-        ok = WriteInteger (stream, Line (Keys::kNotch), n + 1)
-          && WriteNumber (stream, Line (Keys::kFrequency), notch.frequency)
-          && WriteNumber (stream, Line (Keys::kGain), notch.gain)
-          && WriteNumber (stream, Line (Keys::kQ), notch.q)
-          && WriteInteger (stream, Line (Keys::kSampleRate), notch.sampleRate);
-    }
+           && WriteBool (stream, Line (Keys::kMultiChannel), multiChannelAesEbu)
+           && FilterBlockLines::WriteNotches (stream, notches);
     return ok && WriteBlockEnd (stream);
 }
 
@@ -115,7 +99,7 @@ bool SubwooferGen2::LoadBlock (juce::InputStream& stream)
             aesChannels[0] = integer();
         else if (key == Keys::kMultiChannel)
             multiChannelAesEbu = ModelBlockFormat::ParseBool (value);
-        else if (key == Keys::kNotch)
+        else if (key == FilterBlockLines::kNotchKey)
         {
             bool blockEnded = false;
             if (! LoadNotchLines (stream, integer(), blockEnded))
@@ -134,8 +118,8 @@ bool SubwooferGen2::LoadBlock (juce::InputStream& stream)
 
 bool SubwooferGen2::LoadNotchLines (juce::InputStream& stream, int number, bool& blockEnded)
 {
-    juce::StringArray values;
-    if (! ReadFollowingValues (stream, kNotchValueLines, values, blockEnded))
+    FilterBlockLines::Values values;
+    if (! FilterBlockLines::ReadValues (stream, true, values, blockEnded))
         return false;
 
     const int index = number - 1;
@@ -146,11 +130,11 @@ bool SubwooferGen2::LoadNotchLines (juce::InputStream& stream, int number, bool&
     }
 
     auto& n = notches[(size_t) index];
-    n.frequency = (float) ParseNumber (values[0]);
-    n.gain = (float) ParseNumber (values[1]);
-    n.q = (float) ParseNumber (values[2]);
+    n.frequency = values.frequency;
+    n.gain = values.gain;
+    n.q = values.q;
     // Only a rate a filter can run at is kept; anything else counts as not written yet.
-    const int rate = ModelBlockFormat::ParseInteger (values[3]);
-    n.sampleRate = rate > 0 ? rate : 0;
+    const int rate = ModelBlockFormat::ParseInteger (values.word);
+    n.sampleRateWord = rate > 0 ? rate : 0;
     return true;
 }

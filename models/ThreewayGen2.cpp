@@ -4,39 +4,12 @@
 #include "network/kesKNetEngine.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace
 {
-    using TwowayGen2Filters::Outcome;
-
     // Requests this family builds itself.
-    constexpr uint8_t kSettingsCommand = 0x10;
-    constexpr uint8_t kLevelParameter = 0x01;
-    constexpr uint8_t kStartupLevelSelector = 0x05;
-    constexpr uint8_t kStoreCommand = 0x15;
-    constexpr uint8_t kStoreSettings = 0x33;
-    constexpr uint8_t kStatusCommand = 0x55;
-    constexpr uint8_t kStatusSelector = 0x84;
-    constexpr uint8_t kRoutingCommand = 0x40;
-    constexpr uint8_t kQvzCommand = 0x3A;
-    constexpr uint8_t kLedSelector = 0x06;
     constexpr uint8_t kGroupDelayCommand = 0x43;
     constexpr uint8_t kFullBandOff = 0x00;
-
-    // Status reply: eight status bytes from reply byte 2, then three bytes
-    // not used, then the value byte (tenths, sign removed).
-    constexpr int kStatusFirstByte = 2;
-    constexpr int kStatusByteCount = 8;
-    constexpr int kStatusValueByte = 13;
-    constexpr int kReplyTrailerBytes = 3;
-    constexpr int kStoredSwitchStatus = 3;     // bit 0
-    constexpr int kStoredSwitchStatusAlt = 0;  // bit 7
-    constexpr double kStatusValueScale = 10.0;
-
-    // Signal mode of the reference-level signal.
-    constexpr int kReferenceSignalLevel = 6;
 
     // The measurement runs full band, without the woofer system.
     constexpr int kMeasurementCrossover = DeviceModel::kFullBandCrossover;
@@ -45,78 +18,11 @@ namespace
     // compensation before filters written to it take.
     constexpr int kGroupDelaySettleMs = 50;
 
-    // The crossover travels in one byte.
-    constexpr int kMaxCrossoverHz = 255;
-
     // Notches left free for the measurement: the optimiser places its
     // notches in 1 to 12.
     constexpr int kFirstMeasurementFreeNotch = 12;
 
     const char* const kModels[] = { "K205B", "K206A", "K207A", "K208A" };
-
-    // Input routing rows: [a 40 00 f e g].
-    struct Route
-    {
-        int input;
-        uint8_t f, e, g;
-    };
-
-    constexpr Route kAnalogueRoutes[] = {
-        { 0, 0x00, 0x00, 0x00 }, { 1, 0x02, 0x00, 0x01 }, { 2, 0x02, 0x00, 0x02 },
-        { 3, 0x02, 0x00, 0x03 }, { 4, 0x01, 0x02, 0x00 },
-    };
-    constexpr Route kDigitalARoutes[] = {
-        { 0, 0x03, 0x00, 0x00 }, { 1, 0x03, 0x02, 0x01 }, { 2, 0x03, 0x02, 0x02 },
-        { 3, 0x03, 0x02, 0x03 }, { 4, 0x03, 0x02, 0x00 },
-    };
-    constexpr Route kDigitalBRoutes[] = {
-        { 0, 0x04, 0x00, 0x00 }, { 1, 0x04, 0x00, 0x01 }, { 2, 0x04, 0x00, 0x02 }, { 3, 0x04, 0x00, 0x03 },
-        { 4, 0x01, 0x02, 0x00 }, { 5, 0x04, 0x02, 0x01 }, { 6, 0x04, 0x02, 0x02 }, { 7, 0x04, 0x02, 0x03 },
-    };
-
-    template <size_t N>
-    const Route* FindRoute (const Route (&routes)[N], int input)
-    {
-        for (const auto& r : routes)
-            if (r.input == input)
-                return &r;
-        return nullptr;
-    }
-
-    bool AllFinite (std::initializer_list<double> values)
-    {
-        return std::all_of (values.begin(), values.end(), [] (double v) { return std::isfinite (v); });
-    }
-
-    void Log (const juce::String& text)
-    {
-        juce::Logger::writeToLog ("\t" + juce::String (ThreewayGen2::kClassName) + ": " + text);
-    }
-
-    // Whole dB of the optional gain, inside the int range whatever the caller gave.
-    int WholeDb (float db)
-    {
-        const double whole = std::trunc ((double) db);
-        return (int) std::clamp (whole, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
-    }
-
-    void BuildStartupLevel (KNetMessage& message, uint8_t address, double db)
-    {
-        message.BeginRequest (address, kSettingsCommand);
-        message.request.AppendByte (kLevelParameter);
-        message.request.AppendByte (kStartupLevelSelector);
-        // Above 0 dB the 24-bit word would overflow: the start-up level is at most full scale.
-        KNetCommandBuilder::AppendGain24 (message.request, std::min (db, 0.0));
-        message.EndRequest();
-    }
-
-    void BuildStore (KNetMessage& message, uint8_t address)
-    {
-        message.BeginRequest (address, kStoreCommand);
-        message.request.AppendByte (kStoreSettings);
-        message.request.AppendByte (0x00);
-        message.EndRequest();
-    }
 
     int GroupDelayModeOf (int mode)
     {
@@ -131,20 +37,19 @@ bool ThreewayGen2::HandlesModel (const juce::String& model)
 }
 
 ThreewayGen2::ThreewayGen2()
+    : Gen2Monitor (kVariant)
 {
     className = kClassName;
     rateFlatness = 0.0f;
     rateCorrelated = 0.0f;
     BassExtensionXO = kFullBandCrossover;
     groupDelayCompensation = kGroupDelayCompensationOn;
-    ResetFilters();
     PresetBanks();
-    backup.banks = banks;
+    backupBanks = banks;
 }
 
 ThreewayGen2::ThreewayGen2 (const ThreewayGen2& source, bool copyCalibration)
-    : DeviceModel (source, copyCalibration),
-      crossoverFrequency (source.crossoverFrequency),
+    : Gen2Monitor (source, copyCalibration, kVariant),
       phaseCalibratedWith (source.phaseCalibratedWith)
 {
     className = kClassName;
@@ -152,9 +57,6 @@ ThreewayGen2::ThreewayGen2 (const ThreewayGen2& source, bool copyCalibration)
     BassExtensionMode = source.BassExtensionMode;
     if (copyCalibration)
     {
-        lowShelves = source.lowShelves;
-        highShelves = source.highShelves;
-        notches = source.notches;
         rateFlatness = source.rateFlatness;
         rateCorrelated = source.rateCorrelated;
         for (int i = kFirstPresetEntry; i < kFirstPresetEntry + kPresetEntryCount; ++i)
@@ -162,22 +64,11 @@ ThreewayGen2::ThreewayGen2 (const ThreewayGen2& source, bool copyCalibration)
     }
     else
     {
-        ResetFilters();
         PresetBanks();
         rateFlatness = 0.0f;
         rateCorrelated = 0.0f;
     }
-    backup.banks = banks;
-}
-
-void ThreewayGen2::ResetFilters()
-{
-    for (auto& s : lowShelves)
-        s = { kDefaultLowShelfHz, 0.0f, kSampleRate };
-    for (auto& s : highShelves)
-        s = { kDefaultHighShelfHz, 0.0f, kSampleRate };
-    for (auto& n : notches)
-        n = Notch();
+    backupBanks = banks;
 }
 
 void ThreewayGen2::PresetBanks()
@@ -193,141 +84,9 @@ void ThreewayGen2::PresetBanks()
     }
 }
 
-int ThreewayGen2::GetSampleRateWord (int slot) const noexcept
-{
-    if (slot >= 0 && slot < kShelfCount)
-        return lowShelves[(size_t) slot].sampleRateWord;
-    if (slot >= kFirstHighShelfSlot && slot < kFirstNotchSlot)
-        return highShelves[(size_t) (slot - kFirstHighShelfSlot)].sampleRateWord;
-    if (slot >= kFirstNotchSlot && slot < kFilterSlotCount)
-        return notches[(size_t) (slot - kFirstNotchSlot)].sampleRateWord;
-    return 0;
-}
-
 const FilterBank& ThreewayGen2::GetBank (int number) const noexcept
 {
     return number >= 1 && number <= kBankCount ? banks[(size_t) (number - 1)] : banks[0];
-}
-
-bool ThreewayGen2::Send()
-{
-    engine->Transact (message);
-    return message.IsAccepted();
-}
-
-// ---- level, delay, gain ---------------------------------------------------------
-
-void ThreewayGen2::SetLevel (double db, bool sendOnly)
-{
-    if (! std::isfinite (db))
-    {
-        Log ("level is not a number: ignored");
-        return;
-    }
-    if (! sendOnly)
-        level = db;
-    if (! IsOnline())
-        return;
-
-    KNetCommandBuilder::SetLevel (message, (uint8_t) busAddress, (float) LevelToSend (db));
-    Send();
-}
-
-bool ThreewayGen2::SetDelay (double ms, bool sendOnly)
-{
-    if (! std::isfinite (ms))
-    {
-        Log ("delay is not a number: ignored");
-        return false;
-    }
-    if (! sendOnly)
-        timeOfFlightDelay = std::clamp (ms, 0.0, kMaxDelayMs);
-    if (! IsOnline())
-        return false;
-
-    // The argument, not the limited value, with the video delay on top; the
-    // sum is limited again.
-    const float wire = std::clamp ((float) DelayToSend (ms), 0.0f, (float) kMaxDelayMs);
-    KNetCommandBuilder::SetDelay (message, (uint8_t) busAddress, wire);
-    return Send();
-}
-
-int ThreewayGen2::GetDelayHeadroom()
-{
-    // An imported delay is stored as read; it may lie far outside 0..100.
-    const double headroom = std::trunc (kMaxDelayMs - timeOfFlightDelay);
-    return (int) std::clamp (headroom, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
-}
-
-void ThreewayGen2::SetVideoDelay (int ms, bool sendOnly)
-{
-    if (sendOnly)
-    {
-        // Played with the video delay given, while the stored one stays.
-        const double stored = videoDelay;
-        videoDelay = ms;
-        SetDelay (timeOfFlightDelay, true);
-        videoDelay = stored;
-        return;
-    }
-    videoDelay = ms;
-    SetDelay (timeOfFlightDelay, false);
-}
-
-int ThreewayGen2::GetVideoDelay()
-{
-    return (int) videoDelay;
-}
-
-bool ThreewayGen2::SetOptionalGain (float db, bool sendOnly)
-{
-    if (! std::isfinite (db))
-    {
-        Log ("optional gain is not a number: ignored");
-        return false;
-    }
-    if (! sendOnly)
-        optionalGain = WholeDb (db);
-    if (! IsOnline())
-        return false;
-
-    KNetCommandBuilder::SetOptionalGain (message, (uint8_t) busAddress, db);
-    return Send();
-}
-
-bool ThreewayGen2::GetOptionalGain (float& db)
-{
-    db = (float) optionalGain;
-    return false;
-}
-
-bool ThreewayGen2::SetCrossover (int hz, bool sendOnly)
-{
-    if (hz < 0 || hz > kMaxCrossoverHz)
-    {
-        Log (juce::String::formatted ("crossover of %d Hz cannot be sent: ignored", hz));
-        return false;
-    }
-    if (! sendOnly)
-        crossoverFrequency = hz;
-    if (! IsOnline())
-        return false;
-
-    KNetCommandBuilder::SetCrossoverGen2 (message, (uint8_t) busAddress, hz);
-    return Send();
-}
-
-bool ThreewayGen2::SetStartupLevel (double db)
-{
-    if (std::isnan (db))
-    {
-        Log ("start-up level is not a number: ignored");
-        return false;
-    }
-    if (! IsOnline())
-        return false;
-    BuildStartupLevel (message, (uint8_t) busAddress, db);
-    return Send();
 }
 
 // ---- woofer system and group delay ------------------------------------------------
@@ -377,234 +136,7 @@ bool ThreewayGen2::GetGroupDelayCompensation (int& mode)
     return true;
 }
 
-// ---- filters --------------------------------------------------------------------
-
-void ThreewayGen2::SendFilter (int slot, const TwowayGen2Filters::Biquad& biquad, Outcome outcome,
-                               const char* what, int number, float frequency)
-{
-    if (outcome == Outcome::notRunnable)
-        Log (juce::String::formatted ("%s %d at %g Hz cannot run at %d Hz: sent flat", what, number, (double) frequency, kSampleRate));
-    TwowayGen2Filters::BuildWrite (message, (uint8_t) busAddress, (uint8_t) slot, biquad);
-    Send();
-}
-
-void ThreewayGen2::SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly)
-{
-    if (index < 0 || index >= kNotchCount)
-    {
-        Log (juce::String::formatted ("there is no notch %d: ignored", index + 1));
-        return;
-    }
-    if (! AllFinite ({ frequency, gain, q }))
-    {
-        Log (juce::String::formatted ("notch %d is not a number: ignored", index + 1));
-        return;
-    }
-
-    gain = std::min (gain, kMaxNotchGainDb);
-    if (q > kMaxNotchQ)
-        q = kMaxNotchQ;
-    else if (q <= 0.0f)
-        q = kMinNotchQ;
-
-    auto& notch = notches[(size_t) index];
-    if (! sendOnly)
-    {
-        notch.frequency = frequency;
-        notch.gain = gain;
-        notch.q = q;
-    }
-    notch.sampleRateWord = kSampleRate;
-    if (! IsOnline())
-        return;
-
-    Outcome outcome;
-    const auto biquad = TwowayGen2Filters::Peaking (frequency, gain, q, kSampleRate, outcome);
-    SendFilter (kFirstNotchSlot + index, biquad, outcome, "notch", index + 1, frequency);
-}
-
-void ThreewayGen2::SetLowShelf (int index, float& frequency, float& gain, bool sendOnly)
-{
-    SetShelf (ShelfKind::low, index, frequency, gain, sendOnly);
-}
-
-void ThreewayGen2::SetHighShelf (int index, float& frequency, float& gain, bool sendOnly)
-{
-    SetShelf (ShelfKind::high, index, frequency, gain, sendOnly);
-}
-
-void ThreewayGen2::SetShelf (ShelfKind kind, int index, float& frequency, float& gain, bool sendOnly)
-{
-    const char* name = kind == ShelfKind::low ? "low shelf" : "high shelf";
-    if (index < 0 || index >= kShelfCount)
-    {
-        Log (juce::String::formatted ("there is no %s %d: ignored", name, index + 1));
-        return;
-    }
-    if (! AllFinite ({ frequency, gain }))
-    {
-        Log (juce::String::formatted ("%s %d is not a number: ignored", name, index + 1));
-        return;
-    }
-
-    gain = std::min (gain, index == 0 ? kMaxFirstShelfGainDb : kMaxSecondShelfGainDb);
-
-    auto& shelf = ShelvesOf (kind)[(size_t) index];
-    if (! sendOnly)
-    {
-        shelf.frequency = frequency;
-        shelf.gain = gain;
-    }
-    shelf.sampleRateWord = kSampleRate;
-    if (! IsOnline())
-        return;
-
-    // Both shelf kinds of these monitors have the gentle slope.
-    Outcome outcome;
-    const auto biquad = kind == ShelfKind::low
-                            ? TwowayGen2Filters::LowShelf (frequency, gain, TwowayGen2Filters::kGentleShelfQ, kSampleRate, outcome)
-                            : TwowayGen2Filters::HighShelf (frequency, gain, TwowayGen2Filters::kGentleShelfQ, kSampleRate, outcome);
-    SendFilter (SlotOf (kind, index), biquad, outcome, name, index + 1, frequency);
-}
-
-void ThreewayGen2::SendFlatShelf (ShelfKind kind, int index, bool sendOnly)
-{
-    // From copies: a send-only call must not touch the stored values, not even by limiting them.
-    float frequency = ShelvesOf (kind)[(size_t) index].frequency, gain = 0.0f;
-    SetShelf (kind, index, frequency, gain, sendOnly);
-}
-
-void ThreewayGen2::SendFlatNotch (int index, bool sendOnly)
-{
-    const auto& n = notches[(size_t) index];
-    float frequency = n.frequency, gain = 0.0f, q = n.q;
-    SetNotch (index, frequency, gain, q, sendOnly);
-}
-
-void ThreewayGen2::GetLowShelf (int index, float& frequency, float& gain)
-{
-    GetShelf (ShelfKind::low, index, frequency, gain);
-}
-
-void ThreewayGen2::GetHighShelf (int index, float& frequency, float& gain)
-{
-    GetShelf (ShelfKind::high, index, frequency, gain);
-}
-
-void ThreewayGen2::GetShelf (ShelfKind kind, int index, float& frequency, float& gain)
-{
-    if (index < 0 || index >= kShelfCount)
-        return;
-
-    const auto& shelf = ShelvesOf (kind)[(size_t) index];
-    // A word of 0 came from a setup file. These monitors answer the read but
-    // report no rate the model could keep: the word stays 0.
-    if (shelf.sampleRateWord == 0 && IsOnline())
-    {
-        TwowayGen2Filters::BuildRead (message, (uint8_t) busAddress, (uint8_t) SlotOf (kind, index));
-        Send();
-    }
-    frequency = shelf.frequency;
-    gain = shelf.gain;
-}
-
-void ThreewayGen2::GetNotch (int index, float& frequency, float& gain, float& q)
-{
-    if (index < 0 || index >= kNotchCount)
-        return;
-
-    auto& notch = notches[(size_t) index];
-    if (notch.sampleRateWord == 0 && IsOnline())
-    {
-        // Notches always run at the processing rate; the read only wakes the slot.
-        notch.sampleRateWord = kSampleRate;
-        TwowayGen2Filters::BuildRead (message, (uint8_t) busAddress, (uint8_t) (kFirstNotchSlot + index));
-        engine->Transact (message);
-    }
-    frequency = notch.frequency;
-    gain = notch.gain;
-    q = notch.q;
-}
-
-std::vector<FilterRecord> ThreewayGen2::GetFilters()
-{
-    std::vector<FilterRecord> list;
-    list.reserve ((size_t) kFilterSlotCount);
-
-    auto add = [&list] (const char* type, float frequency, float gain, float q, int rate)
-    {
-        FilterRecord r;
-        r.index = (int) list.size();
-        r.scope = FilterRecord::kScopeDevice;
-        r.type = type;
-        r.frequency = frequency;
-        r.gain = gain;
-        r.q = q;
-        r.sampleRate = rate;
-        r.ComputeCoefficients();
-        list.push_back (r);
-    };
-
-    // The drawing uses Q 0.5 for both shelf kinds.
-    constexpr float kDrawnShelfQ = 0.5f;
-    for (auto& s : lowShelves)
-        add (FilterRecord::kTypeLowShelf, s.frequency, s.gain, kDrawnShelfQ, s.sampleRateWord);
-    for (auto& s : highShelves)
-        add (FilterRecord::kTypeHighShelf, s.frequency, s.gain, kDrawnShelfQ, s.sampleRateWord);
-    for (auto& n : notches)
-        add (FilterRecord::kTypeNotch, n.frequency, n.gain, n.q, n.sampleRateWord);
-    return list;
-}
-
-// ---- routing, signal modes, measurement -----------------------------------------
-
-bool ThreewayGen2::SetInput (int newInput, bool digitalA, bool digitalB, bool send, bool sendOnly)
-{
-    if (! sendOnly)
-        input = newInput;
-    if (! send || ! IsOnline())
-        return false;
-
-    const Route* route = digitalA ? FindRoute (kDigitalARoutes, newInput)
-                       : digitalB ? FindRoute (kDigitalBRoutes, newInput)
-                                  : FindRoute (kAnalogueRoutes, newInput);
-    if (route == nullptr)
-    {
-        Log (juce::String::formatted ("input %d has no routing: nothing sent", newInput));
-        return false;
-    }
-
-    message.BeginRequest ((uint8_t) busAddress, kRoutingCommand);
-    message.request.AppendByte (0x00);
-    message.request.AppendByte (route->f);
-    message.request.AppendByte (route->e);
-    message.request.AppendByte (route->g);
-    message.EndRequest();
-    return Send();
-}
-
-void ThreewayGen2::SetAesChannels (int channel1, int, int, int, bool, bool sendOnly)
-{
-    if (! sendOnly)
-        aesChannels[0] = channel1;
-}
-
-bool ThreewayGen2::SetOutputMode (bool f1, bool f2, bool f3, bool f4, bool f5, bool f6, bool f7, bool f8, bool f9,
-                                  int outputLevel, int tone)
-{
-    if (! IsOnline())
-        return false;
-    if (f1)
-        SetOptionalGain (0.0f, true);
-    KNetCommandBuilder::SetSignalModeGen2 (message, (uint8_t) busAddress, f1, f2, f3, f4, f5, f6, f7, f8, f9,
-                                           false, false, outputLevel, tone);
-    return Send();
-}
-
-bool ThreewayGen2::SetReferenceSignal (bool on)
-{
-    return SetOutputMode (false, on, false, false, false, false, false, false, false, kReferenceSignalLevel, 0);
-}
+// ---- measurement ------------------------------------------------------------------
 
 bool ThreewayGen2::PrepareMeasurement (float masterLevelDb, double, bool bypass, bool measurementCrossover)
 {
@@ -622,10 +154,10 @@ bool ThreewayGen2::PrepareMeasurement (float masterLevelDb, double, bool bypass,
         SendAllSettings();
         SetOptionalGain (0.0f, true);
         for (int i = 0; i < kShelfCount; ++i)
-            SendFlatShelf (ShelfKind::low, i, false);
-        SendFlatShelf (ShelfKind::high, 0, false);
+            shelves.SendFlat (Gen2Shelves::Kind::low, i, false);
+        shelves.SendFlat (Gen2Shelves::Kind::high, 0, false);
         for (int i = kFirstMeasurementFreeNotch; i < kNotchCount; ++i)
-            SendFlatNotch (i, false);
+            notches.SendFlat (i, false);
     }
 
     if (measurementCrossover)
@@ -654,12 +186,7 @@ void ThreewayGen2::SetCalibrationBypass (bool full, double, bool)
         SetOptionalGain (0.0f, true);
     }
 
-    for (int i = 0; i < kShelfCount; ++i)
-        SendFlatShelf (ShelfKind::low, i, true);
-    for (int i = 0; i < kShelfCount; ++i)
-        SendFlatShelf (ShelfKind::high, i, true);
-    for (int i = 0; i < kNotchCount; ++i)
-        SendFlatNotch (i, true);
+    SendFlatFilters();
 }
 
 // ---- everything at once -----------------------------------------------------------
@@ -679,21 +206,8 @@ void ThreewayGen2::SendAllSettings()
     SetLevel (level, false);
     SetOptionalGain ((float) optionalGain, false);
     SetGroupDelayCompensation (groupDelayCompensation, false);
-    for (int i = 0; i < kShelfCount; ++i)
-    {
-        auto s = lowShelves[(size_t) i];
-        SetLowShelf (i, s.frequency, s.gain, false);
-    }
-    for (int i = 0; i < kShelfCount; ++i)
-    {
-        auto s = highShelves[(size_t) i];
-        SetHighShelf (i, s.frequency, s.gain, false);
-    }
-    for (int i = 0; i < kNotchCount; ++i)
-    {
-        auto n = notches[(size_t) i];
-        SetNotch (i, n.frequency, n.gain, n.q, false);
-    }
+    shelves.SendStored();
+    notches.SendStored();
     SetCrossover (crossoverFrequency, false);
     SetBassExtensionXO (BassExtensionXO, false);
 
@@ -706,155 +220,18 @@ void ThreewayGen2::SendAllSettings()
 
 void ThreewayGen2::BackupSettings()
 {
-    backupLevel = level;
-    backupDelay = timeOfFlightDelay;
+    Gen2Monitor::BackupSettings();
     backupBassExtensionXO = BassExtensionXO;
     backupBassExtensionMode = BassExtensionMode;
     backupGroupDelayCompensation = groupDelayCompensation;
-    backup.optionalGain = optionalGain;
-    backup.crossoverFrequency = crossoverFrequency;
-    backup.lowShelves = lowShelves;
-    backup.highShelves = highShelves;
-    backup.notches = notches;
-    backup.banks = banks;
+    backupBanks = banks;
 }
 
 void ThreewayGen2::RestoreSettings()
 {
-    level = backupLevel;
-    timeOfFlightDelay = backupDelay;
+    Gen2Monitor::RestoreSettings();
     BassExtensionXO = backupBassExtensionXO;
     BassExtensionMode = backupBassExtensionMode;
     groupDelayCompensation = backupGroupDelayCompensation;
-    optionalGain = backup.optionalGain;
-    crossoverFrequency = backup.crossoverFrequency;
-    banks = backup.banks;
-
-    // The sample-rate words are the loudspeaker's, not part of the settings.
-    auto restoreShelves = [] (std::array<Shelf, kShelfCount>& live, const std::array<Shelf, kShelfCount>& saved)
-    {
-        for (size_t i = 0; i < live.size(); ++i)
-        {
-            live[i].frequency = saved[i].frequency;
-            live[i].gain = saved[i].gain;
-        }
-    };
-    restoreShelves (lowShelves, backup.lowShelves);
-    restoreShelves (highShelves, backup.highShelves);
-    for (size_t i = 0; i < notches.size(); ++i)
-    {
-        notches[i].frequency = backup.notches[i].frequency;
-        notches[i].gain = backup.notches[i].gain;
-        notches[i].q = backup.notches[i].q;
-    }
-}
-
-// ---- loudspeaker memory, status, power saving -----------------------------------------
-
-bool ThreewayGen2::StoreSettings()
-{
-    if (! IsOnline())
-        return false;
-    BuildStore (message, (uint8_t) busAddress);
-    return Send();
-}
-
-bool ThreewayGen2::StoreSettingsWithLevelOffset (float, float offsetDb)
-{
-    if (! std::isfinite (offsetDb))
-    {
-        Log ("level offset is not a number: nothing stored");
-        return false;
-    }
-    if (! IsOnline())
-        return false;
-    SetLevel (level + offsetDb, true);
-    BuildStore (message, (uint8_t) busAddress);
-    return Send();
-}
-
-bool ThreewayGen2::StoreDefaults()
-{
-    if (! IsOnline())
-        return false;
-
-    // Each step only after the loudspeaker took the one before.
-    BuildStartupLevel (message, (uint8_t) busAddress, 0.0);
-    if (! Send())
-        return false;
-    KNetCommandBuilder::SetQvzDelay (message, (uint8_t) busAddress, 0);
-    if (! Send())
-        return false;
-    KNetCommandBuilder::SetQvzSensitivity (message, (uint8_t) busAddress, kQvzSensitivityLow);
-    if (! Send())
-        return false;
-    // The memory keeps a full-band monitor; the live crossover comes back after it.
-    if (! SetCrossover (kFullBandCrossover, true))
-        return false;
-    BuildStore (message, (uint8_t) busAddress);
-    if (! Send())
-        return false;
-    SetCrossover (crossoverFrequency, true);
-    return true;
-}
-
-bool ThreewayGen2::ReadStatus (int status[8], double& value)
-{
-    if (! IsOnline())
-        return false;
-
-    message.BeginRequest ((uint8_t) busAddress, kStatusCommand);
-    message.request.AppendByte (kStatusSelector);
-    message.EndRequest();
-    if (! Send())
-        return false;
-
-    const auto& r = message.response;
-    if (r.length - kReplyTrailerBytes <= kStatusValueByte)
-    {
-        Log (juce::String::formatted ("status reply of %d bytes is too short: ignored", r.length));
-        return false;
-    }
-    for (int i = 0; i < kStatusByteCount; ++i)
-        status[i] = r.data[(size_t) (kStatusFirstByte + i)];
-    value = -(double) r.data[(size_t) kStatusValueByte] / kStatusValueScale;
-    return true;
-}
-
-bool ThreewayGen2::IsStoredSwitchOn()
-{
-    int status[kStatusByteCount] {};
-    double value = 0.0;
-    if (! ReadStatus (status, value))
-        return false;
-    return (status[kStoredSwitchStatus] & 0x01) != 0 || (status[kStoredSwitchStatusAlt] & 0x80) != 0;
-}
-
-bool ThreewayGen2::SetQVZ (int delay, int sensitivity)
-{
-    if (! IsOnline())
-        return false;
-    KNetCommandBuilder::SetQvzDelay (message, (uint8_t) busAddress, delay);
-    if (! Send())
-        return false;
-    const int word = sensitivity == 0 ? kQvzSensitivityLow : sensitivity == 1 ? kQvzSensitivityMedium : kQvzSensitivityHigh;
-    KNetCommandBuilder::SetQvzSensitivity (message, (uint8_t) busAddress, word);
-    return Send();
-}
-
-bool ThreewayGen2::SetLEDDisable (int value)
-{
-    if (! IsOnline())
-        return false;
-    message.BeginRequest ((uint8_t) busAddress, kQvzCommand);
-    message.request.AppendByte (kLedSelector);
-    message.request.AppendByte ((uint8_t) value);
-    message.EndRequest();
-    return Send();
-}
-
-bool ThreewayGen2::GetSystemLatency (double& seconds)
-{
-    seconds = kSystemLatencySeconds;
-    return true;
+    banks = backupBanks;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "DeviceModel.h"
 #include "FilterBank.h"
-#include "TwowayGen2Filters.h"
+#include "Gen2Monitor.h"
 
 #include <array>
 
@@ -18,43 +17,17 @@
 // - group delay compensation ("Extended Phase Linearity", request 0x43);
 // - digital input A decides over B in the routing;
 // - three coefficient banks with backups, carried along but never sent.
-//
-// Filter operations take a 0-based index: 0 or 1 for shelves, 0 to 15 for
-// notches. On the bus, low shelves are slots 0 and 1, high shelves 2 and 3
-// and notches 4 to 19.
-class ThreewayGen2 final : public DeviceModel
+class ThreewayGen2 final : public Gen2Monitor
 {
 public:
     static constexpr const char* kClassName = "ThreewayGen2";
 
-    static constexpr int kShelfCount = 2;
-    static constexpr int kNotchCount = 16;
-    static constexpr int kFilterSlotCount = 2 * kShelfCount + kNotchCount;
-    static constexpr int kFirstHighShelfSlot = kShelfCount;
-    static constexpr int kFirstNotchSlot = 2 * kShelfCount;
     static constexpr int kSampleRate = 96000;
     static constexpr double kMaxDelayMs = 100.0;
-    static constexpr int kDefaultCrossoverHz = 85;
-    static constexpr float kDefaultLowShelfHz = 100.0f;
-    static constexpr float kDefaultHighShelfHz = 6000.0f;
-    static constexpr float kDefaultNotchHz = 1000.0f;
-    static constexpr double kSystemLatencySeconds = 0.01521;
     static constexpr const char* kNoPartner = "0";
-
-    // Limits the setters apply (and write back to the caller's variables).
-    static constexpr float kMaxNotchGainDb = 6.0f;
-    static constexpr float kMaxNotchQ = 30.0f;
-    static constexpr float kMinNotchQ = 0.1f;
-    static constexpr float kMaxFirstShelfGainDb = 3.0f;
-    static constexpr float kMaxSecondShelfGainDb = 0.0f;
 
     // The bass-extension crossover travels in 24 bits.
     static constexpr int kMaxBassExtensionHz = 0xFFFFFF;
-
-    // QVZ sensitivity words for the sensitivity settings 0, 1 and anything else.
-    static constexpr int kQvzSensitivityLow = -75;
-    static constexpr int kQvzSensitivityMedium = -68;
-    static constexpr int kQvzSensitivityHigh = -61;
 
     // Coefficient banks 1 to 3. Entries 16 to 19 of bank 3 start as
     // pass-through entries at the processing rate.
@@ -70,52 +43,15 @@ public:
     ThreewayGen2 (const ThreewayGen2& source, bool copyCalibration);
     ~ThreewayGen2() override = default;
 
-    void InitDefaults() override {}
     bool SaveBlock (juce::OutputStream& stream) override;
     bool LoadBlock (juce::InputStream& stream) override;
 
-    // Stores the input unless sendOnly; with send (and online) the routing
-    // request goes out. Digital A decides over digital B. True when a routing
-    // request was sent and accepted.
-    bool SetInput (int input, bool digitalA, bool digitalB, bool send, bool sendOnly) override;
-    int GetInput() override { return input; }
-
     bool PrepareMeasurement (float masterLevelDb, double unused, bool bypass, bool measurementCrossover) override;
-
-    // The loudspeaker has one digital input: every input asks for channel 1's.
-    int GetAesChannel (int) override { return aesChannels[0]; }
-    void SetAesChannels (int channel1, int, int, int, bool, bool sendOnly) override;
 
     void BackupSettings() override;
     void RestoreSettings() override;
     void SendAllSettings() override;
     void SetCalibrationBypass (bool full, double unused, bool unusedFlag) override;
-    bool SetOutputMode (bool f1, bool f2, bool f3, bool f4, bool f5, bool f6, bool f7, bool f8, bool f9,
-                        int level, int tone) override;
-
-    void SetLevel (double db, bool sendOnly) override;
-    double GetLevel() override { return level; }
-    void SetCalibrationLevel (double db) override { calibrationLevel = db; }
-    double GetCalibrationLevel() override { return CalibrationLevelOrZero(); }
-    bool SetDelay (double ms, bool sendOnly) override;
-    double GetDelay() override { return timeOfFlightDelay; }
-
-    bool ReadStatus (int status[8], double& value) override;
-    bool IsStoredSwitchOn() override;
-
-    void GetLowShelf (int index, float& frequency, float& gain) override;
-    void SetLowShelf (int index, float& frequency, float& gain, bool sendOnly) override;
-    void GetHighShelf (int index, float& frequency, float& gain) override;
-    void SetHighShelf (int index, float& frequency, float& gain, bool sendOnly) override;
-    void GetNotch (int index, float& frequency, float& gain, float& q) override;
-    void SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly) override;
-
-    int GetDelayHeadroom() override;
-    void SetVideoDelay (int ms, bool sendOnly) override;
-    int GetVideoDelay() override;
-
-    void GetCrossover (int& hz) override { hz = crossoverFrequency; }
-    bool SetCrossover (int hz, bool sendOnly) override;
 
     // Mode 0 and the stored bass-extension crossover.
     void GetBassExtension (int& mode, int& hz) override;
@@ -127,39 +63,15 @@ public:
     // a key of its own: they are dropped.
     void SetPhaseCalibratedWith (juce::String serial) override;
 
-    bool ImportOptimizerText (juce::InputStream& stream) override;
     // Takes the crossover and the two ratings of the paired woofer system's
     // result; the filters in it are the woofer system's. Nothing is sent;
     // text that is not JSON changes nothing. Always false.
     bool ImportFilterGroups (juce::InputStream& stream) override;
-    bool ImportOptimizerJson (juce::var entry) override;
-
-    bool GetSystemLatency (double& seconds) override;
-    bool StoreSettingsWithLevelOffset (float unused, float offsetDb) override;
-    bool StoreSettings() override;
-    bool StoreDefaults() override;
-    bool SendReset() override { return true; }   // the reset goes out with SendAllSettings
-    bool SetQVZ (int delay, int sensitivity) override;
-    bool GetQVZ (int&, int&) override { return false; }
-    bool SetLEDDisable (int value) override;
-    bool ReservedSlot() override { return false; }
 
     // 2 switches the compensation on; every other mode is sent, and stored,
     // as off (1).
     bool SetGroupDelayCompensation (int mode, bool sendOnly) override;
     bool GetGroupDelayCompensation (int& mode) override;
-
-    bool SetStartupLevel (double db) override;
-    bool SetOptionalGain (float db, bool sendOnly) override;
-    bool GetOptionalGain (float& db) override;
-    bool SetReferenceSignal (bool on) override;
-    std::vector<FilterRecord> GetFilters() override;
-
-    // ---- beyond the shared interface ------------------------------------
-
-    // The sample-rate word of a filter slot (0 = not known); 0 for a slot
-    // outside 0..19.
-    int GetSampleRateWord (int slot) const noexcept;
 
     // Bank 1, 2 or 3; bank 1 for any other number.
     const FilterBank& GetBank (int number) const noexcept;
@@ -170,63 +82,18 @@ public:
     float GetRateCorrelated() const noexcept { return rateCorrelated; }
 
 private:
-    struct Shelf
-    {
-        float frequency = 0.0f;
-        float gain = 0.0f;
-        int sampleRateWord = kSampleRate;
-    };
-
-    struct Notch
-    {
-        float frequency = kDefaultNotchHz;
-        float gain = 0.0f;
-        float q = 1.0f;
-        int sampleRateWord = kSampleRate;
-    };
-
     using Banks = std::array<FilterBank, kBankCount>;
 
-    // What BackupSettings keeps besides the base's level and delay words.
-    struct Backup
-    {
-        int optionalGain = 0;
-        int crossoverFrequency = kDefaultCrossoverHz;
-        std::array<Shelf, kShelfCount> lowShelves {};
-        std::array<Shelf, kShelfCount> highShelves {};
-        std::array<Notch, kNotchCount> notches {};
-        Banks banks {};
-    };
+    // Both shelf kinds have the gentle slope. The shelves answer a read but
+    // report no rate the model could keep: a word of 0 stays 0.
+    static constexpr Variant kVariant { kSampleRate, kMaxDelayMs, TwowayGen2Filters::kGentleShelfQ,
+                                        Gen2Shelves::WordRead::askOnly, false };
 
-    enum class ShelfKind { low, high };
-
-    void ResetFilters();
     void PresetBanks();
 
-    void GetShelf (ShelfKind kind, int index, float& frequency, float& gain);
-    void SetShelf (ShelfKind kind, int index, float& frequency, float& gain, bool sendOnly);
-    std::array<Shelf, kShelfCount>& ShelvesOf (ShelfKind kind) { return kind == ShelfKind::low ? lowShelves : highShelves; }
-    static int SlotOf (ShelfKind kind, int index) { return kind == ShelfKind::low ? index : kFirstHighShelfSlot + index; }
-
-    // Sends the request built in message and tells whether it was accepted.
-    bool Send();
-    void SendFilter (int slot, const TwowayGen2Filters::Biquad& biquad, TwowayGen2Filters::Outcome outcome,
-                     const char* what, int number, float frequency);
-    // Shelves and notches with gain 0 dB at their stored frequencies (and Q).
-    void SendFlatShelf (ShelfKind kind, int index, bool sendOnly);
-    void SendFlatNotch (int index, bool sendOnly);
-
-    // A block's filter number line and the value lines after it.
-    bool LoadFilterLines (juce::InputStream& stream, const juce::String& key, int number, bool& blockEnded);
-
-    int optionalGain = 0;          // whole dB
-    int crossoverFrequency = kDefaultCrossoverHz;
     juce::String phaseCalibratedWith { kNoPartner };
-    std::array<Shelf, kShelfCount> lowShelves {};
-    std::array<Shelf, kShelfCount> highShelves {};
-    std::array<Notch, kNotchCount> notches {};
     Banks banks {};
-    Backup backup;
+    Banks backupBanks {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThreewayGen2)
 };

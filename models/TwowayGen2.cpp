@@ -4,111 +4,16 @@
 #include "network/kesKNetEngine.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace
 {
-    using TwowayGen2Filters::Outcome;
-
-    // Requests this family builds itself.
-    constexpr uint8_t kSettingsCommand = 0x10;
-    constexpr uint8_t kLevelParameter = 0x01;
-    constexpr uint8_t kStartupLevelSelector = 0x05;
-    constexpr uint8_t kStoreCommand = 0x15;
-    constexpr uint8_t kStoreSettings = 0x33;
-    constexpr uint8_t kStatusCommand = 0x55;
-    constexpr uint8_t kStatusSelector = 0x84;
-    constexpr uint8_t kRoutingCommand = 0x40;
-    constexpr uint8_t kQvzCommand = 0x3A;
-    constexpr uint8_t kLedSelector = 0x06;
     constexpr uint8_t kFullBandOff = 0x00;
-
-    // Status reply: eight status bytes from reply byte 2, then three bytes
-    // not used, then the value byte (tenths, sign removed).
-    constexpr int kStatusFirstByte = 2;
-    constexpr int kStatusByteCount = 8;
-    constexpr int kStatusValueByte = 13;
-    constexpr int kReplyTrailerBytes = 3;
-    constexpr int kStoredSwitchStatus = 3;     // bit 0
-    constexpr int kStoredSwitchStatusAlt = 0;  // bit 7
-    constexpr double kStatusValueScale = 10.0;
-
-    // Signal mode of the reference-level signal.
-    constexpr int kReferenceSignalLevel = 6;
 
     // The measurement runs full band.
     constexpr int kMeasurementCrossover = DeviceModel::kFullBandCrossover;
 
-    // The crossover travels in one byte.
-    constexpr int kMaxCrossoverHz = 255;
-
     const char* const kModels[] = { "K201A", "K202A", "K203A", "K204A", "K210A", "K216C", "K217A",
                                     "K224A", "K209A", "K238A", "K239B", "K239R", "K239" };
-
-    // Input routing rows: [a 40 00 f e g].
-    struct Route
-    {
-        int input;
-        uint8_t f, e, g;
-    };
-
-    constexpr Route kAnalogueRoutes[] = {
-        { 0, 0x00, 0x00, 0x00 }, { 1, 0x02, 0x00, 0x01 }, { 2, 0x02, 0x00, 0x02 },
-        { 3, 0x02, 0x00, 0x03 }, { 4, 0x01, 0x02, 0x00 },
-    };
-    constexpr Route kDigitalARoutes[] = {
-        { 0, 0x03, 0x00, 0x00 }, { 1, 0x03, 0x02, 0x01 }, { 2, 0x03, 0x02, 0x02 },
-        { 3, 0x03, 0x02, 0x03 }, { 4, 0x03, 0x02, 0x00 },
-    };
-    constexpr Route kDigitalBRoutes[] = {
-        { 0, 0x04, 0x00, 0x00 }, { 1, 0x04, 0x00, 0x01 }, { 2, 0x04, 0x00, 0x02 }, { 3, 0x04, 0x00, 0x03 },
-        { 4, 0x01, 0x02, 0x00 }, { 5, 0x04, 0x02, 0x01 }, { 6, 0x04, 0x02, 0x02 }, { 7, 0x04, 0x02, 0x03 },
-    };
-
-    template <size_t N>
-    const Route* FindRoute (const Route (&routes)[N], int input)
-    {
-        for (const auto& r : routes)
-            if (r.input == input)
-                return &r;
-        return nullptr;
-    }
-
-    bool AllFinite (std::initializer_list<double> values)
-    {
-        return std::all_of (values.begin(), values.end(), [] (double v) { return std::isfinite (v); });
-    }
-
-    void Log (const juce::String& text)
-    {
-        juce::Logger::writeToLog ("\t" + juce::String (TwowayGen2::kClassName) + ": " + text);
-    }
-
-    // Whole dB of the optional gain, inside the int range whatever the caller gave.
-    int WholeDb (float db)
-    {
-        const double whole = std::trunc ((double) db);
-        return (int) std::clamp (whole, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
-    }
-
-    void BuildStartupLevel (KNetMessage& message, uint8_t address, double db)
-    {
-        message.BeginRequest (address, kSettingsCommand);
-        message.request.AppendByte (kLevelParameter);
-        message.request.AppendByte (kStartupLevelSelector);
-        // Above 0 dB the 24-bit word would overflow: the start-up level is at most full scale.
-        KNetCommandBuilder::AppendGain24 (message.request, std::min (db, 0.0));
-        message.EndRequest();
-    }
-
-    void BuildStore (KNetMessage& message, uint8_t address)
-    {
-        message.BeginRequest (address, kStoreCommand);
-        message.request.AppendByte (kStoreSettings);
-        message.request.AppendByte (0x00);
-        message.EndRequest();
-    }
 }
 
 bool TwowayGen2::HandlesModel (const juce::String& model)
@@ -117,40 +22,25 @@ bool TwowayGen2::HandlesModel (const juce::String& model)
 }
 
 TwowayGen2::TwowayGen2()
+    : Gen2Monitor (kVariant)
 {
     className = kClassName;
-    ResetFilters();
     AddFamilyEditorRecords();
 }
 
 TwowayGen2::TwowayGen2 (const TwowayGen2& source, bool copyCalibration)
-    : DeviceModel (source, copyCalibration),
-      crossoverFrequency (source.crossoverFrequency)
+    : Gen2Monitor (source, copyCalibration, kVariant)
 {
     className = kClassName;
     if (copyCalibration)
     {
         const size_t records = std::min (source.editorFilters.size(), (size_t) 24);
         editorFilters.assign (source.editorFilters.begin(), source.editorFilters.begin() + (long) records);
-        lowShelves = source.lowShelves;
-        highShelves = source.highShelves;
-        notches = source.notches;
     }
     else
     {
-        ResetFilters();
         AddFamilyEditorRecords();
     }
-}
-
-void TwowayGen2::ResetFilters()
-{
-    for (auto& s : lowShelves)
-        s = { kDefaultLowShelfHz, 0.0f, kSampleRate };
-    for (auto& s : highShelves)
-        s = { kDefaultHighShelfHz, 0.0f, kSampleRate };
-    for (auto& n : notches)
-        n = Notch();
 }
 
 void TwowayGen2::AddFamilyEditorRecords()
@@ -170,360 +60,14 @@ void TwowayGen2::AddFamilyEditorRecords()
     };
 
     for (int i = 1; i <= kShelfCount; ++i)
-        add ("LPS", i, kDefaultLowShelfHz);
+        add ("LPS", i, Gen2Shelves::kDefaultLowHz);
     for (int i = 1; i <= kShelfCount; ++i)
-        add ("HPS", i, kDefaultHighShelfHz);
+        add ("HPS", i, Gen2Shelves::kDefaultHighHz);
     for (int i = 1; i <= kNotchCount; ++i)
         add (FilterRecord::kTypeNotch, i, 100.0 * i);
 }
 
-int TwowayGen2::GetSampleRateWord (int slot) const noexcept
-{
-    if (slot >= 0 && slot < kShelfCount)
-        return lowShelves[(size_t) slot].sampleRateWord;
-    if (slot >= kFirstHighShelfSlot && slot < kFirstNotchSlot)
-        return highShelves[(size_t) (slot - kFirstHighShelfSlot)].sampleRateWord;
-    if (slot >= kFirstNotchSlot && slot < kFilterSlotCount)
-        return notches[(size_t) (slot - kFirstNotchSlot)].sampleRateWord;
-    return 0;
-}
-
-bool TwowayGen2::Send()
-{
-    engine->Transact (message);
-    return message.IsAccepted();
-}
-
-// ---- level, delay, gain ---------------------------------------------------------
-
-void TwowayGen2::SetLevel (double db, bool sendOnly)
-{
-    if (! std::isfinite (db))
-    {
-        Log ("level is not a number: ignored");
-        return;
-    }
-    if (! sendOnly)
-        level = db;
-    if (! IsOnline())
-        return;
-
-    KNetCommandBuilder::SetLevel (message, (uint8_t) busAddress, (float) LevelToSend (db));
-    Send();
-}
-
-bool TwowayGen2::SetDelay (double ms, bool sendOnly)
-{
-    if (! std::isfinite (ms))
-    {
-        Log ("delay is not a number: ignored");
-        return false;
-    }
-    if (! sendOnly)
-        timeOfFlightDelay = std::clamp (ms, 0.0, kMaxDelayMs);
-    if (! IsOnline())
-        return false;
-
-    // The argument, not the limited value, with the video delay on top; the
-    // sum is limited again.
-    const float wire = std::clamp ((float) DelayToSend (ms), 0.0f, (float) kMaxDelayMs);
-    KNetCommandBuilder::SetDelay (message, (uint8_t) busAddress, wire);
-    return Send();
-}
-
-int TwowayGen2::GetDelayHeadroom()
-{
-    // An imported delay is stored as read; it may lie far outside 0..200.
-    const double headroom = std::trunc (kMaxDelayMs - timeOfFlightDelay);
-    return (int) std::clamp (headroom, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
-}
-
-void TwowayGen2::SetVideoDelay (int ms, bool sendOnly)
-{
-    if (sendOnly)
-    {
-        // Played with the video delay given, while the stored one stays.
-        const double stored = videoDelay;
-        videoDelay = ms;
-        SetDelay (timeOfFlightDelay, true);
-        videoDelay = stored;
-        return;
-    }
-    videoDelay = ms;
-    SetDelay (timeOfFlightDelay, false);
-}
-
-int TwowayGen2::GetVideoDelay()
-{
-    return (int) videoDelay;
-}
-
-bool TwowayGen2::SetOptionalGain (float db, bool sendOnly)
-{
-    if (! std::isfinite (db))
-    {
-        Log ("optional gain is not a number: ignored");
-        return false;
-    }
-    if (! sendOnly)
-        optionalGain = WholeDb (db);
-    if (! IsOnline())
-        return false;
-
-    KNetCommandBuilder::SetOptionalGain (message, (uint8_t) busAddress, db);
-    return Send();
-}
-
-bool TwowayGen2::GetOptionalGain (float& db)
-{
-    db = (float) optionalGain;
-    return false;
-}
-
-bool TwowayGen2::SetCrossover (int hz, bool sendOnly)
-{
-    if (hz < 0 || hz > kMaxCrossoverHz)
-    {
-        Log (juce::String::formatted ("crossover of %d Hz cannot be sent: ignored", hz));
-        return false;
-    }
-    if (! sendOnly)
-        crossoverFrequency = hz;
-    if (! IsOnline())
-        return false;
-
-    KNetCommandBuilder::SetCrossoverGen2 (message, (uint8_t) busAddress, hz);
-    return Send();
-}
-
-bool TwowayGen2::SetStartupLevel (double db)
-{
-    if (std::isnan (db))
-    {
-        Log ("start-up level is not a number: ignored");
-        return false;
-    }
-    if (! IsOnline())
-        return false;
-    BuildStartupLevel (message, (uint8_t) busAddress, db);
-    return Send();
-}
-
-// ---- filters --------------------------------------------------------------------
-
-void TwowayGen2::SendFilter (int slot, const TwowayGen2Filters::Biquad& biquad, Outcome outcome,
-                             const char* what, int number, float frequency)
-{
-    if (outcome == Outcome::notRunnable)
-        Log (juce::String::formatted ("%s %d at %g Hz cannot run at %d Hz: sent flat", what, number, (double) frequency, kSampleRate));
-    TwowayGen2Filters::BuildWrite (message, (uint8_t) busAddress, (uint8_t) slot, biquad);
-    Send();
-}
-
-void TwowayGen2::SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly)
-{
-    if (index < 0 || index >= kNotchCount)
-    {
-        Log (juce::String::formatted ("there is no notch %d: ignored", index + 1));
-        return;
-    }
-    if (! AllFinite ({ frequency, gain, q }))
-    {
-        Log (juce::String::formatted ("notch %d is not a number: ignored", index + 1));
-        return;
-    }
-
-    gain = std::min (gain, kMaxNotchGainDb);
-    if (q > kMaxNotchQ)
-        q = kMaxNotchQ;
-    else if (q <= 0.0f)
-        q = kMinNotchQ;
-
-    auto& notch = notches[(size_t) index];
-    if (! sendOnly)
-    {
-        notch.frequency = frequency;
-        notch.gain = gain;
-        notch.q = q;
-    }
-    notch.sampleRateWord = kSampleRate;
-    if (! IsOnline())
-        return;
-
-    Outcome outcome;
-    const auto biquad = TwowayGen2Filters::Peaking (frequency, gain, q, kSampleRate, outcome);
-    SendFilter (kFirstNotchSlot + index, biquad, outcome, "notch", index + 1, frequency);
-}
-
-void TwowayGen2::SetLowShelf (int index, float& frequency, float& gain, bool sendOnly)
-{
-    SetShelf (ShelfKind::low, index, frequency, gain, sendOnly);
-}
-
-void TwowayGen2::SetHighShelf (int index, float& frequency, float& gain, bool sendOnly)
-{
-    SetShelf (ShelfKind::high, index, frequency, gain, sendOnly);
-}
-
-void TwowayGen2::SetShelf (ShelfKind kind, int index, float& frequency, float& gain, bool sendOnly)
-{
-    const char* name = kind == ShelfKind::low ? "low shelf" : "high shelf";
-    if (index < 0 || index >= kShelfCount)
-    {
-        Log (juce::String::formatted ("there is no %s %d: ignored", name, index + 1));
-        return;
-    }
-    if (! AllFinite ({ frequency, gain }))
-    {
-        Log (juce::String::formatted ("%s %d is not a number: ignored", name, index + 1));
-        return;
-    }
-
-    gain = std::min (gain, index == 0 ? kMaxFirstShelfGainDb : kMaxSecondShelfGainDb);
-
-    auto& shelf = ShelvesOf (kind)[(size_t) index];
-    if (! sendOnly)
-    {
-        shelf.frequency = frequency;
-        shelf.gain = gain;
-    }
-    shelf.sampleRateWord = kSampleRate;
-    if (! IsOnline())
-        return;
-
-    Outcome outcome;
-    const auto biquad = kind == ShelfKind::low
-                            ? TwowayGen2Filters::LowShelf (frequency, gain, TwowayGen2Filters::kGentleShelfQ, kSampleRate, outcome)
-                            : TwowayGen2Filters::HighShelf (frequency, gain, TwowayGen2Filters::kSteepShelfQ, kSampleRate, outcome);
-    SendFilter (SlotOf (kind, index), biquad, outcome, name, index + 1, frequency);
-}
-
-void TwowayGen2::GetLowShelf (int index, float& frequency, float& gain)
-{
-    GetShelf (ShelfKind::low, index, frequency, gain);
-}
-
-void TwowayGen2::GetHighShelf (int index, float& frequency, float& gain)
-{
-    GetShelf (ShelfKind::high, index, frequency, gain);
-}
-
-void TwowayGen2::GetShelf (ShelfKind kind, int index, float& frequency, float& gain)
-{
-    if (index < 0 || index >= kShelfCount)
-        return;
-
-    auto& shelf = ShelvesOf (kind)[(size_t) index];
-    // A word of 0 came from a setup file: ask the loudspeaker once more.
-    if (shelf.sampleRateWord == 0 && IsOnline())
-    {
-        TwowayGen2Filters::BuildRead (message, (uint8_t) busAddress, (uint8_t) SlotOf (kind, index));
-        engine->Transact (message);
-        int rate = 0;
-        if (TwowayGen2Filters::ReadSampleRate (message, rate))
-            shelf.sampleRateWord = rate;
-    }
-    frequency = shelf.frequency;
-    gain = shelf.gain;
-}
-
-void TwowayGen2::GetNotch (int index, float& frequency, float& gain, float& q)
-{
-    if (index < 0 || index >= kNotchCount)
-        return;
-
-    auto& notch = notches[(size_t) index];
-    if (notch.sampleRateWord == 0 && IsOnline())
-    {
-        // Notches always run at the processing rate; the read only wakes the slot.
-        notch.sampleRateWord = kSampleRate;
-        TwowayGen2Filters::BuildRead (message, (uint8_t) busAddress, (uint8_t) (kFirstNotchSlot + index));
-        engine->Transact (message);
-    }
-    frequency = notch.frequency;
-    gain = notch.gain;
-    q = notch.q;
-}
-
-std::vector<FilterRecord> TwowayGen2::GetFilters()
-{
-    std::vector<FilterRecord> list;
-    list.reserve ((size_t) kFilterSlotCount);
-
-    auto add = [&list] (const char* type, float frequency, float gain, float q, int rate)
-    {
-        FilterRecord r;
-        r.index = (int) list.size();
-        r.scope = FilterRecord::kScopeDevice;
-        r.type = type;
-        r.frequency = frequency;
-        r.gain = gain;
-        r.q = q;
-        r.sampleRate = rate;
-        r.ComputeCoefficients();
-        list.push_back (r);
-    };
-
-    // The drawing uses Q 0.5 for both shelf kinds.
-    constexpr float kDrawnShelfQ = 0.5f;
-    for (auto& s : lowShelves)
-        add (FilterRecord::kTypeLowShelf, s.frequency, s.gain, kDrawnShelfQ, s.sampleRateWord);
-    for (auto& s : highShelves)
-        add (FilterRecord::kTypeHighShelf, s.frequency, s.gain, kDrawnShelfQ, s.sampleRateWord);
-    for (auto& n : notches)
-        add (FilterRecord::kTypeNotch, n.frequency, n.gain, n.q, n.sampleRateWord);
-    return list;
-}
-
-// ---- routing, signal modes, measurement -----------------------------------------
-
-bool TwowayGen2::SetInput (int newInput, bool digitalA, bool digitalB, bool send, bool sendOnly)
-{
-    if (! sendOnly)
-        input = newInput;
-    if (! send || ! IsOnline())
-        return false;
-
-    const Route* route = digitalB ? FindRoute (kDigitalBRoutes, newInput)
-                       : digitalA ? FindRoute (kDigitalARoutes, newInput)
-                                  : FindRoute (kAnalogueRoutes, newInput);
-    if (route == nullptr)
-    {
-        Log (juce::String::formatted ("input %d has no routing: nothing sent", newInput));
-        return false;
-    }
-
-    message.BeginRequest ((uint8_t) busAddress, kRoutingCommand);
-    message.request.AppendByte (0x00);
-    message.request.AppendByte (route->f);
-    message.request.AppendByte (route->e);
-    message.request.AppendByte (route->g);
-    message.EndRequest();
-    return Send();
-}
-
-void TwowayGen2::SetAesChannels (int channel1, int, int, int, bool, bool sendOnly)
-{
-    if (! sendOnly)
-        aesChannels[0] = channel1;
-}
-
-bool TwowayGen2::SetOutputMode (bool f1, bool f2, bool f3, bool f4, bool f5, bool f6, bool f7, bool f8, bool f9,
-                                int outputLevel, int tone)
-{
-    if (! IsOnline())
-        return false;
-    if (f1)
-        SetOptionalGain (0.0f, true);
-    KNetCommandBuilder::SetSignalModeGen2 (message, (uint8_t) busAddress, f1, f2, f3, f4, f5, f6, f7, f8, f9,
-                                           false, false, outputLevel, tone);
-    return Send();
-}
-
-bool TwowayGen2::SetReferenceSignal (bool on)
-{
-    return SetOutputMode (false, on, false, false, false, false, false, false, false, kReferenceSignalLevel, 0);
-}
+// ---- measurement ------------------------------------------------------------------
 
 bool TwowayGen2::PrepareMeasurement (float masterLevelDb, double, bool bypass, bool measurementCrossover)
 {
@@ -553,23 +97,7 @@ void TwowayGen2::SetCalibrationBypass (bool full, double, bool)
         SetOptionalGain (0.0f, true);
     }
 
-    // Neutral filters, played from copies: a send-only call must not touch
-    // the stored values, not even by limiting them.
-    for (int i = 0; i < kShelfCount; ++i)
-    {
-        float frequency = lowShelves[(size_t) i].frequency, gain = 0.0f;
-        SetLowShelf (i, frequency, gain, true);
-    }
-    for (int i = 0; i < kShelfCount; ++i)
-    {
-        float frequency = highShelves[(size_t) i].frequency, gain = 0.0f;
-        SetHighShelf (i, frequency, gain, true);
-    }
-    for (int i = 0; i < kNotchCount; ++i)
-    {
-        float frequency = notches[(size_t) i].frequency, gain = 0.0f, q = notches[(size_t) i].q;
-        SetNotch (i, frequency, gain, q, true);
-    }
+    SendFlatFilters();
 }
 
 // ---- everything at once -----------------------------------------------------------
@@ -590,21 +118,8 @@ void TwowayGen2::SendAllSettings()
     SetDelay (timeOfFlightDelay, false);
     SetLevel (level, false);
     SetOptionalGain ((float) optionalGain, false);
-    for (int i = 0; i < kShelfCount; ++i)
-    {
-        auto s = lowShelves[(size_t) i];
-        SetLowShelf (i, s.frequency, s.gain, false);
-    }
-    for (int i = 0; i < kShelfCount; ++i)
-    {
-        auto s = highShelves[(size_t) i];
-        SetHighShelf (i, s.frequency, s.gain, false);
-    }
-    for (int i = 0; i < kNotchCount; ++i)
-    {
-        auto n = notches[(size_t) i];
-        SetNotch (i, n.frequency, n.gain, n.q, false);
-    }
+    shelves.SendStored();
+    notches.SendStored();
     SetCrossover (crossoverFrequency, false);
 
     if (IsOnline())
@@ -612,151 +127,4 @@ void TwowayGen2::SendAllSettings()
         KNetCommandBuilder::SetMonitorFullBand (message, (uint8_t) busAddress, kFullBandOff);
         Send();
     }
-}
-
-void TwowayGen2::BackupSettings()
-{
-    backupLevel = level;
-    backupDelay = timeOfFlightDelay;
-    backup.optionalGain = optionalGain;
-    backup.crossoverFrequency = crossoverFrequency;
-    backup.lowShelves = lowShelves;
-    backup.highShelves = highShelves;
-    backup.notches = notches;
-}
-
-void TwowayGen2::RestoreSettings()
-{
-    level = backupLevel;
-    timeOfFlightDelay = backupDelay;
-    optionalGain = backup.optionalGain;
-    crossoverFrequency = backup.crossoverFrequency;
-
-    // The sample-rate words are the loudspeaker's, not part of the settings.
-    auto restoreShelves = [] (std::array<Shelf, kShelfCount>& live, const std::array<Shelf, kShelfCount>& saved)
-    {
-        for (size_t i = 0; i < live.size(); ++i)
-        {
-            live[i].frequency = saved[i].frequency;
-            live[i].gain = saved[i].gain;
-        }
-    };
-    restoreShelves (lowShelves, backup.lowShelves);
-    restoreShelves (highShelves, backup.highShelves);
-    for (size_t i = 0; i < notches.size(); ++i)
-    {
-        notches[i].frequency = backup.notches[i].frequency;
-        notches[i].gain = backup.notches[i].gain;
-        notches[i].q = backup.notches[i].q;
-    }
-}
-
-// ---- loudspeaker memory, status, power saving -----------------------------------------
-
-bool TwowayGen2::StoreSettings()
-{
-    if (! IsOnline())
-        return false;
-    BuildStore (message, (uint8_t) busAddress);
-    return Send();
-}
-
-bool TwowayGen2::StoreSettingsWithLevelOffset (float, float offsetDb)
-{
-    if (! std::isfinite (offsetDb))
-    {
-        Log ("level offset is not a number: nothing stored");
-        return false;
-    }
-    if (! IsOnline())
-        return false;
-    SetLevel (level + offsetDb, true);
-    BuildStore (message, (uint8_t) busAddress);
-    return Send();
-}
-
-bool TwowayGen2::StoreDefaults()
-{
-    if (! IsOnline())
-        return false;
-
-    // Each step only after the loudspeaker took the one before.
-    BuildStartupLevel (message, (uint8_t) busAddress, 0.0);
-    if (! Send())
-        return false;
-    KNetCommandBuilder::SetQvzDelay (message, (uint8_t) busAddress, 0);
-    if (! Send())
-        return false;
-    KNetCommandBuilder::SetQvzSensitivity (message, (uint8_t) busAddress, kQvzSensitivityLow);
-    if (! Send())
-        return false;
-    // The memory keeps a full-band monitor; the live crossover comes back after it.
-    if (! SetCrossover (kFullBandCrossover, true))
-        return false;
-    BuildStore (message, (uint8_t) busAddress);
-    if (! Send())
-        return false;
-    SetCrossover (crossoverFrequency, true);
-    return true;
-}
-
-bool TwowayGen2::ReadStatus (int status[8], double& value)
-{
-    if (! IsOnline())
-        return false;
-
-    message.BeginRequest ((uint8_t) busAddress, kStatusCommand);
-    message.request.AppendByte (kStatusSelector);
-    message.EndRequest();
-    if (! Send())
-        return false;
-
-    const auto& r = message.response;
-    if (r.length - kReplyTrailerBytes <= kStatusValueByte)
-    {
-        Log (juce::String::formatted ("status reply of %d bytes is too short: ignored", r.length));
-        return false;
-    }
-    for (int i = 0; i < kStatusByteCount; ++i)
-        status[i] = r.data[(size_t) (kStatusFirstByte + i)];
-    value = -(double) r.data[(size_t) kStatusValueByte] / kStatusValueScale;
-    return true;
-}
-
-bool TwowayGen2::IsStoredSwitchOn()
-{
-    int status[kStatusByteCount] {};
-    double value = 0.0;
-    if (! ReadStatus (status, value))
-        return false;
-    return (status[kStoredSwitchStatus] & 0x01) != 0 || (status[kStoredSwitchStatusAlt] & 0x80) != 0;
-}
-
-bool TwowayGen2::SetQVZ (int delay, int sensitivity)
-{
-    if (! IsOnline())
-        return false;
-    KNetCommandBuilder::SetQvzDelay (message, (uint8_t) busAddress, delay);
-    if (! Send())
-        return false;
-    const int word = sensitivity == 0 ? kQvzSensitivityLow : sensitivity == 1 ? kQvzSensitivityMedium : kQvzSensitivityHigh;
-    KNetCommandBuilder::SetQvzSensitivity (message, (uint8_t) busAddress, word);
-    return Send();
-}
-
-bool TwowayGen2::SetLEDDisable (int value)
-{
-    if (! IsOnline())
-        return false;
-    message.BeginRequest ((uint8_t) busAddress, kQvzCommand);
-    message.request.AppendByte (kLedSelector);
-    message.request.AppendByte ((uint8_t) value);
-    message.EndRequest();
-    return Send();
-}
-
-bool TwowayGen2::GetSystemLatency (double& seconds)
-{
-    seconds = kSystemLatencySeconds;
-    return true;
 }

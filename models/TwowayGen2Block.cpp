@@ -20,13 +20,6 @@ namespace
         constexpr const char* kInput = "Input";
         constexpr const char* kAesChannel = "Input1_AES_EBUChannel";
         constexpr const char* kCrossover = "CrossoverFrequency(Hz)";
-        constexpr const char* kLowShelf = "LP_Shelve";
-        constexpr const char* kHighShelf = "HP_Shelve";
-        constexpr const char* kNotch = "Notch";
-        constexpr const char* kFrequency = "Frequency";
-        constexpr const char* kGain = "Gain";
-        constexpr const char* kQ = "Q_Value";
-        constexpr const char* kSampleRate = "SR";
     }
 
     // The shared keys this family keeps (GroupDelayCompensation is not one).
@@ -37,10 +30,6 @@ namespace
     {
         return juce::String (key) + ":";
     }
-
-    // Value lines after a shelf's and a notch's number line.
-    constexpr int kShelfValueLines = 3;   // frequency, gain, sample-rate word
-    constexpr int kNotchValueLines = 4;   // frequency, gain, Q, sample-rate word
 }
 
 bool TwowayGen2::SaveBlock (juce::OutputStream& stream)
@@ -58,30 +47,7 @@ bool TwowayGen2::SaveBlock (juce::OutputStream& stream)
            && WriteInteger (stream, Line (Keys::kAesChannel), aesChannels[0])
            && WriteInteger (stream, Line (Keys::kCrossover), crossoverFrequency);
 
-    auto writeShelves = [&] (const char* key, const std::array<Shelf, kShelfCount>& shelves)
-    {
-        for (int n = 0; n < kShelfCount && ok; ++n)
-        {
-            const auto& s = shelves[(size_t) n];
-            ok = WriteInteger (stream, Line (key), n + 1)
-              && WriteNumber (stream, Line (Keys::kFrequency), s.frequency)
-              && WriteNumber (stream, Line (Keys::kGain), s.gain)
-              && WriteInteger (stream, Line (Keys::kSampleRate), s.sampleRateWord);
-        }
-    };
-    writeShelves (Keys::kLowShelf, lowShelves);
-    writeShelves (Keys::kHighShelf, highShelves);
-
-    for (int n = 0; n < kNotchCount && ok; ++n)
-    {
-        const auto& notch = notches[(size_t) n];
-        ok = WriteInteger (stream, Line (Keys::kNotch), n + 1)
-          && WriteNumber (stream, Line (Keys::kFrequency), notch.frequency)
-          && WriteNumber (stream, Line (Keys::kGain), notch.gain)
-          && WriteNumber (stream, Line (Keys::kQ), notch.q)
-          && WriteInteger (stream, Line (Keys::kSampleRate), notch.sampleRateWord);
-    }
-
+    ok = ok && SaveFilterLines (stream);
     return ok && WriteBlockEnd (stream);
 }
 
@@ -101,49 +67,12 @@ bool TwowayGen2::LoadBlock (juce::InputStream& stream)
             aesChannels[0] = ModelBlockFormat::ParseInteger (value);
         else if (key == Keys::kCrossover)
             crossoverFrequency = ModelBlockFormat::ParseInteger (value);
-        else if (key == Keys::kLowShelf || key == Keys::kHighShelf || key == Keys::kNotch)
+        else if (IsFilterKey (key))
         {
             bool blockEnded = false;
-            if (! LoadFilterLines (stream, key, ModelBlockFormat::ParseInteger (value), blockEnded))
+            if (! LoadFilterLines (stream, key, value, blockEnded))
                 return blockEnded;
         }
     }
     return false;
-}
-
-bool TwowayGen2::LoadFilterLines (juce::InputStream& stream, const juce::String& key, int number, bool& blockEnded)
-{
-    const bool isNotch = key == Keys::kNotch;
-    juce::StringArray values;
-    if (! ReadFollowingValues (stream, isNotch ? kNotchValueLines : kShelfValueLines, values, blockEnded))
-        return false;
-
-    // A number the family has no filter for: its value lines are passed over.
-    const int index = number - 1;
-    const int count = isNotch ? kNotchCount : kShelfCount;
-    if (index < 0 || index >= count)
-    {
-        juce::Logger::writeToLog ("\t" + juce::String (kClassName) + ": setup file names " + key + " "
-                                  + juce::String (number) + ", which this loudspeaker does not have: skipped");
-        return true;
-    }
-
-    const float frequency = (float) ParseNumber (values[0]);
-    const float gain = (float) ParseNumber (values[1]);
-    if (isNotch)
-    {
-        auto& n = notches[(size_t) index];
-        n.frequency = frequency;
-        n.gain = gain;
-        n.q = (float) ParseNumber (values[2]);
-        n.sampleRateWord = ModelBlockFormat::ParseInteger (values[3]);
-    }
-    else
-    {
-        auto& s = (key == Keys::kLowShelf ? lowShelves : highShelves)[(size_t) index];
-        s.frequency = frequency;
-        s.gain = gain;
-        s.sampleRateWord = ModelBlockFormat::ParseInteger (values[2]);
-    }
-    return true;
 }

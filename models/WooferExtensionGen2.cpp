@@ -14,28 +14,11 @@ namespace
     using TwowayGen2Filters::Biquad;
     using TwowayGen2Filters::Outcome;
 
-    // Requests this family builds itself.
-    constexpr uint8_t kSettingsCommand = 0x10;
-    constexpr uint8_t kLevelParameter = 0x01;
-    constexpr uint8_t kStartupLevelSelector = 0x05;
-    constexpr uint8_t kStoreCommand = 0x15;
-    constexpr uint8_t kStoreSettings = 0x33;
-    constexpr uint8_t kStatusCommand = 0x55;
-    constexpr uint8_t kStatusSelector = 0x84;
-    constexpr uint8_t kRoutingCommand = 0x40;
-    constexpr uint8_t kQvzCommand = 0x3A;
-    constexpr uint8_t kLedSelector = 0x06;
     constexpr uint8_t kFullBandOff = 0x00;
 
-    // Status reply: eight status bytes from reply byte 2, then three bytes
-    // not used, then the value byte (tenths, sign removed).
-    constexpr int kStatusFirstByte = 2;
-    constexpr int kStatusByteCount = 8;
-    constexpr int kStatusValueByte = 13;
-    constexpr int kReplyTrailerBytes = 3;
-    constexpr int kStoredSwitchStatus = 3;     // bit 2
+    // The status byte and bit of the stored-settings switch.
+    constexpr int kStoredSwitchStatus = 3;
     constexpr int kStoredSwitchBit = 0x04;
-    constexpr double kStatusValueScale = 10.0;
 
     // Pauses the processor needs: after the delay, before the filters of a
     // full push; after level and delay, before the woofer-system measurement.
@@ -44,7 +27,7 @@ namespace
 
     const char* const kModels[] = { "K236A", "K237A" };
 
-    // Input routing [a 40 00 d e f] for inputs 0 to 4.
+    // Input routing [a 40 00 d e f] for inputs 0 to 4 (digital B has rows of its own).
     struct Route
     {
         uint8_t d, e, f;
@@ -61,44 +44,9 @@ namespace
         { 0x04, 0x00, 0x00 }, { 0x04, 0x02, 0x01 }, { 0x04, 0x02, 0x02 }, { 0x04, 0x02, 0x03 }, { 0x04, 0x02, 0x00 },
     };
 
-    bool AllFinite (std::initializer_list<double> values)
-    {
-        return std::all_of (values.begin(), values.end(), [] (double v) { return std::isfinite (v); });
-    }
-
-    bool AllFinite (const FilterBankEntry& entry)
+    bool TermsFinite (const FilterBankEntry& entry)
     {
         return std::all_of (entry.coefficients.begin(), entry.coefficients.end(), [] (float t) { return std::isfinite (t); });
-    }
-
-    void Log (const juce::String& text)
-    {
-        juce::Logger::writeToLog ("\t" + juce::String (WooferExtensionGen2::kClassName) + ": " + text);
-    }
-
-    // Whole dB of the optional gain, inside the int range whatever the caller gave.
-    int WholeDb (float db)
-    {
-        const double whole = std::trunc ((double) db);
-        return (int) std::clamp (whole, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
-    }
-
-    void BuildStartupLevel (KNetMessage& message, uint8_t address, double db)
-    {
-        message.BeginRequest (address, kSettingsCommand);
-        message.request.AppendByte (kLevelParameter);
-        message.request.AppendByte (kStartupLevelSelector);
-        // Above 0 dB the 24-bit word would overflow: the start-up level is at most full scale.
-        KNetCommandBuilder::AppendGain24 (message.request, std::min (db, 0.0));
-        message.EndRequest();
-    }
-
-    void BuildStore (KNetMessage& message, uint8_t address)
-    {
-        message.BeginRequest (address, kStoreCommand);
-        message.request.AppendByte (kStoreSettings);
-        message.request.AppendByte (0x00);
-        message.EndRequest();
     }
 
     FilterBankEntry PresetEntry (int index, const WooferExtensionGen2Presets::Row& row)
@@ -208,85 +156,18 @@ int WooferExtensionGen2::GetSampleRateWord (int slot) const noexcept
     return 0;
 }
 
-bool WooferExtensionGen2::Send()
-{
-    engine->Transact (message);
-    return message.IsAccepted();
-}
-
 // ---- level, delay, gain ---------------------------------------------------------
-
-void WooferExtensionGen2::SetLevel (double db, bool sendOnly)
-{
-    if (! std::isfinite (db))
-    {
-        Log ("level is not a number: ignored");
-        return;
-    }
-    if (! sendOnly)
-        level = db;
-    if (! IsOnline())
-        return;
-
-    KNetCommandBuilder::SetLevel (message, (uint8_t) busAddress, (float) LevelToSend (db));
-    Send();
-}
 
 bool WooferExtensionGen2::SetDelay (double ms, bool sendOnly)
 {
-    if (! std::isfinite (ms))
-    {
-        Log ("delay is not a number: ignored");
-        return false;
-    }
-    if (! sendOnly)
-        timeOfFlightDelay = std::clamp (ms, 0.0, kMaxDelayMs);
-    if (! IsOnline())
-        return false;
-
-    const float wire = std::clamp ((float) (ms + videoDelay), 0.0f, (float) kMaxDelayMs);
-    KNetCommandBuilder::SetDelay (message, (uint8_t) busAddress, wire);
-    return Send();
-}
-
-int WooferExtensionGen2::GetDelayHeadroom()
-{
-    const double headroom = std::trunc (kMaxDelayMs - timeOfFlightDelay);
-    return (int) std::clamp (headroom, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
-}
-
-void WooferExtensionGen2::SetVideoDelay (int ms, bool sendOnly)
-{
-    if (sendOnly)
-    {
-        // Played with the video delay given, while the stored one stays.
-        const double stored = videoDelay;
-        videoDelay = ms;
-        SetDelay (timeOfFlightDelay, true);
-        videoDelay = stored;
-        return;
-    }
-    videoDelay = ms;
-    SetDelay (timeOfFlightDelay, false);
-}
-
-int WooferExtensionGen2::GetVideoDelay()
-{
-    return (int) videoDelay;
+    return TakeDelay (ms, sendOnly, kMaxDelayMs)
+        && SendDelay (std::clamp ((float) (ms + videoDelay), 0.0f, (float) kMaxDelayMs));
 }
 
 bool WooferExtensionGen2::SetOptionalGain (float db, bool sendOnly)
 {
-    if (! std::isfinite (db))
-    {
-        Log ("optional gain is not a number: ignored");
+    if (! TakeOptionalGain (db, sendOnly, optionalGain))
         return false;
-    }
-    if (! sendOnly)
-        optionalGain = WholeDb (db);
-    if (! IsOnline())
-        return false;
-
     KNetCommandBuilder::SetOptionalGain (message, (uint8_t) busAddress, db);
     return Send();
 }
@@ -311,19 +192,10 @@ bool WooferExtensionGen2::SetCrossover (int, bool sendOnly)
 
 bool WooferExtensionGen2::SetStartupLevel (double db)
 {
-    if (std::isnan (db))
-    {
-        Log ("start-up level is not a number: ignored");
-        return false;
-    }
-    if (! IsOnline())
-        return false;
-    BuildStartupLevel (message, (uint8_t) busAddress, db);
-    if (! Send())
+    if (! CanSendStartupLevel (db))
         return false;
     // These loudspeakers take the start-up level only from their memory.
-    BuildStore (message, (uint8_t) busAddress);
-    return Send();
+    return requests.SendStartupLevel (db) && requests.SendStore();
 }
 
 // ---- bass extension, partner, ratings ---------------------------------------------------
@@ -559,7 +431,7 @@ bool WooferExtensionGen2::SetBankEntry (BankKind kind, int index, const FilterBa
         Log (juce::String::formatted ("%s %d (index %d) does not exist: ignored", name, index, (int) entry.index));
         return false;
     }
-    if (! AllFinite (entry))
+    if (! TermsFinite (entry))
     {
         Log (juce::String::formatted ("%s %d is not a number: ignored", name, index));
         return false;
@@ -584,7 +456,7 @@ bool WooferExtensionGen2::SetSlotEntry (int index, const FilterBankEntry& entry,
         Log (juce::String::formatted ("slot entry %d does not exist: ignored", index));
         return false;
     }
-    if (! AllFinite (entry))
+    if (! TermsFinite (entry))
     {
         Log (juce::String::formatted ("slot entry %d is not a number: ignored", index));
         return false;
@@ -648,13 +520,7 @@ bool WooferExtensionGen2::SetInput (int newInput, bool digitalA, bool digitalB, 
     }
 
     const auto& route = digitalA ? kDigitalARoutes[newInput] : digitalB ? kDigitalBRoutes[newInput] : kAnalogueRoutes[newInput];
-    message.BeginRequest ((uint8_t) busAddress, kRoutingCommand);
-    message.request.AppendByte (0x00);
-    message.request.AppendByte (route.d);
-    message.request.AppendByte (route.e);
-    message.request.AppendByte (route.f);
-    message.EndRequest();
-    return Send();
+    return requests.SendRouting (0x00, route.d, route.e, route.f);
 }
 
 void WooferExtensionGen2::SetAesChannels (int channel1, int, int, int, bool, bool sendOnly)
@@ -851,49 +717,23 @@ void WooferExtensionGen2::RestoreSettings()
 
 bool WooferExtensionGen2::StoreSettings()
 {
-    if (! IsOnline())
-        return false;
-    BuildStore (message, (uint8_t) busAddress);
-    return Send();
+    return IsOnline() && requests.SendStore();
 }
 
 bool WooferExtensionGen2::StoreSettingsWithLevelOffset (float, float offsetDb)
 {
-    if (! std::isfinite (offsetDb))
-    {
-        Log ("level offset is not a number: nothing stored");
-        return false;
-    }
-    if (! IsOnline())
-        return false;
-    SetLevel (level + offsetDb, true);
-    BuildStore (message, (uint8_t) busAddress);
-    return Send();
+    return PlayLevelOffset (offsetDb) && requests.SendStore();
 }
 
 bool WooferExtensionGen2::StoreDefaults()
 {
-    if (! IsOnline())
-        return false;
-
-    // Each step only after the loudspeaker took the one before.
-    BuildStartupLevel (message, (uint8_t) busAddress, 0.0);
-    if (! Send())
-        return false;
-    KNetCommandBuilder::SetQvzDelay (message, (uint8_t) busAddress, 0);
-    if (! Send())
-        return false;
-    KNetCommandBuilder::SetQvzSensitivity (message, (uint8_t) busAddress, kQvzSensitivityLow);
-    if (! Send())
-        return false;
-    if (! SetCrossover (kFullBandCrossover, true))
+    if (! IsOnline() || ! requests.SendStoreDefaultsStart() || ! SetCrossover (kFullBandCrossover, true))
         return false;
 
     // The memory keeps the extension switched off; the model keeps its own.
     SetBassExtensionMode (kModeOff, true);
     SetBassExtensionXO (kStoredDefaultsExtensionHz, true);
-    BuildStore (message, (uint8_t) busAddress);
-    if (! Send())
+    if (! requests.SendStore())
         return false;
 
     // Back to what the model holds, calibration included.
@@ -905,30 +745,12 @@ bool WooferExtensionGen2::StoreDefaults()
 
 bool WooferExtensionGen2::ReadStatus (int status[8], double& value)
 {
-    if (! IsOnline())
-        return false;
-
-    message.BeginRequest ((uint8_t) busAddress, kStatusCommand);
-    message.request.AppendByte (kStatusSelector);
-    message.EndRequest();
-    if (! Send())
-        return false;
-
-    const auto& r = message.response;
-    if (r.length - kReplyTrailerBytes <= kStatusValueByte)
-    {
-        Log (juce::String::formatted ("status reply of %d bytes is too short: ignored", r.length));
-        return false;
-    }
-    for (int i = 0; i < kStatusByteCount; ++i)
-        status[i] = r.data[(size_t) (kStatusFirstByte + i)];
-    value = -(double) r.data[(size_t) kStatusValueByte] / kStatusValueScale;
-    return true;
+    return IsOnline() && requests.ReadStatus (status, value);
 }
 
 bool WooferExtensionGen2::IsStoredSwitchOn()
 {
-    int status[kStatusByteCount] {};
+    int status[Gen2Requests::kStatusByteCount] {};
     double value = 0.0;
     if (! ReadStatus (status, value))
         return false;
@@ -937,25 +759,12 @@ bool WooferExtensionGen2::IsStoredSwitchOn()
 
 bool WooferExtensionGen2::SetQVZ (int delay, int sensitivity)
 {
-    if (! IsOnline())
-        return false;
-    KNetCommandBuilder::SetQvzDelay (message, (uint8_t) busAddress, delay);
-    if (! Send())
-        return false;
-    const int word = sensitivity == 0 ? kQvzSensitivityLow : sensitivity == 1 ? kQvzSensitivityMedium : kQvzSensitivityHigh;
-    KNetCommandBuilder::SetQvzSensitivity (message, (uint8_t) busAddress, word);
-    return Send();
+    return IsOnline() && requests.SendQvz (delay, sensitivity);
 }
 
 bool WooferExtensionGen2::SetLEDDisable (int value)
 {
-    if (! IsOnline())
-        return false;
-    message.BeginRequest ((uint8_t) busAddress, kQvzCommand);
-    message.request.AppendByte (kLedSelector);
-    message.request.AppendByte ((uint8_t) value);
-    message.EndRequest();
-    return Send();
+    return IsOnline() && requests.SendLedDisable (value);
 }
 
 bool WooferExtensionGen2::GetSystemLatency (double& seconds)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceModel.h"
+#include "Gen2Requests.h"
 #include "FilterBank.h"
 #include "TwowayGen2Filters.h"
 
@@ -57,11 +58,6 @@ public:
     static constexpr int kStoredDefaultsExtensionHz = 200;
     static constexpr float kMeasurementOptionalGainDb = 6.0f;
 
-    // QVZ sensitivity words for the sensitivity settings 0, 1 and anything else.
-    static constexpr int kQvzSensitivityLow = -75;
-    static constexpr int kQvzSensitivityMedium = -68;
-    static constexpr int kQvzSensitivityHigh = -61;
-
     // Whether a node of this Model text gets this family's model.
     static bool HandlesModel (const juce::String& model);
 
@@ -94,7 +90,7 @@ public:
     bool SetOutputMode (bool f1, bool f2, bool f3, bool f4, bool f5, bool f6, bool f7, bool f8, bool f9,
                         int level, int tone) override;
 
-    void SetLevel (double db, bool sendOnly) override;
+    void SetLevel (double db, bool sendOnly) override { StoreAndSendLevel (db, sendOnly); }
     double GetLevel() override { return level; }
     void SetCalibrationLevel (double db) override { calibrationLevel = db; }
     double GetCalibrationLevel() override { return CalibrationLevelOrZero(); }
@@ -114,9 +110,9 @@ public:
     // Gain and Q are not limited; a Q of 0 or less is kept, and played, as 1.
     void SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly) override;
 
-    int GetDelayHeadroom() override;
-    void SetVideoDelay (int ms, bool sendOnly) override;
-    int GetVideoDelay() override;
+    int GetDelayHeadroom() override { return TruncateToInt (kMaxDelayMs - timeOfFlightDelay); }
+    void SetVideoDelay (int ms, bool sendOnly) override { ApplyVideoDelay (ms, sendOnly); }
+    int GetVideoDelay() override { return (int) videoDelay; }
 
     void GetCrossover (int& hz) override { hz = crossoverFrequency; }
     // Always full band, whatever is asked.
@@ -220,8 +216,6 @@ private:
     static TwowayGen2Filters::Biquad TermsOf (const FilterBankEntry& entry);
     TwowayGen2Filters::Biquad PlayableTerms (const FilterBankEntry& entry, const char* what, int number);
 
-    // Sends the request built in message and tells whether it was accepted.
-    bool Send();
     void SendFilter (int slot, const TwowayGen2Filters::Biquad& biquad, TwowayGen2Filters::Outcome outcome,
                      const char* what, int number, float frequency);
     void SendCrossoversForMeasurement();
@@ -237,6 +231,7 @@ private:
     std::array<Shelf, kShelfCount> highShelves {};
     FilterBank bwBank, fwBank, slotBank;
     Backup backup;
+    Gen2Requests requests { *this, message };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WooferExtensionGen2)
 };

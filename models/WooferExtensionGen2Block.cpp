@@ -94,11 +94,6 @@ namespace
             return 0;
         return (int) whole;
     }
-
-    void Log (const juce::String& text)
-    {
-        juce::Logger::writeToLog ("\t" + juce::String (WooferExtensionGen2::kClassName) + ": " + text);
-    }
 }
 
 bool WooferExtensionGen2::SaveBlock (juce::OutputStream& stream)

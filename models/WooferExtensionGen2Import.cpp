@@ -36,11 +36,6 @@ namespace
         }
         return nullptr;
     }
-
-    void Log (const juce::String& text)
-    {
-        juce::Logger::writeToLog ("\t" + juce::String (WooferExtensionGen2::kClassName) + ": " + text);
-    }
 }
 
 bool WooferExtensionGen2::ImportFilterGroups (juce::InputStream& stream)
