@@ -117,6 +117,35 @@ protected:
         Pump();
     }
 
+    void Wheel (juce::Component& c, float deltaX, float deltaY, bool ctrl)
+    {
+        juce::ModifierKeys::currentModifiers = ctrl ? juce::ModifierKeys (juce::ModifierKeys::ctrlModifier) : juce::ModifierKeys();
+        juce::MouseWheelDetails wheel;
+        wheel.deltaX = deltaX;
+        wheel.deltaY = deltaY;
+        wheel.isReversed = wheel.isSmooth = wheel.isInertial = false;
+        window.getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse,
+                                            InWindow (c, c.getLocalBounds().getCentre()), juce::Time::currentTimeMillis(), wheel);
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+        Pump();
+    }
+
+    // Back to the main view: a new page, as after a wizard or a menu action.
+    void NewPage()
+    {
+        main->ShowMainView();
+        page = dynamic_cast<MonitorControllerComponent*> (main->GetContent());
+        ASSERT_NE (page, nullptr);
+        Pump();
+    }
+
+    int CellsShown()
+    {
+        int shown = 0;
+        page->GetGrid().ForEachCell ([&] (HexTestComponent& cell) { shown += cell.GetNode() != nullptr ? 1 : 0; });
+        return shown;
+    }
+
     // Grabs the knob and moves it to the place of a level, in a few steps.
     void DragSliderTo (double dB)
     {
@@ -179,9 +208,7 @@ TEST_F (MainPageWindow, OpensOnTheDemoSetupsActiveGroup)
         EXPECT_EQ (groups[i]->isVisible(), i < 2) << i;
 
     // Only the stereo pair is on the grid; no subwoofer plays, no calibration.
-    int shown = 0;
-    page->GetGrid().ForEachCell ([&] (HexTestComponent& cell) { shown += cell.GetNode() != nullptr ? 1 : 0; });
-    EXPECT_EQ (shown, 2);
+    EXPECT_EQ (CellsShown(), 2);
     EXPECT_FALSE (page->GetBassManagementButton().isEnabled());
     EXPECT_FALSE (page->GetCalibrationButton().isEnabled());
     EXPECT_EQ (page->GetCalibrationButton().getButtonText(), "Not Calibrated");
@@ -278,9 +305,7 @@ TEST_F (MainPageWindow, GroupButtonsActivateTheirGroup)
     EXPECT_TRUE (room.AllPlayAt (-30.0f)) << "the level comes back after the change";
     EXPECT_EQ (room.feedback.group, 1);
 
-    int shown = 0;
-    page->GetGrid().ForEachCell ([&] (HexTestComponent& cell) { shown += cell.GetNode() != nullptr ? 1 : 0; });
-    EXPECT_EQ (shown, 4);
+    EXPECT_EQ (CellsShown(), 4);
     EXPECT_TRUE (page->GetBassManagementButton().isEnabled());
 
     Click (page->GetBassManagementButton());
@@ -291,6 +316,114 @@ TEST_F (MainPageWindow, GroupButtonsActivateTheirGroup)
     EXPECT_EQ (room.sim.Setup().GetActiveGroupIndex(), 1);
     EXPECT_EQ (left.Live().crossoverHz, DeviceModel::kFullBandCrossover);
     EXPECT_EQ (centre.GetIndicatorRequests().back(), 0x07) << "the centre is silent outside its group";
+}
+
+TEST_F (MainPageWindow, MouseWheelMovesOneStepPerEvent)
+{
+    auto& slider = page->GetVolumeSlider();
+    Wheel (slider, 0.0f, -0.7f, false);
+    EXPECT_EQ (slider.getValue(), -30.5);
+    Wheel (slider, 0.0f, 0.05f, false);
+    EXPECT_EQ (slider.getValue(), -30.0) << "however little the wheel turned";
+    Wheel (slider, 0.0f, -3.0f, true);
+    EXPECT_EQ (slider.getValue(), -32.0) << "four steps with Ctrl";
+    Wheel (slider, 1.0f, 0.0f, false);
+    EXPECT_EQ (slider.getValue(), -32.0) << "sideways changes nothing";
+    EXPECT_TRUE (room.AllPlayAt (-32.0f));
+}
+
+TEST_F (MainPageWindow, GroupChangedElsewhereIsShown)
+{
+    room.sim.adapter.SendRemote (VirtualTqxAdapter::Remote::groupUp);
+    room.sim.Tick();
+    Pump();
+
+    ASSERT_EQ (room.sim.Setup().GetActiveGroupIndex(), 2);
+    EXPECT_TRUE (page->GetGroupButtons()[1]->getToggleState());
+    EXPECT_FALSE (page->GetGroupButtons()[0]->getToggleState());
+    EXPECT_EQ (CellsShown(), 4);
+    EXPECT_TRUE (page->GetBassManagementButton().isEnabled());
+}
+
+TEST_F (MainPageWindow, ApplyCurrentGroupBringsBackItsMuteAndDim)
+{
+    auto& group = *room.sim.Setup().GetActiveGroup();
+    group.SetVolumeMute (true);
+    group.SetVolumeDim (true);
+
+    page->ApplyCurrentGroup();
+
+    EXPECT_TRUE (room.sim->IsMuted());
+    EXPECT_TRUE (room.sim->IsDimmed());
+    EXPECT_TRUE (page->GetMuteButton().getToggleState());
+    EXPECT_TRUE (page->GetDimButton().getToggleState());
+    EXPECT_TRUE (room.AllPlayAt (MainController::kMuteDb));
+}
+
+TEST_F (MainPageWindow, CalibrationBypassOfACalibratedGroup)
+{
+    room.sim.Setup().GetActiveGroup()->SetCalibrationTexts ("tester", "Calibrated 3 Mar 2021");
+    NewPage();
+    auto& button = page->GetCalibrationButton();
+    ASSERT_TRUE (button.isEnabled());
+    EXPECT_EQ (button.getButtonText(), "Calibrated");
+    EXPECT_TRUE (button.getToggleState());
+
+    Click (button);
+    EXPECT_TRUE (room.sim->IsCalibrationBypassed());
+    EXPECT_EQ (button.getButtonText(), "Cal Bypassed");
+    EXPECT_FALSE (button.getToggleState());
+    EXPECT_TRUE (room.AllPlayAt (-32.0f)) << "the bypassed calibration plays 2 dB lower";
+
+    Click (button);
+    EXPECT_FALSE (room.sim->IsCalibrationBypassed());
+    EXPECT_EQ (button.getButtonText(), "Calibrated");
+    EXPECT_TRUE (room.AllPlayAt (-30.0f));
+}
+
+struct StoredClickMode
+{
+    const char* stored;
+    int index;
+    const char* storedAfter;
+};
+
+class MainPageClickModes : public MainPageWindow, public ::testing::WithParamInterface<StoredClickMode> {};
+
+TEST_P (MainPageClickModes, NewPageResetsTheNodesThenAppliesTheStoredMode)
+{
+    const auto& c = GetParam();
+    auto& node = *room.sim.Setup().GetNode (0);
+    node.SetImageState (SpeakerNode::kImageSoloed);
+    room.sim.settings.setValue ("clickmode", c.stored);
+
+    NewPage();
+
+    EXPECT_EQ (page->GetClickModeSelector().getSelectedItemIndex(), c.index);
+    EXPECT_EQ (room.sim.settings.getValue ("clickmode"), c.storedAfter);
+    EXPECT_EQ (node.GetImageState(), SpeakerNode::kImageNormal);
+    page->GetGrid().ForEachCell ([&] (HexTestComponent& cell) { EXPECT_EQ (cell.GetClickMode(), c.storedAfter); });
+}
+
+INSTANTIATE_TEST_SUITE_P (Stored, MainPageClickModes, ::testing::Values (
+    StoredClickMode { "SOLO-X", 1, "solo-x" },
+    StoredClickMode { "info", 3, "info" },
+    StoredClickMode { "select", 0, "solo" }));
+
+TEST_F (MainPageWindow, NarrowWindowHidesTheGridThenTheLabels)
+{
+    main->setSize (450, 650);
+    EXPECT_FALSE (page->GetGrid().isVisible());
+    EXPECT_FALSE (page->GetPlayAllButton().isVisible());
+    EXPECT_TRUE (page->GetStatusLabel().isVisible());
+
+    main->setSize (280, 650);
+    EXPECT_FALSE (page->GetStatusLabel().isVisible());
+    EXPECT_FALSE (page->GetSetupNameLabel().isVisible());
+
+    main->setSize (900, 650);
+    EXPECT_TRUE (page->GetGrid().isVisible());
+    EXPECT_TRUE (page->GetPlayAllButton().isVisible());
 }
 
 TEST_F (MainPageWindow, TypedLevels)
@@ -368,10 +501,15 @@ TEST_F (MainPageWindow, FollowsTheKnobTheMicrophoneAndTheNetwork)
     room.sim.Tick();
     page->timerCallback();
     EXPECT_EQ (page->GetMicrophoneLabel().getText(), "83 dBSPL");
+    const auto line = main->getLookAndFeel().findColour (KestrovLookAndFeel::pictureLineColourId);
+    const auto micArea = window.getLocalArea (page, page->GetMicrophoneArea().toNearestInt());
+    EXPECT_GT (CountNear (Render (window), micArea, line, 8), 10);
     room.sim.adapter.microphone.present = false;
     room.sim.Tick();
+    room.sim->GetAdapter()->GetMicrophonePresenceBroadcaster().dispatchPendingMessages();
     page->timerCallback();
     EXPECT_EQ (page->GetMicrophoneLabel().getText(), "");
+    EXPECT_EQ (CountNear (Render (window), micArea, line, 8), 0) << "no microphone, no picture";
 
     // A loudspeaker of the group leaves the bus.
     EXPECT_EQ (page->GetStatusLabel().getText(), "Status: OK");
@@ -396,6 +534,9 @@ TEST_F (MainPageWithPotentiometer, DisablesTheSliderAndIgnoresTypedLevels)
     Type (page->GetVolumeReadout(), "-50");
     EXPECT_EQ (room.sim->GetVolume(), before);
     EXPECT_EQ (page->GetVolumeReadout().getText(), juce::String::formatted ("%.1f dB", (double) before));
+
+    Wheel (page->GetVolumeSlider(), 0.0f, -1.0f, false);
+    EXPECT_EQ (room.sim->GetVolume(), before) << "nor does the wheel move it";
 
     room.sim.adapter.potentiometer.present = false;
     room.sim.Ticks (2);
