@@ -14,6 +14,7 @@
 #include "controller/MainController.h"
 #include "sim/VirtualTwowayGen2.h"
 #include "support/SimBus.h"
+#include "support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +35,7 @@ namespace
     // one in ten is switched off (its node offline).
     struct ServicedNetwork
     {
+        TempFolder home;   // the controller's folders, away from the user's own
         VirtualClock clock;
         SimulatedKNetNetwork network { clock };
         std::vector<VirtualLoudspeaker*> speakers;
@@ -46,6 +48,7 @@ namespace
             options.hid = network.CreateHidApi();
             options.clock = &clock;
             options.runServiceTimer = false;
+            options.folders = ApplicationFolders::Locations::ForHome (home.folder);
             controller = std::make_unique<MainController> (std::move (options));
             controller->Initialise ("4.1.0");
 

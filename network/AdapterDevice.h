@@ -96,6 +96,7 @@ public:
     ~AdapterDevice();
 
     void SetEngine (kesKNetEngine* engineToUse) noexcept { engine = engineToUse; }
+    kesKNetEngine* GetEngine() const noexcept { return engine; }
 
     // Reads identity, barcode and microphone serial; online = value when the
     // identity and the barcode were read, else offline.

@@ -1,6 +1,7 @@
 // The controller's messages, questions and long tasks in real windows,
 // answered the way a user would: by pressing the box's buttons.
 
+#include "AlertBoxes.h"
 #include "GuiTestSupport.h"
 
 #include "ui/main/GuiControllerUi.h"
@@ -12,66 +13,6 @@
 
 namespace
 {
-
-juce::AlertWindow* FindAlertWindow (const juce::String& title)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            if (alert->getName() == title && alert->isVisible())
-                return alert;
-    return nullptr;
-}
-
-// What the box says: the framework keeps it for screen readers as "title. message".
-juce::String MessageOf (const juce::AlertWindow& alert)
-{
-    return alert.getDescription().fromFirstOccurrenceOf (alert.getName() + ". ", false, false);
-}
-
-juce::Button* FindButton (juce::Component& parent, const juce::String& text)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
-            return button;
-        if (auto* inner = FindButton (*child, text))
-            return inner;
-    }
-    return nullptr;
-}
-
-// Presses a button of the box with the given title as soon as it shows, as
-// the user would; records what the box said.
-class User : private juce::Timer
-{
-public:
-    User (juce::String titleToWaitFor, juce::String buttonToPress)
-        : title (std::move (titleToWaitFor)), button (std::move (buttonToPress))
-    {
-        startTimer (10);
-    }
-
-    std::atomic<bool> pressed { false };
-    juce::String message;
-
-private:
-    void timerCallback() override
-    {
-        auto* alert = FindAlertWindow (title);
-        if (alert == nullptr)
-            return;
-        if (auto* b = FindButton (*alert, button))
-        {
-            stopTimer();
-            message = MessageOf (*alert);
-            pressed = true;
-            b->triggerClick();
-        }
-    }
-
-    juce::String title, button;
-};
 
 // Notes whether a box with the title was ever on the screen.
 class Watcher : private juce::Timer
@@ -111,7 +52,7 @@ TEST_F (GuiControllerUiTest, QuestionIsAnsweredByTheButtonThePersonPresses)
     };
     for (const auto& c : { Case { "Ja", true }, Case { "Nein", false } })
     {
-        User user ("Fehler", c.button);
+        BoxAnswerer user ("Fehler", c.button);
         EXPECT_EQ (ui.AskYesNo ("Error", "Save the setup?"), c.answer) << c.button;
         EXPECT_TRUE (user.pressed) << c.button;
         EXPECT_EQ (user.message, "Save the setup?");
@@ -120,7 +61,7 @@ TEST_F (GuiControllerUiTest, QuestionIsAnsweredByTheButtonThePersonPresses)
 
 TEST_F (GuiControllerUiTest, QuestionFromAWorkerThreadIsAskedOnTheMessageThread)
 {
-    User user ("Calibration", "Yes");
+    BoxAnswerer user ("Calibration", "Yes");
     std::atomic<int> answer { -1 };
     std::thread worker ([&] { answer = ui.AskYesNo ("Calibration", "Save the results?") ? 1 : 0; });
 
@@ -169,7 +110,7 @@ TEST_F (GuiControllerUiTest, TaskRunsOnAWorkerBehindAProgressWindow)
 
 TEST_F (GuiControllerUiTest, CancelledTaskSeesTheRequestAndReportsCancelled)
 {
-    User user ("Measurement", "Cancel");
+    BoxAnswerer user ("Measurement", "Cancel");
     std::atomic<bool> sawExit { false };
 
     const bool completed = ui.RunWithProgress ("Measurement", [&] (ControllerUi::Progress& progress)

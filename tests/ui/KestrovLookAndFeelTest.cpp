@@ -168,6 +168,78 @@ TEST (KestrovLookAndFeel, VolumeSliderKnob)
     }
 }
 
+// Bar sliders are one filled rectangle up to the value, in the track colour,
+// on nothing: no track behind it and no thumb.
+TEST (KestrovLookAndFeel, BarSliderFillsUpToTheValueOnly)
+{
+    Themes themes;
+    struct Case
+    {
+        juce::Slider::SliderStyle style;
+        juce::Point<int> filled, empty;
+    };
+    const Case cases[] = { { juce::Slider::LinearBar, { 20, 10 }, { 150, 10 } },
+                           { juce::Slider::LinearBarVertical, { 10, 180 }, { 10, 50 } } };
+    for (const auto& c : cases)
+    {
+        const bool horizontal = c.style == juce::Slider::LinearBar;
+        juce::Slider slider (c.style, juce::Slider::NoTextBox);
+        slider.setLookAndFeel (&themes.light);
+        slider.setRange (0.0, 100.0);
+        slider.setValue (25.0, juce::dontSendNotification);
+        slider.setSize (horizontal ? 200 : 20, horizontal ? 20 : 200);
+
+        const auto image = Render (slider);
+        EXPECT_TRUE (ColourNear (image.getPixelAt (c.filled.x, c.filled.y),
+                                 themes.light.findColour (juce::Slider::trackColourId)))
+            << horizontal;
+        EXPECT_EQ (image.getPixelAt (c.empty.x, c.empty.y).getAlpha(), 0) << horizontal;
+        slider.setLookAndFeel (nullptr);
+    }
+}
+
+// An open item is filled with the highlight; a disabled bar writes its items
+// at half strength.
+TEST (KestrovLookAndFeel, MenuBarItems)
+{
+    Themes themes;
+    struct Case
+    {
+        bool barEnabled, open;
+        bool filled;
+        int textAlpha;
+    };
+    const Case cases[] = { { true, false, false, 255 }, { true, true, true, 255 }, { false, false, false, 128 } };
+    for (bool dark : { true, false })
+        for (const auto& c : cases)
+        {
+            auto& lookAndFeel = themes.Get (dark);
+            juce::MenuBarComponent bar;
+            bar.setLookAndFeel (&lookAndFeel);
+            bar.setEnabled (c.barEnabled);
+            bar.setSize (400, 24);   // the item's font follows the bar's height
+            juce::Image item (juce::Image::ARGB, 80, 24, true);
+            {
+                juce::Graphics g (item);
+                lookAndFeel.drawMenuBarItem (g, 80, 24, 0, "Setup", false, c.open, false, bar);
+            }
+
+            const auto highlight = lookAndFeel.findColour (juce::PopupMenu::highlightedBackgroundColourId);
+            EXPECT_EQ (ColourNear (item.getPixelAt (1, 1), highlight, 0), c.filled) << dark << c.open;
+
+            // The strongest text pixel of an item on nothing.
+            if (! c.filled)
+            {
+                int strongest = 0;
+                for (int y = 0; y < 24; ++y)
+                    for (int x = 0; x < 80; ++x)
+                        strongest = juce::jmax (strongest, (int) item.getPixelAt (x, y).getAlpha());
+                EXPECT_NEAR (strongest, c.textAlpha, 3) << dark << c.barEnabled;
+            }
+            bar.setLookAndFeel (nullptr);
+        }
+}
+
 //==============================================================================
 TEST (KestrovLookAndFeel, TitleBarButtons)
 {

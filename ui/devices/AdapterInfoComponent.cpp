@@ -1,0 +1,216 @@
+#include "AdapterInfoComponent.h"
+
+#include "network/AdapterDevice.h"
+#include "network/FirmwareUpdaterGen2.h"
+#include "ui/main/FirmwareUpdateProgressWindow.h"
+
+#include <locale>
+#include <sstream>
+
+namespace
+{
+    using Row = AdapterInfoComponent::Row;
+    using Just = juce::Justification;
+
+    constexpr float kCaptionFontHeight = 12.0f;
+    constexpr float kValueFontHeight = 12.0f;
+    constexpr float kTitleFontHeight = 15.0f;
+    constexpr juce::uint32 kTitleBackground = 0x82575959;
+    constexpr juce::uint32 kTitleLine = 0xfff0ffff;
+    constexpr juce::uint32 kLine = 0xff495358;
+    constexpr juce::uint32 kLineOutline = 0xff506060;
+    constexpr int kLevelDigits = 6;
+
+    constexpr const char* kConnected = "Connected";
+    constexpr const char* kDisconnected = "Disconnected";
+
+    struct RowLayout
+    {
+        Row row;
+        const char* id;
+        const char* caption;               // null: no caption
+        juce::Rectangle<int> captionBounds;
+        juce::Rectangle<int> valueBounds;
+        int justification;
+        const char* firstText;             // null: read from the adapter at opening
+        const char* tooltip;               // null: none
+    };
+
+    const RowLayout kRows[] = {
+        { Row::title, "title", nullptr, {}, { 3, 3, 243, 24 }, Just::centredLeft, nullptr, nullptr },
+        { Row::status, "status", "Status:", { 0, 42, 104, 15 }, { 160, 42, 85, 15 }, Just::centredRight, "Normal",
+          "The TQX adapter status." },
+        { Row::potentiometer, "potentiometer", "Potentiometer:", { 0, 75, 140, 15 }, { 160, 75, 85, 15 },
+          Just::centredRight, kDisconnected, "The wired potentiometer status." },
+        { Row::level, "level", "Level", { 0, 96, 140, 15 }, { 172, 96, 72, 15 }, Just::centredRight, "-",
+          "The wired volume potentiometer level." },
+        { Row::microphone, "microphone", "Microphone", { 0, 134, 104, 15 }, { 144, 134, 100, 15 }, Just::topRight,
+          kDisconnected, "The TQX microphone status." },
+        { Row::serial, "serial", "Serial:", { 0, 158, 100, 15 }, { 144, 158, 101, 15 }, Just::centredRight, nullptr,
+          "The TQX microphone serial number." },
+        { Row::peak, "peak", "Peak", { 0, 182, 144, 15 }, { 206, 182, 40, 15 }, Just::centredRight, "-",
+          "The measured TQX microphone peak level." },
+        { Row::rms, "rms", "RMS", { 0, 206, 104, 15 }, { 206, 206, 40, 15 }, Just::topRight, "-",
+          "The measured TQX microphone RMS level." },
+        { Row::remote, "remote", "RF Remote", { 0, 244, 104, 15 }, { 146, 244, 100, 15 }, Just::topRight,
+          kDisconnected, nullptr },
+        { Row::lastCommand, "lastCommand", "Last Command", { 0, 274, 120, 15 }, { 136, 274, 111, 15 },
+          Just::centredRight, "-", "Last RF remote command received." },
+        { Row::firmware, "firmware", "Firmware Version:", { 0, 314, 176, 15 }, { 14, 336, 232, 15 }, Just::topRight,
+          nullptr, "The current firmware version." },
+    };
+
+    const juce::Point<int> kSeparatorPositions[] = { { 5, 30 }, { 5, 64 }, { 5, 125 }, { 8, 232 }, { 5, 302 } };
+    constexpr int kSeparatorWidth = 240;
+    constexpr int kSeparatorHeight = 2;
+
+    const juce::Rectangle<int> kUpdateButtonBounds { 184, 360, 56, 24 };
+}
+
+AdapterInfoComponent::AdapterInfoComponent (AdapterDevice* adapterToShow, MonitorControllerComponent* openingPage)
+    : adapter (adapterToShow), page (openingPage)
+{
+    for (const auto& r : kRows)
+    {
+        auto& value = values[(size_t) r.row];
+        value.setName ("new label");
+        value.setComponentID (r.id);
+        value.setEditable (false, false, false);
+        value.setJustificationType (juce::Justification (r.justification));
+        value.setBounds (r.valueBounds);
+        if (r.firstText != nullptr)
+            value.setText (juce::translate (r.firstText), juce::dontSendNotification);
+        if (r.tooltip != nullptr)
+            value.setTooltip (juce::translate (r.tooltip));
+        addAndMakeVisible (value);
+
+        if (r.caption == nullptr)
+            continue;
+        auto& caption = captions[(size_t) r.row];
+        caption.setName ("new label");
+        caption.setText (juce::translate (r.caption), juce::dontSendNotification);
+        caption.setFont (juce::Font (kCaptionFontHeight, juce::Font::bold));
+        caption.setJustificationType (juce::Justification::centredLeft);
+        caption.setEditable (false, false, false);
+        caption.setBounds (r.captionBounds);
+        addAndMakeVisible (caption);
+        value.setFont (juce::Font (kValueFontHeight, juce::Font::plain));
+    }
+
+    auto& title = values[(size_t) Row::title];
+    title.setFont (juce::Font (kTitleFontHeight, juce::Font::bold));
+    title.setColour (juce::Label::backgroundColourId, juce::Colour (kTitleBackground));
+
+    for (size_t i = 0; i < separators.size(); ++i)
+    {
+        auto& line = separators[i];
+        line.setName ("new label");
+        line.setBounds (juce::Rectangle<int> (kSeparatorWidth, kSeparatorHeight).withPosition (kSeparatorPositions[i]));
+        if (i == 0)
+        {
+            line.setColour (juce::Label::backgroundColourId, juce::Colour (kTitleLine));
+        }
+        else
+        {
+            line.setColour (juce::Label::backgroundColourId, juce::Colour (kLine));
+            line.setColour (juce::Label::outlineColourId, juce::Colour (kLineOutline));
+        }
+        addAndMakeVisible (line);
+    }
+
+    updateButton.setName ("new button");
+    updateButton.setButtonText (juce::translate ("update"));
+    updateButton.setTooltip (juce::translate ("Start to update the firmware."));
+    updateButton.setBounds (kUpdateButtonBounds);
+    updateButton.addListener (this);
+    addAndMakeVisible (updateButton);
+
+    setSize (kWidth, kHeight);
+
+    if (adapter != nullptr)
+        title.setText (adapter->GetName(), juce::dontSendNotification);
+
+    startTimer (kRefreshMs);
+
+    if (adapter != nullptr)
+    {
+        values[(size_t) Row::firmware].setText (adapter->GetDescriptor(), juce::dontSendNotification);
+        juce::String status;
+        firmwareCheck = adapter->CheckFirmwareUpdate (status);
+    }
+    // Without an image for this adapter there is nothing the button could do.
+    updateButton.setEnabled (firmwareCheck >= 0);
+
+    // One bus request per opening: the microphone may have been swapped.
+    values[(size_t) Row::serial].setText (adapter != nullptr ? adapter->ReadMicSerial()
+                                                             : juce::String (AdapterDevice::kDefaultMicSerial),
+                                          juce::dontSendNotification);
+}
+
+AdapterInfoComponent::~AdapterInfoComponent()
+{
+    stopTimer();
+    updateButton.removeListener (this);
+}
+
+juce::Label& AdapterInfoComponent::GetValueLabel (Row row)
+{
+    return values[(size_t) row];
+}
+
+juce::String AdapterInfoComponent::LevelText (float dB)
+{
+    // No "-0" at the top position.
+    if (dB == 0.0f)
+        dB = 0.0f;
+    std::ostringstream text;
+    text.imbue (std::locale::classic());
+    text.precision (kLevelDigits);
+    text << dB;
+    return text.str();
+}
+
+void AdapterInfoComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void AdapterInfoComponent::resized()
+{
+    // Every control keeps the place it was given.
+}
+
+void AdapterInfoComponent::timerCallback()
+{
+    if (adapter == nullptr)
+        return;
+
+    auto show = [this] (Row row, const juce::String& text) {
+        values[(size_t) row].setText (text, juce::dontSendNotification);
+    };
+
+    // Live values: not translated.
+    show (Row::lastCommand, adapter->GetLastEvent());
+    show (Row::level, LevelText (adapter->GetPotentiometerLevel()));
+    show (Row::potentiometer, adapter->IsPotentiometerConnected() ? kConnected : kDisconnected);
+    show (Row::microphone, adapter->IsMicConnected() ? kConnected : kDisconnected);
+    show (Row::status, adapter->IsOnline() ? "Online" : "Offline");
+    show (Row::rms, juce::String (adapter->GetMicRmsLevel()));
+    show (Row::peak, juce::String (adapter->GetMicPeakLevel()));
+    show (Row::firmware, adapter->GetDescriptor());
+}
+
+void AdapterInfoComponent::buttonClicked (juce::Button* button)
+{
+    if (button != &updateButton || adapter == nullptr)
+        return;
+
+    // The question follows the check made at opening.
+    juce::Component::SafePointer<AdapterInfoComponent> self (this);
+    if (! FirmwareUpdateProgressWindow::AskToUpdate (firmwareCheck) || self == nullptr)
+        return;
+
+    FirmwareUpdateProgressWindow::Launch (std::make_unique<FirmwareUpdateProgressWindow> (adapter));
+    if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
+        box->dismiss();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+class AdapterDevice;
+class MonitorControllerComponent;
+
+// What the TQX Adapter reports, in a small panel the main page shows in a
+// call-out box: online or not, the wired potentiometer and its level, the
+// measurement microphone with its serial and meters, the last knob or remote
+// command, and the firmware version with a button that updates it.
+//
+// The panel keeps nothing of its own: it reads the adapter every 500 ms,
+// whose state the controller's service pass keeps current. The firmware check
+// and the microphone serial (one bus request) are read once, when it opens.
+// Message thread only.
+class AdapterInfoComponent : public juce::Component,
+                             public juce::Timer,
+                             public juce::Button::Listener
+{
+public:
+    static constexpr int kWidth = 250;
+    static constexpr int kHeight = 400;
+    static constexpr int kRefreshMs = 500;
+
+    // The values a test or a screen reader finds by component id.
+    enum class Row { title, status, potentiometer, level, microphone, serial, peak, rms, remote, lastCommand, firmware };
+
+    // adapter: the controller's adapter (may be null: the rows then keep
+    // their first texts and nothing can be updated). page: the main page that
+    // opened the panel; held, never read.
+    AdapterInfoComponent (AdapterDevice* adapter, MonitorControllerComponent* page);
+    ~AdapterInfoComponent() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+    void buttonClicked (juce::Button*) override;
+
+    MonitorControllerComponent* GetPage() const noexcept { return page; }
+    // The firmware check made at opening: 1 update available, 0 up to date,
+    // -1 no update possible.
+    int GetFirmwareCheck() const noexcept { return firmwareCheck; }
+
+    juce::Label& GetValueLabel (Row row);
+    juce::TextButton& GetUpdateButton() noexcept { return updateButton; }
+
+    // A potentiometer level in the shortest form: "-20.5", "-20", "0".
+    static juce::String LevelText (float dB);
+
+private:
+    AdapterDevice* adapter = nullptr;
+    MonitorControllerComponent* page = nullptr;
+    int firmwareCheck = -1;
+
+    static constexpr int kRowCount = (int) Row::firmware + 1;
+    static constexpr int kSeparatorCount = 5;
+
+    std::array<juce::Label, kRowCount> captions;
+    std::array<juce::Label, kRowCount> values;
+    std::array<juce::Label, kSeparatorCount> separators;
+    juce::TextButton updateButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AdapterInfoComponent)
+};

@@ -1,0 +1,190 @@
+#include "FirmwareUpdateProgressWindow.h"
+
+#include "controller/MainController.h"
+#include "network/AdapterDevice.h"
+#include "network/Clock.h"
+#include "network/FirmwareUpdaterGen2.h"
+#include "network/SpeakerNode.h"
+#include "network/kesKNetEngine.h"
+
+namespace
+{
+    constexpr const char* kPreparingText = "Preparing...";
+    constexpr const char* kUpdatingText = "Updating firmware!";
+    constexpr const char* kAlmostDoneText = "Almost done...";
+    constexpr double kIndefiniteProgress = -1.0;
+
+    AdapterDevice* ControllersAdapter()
+    {
+        return mainController != nullptr ? mainController->GetAdapter() : nullptr;
+    }
+}
+
+FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (SpeakerNode* nodeToUpdate, AdapterDevice* adapterToPause)
+    : juce::ThreadWithProgressWindow (juce::translate (kTitle), true, true, kCancelTimeOutMs),
+      node (nodeToUpdate),
+      busyAdapter (adapterToPause != nullptr ? adapterToPause : ControllersAdapter())
+{
+    setStatusMessage (kPreparingText);
+}
+
+FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (AdapterDevice* adapterToUpdate)
+    : juce::ThreadWithProgressWindow (juce::translate (kTitle), true, true, kCancelTimeOutMs),
+      adapter (adapterToUpdate),
+      busyAdapter (adapterToUpdate)
+{
+    setStatusMessage (kPreparingText);
+}
+
+FirmwareUpdateProgressWindow::~FirmwareUpdateProgressWindow()
+{
+    // The base stops a worker still running; the flag must not outlive it.
+    stopThread (kCancelTimeOutMs);
+    if (busyAdapter != nullptr)
+        busyAdapter->SetBusy (false);
+}
+
+void FirmwareUpdateProgressWindow::Launch (std::unique_ptr<FirmwareUpdateProgressWindow> window)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (window == nullptr)
+        return;
+    // From here the window owns itself; threadComplete deletes it.
+    window.release()->launchThread();
+}
+
+juce::String FirmwareUpdateProgressWindow::QuestionFor (int checkResult)
+{
+    if (checkResult == FirmwareUpdaterGen2::kCheckUpdateAvailable)
+        return "Firmware will be updated, are you sure? ";
+    if (checkResult == FirmwareUpdaterGen2::kCheckUpToDate)
+        return "Firmware already UP-TO-DATE, it will be redone, are you sure?";
+    return {};
+}
+
+bool FirmwareUpdateProgressWindow::AskToUpdate (int checkResult)
+{
+    const auto question = QuestionFor (checkResult);
+    if (question.isEmpty())
+        return false;
+    return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, juce::translate (kTitle),
+                                               juce::translate (question), juce::translate ("Yes"),
+                                               juce::translate ("No"), nullptr, nullptr);
+}
+
+bool FirmwareUpdateProgressWindow::ConfirmAndLaunch (SpeakerNode* node, AdapterDevice* busyAdapter)
+{
+    if (node == nullptr)
+        return false;
+    juce::String status;
+    if (! AskToUpdate (node->CheckFirmwareUpdate (status)))
+        return false;
+    Launch (std::make_unique<FirmwareUpdateProgressWindow> (node, busyAdapter));
+    return true;
+}
+
+//==============================================================================
+void FirmwareUpdateProgressWindow::run()
+{
+    setStatusMessage (kUpdatingText);
+    setProgress (kIndefiniteProgress);
+
+    // Keeps the service pass and the adapter's ping off the bus while the
+    // device takes its image and restarts.
+    if (busyAdapter != nullptr)
+        busyAdapter->SetBusy (true);
+
+    bool updated = false;
+    if (node != nullptr)
+        updated = node->UpdateFirmware (this);
+    else if (adapter != nullptr)
+        updated = UpdateAdapter();
+    outcome = updated ? Outcome::completed : Outcome::failed;
+
+    Wait (kSettleMs);
+
+    setStatusMessage (kAlmostDoneText);
+    if (busyAdapter != nullptr)
+        busyAdapter->SetBusy (false);
+
+    setProgress (kIndefiniteProgress);
+    Wait (kFinishMs);
+    setProgress (1.0);
+}
+
+bool FirmwareUpdateProgressWindow::UpdateAdapter()
+{
+    juce::String status;
+    if (adapter->CheckFirmwareUpdate (status) == FirmwareUpdaterGen2::kCheckNoImage && adapter->IsOnline())
+    {
+        // It runs firmware no image here improves on: nothing to do, and
+        // nothing went wrong.
+        juce::Logger::writeToLog ("\tAdapter firmware left as it is: " + status);
+        return true;
+    }
+    return adapter->UpdateFirmware (this);
+}
+
+void FirmwareUpdateProgressWindow::threadComplete (bool userPressedCancel)
+{
+    if (userPressedCancel)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                juce::translate ("Progress Window"),
+                                                juce::translate ("Firmware update aborted!"));
+    }
+    else if (outcome.load() != Outcome::completed)
+    {
+        // The updater has logged why; the user learns that the device did
+        // not take the new firmware.
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                juce::translate ("Firmware Update"),
+                                                juce::translate ("Firmware update failed!"));
+    }
+    else
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon,
+                                                juce::translate ("Firmware Update"),
+                                                juce::translate ("Firmware update completed."));
+    }
+    delete this;
+}
+
+//==============================================================================
+void FirmwareUpdateProgressWindow::SetProgress (double fraction)
+{
+    setProgress (fraction);
+}
+
+void FirmwareUpdateProgressWindow::SetStatusMessage (const juce::String& text)
+{
+    setStatusMessage (text);
+}
+
+bool FirmwareUpdateProgressWindow::ShouldCancel() const
+{
+    return threadShouldExit();
+}
+
+Clock& FirmwareUpdateProgressWindow::GetClock() const
+{
+    kesKNetEngine* engine = node != nullptr ? node->GetEngine() : adapter != nullptr ? adapter->GetEngine() : nullptr;
+    if (engine == nullptr && busyAdapter != nullptr)
+        engine = busyAdapter->GetEngine();
+    return engine != nullptr ? engine->GetClock() : SystemClock::Instance();
+}
+
+void FirmwareUpdateProgressWindow::Wait (int milliseconds)
+{
+    // The bus master's clock: the device's restart is measured in the same
+    // time as the update's own pauses.
+    auto& clock = GetClock();
+    const double end = clock.NowMs() + milliseconds;
+    while (! threadShouldExit())
+    {
+        const double remaining = end - clock.NowMs();
+        if (remaining <= 0.0)
+            break;
+        clock.SleepMs ((int) std::ceil (juce::jmin (remaining, (double) kWaitSliceMs)));
+    }
+}

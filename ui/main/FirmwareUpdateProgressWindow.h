@@ -1,0 +1,83 @@
+#pragma once
+
+#include "network/FirmwareUpdateProgress.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <memory>
+
+class AdapterDevice;
+class Clock;
+class SpeakerNode;
+
+// A firmware update of one loudspeaker or of the TQX Adapter, on the worker
+// thread of a modal progress window. The adapter's busy flag pauses the
+// controller's network service for the whole update and a settling time
+// after it; the node's or the adapter's own updater does the work and
+// reports through this window. The window tells the user the outcome:
+// completed, failed or aborted.
+//
+// The window owns itself: Launch hands it over, and it deletes itself once
+// the worker has ended and the outcome is on the screen.
+class FirmwareUpdateProgressWindow final : public juce::ThreadWithProgressWindow,
+                                           private FirmwareUpdateProgress
+{
+public:
+    // How long a cancelled update gets to leave the device in order before
+    // its thread is stopped hard.
+    static constexpr int kCancelTimeOutMs = 10000;
+    // The device restarts into its new firmware meanwhile; the network
+    // service stays paused until then.
+    static constexpr int kSettleMs = 3000;
+    static constexpr int kFinishMs = 1000;
+    // Waits are cut into slices so that a cancel ends them early.
+    static constexpr int kWaitSliceMs = 50;
+
+    static constexpr const char* kTitle = "Firmware update";
+
+    enum class Outcome { pending, completed, failed };
+
+    // A loudspeaker update. busyAdapter: the adapter whose busy flag pauses
+    // the network service; the controller's adapter when null.
+    explicit FirmwareUpdateProgressWindow (SpeakerNode* node, AdapterDevice* busyAdapter = nullptr);
+    // An update of the adapter itself.
+    explicit FirmwareUpdateProgressWindow (AdapterDevice* adapter);
+    ~FirmwareUpdateProgressWindow() override;
+
+    // Starts the worker with the window on the screen; the window owns itself
+    // from here on. Message thread only.
+    static void Launch (std::unique_ptr<FirmwareUpdateProgressWindow> window);
+
+    // Asks whether to update the loudspeaker and, on "Yes", launches a window
+    // for it. Nothing is asked when the node's firmware cannot be updated.
+    // True when an update was started.
+    static bool ConfirmAndLaunch (SpeakerNode* node, AdapterDevice* busyAdapter = nullptr);
+
+    // The question before an update for a firmware check result (1 update
+    // available, 0 up to date); empty when there is nothing to ask.
+    static juce::String QuestionFor (int checkResult);
+    // Asks it in a modal box; true when the user answered "Yes". False
+    // without a box when there is no question for the result.
+    static bool AskToUpdate (int checkResult);
+
+    void run() override;
+    void threadComplete (bool userPressedCancel) override;
+
+private:
+    // FirmwareUpdateProgress, called by the updaters on the worker thread.
+    void SetProgress (double fraction) override;
+    void SetStatusMessage (const juce::String& text) override;
+    bool ShouldCancel() const override;
+
+    bool UpdateAdapter();
+    void Wait (int milliseconds);
+    Clock& GetClock() const;
+
+    SpeakerNode* node = nullptr;
+    AdapterDevice* adapter = nullptr;
+    AdapterDevice* busyAdapter = nullptr;
+    std::atomic<Outcome> outcome { Outcome::pending };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpdateProgressWindow)
+};
