@@ -6,11 +6,13 @@
 // the window system's own events arrive, so the tests do not share the
 // screen's pointer. Pictures of the page go to build/screenshots/.
 
+#include "AlertBoxes.h"
 #include "GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualTwowayGen2.h"
+#include "ui/devices/AdapterInfoComponent.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/MonitorControllerComponent.h"
 
@@ -106,6 +108,17 @@ protected:
         window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::currentModifiers,
                                             juce::MouseInputSource::defaultPressure,
                                             juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    }
+
+    void Press (juce::Point<float> at, juce::ModifierKeys::Flags button)
+    {
+        auto* peer = window.getPeer();
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (button);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::currentModifiers,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+        Mouse (at, false);
+        Pump();
     }
 
     void Click (juce::Component& c)
@@ -424,6 +437,79 @@ TEST_F (MainPageWindow, NarrowWindowHidesTheGridThenTheLabels)
     main->setSize (900, 650);
     EXPECT_TRUE (page->GetGrid().isVisible());
     EXPECT_TRUE (page->GetPlayAllButton().isVisible());
+}
+
+// The adapter's call-out boxes on the screen, with the panels they hold.
+std::vector<juce::CallOutBox*> CallOutBoxes()
+{
+    std::vector<juce::CallOutBox*> boxes;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
+            boxes.push_back (box);
+    return boxes;
+}
+
+AdapterInfoComponent* PanelIn (juce::CallOutBox& box)
+{
+    for (auto* child : box.getChildren())
+        if (auto* panel = dynamic_cast<AdapterInfoComponent*> (child))
+            return panel;
+    return nullptr;
+}
+
+TEST_F (MainPageWindow, PressOnTheAdapterOpensItsPanel)
+{
+    const auto adapter = page->GetAdapterArea().toNearestInt();
+    const auto inAdapter = InWindow (*page, adapter.getCentre());
+
+    // Not the middle button, not beside the picture (the microphone's level
+    // lets presses through to the page).
+    Press (inAdapter, juce::ModifierKeys::middleButtonModifier);
+    Press (InWindow (page->GetMicrophoneLabel(), page->GetMicrophoneLabel().getLocalBounds().getCentre()),
+           juce::ModifierKeys::leftButtonModifier);
+    EXPECT_TRUE (CallOutBoxes().empty());
+
+    for (auto button : { juce::ModifierKeys::leftButtonModifier, juce::ModifierKeys::rightButtonModifier })
+    {
+        Press (inAdapter, button);
+        const auto boxes = CallOutBoxes();
+        ASSERT_EQ (boxes.size(), 1u);
+        auto* panel = PanelIn (*boxes[0]);
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (panel->GetPage(), page);
+        if (button == juce::ModifierKeys::leftButtonModifier)
+            SaveScreenshot (Render (*boxes[0]), "main_page_adapter_callout");
+
+        // It points at the adapter's picture.
+        const auto target = page->GetAdapterCallOutTarget();
+        EXPECT_TRUE (target.intersects (page->localAreaToGlobal (adapter)));
+        EXPECT_EQ (target.getWidth(), page->GetMicrophoneLabel().getWidth());
+
+        boxes[0]->dismiss();
+        Pump();
+        EXPECT_TRUE (CallOutBoxes().empty());
+    }
+}
+
+TEST_F (MainPageWindow, FirmwareUpdateOfALoudspeakerIsAskedFirst)
+{
+    // The centre runs the firmware of the image built into the program.
+    SpeakerNode* centre = nullptr;
+    for (auto& node : room.sim.Setup().GetNodes())
+        if (node->GetSerial() == kCentre)
+            centre = node.get();
+    ASSERT_NE (centre, nullptr);
+
+    BoxAnswerer user ("Firmware update", "No");
+    MonitorControllerComponent::ConfirmFirmwareUpdate (centre);
+    EXPECT_TRUE (user.pressed);
+    EXPECT_TRUE (user.message.contains ("UP-TO-DATE")) << user.message;
+    Pump();
+    EXPECT_EQ (FindAlertWindow ("Firmware update"), nullptr) << "no update after No";
+
+    MonitorControllerComponent::ConfirmFirmwareUpdate (nullptr);
+    EXPECT_EQ (FindAlertWindow ("Firmware update"), nullptr);
 }
 
 TEST_F (MainPageWindow, TypedLevels)

@@ -1,10 +1,12 @@
 #include "MonitorControllerComponent.h"
 
+#include "FirmwareUpdateProgressWindow.h"
 #include "KestrovLookAndFeel.h"
 #include "MainPagePictures.h"
 #include "ShellCommands.h"
 
 #include "controller/MainController.h"
+#include "ui/devices/AdapterInfoComponent.h"
 #include "shell/UserSettings.h"
 
 namespace
@@ -354,4 +356,24 @@ void MonitorControllerComponent::comboBoxChanged (juce::ComboBox* box)
     grid->SetClickMode (ClickModeWords()[index]);
     if (auto* settings = controller.GetSettings())
         settings->setValue (UserSettings::Keys::clickMode, ClickModeWords()[index]);
+}
+
+//==============================================================================
+juce::Rectangle<int> MonitorControllerComponent::GetAdapterCallOutTarget() const
+{
+    return microphoneLabel.getScreenBounds().translated (-(microphoneLabel.getWidth() + (int) microphoneArea.getWidth()), 0);
+}
+
+void MonitorControllerComponent::mouseDown (const juce::MouseEvent& e)
+{
+    if (! (e.mods.isLeftButtonDown() || e.mods.isRightButtonDown()) || ! adapterArea.contains (e.position))
+        return;
+    // The box owns the panel and deletes it when it closes.
+    juce::CallOutBox::launchAsynchronously (std::make_unique<AdapterInfoComponent> (controller.GetAdapter(), this),
+                                            GetAdapterCallOutTarget(), nullptr);
+}
+
+void MonitorControllerComponent::ConfirmFirmwareUpdate (SpeakerNode* node)
+{
+    FirmwareUpdateProgressWindow::ConfirmAndLaunch (node);
 }

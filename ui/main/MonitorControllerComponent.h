@@ -70,7 +70,8 @@ public:
     // Activates the current group again completely: grid, mute, volume, dim,
     // bass-management bypass; closes the pop-up windows.
     void ApplyCurrentGroup();
-    // Asks whether to update the node's firmware and starts the update.
+    // Asks whether to update the node's firmware and starts the update; uses
+    // nothing of a page.
     static void ConfirmFirmwareUpdate (SpeakerNode* node);
 
     // The cells of the grid behave as on the main control page.
@@ -97,12 +98,18 @@ public:
     const std::vector<std::unique_ptr<juce::TextButton>>& GetGroupButtons() const noexcept { return groupButtons; }
     juce::Rectangle<float> GetAdapterArea() const noexcept { return adapterArea; }
     juce::Rectangle<float> GetMicrophoneArea() const noexcept { return microphoneArea; }
+    // Where the adapter's call-out points, on the screen: over the adapter's
+    // picture, the size of the microphone label.
+    juce::Rectangle<int> GetAdapterCallOutTarget() const;
     const juce::Drawable* GetAdapterPicture() const noexcept { return adapterPicture.get(); }
     const juce::Drawable* GetMicrophonePicture() const noexcept { return microphonePicture.get(); }
 
     //==============================================================================
     void resized() override;
     void paint (juce::Graphics&) override;
+    // A left or right press on the adapter's picture opens the adapter's
+    // panel in a call-out box.
+    void mouseDown (const juce::MouseEvent&) override;
     void lookAndFeelChanged() override;
     void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
