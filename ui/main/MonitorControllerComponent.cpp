@@ -109,8 +109,9 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& c)
         addKeyListener (keyMappings);
     }
 
-    // The selection arrives asynchronously, after the one above: the page
-    // puts every node back to normal first, then applies the stored mode.
+    // Both selections reach the page as one asynchronous change, shortly
+    // after construction: it puts every node back to normal, then applies
+    // the stored mode (a word it does not know leaves "Solo").
     if (auto* settings = controller.GetSettings())
         clickModeSelector.setSelectedItemIndex (
             ClickModeIndex (settings->getValue (UserSettings::Keys::clickMode, UserSettings::Defaults::clickMode)),

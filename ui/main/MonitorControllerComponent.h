@@ -58,7 +58,7 @@ public:
     // ignoring case; 0 for any other word.
     static int ClickModeIndex (const juce::String& word);
 
-    // On the program's controller (mainController).
+    // On the program's controller (mainController, which must exist).
     MonitorControllerComponent();
     explicit MonitorControllerComponent (MainController& controller);
     ~MonitorControllerComponent() override;
