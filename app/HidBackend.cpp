@@ -1,6 +1,7 @@
 #include "HidBackend.h"
 
 #include "network/HidApi.h"
+#include "shell/UserSettings.h"
 #include "sim/SimulatedKNetNetwork.h"
 #include "sim/SimulatedScenario.h"
 
@@ -39,6 +40,7 @@ std::unique_ptr<HidBackend> HidBackend::ForScenario (const juce::String& scenari
     else
     {
         backend->description = "Simulated KNet network from " + file.getFullPathName();
+        backend->scenarioSetup = SimulatedScenario::NamedSetupFile (file);
     }
     backend->hid = backend->network->CreateHidApi();
     return backend;
@@ -47,4 +49,20 @@ std::unique_ptr<HidBackend> HidBackend::ForScenario (const juce::String& scenari
 std::unique_ptr<HidApi> HidBackend::TakeHidApi()
 {
     return std::move (hid);
+}
+
+bool HidBackend::OfferScenarioSetup (juce::PropertySet& settings, const juce::File& setupFilesFolder) const
+{
+    if (! scenarioSetup.existsAsFile() || settings.getValue (UserSettings::Keys::lastUsedSetup).isNotEmpty())
+        return false;
+
+    const auto copy = setupFilesFolder.getChildFile (scenarioSetup.getFileName());
+    if (! copy.existsAsFile() && ! (setupFilesFolder.createDirectory() && scenarioSetup.copyFileTo (copy)))
+    {
+        juce::Logger::writeToLog ("\tThe scenario's setup could not be copied to " + copy.getFullPathName());
+        return false;
+    }
+    juce::Logger::writeToLog ("Opening the scenario's setup " + copy.getFullPathName());
+    settings.setValue (UserSettings::Keys::lastUsedSetup, copy.getFullPathName());
+    return true;
 }

@@ -35,12 +35,24 @@ public:
     // One line for the log.
     const juce::String& GetDescription() const noexcept { return description; }
 
+    // The setup file the scenario names for its network (its rooms and
+    // groups); a file that does not exist when it names none.
+    const juce::File& GetScenarioSetupFile() const noexcept { return scenarioSetup; }
+
+    // When the scenario names a setup file and the user has no last used
+    // setup yet, a copy of the file in the user's setup folder becomes the
+    // last used setup, so that the program opens with the scenario's rooms
+    // and groups. A file of that name already in the folder is the user's
+    // and is used as it is. True when the setting was made.
+    bool OfferScenarioSetup (juce::PropertySet& settings, const juce::File& setupFilesFolder) const;
+
 private:
     HidBackend();
 
     std::unique_ptr<SimulatedKNetNetwork> network;
     std::unique_ptr<HidApi> hid;
     juce::String error, description;
+    juce::File scenarioSetup;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HidBackend)
 };

@@ -34,7 +34,7 @@ TQXv4Application::MainWindow::MainWindow (const juce::String& title, MainControl
     setIcon (LoadImage (kIconResource));
     setTitleBarTextCentred (false);
 
-    main = new MainComponent (controller, settings.Get(), MainComponent::PlaceholderPages (controller), quit);
+    main = new MainComponent (controller, settings.Get(), MainComponent::ProgramPages (controller), quit);
     mainComponent = main;
     setContentOwned (main, true);
 

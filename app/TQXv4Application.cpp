@@ -98,6 +98,7 @@ void TQXv4Application::initialise (const juce::String&)
 
     hidBackend = HidBackend::FromEnvironment();
     Log (hidBackend->GetDescription());
+    hidBackend->OfferScenarioSetup (settings->Get(), ApplicationFolders (ApplicationFolders::Locations::ForUser()).GetSetupFilesDir());
 
     MainController::Options options;
     options.hid = hidBackend->TakeHidApi();

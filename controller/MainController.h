@@ -311,6 +311,8 @@ public:
     ControllerUi& GetUi() const noexcept { return *ui; }
     // MIDI feedback; none by default.
     void SetRemoteFeedback (RemoteFeedback* feedbackToUse) noexcept { feedback = feedbackToUse; }
+    // For pages that change the level themselves; null without MIDI.
+    RemoteFeedback* GetRemoteFeedback() const noexcept { return feedback; }
     // Hears the serial of the adapter's microphone each time the adapter is
     // found again (on the service pass, under the controller lock: it must not
     // call back into the controller's locked operations).

@@ -119,6 +119,13 @@ public:
     void SetMute (bool mute);
     bool IsMuted() const noexcept { return muted; }
 
+    // ---- node states ------------------------------------------------------------------
+
+    // Every node that plays in the active group goes back to "normal" (no
+    // solo, no single mute); nodes outside the group keep their state. Then,
+    // unless the system is muted, every node sends its state again.
+    void ResetNodeStates();
+
     // ---- routing of the active group --------------------------------------------------
 
     // Tells every multichannel subwoofer whether an AES/EBU interface plays in

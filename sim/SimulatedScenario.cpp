@@ -400,6 +400,9 @@ juce::String SimulatedScenario::LoadFromText (const juce::String& json, Simulate
     if (version > kFormatVersion)
         return juce::String::formatted ("scenario version %d is newer than this program reads (%d)", version, kFormatVersion);
 
+    if (top.Has ("setupFile") && (! top.Get ("setupFile").isString() || top.Get ("setupFile").toString().trim().isEmpty()))
+        top.Fail ("setupFile must be the name of a setup file");
+
     const auto adapter = ReadAdapter (top.Child ("adapter"));
     auto linkReader = top.Child ("link");
     const double latencyMs = linkReader.Number ("latencyMs", network.linkLatencyMs, 0.0, 1000.0);
@@ -466,4 +469,15 @@ juce::String SimulatedScenario::LoadFromText (const juce::String& json, Simulate
         }
     }
     return {};
+}
+
+juce::File SimulatedScenario::NamedSetupFile (const juce::File& scenarioFile)
+{
+    juce::var root;
+    if (! scenarioFile.existsAsFile() || juce::JSON::parse (scenarioFile.loadFileAsString(), root).failed())
+        return {};
+    const auto name = root.getProperty ("setupFile", {});
+    if (! name.isString() || name.toString().trim().isEmpty())
+        return {};
+    return scenarioFile.getParentDirectory().getChildFile (name.toString().trim());
 }

@@ -37,4 +37,9 @@ public:
     // with the file; the network is then left as it was.
     static juce::String Load (const juce::File& file, SimulatedKNetNetwork& network, const LoudspeakerFactory& factory = {});
     static juce::String LoadFromText (const juce::String& json, SimulatedKNetNetwork& network, const LoudspeakerFactory& factory = {});
+
+    // The setup file a scenario names for its network ("setupFile", relative
+    // to the scenario's folder); a file that does not exist when it names
+    // none or cannot be read.
+    static juce::File NamedSetupFile (const juce::File& scenarioFile);
 };

@@ -162,6 +162,13 @@ TEST_F (Tqx4, FirstStartOnTheDemoNetworkThenFileExit)
     EXPECT_EQ (settings.at ("Window_X"), juce::String (shownBounds.getX()));
     EXPECT_EQ (settings.at ("Window_Y"), juce::String (shownBounds.getY()));
     EXPECT_EQ (settings.count ("LoginID"), 0u);
+
+    // A new profile on the demo opens the demo's setup, copied into the user's folder.
+    const auto demoSetup = profile.home.folder.getChildFile ("Documents/Kestrov/TQX4/Setup Files/demo.kjv");
+    EXPECT_TRUE (profile.LogContains ("Opening the scenario's setup " + demoSetup.getFullPathName()));
+    EXPECT_TRUE (demoSetup.existsAsFile());
+    ASSERT_EQ (settings.count ("lastUsedSetup"), 1u);
+    EXPECT_EQ (settings.at ("lastUsedSetup"), demoSetup.getFullPathName());
 }
 
 TEST_F (Tqx4, SecondStartBringsTheWindowForwardAndTouchesNothing)

@@ -1,5 +1,6 @@
 #include "MainComponent.h"
 
+#include "MonitorControllerComponent.h"
 #include "PlaceholderPage.h"
 #include "ShellLanguage.h"
 
@@ -20,6 +21,13 @@ MainComponent::Pages MainComponent::PlaceholderPages (MainController& controller
     {
         return std::make_unique<PlaceholderPage> (kLayoutWizardPageId, "Layout editor", &controller);
     };
+    return p;
+}
+
+MainComponent::Pages MainComponent::ProgramPages (MainController& controller)
+{
+    auto p = PlaceholderPages (controller);
+    p.mainPage = [&controller] { return std::make_unique<MonitorControllerComponent> (controller); };
     return p;
 }
 

@@ -44,6 +44,9 @@ public:
 
     // Stand-ins for the two pages until they exist; they say so.
     static Pages PlaceholderPages (MainController& controller);
+    // The program's pages: the main control page, and the layout wizard's
+    // stand-in until the layout editor exists.
+    static Pages ProgramPages (MainController& controller);
 
     // What the main window's close button does on the page shown.
     enum class CloseAction

@@ -1,0 +1,72 @@
+#include "MainPageLevels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace MainPageLevels
+{
+float LimitToMaximum (float level, float maxLimit) noexcept
+{
+    return std::min (maxLimit, level);
+}
+
+bool IsAtMaximum (double level, float maxLimit) noexcept
+{
+    return maxLimit != 0.0f && level >= (double) maxLimit;
+}
+
+double TypedNumber (const juce::String& text)
+{
+    return text.trim().getDoubleValue();
+}
+
+double TypedLevel (double typedNumber, const Reference& reference) noexcept
+{
+    if (reference.ShowsSpl())
+        return typedNumber - reference.targetLevel + (double) reference.calibratedLevel;
+    return typedNumber > 0.0 ? -typedNumber : typedNumber;
+}
+
+juce::String NumberText (double value)
+{
+    if (value == std::floor (value) && std::abs (value) < 1.0e9)
+        return juce::String ((juce::int64) value);
+    return juce::String (value);
+}
+
+juce::String ReadoutText (double sliderLevel, const Reference& reference)
+{
+    if (reference.ShowsSpl())
+        return juce::String::formatted ("%.1f dBSPL", sliderLevel - (double) reference.calibratedLevel + reference.targetLevel);
+    return juce::String::formatted ("%.1f dB", sliderLevel);
+}
+
+juce::String PresetText (float preset, const Reference& reference)
+{
+    if (reference.ShowsSpl())
+        return NumberText ((double) reference.targetLevel - ((double) reference.calibratedLevel - (double) preset)) + " dBSPL";
+    return juce::String::formatted ("%.1f dB", (double) preset);
+}
+
+juce::String MicrophoneText (bool present, int rmsDb, double correctionDb)
+{
+    if (! present)
+        return {};
+    return NumberText (rmsDb + (int) correctionDb + kMicrophoneSplOffset) + " dBSPL";
+}
+
+double WheelStep (float deltaY, bool ctrlDown) noexcept
+{
+    if (deltaY == 0.0f)
+        return 0.0;
+    const double step = kSliderIntervalDb * (ctrlDown ? kCtrlWheelIntervals : 1);
+    return deltaY < 0.0f ? -step : step;
+}
+
+juce::String StatusText (bool adapterOnline, bool loudspeakerOffline)
+{
+    if (! adapterOnline)
+        return "Status: Adapter Offline";
+    return loudspeakerOffline ? "Status: LS Offline" : "Status: OK";
+}
+}

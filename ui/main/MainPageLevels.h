@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The level rules of the main control page, apart from its widgets: the
+// maximum level, a level typed into the readout, and the texts of the
+// readout, the preset buttons and the microphone. Levels in dB.
+namespace MainPageLevels
+{
+constexpr double kSliderMinDb = -130.0;
+constexpr double kSliderMaxDb = 0.0;
+constexpr double kSliderIntervalDb = 0.5;
+constexpr int kCtrlWheelIntervals = 4;
+// A calibrated level at or below this means the group has no reference level.
+constexpr float kNoReferenceLevelDb = -120.0f;
+// Microphone RMS meter (dB re full scale) to sound pressure level.
+constexpr int kMicrophoneSplOffset = 114;
+
+// The group's reference-level calibration and whether the page shows levels
+// as sound pressure levels.
+struct Reference
+{
+    bool on = false;
+    int targetLevel = 0;            // dBSPL at the calibrated level
+    float calibratedLevel = kNoReferenceLevelDb;
+
+    bool IsCalibrated() const noexcept { return calibratedLevel > kNoReferenceLevelDb; }
+    bool ShowsSpl() const noexcept { return on && IsCalibrated(); }
+};
+
+// The level played for a requested one: never above the setup's maximum
+// (0 dB, the default, is no limit).
+float LimitToMaximum (float level, float maxLimit) noexcept;
+// Whether the maximum-level restriction holds the level back.
+bool IsAtMaximum (double level, float maxLimit) noexcept;
+
+// The number at the start of a typed text (0 when there is none).
+double TypedNumber (const juce::String& text);
+// The level a typed number asks for: a sound pressure level while the page
+// shows them, else dB where a positive number means its negative.
+double TypedLevel (double typedNumber, const Reference& reference) noexcept;
+
+// Numbers as the page shows them: whole numbers without decimals.
+juce::String NumberText (double value);
+
+// The readout under the slider: "-30.0 dB", or "80.0 dBSPL".
+juce::String ReadoutText (double sliderLevel, const Reference& reference);
+// The text of a preset button: "-40.0 dB", or "70 dBSPL".
+juce::String PresetText (float preset, const Reference& reference);
+// The microphone's sound pressure level ("83 dBSPL"); empty without a microphone.
+juce::String MicrophoneText (bool present, int rmsDb, double correctionDb);
+
+// The change of level of one wheel event: one slider interval, four with
+// Ctrl, down for a negative vertical delta; 0 for a purely horizontal one.
+double WheelStep (float deltaY, bool ctrlDown) noexcept;
+
+// The status line's text (untranslated).
+juce::String StatusText (bool adapterOnline, bool loudspeakerOffline);
+}

@@ -1,0 +1,380 @@
+#include "MonitorControllerComponent.h"
+
+#include "FirmwareUpdateProgressWindow.h"
+#include "KestrovLookAndFeel.h"
+#include "MainPagePictures.h"
+#include "ShellCommands.h"
+
+#include "controller/MainController.h"
+#include "ui/devices/AdapterInfoComponent.h"
+#include "shell/UserSettings.h"
+
+namespace
+{
+const char* const kPresetTooltip =
+    "Set system level to preset level. A new preset level value can be set by first adjusting the system level at "
+    "the desired level and then click the Set Current Level to Preset -menu from the Group Preset : Set Preset Levels -menu.";
+
+void SetUpLabel (juce::Label& label, const char* text, const char* tooltip, float fontHeight, juce::Justification justification)
+{
+    label.setText (juce::translate (text), juce::dontSendNotification);
+    if (tooltip != nullptr)
+        label.setTooltip (juce::translate (tooltip));
+    label.setFont (juce::Font (fontHeight, juce::Font::plain));
+    label.setJustificationType (justification);
+    label.setEditable (false, false, false);
+}
+
+void SetUpButton (juce::TextButton& button, const char* text, const char* tooltip, bool togglesOnClick)
+{
+    button.setButtonText (juce::translate (text));
+    if (tooltip != nullptr)
+        button.setTooltip (juce::translate (tooltip));
+    button.setClickingTogglesState (togglesOnClick);
+}
+}
+
+const juce::StringArray& MonitorControllerComponent::ClickModeWords()
+{
+    static const juce::StringArray words { "solo", "solo-x", "mute", "info", "edit" };
+    return words;
+}
+
+int MonitorControllerComponent::ClickModeIndex (const juce::String& word)
+{
+    return juce::jmax (0, ClickModeWords().indexOf (word, true));
+}
+
+MonitorControllerComponent::MonitorControllerComponent()
+    : MonitorControllerComponent (*mainController)
+{
+}
+
+MonitorControllerComponent::MonitorControllerComponent (MainController& c)
+    : controller (c)
+{
+    setName (kComponentId);
+    CreateControls();
+    setSize (kInitialWidth, kInitialHeight);
+
+    adapterPicture = MainPagePictures::CreateAdapter();
+    microphonePicture = MainPagePictures::CreateMicrophone();
+    lastLineColour = juce::Colour (MainPagePictures::kLine);
+    lastFillColour = juce::Colour (MainPagePictures::kFill);
+
+    BuildGroupPresetButtons();
+
+    volumeSlider.addListener (this);
+
+    auto* setup = controller.GetSetup();
+    grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : SystemSetup::kDefaultGridSize, false);
+    addAndMakeVisible (*grid);
+    controller.GetNodeList (nodes);
+    ShowGroupMembers();
+
+    muteButton.setToggleState (controller.IsMuted(), juce::dontSendNotification);
+    levelValue = controller.GetVolume();
+    volumeSlider.getValueObject().referTo (levelValue);
+    maxLevelLabel.setVisible (MainPageLevels::IsAtMaximum (controller.GetVolume(), VolumeMaxLimit()));
+
+    startTimer (kRefreshMs);
+    setupNameLabel.setText (controller.GetSetupFileName(), juce::dontSendNotification);
+
+    for (auto* b : { &controller.volumeBroadcaster, &controller.stateBroadcaster, &controller.knobBroadcaster,
+                     &controller.groupBroadcaster })
+        b->addChangeListener (this);
+    if (auto* adapter = controller.GetAdapter())
+    {
+        adapter->GetMicrophonePresenceBroadcaster().addChangeListener (this);
+        adapter->GetPotentiometerPresenceBroadcaster().addChangeListener (this);
+        adapter->GetPotentiometerLevelBroadcaster().addChangeListener (this);
+    }
+
+    UpdateSliderEnablement();
+
+    setComponentID (kComponentId);
+    UpdateGroupButtons();
+    clickModeSelector.setSelectedItemIndex (0, juce::sendNotificationAsync);
+    playAllButton.toFront (false);
+    UpdateVolumeLabel();
+    lookAndFeelChanged();
+
+    volumeReadout.setText (MainPageLevels::NumberText (controller.GetVolume()) + " dB", juce::dontSendNotification);
+    volumeReadout.setEditable (true, true, false);
+    volumeReadout.onTextChange = [this] { ApplyTypedVolume(); };
+
+    if (commandManager != nullptr)
+    {
+        keyMappings = commandManager->getKeyMappings();
+        addKeyListener (keyMappings);
+    }
+
+    // Both selections reach the page as one asynchronous change, shortly
+    // after construction: it puts every node back to normal, then applies
+    // the stored mode (a word it does not know leaves "Solo").
+    if (auto* settings = controller.GetSettings())
+        clickModeSelector.setSelectedItemIndex (
+            ClickModeIndex (settings->getValue (UserSettings::Keys::clickMode, UserSettings::Defaults::clickMode)),
+            juce::sendNotificationAsync);
+
+    UpdateCalibrationButton();
+    resized();
+}
+
+MonitorControllerComponent::~MonitorControllerComponent()
+{
+    if (keyMappings != nullptr)
+        removeKeyListener (keyMappings);
+    if (auto* adapter = controller.GetAdapter())
+    {
+        adapter->GetMicrophonePresenceBroadcaster().removeChangeListener (this);
+        adapter->GetPotentiometerPresenceBroadcaster().removeChangeListener (this);
+        adapter->GetPotentiometerLevelBroadcaster().removeChangeListener (this);
+    }
+    for (auto* b : { &controller.volumeBroadcaster, &controller.stateBroadcaster, &controller.knobBroadcaster,
+                     &controller.groupBroadcaster })
+        b->removeChangeListener (this);
+    stopTimer();
+    volumeSlider.removeListener (this);
+}
+
+void MonitorControllerComponent::CreateControls()
+{
+    addAndMakeVisible (linkBar);
+
+    addAndMakeVisible (volumeSlider);
+
+    SetUpButton (muteButton, "Mute All", "Toggles system mute.", true);
+    SetUpButton (dimButton, "Dim All", "Dim system level -20dB.", true);
+    SetUpButton (preset1Button, "-40 dB", kPresetTooltip, true);
+    SetUpButton (preset2Button, "-20 dB", kPresetTooltip, true);
+    SetUpButton (bassManagementButton, "Bass Man",
+                 "Bypass the bass management processing and direct all main channel frequencies to the monitors, "
+                 "including the low bass frequencies.",
+                 true);
+
+    SetUpLabel (setupNameLabel, "My great setup.kjv", "Current TQX setup name.", kLabelFontHeight,
+                juce::Justification::centredRight);
+    SetUpLabel (microphoneLabel, "120 dB SPL", "Microphone sound pressure level (Z-weighted).", kLargeFontHeight,
+                juce::Justification::centredLeft);
+    // A click on the adapter's picture beside it reaches the page.
+    microphoneLabel.setInterceptsMouseClicks (false, false);
+    SetUpLabel (statusLabel, "Status: OK",
+                "TQX status. OK: network is working normally. Adapter Offline: check TQX adapter USB connection. "
+                "LS Offline: check that all loudspeakers are powered and network cables connected.",
+                kLabelFontHeight, juce::Justification::centredRight);
+
+    const char* const modes[] = { "Solo", "Solo-X", "Mute", "Info", "Edit" };
+    for (int i = 0; i < (int) std::size (modes); ++i)
+        clickModeSelector.addItem (juce::translate (modes[i]), i + 1);
+    clickModeSelector.setTextWhenNothingSelected (juce::translate ("Solo"));
+    clickModeSelector.setTextWhenNoChoicesAvailable (juce::translate ("(no choices)"));
+    clickModeSelector.setEditableText (false);
+    clickModeSelector.setJustificationType (juce::Justification::centredLeft);
+    clickModeSelector.setTooltip (juce::translate ("Select action when the monitor or subwoofer icon clicked in the layout."));
+
+    SetUpButton (referenceLevelButton, "No Ref Level",
+                 "Standard loudness SPL level (calibration from the Group Preset : Standard Loudness SPL Calibration -menu)",
+                 true);
+    SetUpButton (playAllButton, "Play All", "Clear system mute and solo states.", false);
+    SetUpButton (calibrationButton, "Calibrated",
+                 "Bypass of the system acoustic calibration settings. Not calibrated -status means that the group has "
+                 "not been calibrated.",
+                 false);
+
+    SetUpLabel (volumeReadout, "120 dB", nullptr, kLargeFontHeight, juce::Justification::centred);
+
+    maxLevelLabel.setName ("maxLevelLabel");
+    SetUpLabel (maxLevelLabel, "Level Restriction Set", "Level Restriction is set under the Setup Tab", kLabelFontHeight,
+                juce::Justification::centred);
+    maxLevelLabel.setBounds (kMaxLevelLabelBounds[0], kMaxLevelLabelBounds[1], kMaxLevelLabelBounds[2],
+                             kMaxLevelLabelBounds[3]);
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &muteButton, &dimButton, &preset1Button, &preset2Button, &bassManagementButton, &setupNameLabel,
+             &microphoneLabel, &statusLabel, &clickModeSelector, &referenceLevelButton, &playAllButton,
+             &calibrationButton, &volumeReadout, &maxLevelLabel })
+        addAndMakeVisible (c);
+
+    for (auto* b : { &muteButton, &dimButton, &preset1Button, &preset2Button, &bassManagementButton,
+                     &referenceLevelButton, &playAllButton, &calibrationButton })
+        b->addListener (this);
+    clickModeSelector.addListener (this);
+}
+
+bool MonitorControllerComponent::GetShowLevelMeterSetting() const
+{
+    auto* settings = controller.GetSettings();
+    return settings != nullptr && settings->getBoolValue (UserSettings::Keys::showLevelMeter, UserSettings::Defaults::showLevelMeter);
+}
+
+//==============================================================================
+void MonitorControllerComponent::resized()
+{
+    const auto l = MainPageLayout::Compute (getWidth(), getHeight(), (int) groupButtons.size());
+
+    setupNameLabel.setBounds (l.setupName);
+    statusLabel.setBounds (l.status);
+    playAllButton.setBounds (l.playAll);
+
+    if (grid != nullptr)
+    {
+        grid->setBounds (l.grid);
+        grid->setVisible (l.showGridAndPlayAll);
+    }
+    for (size_t i = 0; i < groupButtons.size(); ++i)
+        groupButtons[i]->setBounds (l.groupButtons[i]);
+
+    muteButton.setBounds (l.mute);
+    dimButton.setBounds (l.dim);
+    referenceLevelButton.setBounds (l.referenceLevel);
+    preset1Button.setBounds (l.preset1);
+    preset2Button.setBounds (l.preset2);
+    bassManagementButton.setBounds (l.bassManagement);
+    calibrationButton.setBounds (l.calibration);
+    clickModeSelector.setBounds (l.clickMode);
+    adapterArea = l.adapterArea.toFloat();
+    microphoneArea = l.microphoneArea.toFloat();
+
+    linkBar.setBounds (l.link);
+    volumeReadout.setBounds (l.volumeReadout);
+    microphoneLabel.setBounds (l.microphoneLabel);
+    volumeSlider.setBounds (l.slider);
+
+    playAllButton.setVisible (l.showGridAndPlayAll);
+    statusLabel.setVisible (l.showLabels);
+    setupNameLabel.setVisible (l.showLabels);
+}
+
+void MonitorControllerComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
+    if (adapterPicture != nullptr)
+        adapterPicture->drawWithin (g, adapterArea, juce::RectanglePlacement::centred, 1.0f);
+    auto* adapter = controller.GetAdapter();
+    if (microphonePicture != nullptr && adapter != nullptr && adapter->IsMicConnected())
+        microphonePicture->drawWithin (g, microphoneArea, juce::RectanglePlacement::centred, 1.0f);
+}
+
+void MonitorControllerComponent::lookAndFeelChanged()
+{
+    const auto soloed = findColour (KestrovLookAndFeel::soloedColourId);
+    const auto muted = findColour (KestrovLookAndFeel::mutedColourId);
+    for (auto& b : groupButtons)
+        b->setColour (juce::TextButton::buttonOnColourId, soloed);
+    for (auto* b : { &preset1Button, &preset2Button, &referenceLevelButton, &calibrationButton })
+        b->setColour (juce::TextButton::buttonOnColourId, soloed);
+    muteButton.setColour (juce::TextButton::buttonOnColourId, muted);
+    bassManagementButton.setColour (juce::TextButton::buttonOnColourId, muted);
+    dimButton.setColour (juce::TextButton::buttonOnColourId, findColour (KestrovLookAndFeel::dimColourId));
+    calibrationButton.setColour (juce::TextButton::buttonColourId, getLookAndFeel().findColour (juce::TextButton::buttonColourId));
+
+    // The adapter is drawn in lines only: its body takes the background.
+    const auto line = findColour (KestrovLookAndFeel::pictureLineColourId);
+    const auto fill = findColour (KestrovLookAndFeel::pictureFillColourId).withAlpha ((juce::uint8) 0);
+    if (adapterPicture != nullptr)
+    {
+        adapterPicture->replaceColour (lastFillColour, fill);
+        adapterPicture->replaceColour (lastLineColour, line);
+    }
+    if (microphonePicture != nullptr)
+        microphonePicture->replaceColour (lastLineColour, line);
+    lastLineColour = line;
+    lastFillColour = fill;
+    repaint();
+}
+
+//==============================================================================
+void MonitorControllerComponent::timerCallback()
+{
+    grid->RefreshCells();
+    auto* adapter = controller.GetAdapter();
+    const bool present = adapter != nullptr && adapter->IsMicConnected();
+    microphoneLabel.setText (MainPageLevels::MicrophoneText (present, present ? adapter->GetMicRmsLevel() : 0,
+                                                             present ? adapter->GetMicCorrection() : 0.0),
+                             juce::dontSendNotification);
+}
+
+void MonitorControllerComponent::UpdateStatus()
+{
+    auto* adapter = controller.GetAdapter();
+    bool loudspeakerOffline = false;
+    for (auto* node : nodes)
+    {
+        auto* model = node->GetDeviceModel();
+        if (model != nullptr && model->GetGroupOn() && ! node->IsOnline())
+            loudspeakerOffline = true;
+    }
+    statusLabel.setText (juce::translate (MainPageLevels::StatusText (adapter != nullptr && adapter->IsOnline(), loudspeakerOffline)),
+                         juce::dontSendNotification);
+    setupNameLabel.setText (controller.GetSetupFileName(), juce::dontSendNotification);
+}
+
+void MonitorControllerComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    auto* adapter = controller.GetAdapter();
+    if (source == &controller.volumeBroadcaster || source == &controller.knobBroadcaster)
+    {
+        levelValue = controller.GetVolume();
+        maxLevelLabel.setVisible (MainPageLevels::IsAtMaximum (controller.GetVolume(), VolumeMaxLimit()));
+        muteButton.setToggleState (controller.IsMuted(), juce::dontSendNotification);
+        UpdatePresetButtons();
+        UpdateVolumeLabel();
+    }
+    else if (source == &controller.groupBroadcaster)
+    {
+        BuildGroupPresetButtons();
+        ReloadGroup();
+    }
+    else if (source == &controller.stateBroadcaster)
+    {
+        UpdateStatus();
+    }
+    else if (adapter != nullptr && source == &adapter->GetPotentiometerPresenceBroadcaster())
+    {
+        UpdateSliderEnablement();
+    }
+    else if (adapter != nullptr && source == &adapter->GetMicrophonePresenceBroadcaster())
+    {
+        repaint();
+    }
+    // The potentiometer's level is the controller's to apply.
+}
+
+void MonitorControllerComponent::comboBoxChanged (juce::ComboBox* box)
+{
+    if (box != &clickModeSelector)
+        return;
+
+    if (auto* setup = controller.GetSetup())
+        setup->ResetNodeStates();
+    // Play All undoes what the clicks do; a narrow page has no room for it.
+    playAllButton.setVisible (getWidth() >= MainPageLayout::kGridMinPageWidth);
+
+    const int index = clickModeSelector.getSelectedItemIndex();
+    if (index < 0 || index >= ClickModeWords().size())
+        return;
+    grid->SetClickMode (ClickModeWords()[index]);
+    if (auto* settings = controller.GetSettings())
+        settings->setValue (UserSettings::Keys::clickMode, ClickModeWords()[index]);
+}
+
+//==============================================================================
+juce::Rectangle<int> MonitorControllerComponent::GetAdapterCallOutTarget() const
+{
+    return microphoneLabel.getScreenBounds().translated (-(microphoneLabel.getWidth() + (int) microphoneArea.getWidth()), 0);
+}
+
+void MonitorControllerComponent::mouseDown (const juce::MouseEvent& e)
+{
+    if (! (e.mods.isLeftButtonDown() || e.mods.isRightButtonDown()) || ! adapterArea.contains (e.position))
+        return;
+    // The box owns the panel and deletes it when it closes.
+    juce::CallOutBox::launchAsynchronously (std::make_unique<AdapterInfoComponent> (controller.GetAdapter(), this),
+                                            GetAdapterCallOutTarget(), nullptr);
+}
+
+void MonitorControllerComponent::ConfirmFirmwareUpdate (SpeakerNode* node)
+{
+    FirmwareUpdateProgressWindow::ConfirmAndLaunch (node);
+}

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "LinkComponent.h"
+#include "MainPageLayout.h"
+#include "MainPageLevels.h"
+#include "MasterSlider.h"
+
+#include "ui/layout/CustomHexLayoutComponent.h"
+#include "ui/layout/GridPageHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+class MainController;
+class SpeakerGroup;
+class SpeakerNode;
+
+// The page the user operates the loudspeaker system from: the system volume
+// slider with its level readout, mute, dim, the two preset levels with the
+// reference-level (SPL) button, the bass-management and calibration bypasses,
+// the ten group preset buttons, the click-mode selector, the room grid of the
+// active group, the network status, the setup's name, and the adapter and
+// microphone pictures with the microphone's sound pressure level.
+//
+// The page keeps no level state of its own: it reads and writes the
+// controller's volume and mute, the open setup and its active group, and
+// calls the controller's level operations. Whatever changes them elsewhere
+// (keys, knobs, MIDI, the adapter's potentiometer, menus) reaches the page
+// through the controller's and the adapter's broadcasters. A page is never
+// reused: every return to the main view builds a new one, which takes its
+// copy of the node list once.
+//
+// Message thread only.
+class MonitorControllerComponent : public juce::Component,
+                                   public GridPageHost,
+                                   public juce::Timer,
+                                   public juce::ChangeListener,
+                                   public juce::Slider::Listener,
+                                   public juce::Button::Listener,
+                                   public juce::ComboBox::Listener
+{
+public:
+    static constexpr const char* kComponentId = "MonitorController";
+    static constexpr int kRefreshMs = 500;
+    static constexpr int kInitialWidth = 600;
+    static constexpr int kInitialHeight = 400;
+    static constexpr int kGroupRadioGroup = 11;
+    static constexpr float kLabelFontHeight = 15.0f;
+    static constexpr float kLargeFontHeight = 20.0f;
+    static constexpr int kMaxLevelLabelBounds[4] = { 81, 2, 150, 24 };
+    static constexpr const char* kNotCalibrated = "Not calibrated!";
+
+    // The settings word of each click-mode index ("clickmode").
+    static const juce::StringArray& ClickModeWords();
+    // The index a stored click mode selects: its position among the words,
+    // ignoring case; 0 for any other word.
+    static int ClickModeIndex (const juce::String& word);
+
+    // On the program's controller (mainController, which must exist).
+    MonitorControllerComponent();
+    explicit MonitorControllerComponent (MainController& controller);
+    ~MonitorControllerComponent() override;
+
+    // Applies the displayed volume again, has the next service pass bring the
+    // loudspeakers in step, and sets dim, mute and bass-management bypass from
+    // the active group (their click handling follows a change).
+    void UpdateGroupButtons();
+    // Activates the current group again completely: grid, mute, volume, dim,
+    // bass-management bypass; closes the pop-up windows.
+    void ApplyCurrentGroup();
+    // Asks whether to update the node's firmware and starts the update; uses
+    // nothing of a page.
+    static void ConfirmFirmwareUpdate (SpeakerNode* node);
+
+    // The cells of the grid behave as on the main control page.
+    GridPage GetGridPage() const override { return GridPage::mainControl; }
+    bool GetShowLevelMeterSetting() const override;
+
+    // ---- the widgets, for whoever drives the page ------------------------------------------
+    MasterSlider& GetVolumeSlider() noexcept { return volumeSlider; }
+    juce::Label& GetVolumeReadout() noexcept { return volumeReadout; }
+    juce::Label& GetMaxLevelLabel() noexcept { return maxLevelLabel; }
+    juce::Label& GetMicrophoneLabel() noexcept { return microphoneLabel; }
+    juce::Label& GetStatusLabel() noexcept { return statusLabel; }
+    juce::Label& GetSetupNameLabel() noexcept { return setupNameLabel; }
+    juce::TextButton& GetMuteButton() noexcept { return muteButton; }
+    juce::TextButton& GetDimButton() noexcept { return dimButton; }
+    juce::TextButton& GetPresetButton (int which) noexcept { return which == 1 ? preset1Button : preset2Button; }
+    juce::TextButton& GetReferenceLevelButton() noexcept { return referenceLevelButton; }
+    juce::TextButton& GetBassManagementButton() noexcept { return bassManagementButton; }
+    juce::TextButton& GetCalibrationButton() noexcept { return calibrationButton; }
+    juce::TextButton& GetPlayAllButton() noexcept { return playAllButton; }
+    juce::ComboBox& GetClickModeSelector() noexcept { return clickModeSelector; }
+    LinkComponent& GetLinkBar() noexcept { return linkBar; }
+    CustomHexLayoutComponent& GetGrid() noexcept { return *grid; }
+    const std::vector<std::unique_ptr<juce::TextButton>>& GetGroupButtons() const noexcept { return groupButtons; }
+    juce::Rectangle<float> GetAdapterArea() const noexcept { return adapterArea; }
+    juce::Rectangle<float> GetMicrophoneArea() const noexcept { return microphoneArea; }
+    // Where the adapter's call-out points, on the screen: over the adapter's
+    // picture, the size of the microphone label.
+    juce::Rectangle<int> GetAdapterCallOutTarget() const;
+    const juce::Drawable* GetAdapterPicture() const noexcept { return adapterPicture.get(); }
+    const juce::Drawable* GetMicrophonePicture() const noexcept { return microphonePicture.get(); }
+
+    //==============================================================================
+    void resized() override;
+    void paint (juce::Graphics&) override;
+    // A left or right press on the adapter's picture opens the adapter's
+    // panel in a call-out box.
+    void mouseDown (const juce::MouseEvent&) override;
+    void lookAndFeelChanged() override;
+    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void buttonClicked (juce::Button*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+    void sliderValueChanged (juce::Slider*) override;
+
+private:
+    void CreateControls();
+    void ApplySliderVolume();
+    void ApplyTypedVolume();
+    void UpdateVolumeLabel();
+    void UpdatePresetButtons();
+    void UpdateCalibrationButton();
+    void BuildGroupPresetButtons();
+    void ReloadGroup();
+    void UpdateStatus();
+    void UpdateSliderEnablement();
+    void ShowMaxLevelLabelFor (double level);
+    void ShowGroupMembers();
+    void PresetClicked (int which);
+    void GroupButtonClicked (int n);
+    void SendVolumeFeedback();
+    bool IsPotentiometerConnected() const;
+    SpeakerGroup* ActiveGroup() const;
+    MainPageLevels::Reference GroupReference (bool on) const;
+    float VolumeMaxLimit() const;
+
+    MainController& controller;
+
+    juce::Value levelValue;
+    std::vector<SpeakerNode*> nodes;
+    std::vector<std::unique_ptr<juce::TextButton>> groupButtons;
+    std::unique_ptr<juce::Drawable> adapterPicture;
+    std::unique_ptr<juce::Drawable> microphonePicture;
+    juce::Rectangle<float> adapterArea, microphoneArea;
+    juce::Colour lastLineColour, lastFillColour;
+
+    LinkComponent linkBar;
+    std::unique_ptr<CustomHexLayoutComponent> grid;
+    MasterSlider volumeSlider;
+    juce::TextButton muteButton, dimButton, preset1Button, preset2Button, bassManagementButton;
+    juce::Label setupNameLabel, microphoneLabel, statusLabel;
+    juce::ComboBox clickModeSelector;
+    juce::TextButton referenceLevelButton, playAllButton, calibrationButton;
+    juce::Label volumeReadout;
+    juce::Label maxLevelLabel;
+
+    juce::KeyListener* keyMappings = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MonitorControllerComponent)
+};

@@ -1,0 +1,191 @@
+// The buttons of the main control page and the group operations.
+#include "MonitorControllerComponent.h"
+
+#include "GroupPresetPlan.h"
+#include "KestrovLookAndFeel.h"
+#include "PopUpWindows.h"
+
+#include "controller/MainController.h"
+
+void MonitorControllerComponent::ShowGroupMembers()
+{
+    grid->SetDevices (nodes, true);
+}
+
+void MonitorControllerComponent::buttonClicked (juce::Button* button)
+{
+    auto* setup = controller.GetSetup();
+
+    if (button == &muteButton)
+    {
+        controller.SetMute (muteButton.getToggleState(), false);
+        // The cells show what they read: the mute shows at once, not on the
+        // next refresh.
+        grid->RefreshCells();
+        UpdateGroupButtons();
+    }
+    else if (button == &dimButton)
+    {
+        controller.SetDim (dimButton.getToggleState());
+        UpdateGroupButtons();
+    }
+    else if (button == &preset1Button || button == &preset2Button)
+    {
+        PresetClicked (button == &preset1Button ? 1 : 2);
+    }
+    else if (button == &bassManagementButton)
+    {
+        controller.SetSubwooferBypass (bassManagementButton.getToggleState());
+    }
+    else if (button == &referenceLevelButton)
+    {
+        if (auto* group = ActiveGroup())
+            group->SetReferenceLevelActive (referenceLevelButton.getToggleState());
+        UpdateGroupButtons();
+    }
+    else if (button == &playAllButton)
+    {
+        if (setup != nullptr)
+            setup->ResetNodeStates();
+        grid->RefreshCells();
+        // An active mute is released through the mute button's own handling.
+        muteButton.setToggleState (false, juce::sendNotification);
+    }
+    else if (button == &calibrationButton)
+    {
+        // The button shows the calibration as on: a click while it is on
+        // bypasses the calibration, a click while it is off brings it back.
+        controller.SetCalibrationBypass (calibrationButton.getToggleState());
+        UpdateCalibrationButton();
+    }
+    else
+    {
+        for (size_t i = 0; i < groupButtons.size(); ++i)
+            if (button == groupButtons[i].get() && button->getToggleState())
+                GroupButtonClicked ((int) i + 1);
+    }
+
+    setup = controller.GetSetup();
+    bassManagementButton.setEnabled (setup != nullptr && setup->HasActiveSubwoofer());
+}
+
+void MonitorControllerComponent::GroupButtonClicked (int n)
+{
+    controller.ActivateGroup (n, false);
+    ShowGroupMembers();
+    UpdateGroupButtons();
+    Utils::CloseAllWindows();
+    UpdateCalibrationButton();
+}
+
+void MonitorControllerComponent::UpdateCalibrationButton()
+{
+    auto* group = ActiveGroup();
+    const auto normal = getLookAndFeel().findColour (juce::TextButton::buttonColourId);
+    if (group != nullptr && group->GetCalibrated() != kNotCalibrated)
+    {
+        calibrationButton.setColour (juce::TextButton::buttonColourId, normal);
+        calibrationButton.setColour (juce::TextButton::buttonOnColourId, findColour (KestrovLookAndFeel::soloedColourId));
+        calibrationButton.setEnabled (true);
+        calibrationButton.setButtonText (juce::translate ("Calibrated"));
+        if (controller.IsCalibrationBypassed())
+        {
+            calibrationButton.setToggleState (false, juce::dontSendNotification);
+            calibrationButton.setButtonText (juce::translate ("Cal Bypassed"));
+        }
+        else
+        {
+            calibrationButton.setToggleState (true, juce::dontSendNotification);
+        }
+    }
+    else
+    {
+        calibrationButton.setEnabled (false);
+        calibrationButton.setToggleState (false, juce::dontSendNotification);
+        calibrationButton.setButtonText (juce::translate ("Not Calibrated"));
+        calibrationButton.setColour (juce::TextButton::buttonColourId, normal);
+        calibrationButton.setColour (juce::TextButton::buttonOnColourId, normal);
+    }
+}
+
+void MonitorControllerComponent::BuildGroupPresetButtons()
+{
+    juce::StringArray names;
+    juce::String activeName;
+    if (auto* setup = controller.GetSetup())
+    {
+        for (int n = 1; n <= setup->GetGroupCount(); ++n)
+            names.add (setup->GetGroupName (n));
+        if (auto* active = setup->GetActiveGroup())
+            activeName = active->GetName();
+    }
+
+    const auto plan = GroupPresetPlan::Make (names, activeName);
+    for (size_t i = 0; i < plan.buttons.size(); ++i)
+    {
+        const auto& wanted = plan.buttons[i];
+        if (i >= groupButtons.size())
+        {
+            // A button keeps the text it was made with: a changed list of
+            // groups is shown by a new page.
+            auto button = std::make_unique<juce::TextButton> (wanted.text);
+            addAndMakeVisible (*button);
+            button->addListener (this);
+            button->setRadioGroupId (kGroupRadioGroup);
+            button->setClickingTogglesState (true);
+            button->setColour (juce::TextButton::buttonOnColourId, findColour (KestrovLookAndFeel::soloedColourId));
+            button->setEnabled (wanted.shown);
+            groupButtons.push_back (std::move (button));
+        }
+        groupButtons[i]->setToggleState (wanted.on, juce::dontSendNotification);
+        groupButtons[i]->setVisible (wanted.shown);
+    }
+}
+
+void MonitorControllerComponent::ReloadGroup()
+{
+    ShowGroupMembers();
+    UpdateGroupButtons();
+    Utils::CloseAllWindows();
+    UpdateCalibrationButton();
+}
+
+void MonitorControllerComponent::UpdateGroupButtons()
+{
+    ApplySliderVolume();
+    controller.SetStateDirty();
+
+    auto* setup = controller.GetSetup();
+    auto* group = ActiveGroup();
+    if (group != nullptr)
+    {
+        dimButton.setToggleState (group->GetVolumeDim(), juce::sendNotification);
+        muteButton.setToggleState (group->GetVolumeMute(), juce::sendNotification);
+    }
+    bassManagementButton.setEnabled (setup != nullptr && setup->HasActiveSubwoofer());
+    if (group != nullptr)
+        bassManagementButton.setToggleState (group->GetSubwooferBypass(), juce::sendNotification);
+}
+
+void MonitorControllerComponent::ApplyCurrentGroup()
+{
+    auto* setup = controller.GetSetup();
+    if (setup == nullptr)
+        return;
+
+    controller.ActivateGroup (setup->GetActiveGroupIndex(), false);
+    ShowGroupMembers();
+
+    // The group's mute, sent with the level in force; the adapter's pending
+    // mute presses are settled by it (the controller does all of this under
+    // its lock).
+    auto* group = ActiveGroup();
+    if (group == nullptr)
+        return;
+    controller.SetMute (group->GetVolumeMute(), false);
+    controller.SetDim (group->GetVolumeDim());
+    controller.SetSubwooferBypass (group->GetSubwooferBypass());
+
+    UpdateGroupButtons();
+    Utils::CloseAllWindows();
+}

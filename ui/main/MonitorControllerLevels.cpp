@@ -1,0 +1,151 @@
+// The level controls of the main control page: the volume slider, the typed
+// level, the readout, the preset and reference-level buttons.
+#include "MonitorControllerComponent.h"
+
+#include "controller/MainController.h"
+
+SpeakerGroup* MonitorControllerComponent::ActiveGroup() const
+{
+    auto* setup = controller.GetSetup();
+    return setup != nullptr ? setup->GetActiveGroup() : nullptr;
+}
+
+float MonitorControllerComponent::VolumeMaxLimit() const
+{
+    auto* setup = controller.GetSetup();
+    return setup != nullptr ? setup->GetVolumeMaxLimit() : SystemSetup::kMaxVolumeLimit;
+}
+
+MainPageLevels::Reference MonitorControllerComponent::GroupReference (bool on) const
+{
+    MainPageLevels::Reference reference;
+    reference.on = on;
+    if (auto* group = ActiveGroup())
+    {
+        int signalLevel = 0;
+        group->GetLoudness (signalLevel, reference.targetLevel, reference.calibratedLevel);
+    }
+    return reference;
+}
+
+bool MonitorControllerComponent::IsPotentiometerConnected() const
+{
+    auto* adapter = controller.GetAdapter();
+    return adapter != nullptr && adapter->IsPotentiometerConnected();
+}
+
+void MonitorControllerComponent::UpdateSliderEnablement()
+{
+    volumeSlider.setEnabled (! IsPotentiometerConnected());
+}
+
+void MonitorControllerComponent::SendVolumeFeedback()
+{
+    if (auto* feedback = controller.GetRemoteFeedback())
+        feedback->SendVolumeFeedback();
+}
+
+void MonitorControllerComponent::ShowMaxLevelLabelFor (double level)
+{
+    maxLevelLabel.setVisible (MainPageLevels::IsAtMaximum (level, VolumeMaxLimit()));
+}
+
+//==============================================================================
+void MonitorControllerComponent::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider != &volumeSlider)
+        return;
+
+    const float maxLimit = VolumeMaxLimit();
+    if (MainPageLevels::IsAtMaximum (volumeSlider.getValue(), maxLimit))
+        volumeSlider.setValue (maxLimit, juce::sendNotificationAsync);
+    ShowMaxLevelLabelFor (volumeSlider.getValue());
+    ApplySliderVolume();
+}
+
+void MonitorControllerComponent::ApplySliderVolume()
+{
+    const float v = MainPageLevels::LimitToMaximum ((float) volumeSlider.getValue(), VolumeMaxLimit());
+    controller.StoreVolume (v);
+    controller.SetVolume (v);
+    if (auto* setup = controller.GetSetup())
+        setup->SetVolume (v);
+    SendVolumeFeedback();
+    UpdateVolumeLabel();
+    UpdatePresetButtons();
+}
+
+void MonitorControllerComponent::ApplyTypedVolume()
+{
+    const double typed = MainPageLevels::TypedNumber (volumeReadout.getText());
+    if ((float) typed != (float) volumeSlider.getValue())
+    {
+        const double v = MainPageLevels::TypedLevel (typed, GroupReference (referenceLevelButton.getToggleState()));
+        // A wired potentiometer owns the level.
+        if (! IsPotentiometerConnected())
+        {
+            // Below the slider's range the level is kept as typed (the slider
+            // stops at its end); above the maximum the slider and readout show
+            // the maximum that is played, not the level asked for.
+            const float volume = MainPageLevels::LimitToMaximum ((float) v, VolumeMaxLimit());
+            volumeSlider.setValue (volume, juce::dontSendNotification);
+            ShowMaxLevelLabelFor (v);
+            controller.StoreVolume (volume);
+            controller.SetVolume (volume);
+            if (auto* setup = controller.GetSetup())
+                setup->SetVolume (volume);
+            SendVolumeFeedback();
+            UpdatePresetButtons();
+        }
+    }
+    UpdateVolumeLabel();
+}
+
+void MonitorControllerComponent::UpdateVolumeLabel()
+{
+    volumeReadout.setText (MainPageLevels::ReadoutText (volumeSlider.getValue(), GroupReference (referenceLevelButton.getToggleState())),
+                           juce::dontSendNotification);
+}
+
+void MonitorControllerComponent::UpdatePresetButtons()
+{
+    auto* group = ActiveGroup();
+    if (group == nullptr)
+        return;
+
+    const auto reference = GroupReference (group->GetReferenceLevelActive());
+    if (reference.ShowsSpl())
+    {
+        referenceLevelButton.setButtonText ("SPL");
+        referenceLevelButton.setEnabled (true);
+        referenceLevelButton.setToggleState (true, juce::dontSendNotification);
+    }
+    else
+    {
+        referenceLevelButton.setButtonText (reference.IsCalibrated() ? juce::String ("SPL") : juce::translate ("No Ref Level"));
+        referenceLevelButton.setEnabled (reference.IsCalibrated());
+        referenceLevelButton.setToggleState (false, juce::dontSendNotification);
+    }
+    linkBar.setVisible (referenceLevelButton.isEnabled());
+
+    const float preset1 = group->GetVolumePreset (1);
+    const float preset2 = group->GetVolumePreset (2);
+    preset1Button.setButtonText (MainPageLevels::PresetText (preset1, reference));
+    preset2Button.setButtonText (MainPageLevels::PresetText (preset2, reference));
+    preset1Button.setToggleState (controller.GetVolume() == preset1, juce::dontSendNotification);
+    preset2Button.setToggleState (controller.GetVolume() == preset2, juce::dontSendNotification);
+}
+
+void MonitorControllerComponent::PresetClicked (int which)
+{
+    auto* group = ActiveGroup();
+    if (group == nullptr)
+        return;
+
+    const float preset = group->GetVolumePreset (which);
+    const float maxLimit = VolumeMaxLimit();
+    const bool restricted = maxLimit < preset;
+    levelValue = restricted ? maxLimit : preset;
+    maxLevelLabel.setVisible (restricted);
+    ApplySliderVolume();
+}
