@@ -125,7 +125,7 @@ TEST (FilterBankImport, TermsThatAreNoNumbersAreMarked)
 
 TEST (FilterBankImport, RefusesWhatIsNoResult)
 {
-    for (const std::string text : { std::string(), std::string ("  \r\n"), std::string ("not json"), std::string ("{ \"a\": "),
+    for (const std::string& text : { std::string(), std::string ("  \r\n"), std::string ("not json"), std::string ("{ \"a\": "),
                                     std::string (100, '[') + std::string (100, ']') })
     {
         auto in = StreamOf (text);

@@ -267,7 +267,9 @@ TEST_P (AdapterInfoUpdateClick, AsksAndUpdatesOnYes)
     panel->buttonClicked (&panel->GetUpdateButton());
     EXPECT_EQ (user.pressed.load(), c.answer != nullptr);
     if (c.answer != nullptr)
+    {
         EXPECT_EQ (user.message, c.question);
+    }
 
     if (c.buildAfter != c.build)
     {
@@ -277,7 +279,9 @@ TEST_P (AdapterInfoUpdateClick, AsksAndUpdatesOnYes)
     }
     EXPECT_EQ (bench.bus.adapter.firmwareBuild, c.buildAfter);
     if (c.buildAfter == c.build)
+    {
         EXPECT_EQ (bench.bus.adapter.firmware.GetHeadersReceived(), 0);
+    }
 
     for (int i = 0; i < 50 && panel != nullptr && c.panelDismissed; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);

@@ -137,7 +137,9 @@ TEST_P (FirmwareUpdateOutcome, BoxTellsWhatTheDeviceDid)
     EXPECT_EQ (build, c.buildAfter);
     EXPECT_EQ (bench.HeadersSent() > 0, c.sent);
     if (c.buildAfter != (c.adapterUpdate ? c.adapterBuild : 2830))
+    {
         EXPECT_EQ (bench.busyWhileInstalling, 1) << "the network service pauses during the update";
+    }
     EXPECT_FALSE (bench.adapter.IsBusy()) << "and resumes after it";
 }
 
@@ -183,7 +185,9 @@ TEST_P (FirmwareUpdateConfirmation, NothingStartsWithoutYes)
     EXPECT_FALSE (Window::ConfirmAndLaunch (&bench.node, &bench.adapter));
     EXPECT_EQ (user.pressed.load(), c.answer != nullptr);
     if (c.answer != nullptr)
+    {
         EXPECT_EQ (user.message, c.question);
+    }
 
     EXPECT_EQ (FindAlertWindow (Window::kTitle), nullptr) << "no progress window";
     EXPECT_EQ (bench.HeadersSent(), 0);
