@@ -1,5 +1,6 @@
 #include "HidBackend.h"
 
+#include "controller/SafeFileWriter.h"
 #include "network/HidApi.h"
 #include "shell/UserSettings.h"
 #include "sim/SimulatedKNetNetwork.h"
@@ -57,7 +58,7 @@ bool HidBackend::OfferScenarioSetup (juce::PropertySet& settings, const juce::Fi
         return false;
 
     const auto copy = setupFilesFolder.getChildFile (scenarioSetup.getFileName());
-    if (! copy.existsAsFile() && ! (setupFilesFolder.createDirectory() && scenarioSetup.copyFileTo (copy)))
+    if (! copy.existsAsFile() && ! (setupFilesFolder.createDirectory() && SafeFileWriter::Copy (scenarioSetup, copy).wasOk()))
     {
         juce::Logger::writeToLog ("\tThe scenario's setup could not be copied to " + copy.getFullPathName());
         return false;
