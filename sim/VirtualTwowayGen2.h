@@ -1,11 +1,28 @@
 #pragma once
 
-#include "VirtualLoudspeaker.h"
+#include "VirtualGen2Loudspeaker.h"
 
 #include <array>
 #include <cstdint>
-#include <set>
 #include <string>
+
+// What a generation-2 two-way monitor runs with, and what its memory keeps.
+struct VirtualTwowayGen2Settings
+{
+    static constexpr int kSlotCount = 20;   // two low shelves, two high shelves, sixteen notches
+
+    std::array<VirtualGen2Loudspeaker::Biquad, kSlotCount> slots {};
+    uint32_t levelWord = VirtualLoudspeaker::kFullScaleGain;
+    uint32_t startupLevelWord = VirtualLoudspeaker::kFullScaleGain;
+    uint32_t delaySamples = 0;
+    int optionalGainTenths = 0;
+    int crossoverHz = 85;
+    int fullBand = 0;
+    std::array<uint8_t, 3> routing { 0x01, 0x02, 0x00 };   // analogue input 4
+    int32_t qvzDelay = 0;
+    int32_t qvzSensitivity = -75;
+    int ledDisable = 0;
+};
 
 // A generation-2 two-way monitor on the simulated bus. It keeps what it is
 // sent (twenty filter slots of five floating-point terms, level, delay,
@@ -15,149 +32,20 @@
 // through its filters, level and delay, so that what a model sends changes
 // what the microphone records.
 //
-// Tests inspect it the way an engineer would look at the loudspeaker: "notch
-// 3 now runs at 1 kHz with -6 dB", "the level is -10 dB". Filter indexes are
-// 0-based like the models' operations: low shelves 0 and 1, high shelves 0
-// and 1, notches 0 to 15; slots 0 to 19 on the bus.
-class VirtualTwowayGen2 final : public VirtualLoudspeaker
+// Filter indexes: low shelves 0 and 1, high shelves 0 and 1, notches 0 to
+// 15; slots 0 to 19 on the bus.
+class VirtualTwowayGen2 final : public VirtualGen2Family<VirtualTwowayGen2Settings>
 {
 public:
-    static constexpr int kShelfCount = 2;
-    static constexpr int kNotchCount = 16;
-    static constexpr int kSlotCount = 2 * kShelfCount + kNotchCount;
-    static constexpr int kFirstHighShelfSlot = kShelfCount;
-    static constexpr int kFirstNotchSlot = 2 * kShelfCount;
-    static constexpr double kProcessingRate = 48000.0;
+    using Settings = VirtualTwowayGen2Settings;
 
-    // Requests it knows, besides the ones of every loudspeaker.
-    static constexpr uint8_t kSettingsCommand = 0x10;
-    static constexpr uint8_t kLevelParameter = 0x01;
-    static constexpr uint8_t kLevelSelector = 0x00;
-    static constexpr uint8_t kStartupLevelSelector = 0x05;
-    static constexpr uint8_t kOptionalGainSelector = 0x09;
-    static constexpr uint8_t kDelayParameter = 0x02;
-    static constexpr uint8_t kWriteFilter = 0x0E;
-    static constexpr uint8_t kReadFilter = 0x8E;
-    static constexpr uint8_t kStoreCommand = 0x15;
-    static constexpr uint8_t kStoreSettings = 0x33;
-    static constexpr uint8_t kControlCommand = 0x17;
-    static constexpr uint8_t kControlReset = 0x01;
-    static constexpr uint8_t kQvzCommand = 0x3A;
-    static constexpr uint8_t kQvzDelayWord = 0x01;
-    static constexpr uint8_t kQvzSensitivityWord = 0x02;
-    static constexpr uint8_t kLedSelector = 0x06;
-    static constexpr uint8_t kCrossoverCommand = 0x3B;
-    static constexpr uint8_t kFullBandCommand = 0x3D;
-    static constexpr uint8_t kRoutingCommand = 0x40;
-    static constexpr uint8_t kStatusCommand = 0x55;
-    static constexpr uint8_t kStatusSelector = 0x84;
-    static constexpr uint8_t kBroadcast04Command = 0x04;
+    static constexpr int kNotchCount = 16;
+    static constexpr int kSlotCount = Settings::kSlotCount;
+    static constexpr double kProcessingRate = 48000.0;
+    static_assert (kSlotCount == 2 * kShelfCount + kNotchCount);
 
     // The Model texts of the generation-2 two-way loudspeakers.
     static bool IsTwowayGen2Model (const std::string& model);
 
-    // Five terms as the processor runs them: b0, b1, b2, -a1, -a2.
-    struct Biquad
-    {
-        std::array<float, 5> terms { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
-
-        bool IsFlat() const noexcept;
-        bool IsFinite() const noexcept;
-        // Poles inside the unit circle.
-        bool IsStable() const noexcept;
-        double ResponseDb (double hz, double sampleRate) const;
-    };
-
-    // A peaking filter read back from its terms.
-    struct NotchReading
-    {
-        bool flat = true;          // the identity terms: no filter at all
-        double frequency = 0.0;    // Hz
-        double gainDb = 0.0;
-        double q = 0.0;
-    };
-
-    // What the loudspeaker runs with, and what its memory keeps.
-    struct Settings
-    {
-        std::array<Biquad, kSlotCount> slots {};
-        uint32_t levelWord = kFullScaleGain;
-        uint32_t startupLevelWord = kFullScaleGain;
-        uint32_t delaySamples = 0;
-        int optionalGainTenths = 0;
-        int crossoverHz = 85;
-        int fullBand = 0;
-        std::array<uint8_t, 3> routing { 0x01, 0x02, 0x00 };   // analogue input 4
-        int32_t qvzDelay = 0;
-        int32_t qvzSensitivity = -75;
-        int ledDisable = 0;
-    };
-
-    explicit VirtualTwowayGen2 (Identity identity);
-    VirtualTwowayGen2 (Identity identity, Acoustics acoustics);
-
-    // ---- inspection ---------------------------------------------------------
-
-    const Settings& Live() const noexcept { return live; }
-    const Settings& Memory() const noexcept { return memory; }
-
-    const Biquad& Slot (int slot) const;
-    NotchReading NotchAt (int index) const;
-    // A shelf's gain where it is full: towards 0 Hz for a low shelf, towards
-    // Nyquist for a high shelf.
-    double LowShelfGainDb (int index) const;
-    double HighShelfGainDb (int index) const;
-    // The twenty slots together.
-    double FilterResponseDb (double hz) const;
-
-    double LevelDb() const;                  // -inf while the level word is 0
-    double DelayMs() const { return live.delaySamples / (kProcessingRate / 1000.0); }
-    double OptionalGainDb() const { return live.optionalGainTenths / 10.0; }
-
-    int GetResets() const noexcept { return resets; }
-    int GetStores() const noexcept { return stores; }
-    int GetBroadcast04Count() const noexcept { return broadcast04; }
-    int GetFilterWrites() const noexcept { return filterWrites; }
-    int GetFilterReads() const noexcept { return filterReads; }
-    // Filter writes carrying a term that is no number, or poles outside the
-    // unit circle: the processor would fall silent or oscillate.
-    int GetUnplayableFilterWrites() const noexcept { return unplayableFilterWrites; }
-
-    // ---- what the loudspeaker reports ---------------------------------------
-
-    // The rear-panel switch that makes the loudspeaker start with its stored settings.
-    bool storedSettingsSwitch = false;
-    // The status value, reported in tenths with its sign removed.
-    uint8_t statusValueTenths = 0;
-    // The rate a filter read reports for every slot.
-    uint32_t reportedSampleRate = 48000;
-
-    // Requests answered with a refusal: command and first payload byte
-    // (-1: any).
-    void RefuseRequests (uint8_t command, int selector = -1);
-    void AcceptAllRequests() { refused.clear(); }
-
-protected:
-    std::optional<KNetReplyFrame> HandleAddressedRequest (const KNetRequestFrame& request, SimulatedKNetNetwork& network) override;
-    std::optional<KNetReplyFrame> HandleBroadcast (const KNetRequestFrame& request, SimulatedKNetNetwork& network) override;
-
-    double MeasurementPeakDb (const MeasurementSetup& setup) const override;
-    void ApplyResponse (std::vector<float>& signal, double sampleRate) const override;
-
-private:
-    std::optional<KNetReplyFrame> HandleSettings (const KNetRequestFrame& request);
-    std::optional<KNetReplyFrame> WriteFilter (const KNetRequestFrame& request);
-    std::optional<KNetReplyFrame> ReadFilter (const KNetRequestFrame& request);
-    KNetReplyFrame StatusReply() const;
-    bool IsRefused (const KNetRequestFrame& request) const;
-
-    Settings live;
-    Settings memory;
-    int resets = 0;
-    int stores = 0;
-    int broadcast04 = 0;
-    int filterWrites = 0;
-    int filterReads = 0;
-    int unplayableFilterWrites = 0;
-    std::set<int> refused;
+    explicit VirtualTwowayGen2 (Identity identity, Acoustics acoustics = Acoustics());
 };
