@@ -175,6 +175,26 @@ private:
     std::set<int> refused;
 };
 
+// What the monitors and the woofer system keep alike; a family with more
+// derives its settings from it.
+template <int SlotCount>
+struct VirtualGen2Settings
+{
+    static constexpr int kSlotCount = SlotCount;
+
+    std::array<VirtualGen2Loudspeaker::Biquad, SlotCount> slots {};
+    uint32_t levelWord = VirtualLoudspeaker::kFullScaleGain;
+    uint32_t startupLevelWord = VirtualLoudspeaker::kFullScaleGain;
+    uint32_t delaySamples = 0;
+    int optionalGainTenths = 0;
+    int crossoverHz = 85;
+    int fullBand = 0;
+    std::array<uint8_t, 3> routing { 0x01, 0x02, 0x00 };   // analogue input 4
+    int32_t qvzDelay = 0;
+    int32_t qvzSensitivity = -75;
+    int ledDisable = 0;
+};
+
 // A generation-2 family keeping its Settings: what it runs with ("live")
 // and what its memory keeps. Settings has at least `slots` (an array of
 // Biquad), levelWord, startupLevelWord, delaySamples, optionalGainTenths,

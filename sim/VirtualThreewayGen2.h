@@ -6,22 +6,10 @@
 #include <cstdint>
 #include <string>
 
-// What a generation-2 three-way monitor runs with, and what its memory keeps.
-struct VirtualThreewayGen2Settings
+// What a generation-2 three-way monitor runs with, and what its memory keeps:
+// two low shelves, two high shelves and sixteen notches, and more.
+struct VirtualThreewayGen2Settings : VirtualGen2Settings<20>
 {
-    static constexpr int kSlotCount = 20;   // two low shelves, two high shelves, sixteen notches
-
-    std::array<VirtualGen2Loudspeaker::Biquad, kSlotCount> slots {};
-    uint32_t levelWord = VirtualLoudspeaker::kFullScaleGain;
-    uint32_t startupLevelWord = VirtualLoudspeaker::kFullScaleGain;
-    uint32_t delaySamples = 0;
-    int optionalGainTenths = 0;
-    int crossoverHz = 85;
-    int fullBand = 0;
-    std::array<uint8_t, 3> routing { 0x01, 0x02, 0x00 };   // analogue input 4
-    int32_t qvzDelay = 0;
-    int32_t qvzSensitivity = -75;
-    int ledDisable = 0;
     int groupDelayMode = 2;            // 1 off, 2 on
     uint32_t extensionCrossoverHz = 1; // 1: no woofer system takes the low end
 };

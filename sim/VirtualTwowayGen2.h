@@ -6,23 +6,9 @@
 #include <cstdint>
 #include <string>
 
-// What a generation-2 two-way monitor runs with, and what its memory keeps.
-struct VirtualTwowayGen2Settings
-{
-    static constexpr int kSlotCount = 20;   // two low shelves, two high shelves, sixteen notches
-
-    std::array<VirtualGen2Loudspeaker::Biquad, kSlotCount> slots {};
-    uint32_t levelWord = VirtualLoudspeaker::kFullScaleGain;
-    uint32_t startupLevelWord = VirtualLoudspeaker::kFullScaleGain;
-    uint32_t delaySamples = 0;
-    int optionalGainTenths = 0;
-    int crossoverHz = 85;
-    int fullBand = 0;
-    std::array<uint8_t, 3> routing { 0x01, 0x02, 0x00 };   // analogue input 4
-    int32_t qvzDelay = 0;
-    int32_t qvzSensitivity = -75;
-    int ledDisable = 0;
-};
+// What a generation-2 two-way monitor runs with, and what its memory keeps:
+// two low shelves, two high shelves and sixteen notches.
+using VirtualTwowayGen2Settings = VirtualGen2Settings<20>;
 
 // A generation-2 two-way monitor on the simulated bus. It keeps what it is
 // sent (twenty filter slots of five floating-point terms, level, delay,

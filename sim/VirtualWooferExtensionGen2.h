@@ -7,25 +7,16 @@
 #include <string>
 
 // What a woofer system runs with, and what its memory keeps.
-struct VirtualWooferExtensionGen2Settings
+struct VirtualWooferExtensionGen2Settings : VirtualGen2Settings<26>
 {
-    static constexpr int kSlotCount = 26;
     static constexpr int kBankSize = 20;
 
-    std::array<VirtualGen2Loudspeaker::Biquad, kSlotCount> slots {};
+    // Until a partner monitor hands it the low end, it plays full band.
+    VirtualWooferExtensionGen2Settings() { crossoverHz = 1; }
+
     std::array<VirtualGen2Loudspeaker::Biquad, kBankSize> bw {};
     std::array<VirtualGen2Loudspeaker::Biquad, kBankSize> fw {};
-    uint32_t levelWord = VirtualLoudspeaker::kFullScaleGain;
-    uint32_t startupLevelWord = VirtualLoudspeaker::kFullScaleGain;
-    uint32_t delaySamples = 0;
-    int optionalGainTenths = 0;
-    int crossoverHz = 1;
     uint32_t extensionCrossoverHz = 1;
-    int fullBand = 0;
-    std::array<uint8_t, 3> routing { 0x01, 0x02, 0x00 };
-    int32_t qvzDelay = 0;
-    int32_t qvzSensitivity = -75;
-    int ledDisable = 0;
 };
 
 // A woofer system on the simulated bus. It keeps what it is sent: twenty-six
