@@ -2,7 +2,7 @@
 // after the X display has what the framework's windows need.
 
 #include "TQXv4Application.h"
-#include "XDesktop.h"
+#include "ui/main/XDesktop.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include "MainWindow.h"
 #include "QuitOnSignal.h"
 #include "SingleInstance.h"
-#include "XDesktop.h"
+#include "ui/main/XDesktop.h"
 
 #include "controller/MainController.h"
 #include "controller/LoginState.h"

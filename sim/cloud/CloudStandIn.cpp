@@ -220,6 +220,14 @@ std::vector<CloudStandIn::ReceivedRequest> CloudStandIn::GetRequests (const std:
     return matching;
 }
 
+std::vector<std::string> CloudStandIn::GetScripts() const
+{
+    std::vector<std::string> scripts;
+    for (auto& r : GetRequests())
+        scripts.push_back (r.path.substr (r.path.find_last_of ('/') + 1));
+    return scripts;
+}
+
 void CloudStandIn::ClearRequests()
 {
     std::lock_guard<std::mutex> g (stateLock);

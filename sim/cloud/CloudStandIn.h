@@ -90,6 +90,8 @@ public:
     std::vector<ReceivedRequest> GetRequests() const;
     // The requests whose path ends in the script name.
     std::vector<ReceivedRequest> GetRequests (const std::string& script) const;
+    // The script names of the requests received, in order ("micDownload.php").
+    std::vector<std::string> GetScripts() const;
     void ClearRequests();
 
     // A microphone correction file as the service delivers it: ten header

@@ -4,7 +4,7 @@
 
 #include "AppUnderTest.h"
 
-#include "app/XDesktop.h"
+#include "ui/main/XDesktop.h"
 #include "controller/LoginState.h"
 #include "sim/cloud/CloudStandIn.h"
 
@@ -69,14 +69,6 @@ protected:
         EXPECT_FALSE (profile.SettingsFolder().getChildFile (".TQXv4.instance").exists()) << "the port note goes with the program";
     }
 
-    std::vector<std::string> CloudScripts() const
-    {
-        std::vector<std::string> scripts;
-        for (auto& r : cloud.GetRequests())
-            scripts.push_back (r.path.substr (r.path.find_last_of ('/') + 1));
-        return scripts;
-    }
-
     XDisplay x;
     Profile profile;
     CloudStandIn cloud;
@@ -130,7 +122,7 @@ TEST_F (Tqx4, FirstStartOnTheDemoNetworkThenFileExit)
     EXPECT_EQ (profile.CountLogLines ("No system tray on this desktop"), XDesktop::HasSystemTray() ? 0 : 1);
 
     // Not logged in: registered under the logon name; the microphone file came from the cloud.
-    EXPECT_EQ (CloudScripts(), (std::vector<std::string> { "DbInsertUser_nonlogged.php", "micDownload.php" }));
+    EXPECT_EQ (cloud.GetScripts(), (std::vector<std::string> { "DbInsertUser_nonlogged.php", "micDownload.php" }));
     const auto registrations = cloud.GetRequests ("DbInsertUser_nonlogged.php");
     ASSERT_EQ (registrations.size(), 1u);
     EXPECT_EQ (registrations[0].parameters.find ("user_name")->second, LoginState::GetWindowsUserName().toStdString());

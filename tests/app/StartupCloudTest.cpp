@@ -44,14 +44,6 @@ protected:
         return home.Folder().getChildFile ("Documents/Kestrov/TQX4/DSP/Microphones");
     }
 
-    std::vector<std::string> Scripts() const
-    {
-        std::vector<std::string> scripts;
-        for (auto& r : standIn.GetRequests())
-            scripts.push_back (r.path.substr (r.path.find_last_of ('/') + 1));
-        return scripts;
-    }
-
     ScopedHome home;
     CloudStandIn standIn;
     ScopedEnvironment cloudAddress { CloudAddresses::kBaseUrlEnvironmentVariable, "" };
@@ -79,7 +71,7 @@ TEST_F (StartupCloud, StoredLoginIsLookedUpAndTheMicrophoneFileFetched)
     EXPECT_TRUE (controller->GetLoginState().GetKeepLoggedIn());
 
     // The adapter has not been asked yet at start-up: its microphone counts as 000000.
-    EXPECT_EQ (Scripts(), (std::vector<std::string> { "getuserlogininfo.php", "micDownload.php" }));
+    EXPECT_EQ (standIn.GetScripts(), (std::vector<std::string> { "getuserlogininfo.php", "micDownload.php" }));
     EXPECT_TRUE (Microphones().getChildFile ("KestrovK241A000000.txt").existsAsFile());
     EXPECT_TRUE (log.Contains ("Microphone correction file successfully downloaded."));
     EXPECT_FALSE (log.Contains ("demo-login-0001")) << "the login id is a credential";
@@ -98,7 +90,7 @@ TEST_F (StartupCloud, UserWithoutLoginIsRegisteredAndAFileHereIsNotFetchedAgain)
     EXPECT_EQ (identity.userName, LoginState::GetWindowsUserName());
     EXPECT_TRUE (LoginState::BeginsWithNonZeroNumber (identity.userId)) << identity.userId;
 
-    EXPECT_EQ (Scripts(), (std::vector<std::string> { "DbInsertUser_nonlogged.php" }));
+    EXPECT_EQ (standIn.GetScripts(), (std::vector<std::string> { "DbInsertUser_nonlogged.php" }));
     EXPECT_FALSE (log.Contains ("trying to donwload")) << "nothing to log when the file is here";
 }
 

@@ -4,7 +4,7 @@
 
 #include "AppUnderTest.h"
 
-#include "app/XDesktop.h"
+#include "ui/main/XDesktop.h"
 #include "ui/main/SystemTrayComponent.h"
 
 #include <gtest/gtest.h>
