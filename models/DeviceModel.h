@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -251,6 +252,32 @@ protected:
     bool WriteBlockStart (juce::OutputStream& stream);
     bool WriteBlockEnd (juce::OutputStream& stream);
 
+    // The frame's start and the Serial line, which every family writes first.
+    bool WriteBlockHead (juce::OutputStream& stream);
+
+    // The settings lines the loudspeaker families write in one order after
+    // Serial (and after what a family keeps right behind it): Group_ON,
+    // Level_Sensitivity, Calibration_Level, [Optional_Gain],
+    // Time-of-flight_Compensation, Video_Delay, Group_Sensitivity,
+    // [GroupDelayCompensation], Input. The options
+    // (ModelBlockFormat::SettingsLineOptions) add the bracketed lines.
+    bool WriteSettingsLines (juce::OutputStream& stream, int options);
+
+    // Reads Serial or one of the settings lines the options give; false for
+    // any other key (an Optional_Gain or GroupDelayCompensation the family
+    // does not keep included).
+    bool LoadSettingsKey (const juce::String& key, const juce::String& value, int options);
+
+    // What a family makes of a line that is none of its settings lines. It
+    // returns false when the block or the stream ended while it read lines
+    // of its own (blockEnded tells which), true to go on.
+    using FamilyKeyReader = std::function<bool (const juce::String& key, const juce::String& value, bool& blockEnded)>;
+
+    // Reads the block's lines up to "Data_End": the settings lines the
+    // options give here, every other one through readFamilyKey. True when
+    // "Data_End" was read, also when a family's reader met it.
+    bool LoadBlockLines (juce::InputStream& stream, int options, const FamilyKeyReader& readFamilyKey);
+
     // Key lines in the file's number formats.
     bool WriteNumber (juce::OutputStream& stream, const juce::String& key, double value);
     bool WriteInteger (juce::OutputStream& stream, const juce::String& key, int64_t value);
@@ -283,6 +310,7 @@ protected:
     double timeOfFlightDelay = 0.0;      // ms
     double videoDelay = 0.0;             // ms, whole values in practice
     float groupSensitivity = 0.0f;       // dB, added to the level sent
+    int optionalGain = 0;                // whole dB, families with an optional input gain
     bool measurementBypass = false;
     std::array<int, kAesInputCount> aesChannels {};
     int input = kDefaultInput;

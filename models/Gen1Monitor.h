@@ -176,11 +176,13 @@ private:
     void AskShelfRate (ShelfKind kind, int index);
     void SendInputRequest (int newInput);
 
+    // The options of the block's settings lines.
+    int SettingsLines() const noexcept;
+
     // A block's filter number line and the value lines after it.
     bool LoadFilterLines (juce::InputStream& stream, const juce::String& key, int number, bool& blockEnded);
 
     Variant variant;
-    int optionalGain = 0;          // whole dB; only with optionalGainAndQvz
     int crossoverFrequency = kDefaultCrossoverHz;
     Shelves lowShelves {};
     Shelves highShelves {};

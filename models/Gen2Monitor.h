@@ -144,7 +144,6 @@ protected:
     bool LoadFilterLines (juce::InputStream& stream, const juce::String& key, const juce::String& value, bool& blockEnded);
 
     const Variant variant;
-    int optionalGain = 0;          // whole dB
     int crossoverFrequency = kDefaultCrossoverHz;
     Gen2Requests requests { *this, message };
     Gen2Shelves shelves { *this, requests, { variant.sampleRate, variant.highShelfQ, variant.shelfWordRead } };

@@ -160,7 +160,6 @@ private:
     // A block's "Notch:" group: the four value lines after it.
     bool LoadNotchLines (juce::InputStream& stream, int number, bool& blockEnded);
 
-    int optionalGain = 0;           // whole dB
     int crossover = kDefaultCrossoverHz;
     int analogOutputHighPass = 0;
     int phase = 0;

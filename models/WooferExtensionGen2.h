@@ -224,7 +224,6 @@ private:
     bool LoadFilterLines (juce::InputStream& stream, const juce::String& key, int number, bool& blockEnded);
     bool LoadCoefficientLine (juce::InputStream& stream, const juce::String& key, int number, bool& blockEnded);
 
-    int optionalGain = 0;          // whole dB
     int crossoverFrequency = kFullBand;
     juce::String phaseCalibratedWith { kNoPartner };
     std::array<Shelf, kShelfCount> lowShelves {};
