@@ -40,6 +40,9 @@ public:
     static constexpr int kAesInputCount = 4;
 
     // ---- the fixed table of operations ------------------------------------
+    // The getters and plain setters of the shared state (input, level,
+    // calibration level, delay, video delay) work on it here; only the
+    // classes that stand for no loudspeaker override them.
 
     virtual ~DeviceModel();
 
@@ -65,7 +68,7 @@ public:
     virtual juce::String GetSerialString();
 
     virtual bool SetInput (int input, bool digitalA, bool digitalB, bool send, bool sendOnly) = 0;
-    virtual int GetInput() = 0;
+    virtual int GetInput() { return input; }
     virtual bool PrepareMeasurement (float masterLevelDb, double unused, bool bypass, bool measurementCrossover) = 0;
     virtual bool PrepareWooferSystemMeasurement (float masterLevelDb, double unused, bool bypass, bool measurementCrossover,
                                                  bool option1, bool option2, bool option3);
@@ -78,11 +81,11 @@ public:
     virtual bool SetOutputMode (bool f1, bool f2, bool f3, bool f4, bool f5, bool f6, bool f7, bool f8, bool f9,
                                 int level, int tone) = 0;
     virtual void SetLevel (double db, bool sendOnly) = 0;
-    virtual double GetLevel() = 0;
-    virtual void SetCalibrationLevel (double db) = 0;
-    virtual double GetCalibrationLevel() = 0;
+    virtual double GetLevel() { return level; }
+    virtual void SetCalibrationLevel (double db) { calibrationLevel = db; }
+    virtual double GetCalibrationLevel() { return CalibrationLevelOrZero(); }
     virtual bool SetDelay (double ms, bool sendOnly) = 0;
-    virtual double GetDelay() = 0;
+    virtual double GetDelay() { return timeOfFlightDelay; }
     virtual bool ReadStatus (int status[8], double& value) = 0;
     virtual bool IsStoredSwitchOn() = 0;
     virtual void GetLowShelf (int index, float& frequency, float& gain) = 0;
@@ -92,8 +95,8 @@ public:
     virtual void GetNotch (int index, float& frequency, float& gain, float& q) = 0;
     virtual void SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly) = 0;
     virtual int GetDelayHeadroom() = 0;
-    virtual void SetVideoDelay (int ms, bool sendOnly) = 0;
-    virtual int GetVideoDelay() = 0;
+    virtual void SetVideoDelay (int ms, bool sendOnly) { ApplyVideoDelay (ms, sendOnly); }
+    virtual int GetVideoDelay() { return (int) videoDelay; }
     virtual void GetPassThrough (bool& on);
     virtual void SetPassThrough (bool on, bool sendOnly);
     virtual void SetRollOff (int value, bool sendOnly);
