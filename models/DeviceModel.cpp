@@ -1,5 +1,6 @@
 #include "DeviceModel.h"
 
+#include "FilterBlockLines.h"
 #include "ModelBlockFormat.h"
 
 #include "network/KNetCommandBuilder.h"
@@ -213,6 +214,28 @@ bool DeviceModel::LoadBlockLines (juce::InputStream& stream, int options, const 
             return blockEnded;
     }
     return false;
+}
+
+bool DeviceModel::LoadNotchLines (juce::InputStream& stream, int number, NotchSetting* notches, int count,
+                                  const WordReader& wordOf, const char* owner, bool& blockEnded)
+{
+    FilterBlockLines::Values values;
+    if (! FilterBlockLines::ReadValues (stream, true, values, blockEnded))
+        return false;
+
+    const int index = number - 1;
+    if (index < 0 || index >= count)
+    {
+        Log ("setup file names notch " + juce::String (number) + ", which this " + owner + " does not have: skipped");
+        return true;
+    }
+
+    auto& n = notches[index];
+    n.frequency = values.frequency;
+    n.gain = values.gain;
+    n.q = values.q;
+    n.sampleRateWord = wordOf (values.word);
+    return true;
 }
 
 bool DeviceModel::LoadBlock (juce::InputStream& stream)

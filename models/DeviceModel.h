@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilterRecord.h"
+#include "FilterSettings.h"
 
 #include "network/KNetMessage.h"
 
@@ -292,6 +293,20 @@ protected:
     // false when key names none of them. A family that does not keep one of
     // these keys tests for it before calling this.
     bool LoadSharedKey (const juce::String& key, const juce::String& value);
+
+    // A notch's value lines after its "Notch:" line into notches[number - 1],
+    // the sample-rate word as wordOf makes it. A number the bank has no notch
+    // for is logged (naming the owner) and its lines passed over. False when
+    // the block or the stream ended first (blockEnded tells which).
+    using WordReader = std::function<int (const juce::String& word)>;
+    template <size_t N>
+    bool LoadNotchLines (juce::InputStream& stream, int number, std::array<NotchSetting, N>& notches,
+                         const WordReader& wordOf, bool& blockEnded, const char* owner = "loudspeaker")
+    {
+        return LoadNotchLines (stream, number, notches.data(), (int) N, wordOf, owner, blockEnded);
+    }
+    bool LoadNotchLines (juce::InputStream& stream, int number, NotchSetting* notches, int count,
+                         const WordReader& wordOf, const char* owner, bool& blockEnded);
 
     // Reads the value lines that follow a filter's number line ("Notch:3"
     // then frequency, gain, ...), taken by position whatever their keys.

@@ -39,23 +39,9 @@ bool QJMonitorGen1::LoadBlock (juce::InputStream& stream)
             aesChannels[0] = ModelBlockFormat::ParseInteger (value);
         else if (key == FilterBlockLines::kNotchKey)
         {
-            const int number = ModelBlockFormat::ParseInteger (value);
-            FilterBlockLines::Values values;
-            if (! FilterBlockLines::ReadValues (stream, true, values, blockEnded))
-                return false;
-
-            const int index = number - 1;
-            if (index < 0 || index >= kNotchCount)
-            {
-                Log (juce::String::formatted ("setup file names notch %d, which this monitor does not have: skipped", number));
-                return true;
-            }
             // The sample-rate word is the subwoofer's: it is asked for again.
-            auto& n = notches[(size_t) index];
-            n.frequency = values.frequency;
-            n.gain = values.gain;
-            n.q = values.q;
-            n.sampleRateWord = 0;
+            return LoadNotchLines (stream, ModelBlockFormat::ParseInteger (value), notches,
+                                   [] (const juce::String&) { return 0; }, blockEnded, "monitor");
         }
         return true;
     });

@@ -171,9 +171,6 @@ private:
     void BuildStore();
     void BuildStartupLevel (double db, bool qjRequest);
 
-    // A block's "Notch:" group: the four value lines after it.
-    bool LoadNotchLines (juce::InputStream& stream, int number, bool& blockEnded);
-
     Kind kind;
 
     int crossover = kDefaultCrossoverHz;

@@ -23,6 +23,13 @@ namespace
 
     // Neither Optional_Gain nor GroupDelayCompensation is one of this family's lines.
     constexpr int kSettingsLines = ModelBlockFormat::kPlainSettingsLines;
+
+    // A word no loudspeaker reports is as good as none: it is asked for again.
+    int SampleRateWordOf (const juce::String& text)
+    {
+        const int word = ModelBlockFormat::ParseInteger (text);
+        return word >= SubwooferGen1Family::kMinSampleRateWord && word <= SubwooferGen1Family::kMaxSampleRateWord ? word : 0;
+    }
 }
 
 bool SubwooferGen1Family::SaveBlock (juce::OutputStream& stream)
@@ -76,7 +83,7 @@ bool SubwooferGen1Family::LoadBlock (juce::InputStream& stream)
         else if (key == Keys::kRollOff)
             rollOff = integer();
         else if (key == FilterBlockLines::kNotchKey)
-            return LoadNotchLines (stream, integer(), blockEnded);
+            return LoadNotchLines (stream, integer(), notches, SampleRateWordOf, blockEnded);
         return true;
     });
 
@@ -84,27 +91,4 @@ bool SubwooferGen1Family::LoadBlock (juce::InputStream& stream)
     appliedCrossover = crossover;
     appliedPhase = phase;
     return complete;
-}
-
-bool SubwooferGen1Family::LoadNotchLines (juce::InputStream& stream, int number, bool& blockEnded)
-{
-    FilterBlockLines::Values values;
-    if (! FilterBlockLines::ReadValues (stream, true, values, blockEnded))
-        return false;
-
-    const int index = number - 1;
-    if (index < 0 || index >= kNotchCount)
-    {
-        Log (juce::String::formatted ("setup file names notch %d, which this loudspeaker does not have: skipped", number));
-        return true;
-    }
-
-    auto& n = notches[(size_t) index];
-    n.frequency = values.frequency;
-    n.gain = values.gain;
-    n.q = values.q;
-    // A word no loudspeaker reports is as good as none: it is asked for again.
-    const int word = ModelBlockFormat::ParseInteger (values.word);
-    n.sampleRateWord = word >= kMinSampleRateWord && word <= kMaxSampleRateWord ? word : 0;
-    return true;
 }

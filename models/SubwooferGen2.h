@@ -150,9 +150,6 @@ private:
     // A notch re-sent from its stored frequency and Q with the given gain.
     void SendNotch (int index, float gain, bool sendOnly);
 
-    // A block's "Notch:" group: the four value lines after it.
-    bool LoadNotchLines (juce::InputStream& stream, int number, bool& blockEnded);
-
     int crossover = kDefaultCrossoverHz;
     int analogOutputHighPass = 0;
     int phase = 0;

@@ -16,6 +16,13 @@ namespace
 
     // GroupDelayCompensation is not one of this family's lines.
     constexpr int kSettingsLines = ModelBlockFormat::kWithOptionalGain;
+
+    // Only a rate a filter can run at is kept; anything else counts as not written yet.
+    int SampleRateOf (const juce::String& text)
+    {
+        const int rate = ModelBlockFormat::ParseInteger (text);
+        return rate > 0 ? rate : 0;
+    }
 }
 
 bool SubwooferGen2::SaveBlock (juce::OutputStream& stream)
@@ -59,7 +66,7 @@ bool SubwooferGen2::LoadBlock (juce::InputStream& stream)
         else if (key == Keys::kMultiChannel)
             multiChannelAesEbu = ModelBlockFormat::ParseBool (value);
         else if (key == FilterBlockLines::kNotchKey)
-            return LoadNotchLines (stream, integer(), blockEnded);
+            return LoadNotchLines (stream, integer(), notches, SampleRateOf, blockEnded);
         return true;
     });
 
@@ -67,27 +74,4 @@ bool SubwooferGen2::LoadBlock (juce::InputStream& stream)
     appliedCrossover = crossover;
     appliedPhase = phase;
     return complete;
-}
-
-bool SubwooferGen2::LoadNotchLines (juce::InputStream& stream, int number, bool& blockEnded)
-{
-    FilterBlockLines::Values values;
-    if (! FilterBlockLines::ReadValues (stream, true, values, blockEnded))
-        return false;
-
-    const int index = number - 1;
-    if (index < 0 || index >= kNotchCount)
-    {
-        Log (juce::String::formatted ("setup file names notch %d, which this loudspeaker does not have: skipped", number));
-        return true;
-    }
-
-    auto& n = notches[(size_t) index];
-    n.frequency = values.frequency;
-    n.gain = values.gain;
-    n.q = values.q;
-    // Only a rate a filter can run at is kept; anything else counts as not written yet.
-    const int rate = ModelBlockFormat::ParseInteger (values.word);
-    n.sampleRateWord = rate > 0 ? rate : 0;
-    return true;
 }
