@@ -12,6 +12,8 @@
 #include "network/KNetFrame.h"
 #include "support/SimBus.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,11 +23,6 @@
 namespace
 {
     constexpr int kLargestCapture = 7342;
-
-    class QuietLogger final : public juce::Logger
-    {
-        void logMessage (const juce::String&) override {}
-    };
 
     // Plays a recorded stream back: the reply report, the sample reports and
     // the end record, each read at once.

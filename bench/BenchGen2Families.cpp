@@ -13,26 +13,13 @@
 #include "sim/VirtualAesEbuDev.h"
 #include "sim/VirtualThreewayGen2.h"
 #include "sim/VirtualWooferExtensionGen2.h"
-#include "support/SimBus.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
 
-#include <juce_core/juce_core.h>
-
-#include <chrono>
 #include <cstring>
-#include <memory>
-#include <vector>
 
 namespace
 {
-    class QuietLogger final : public juce::Logger
-    {
-        void logMessage (const juce::String&) override {}
-    };
-
-    constexpr double kDemoLinkLatencyMs = 1.0;
-
     // A calibrated monitor: level, delay, group delay, shelves and six notches.
     void Calibrate (ThreewayGen2& model, int n)
     {
@@ -78,54 +65,8 @@ namespace
     template <typename Model, typename Device>
     void SendAllSettings (benchmark::State& state, const char* modelText, uint32_t firstSerial)
     {
-        QuietLogger quiet;
-        juce::Logger::setCurrentLogger (&quiet);
-        SimBus bus;
-        bus.OpenLink();
-        bus.network.linkLatencyMs = kDemoLinkLatencyMs;
-
-        const int count = (int) state.range (0);
-        std::vector<std::unique_ptr<Model>> models;
-        for (int n = 0; n < count; ++n)
-        {
-            VirtualLoudspeaker::Identity id;
-            id.serial = firstSerial + (uint32_t) n;
-            id.model = modelText;
-            const auto address = (uint8_t) (2 + n);
-            bus.network.Add<Device> (id).SetBusAddress (address);
-            bus.engine->SetAddressTableEntry (address, id.serial);
-
-            auto model = std::make_unique<Model>();
-            model->SetEngine (bus.engine.get());
-            model->SetSerial (id.serial);
-            model->SetBusAddress (address);
-            Calibrate (*model, n);
-            models.push_back (std::move (model));
-        }
-
-        double requests = 0, busMs = 0, wallUs = 0;
-        for (auto _ : state)
-        {
-            state.PauseTiming();
-            bus.network.ClearLogs();
-            const double busStart = bus.clock.NowMs();
-            state.ResumeTiming();
-
-            const auto start = std::chrono::steady_clock::now();
-            for (auto& m : models)
-                m->SendAllSettings();
-            wallUs += std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
-
-            requests = (double) bus.network.GetRequestLog().size();
-            busMs = bus.clock.NowMs() - busStart;
-        }
-
-        state.counters["devices"] = count;
-        state.counters["requests_per_device"] = requests / count;
-        state.counters["bus_ms_per_device"] = busMs / count;
-        if (state.iterations() > 0)
-            state.counters["host_us_per_device"] = wallUs / ((double) state.iterations() * count);
-        juce::Logger::setCurrentLogger (nullptr);
+        BenchSupport::SendAllSettings<Model, Device> (state, modelText, firstSerial, "device",
+                                                      [] (Model& model, int n) { Calibrate (model, n); });
     }
 
     void BM_ThreewayGen2SendAllSettings (benchmark::State& state)

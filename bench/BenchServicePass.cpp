@@ -16,6 +16,8 @@
 #include "support/SimBus.h"
 #include "support/TempFolder.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <juce_events/juce_events.h>
@@ -25,11 +27,6 @@
 namespace
 {
     constexpr double kLinkLatencyMs = 2.0;
-
-    class QuietLogger final : public juce::Logger
-    {
-        void logMessage (const juce::String&) override {}
-    };
 
     // A running controller whose setup knows every loudspeaker of the bus;
     // one in ten is switched off (its node offline).

@@ -7,6 +7,8 @@
 #include "controller/SystemSetup.h"
 #include "models/TwowayGen2.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <juce_core/juce_core.h>
@@ -16,11 +18,6 @@
 
 namespace
 {
-    class QuietLogger final : public juce::Logger
-    {
-        void logMessage (const juce::String&) override {}
-    };
-
     constexpr int kNodes = 123;
     constexpr int kGroups = 10;
     constexpr int64_t kFirstSerial = 2000101;

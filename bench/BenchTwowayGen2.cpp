@@ -11,25 +11,13 @@
 // stored (nothing is sent).
 #include "models/TwowayGen2.h"
 #include "sim/VirtualTwowayGen2.h"
-#include "support/SimBus.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
 
-#include <juce_core/juce_core.h>
-
-#include <chrono>
 #include <cstring>
-#include <memory>
-#include <vector>
 
 namespace
 {
-    class QuietLogger final : public juce::Logger
-    {
-        void logMessage (const juce::String&) override {}
-    };
-
-    constexpr double kDemoLinkLatencyMs = 1.0;
     constexpr uint32_t kFirstSerial = 2000101;
 
     // A calibrated monitor: level, delay, both kinds of shelf and six notches set.
@@ -52,53 +40,8 @@ namespace
 
     void BM_SendAllSettings (benchmark::State& state)
     {
-        QuietLogger quiet;
-        juce::Logger::setCurrentLogger (&quiet);
-        SimBus bus;
-        bus.OpenLink();
-        bus.network.linkLatencyMs = kDemoLinkLatencyMs;
-
-        const int count = (int) state.range (0);
-        std::vector<std::unique_ptr<TwowayGen2>> models;
-        for (int n = 0; n < count; ++n)
-        {
-            VirtualLoudspeaker::Identity id;
-            id.serial = kFirstSerial + (uint32_t) n;
-            const auto address = (uint8_t) (2 + n);
-            bus.network.Add<VirtualTwowayGen2> (id).SetBusAddress (address);
-            bus.engine->SetAddressTableEntry (address, id.serial);
-
-            auto model = std::make_unique<TwowayGen2>();
-            model->SetEngine (bus.engine.get());
-            model->SetSerial (id.serial);
-            model->SetBusAddress (address);
-            Calibrate (*model, n);
-            models.push_back (std::move (model));
-        }
-
-        double requests = 0, busMs = 0, wallUs = 0;
-        for (auto _ : state)
-        {
-            state.PauseTiming();
-            bus.network.ClearLogs();
-            const double busStart = bus.clock.NowMs();
-            state.ResumeTiming();
-
-            const auto start = std::chrono::steady_clock::now();
-            for (auto& m : models)
-                m->SendAllSettings();
-            wallUs += std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
-
-            requests = (double) bus.network.GetRequestLog().size();
-            busMs = bus.clock.NowMs() - busStart;
-        }
-
-        state.counters["models"] = count;
-        state.counters["requests_per_model"] = requests / count;
-        state.counters["bus_ms_per_model"] = busMs / count;
-        if (state.iterations() > 0)
-            state.counters["host_us_per_model"] = wallUs / ((double) state.iterations() * count);
-        juce::Logger::setCurrentLogger (nullptr);
+        BenchSupport::SendAllSettings<TwowayGen2, VirtualTwowayGen2> (state, "K203A", kFirstSerial, "model",
+                                                                      [] (TwowayGen2& model, int n) { Calibrate (model, n); });
     }
 
     const char* const kTextResult =

@@ -25,13 +25,8 @@ namespace
     // The LFE routing request carries the channel code in one byte.
     constexpr int kMaxLfeChannelCode = 0xFF;
 
-    namespace Keys
-    {
-        constexpr const char* kSerial = "Serial";
-        constexpr const char* kGroupOn = "Group_ON";
-        constexpr const char* kInput = "Input";
-        constexpr const char* kLfeChannel = "LFE_Channel";
-    }
+    namespace Keys = ModelBlockFormat::BlockKeys;
+    using ModelBlockFormat::KeyLine;
 
     juce::String AesKey (int n)
     {
@@ -217,15 +212,13 @@ bool AesEbuDev::SetQVZ (int delay, int)
 
 bool AesEbuDev::SaveBlock (juce::OutputStream& stream)
 {
-    auto line = [] (const juce::String& key) { return key + ":"; };
-    bool ok = WriteBlockStart (stream)
-           && WriteInteger (stream, line (Keys::kSerial), serial)
-           && WriteBool (stream, line (Keys::kGroupOn), groupOn)
-           && WriteInteger (stream, line (Keys::kInput), input);
+    bool ok = WriteBlockHead (stream)
+           && WriteBool (stream, KeyLine (Keys::kGroupOn), groupOn)
+           && WriteInteger (stream, KeyLine (Keys::kInput), input);
     for (int n = 1; n <= kAesInputCount && ok; ++n)
-        ok = WriteInteger (stream, line (AesKey (n)), aesChannels[(size_t) (n - 1)]);
+        ok = WriteInteger (stream, AesKey (n) + ":", aesChannels[(size_t) (n - 1)]);
     return ok
-        && WriteInteger (stream, line (Keys::kLfeChannel), lfeChannel)
+        && WriteInteger (stream, KeyLine (Keys::kLfeChannel), lfeChannel)
         && WriteBlockEnd (stream);
 }
 

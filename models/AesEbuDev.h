@@ -50,7 +50,6 @@ public:
     // input 0 or 4 clears the link, input 3 sends the stored channels, any
     // other input nothing. True when the link requests went out.
     bool SetInput (int input, bool digitalA, bool digitalB, bool send, bool sendOnly) override;
-    int GetInput() override { return input; }
     bool PrepareMeasurement (float, double, bool, bool) override { return false; }
 
     int GetAesChannel (int input) override;

@@ -1,5 +1,6 @@
 #include "DeviceModel.h"
 
+#include "FilterBlockLines.h"
 #include "ModelBlockFormat.h"
 
 #include "network/KNetCommandBuilder.h"
@@ -11,23 +12,8 @@
 
 namespace
 {
-    namespace Keys
-    {
-        constexpr const char* kSerial = "Serial";
-        constexpr const char* kLevel = "Level_Sensitivity";
-        constexpr const char* kCalibrationLevel = "Calibration_Level";
-        constexpr const char* kTimeOfFlight = "Time-of-flight_Compensation";
-        constexpr const char* kVideoDelay = "Video_Delay";
-        constexpr const char* kGroupSensitivity = "Group_Sensitivity";
-        constexpr const char* kGroupDelayCompensation = "GroupDelayCompensation";
-        constexpr const char* kInput = "Input";
-        constexpr const char* kGroupOn = "Group_ON";
-    }
-
-    juce::String WithColon (const char* key)
-    {
-        return juce::String (key) + ":";
-    }
+    namespace Keys = ModelBlockFormat::BlockKeys;
+    using ModelBlockFormat::KeyLine;
 
     // The phase alignment works below this crossover only as full band.
     constexpr int kLowestPhaseCrossoverHz = 50;
@@ -103,13 +89,13 @@ bool DeviceModel::ReadBracketKeyValue (juce::InputStream& stream, juce::String& 
 
 bool DeviceModel::WriteBlockStart (juce::OutputStream& stream)
 {
-    return WriteKeyValue (stream, WithColon (ModelBlockFormat::kClassKey), className)
+    return WriteKeyValue (stream, KeyLine (ModelBlockFormat::kClassKey), className)
         && WriteKeyValue (stream, ModelBlockFormat::SeparatorKey(), {});
 }
 
 bool DeviceModel::WriteBlockEnd (juce::OutputStream& stream)
 {
-    return WriteKeyValue (stream, WithColon (ModelBlockFormat::kDataEndKey), {})
+    return WriteKeyValue (stream, KeyLine (ModelBlockFormat::kDataEndKey), {})
         && WriteKeyValue (stream, " ", {});
 }
 
@@ -128,18 +114,37 @@ bool DeviceModel::WriteBool (juce::OutputStream& stream, const juce::String& key
     return WriteKeyValue (stream, key, ModelBlockFormat::FormatBool (value));
 }
 
+bool DeviceModel::WriteBlockHead (juce::OutputStream& stream)
+{
+    return WriteBlockStart (stream) && WriteInteger (stream, KeyLine (Keys::kSerial), serial);
+}
+
+bool DeviceModel::WriteSettingsLines (juce::OutputStream& stream, int options)
+{
+    bool ok = WriteBool (stream, KeyLine (Keys::kGroupOn), groupOn)
+           && WriteNumber (stream, KeyLine (Keys::kLevel), level)
+           && WriteNumber (stream, KeyLine (Keys::kCalibrationLevel), calibrationLevel);
+    if (ok && (options & ModelBlockFormat::kWithOptionalGain) != 0)
+        ok = WriteInteger (stream, KeyLine (Keys::kOptionalGain), optionalGain);
+    ok = ok && WriteNumber (stream, KeyLine (Keys::kTimeOfFlight), timeOfFlightDelay)
+            && WriteNumber (stream, KeyLine (Keys::kVideoDelay), videoDelay)
+            && WriteNumber (stream, KeyLine (Keys::kGroupSensitivity), groupSensitivity);
+    if (ok && (options & ModelBlockFormat::kWithGroupDelayCompensation) != 0)
+        ok = WriteInteger (stream, KeyLine (Keys::kGroupDelayCompensation), groupDelayCompensation);
+    return ok && WriteInteger (stream, KeyLine (Keys::kInput), input);
+}
+
 bool DeviceModel::SaveBlock (juce::OutputStream& stream)
 {
-    return WriteBlockStart (stream)
-        && WriteInteger (stream, WithColon (Keys::kSerial), serial)
-        && WriteNumber (stream, WithColon (Keys::kLevel), level)
-        && WriteNumber (stream, WithColon (Keys::kCalibrationLevel), calibrationLevel)
-        && WriteNumber (stream, WithColon (Keys::kTimeOfFlight), timeOfFlightDelay)
-        && WriteNumber (stream, WithColon (Keys::kVideoDelay), videoDelay)
-        && WriteNumber (stream, WithColon (Keys::kGroupSensitivity), groupSensitivity)
-        && WriteInteger (stream, WithColon (Keys::kGroupDelayCompensation), groupDelayCompensation)
-        && WriteInteger (stream, WithColon (Keys::kInput), input)
-        && WriteBool (stream, WithColon (Keys::kGroupOn), groupOn)
+    return WriteBlockHead (stream)
+        && WriteNumber (stream, KeyLine (Keys::kLevel), level)
+        && WriteNumber (stream, KeyLine (Keys::kCalibrationLevel), calibrationLevel)
+        && WriteNumber (stream, KeyLine (Keys::kTimeOfFlight), timeOfFlightDelay)
+        && WriteNumber (stream, KeyLine (Keys::kVideoDelay), videoDelay)
+        && WriteNumber (stream, KeyLine (Keys::kGroupSensitivity), groupSensitivity)
+        && WriteInteger (stream, KeyLine (Keys::kGroupDelayCompensation), groupDelayCompensation)
+        && WriteInteger (stream, KeyLine (Keys::kInput), input)
+        && WriteBool (stream, KeyLine (Keys::kGroupOn), groupOn)
         && WriteBlockEnd (stream);
 }
 
@@ -180,16 +185,63 @@ bool DeviceModel::LoadSharedKey (const juce::String& key, const juce::String& va
     return true;
 }
 
-bool DeviceModel::LoadBlock (juce::InputStream& stream)
+bool DeviceModel::LoadSettingsKey (const juce::String& key, const juce::String& value, int options)
+{
+    if (key == Keys::kOptionalGain)
+    {
+        if ((options & ModelBlockFormat::kWithOptionalGain) == 0)
+            return false;
+        optionalGain = ModelBlockFormat::ParseInteger (value);
+        return true;
+    }
+    if (key == Keys::kGroupDelayCompensation && (options & ModelBlockFormat::kWithGroupDelayCompensation) == 0)
+        return false;
+    return LoadSharedKey (key, value);
+}
+
+bool DeviceModel::LoadBlockLines (juce::InputStream& stream, int options, const FamilyKeyReader& readFamilyKey)
 {
     juce::String key, value;
     while (ReadKeyValue (stream, key, value))
     {
         if (key == ModelBlockFormat::kDataEndKey)
             return true;
-        LoadSharedKey (key, value);
+        if (LoadSettingsKey (key, value, options))
+            continue;
+
+        bool blockEnded = false;
+        if (! readFamilyKey (key, value, blockEnded))
+            return blockEnded;
     }
     return false;
+}
+
+bool DeviceModel::LoadNotchLines (juce::InputStream& stream, int number, NotchSetting* notches, int count,
+                                  const WordReader& wordOf, const char* owner, bool& blockEnded)
+{
+    FilterBlockLines::Values values;
+    if (! FilterBlockLines::ReadValues (stream, true, values, blockEnded))
+        return false;
+
+    const int index = number - 1;
+    if (index < 0 || index >= count)
+    {
+        Log ("setup file names notch " + juce::String (number) + ", which this " + owner + " does not have: skipped");
+        return true;
+    }
+
+    auto& n = notches[index];
+    n.frequency = values.frequency;
+    n.gain = values.gain;
+    n.q = values.q;
+    n.sampleRateWord = wordOf (values.word);
+    return true;
+}
+
+bool DeviceModel::LoadBlock (juce::InputStream& stream)
+{
+    return LoadBlockLines (stream, ModelBlockFormat::kWithGroupDelayCompensation,
+                           [] (const juce::String&, const juce::String&, bool&) { return true; });
 }
 
 bool DeviceModel::ReadFollowingValues (juce::InputStream& stream, int count, juce::StringArray& values, bool& blockEnded)

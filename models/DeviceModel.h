@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilterRecord.h"
+#include "FilterSettings.h"
 
 #include "network/KNetMessage.h"
 
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -39,6 +41,9 @@ public:
     static constexpr int kAesInputCount = 4;
 
     // ---- the fixed table of operations ------------------------------------
+    // The getters and plain setters of the shared state (input, level,
+    // calibration level, delay, video delay) work on it here; only the
+    // classes that stand for no loudspeaker override them.
 
     virtual ~DeviceModel();
 
@@ -64,7 +69,7 @@ public:
     virtual juce::String GetSerialString();
 
     virtual bool SetInput (int input, bool digitalA, bool digitalB, bool send, bool sendOnly) = 0;
-    virtual int GetInput() = 0;
+    virtual int GetInput() { return input; }
     virtual bool PrepareMeasurement (float masterLevelDb, double unused, bool bypass, bool measurementCrossover) = 0;
     virtual bool PrepareWooferSystemMeasurement (float masterLevelDb, double unused, bool bypass, bool measurementCrossover,
                                                  bool option1, bool option2, bool option3);
@@ -77,11 +82,11 @@ public:
     virtual bool SetOutputMode (bool f1, bool f2, bool f3, bool f4, bool f5, bool f6, bool f7, bool f8, bool f9,
                                 int level, int tone) = 0;
     virtual void SetLevel (double db, bool sendOnly) = 0;
-    virtual double GetLevel() = 0;
-    virtual void SetCalibrationLevel (double db) = 0;
-    virtual double GetCalibrationLevel() = 0;
+    virtual double GetLevel() { return level; }
+    virtual void SetCalibrationLevel (double db) { calibrationLevel = db; }
+    virtual double GetCalibrationLevel() { return CalibrationLevelOrZero(); }
     virtual bool SetDelay (double ms, bool sendOnly) = 0;
-    virtual double GetDelay() = 0;
+    virtual double GetDelay() { return timeOfFlightDelay; }
     virtual bool ReadStatus (int status[8], double& value) = 0;
     virtual bool IsStoredSwitchOn() = 0;
     virtual void GetLowShelf (int index, float& frequency, float& gain) = 0;
@@ -91,8 +96,8 @@ public:
     virtual void GetNotch (int index, float& frequency, float& gain, float& q) = 0;
     virtual void SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly) = 0;
     virtual int GetDelayHeadroom() = 0;
-    virtual void SetVideoDelay (int ms, bool sendOnly) = 0;
-    virtual int GetVideoDelay() = 0;
+    virtual void SetVideoDelay (int ms, bool sendOnly) { ApplyVideoDelay (ms, sendOnly); }
+    virtual int GetVideoDelay() { return (int) videoDelay; }
     virtual void GetPassThrough (bool& on);
     virtual void SetPassThrough (bool on, bool sendOnly);
     virtual void SetRollOff (int value, bool sendOnly);
@@ -251,6 +256,32 @@ protected:
     bool WriteBlockStart (juce::OutputStream& stream);
     bool WriteBlockEnd (juce::OutputStream& stream);
 
+    // The frame's start and the Serial line, which every family writes first.
+    bool WriteBlockHead (juce::OutputStream& stream);
+
+    // The settings lines the loudspeaker families write in one order after
+    // Serial (and after what a family keeps right behind it): Group_ON,
+    // Level_Sensitivity, Calibration_Level, [Optional_Gain],
+    // Time-of-flight_Compensation, Video_Delay, Group_Sensitivity,
+    // [GroupDelayCompensation], Input. The options
+    // (ModelBlockFormat::SettingsLineOptions) add the bracketed lines.
+    bool WriteSettingsLines (juce::OutputStream& stream, int options);
+
+    // Reads Serial or one of the settings lines the options give; false for
+    // any other key (an Optional_Gain or GroupDelayCompensation the family
+    // does not keep included).
+    bool LoadSettingsKey (const juce::String& key, const juce::String& value, int options);
+
+    // What a family makes of a line that is none of its settings lines. It
+    // returns false when the block or the stream ended while it read lines
+    // of its own (blockEnded tells which), true to go on.
+    using FamilyKeyReader = std::function<bool (const juce::String& key, const juce::String& value, bool& blockEnded)>;
+
+    // Reads the block's lines up to "Data_End": the settings lines the
+    // options give here, every other one through readFamilyKey. True when
+    // "Data_End" was read, also when a family's reader met it.
+    bool LoadBlockLines (juce::InputStream& stream, int options, const FamilyKeyReader& readFamilyKey);
+
     // Key lines in the file's number formats.
     bool WriteNumber (juce::OutputStream& stream, const juce::String& key, double value);
     bool WriteInteger (juce::OutputStream& stream, const juce::String& key, int64_t value);
@@ -262,6 +293,20 @@ protected:
     // false when key names none of them. A family that does not keep one of
     // these keys tests for it before calling this.
     bool LoadSharedKey (const juce::String& key, const juce::String& value);
+
+    // A notch's value lines after its "Notch:" line into notches[number - 1],
+    // the sample-rate word as wordOf makes it. A number the bank has no notch
+    // for is logged (naming the owner) and its lines passed over. False when
+    // the block or the stream ended first (blockEnded tells which).
+    using WordReader = std::function<int (const juce::String& word)>;
+    template <size_t N>
+    bool LoadNotchLines (juce::InputStream& stream, int number, std::array<NotchSetting, N>& notches,
+                         const WordReader& wordOf, bool& blockEnded, const char* owner = "loudspeaker")
+    {
+        return LoadNotchLines (stream, number, notches.data(), (int) N, wordOf, owner, blockEnded);
+    }
+    bool LoadNotchLines (juce::InputStream& stream, int number, NotchSetting* notches, int count,
+                         const WordReader& wordOf, const char* owner, bool& blockEnded);
 
     // Reads the value lines that follow a filter's number line ("Notch:3"
     // then frequency, gain, ...), taken by position whatever their keys.
@@ -283,6 +328,7 @@ protected:
     double timeOfFlightDelay = 0.0;      // ms
     double videoDelay = 0.0;             // ms, whole values in practice
     float groupSensitivity = 0.0f;       // dB, added to the level sent
+    int optionalGain = 0;                // whole dB, families with an optional input gain
     bool measurementBypass = false;
     std::array<int, kAesInputCount> aesChannels {};
     int input = kDefaultInput;

@@ -81,7 +81,6 @@ public:
     // request goes out (input 0 wrapped in the signal modes it needs). The
     // two digital flags are not used. True when the input request was accepted.
     bool SetInput (int input, bool digitalA, bool digitalB, bool send, bool sendOnly) override;
-    int GetInput() override { return input; }
 
     bool PrepareMeasurement (float masterLevelDb, double unused, bool bypass, bool measurementCrossover) override;
 
@@ -97,11 +96,7 @@ public:
                         int level, int tone) override;
 
     void SetLevel (double db, bool sendOnly) override { StoreAndSendLevel (db, sendOnly); }
-    double GetLevel() override { return level; }
-    void SetCalibrationLevel (double db) override { calibrationLevel = db; }
-    double GetCalibrationLevel() override { return CalibrationLevelOrZero(); }
     bool SetDelay (double ms, bool sendOnly) override;
-    double GetDelay() override { return timeOfFlightDelay; }
 
     // Four status bytes; status[0] bit 0 is the stored-settings switch.
     bool ReadStatus (int status[8], double& value) override;
@@ -116,8 +111,6 @@ public:
 
     // An imported delay is stored as read; it may lie far outside 0..85.
     int GetDelayHeadroom() override { return TruncateToInt (kMaxDelayMs - timeOfFlightDelay); }
-    void SetVideoDelay (int ms, bool sendOnly) override { ApplyVideoDelay (ms, sendOnly); }
-    int GetVideoDelay() override { return (int) videoDelay; }
 
     void GetCrossover (int& hz) override { hz = crossoverFrequency; }
     bool SetCrossover (int hz, bool sendOnly) override;
@@ -176,11 +169,13 @@ private:
     void AskShelfRate (ShelfKind kind, int index);
     void SendInputRequest (int newInput);
 
+    // The options of the block's settings lines.
+    int SettingsLines() const noexcept;
+
     // A block's filter number line and the value lines after it.
     bool LoadFilterLines (juce::InputStream& stream, const juce::String& key, int number, bool& blockEnded);
 
     Variant variant;
-    int optionalGain = 0;          // whole dB; only with optionalGainAndQvz
     int crossoverFrequency = kDefaultCrossoverHz;
     Shelves lowShelves {};
     Shelves highShelves {};

@@ -5,33 +5,10 @@
 #include "Gen1Filters.h"
 #include "ModelBlockFormat.h"
 
-#include <algorithm>
-
 namespace
 {
-    namespace Keys
-    {
-        constexpr const char* kSerial = "Serial";
-        constexpr const char* kGroupOn = "Group_ON";
-        constexpr const char* kLevel = "Level_Sensitivity";
-        constexpr const char* kCalibrationLevel = "Calibration_Level";
-        constexpr const char* kOptionalGain = "Optional_Gain";
-        constexpr const char* kTimeOfFlight = "Time-of-flight_Compensation";
-        constexpr const char* kVideoDelay = "Video_Delay";
-        constexpr const char* kGroupSensitivity = "Group_Sensitivity";
-        constexpr const char* kInput = "Input";
-        constexpr const char* kAesChannel = "Input1_AES_EBUChannel";
-        constexpr const char* kCrossover = "CrossoverFrequency(Hz)";
-    }
-
-    // The shared keys these families keep (GroupDelayCompensation is not one).
-    constexpr const char* kSharedKeys[] = { Keys::kSerial, Keys::kGroupOn, Keys::kLevel, Keys::kCalibrationLevel,
-                                            Keys::kTimeOfFlight, Keys::kVideoDelay, Keys::kGroupSensitivity, Keys::kInput };
-
-    juce::String Line (const char* key)
-    {
-        return juce::String (key) + ":";
-    }
+    namespace Keys = ModelBlockFormat::BlockKeys;
+    using ModelBlockFormat::KeyLine;
 
     // A word the loudspeaker cannot have reported (a hand-edited or damaged
     // file) is not used: the loudspeaker is asked again.
@@ -42,54 +19,37 @@ namespace
     }
 }
 
+// GroupDelayCompensation is not one of these families' lines; Optional_Gain
+// only of those that have the gain.
+int Gen1Monitor::SettingsLines() const noexcept
+{
+    return variant.optionalGainAndQvz ? ModelBlockFormat::kWithOptionalGain : ModelBlockFormat::kPlainSettingsLines;
+}
+
 bool Gen1Monitor::SaveBlock (juce::OutputStream& stream)
 {
-    bool ok = WriteBlockStart (stream)
-           && WriteInteger (stream, Line (Keys::kSerial), serial)
-           && WriteBool (stream, Line (Keys::kGroupOn), groupOn)
-           && WriteNumber (stream, Line (Keys::kLevel), level)
-           && WriteNumber (stream, Line (Keys::kCalibrationLevel), calibrationLevel);
-    if (ok && variant.optionalGainAndQvz)
-        ok = WriteInteger (stream, Line (Keys::kOptionalGain), optionalGain);
-    ok = ok && WriteNumber (stream, Line (Keys::kTimeOfFlight), timeOfFlightDelay)
-            && WriteNumber (stream, Line (Keys::kVideoDelay), videoDelay)
-            && WriteNumber (stream, Line (Keys::kGroupSensitivity), groupSensitivity)
-            && WriteInteger (stream, Line (Keys::kInput), input)
-            && WriteInteger (stream, Line (Keys::kAesChannel), aesChannels[0])
-            && WriteInteger (stream, Line (Keys::kCrossover), crossoverFrequency)
-            && FilterBlockLines::WriteShelves (stream, FilterBlockLines::kLowShelfKey, lowShelves)
-            && FilterBlockLines::WriteShelves (stream, FilterBlockLines::kHighShelfKey, highShelves)
-            && FilterBlockLines::WriteNotches (stream, notches, variant.notchCount);
+    bool ok = WriteBlockHead (stream)
+           && WriteSettingsLines (stream, SettingsLines())
+           && WriteInteger (stream, KeyLine (Keys::kAesChannel), aesChannels[0])
+           && WriteInteger (stream, KeyLine (Keys::kCrossover), crossoverFrequency)
+           && FilterBlockLines::WriteShelves (stream, FilterBlockLines::kLowShelfKey, lowShelves)
+           && FilterBlockLines::WriteShelves (stream, FilterBlockLines::kHighShelfKey, highShelves)
+           && FilterBlockLines::WriteNotches (stream, notches, variant.notchCount);
     return ok && WriteBlockEnd (stream);
 }
 
 bool Gen1Monitor::LoadBlock (juce::InputStream& stream)
 {
-    juce::String key, value;
-    while (ReadKeyValue (stream, key, value))
+    return LoadBlockLines (stream, SettingsLines(), [this, &stream] (const juce::String& key, const juce::String& value, bool& blockEnded)
     {
-        if (key == ModelBlockFormat::kDataEndKey)
-            return true;
-
-        if (std::any_of (std::begin (kSharedKeys), std::end (kSharedKeys), [&key] (const char* k) { return key == k; }))
-            LoadSharedKey (key, value);
-        else if (key == Keys::kOptionalGain)
-        {
-            if (variant.optionalGainAndQvz)
-                optionalGain = ModelBlockFormat::ParseInteger (value);
-        }
-        else if (key == Keys::kAesChannel)
+        if (key == Keys::kAesChannel)
             aesChannels[0] = ModelBlockFormat::ParseInteger (value);
         else if (key == Keys::kCrossover)
             crossoverFrequency = ModelBlockFormat::ParseInteger (value);
         else if (key == FilterBlockLines::kLowShelfKey || key == FilterBlockLines::kHighShelfKey || key == FilterBlockLines::kNotchKey)
-        {
-            bool blockEnded = false;
-            if (! LoadFilterLines (stream, key, ModelBlockFormat::ParseInteger (value), blockEnded))
-                return blockEnded;
-        }
-    }
-    return false;
+            return LoadFilterLines (stream, key, ModelBlockFormat::ParseInteger (value), blockEnded);
+        return true;
+    });
 }
 
 bool Gen1Monitor::LoadFilterLines (juce::InputStream& stream, const juce::String& key, int number, bool& blockEnded)

@@ -49,7 +49,6 @@ public:
     // request goes out (the variant says which digital input decides). True
     // when a routing request was sent and accepted.
     bool SetInput (int input, bool digitalA, bool digitalB, bool send, bool sendOnly) override;
-    int GetInput() override { return input; }
 
     // The loudspeaker has one digital input: every input asks for channel 1's.
     int GetAesChannel (int) override { return aesChannels[0]; }
@@ -64,11 +63,7 @@ public:
                         int level, int tone) override;
 
     void SetLevel (double db, bool sendOnly) override { StoreAndSendLevel (db, sendOnly); }
-    double GetLevel() override { return level; }
-    void SetCalibrationLevel (double db) override { calibrationLevel = db; }
-    double GetCalibrationLevel() override { return CalibrationLevelOrZero(); }
     bool SetDelay (double ms, bool sendOnly) override;
-    double GetDelay() override { return timeOfFlightDelay; }
 
     bool ReadStatus (int status[8], double& value) override;
     bool IsStoredSwitchOn() override;
@@ -91,8 +86,6 @@ public:
 
     // An imported delay is stored as read; it may lie far outside the range.
     int GetDelayHeadroom() override { return TruncateToInt (variant.maxDelayMs - timeOfFlightDelay); }
-    void SetVideoDelay (int ms, bool sendOnly) override { ApplyVideoDelay (ms, sendOnly); }
-    int GetVideoDelay() override { return (int) videoDelay; }
 
     void GetCrossover (int& hz) override { hz = crossoverFrequency; }
     bool SetCrossover (int hz, bool sendOnly) override;
@@ -144,7 +137,6 @@ protected:
     bool LoadFilterLines (juce::InputStream& stream, const juce::String& key, const juce::String& value, bool& blockEnded);
 
     const Variant variant;
-    int optionalGain = 0;          // whole dB
     int crossoverFrequency = kDefaultCrossoverHz;
     Gen2Requests requests { *this, message };
     Gen2Shelves shelves { *this, requests, { variant.sampleRate, variant.highShelfQ, variant.shelfWordRead } };

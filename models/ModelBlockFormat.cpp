@@ -159,6 +159,11 @@ namespace ModelBlockFormat
         return juce::String::repeatedString ("-", kSeparatorLength);
     }
 
+    juce::String KeyLine (const char* key)
+    {
+        return juce::String (key) + ":";
+    }
+
     juce::String FormatNumber (double value)
     {
         if (! std::isfinite (value))

@@ -20,6 +20,42 @@ namespace ModelBlockFormat
     // The dash line between the class line and the model's keys.
     juce::String SeparatorKey();
 
+    // Keys that more than one family's block holds.
+    namespace BlockKeys
+    {
+        constexpr const char* kSerial = "Serial";
+        constexpr const char* kGroupOn = "Group_ON";
+        constexpr const char* kLevel = "Level_Sensitivity";
+        constexpr const char* kCalibrationLevel = "Calibration_Level";
+        constexpr const char* kOptionalGain = "Optional_Gain";
+        constexpr const char* kTimeOfFlight = "Time-of-flight_Compensation";
+        constexpr const char* kVideoDelay = "Video_Delay";
+        constexpr const char* kGroupSensitivity = "Group_Sensitivity";
+        constexpr const char* kGroupDelayCompensation = "GroupDelayCompensation";
+        constexpr const char* kInput = "Input";
+        constexpr const char* kAesChannel = "Input1_AES_EBUChannel";
+        constexpr const char* kCrossover = "CrossoverFrequency(Hz)";
+        constexpr const char* kOlderCrossover = "Crossover_Frequency";
+        constexpr const char* kBassExtension = "BassExtensionXO(Hz)";
+        constexpr const char* kRateFlatness = "RateFlatness";
+        constexpr const char* kRateCorrelated = "RateCorrelated";
+        constexpr const char* kPhase = "Phase(degrees)";
+        constexpr const char* kPhaseCalibratedWith = "PhaseCalibratedWith";
+        constexpr const char* kLfeChannel = "LFE_Channel";
+        constexpr const char* kLfeCrossover = "LFE_CrossoverFrequency(Hz)";
+    }
+
+    // Which of the optional settings lines a family's block holds.
+    enum SettingsLineOptions
+    {
+        kPlainSettingsLines = 0,
+        kWithOptionalGain = 1,             // Optional_Gain after Calibration_Level
+        kWithGroupDelayCompensation = 2    // GroupDelayCompensation before Input
+    };
+
+    // The key as a line starts with it: "Serial" -> "Serial:".
+    juce::String KeyLine (const char* key);
+
     // A line without a key (no ':' or no ']') reads as this key, which no
     // reader acts on.
     constexpr const char* kNoKey = " ";

@@ -42,7 +42,6 @@ public:
 
     // Stored only: the subwoofer routes its outputs itself.
     bool SetInput (int input, bool digitalA, bool digitalB, bool send, bool sendOnly) override;
-    int GetInput() override { return input; }
 
     bool PrepareMeasurement (float masterLevelDb, double unused, bool bypass, bool measurementCrossover) override;
 
@@ -57,11 +56,7 @@ public:
                         int level, int tone) override;
 
     void SetLevel (double db, bool sendOnly) override;
-    double GetLevel() override { return level; }
-    void SetCalibrationLevel (double db) override { calibrationLevel = db; }
-    double GetCalibrationLevel() override { return CalibrationLevelOrZero(); }
     bool SetDelay (double ms, bool sendOnly) override;
-    double GetDelay() override { return timeOfFlightDelay; }
 
     // The monitor reports no status of its own.
     bool ReadStatus (int[8], double&) override { return false; }
@@ -76,8 +71,6 @@ public:
     void SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly) override;
 
     int GetDelayHeadroom() override { return TruncateToInt (kMaxDelayMs - timeOfFlightDelay); }
-    void SetVideoDelay (int ms, bool sendOnly) override { ApplyVideoDelay (ms, sendOnly); }
-    int GetVideoDelay() override { return (int) videoDelay; }
 
     // No crossover: the subwoofer's bass management is the subwoofer's.
     void GetCrossover (int&) override {}

@@ -53,7 +53,6 @@ public:
     // Stores the input; nothing goes out (the subwoofer takes its inputs by
     // their AES/EBU channels).
     bool SetInput (int input, bool digitalA, bool digitalB, bool send, bool sendOnly) override;
-    int GetInput() override { return input; }
 
     bool PrepareMeasurement (float masterLevelDb, double unused, bool bypass, bool measurementCrossover) override;
 
@@ -69,11 +68,7 @@ public:
                         int level, int tone) override;
 
     void SetLevel (double db, bool sendOnly) override;
-    double GetLevel() override { return level; }
-    void SetCalibrationLevel (double db) override { calibrationLevel = db; }
-    double GetCalibrationLevel() override { return CalibrationLevelOrZero(); }
     bool SetDelay (double ms, bool sendOnly) override;
-    double GetDelay() override { return timeOfFlightDelay; }
 
     bool ReadStatus (int status[8], double& value) override;
     bool IsStoredSwitchOn() override;
@@ -88,8 +83,6 @@ public:
     void SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly) override;
 
     int GetDelayHeadroom() override;
-    void SetVideoDelay (int ms, bool sendOnly) override { ApplyVideoDelay (ms, sendOnly); }
-    int GetVideoDelay() override { return (int) videoDelay; }
 
     void GetPassThrough (bool& on) override { on = passThrough; }
     void SetPassThrough (bool on, bool sendOnly) override;
@@ -177,9 +170,6 @@ private:
 
     void BuildStore();
     void BuildStartupLevel (double db, bool qjRequest);
-
-    // A block's "Notch:" group: the four value lines after it.
-    bool LoadNotchLines (juce::InputStream& stream, int number, bool& blockEnded);
 
     Kind kind;
 

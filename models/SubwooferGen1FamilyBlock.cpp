@@ -10,89 +10,61 @@ namespace
 {
     namespace Keys
     {
-        constexpr const char* kSerial = "Serial";
-        constexpr const char* kGroupOn = "Group_ON";
-        constexpr const char* kLevel = "Level_Sensitivity";
-        constexpr const char* kCalibrationLevel = "Calibration_Level";
-        constexpr const char* kTimeOfFlight = "Time-of-flight_Compensation";
-        constexpr const char* kVideoDelay = "Video_Delay";
-        constexpr const char* kGroupSensitivity = "Group_Sensitivity";
-        constexpr const char* kInput = "Input";
+        using namespace ModelBlockFormat::BlockKeys;
         constexpr const char* kAesChannels[] = { "Input1_AES_EBUChannel", "Input2_AES_EBUChannel",
                                                  "Input3_AES_EBUChannel", "Input4_AES_EBUChannel" };
         constexpr const char* kPassThrough = "PassThrough";
-        constexpr const char* kCrossover = "Crossover_Frequency";
-        constexpr const char* kPhase = "Phase(degrees)";
-        constexpr const char* kPhaseCalibratedWith = "PhaseCalibratedWith";
         constexpr const char* kLfePlus10dB = "LFE_+10dB";
         constexpr const char* kLfeRedirect = "LFE_Redirect";
-        constexpr const char* kLfeChannel = "LFE_Channel";
         constexpr const char* kLfeRedirectChannel = "LFE_RedirectChannel";
-        constexpr const char* kLfeCrossover = "LFE_CrossoverFrequency(Hz)";
         constexpr const char* kRollOff = "Roll-off";
     }
+    using ModelBlockFormat::KeyLine;
 
-    // The shared keys this family keeps (GroupDelayCompensation is not one).
-    constexpr const char* kSharedKeys[] = { Keys::kSerial, Keys::kGroupOn, Keys::kLevel, Keys::kCalibrationLevel,
-                                            Keys::kTimeOfFlight, Keys::kVideoDelay, Keys::kGroupSensitivity, Keys::kInput };
+    // Neither Optional_Gain nor GroupDelayCompensation is one of this family's lines.
+    constexpr int kSettingsLines = ModelBlockFormat::kPlainSettingsLines;
 
-    juce::String Line (const char* key)
+    // A word no loudspeaker reports is as good as none: it is asked for again.
+    int SampleRateWordOf (const juce::String& text)
     {
-        return juce::String (key) + ":";
+        const int word = ModelBlockFormat::ParseInteger (text);
+        return word >= SubwooferGen1Family::kMinSampleRateWord && word <= SubwooferGen1Family::kMaxSampleRateWord ? word : 0;
     }
 }
 
 bool SubwooferGen1Family::SaveBlock (juce::OutputStream& stream)
 {
-    bool ok = WriteBlockStart (stream)
-           && WriteInteger (stream, Line (Keys::kSerial), serial)
-           && WriteBool (stream, Line (Keys::kGroupOn), groupOn)
-           && WriteNumber (stream, Line (Keys::kLevel), level)
-           && WriteNumber (stream, Line (Keys::kCalibrationLevel), calibrationLevel)
-           && WriteNumber (stream, Line (Keys::kTimeOfFlight), timeOfFlightDelay)
-           && WriteNumber (stream, Line (Keys::kVideoDelay), videoDelay)
-           && WriteNumber (stream, Line (Keys::kGroupSensitivity), groupSensitivity)
-           && WriteInteger (stream, Line (Keys::kInput), input);
+    bool ok = WriteBlockHead (stream) && WriteSettingsLines (stream, kSettingsLines);
     for (int i = 0; i < kAesInputCount && ok; ++i)
-        ok = WriteInteger (stream, Line (Keys::kAesChannels[i]), aesChannels[(size_t) i]);
+        ok = WriteInteger (stream, KeyLine (Keys::kAesChannels[i]), aesChannels[(size_t) i]);
 
-    ok = ok && WriteBool (stream, Line (Keys::kPassThrough), passThrough)
-            && WriteInteger (stream, Line (Keys::kCrossover), crossover)
-            && WriteInteger (stream, Line (Keys::kPhase), phase)
-            && WriteKeyValue (stream, Line (Keys::kPhaseCalibratedWith), phaseCalibratedWith)
-            && WriteInteger (stream, Line (Keys::kLfePlus10dB), lfePlus10dB)
-            && WriteInteger (stream, Line (Keys::kLfeRedirect), lfeRedirect)
-            && WriteInteger (stream, Line (Keys::kLfeChannel), lfeChannel)
-            && WriteInteger (stream, Line (Keys::kLfeRedirectChannel), lfeRedirectChannel)
-            && WriteInteger (stream, Line (Keys::kLfeCrossover), lfeCrossover)
-            && WriteInteger (stream, Line (Keys::kRollOff), rollOff);
+    ok = ok && WriteBool (stream, KeyLine (Keys::kPassThrough), passThrough)
+            && WriteInteger (stream, KeyLine (Keys::kOlderCrossover), crossover)
+            && WriteInteger (stream, KeyLine (Keys::kPhase), phase)
+            && WriteKeyValue (stream, KeyLine (Keys::kPhaseCalibratedWith), phaseCalibratedWith)
+            && WriteInteger (stream, KeyLine (Keys::kLfePlus10dB), lfePlus10dB)
+            && WriteInteger (stream, KeyLine (Keys::kLfeRedirect), lfeRedirect)
+            && WriteInteger (stream, KeyLine (Keys::kLfeChannel), lfeChannel)
+            && WriteInteger (stream, KeyLine (Keys::kLfeRedirectChannel), lfeRedirectChannel)
+            && WriteInteger (stream, KeyLine (Keys::kLfeCrossover), lfeCrossover)
+            && WriteInteger (stream, KeyLine (Keys::kRollOff), rollOff);
 
     return ok && FilterBlockLines::WriteNotches (stream, notches) && WriteBlockEnd (stream);
 }
 
 bool SubwooferGen1Family::LoadBlock (juce::InputStream& stream)
 {
-    bool complete = false;
-    juce::String key, value;
-    while (ReadKeyValue (stream, key, value))
+    const bool complete = LoadBlockLines (stream, kSettingsLines, [this, &stream] (const juce::String& key, const juce::String& value, bool& blockEnded)
     {
-        if (key == ModelBlockFormat::kDataEndKey)
-        {
-            complete = true;
-            break;
-        }
-
         const auto integer = [&value] { return ModelBlockFormat::ParseInteger (value); };
         const auto* aes = std::find_if (std::begin (Keys::kAesChannels), std::end (Keys::kAesChannels),
                                         [&key] (const char* k) { return key == k; });
 
-        if (std::any_of (std::begin (kSharedKeys), std::end (kSharedKeys), [&key] (const char* k) { return key == k; }))
-            LoadSharedKey (key, value);
-        else if (aes != std::end (Keys::kAesChannels))
+        if (aes != std::end (Keys::kAesChannels))
             aesChannels[(size_t) (aes - std::begin (Keys::kAesChannels))] = integer();
         else if (key == Keys::kPassThrough)
             passThrough = ModelBlockFormat::ParseBool (value);
-        else if (key == Keys::kCrossover)
+        else if (key == Keys::kOlderCrossover)
             crossover = integer();
         else if (key == Keys::kPhase)
             phase = integer();
@@ -111,41 +83,12 @@ bool SubwooferGen1Family::LoadBlock (juce::InputStream& stream)
         else if (key == Keys::kRollOff)
             rollOff = integer();
         else if (key == FilterBlockLines::kNotchKey)
-        {
-            bool blockEnded = false;
-            if (! LoadNotchLines (stream, integer(), blockEnded))
-            {
-                complete = blockEnded;
-                break;
-            }
-        }
-    }
+            return LoadNotchLines (stream, integer(), notches, SampleRateWordOf, blockEnded);
+        return true;
+    });
 
     // The loudspeaker plays what was read once it is sent.
     appliedCrossover = crossover;
     appliedPhase = phase;
     return complete;
-}
-
-bool SubwooferGen1Family::LoadNotchLines (juce::InputStream& stream, int number, bool& blockEnded)
-{
-    FilterBlockLines::Values values;
-    if (! FilterBlockLines::ReadValues (stream, true, values, blockEnded))
-        return false;
-
-    const int index = number - 1;
-    if (index < 0 || index >= kNotchCount)
-    {
-        Log (juce::String::formatted ("setup file names notch %d, which this loudspeaker does not have: skipped", number));
-        return true;
-    }
-
-    auto& n = notches[(size_t) index];
-    n.frequency = values.frequency;
-    n.gain = values.gain;
-    n.q = values.q;
-    // A word no loudspeaker reports is as good as none: it is asked for again.
-    const int word = ModelBlockFormat::ParseInteger (values.word);
-    n.sampleRateWord = word >= kMinSampleRateWord && word <= kMaxSampleRateWord ? word : 0;
-    return true;
 }

@@ -59,7 +59,6 @@ public:
     // Stores the input unless sendOnly; with send (and online) the two
     // routing requests go out. True when both were accepted.
     bool SetInput (int input, bool digitalA, bool digitalB, bool send, bool sendOnly) override;
-    int GetInput() override { return input; }
 
     bool PrepareMeasurement (float masterLevelDb, double unused, bool bypass, bool measurementCrossover) override;
 
@@ -75,11 +74,7 @@ public:
                         int level, int tone) override;
 
     void SetLevel (double db, bool sendOnly) override { StoreAndSendLevel (db, sendOnly); }
-    double GetLevel() override { return level; }
-    void SetCalibrationLevel (double db) override { calibrationLevel = db; }
-    double GetCalibrationLevel() override { return CalibrationLevelOrZero(); }
     bool SetDelay (double ms, bool sendOnly) override;
-    double GetDelay() override { return timeOfFlightDelay; }
 
     bool ReadStatus (int status[8], double& value) override;
     bool IsStoredSwitchOn() override;
@@ -94,8 +89,6 @@ public:
     void SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly) override;
 
     int GetDelayHeadroom() override;
-    void SetVideoDelay (int ms, bool sendOnly) override { ApplyVideoDelay (ms, sendOnly); }
-    int GetVideoDelay() override { return (int) videoDelay; }
 
     void GetCrossover (int& hz) override { hz = crossover; }
     bool SetCrossover (int hz, bool sendOnly) override;
@@ -157,10 +150,6 @@ private:
     // A notch re-sent from its stored frequency and Q with the given gain.
     void SendNotch (int index, float gain, bool sendOnly);
 
-    // A block's "Notch:" group: the four value lines after it.
-    bool LoadNotchLines (juce::InputStream& stream, int number, bool& blockEnded);
-
-    int optionalGain = 0;           // whole dB
     int crossover = kDefaultCrossoverHz;
     int analogOutputHighPass = 0;
     int phase = 0;

@@ -4,8 +4,7 @@
 
 namespace
 {
-    constexpr const char* kSerialKey = "Serial";
-    constexpr const char* kGroupOnKey = "Group_ON";
+    namespace Keys = ModelBlockFormat::BlockKeys;
 }
 
 UnKnowDevice::UnKnowDevice()
@@ -21,9 +20,8 @@ UnKnowDevice::UnKnowDevice (const DeviceModel& source, bool copyCalibration)
 
 bool UnKnowDevice::SaveBlock (juce::OutputStream& stream)
 {
-    return WriteBlockStart (stream)
-        && WriteInteger (stream, juce::String (kSerialKey) + ":", serial)
-        && WriteBool (stream, juce::String (kGroupOnKey) + ":", groupOn)
+    return WriteBlockHead (stream)
+        && WriteBool (stream, ModelBlockFormat::KeyLine (Keys::kGroupOn), groupOn)
         && WriteBlockEnd (stream);
 }
 
@@ -36,7 +34,7 @@ bool UnKnowDevice::LoadBlock (juce::InputStream& stream)
     {
         if (key == ModelBlockFormat::kDataEndKey)
             return true;
-        if (key == kSerialKey || key == kGroupOnKey)
+        if (key == Keys::kSerial || key == Keys::kGroupOn)
             LoadSharedKey (key, value);
     }
     return false;

@@ -73,7 +73,6 @@ public:
     // request goes out. Digital A decides over digital B; inputs outside 0..4
     // have no routing. True when a routing request was sent and accepted.
     bool SetInput (int input, bool digitalA, bool digitalB, bool send, bool sendOnly) override;
-    int GetInput() override { return input; }
 
     bool PrepareMeasurement (float masterLevelDb, double unused, bool bypass, bool measurementCrossover) override;
     bool PrepareWooferSystemMeasurement (float masterLevelDb, double unused, bool bypass, bool measurementCrossover,
@@ -91,13 +90,9 @@ public:
                         int level, int tone) override;
 
     void SetLevel (double db, bool sendOnly) override { StoreAndSendLevel (db, sendOnly); }
-    double GetLevel() override { return level; }
-    void SetCalibrationLevel (double db) override { calibrationLevel = db; }
-    double GetCalibrationLevel() override { return CalibrationLevelOrZero(); }
     // The delay goes out with the video delay even while measuring: the
     // woofer system must stay in time with its partner.
     bool SetDelay (double ms, bool sendOnly) override;
-    double GetDelay() override { return timeOfFlightDelay; }
 
     bool ReadStatus (int status[8], double& value) override;
     bool IsStoredSwitchOn() override;
@@ -111,8 +106,6 @@ public:
     void SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly) override;
 
     int GetDelayHeadroom() override { return TruncateToInt (kMaxDelayMs - timeOfFlightDelay); }
-    void SetVideoDelay (int ms, bool sendOnly) override { ApplyVideoDelay (ms, sendOnly); }
-    int GetVideoDelay() override { return (int) videoDelay; }
 
     void GetCrossover (int& hz) override { hz = crossoverFrequency; }
     // Always full band, whatever is asked.
@@ -224,7 +217,6 @@ private:
     bool LoadFilterLines (juce::InputStream& stream, const juce::String& key, int number, bool& blockEnded);
     bool LoadCoefficientLine (juce::InputStream& stream, const juce::String& key, int number, bool& blockEnded);
 
-    int optionalGain = 0;          // whole dB
     int crossoverFrequency = kFullBand;
     juce::String phaseCalibratedWith { kNoPartner };
     std::array<Shelf, kShelfCount> lowShelves {};

@@ -2,9 +2,9 @@
 // room filters and both banks as their terms ("COEFF" lines).
 #include "WooferExtensionGen2.h"
 
+#include "FilterBlockLines.h"
 #include "ModelBlockFormat.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -13,26 +13,8 @@ namespace
 {
     namespace Keys
     {
-        constexpr const char* kSerial = "Serial";
-        constexpr const char* kGroupOn = "Group_ON";
-        constexpr const char* kLevel = "Level_Sensitivity";
-        constexpr const char* kCalibrationLevel = "Calibration_Level";
-        constexpr const char* kOptionalGain = "Optional_Gain";
-        constexpr const char* kTimeOfFlight = "Time-of-flight_Compensation";
-        constexpr const char* kVideoDelay = "Video_Delay";
-        constexpr const char* kGroupSensitivity = "Group_Sensitivity";
-        constexpr const char* kInput = "Input";
-        constexpr const char* kCrossover = "CrossoverFrequency(Hz)";
-        constexpr const char* kOlderCrossover = "Crossover_Frequency";
-        constexpr const char* kBassExtension = "BassExtensionXO(Hz)";
+        using namespace ModelBlockFormat::BlockKeys;
         constexpr const char* kBassExtensionMode = "BassExtensionMode";
-        constexpr const char* kRateFlatness = "RateFlatness";
-        constexpr const char* kRateCorrelated = "RateCorrelated";
-        constexpr const char* kPartner = "PhaseCalibratedWith";
-        constexpr const char* kAesChannel = "Input1_AES_EBUChannel";
-        constexpr const char* kLowShelf = "LP_Shelve";
-        constexpr const char* kHighShelf = "HP_Shelve";
-        constexpr const char* kNotch = "Notch";
         constexpr const char* kRoomFilter = "ROOM_FILT";
         constexpr const char* kBwFilter = "BW_FILT";
         constexpr const char* kFwFilter = "FW_FILT";
@@ -41,22 +23,11 @@ namespace
         constexpr const char* kBwDelayB = "BW_FILT_DELAY_B";
         constexpr const char* kFwDelayA = "FW_FILT_DELAY_A";
         constexpr const char* kFwDelayB = "FW_FILT_DELAY_B";
-        constexpr const char* kFrequency = "Frequency";
-        constexpr const char* kGain = "Gain";
-        constexpr const char* kQ = "Q_Value";
-        constexpr const char* kSampleRate = "SR";
     }
+    using ModelBlockFormat::KeyLine;
 
-    constexpr const char* kSharedKeys[] = { Keys::kSerial, Keys::kGroupOn, Keys::kLevel, Keys::kCalibrationLevel,
-                                            Keys::kTimeOfFlight, Keys::kVideoDelay, Keys::kGroupSensitivity, Keys::kInput };
-
-    juce::String Line (const char* key)
-    {
-        return juce::String (key) + ":";
-    }
-
-    constexpr int kShelfValueLines = 3;   // frequency, gain, sample-rate word
-    constexpr int kNotchValueLines = 4;   // frequency, gain, Q, sample-rate word
+    // GroupDelayCompensation is not one of this family's lines.
+    constexpr int kSettingsLines = ModelBlockFormat::kWithOptionalGain;
 
     // Room filters are written as numbers 13 to 18 (slot-bank entries 12 to
     // 17); the reader takes 1 to 19, the banks' lines 1 to 21.
@@ -98,55 +69,41 @@ namespace
 
 bool WooferExtensionGen2::SaveBlock (juce::OutputStream& stream)
 {
-    bool ok = WriteBlockStart (stream) && WriteInteger (stream, Line (Keys::kSerial), serial);
+    bool ok = WriteBlockHead (stream);
     // A woofer system without a serial has nothing worth keeping.
     if (serial <= 0)
         return ok && WriteBlockEnd (stream);
 
-    ok = ok && WriteBool (stream, Line (Keys::kGroupOn), groupOn)
-            && WriteNumber (stream, Line (Keys::kLevel), level)
-            && WriteNumber (stream, Line (Keys::kCalibrationLevel), calibrationLevel)
-            && WriteInteger (stream, Line (Keys::kOptionalGain), optionalGain)
-            && WriteNumber (stream, Line (Keys::kTimeOfFlight), timeOfFlightDelay)
-            && WriteNumber (stream, Line (Keys::kVideoDelay), videoDelay)
-            && WriteNumber (stream, Line (Keys::kGroupSensitivity), groupSensitivity)
-            && WriteInteger (stream, Line (Keys::kInput), input)
-            && WriteInteger (stream, Line (Keys::kCrossover), crossoverFrequency)
-            && WriteInteger (stream, Line (Keys::kBassExtension), BassExtensionXO)
-            && WriteInteger (stream, Line (Keys::kBassExtensionMode), BassExtensionMode)
-            && WriteNumber (stream, Line (Keys::kRateFlatness), rateFlatness)
-            && WriteNumber (stream, Line (Keys::kRateCorrelated), rateCorrelated)
-            && WriteKeyValue (stream, Line (Keys::kPartner), phaseCalibratedWith)
-            && WriteInteger (stream, Line (Keys::kAesChannel), aesChannels[0]);
+    ok = ok && WriteSettingsLines (stream, kSettingsLines)
+            && WriteInteger (stream, KeyLine (Keys::kCrossover), crossoverFrequency)
+            && WriteInteger (stream, KeyLine (Keys::kBassExtension), BassExtensionXO)
+            && WriteInteger (stream, KeyLine (Keys::kBassExtensionMode), BassExtensionMode)
+            && WriteNumber (stream, KeyLine (Keys::kRateFlatness), rateFlatness)
+            && WriteNumber (stream, KeyLine (Keys::kRateCorrelated), rateCorrelated)
+            && WriteKeyValue (stream, KeyLine (Keys::kPhaseCalibratedWith), phaseCalibratedWith)
+            && WriteInteger (stream, KeyLine (Keys::kAesChannel), aesChannels[0]);
 
     auto writeShelves = [&] (const char* key, const std::array<Shelf, kShelfCount>& shelves)
     {
         for (int n = 0; n < kShelfCount && ok; ++n)
         {
             const auto& s = shelves[(size_t) n];
-            ok = WriteInteger (stream, Line (key), n + 1)
-              && WriteNumber (stream, Line (Keys::kFrequency), s.frequency)
-              && WriteNumber (stream, Line (Keys::kGain), s.gain)
-              && WriteInteger (stream, Line (Keys::kSampleRate), s.sampleRateWord);
+            ok = FilterBlockLines::WriteShelf (stream, key, n + 1, { s.frequency, s.gain, s.sampleRateWord });
         }
     };
-    writeShelves (Keys::kLowShelf, lowShelves);
-    writeShelves (Keys::kHighShelf, highShelves);
+    writeShelves (FilterBlockLines::kLowShelfKey, lowShelves);
+    writeShelves (FilterBlockLines::kHighShelfKey, highShelves);
 
     for (int n = 0; n < kNotchCount && ok; ++n)
     {
         const auto& e = slotBank.entries[(size_t) n];
-        ok = WriteInteger (stream, Line (Keys::kNotch), n + 1)
-          && WriteNumber (stream, Line (Keys::kFrequency), e.frequency)
-          && WriteNumber (stream, Line (Keys::kGain), e.gain)
-          && WriteNumber (stream, Line (Keys::kQ), e.q)
-          && WriteInteger (stream, Line (Keys::kSampleRate), e.sampleRate);
+        ok = FilterBlockLines::WriteNotch (stream, n + 1, e.frequency, e.gain, e.q, e.sampleRate);
     }
 
     auto writeTerms = [&] (const char* key, int number, const FilterBankEntry& entry)
     {
-        ok = ok && WriteInteger (stream, Line (key), number)
-                && WriteKeyValue (stream, Line (Keys::kCoefficients), FormatCoefficients (entry));
+        ok = ok && WriteInteger (stream, KeyLine (key), number)
+                && WriteKeyValue (stream, KeyLine (Keys::kCoefficients), FormatCoefficients (entry));
     };
     for (int i = kFirstRoomEntry; i < kFirstRoomEntry + kRoomEntryCount; ++i)
         writeTerms (Keys::kRoomFilter, i + 1, slotBank.entries[(size_t) i]);
@@ -160,18 +117,9 @@ bool WooferExtensionGen2::SaveBlock (juce::OutputStream& stream)
 
 bool WooferExtensionGen2::LoadBlock (juce::InputStream& stream)
 {
-    juce::String key, value;
-    while (ReadKeyValue (stream, key, value))
+    return LoadBlockLines (stream, kSettingsLines, [this, &stream] (const juce::String& key, const juce::String& value, bool& blockEnded)
     {
-        if (key == ModelBlockFormat::kDataEndKey)
-            return true;
-
-        bool blockEnded = false;
-        if (std::any_of (std::begin (kSharedKeys), std::end (kSharedKeys), [&key] (const char* k) { return key == k; }))
-            LoadSharedKey (key, value);
-        else if (key == Keys::kOptionalGain)
-            optionalGain = ModelBlockFormat::ParseInteger (value);
-        else if (key == Keys::kAesChannel)
+        if (key == Keys::kAesChannel)
             aesChannels[0] = ModelBlockFormat::ParseInteger (value);
         else if (key == Keys::kCrossover || key == Keys::kOlderCrossover)
             crossoverFrequency = ModelBlockFormat::ParseInteger (value);
@@ -183,7 +131,7 @@ bool WooferExtensionGen2::LoadBlock (juce::InputStream& stream)
             rateFlatness = (float) ParseNumber (value);
         else if (key == Keys::kRateCorrelated)
             rateCorrelated = (float) ParseNumber (value);
-        else if (key == Keys::kPartner)
+        else if (key == Keys::kPhaseCalibratedWith)
             phaseCalibratedWith = value;
         else if (key == Keys::kBwDelayA)
             bwBank.delayA = (float) ParseNumber (value);
@@ -193,25 +141,19 @@ bool WooferExtensionGen2::LoadBlock (juce::InputStream& stream)
             fwBank.delayA = (float) ParseNumber (value);
         else if (key == Keys::kFwDelayB)
             fwBank.delayB = (float) ParseNumber (value);
-        else if (key == Keys::kLowShelf || key == Keys::kHighShelf || key == Keys::kNotch)
-        {
-            if (! LoadFilterLines (stream, key, ModelBlockFormat::ParseInteger (value), blockEnded))
-                return blockEnded;
-        }
+        else if (key == FilterBlockLines::kLowShelfKey || key == FilterBlockLines::kHighShelfKey || key == FilterBlockLines::kNotchKey)
+            return LoadFilterLines (stream, key, ModelBlockFormat::ParseInteger (value), blockEnded);
         else if (key == Keys::kRoomFilter || key == Keys::kBwFilter || key == Keys::kFwFilter)
-        {
-            if (! LoadCoefficientLine (stream, key, ModelBlockFormat::ParseInteger (value), blockEnded))
-                return blockEnded;
-        }
-    }
-    return false;
+            return LoadCoefficientLine (stream, key, ModelBlockFormat::ParseInteger (value), blockEnded);
+        return true;
+    });
 }
 
 bool WooferExtensionGen2::LoadFilterLines (juce::InputStream& stream, const juce::String& key, int number, bool& blockEnded)
 {
-    const bool isNotch = key == Keys::kNotch;
-    juce::StringArray values;
-    if (! ReadFollowingValues (stream, isNotch ? kNotchValueLines : kShelfValueLines, values, blockEnded))
+    const bool isNotch = key == FilterBlockLines::kNotchKey;
+    FilterBlockLines::Values values;
+    if (! FilterBlockLines::ReadValues (stream, isNotch, values, blockEnded))
         return false;
 
     const int index = number - 1;
@@ -222,22 +164,20 @@ bool WooferExtensionGen2::LoadFilterLines (juce::InputStream& stream, const juce
         return true;
     }
 
-    const float frequency = (float) ParseNumber (values[0]);
-    const float gain = (float) ParseNumber (values[1]);
     if (isNotch)
     {
         auto& e = slotBank.entries[(size_t) index];
-        e.frequency = frequency;
-        e.gain = gain;
-        e.q = (float) ParseNumber (values[2]);
-        e.sampleRate = TruncatedInteger (values[3]);
+        e.frequency = values.frequency;
+        e.gain = values.gain;
+        e.q = values.q;
+        e.sampleRate = TruncatedInteger (values.word);
     }
     else
     {
-        auto& s = (key == Keys::kLowShelf ? lowShelves : highShelves)[(size_t) index];
-        s.frequency = frequency;
-        s.gain = gain;
-        s.sampleRateWord = ModelBlockFormat::ParseInteger (values[2]);
+        auto& s = (key == FilterBlockLines::kLowShelfKey ? lowShelves : highShelves)[(size_t) index];
+        s.frequency = values.frequency;
+        s.gain = values.gain;
+        s.sampleRateWord = ModelBlockFormat::ParseInteger (values.word);
     }
     return true;
 }
