@@ -206,6 +206,34 @@ public:
     // The first node whose barcode is exactly the text; null when none.
     SpeakerNode* FindNodeByBarcode (const juce::String& barcode) const;
 
+    // ---- exchanging a loudspeaker (MainControllerExchange.cpp) -----------------------------
+    //
+    // a holds the grid place (offline), b is the loudspeaker dropped on it.
+    // The setup swaps their serials; in every group's data folder b's
+    // serial gets copies of a's calibration files (or, for a cloud
+    // calibration, a's recordings and its entry of "totqx.json"). The caller
+    // marks the state dirty afterwards. False when the setup refused the
+    // exchange or a group's "totqx.json" could not be rewritten (that file
+    // is then as it was).
+    bool ExchangeNodes (SpeakerNode& a, SpeakerNode& b);
+    // The local calibration files of serial sa copied to sb's names in one folder.
+    void CopyNodeFiles (const juce::String& folder, const juce::String& sa, const juce::String& sb);
+    // The cloud result's entry of sa gets sb's "uid" (through a temporary
+    // file: a failed rewrite leaves the file as it was and answers false);
+    // sa's recordings are copied to sb's names.
+    bool RetargetCloudResult (const juce::String& resultFile, const juce::String& folder,
+                              const juce::String& sa, const juce::String& sb);
+
+    // ---- storing the settings in the loudspeakers (MainControllerStore.cpp) ----------------
+
+    // Runs the store on the calling worker thread with the service pass
+    // paused; shouldCancel is asked before every step. The system level is
+    // left at -130 dB for the caller to restore (ApplyCurrentGroup). After
+    // a store that reached the loudspeakers, storedSwitchOff counts the
+    // in-group loudspeakers whose stored-settings switch is off.
+    bool StoreToLoudspeakers (SystemSetup::StoreReport& report, std::function<bool()> shouldCancel,
+                              int* storedSwitchOff = nullptr);
+
     // ---- application folders, recent files, last used setup (MainControllerFolders.cpp) ----
 
     // Creates the folder tree, writes "version.txt" and copies the local

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class AdapterDevice;
@@ -125,6 +126,80 @@ public:
     // solo, no single mute); nodes outside the group keep their state. Then,
     // unless the system is muted, every node sends its state again.
     void ResetNodeStates();
+    // Mutes (or un-mutes) one node; the other in-group nodes that played
+    // normally show "soloed" around it, and nodes outside the group
+    // "groupoff". Nodes without a model are left alone.
+    void SetNodeMute (SpeakerNode& node, bool mute);
+    // Solos (or un-solos) one node: an exclusive solo mutes every other
+    // in-group node, a plain one only those that played normally.
+    void SetNodeSolo (SpeakerNode& node, bool solo, bool exclusive);
+
+    // ---- membership of the active group -------------------------------------------------
+
+    // Switches the node on or off in the active group, with the rules of its
+    // family: analog-only and digital-only devices are forced off in the
+    // input mode they cannot play, a woofer system takes its main monitor
+    // along, the multichannel subwoofers follow the AES/EBU interface, and a
+    // global bass management follows the group gaining or losing its only
+    // active subwoofer. A node without a model is left alone.
+    void ToggleNodeGroupOn (SpeakerNode& node);
+
+    // ---- exchanging a loudspeaker for another of the same Model -----------------------
+
+    // a holds the place (and must be offline), b takes it over; both of the
+    // same Model, and not the same node.
+    bool CanExchangeNodes (const SpeakerNode& a, const SpeakerNode& b) const;
+    // Swaps the serials of the two nodes and of their members in every
+    // group; b goes offline and takes a's barcode. False, changing nothing,
+    // when the two cannot be exchanged.
+    bool ExchangeNodes (SpeakerNode& a, SpeakerNode& b);
+
+    // ---- storing the settings in the loudspeakers -----------------------------------------
+
+    // Pauses between the requests of a store, ms.
+    static constexpr int kStorePassPauseMs = 50;
+    // The operating state in which a loudspeaker cannot store.
+    static constexpr int kNoStoreControlState = 2;
+
+    // What a store did: whether the adapter took the start-up level, which
+    // in-group loudspeakers were not stored and why, and whether it was
+    // cancelled before its end.
+    struct StoreReport
+    {
+        struct NotStored
+        {
+            juce::String uniqueName;
+            juce::String name;
+            juce::String reason;
+        };
+
+        bool adapterStored = false;
+        bool cancelled = false;
+        int storedCount = 0;
+        std::vector<NotStored> notStored;
+
+        bool Succeeded() const noexcept { return adapterStored && ! cancelled && notStored.empty(); }
+        // One line per loudspeaker that was not stored: name and reason.
+        juce::String DescribeFailures() const;
+    };
+
+    struct StoreControl
+    {
+        // Asked before every step; true ends the store there.
+        std::function<bool()> shouldCancel;
+        // Taken around each loudspeaker's requests (never across the pauses),
+        // so that the node list and the models do not change under them.
+        std::mutex* nodeLock = nullptr;
+    };
+
+    // Makes the adapter and the loudspeakers of the active group keep the
+    // setup on their own: the start-up level goes into the adapter and is
+    // committed; every in-group loudspeaker gets its level, start-up level,
+    // power-saving, LED and input settings and stores them in its memory.
+    // The system level is set to -130 dB and left there for the caller to
+    // restore. True when the adapter and every in-group loudspeaker stored.
+    bool StoreToLoudspeakers (StoreReport& report, const StoreControl& control);
+    bool StoreToLoudspeakers();
 
     // ---- routing of the active group --------------------------------------------------
 
@@ -145,8 +220,9 @@ public:
     bool HasAesInputChannel() const;
     static bool IsSubwooferGen1 (const SpeakerNode& node);
     // Asks every in-group loudspeaker with a stored-settings switch; the
-    // number whose switch is off.
-    int CountStoredSwitchOff();
+    // number whose switch is off. nodeLock, when given, is held around each
+    // loudspeaker's question, never across the pauses.
+    int CountStoredSwitchOff (std::mutex* nodeLock = nullptr);
 
     // ---- active-group values ---------------------------------------------------------------
 
@@ -259,6 +335,9 @@ private:
     void BindQJMonitors (SpeakerNode& subwoofer, int address);
     void AddQJMonitors (const SpeakerNode& subwoofer, int address);
     void SleepMs (int ms);
+    void PairWooferSystem (SpeakerNode& wooferSystem, bool wasOn);
+    bool StoreNode (SpeakerNode& node, StoreReport& report);
+    void StoreLevelOnly (SpeakerNode& node);
     bool IsPlaced (const SpeakerNode& node) const noexcept { return node.GetRing() >= 0 && node.GetIndex() >= 0; }
 
     std::unique_ptr<UsbVolumeKnob> knob;

@@ -79,17 +79,29 @@ bool SystemSetup::IsSubwooferGen1 (const SpeakerNode& node)
     return node.GetModelClassName() == kSubwooferGen1Class;
 }
 
-int SystemSetup::CountStoredSwitchOff()
+int SystemSetup::CountStoredSwitchOff (std::mutex* nodeLock)
 {
+    auto lock = [nodeLock] { return nodeLock != nullptr ? std::unique_lock<std::mutex> (*nodeLock) : std::unique_lock<std::mutex>(); };
+
     int off = 0;
-    for (auto& node : nodes)
+    for (int i = 0;; ++i)
     {
-        if (! IsOnInGroup (*node) || ! node->HasStoredSwitch())
-            continue;
+        {
+            auto held = lock();
+            auto* node = GetNode (i);
+            if (node == nullptr)
+                break;
+            if (! IsOnInGroup (*node) || ! node->HasStoredSwitch())
+                continue;
+        }
         if (engine != nullptr)
             engine->BroadcastCommand04();
         SleepMs (kStoredSwitchPauseMs);
-        if (! node->GetDeviceModel()->IsStoredSwitchOn())
+
+        auto held = lock();
+        auto* node = GetNode (i);
+        // The group may have changed during the pause.
+        if (node != nullptr && IsOnInGroup (*node) && ! node->GetDeviceModel()->IsStoredSwitchOn())
             ++off;
     }
     return off;
