@@ -67,6 +67,14 @@ public:
     bool IsLinkCleared() const noexcept { return live.sum.mode == kClearedMode && live.lfe.mode == kClearedMode; }
 
     int GetStores() const noexcept { return stores; }
+
+    // The interface has no switch: it always starts with its memory.
+    bool IsStoredSwitchOn() const override { return true; }
+    void PowerCycle() override
+    {
+        VirtualLoudspeaker::PowerCycle();
+        live = memory;
+    }
     int GetRoutingRequests() const noexcept { return routingRequests; }
 
     void RefuseRequests (uint8_t command, int selector = -1);

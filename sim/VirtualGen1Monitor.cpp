@@ -540,3 +540,14 @@ double VirtualGen1Monitor::MeasurementPeakDb (const MeasurementSetup& setup) con
         return -HUGE_VAL;
     return VirtualLoudspeaker::MeasurementPeakDb (setup) + level;
 }
+
+void VirtualGen1Monitor::PowerCycle()
+{
+    VirtualLoudspeaker::PowerCycle();
+    restarting = false;
+    if (IsStoredSwitchOn())
+        LoadSettingsFromMemory();
+    else
+        live = Settings();
+    masterGainWord = live.startupLevelWord;
+}

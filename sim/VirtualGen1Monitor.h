@@ -150,6 +150,11 @@ public:
 
     uint32_t sampleRateWord = kDefaultSampleRateWord;   // in every rate reply
     std::array<uint8_t, 4> statusBytes {};               // [a 17 04]
+
+    // Bit 0 of the first status byte.
+    bool IsStoredSwitchOn() const override { return (statusBytes[0] & 0x01) != 0; }
+    // Boots with its memory or its factory settings, at its start-up level.
+    void PowerCycle() override;
     uint32_t latencyUs = kDefaultLatencyUs;              // [a 10 82 84]
 
     // ---- restart ------------------------------------------------------------

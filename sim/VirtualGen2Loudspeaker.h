@@ -121,6 +121,8 @@ public:
     void RefuseRequests (uint8_t command, int selector = -1);
     void AcceptAllRequests() { refused.clear(); }
 
+    bool IsStoredSwitchOn() const override { return (StatusBytes()[kStoredSwitchByte] & storedSwitchBit) != 0; }
+
 protected:
     // filterRate: the rate the slots' terms run at, which a filter read also
     // reports; storedSwitchBit: the bit of status byte 3 the stored-settings
@@ -235,6 +237,14 @@ public:
     double LevelDb() const { return LevelDbOf (live.levelWord); }   // -inf while the level word is 0
     double DelayMs() const { return live.delaySamples / (kDelayRate / 1000.0); }
     double OptionalGainDb() const { return live.optionalGainTenths / 10.0; }
+
+    // Starts at its start-up level, with its memory or its factory settings.
+    void PowerCycle() override
+    {
+        VirtualGen2Loudspeaker::PowerCycle();
+        live = IsStoredSwitchOn() ? memory : Settings();
+        masterGainWord = live.startupLevelWord;
+    }
 
 protected:
     using VirtualGen2Loudspeaker::VirtualGen2Loudspeaker;

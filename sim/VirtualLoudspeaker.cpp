@@ -297,3 +297,11 @@ std::vector<float> VirtualLoudspeaker::MakeTestSignal (int samples, double sampl
     }
     return signal;
 }
+
+void VirtualLoudspeaker::PowerCycle()
+{
+    ++powerCycles;
+    busAddress = 0;
+    masterGainWord = kFullScaleGain;
+    lastSignalMode.clear();
+}

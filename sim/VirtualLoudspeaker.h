@@ -131,6 +131,16 @@ public:
     double GetLevelDb() const noexcept { return acoustics.levelDb; }
 
     int GetPingsAnswered() const noexcept { return pingsAnswered; }
+
+    // Switched off and on again with nothing attached: the loudspeaker
+    // drops its bus address and starts with what it keeps over a power
+    // cycle (a family with a settings memory: what it stored, when its
+    // stored-settings switch is on, else its factory settings).
+    virtual void PowerCycle();
+    // The rear-panel switch that makes it start with its stored settings,
+    // as its status reports it; false for a loudspeaker without one.
+    virtual bool IsStoredSwitchOn() const { return false; }
+    int GetPowerCycles() const noexcept { return powerCycles; }
     int GetCaptureRequests() const noexcept { return captureRequests; }
 
     // Sound pressure at the microphone while the loudspeaker plays the
@@ -173,6 +183,7 @@ protected:
     uint32_t masterGainWord = kFullScaleGain;
     int pingsAnswered = 0;
     int captureRequests = 0;
+    int powerCycles = 0;
     std::vector<uint8_t> lastSignalMode;
     std::vector<uint8_t> indicatorRequests;
 

@@ -268,3 +268,13 @@ void VirtualSubwooferGen1::ApplyResponse (std::vector<float>& signal, double sam
     VirtualSubwooferSound::Run (Chain (sampleRate), signal);
     VirtualSubwooferSound::Delay (signal, DelayMs() / 1000.0, sampleRate);
 }
+
+void VirtualSubwooferGen1::PowerCycle()
+{
+    VirtualLoudspeaker::PowerCycle();
+    if (IsStoredSwitchOn())
+        RestoreFromMemory();
+    else
+        live = Settings();
+    masterGainWord = live.startupLevelWord;
+}

@@ -112,6 +112,10 @@ public:
     // The four bytes of the status reply [a 17 04]; bit 2 of the first is the
     // rear-panel switch that makes the subwoofer start with its stored settings.
     std::array<uint8_t, 4> statusBytes {};
+
+    bool IsStoredSwitchOn() const override { return (statusBytes[0] & 0x04) != 0; }
+    // Starts at its start-up level, with its memory or its factory settings.
+    void PowerCycle() override;
     // The rate the notch read reports (the rate each notch runs at).
     uint32_t reportedSampleRate = 48000;
 

@@ -73,6 +73,9 @@ public:
     // The status bytes of [a 55 84] (eight, then three unused and the value).
     std::array<uint8_t, kStatusBytes> statusBytes {};
 
+    // Bit 2 of status byte 3, or bit 7 of byte 0.
+    bool IsStoredSwitchOn() const override { return (statusBytes[3] & 0x04) != 0 || (statusBytes[0] & 0x80) != 0; }
+
 protected:
     std::optional<KNetReplyFrame> HandleFamilyRequest (const KNetRequestFrame& request, bool& handled) override;
     std::array<uint8_t, kStatusBytes> StatusBytes() const override { return statusBytes; }

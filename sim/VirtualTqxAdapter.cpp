@@ -89,6 +89,7 @@ std::optional<KNetReplyFrame> VirtualTqxAdapter::HandleRequest (const KNetReques
 
         case kCommitCommand:
             ++settingsCommits;
+            storedStartupGainWord = startupGainWord;
             return Accept();
 
         case kSettingsCommand:
@@ -310,4 +311,10 @@ void VirtualTqxAdapter::AfterTransaction (const KNetRequestFrame& request, const
 
     network.QueueInputReport (MakeEndRecord (reportCount + captureFaults.endRecordCountError),
                               start + (double) reports.size() * kReportIntervalMs);
+}
+
+void VirtualTqxAdapter::PowerCycle()
+{
+    startupGainWord = storedStartupGainWord;
+    indicatorBits = 0;
 }

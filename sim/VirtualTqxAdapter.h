@@ -122,7 +122,12 @@ public:
     int pingsAnswered = 0;
     int capturesStreamed = 0;
     int settingsCommits = 0;
+    // The start-up level it was sent, and the one a commit made it keep over
+    // a power cycle; without a host it sends the kept one as the master
+    // level when it starts.
     uint32_t startupGainWord = 0x7FFFFF;
+    uint32_t storedStartupGainWord = 0x7FFFFF;
+    void PowerCycle();
     uint8_t indicatorBits = 0;
 
     // Knob and remote-control events, reported with the next pings in the

@@ -91,4 +91,91 @@ TEST_F (ThreeInAGroup, NodesWithoutAModelAreLeftAlone)
     EXPECT_EQ (Node (1).GetImageState(), SpeakerNode::kImageSoloed);
 }
 
+
+//==============================================================================
+// Clicks on one loudspeaker (node 0) with node 1 in the group and node 2
+// outside it, and what each loudspeaker is sent: its own state when it
+// changes, then every state once more. Indicator bytes: 04 playing
+// (normal or soloed), 03 muted, 05 07 out of the group.
+enum class Click { mute, unmute, solo, soloExclusive, unsolo };
+
+struct StateCase
+{
+    const char* name;
+    Click click;
+    const char* before0;
+    const char* before1;
+    const char* after0;
+    const char* after1;
+    std::vector<uint8_t> sent0, sent1;
+};
+
+class SoloAndMute : public ThreeInAGroup, public ::testing::WithParamInterface<StateCase> {};
+
+void ClickOn (SystemSetup& setup, SpeakerNode& node, Click click)
+{
+    switch (click)
+    {
+        case Click::mute:          setup.SetNodeMute (node, true); break;
+        case Click::unmute:        setup.SetNodeMute (node, false); break;
+        case Click::solo:          setup.SetNodeSolo (node, true, false); break;
+        case Click::soloExclusive: setup.SetNodeSolo (node, true, true); break;
+        case Click::unsolo:        setup.SetNodeSolo (node, false, false); break;
+    }
+}
+
+TEST_P (SoloAndMute, StatesAndIndicatorsFollowTheTable)
+{
+    const auto& c = GetParam();
+    SetStates ({ c.before0, c.before1, SpeakerNode::kImageGroupOff });
+
+    ClickOn (sim.Setup(), Node (0), c.click);
+
+    EXPECT_EQ (Node (0).GetImageState(), c.after0);
+    EXPECT_EQ (Node (1).GetImageState(), c.after1);
+    EXPECT_EQ (Node (2).GetImageState(), SpeakerNode::kImageGroupOff);
+    EXPECT_EQ (speakers[0]->GetIndicatorRequests(), c.sent0);
+    EXPECT_EQ (speakers[1]->GetIndicatorRequests(), c.sent1);
+    EXPECT_EQ (speakers[2]->GetIndicatorRequests(), (std::vector<uint8_t> { 0x05, 0x07, 0x05, 0x07 }));
+}
+
+using S = SpeakerNode;
+INSTANTIATE_TEST_SUITE_P (Clicks, SoloAndMute, ::testing::Values (
+    StateCase { "MuteOneTheOtherPlaysOn", Click::mute, S::kImageNormal, S::kImageNormal, S::kImageMuted, S::kImageSoloed, { 0x03, 0x03 }, { 0x04, 0x04 } },
+    StateCase { "MuteKeepsAnotherMute", Click::mute, S::kImageNormal, S::kImageMuted, S::kImageMuted, S::kImageMuted, { 0x03, 0x03 }, { 0x03 } },
+    StateCase { "UnmuteLeavesTheOthers", Click::unmute, S::kImageMuted, S::kImageSoloed, S::kImageNormal, S::kImageSoloed, { 0x04, 0x04 }, { 0x04 } },
+    StateCase { "ExclusiveSoloMutesEveryOther", Click::soloExclusive, S::kImageNormal, S::kImageSoloed, S::kImageSoloed, S::kImageMuted, { 0x04, 0x04 }, { 0x03, 0x03 } },
+    StateCase { "SoloKeepsAnotherSolo", Click::solo, S::kImageNormal, S::kImageSoloed, S::kImageSoloed, S::kImageSoloed, { 0x04, 0x04 }, { 0x04 } },
+    StateCase { "SoloMutesTheNormalOnes", Click::solo, S::kImageNormal, S::kImageNormal, S::kImageSoloed, S::kImageMuted, { 0x04, 0x04 }, { 0x03, 0x03 } },
+    StateCase { "UnsoloLeavesTheMuted", Click::unsolo, S::kImageSoloed, S::kImageMuted, S::kImageNormal, S::kImageMuted, { 0x04, 0x04 }, { 0x03 } }),
+    [] (const ::testing::TestParamInfo<StateCase>& info) { return std::string (info.param.name); });
+
+TEST_F (ThreeInAGroup, WhileTheSystemIsMutedAClickSendsOnlyTheChangedStates)
+{
+    sim->SetMute (true, false);
+    SetStates ({ SpeakerNode::kImageNormal, SpeakerNode::kImageNormal, SpeakerNode::kImageGroupOff });
+
+    sim.Setup().SetNodeMute (Node (0), true);
+
+    EXPECT_EQ (Node (0).GetImageState(), SpeakerNode::kImageMuted);
+    EXPECT_EQ (Node (1).GetImageState(), SpeakerNode::kImageSoloed);
+    EXPECT_EQ (speakers[0]->GetIndicatorRequests(), (std::vector<uint8_t> { 0x03 }));
+    EXPECT_EQ (speakers[1]->GetIndicatorRequests(), (std::vector<uint8_t> { 0x04 }));
+    EXPECT_EQ (speakers[2]->GetIndicatorRequests(), (std::vector<uint8_t> { 0x05, 0x07 }));
+}
+
+TEST_F (ThreeInAGroup, ClicksPassOverANodeWithoutAModel)
+{
+    SetStates ({ SpeakerNode::kImageNormal, SpeakerNode::kImageNormal, SpeakerNode::kImageGroupOff });
+    Node (1).SetDeviceModel (nullptr);
+
+    sim.Setup().SetNodeMute (Node (0), true);
+    sim.Setup().SetNodeSolo (Node (0), true, true);
+    sim.Setup().SetNodeSolo (Node (1), true, true);
+
+    EXPECT_EQ (Node (1).GetImageState(), SpeakerNode::kImageNormal);
+    EXPECT_EQ (Node (0).GetImageState(), SpeakerNode::kImageMuted) << "the last solo was of the node without a model";
+    EXPECT_TRUE (speakers[1]->GetIndicatorRequests().empty());
+}
+
 }
