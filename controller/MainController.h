@@ -227,11 +227,13 @@ public:
     // ---- storing the settings in the loudspeakers (MainControllerStore.cpp) ----------------
 
     // Runs the store on the calling worker thread with the service pass
-    // paused; shouldCancel is asked before every step. The system level is
-    // left at -130 dB for the caller to restore (ApplyCurrentGroup). After
-    // a store that reached the loudspeakers, storedSwitchOff counts the
-    // in-group loudspeakers whose stored-settings switch is off.
-    bool StoreToLoudspeakers (SystemSetup::StoreReport& report, std::function<bool()> shouldCancel,
+    // paused; control's shouldCancel is asked before every step and its
+    // onProgress told the share done (the controller lock is the node lock).
+    // The system level is left at -130 dB for the caller to restore
+    // (ApplyCurrentGroup). After a store that reached the loudspeakers,
+    // storedSwitchOff counts the in-group loudspeakers whose stored-settings
+    // switch is off.
+    bool StoreToLoudspeakers (SystemSetup::StoreReport& report, SystemSetup::StoreControl control = {},
                               int* storedSwitchOff = nullptr);
 
     // ---- application folders, recent files, last used setup (MainControllerFolders.cpp) ----

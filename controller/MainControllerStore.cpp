@@ -21,7 +21,7 @@ namespace
     };
 }
 
-bool MainController::StoreToLoudspeakers (SystemSetup::StoreReport& report, std::function<bool()> shouldCancel,
+bool MainController::StoreToLoudspeakers (SystemSetup::StoreReport& report, SystemSetup::StoreControl control,
                                           int* storedSwitchOff)
 {
     report = {};
@@ -32,8 +32,6 @@ bool MainController::StoreToLoudspeakers (SystemSetup::StoreReport& report, std:
 
     PollingPause pause (*this, deviceListMutex);
 
-    SystemSetup::StoreControl control;
-    control.shouldCancel = std::move (shouldCancel);
     control.nodeLock = &deviceListMutex;
     const bool stored = setup->StoreToLoudspeakers (report, control);
 

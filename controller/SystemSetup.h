@@ -187,6 +187,8 @@ public:
     {
         // Asked before every step; true ends the store there.
         std::function<bool()> shouldCancel;
+        // Told after each loudspeaker of each pass: the share done, 0..1.
+        std::function<void (double fraction)> onProgress;
         // Taken around each loudspeaker's requests (never across the pauses),
         // so that the node list and the models do not change under them.
         std::mutex* nodeLock = nullptr;

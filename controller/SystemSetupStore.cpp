@@ -7,6 +7,7 @@
 namespace
 {
     constexpr const char* kQJMonitorClass = "QJMonitorGen1";
+    constexpr const char* kUnknownClass = "UnKnowDevice";
     constexpr float kStoreSilenceDb = -130.0f;
 
     // The input selections a store leaves in the loudspeakers.
@@ -18,7 +19,13 @@ namespace
     struct OptionalLock
     {
         explicit OptionalLock (std::mutex* m) : mutex (m) { if (mutex != nullptr) mutex->lock(); }
-        ~OptionalLock() { if (mutex != nullptr) mutex->unlock(); }
+        ~OptionalLock() { Release(); }
+        void Release()
+        {
+            if (mutex != nullptr)
+                mutex->unlock();
+            mutex = nullptr;
+        }
         std::mutex* mutex;
         JUCE_DECLARE_NON_COPYABLE (OptionalLock)
     };
@@ -63,6 +70,18 @@ bool SystemSetup::StoreToLoudspeakers (StoreReport& report, const StoreControl& 
         return index < GetNodeCount();
     };
 
+    auto progress = [this, &control] (int pass, int index)
+    {
+        if (control.onProgress == nullptr)
+            return;
+        int count = 0;
+        {
+            OptionalLock lock (control.nodeLock);
+            count = GetNodeCount();
+        }
+        control.onProgress (count > 0 ? juce::jlimit (0.0, 1.0, (pass * count + index + 1) / (2.0 * count)) : 1.0);
+    };
+
     if (engine == nullptr)
         return false;
 
@@ -102,6 +121,8 @@ bool SystemSetup::StoreToLoudspeakers (StoreReport& report, const StoreControl& 
             break;
         if (IsInGroup (*node) && node->GetModelClassName() == kQJMonitorClass)
             StoreLevelOnly (*node);
+        lock.Release();
+        progress (0, i);
     }
 
     // Second pass: every in-group loudspeaker gets its stand-alone settings
@@ -117,11 +138,14 @@ bool SystemSetup::StoreToLoudspeakers (StoreReport& report, const StoreControl& 
         auto* node = GetNode (i);
         if (node == nullptr)
             break;
-        if (! IsInGroup (*node))
-            continue;
-        StoreLevelOnly (*node);
-        if (node->GetModelClassName() != kQJMonitorClass)
-            StoreNode (*node, report);
+        if (IsInGroup (*node))
+        {
+            StoreLevelOnly (*node);
+            if (node->GetModelClassName() != kQJMonitorClass)
+                StoreNode (*node, report);
+        }
+        lock.Release();
+        progress (1, i);
     }
 
     if (! report.notStored.empty())
@@ -166,6 +190,8 @@ bool SystemSetup::StoreNode (SpeakerNode& node, StoreReport& report)
         return false;
     };
 
+    if (node.GetModelClassName() == kUnknownClass)
+        return notStored ("of a model this program does not know");
     if (! node.IsOnline())
         return notStored ("offline");
     if (node.GetControlState() == kNoStoreControlState)

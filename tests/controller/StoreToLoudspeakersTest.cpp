@@ -349,15 +349,22 @@ TEST_F (StudioOfEveryFamily, CancellingStopsBeforeTheNextLoudspeaker)
 {
     int asked = 0;
     SystemSetup::StoreReport report;
-    // The adapter, the first pass over six nodes, then two of the second.
+    // The first pass over the six nodes, then two of the second.
     const int allowed = 6 + 2;
-    EXPECT_FALSE (net.sim->StoreToLoudspeakers (report, [&] { return ++asked > allowed; }));
+    SystemSetup::StoreControl control;
+    control.shouldCancel = [&] { return ++asked > allowed; };
+    std::vector<double> done;
+    control.onProgress = [&] (double fraction) { done.push_back (fraction); };
+    EXPECT_FALSE (net.sim->StoreToLoudspeakers (report, control));
 
     EXPECT_TRUE (report.cancelled);
     EXPECT_EQ (report.storedCount, 2);
     EXPECT_EQ (dynamic_cast<VirtualThreewayGen2&> (*devices[1]).GetStores(), 1);
     EXPECT_EQ (dynamic_cast<VirtualSubwooferGen2&> (*devices[2]).GetStores(), 0);
     EXPECT_TRUE (net.sim->IsPollingEnabled()) << "the service pass comes back";
+    ASSERT_EQ (done.size(), 6u + 2u);
+    EXPECT_DOUBLE_EQ (done.front(), 1.0 / 12.0);
+    EXPECT_DOUBLE_EQ (done.back(), 8.0 / 12.0);
 }
 
 TEST_F (StudioOfEveryFamily, RunsOnAWorkerWhileTheServiceTimerTicks)
