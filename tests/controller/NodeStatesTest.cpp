@@ -178,4 +178,18 @@ TEST_F (ThreeInAGroup, ClicksPassOverANodeWithoutAModel)
     EXPECT_TRUE (speakers[1]->GetIndicatorRequests().empty());
 }
 
+TEST_F (ThreeInAGroup, MutingOneOfThreeLeavesTheOtherTwoPlaying)
+{
+    Node (2).GetDeviceModel()->SetGroupOn (true);
+    SetStates ({ SpeakerNode::kImageNormal, SpeakerNode::kImageNormal, SpeakerNode::kImageNormal });
+
+    sim.Setup().SetNodeMute (Node (1), true);
+
+    EXPECT_EQ (Node (0).GetImageState(), SpeakerNode::kImageSoloed);
+    EXPECT_EQ (Node (1).GetImageState(), SpeakerNode::kImageMuted);
+    EXPECT_EQ (Node (2).GetImageState(), SpeakerNode::kImageSoloed);
+    EXPECT_EQ (speakers[1]->GetIndicatorRequests(), (std::vector<uint8_t> { 0x03, 0x03 }));
+    EXPECT_EQ (speakers[2]->GetIndicatorRequests(), (std::vector<uint8_t> { 0x04, 0x04 }));
+}
+
 }
