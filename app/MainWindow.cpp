@@ -74,6 +74,7 @@ void TQXv4Application::MainWindow::closeButtonPressed()
         return;
     }
     StoreBounds();
+    controller.WriteSetup (controller.GetCurrentSetupPath(), false);
     if (quit != nullptr)
         quit();
 }

@@ -90,7 +90,12 @@ void MainComponent::SetContent (std::unique_ptr<juce::Component> page)
 {
     if (page == nullptr)
         return;
+    WriteMainPageWork();
+    ReplaceContent (std::move (page));
+}
 
+void MainComponent::ReplaceContent (std::unique_ptr<juce::Component> page)
+{
     // The new page takes the old one's place as the second child.
     auto previous = std::move (content);
     content = std::move (page);
@@ -104,8 +109,21 @@ void MainComponent::SetContent (std::unique_ptr<juce::Component> page)
 
 void MainComponent::ShowMainView()
 {
+    // The main view shows the last used setup as its file holds it: what
+    // the main page changed is written first, so the reopening loses none
+    // of it.
+    WriteMainPageWork();
+    controller.LoadLastUsedSetup();
     menuBar->setModel (this);
-    SetContent (controller.IsSetupLoaded() ? pages.mainPage() : pages.layoutWizard());
+    ReplaceContent (controller.IsSetupLoaded() ? pages.mainPage() : pages.layoutWizard());
+}
+
+void MainComponent::WriteMainPageWork()
+{
+    // Levels, mute, dim, bypasses and the active group live in the open
+    // setup only until it is written.
+    if (IsShowingMainPage())
+        controller.WriteSetup (controller.GetCurrentSetupPath(), false);
 }
 
 bool MainComponent::IsShowingMainPage() const
