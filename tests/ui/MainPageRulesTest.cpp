@@ -53,7 +53,15 @@ class TypedLevel : public ::testing::TestWithParam<TypedCase> {};
 TEST_P (TypedLevel, IsReadAsTheUserMeantIt)
 {
     const auto& c = GetParam();
-    EXPECT_DOUBLE_EQ (MainPageLevels::TypedLevel (TypedNumber (c.text), c.reference), c.level) << c.text;
+    const auto number = TypedNumber (c.text);
+    ASSERT_TRUE (number.has_value()) << c.text;
+    EXPECT_DOUBLE_EQ (MainPageLevels::TypedLevel (*number, c.reference), c.level) << c.text;
+}
+
+TEST (TypedLevel, TextWithoutANumberAsksForNoLevel)
+{
+    for (const char* text : { "", "   ", "loud", "dB", "-", "+", ".", ",", "- 3", "abc12", "inf", "nan" })
+        EXPECT_FALSE (TypedNumber (text).has_value()) << "\"" << text << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P (Texts, TypedLevel, ::testing::Values (
@@ -61,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P (Texts, TypedLevel, ::testing::Values (
     TypedCase { "-30", kNoReference, -30.0 },
     TypedCase { "-200", kNoReference, -200.0 },        // kept as typed, below the slider's range
     TypedCase { " -12.5 dB", kNoReference, -12.5 },    // the number at the start
-    TypedCase { "loud", kNoReference, 0.0 },           // no number: 0
+    TypedCase { "-3,5", kNoReference, -3.5 },          // a decimal comma, as the setup files take it
+    TypedCase { "12,5 dB", kNoReference, -12.5 },
+    TypedCase { ".5", kNoReference, -0.5 },
+    TypedCase { "+6", kNoReference, -6.0 },
+    TypedCase { "-30.0 dB", kNoReference, -30.0 },     // the readout's own text
     TypedCase { "75", kSplReference, -35.0 },          // a sound pressure level: 75 - 85 + (-25)
     TypedCase { "80.0 dBSPL", kSplReference, -30.0 },
     TypedCase { "75", kReferenceOff, -75.0 },          // reference button off: dB

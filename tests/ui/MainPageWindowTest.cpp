@@ -552,6 +552,20 @@ TEST_F (MainPageWindow, TypedLevels)
     EXPECT_TRUE (room.AllPlayAt (-36.0f));
     EXPECT_EQ (page->GetVolumeReadout().getText(), "-36.0 dB");
 
+    // A stray Enter, blanks or a word leave the level alone.
+    for (const char* text : { "", "   ", "loud" })
+    {
+        Type (page->GetVolumeReadout(), text);
+        EXPECT_EQ (room.sim->GetVolume(), -36.0f) << "\"" << text << "\"";
+        EXPECT_EQ (room.sim.Setup().GetVolume(), -36.0f);
+        EXPECT_TRUE (room.AllPlayAt (-36.0f)) << "\"" << text << "\" must not play the system at 0 dB";
+        EXPECT_EQ (page->GetVolumeReadout().getText(), "-36.0 dB") << "the readout is rewritten from the slider";
+    }
+
+    Type (page->GetVolumeReadout(), "-24,5");
+    EXPECT_TRUE (room.AllPlayAt (-24.5f)) << "a decimal comma";
+    EXPECT_EQ (page->GetVolumeReadout().getText(), "-24.5 dB");
+
     // Below the slider's range: kept as typed, the slider at its end, the
     // loudspeakers at the mute level.
     Type (page->GetVolumeReadout(), "-200");
