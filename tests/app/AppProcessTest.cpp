@@ -4,6 +4,8 @@
 
 #include "AppUnderTest.h"
 
+#include "ui/main/MainComponent.h"
+#include "ui/main/MainPageLayout.h"
 #include "ui/main/XDesktop.h"
 #include "controller/LoginState.h"
 #include "sim/cloud/CloudStandIn.h"
@@ -280,6 +282,46 @@ TEST_F (Tqx4, BrokenScenarioRunsWithoutDevicesAndSaysSo)
     EXPECT_TRUE (oldPart.trimEnd().endsWith ("old line 029999 ........................................")) << "the newest stay";
     EXPECT_TRUE (oldPart.trimStart().startsWith ("old line ")) << "cut at a line break";
     EXPECT_EQ (oldPart.trimStart().upToFirstOccurrenceOf ("\n", false, false).length(), 56) << "a whole line first";
+}
+
+// The pointer drags from one place to another as a hand would, in steps.
+bool DragFromTo (juce::Point<int> from, juce::Point<int> to)
+{
+    juce::StringArray command { "xdotool", "mousemove", "--sync", juce::String (from.x), juce::String (from.y), "sleep", "0.3",
+                                "mousedown", "1", "sleep", "0.3" };
+    for (int step = 1; step <= 8; ++step)
+    {
+        const auto p = from + (to - from) * step / 8;
+        command.addArray ({ "mousemove", juce::String (p.x), juce::String (p.y), "sleep", "0.1" });
+    }
+    command.addArray ({ "sleep", "0.3", "mouseup", "1" });
+    return RunTool (command);
+}
+
+TEST_F (Tqx4, TheWindowStaysLargeEnoughForEveryControlOfTheMainPage)
+{
+    auto app = Launch();
+    const auto window = WaitForMainWindow (*app);
+    ASSERT_NE (window.id, 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 4"); }, 20000));
+    ASSERT_TRUE (WaitUntil ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); }, 10000));
+
+    // The user drags the resize corner towards 560 x 380.
+    const auto before = x.Find (app->Pid(), kMainWindowTitle)->bounds;
+    ASSERT_TRUE (DragFromTo (before.getBottomRight() - juce::Point<int> (4, 4), before.getPosition() + juce::Point<int> (560, 380)));
+    juce::Thread::sleep (500);
+    const auto after = x.Find (app->Pid(), kMainWindowTitle)->bounds;
+    ScreenshotOfScreen ("app-main-window-minimum-size");
+
+    // The demo setup shows two group buttons.
+    const auto page = MainPageLayout::MinimumSize (2);
+    EXPECT_LT (after.getWidth(), before.getWidth()) << "the corner was dragged";
+    EXPECT_GE (after.getWidth(), page.x);
+    EXPECT_GE (after.getHeight(), page.y + MainComponent::kLogoStripHeight);
+    EXPECT_LT (after.getWidth(), page.x + 20) << "as small as the page allows";
+
+    app->Signal (SIGTERM);
+    ExpectCleanShutdown (*app);
 }
 
 // ---- the user's work at exit ------------------------------------------------------------

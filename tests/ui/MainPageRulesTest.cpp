@@ -207,6 +207,42 @@ TEST (MainPageLayout, TinyPagesGetZeroSizedPiecesNeverNegativeOnes)
 }
 
 //==============================================================================
+TEST (MainPageLayout, AtTheMinimumSizeEveryControlKeepsItsFullSize)
+{
+    for (int groups : { 0, 1, 3, 8, 9, 10 })
+    {
+        const auto minimum = MainPageLayout::MinimumSize (groups);
+        const auto l = MainPageLayout::Compute (minimum.x, minimum.y, groups);
+        SCOPED_TRACE (groups);
+
+        std::vector<juce::Rectangle<int>> column { l.mute, l.dim, l.referenceLevel, l.preset1, l.preset2,
+                                                   l.bassManagement, l.calibration, l.clickMode };
+        for (auto& r : column)
+            EXPECT_EQ (r.getHeight(), MainPageLayout::kRowHeight) << r.toString();
+        for (size_t i = 1; i < column.size(); ++i)
+            EXPECT_LE (column[i - 1].getBottom(), column[i].getY());
+        EXPECT_EQ (l.adapterArea.getHeight(), MainPageLayout::kRowHeight);
+        EXPECT_FALSE (l.adapterArea.getUnion (l.microphoneArea).intersects (l.clickMode)) << "the adapter stays clear of the buttons";
+        ASSERT_EQ ((int) l.groupButtons.size(), groups);
+        for (auto& b : l.groupButtons)
+        {
+            EXPECT_EQ (b.getHeight(), MainPageLayout::kRowHeight);
+            EXPECT_LE (b.getBottom(), minimum.y);
+        }
+        EXPECT_TRUE (l.showGridAndPlayAll);
+        EXPECT_TRUE (l.showLabels);
+        EXPECT_GE (l.grid.getWidth(), MainPageLayout::kMinGridSide);
+        EXPECT_GE (l.slider.getHeight(), 400) << "the slider keeps a usable travel";
+        EXPECT_FALSE (l.setupName.intersects (l.volumeReadout));
+    }
+
+    // The 560 x 380 page a user could make before: rows shrink to slivers.
+    const auto small = MainPageLayout::Compute (560, 380, 3);
+    EXPECT_LT (small.clickMode.getHeight(), MainPageLayout::kRowHeight);
+    EXPECT_GT (MainPageLayout::MinimumSize (3).x, 560);
+    EXPECT_GT (MainPageLayout::MinimumSize (3).y, 380);
+}
+
 TEST (GroupPresetPlan, ShowsTheGroupsInOrderAndPressesTheActiveOne)
 {
     const auto plan = GroupPresetPlan::Make ({ "Stereo", "Film", "Near field" }, "Film");

@@ -1,5 +1,6 @@
 #include "MainComponent.h"
 
+#include "MainPageLayout.h"
 #include "MonitorControllerComponent.h"
 #include "PlaceholderPage.h"
 #include "ShellLanguage.h"
@@ -105,6 +106,17 @@ void MainComponent::ReplaceContent (std::unique_ptr<juce::Component> page)
     menuBar->setModel (this);
     menuBar->setVisible (true);
     resized();
+    if (onPageChanged != nullptr)
+        onPageChanged();
+}
+
+juce::Point<int> MainComponent::GetMinimumSize() const
+{
+    // Pages other than the main page get the main page's own room.
+    auto* mainPage = dynamic_cast<MonitorControllerComponent*> (content.get());
+    const auto page = mainPage != nullptr ? mainPage->GetMinimumSize() : MainPageLayout::MinimumSize (0);
+    const int menuHeight = juce::LookAndFeel::getDefaultLookAndFeel().getDefaultMenuBarHeight();
+    return { page.x, page.y + menuHeight + kLogoStripHeight };
 }
 
 void MainComponent::ShowMainView()

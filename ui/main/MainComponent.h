@@ -71,6 +71,11 @@ public:
     void UpdateLogoColour();
 
     juce::Component* GetContent() const noexcept { return content.get(); }
+    // The smallest size at which the page shown keeps every control usable,
+    // with the menu bar and the logo strip.
+    juce::Point<int> GetMinimumSize() const;
+    // Told after every page change: the window follows the new page's minimum.
+    std::function<void()> onPageChanged;
     bool IsShowingMainPage() const;
     CloseAction GetCloseAction() const;
 
