@@ -271,6 +271,10 @@ TEST_F (Tqx4, BrokenScenarioRunsWithoutDevicesAndSaysSo)
 
     EXPECT_TRUE (profile.LogContains ("Simulated KNet network without devices: " + scenario.getFullPathName()));
     EXPECT_FALSE (profile.LogContains ("Loudspeakers online:"));
+    // The adapter was looked for on every pass; the log says so twice, not on every pass.
+    EXPECT_EQ (profile.CountLogLines ("Opening USB..."), 1);
+    EXPECT_EQ (profile.CountLogLines ("USB connection could not be opened: still so after "), 1)
+        << profile.LogFile().loadFileAsString();
 
     // The old log is cut to its last 1,000,000 bytes at a line break, then the
     // new start's welcome block follows.
