@@ -125,6 +125,8 @@ void MainComponent::ShowMainView()
     // the main page changed is written first, so the reopening loses none
     // of it.
     WriteMainPageWork();
+    // The page shown may point at nodes and groups of the setup about to go.
+    content.reset();
     controller.LoadLastUsedSetup();
     menuBar->setModel (this);
     ReplaceContent (controller.IsSetupLoaded() ? pages.mainPage() : pages.layoutWizard());
