@@ -39,6 +39,8 @@ TQXv4Application::MainWindow::MainWindow (const juce::String& title, MainControl
     setContentOwned (main, true);
 
     setResizable (true, true);
+    main->onPageChanged = [this] { ApplyMinimumSize(); };
+    ApplyMinimumSize();
     RestoreBounds();
     setVisible (true);
 }
@@ -47,6 +49,7 @@ TQXv4Application::MainWindow::~MainWindow()
 {
     if (mainComponent == main)
         mainComponent = nullptr;
+    main->onPageChanged = nullptr;
     clearContentComponent();
 }
 
@@ -59,6 +62,15 @@ void TQXv4Application::MainWindow::RestoreBounds()
         centreWithSize (placement.bounds.getWidth(), placement.bounds.getHeight());
     else
         setBounds (placement.bounds);
+}
+
+void TQXv4Application::MainWindow::ApplyMinimumSize()
+{
+    // Smaller than this, buttons of the main page shrink to slivers or vanish.
+    const auto minimum = main->GetMinimumSize();
+    const auto border = getContentComponentBorder();
+    setResizeLimits (minimum.x + border.getLeftAndRight(), minimum.y + border.getTopAndBottom(),
+                     kMaximumSide, kMaximumSide);
 }
 
 void TQXv4Application::MainWindow::StoreBounds()
@@ -74,6 +86,7 @@ void TQXv4Application::MainWindow::closeButtonPressed()
         return;
     }
     StoreBounds();
+    controller.WriteSetup (controller.GetCurrentSetupPath(), false);
     if (quit != nullptr)
         quit();
 }

@@ -21,6 +21,8 @@ public:
     void RestoreBounds();
     // Stores the window's size and position in the settings.
     void StoreBounds();
+    // Keeps the window at least as large as the page shown needs.
+    void ApplyMinimumSize();
 
     MainComponent& GetMainComponent() const noexcept { return *main; }
 
@@ -28,6 +30,8 @@ public:
     void activeWindowStatusChanged() override;
 
 private:
+    static constexpr int kMaximumSide = 1 << 15;
+
     MainController& controller;
     UserSettings& settings;
     std::function<void()> quit;

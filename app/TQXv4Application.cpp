@@ -202,6 +202,11 @@ void TQXv4Application::shutdown()
     quitOnSignal.reset();
     stopTimer();
 
+    // Whatever way the program ends, the levels, toggles, active group and
+    // loudspeakers found since the last save go into the setup file.
+    if (controller != nullptr)
+        controller->WriteSetup (controller->GetCurrentSetupPath(), false);
+
     if (mainWindow != nullptr && mainWindow->isVisible() && settings != nullptr)
         mainWindow->StoreBounds();
 

@@ -212,12 +212,12 @@ bool Gen2Requests::StoreMonitorDefaults()
         return false;
     int liveCrossover = 0;
     owner.GetCrossover (liveCrossover);
-    if (! owner.SetCrossover (DeviceModel::kFullBandCrossover, true))
-        return false;
-    if (! SendStore())
-        return false;
+    // The memory keeps a full-band monitor; the live crossover comes back
+    // after it, also when a step was refused: the monitor must not go on
+    // playing full band beside its subwoofer.
+    const bool stored = owner.SetCrossover (DeviceModel::kFullBandCrossover, true) && SendStore();
     owner.SetCrossover (liveCrossover, true);
-    return true;
+    return stored;
 }
 
 bool Gen2Requests::ReadStatus (int status[kStatusByteCount], double& value)

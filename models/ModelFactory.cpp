@@ -76,7 +76,10 @@ namespace ModelFactory
     {
         if (auto* c = Find (className))
             return c->create();
-        return std::make_unique<UnKnowDevice>();
+        auto unknown = std::make_unique<UnKnowDevice>();
+        if (className.isNotEmpty())
+            unknown->SetBlockClassName (className);
+        return unknown;
     }
 
     bool IsKnownClassName (const juce::String& className)

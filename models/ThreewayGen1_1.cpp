@@ -37,12 +37,13 @@ bool ThreewayGen1_1::StoreDefaults()
     SendFullScaleStartupLevel();
     SendZeroQvz();
     SetOptionalGain (0.0f, true);
-    // The memory keeps a full-band monitor; the live crossover comes back after it.
+    // The memory keeps a full-band monitor; the live crossover comes back
+    // after it, also when the memory refused: the monitor must not go on
+    // playing full band beside its subwoofer.
     SetCrossover (kFullBandCrossover, true);
-    if (! SendStore())
-        return false;
+    const bool stored = SendStore();
     int crossover = kDefaultCrossoverHz;
     GetCrossover (crossover);
     SetCrossover (crossover, true);
-    return true;
+    return stored;
 }

@@ -43,8 +43,9 @@ bool TwowayGen1::StoreDefaults()
     engine->GetClock().SleepMs (kStoreSettleMs);
     int crossover = kDefaultCrossoverHz;
     GetCrossover (crossover);
-    if (! SetCrossover (kFullBandCrossover, true))
-        return false;
+    // The live crossover comes back also when full band was refused: a
+    // refusal does not tell that the monitor did not take it.
+    const bool accepted = SetCrossover (kFullBandCrossover, true);
     SetCrossover (crossover, true);
-    return true;
+    return accepted;
 }

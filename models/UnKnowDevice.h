@@ -4,7 +4,10 @@
 
 // The model of a loudspeaker this program does not handle. It keeps the node
 // in the setup and in every group (Serial and Group_ON are saved and loaded)
-// while every setting and bus operation does nothing.
+// while every setting and bus operation does nothing. A block written by a
+// class this version does not know (a setup from a newer version) keeps its
+// class name and every line it does not read, and is written back with them,
+// so that saving here loses nothing the newer version put there.
 class UnKnowDevice final : public DeviceModel
 {
 public:
@@ -17,6 +20,13 @@ public:
     UnKnowDevice (const DeviceModel& source, bool copyCalibration);
 
     ~UnKnowDevice() override = default;
+
+    // The class the setup file named for this block; written back in place
+    // of "UnKnowDevice" so the version that knows the class reads it again.
+    void SetBlockClassName (const juce::String& name) { blockClassName = name; }
+    const juce::String& GetBlockClassName() const noexcept { return blockClassName; }
+    // The block's lines besides Serial and Group_ON, as they were read.
+    const juce::StringArray& GetKeptLines() const noexcept { return keptLines; }
 
     void InitDefaults() override {}
     bool SaveBlock (juce::OutputStream& stream) override;
@@ -66,4 +76,10 @@ public:
     bool SetOptionalGain (float, bool) override { return false; }
     bool GetOptionalGain (float&) override { return false; }
     std::vector<FilterRecord> GetFilters() override { return {}; }
+
+private:
+    juce::String blockClassName { kClassName };
+    juce::StringArray keptLines;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UnKnowDevice)
 };

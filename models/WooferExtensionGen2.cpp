@@ -727,20 +727,26 @@ bool WooferExtensionGen2::StoreSettingsWithLevelOffset (float, float offsetDb)
 
 bool WooferExtensionGen2::StoreDefaults()
 {
-    if (! IsOnline() || ! requests.SendStoreDefaultsStart() || ! SetCrossover (kFullBandCrossover, true))
+    if (! IsOnline() || ! requests.SendStoreDefaultsStart())
         return false;
 
-    // The memory keeps the extension switched off; the model keeps its own.
-    SetBassExtensionMode (kModeOff, true);
-    SetBassExtensionXO (kStoredDefaultsExtensionHz, true);
-    if (! requests.SendStore())
-        return false;
+    // The memory keeps a full-band woofer system with the extension switched
+    // off; the model keeps its own. Once the crossover has gone out, what the
+    // model holds goes back to the loudspeaker whatever the memory answered:
+    // it must not go on playing without its bass-extension preset.
+    bool stored = SetCrossover (kFullBandCrossover, true);
+    if (stored)
+    {
+        SetBassExtensionMode (kModeOff, true);
+        SetBassExtensionXO (kStoredDefaultsExtensionHz, true);
+        stored = requests.SendStore();
+    }
 
     // Back to what the model holds, calibration included.
     SetCrossover (crossoverFrequency, true);
     SendStoredBanks();
     SetBassExtensionXO (BassExtensionXO, true);
-    return true;
+    return stored;
 }
 
 bool WooferExtensionGen2::ReadStatus (int status[8], double& value)

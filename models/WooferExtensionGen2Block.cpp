@@ -69,12 +69,10 @@ namespace
 
 bool WooferExtensionGen2::SaveBlock (juce::OutputStream& stream)
 {
-    bool ok = WriteBlockHead (stream);
-    // A woofer system without a serial has nothing worth keeping.
-    if (serial <= 0)
-        return ok && WriteBlockEnd (stream);
-
-    ok = ok && WriteSettingsLines (stream, kSettingsLines)
+    // Every key whatever the Serial: a woofer system that could not report
+    // its serial keeps its levels, filters, banks and partner in the file too.
+    bool ok = WriteBlockHead (stream)
+           && WriteSettingsLines (stream, kSettingsLines)
             && WriteInteger (stream, KeyLine (Keys::kCrossover), crossoverFrequency)
             && WriteInteger (stream, KeyLine (Keys::kBassExtension), BassExtensionXO)
             && WriteInteger (stream, KeyLine (Keys::kBassExtensionMode), BassExtensionMode)

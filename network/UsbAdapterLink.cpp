@@ -7,8 +7,9 @@
 #include <cmath>
 #include <cstdio>
 
-UsbAdapterLink::UsbAdapterLink (std::unique_ptr<HidApi> hidApi)
+UsbAdapterLink::UsbAdapterLink (std::unique_ptr<HidApi> hidApi, Clock& clock)
     : hid (std::move (hidApi)),
+      notOpened (kNotOpenedText, clock),
       captureBuffer ((size_t) kCaptureBufferValues, 0)
 {
     // Every recording file starts with silence and a marker the analysis
@@ -23,41 +24,54 @@ UsbAdapterLink::~UsbAdapterLink()
 
 bool UsbAdapterLink::Open()
 {
-    juce::Logger::writeToLog ("Opening USB...");
+    // The lines are written once the outcome is known: a missing adapter is
+    // looked for on every pass, and its repeats must not flood the log.
+    juce::StringArray lines { "Opening USB..." };
     open = false;
 
     // A reopening releases the handle of the earlier opening first, so a
     // replugged adapter does not leak a device per attempt.
     CloseDevice();
 
-    if (hid->Init() != 0)
-        return false;
-    libraryInitialised = true;
-
-    for (const auto& entry : hid->Enumerate (0, 0))
+    if (hid->Init() == 0)
     {
-        if (entry.vendorId != kAdapterVendorId || entry.productId != kAdapterProductId)
-            continue;
+        libraryInitialised = true;
+        for (const auto& entry : hid->Enumerate (0, 0))
+        {
+            if (entry.vendorId != kAdapterVendorId || entry.productId != kAdapterProductId)
+                continue;
 
-        juce::Logger::writeToLog (juce::String::formatted ("USB Device Found\n  type: %04hx %04hx\n  path: %s\n  serial_number: %ls",
-                                                           entry.vendorId, entry.productId, entry.path.c_str(),
-                                                           entry.serialNumber.c_str()));
-        if (entry.path.empty())
-            continue;
+            lines.add (juce::String::formatted ("USB Device Found\n  type: %04hx %04hx\n  path: %s\n  serial_number: %ls",
+                                                entry.vendorId, entry.productId, entry.path.c_str(),
+                                                entry.serialNumber.c_str()));
+            if (entry.path.empty())
+                continue;
 
-        device = hid->OpenPath (entry.path);
-        if (device == nullptr)
-            continue;
+            device = hid->OpenPath (entry.path);
+            if (device == nullptr)
+                continue;
 
-        hid->SetNonblocking (device, 1);
-        open = true;
-        juce::Logger::writeToLog ("USB connection ready");
-        break;
+            hid->SetNonblocking (device, 1);
+            open = true;
+            lines.add ("USB connection ready");
+            break;
+        }
     }
 
-    if (! open)
-        juce::Logger::writeToLog ("USB connection could not be opened");
-
+    if (open)
+    {
+        notOpened.Succeeded();
+        if (openingsLogged)
+            for (auto& line : lines)
+                juce::Logger::writeToLog (line);
+    }
+    else
+    {
+        lines.add (kNotOpenedText);
+        if (notOpened.Failed())
+            for (auto& line : lines)
+                juce::Logger::writeToLog (line);
+    }
     return open;
 }
 

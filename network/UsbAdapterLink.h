@@ -2,10 +2,12 @@
 
 #include "HidApi.h"
 #include "KNetMessage.h"
+#include "RepeatingFailureLog.h"
 
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -69,10 +71,19 @@ public:
     static constexpr int kWavHeaderBytes = 44;
     static constexpr double kSilentLevelDb = -120.0;
 
-    explicit UsbAdapterLink (std::unique_ptr<HidApi> hid);
+    // The text logged when no adapter could be opened.
+    static constexpr const char* kNotOpenedText = "USB connection could not be opened";
+
+    explicit UsbAdapterLink (std::unique_ptr<HidApi> hid, Clock& clock = SystemClock::Instance());
     ~UsbAdapterLink();
 
+    // Looks for the adapter and opens it. A missing adapter is looked for on
+    // every service pass: a run of failed openings is logged once when it
+    // starts and once when it ends.
     bool Open();
+    // Off while the caller reopens an adapter that keeps not answering: its
+    // successful openings are then not logged each time.
+    void SetOpeningsLogged (bool on) noexcept { openingsLogged = on; }
     bool IsOpen() const noexcept { return open; }
     void Close();
 
@@ -120,6 +131,8 @@ private:
     HidApi::Device* device = nullptr;
     bool open = false;
     bool libraryInitialised = false;
+    std::atomic<bool> openingsLogged { true };
+    RepeatingFailureLog notOpened;
 
     std::array<uint8_t, kReportSize> inputReport {};
     std::array<uint8_t, kReportSize> outputReport {};

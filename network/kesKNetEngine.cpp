@@ -47,7 +47,8 @@ namespace
 
 kesKNetEngine::kesKNetEngine (std::unique_ptr<HidApi> hid, Clock& clockToUse)
     : clock (clockToUse),
-      link (std::make_unique<UsbAdapterLink> (std::move (hid)))
+      link (std::make_unique<UsbAdapterLink> (std::move (hid), clockToUse)),
+      adapterSilent (std::make_unique<RepeatingFailureLog> (kAdapterSilentText, clockToUse))
 {
 }
 
@@ -118,17 +119,27 @@ int kesKNetEngine::CheckAdapter()
         message.EndRequest();
         if (PingAdapter (message))
         {
+            adapterSilent->Succeeded();
+            link->SetOpeningsLogged (true);
             adapterState = kAdapterStateOpen;
             return adapterState;
         }
     }
 
     // The adapter stopped answering (unplugged, or its USB side restarted):
-    // release the old handle before looking for it again.
-    std::lock_guard<std::mutex> lock (busLock);
-    adapterState = kAdapterStateNone;
-    link->Close();
-    adapterState = link->Open() ? kAdapterStateOpen : kAdapterStateNone;
+    // release the old handle before looking for it again. One that keeps
+    // not answering is reopened on every pass: the first reopening is
+    // logged, the rest are counted until it answers again.
+    const bool firstSilence = adapterSilent->Failed();
+    link->SetOpeningsLogged (firstSilence);
+    {
+        std::lock_guard<std::mutex> lock (busLock);
+        adapterState = kAdapterStateNone;
+        link->Close();
+        adapterState = link->Open() ? kAdapterStateOpen : kAdapterStateNone;
+    }
+    if (firstSilence)
+        adapterSilent->LogStart();
     return adapterState;
 }
 

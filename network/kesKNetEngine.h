@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "RepeatingFailureLog.h"
 #include "HidApi.h"
 #include "KNetMessage.h"
 #include "UsbAdapterLink.h"
@@ -141,6 +142,9 @@ public:
     // timer, but a caller may.
     void timerCallback() override;
 
+    // Logged when an open adapter stops answering its ping.
+    static constexpr const char* kAdapterSilentText = "The adapter did not answer; its USB connection was opened again";
+
 private:
     int SearchFreeAddress() noexcept;
     void Broadcast (uint8_t command);
@@ -160,6 +164,8 @@ private:
     std::atomic<DiscoveryStop> lastDiscoveryStop { DiscoveryStop::none };
     std::mutex busLock;
     std::unique_ptr<UsbAdapterLink> link;
+    // A run still going when the bus master goes is closed with its line.
+    std::unique_ptr<RepeatingFailureLog> adapterSilent;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (kesKNetEngine)
 };

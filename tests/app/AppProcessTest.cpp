@@ -4,6 +4,8 @@
 
 #include "AppUnderTest.h"
 
+#include "ui/main/MainComponent.h"
+#include "ui/main/MainPageLayout.h"
 #include "ui/main/XDesktop.h"
 #include "controller/LoginState.h"
 #include "sim/cloud/CloudStandIn.h"
@@ -69,6 +71,26 @@ protected:
         EXPECT_FALSE (profile.SettingsFolder().getChildFile (".TQXv4.instance").exists()) << "the port note goes with the program";
     }
 
+    // File > Exit, with the pointer: the menu bar's first item, then the menu's first item.
+    void ChooseFileExit (Process& app, const XWindowInfo& window)
+    {
+        const auto shownBounds = x.Find (app.Pid(), kMainWindowTitle)->bounds;
+        ASSERT_TRUE (ClickAt (shownBounds.getPosition() + juce::Point<int> (20, 36)));
+        std::optional<XWindowInfo> menu;
+        ASSERT_TRUE (WaitUntil ([&]
+        {
+            for (auto& w : x.TopLevelWindows())
+                if (w.pid == app.Pid() && w.viewable && w.name != kMainWindowTitle && w.id != window.id)
+                    menu = w;
+            return menu.has_value();
+        }, 5000)) << "the File menu did not open";
+        juce::Thread::sleep (400);   // a person reads the menu before choosing
+        for (auto& w : x.TopLevelWindows())
+            if (w.id == menu->id)
+                menu = w;
+        ASSERT_TRUE (ClickAt (menu->bounds.getPosition() + juce::Point<int> (25, 14)));
+    }
+
     XDisplay x;
     Profile profile;
     CloudStandIn cloud;
@@ -128,22 +150,8 @@ TEST_F (Tqx4, FirstStartOnTheDemoNetworkThenFileExit)
     EXPECT_EQ (registrations[0].parameters.find ("user_name")->second, LoginState::GetWindowsUserName().toStdString());
     EXPECT_TRUE (profile.Microphones().getChildFile ("KestrovK241A000000.txt").existsAsFile());
 
-    // File > Exit, with the pointer: the menu bar's first item, then the menu's first item.
     const auto shownBounds = x.Find (app->Pid(), kMainWindowTitle)->bounds;
-    ASSERT_TRUE (ClickAt (shownBounds.getPosition() + juce::Point<int> (20, 36)));
-    std::optional<XWindowInfo> menu;
-    ASSERT_TRUE (WaitUntil ([&]
-    {
-        for (auto& w : x.TopLevelWindows())
-            if (w.pid == app->Pid() && w.viewable && w.name != kMainWindowTitle && w.id != window.id)
-                menu = w;
-        return menu.has_value();
-    }, 5000)) << "the File menu did not open";
-    juce::Thread::sleep (400);   // a person reads the menu before choosing
-    for (auto& w : x.TopLevelWindows())
-        if (w.id == menu->id)
-            menu = w;
-    ASSERT_TRUE (ClickAt (menu->bounds.getPosition() + juce::Point<int> (25, 14)));
+    ChooseFileExit (*app, window);
 
     ExpectCleanShutdown (*app);
     const auto settings = profile.Settings();
@@ -263,6 +271,10 @@ TEST_F (Tqx4, BrokenScenarioRunsWithoutDevicesAndSaysSo)
 
     EXPECT_TRUE (profile.LogContains ("Simulated KNet network without devices: " + scenario.getFullPathName()));
     EXPECT_FALSE (profile.LogContains ("Loudspeakers online:"));
+    // The adapter was looked for on every pass; the log says so twice, not on every pass.
+    EXPECT_EQ (profile.CountLogLines ("Opening USB..."), 1);
+    EXPECT_EQ (profile.CountLogLines ("USB connection could not be opened: still so after "), 1)
+        << profile.LogFile().loadFileAsString();
 
     // The old log is cut to its last 1,000,000 bytes at a line break, then the
     // new start's welcome block follows.
@@ -275,5 +287,117 @@ TEST_F (Tqx4, BrokenScenarioRunsWithoutDevicesAndSaysSo)
     EXPECT_TRUE (oldPart.trimStart().startsWith ("old line ")) << "cut at a line break";
     EXPECT_EQ (oldPart.trimStart().upToFirstOccurrenceOf ("\n", false, false).length(), 56) << "a whole line first";
 }
+
+// The pointer drags from one place to another as a hand would, in steps.
+bool DragFromTo (juce::Point<int> from, juce::Point<int> to)
+{
+    juce::StringArray command { "xdotool", "mousemove", "--sync", juce::String (from.x), juce::String (from.y), "sleep", "0.3",
+                                "mousedown", "1", "sleep", "0.3" };
+    for (int step = 1; step <= 8; ++step)
+    {
+        const auto p = from + (to - from) * step / 8;
+        command.addArray ({ "mousemove", juce::String (p.x), juce::String (p.y), "sleep", "0.1" });
+    }
+    command.addArray ({ "sleep", "0.3", "mouseup", "1" });
+    return RunTool (command);
+}
+
+TEST_F (Tqx4, TheWindowStaysLargeEnoughForEveryControlOfTheMainPage)
+{
+    auto app = Launch();
+    const auto window = WaitForMainWindow (*app);
+    ASSERT_NE (window.id, 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 4"); }, 20000));
+    ASSERT_TRUE (WaitUntil ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); }, 10000));
+
+    // The user drags the resize corner towards 560 x 380.
+    const auto before = x.Find (app->Pid(), kMainWindowTitle)->bounds;
+    ASSERT_TRUE (DragFromTo (before.getBottomRight() - juce::Point<int> (4, 4), before.getPosition() + juce::Point<int> (560, 380)));
+    juce::Thread::sleep (500);
+    const auto after = x.Find (app->Pid(), kMainWindowTitle)->bounds;
+    ScreenshotOfScreen ("app-main-window-minimum-size");
+
+    // The demo setup shows two group buttons.
+    const auto page = MainPageLayout::MinimumSize (2);
+    EXPECT_LT (after.getWidth(), before.getWidth()) << "the corner was dragged";
+    EXPECT_GE (after.getWidth(), page.x);
+    EXPECT_GE (after.getHeight(), page.y + MainComponent::kLogoStripHeight);
+    EXPECT_LT (after.getWidth(), page.x + 20) << "as small as the page allows";
+
+    app->Signal (SIGTERM);
+    ExpectCleanShutdown (*app);
+}
+
+// ---- the user's work at exit ------------------------------------------------------------
+
+enum class WayOut { fileExit, closeButton, stopSignal };
+
+// The demo room with a fifth loudspeaker the setup does not know yet and the
+// adapter's knob at a level of the case's own: both are the user's work of
+// this session, which only a written setup keeps.
+juce::File WriteRoomWithANewLoudspeaker (const juce::File& folder, double knobDb)
+{
+    const juce::File scenarios (TQX_SCENARIO_DIR);
+    auto scenario = juce::JSON::parse (scenarios.getChildFile ("demo.json"));
+    auto* root = scenario.getDynamicObject();
+    root->getProperty ("adapter")["potentiometer"].getDynamicObject()->setProperty ("levelDb", knobDb);
+    auto* rear = new juce::DynamicObject();
+    for (const auto& [key, value] : std::vector<std::pair<const char*, juce::var>> {
+             { "name", "Rear" }, { "model", "K203A" }, { "type", "2" }, { "serial", 2000104 }, { "generation", 2 },
+             { "hardwareVersion", "0.2.0" }, { "microVersion", "1.4.5.2831" }, { "dspVersion", "2831" },
+             { "sensitivityDb", 110.0 }, { "distanceM", 3.0 } })
+        rear->setProperty (key, value);
+    root->getProperty ("loudspeakers").getArray()->add (juce::var (rear));
+
+    folder.createDirectory();
+    EXPECT_TRUE (scenarios.getChildFile ("demo.kjv").copyFileTo (folder.getChildFile ("demo.kjv")));
+    const auto file = folder.getChildFile ("room.json");
+    EXPECT_TRUE (file.replaceWithText (juce::JSON::toString (scenario)));
+    return file;
+}
+
+class WaysOut : public Tqx4, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P (WaysOut, TheSetupFileKeepsTheLevelAndTheLoudspeakersFound)
+{
+    const double knobDb = -17.0;
+    const auto scenario = WriteRoomWithANewLoudspeaker (profile.home.folder.getChildFile ("room"), knobDb);
+    const auto setupFile = profile.home.folder.getChildFile ("Documents/Kestrov/TQX4/Setup Files/demo.kjv");
+
+    auto app = Launch (scenario.getFullPathName());
+    const auto window = WaitForMainWindow (*app);
+    ASSERT_NE (window.id, 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 5"); }, 20000))
+        << profile.LogFile().loadFileAsString();
+    ASSERT_TRUE (setupFile.existsAsFile());
+    ASSERT_TRUE (setupFile.loadFileAsString().contains ("\r\nDevices: 4\r\n")) << "the copy as the scenario gave it";
+    ASSERT_TRUE (WaitUntil ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); }, 10000));
+
+    switch (GetParam())
+    {
+        case WayOut::fileExit:    ChooseFileExit (*app, window); break;
+        case WayOut::closeButton: x.RequestClose (window.id); break;
+        case WayOut::stopSignal:  app->Signal (SIGTERM); break;
+    }
+    ExpectCleanShutdown (*app);
+
+    const auto text = setupFile.loadFileAsString();
+    EXPECT_TRUE (text.contains ("\r\nVolume: -17\r\n")) << text.substring (0, 900);
+    EXPECT_TRUE (text.contains ("\r\nDevices: 5\r\n")) << "the new loudspeaker is one of the setup's nodes";
+    EXPECT_TRUE (text.contains ("Serial:2000104\r\n"));
+    EXPECT_TRUE (profile.LogContains ("\tWriting compeleted."));
+}
+
+INSTANTIATE_TEST_SUITE_P (App, WaysOut, ::testing::Values (WayOut::fileExit, WayOut::closeButton, WayOut::stopSignal),
+                          [] (const auto& info)
+                          {
+                              switch (info.param)
+                              {
+                                  case WayOut::fileExit:    return std::string ("FileExit");
+                                  case WayOut::closeButton: return std::string ("CloseButton");
+                                  case WayOut::stopSignal:  return std::string ("StopSignal");
+                              }
+                              return std::string();
+                          });
 
 }

@@ -693,17 +693,28 @@ INSTANTIATE_TEST_SUITE_P (
                                           "05 3B 00 01", "05 15 17 02", "05 3B 00 50" } }),
     [] (const auto& info) { return std::string (info.param.c.className); });
 
-TEST (Gen1Monitor, StoreDefaultsStopsWhenTheLoudspeakerRefuses)
+TEST (Gen1Monitor, StoreDefaultsRefusedStillSendsThePlayingCrossoverBack)
 {
-    OnlineGen1 threeway (kThreewayGen1);
-    threeway.device.RefuseRequests (0x15);
-    EXPECT_FALSE (threeway.model.StoreDefaults());
-    EXPECT_EQ (threeway.Sent().back(), "05 15 17 02") << "the crossover is not sent back";
+    for (const auto& gen1Class : { kThreewayGen1, kThreewayGen1_1 })
+    {
+        const auto* className = gen1Class.className;
+        OnlineGen1 threeway (gen1Class);
+        threeway.device.RefuseRequests (0x15);
+        EXPECT_FALSE (threeway.model.StoreDefaults()) << className;
+        const auto sent = threeway.Sent();
+        ASSERT_GE (sent.size(), 2u);
+        EXPECT_EQ (sent[sent.size() - 2], "05 15 17 02") << className;
+        EXPECT_EQ (sent.back(), "05 3B 00 55") << className << ": the monitor does not stay at full band";
+        EXPECT_EQ (threeway.device.Live().crossoverHz, 85u) << className;
+    }
 
     OnlineGen1 twoway (kTwowayGen1);
     twoway.device.RefuseRequests (0x3B);
     EXPECT_FALSE (twoway.model.StoreDefaults());
-    EXPECT_EQ (twoway.Sent().back(), "05 3B 00 01");
+    const auto sent = twoway.Sent();
+    ASSERT_GE (sent.size(), 2u);
+    EXPECT_EQ (sent[sent.size() - 2], "05 3B 00 01");
+    EXPECT_EQ (sent.back(), "05 3B 00 55");
 }
 
 }

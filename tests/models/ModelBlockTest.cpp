@@ -77,6 +77,34 @@ TEST (ModelBlock, UnknownDeviceWritesItsShortBlock)
                "Class:UnKnowDevice\r\n" + kSeparatorLine + "Serial:1234567\r\nGroup_ON:0\r\nData_End:\r\n \r\n");
 }
 
+TEST (ModelFactory, UnknownFamilyKeepsItsLinesThroughRoundTripsAndGroupCopies)
+{
+    // Lines of a newer version, in the order it wrote them, a decimal comma,
+    // a line without a colon and a blank one included.
+    const std::string block = "Class:ActiveRoomGen3\r\n" + kSeparatorLine
+                            + "Serial:77001\r\nGroup_ON:1\r\nRoom_Mode: 3\r\nLevel_Sensitivity:-3,5\r\n"
+                              "Curve\r\n \r\nCOEFF:1.0; 0.5; 0.25; 0; 0\r\nData_End:\r\n \r\n";
+    auto in = StreamOf (block);
+    auto model = ModelFactory::ReadModelBlock (*in, nullptr);
+    ASSERT_NE (model, nullptr);
+    EXPECT_EQ (model->GetClassName(), UnKnowDevice::kClassName) << "this version still treats it as unknown";
+    EXPECT_EQ (model->GetSerial(), 77001);
+    const auto first = SavedBlock (*model);
+    EXPECT_EQ (first, block);
+
+    auto again = StreamOf (first);
+    auto reloaded = ModelFactory::ReadModelBlock (*again, nullptr);
+    ASSERT_NE (reloaded, nullptr);
+    EXPECT_EQ (SavedBlock (*reloaded), block) << "read, written, read, written: the same text";
+
+    for (bool withCalibration : { false, true })
+    {
+        auto copy = ModelFactory::Copy (*model, withCalibration);
+        ASSERT_NE (copy, nullptr);
+        EXPECT_EQ (SavedBlock (*copy), block) << "a group copy keeps the lines too";
+    }
+}
+
 TEST (ModelBlock, AStreamThatRefusesWritesIsReportedAsAFailure)
 {
     RefusingStream out;
@@ -318,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P (Names, ClassNames, ::testing::Values (
     ClassNameCase { "", false },
     ClassNameCase { "FluxCapacitorGen9", false }));
 
-TEST (ModelFactory, BlockOfAnUnknownFamilyKeepsOnlySerialAndMembership)
+TEST (ModelFactory, BlockOfAnUnknownFamilyIsWrittenBackAsItWasRead)
 {
     SimBus bus;
     auto in = StreamOf ("Group_Nodes:1\r\n \r\n"
@@ -332,8 +360,10 @@ TEST (ModelFactory, BlockOfAnUnknownFamilyKeepsOnlySerialAndMembership)
     EXPECT_EQ (model->GetSerial(), 4242);
     EXPECT_FALSE (model->GetGroupOn());
     EXPECT_EQ (model->GetLevel(), 0.0);
-    EXPECT_EQ (SavedBlock (*model),
-               "Class:UnKnowDevice\r\n" + kSeparatorLine + "Serial:4242\r\nGroup_ON:0\r\nData_End:\r\n \r\n");
+    // A newer version reads its own class and every line again.
+    const std::string block = "Class:FluxCapacitorGen9\r\n" + kSeparatorLine
+                            + "Serial:4242\r\nGroup_ON:0\r\nLevel_Sensitivity:-6\r\nNotch:1\r\nFrequency:100\r\nData_End:\r\n \r\n";
+    EXPECT_EQ (SavedBlock (*model), block);
 
     EXPECT_EQ (ModelFactory::ReadModelBlock (*in, bus.engine.get()), nullptr) << "Group_End ends the members";
 }

@@ -485,6 +485,21 @@ TEST (ThreewayGen2, StoreDefaultsLeavesANeutralMemoryAndTheLiveCrossover)
     EXPECT_EQ (t.device.Live().crossoverHz, 80);
 }
 
+TEST (ThreewayGen2, StoreDefaultsRefusedByTheMemoryLeavesTheLiveCrossoverPlaying)
+{
+    OnlineThreewayGen2 t;
+    t.Load (kFullySetLines);
+    t.model.SendAllSettings();
+    t.Sent();
+    t.device.RefuseRequests (0x15, 0x33);
+
+    EXPECT_FALSE (t.model.StoreDefaults());
+    EXPECT_EQ (t.Sent(), (std::vector<std::string> { "05 10 01 05 7F FF FF", "05 3A 01 00 00 00 00", "05 3A 02 FF FF FF B5",
+                                                     "05 3B 00 01", "05 15 33 00", "05 3B 00 50" }));
+    EXPECT_EQ (t.device.GetStores(), 0);
+    EXPECT_EQ (t.device.Live().crossoverHz, 80);
+}
+
 TEST (ThreewayGen2, KnowsItsModelTexts)
 {
     for (const char* m : { "K205B", "K206A", "K207A", "K208A" })

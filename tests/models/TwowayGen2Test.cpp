@@ -492,25 +492,29 @@ struct RefusedStep
     uint8_t command;
     int selector;
     size_t requestsSent;
+    bool crossoverSentBack;   // full band went out: the live crossover follows
 };
 
 class StoreDefaultsChain : public ::testing::TestWithParam<RefusedStep> {};
 
-TEST_P (StoreDefaultsChain, StopsAtTheFirstRefusal)
+TEST_P (StoreDefaultsChain, StopsAtTheFirstRefusalAndKeepsThePlayingCrossover)
 {
     OnlineTwowayGen2 t;
     t.device.RefuseRequests (GetParam().command, GetParam().selector);
     EXPECT_FALSE (t.model.StoreDefaults());
-    const auto sent = t.Sent();
-    EXPECT_EQ (sent, std::vector<std::string> (kStoreDefaultsRequests.begin(),
-                                               kStoreDefaultsRequests.begin() + (long) GetParam().requestsSent));
+    auto expected = std::vector<std::string> (kStoreDefaultsRequests.begin(),
+                                              kStoreDefaultsRequests.begin() + (long) GetParam().requestsSent);
+    if (GetParam().crossoverSentBack)
+        expected.push_back (kStoreDefaultsRequests.back());
+    EXPECT_EQ (t.Sent(), expected);
     EXPECT_EQ (t.device.GetStores(), 0);
+    EXPECT_EQ (t.device.Live().crossoverHz, 85) << "the monitor does not stay at full band";
 }
 
 INSTANTIATE_TEST_SUITE_P (TwowayGen2, StoreDefaultsChain,
-                          ::testing::Values (RefusedStep { 0x10, 0x01, 1 }, RefusedStep { 0x3A, 0x01, 2 },
-                                             RefusedStep { 0x3A, 0x02, 3 }, RefusedStep { 0x3B, -1, 4 },
-                                             RefusedStep { 0x15, 0x33, 5 }));
+                          ::testing::Values (RefusedStep { 0x10, 0x01, 1, false }, RefusedStep { 0x3A, 0x01, 2, false },
+                                             RefusedStep { 0x3A, 0x02, 3, false }, RefusedStep { 0x3B, -1, 4, true },
+                                             RefusedStep { 0x15, 0x33, 5, true }));
 
 TEST (TwowayGen2, StoreRequests)
 {

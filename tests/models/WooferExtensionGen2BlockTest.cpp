@@ -50,10 +50,31 @@ TEST (WooferExtensionGen2Block, WritesItsKeysInOrderWithTheTermsInFixedNotation)
     EXPECT_EQ (block.find ("DELAY"), std::string::npos);
 }
 
-TEST (WooferExtensionGen2Block, WithoutASerialOnlyTheFrameIsWritten)
+TEST (WooferExtensionGen2Block, AWooferSystemWithoutSerialKeepsItsSettingsInTheFile)
 {
     WooferExtensionGen2 model;
-    EXPECT_EQ (SavedBlock (model), "Class:WooferExtensionGen2\r\n" + kSeparatorLine + "Serial:0\r\nData_End:\r\n \r\n");
+    model.SetLevel (-4.5, false);
+    model.SetPhaseCalibratedWith ("2000101");
+    model.SetBassExtensionMode (2, false);
+    model.SetBassExtensionXO (85, false);
+    float f = 63.0f, g = -5.0f, q = 4.0f;
+    model.SetNotch (2, f, g, q, false);
+    ASSERT_EQ (model.GetSerial(), 0);
+
+    const auto first = SavedBlock (model);
+    auto in = StreamOf (first);
+    auto loaded = ModelFactory::ReadModelBlock (*in, nullptr);
+    ASSERT_NE (loaded, nullptr);
+    EXPECT_EQ (loaded->GetLevel(), -4.5);
+    EXPECT_EQ (loaded->GetPhaseCalibratedWith(), "2000101");
+    int mode = 0, hz = 0;
+    loaded->GetBassExtension (mode, hz);
+    EXPECT_EQ (mode, 2);
+    EXPECT_EQ (hz, 85);
+    loaded->GetNotch (2, f, g, q);
+    EXPECT_EQ (f, 63.0f);
+    EXPECT_EQ (g, -5.0f);
+    EXPECT_EQ (SavedBlock (*loaded), first) << "the banks come back as they were written";
 }
 
 TEST (WooferExtensionGen2Block, FullySetModelComesBackUnchanged)

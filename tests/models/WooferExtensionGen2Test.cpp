@@ -524,6 +524,30 @@ TEST (WooferExtensionGen2, StoreDefaultsStopsAtTheFirstRefusal)
     EXPECT_EQ (t.device.GetStores(), 0);
 }
 
+TEST (WooferExtensionGen2, StoreDefaultsRefusedByTheMemoryPutsTheCalibrationBack)
+{
+    for (const auto& refused : { std::pair<uint8_t, int> { 0x15, 0x33 }, std::pair<uint8_t, int> { 0x3B, -1 } })
+    {
+        OnlineWooferExtensionGen2 t;
+        t.Load (kFullySetLines);
+        t.model.SendAllSettings();
+        t.Sent();
+        t.device.RefuseRequests (refused.first, refused.second);
+
+        EXPECT_FALSE (t.model.StoreDefaults());
+        const auto sent = t.Sent();
+        ASSERT_FALSE (sent.empty());
+        EXPECT_EQ (t.device.GetStores(), 0);
+        EXPECT_EQ (t.device.BwEntry (2).terms, AsSent (BwTable (2)[2])) << "the extension preset plays again";
+        EXPECT_EQ (t.device.Slot (18).terms, (std::array<float, 5> { 0.998f, -1.99f, 0.992f, 1.99f, -0.992f }))
+            << "the room filters play again";
+        int mode = 0, hz = 0;
+        t.model.GetBassExtension (mode, hz);
+        EXPECT_EQ (mode, 2);
+        EXPECT_EQ (hz, 85);
+    }
+}
+
 TEST (WooferExtensionGen2, StartupLevelIsStoredRightAway)
 {
     OnlineWooferExtensionGen2 t;

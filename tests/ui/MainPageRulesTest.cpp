@@ -53,7 +53,15 @@ class TypedLevel : public ::testing::TestWithParam<TypedCase> {};
 TEST_P (TypedLevel, IsReadAsTheUserMeantIt)
 {
     const auto& c = GetParam();
-    EXPECT_DOUBLE_EQ (MainPageLevels::TypedLevel (TypedNumber (c.text), c.reference), c.level) << c.text;
+    const auto number = TypedNumber (c.text);
+    ASSERT_TRUE (number.has_value()) << c.text;
+    EXPECT_DOUBLE_EQ (MainPageLevels::TypedLevel (*number, c.reference), c.level) << c.text;
+}
+
+TEST (TypedLevel, TextWithoutANumberAsksForNoLevel)
+{
+    for (const char* text : { "", "   ", "loud", "dB", "-", "+", ".", ",", "- 3", "abc12", "inf", "nan" })
+        EXPECT_FALSE (TypedNumber (text).has_value()) << "\"" << text << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P (Texts, TypedLevel, ::testing::Values (
@@ -61,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P (Texts, TypedLevel, ::testing::Values (
     TypedCase { "-30", kNoReference, -30.0 },
     TypedCase { "-200", kNoReference, -200.0 },        // kept as typed, below the slider's range
     TypedCase { " -12.5 dB", kNoReference, -12.5 },    // the number at the start
-    TypedCase { "loud", kNoReference, 0.0 },           // no number: 0
+    TypedCase { "-3,5", kNoReference, -3.5 },          // a decimal comma, as the setup files take it
+    TypedCase { "12,5 dB", kNoReference, -12.5 },
+    TypedCase { ".5", kNoReference, -0.5 },
+    TypedCase { "+6", kNoReference, -6.0 },
+    TypedCase { "-30.0 dB", kNoReference, -30.0 },     // the readout's own text
     TypedCase { "75", kSplReference, -35.0 },          // a sound pressure level: 75 - 85 + (-25)
     TypedCase { "80.0 dBSPL", kSplReference, -30.0 },
     TypedCase { "75", kReferenceOff, -75.0 },          // reference button off: dB
@@ -195,6 +207,42 @@ TEST (MainPageLayout, TinyPagesGetZeroSizedPiecesNeverNegativeOnes)
 }
 
 //==============================================================================
+TEST (MainPageLayout, AtTheMinimumSizeEveryControlKeepsItsFullSize)
+{
+    for (int groups : { 0, 1, 3, 8, 9, 10 })
+    {
+        const auto minimum = MainPageLayout::MinimumSize (groups);
+        const auto l = MainPageLayout::Compute (minimum.x, minimum.y, groups);
+        SCOPED_TRACE (groups);
+
+        std::vector<juce::Rectangle<int>> column { l.mute, l.dim, l.referenceLevel, l.preset1, l.preset2,
+                                                   l.bassManagement, l.calibration, l.clickMode };
+        for (auto& r : column)
+            EXPECT_EQ (r.getHeight(), MainPageLayout::kRowHeight) << r.toString();
+        for (size_t i = 1; i < column.size(); ++i)
+            EXPECT_LE (column[i - 1].getBottom(), column[i].getY());
+        EXPECT_EQ (l.adapterArea.getHeight(), MainPageLayout::kRowHeight);
+        EXPECT_FALSE (l.adapterArea.getUnion (l.microphoneArea).intersects (l.clickMode)) << "the adapter stays clear of the buttons";
+        ASSERT_EQ ((int) l.groupButtons.size(), groups);
+        for (auto& b : l.groupButtons)
+        {
+            EXPECT_EQ (b.getHeight(), MainPageLayout::kRowHeight);
+            EXPECT_LE (b.getBottom(), minimum.y);
+        }
+        EXPECT_TRUE (l.showGridAndPlayAll);
+        EXPECT_TRUE (l.showLabels);
+        EXPECT_GE (l.grid.getWidth(), MainPageLayout::kMinGridSide);
+        EXPECT_GE (l.slider.getHeight(), 400) << "the slider keeps a usable travel";
+        EXPECT_FALSE (l.setupName.intersects (l.volumeReadout));
+    }
+
+    // The 560 x 380 page a user could make before: rows shrink to slivers.
+    const auto small = MainPageLayout::Compute (560, 380, 3);
+    EXPECT_LT (small.clickMode.getHeight(), MainPageLayout::kRowHeight);
+    EXPECT_GT (MainPageLayout::MinimumSize (3).x, 560);
+    EXPECT_GT (MainPageLayout::MinimumSize (3).y, 380);
+}
+
 TEST (GroupPresetPlan, ShowsTheGroupsInOrderAndPressesTheActiveOne)
 {
     const auto plan = GroupPresetPlan::Make ({ "Stereo", "Film", "Near field" }, "Film");

@@ -144,9 +144,20 @@ protected:
     }
 
     // Back to the main view: a new page, as after a wizard or a menu action.
+    // The setup is reopened from its file: nodes and groups are new objects.
     void NewPage()
     {
         main->ShowMainView();
+        page = dynamic_cast<MonitorControllerComponent*> (main->GetContent());
+        ASSERT_NE (page, nullptr);
+        Pump();
+    }
+
+    // A new main page over the same open setup, as a page that puts the
+    // main page back itself.
+    void NewPageOverTheOpenSetup()
+    {
+        main->SetContent (MainComponent::ProgramPages (*room.sim).mainPage());
         page = dynamic_cast<MonitorControllerComponent*> (main->GetContent());
         ASSERT_NE (page, nullptr);
         Pump();
@@ -331,6 +342,28 @@ TEST_F (MainPageWindow, GroupButtonsActivateTheirGroup)
     EXPECT_EQ (centre.GetIndicatorRequests().back(), 0x07) << "the centre is silent outside its group";
 }
 
+TEST_F (MainPageWindow, TheMainViewReopensTheSetupWithWhatTheUserChanged)
+{
+    Click (GroupButton ("LCR with Sub"));
+    Click (page->GetPresetButton (2));
+    Click (page->GetDimButton());
+    ASSERT_TRUE (room.AllPlayAt (-40.0f));
+
+    NewPage();
+
+    // The file holds the changes, and the reopened setup shows them.
+    const auto text = room.sim.home.folder.getChildFile ("demo.kjv").loadFileAsString();
+    EXPECT_TRUE (text.contains ("\r\nVolume: -20\r\n")) << text.substring (0, 800);
+    EXPECT_TRUE (text.contains ("\r\nActive_Group: 2\r\n"));
+    EXPECT_TRUE (text.fromFirstOccurrenceOf ("Group_Name:LCR with Sub", false, false).contains ("\r\nVolumeDim:1\r\n"));
+    EXPECT_EQ (room.sim.Setup().GetActiveGroupIndex(), 2);
+    EXPECT_TRUE (GroupButton ("LCR with Sub").getToggleState());
+    EXPECT_EQ (page->GetVolumeSlider().getValue(), -20.0);
+    EXPECT_TRUE (page->GetDimButton().getToggleState());
+    room.sim.TicksThroughDiscovery();
+    EXPECT_TRUE (room.AllPlayAt (-40.0f)) << "still dimmed after the reopening";
+}
+
 TEST_F (MainPageWindow, MouseWheelMovesOneStepPerEvent)
 {
     auto& slider = page->GetVolumeSlider();
@@ -410,7 +443,7 @@ TEST_P (MainPageClickModes, NewPageResetsTheNodesThenAppliesTheStoredMode)
     node.SetImageState (SpeakerNode::kImageSoloed);
     room.sim.settings.setValue ("clickmode", c.stored);
 
-    NewPage();
+    NewPageOverTheOpenSetup();
 
     EXPECT_EQ (page->GetClickModeSelector().getSelectedItemIndex(), c.index);
     EXPECT_EQ (room.sim.settings.getValue ("clickmode"), c.storedAfter);
@@ -518,6 +551,20 @@ TEST_F (MainPageWindow, TypedLevels)
     EXPECT_EQ (page->GetVolumeSlider().getValue(), -36.0);
     EXPECT_TRUE (room.AllPlayAt (-36.0f));
     EXPECT_EQ (page->GetVolumeReadout().getText(), "-36.0 dB");
+
+    // A stray Enter, blanks or a word leave the level alone.
+    for (const char* text : { "", "   ", "loud" })
+    {
+        Type (page->GetVolumeReadout(), text);
+        EXPECT_EQ (room.sim->GetVolume(), -36.0f) << "\"" << text << "\"";
+        EXPECT_EQ (room.sim.Setup().GetVolume(), -36.0f);
+        EXPECT_TRUE (room.AllPlayAt (-36.0f)) << "\"" << text << "\" must not play the system at 0 dB";
+        EXPECT_EQ (page->GetVolumeReadout().getText(), "-36.0 dB") << "the readout is rewritten from the slider";
+    }
+
+    Type (page->GetVolumeReadout(), "-24,5");
+    EXPECT_TRUE (room.AllPlayAt (-24.5f)) << "a decimal comma";
+    EXPECT_EQ (page->GetVolumeReadout().getText(), "-24.5 dB");
 
     // Below the slider's range: kept as typed, the slider at its end, the
     // loudspeakers at the mute level.

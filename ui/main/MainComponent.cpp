@@ -1,5 +1,6 @@
 #include "MainComponent.h"
 
+#include "MainPageLayout.h"
 #include "MonitorControllerComponent.h"
 #include "PlaceholderPage.h"
 #include "ShellLanguage.h"
@@ -90,7 +91,12 @@ void MainComponent::SetContent (std::unique_ptr<juce::Component> page)
 {
     if (page == nullptr)
         return;
+    WriteMainPageWork();
+    ReplaceContent (std::move (page));
+}
 
+void MainComponent::ReplaceContent (std::unique_ptr<juce::Component> page)
+{
     // The new page takes the old one's place as the second child.
     auto previous = std::move (content);
     content = std::move (page);
@@ -100,12 +106,38 @@ void MainComponent::SetContent (std::unique_ptr<juce::Component> page)
     menuBar->setModel (this);
     menuBar->setVisible (true);
     resized();
+    if (onPageChanged != nullptr)
+        onPageChanged();
+}
+
+juce::Point<int> MainComponent::GetMinimumSize() const
+{
+    // Pages other than the main page get the main page's own room.
+    auto* mainPage = dynamic_cast<MonitorControllerComponent*> (content.get());
+    const auto page = mainPage != nullptr ? mainPage->GetMinimumSize() : MainPageLayout::MinimumSize (0);
+    const int menuHeight = juce::LookAndFeel::getDefaultLookAndFeel().getDefaultMenuBarHeight();
+    return { page.x, page.y + menuHeight + kLogoStripHeight };
 }
 
 void MainComponent::ShowMainView()
 {
+    // The main view shows the last used setup as its file holds it: what
+    // the main page changed is written first, so the reopening loses none
+    // of it.
+    WriteMainPageWork();
+    // The page shown may point at nodes and groups of the setup about to go.
+    content.reset();
+    controller.LoadLastUsedSetup();
     menuBar->setModel (this);
-    SetContent (controller.IsSetupLoaded() ? pages.mainPage() : pages.layoutWizard());
+    ReplaceContent (controller.IsSetupLoaded() ? pages.mainPage() : pages.layoutWizard());
+}
+
+void MainComponent::WriteMainPageWork()
+{
+    // Levels, mute, dim, bypasses and the active group live in the open
+    // setup only until it is written.
+    if (IsShowingMainPage())
+        controller.WriteSetup (controller.GetCurrentSetupPath(), false);
 }
 
 bool MainComponent::IsShowingMainPage() const

@@ -60,15 +60,22 @@ public:
     MainComponent (MainController& controller, juce::PropertySet& settings, Pages pages, std::function<void()> quit);
     ~MainComponent() override;
 
-    // Shows a new page; the page shown so far is deleted.
+    // Shows a new page; the page shown so far is deleted. Leaving the main
+    // control page writes the open setup.
     void SetContent (std::unique_ptr<juce::Component> page);
-    // Reopens the last setup and shows the main control page, or the layout
+    // Writes the open setup when the main control page is shown, reopens
+    // the last used setup and shows a new main control page, or the layout
     // editor in wizard mode when no setup is loaded.
     void ShowMainView();
     // The logo drawn for the theme in the settings.
     void UpdateLogoColour();
 
     juce::Component* GetContent() const noexcept { return content.get(); }
+    // The smallest size at which the page shown keeps every control usable,
+    // with the menu bar and the logo strip.
+    juce::Point<int> GetMinimumSize() const;
+    // Told after every page change: the window follows the new page's minimum.
+    std::function<void()> onPageChanged;
     bool IsShowingMainPage() const;
     CloseAction GetCloseAction() const;
 
@@ -92,6 +99,9 @@ public:
 
 private:
     bool IsDarkTheme() const;
+    void ReplaceContent (std::unique_ptr<juce::Component> page);
+    // Writes the open setup when the main control page is about to go.
+    void WriteMainPageWork();
 
     MainController& controller;
     juce::PropertySet& settings;

@@ -2,6 +2,18 @@
 
 #include <algorithm>
 
+juce::Point<int> MainPageLayout::MinimumSize (int shownGroupButtons)
+{
+    constexpr int kLeftRows = 8;   // mute down to the click-mode selector
+    const int leftColumn = kTopStrip + kFirstRowGap + kLeftRows * kRowHeight + (kLeftRows - 1) * kRowGap
+                         + kRowGap + kRowHeight;   // the adapter under the last row
+    const int groups = std::max (0, shownGroupButtons);
+    const int groupColumn = kTopStrip + kFirstRowGap + groups * kRowHeight + std::max (0, groups - 1) * kRowGap;
+    const int sideColumns = 2 * (kColumnWidth + kColumnGap + kColumnWidth);
+    return { std::max (kGridMinPageWidth, sideColumns + kMinGridSide),
+             std::max (leftColumn, groupColumn) + kBottomGap };
+}
+
 MainPageLayout MainPageLayout::Compute (int w, int h, int groupButtonCount)
 {
     w = std::max (0, w);

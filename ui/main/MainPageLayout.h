@@ -42,5 +42,12 @@ struct MainPageLayout
     bool showGridAndPlayAll = true;
     bool showLabels = true;
 
+    // The smallest page on which every control keeps its full size: the
+    // left column down to the adapter, the shown group buttons, and a room
+    // grid of at least kMinGridSide beside the three columns.
+    static constexpr int kMinGridSide = 320;
+    static constexpr int kBottomGap = 8;
+    static juce::Point<int> MinimumSize (int shownGroupButtons);
+
     static MainPageLayout Compute (int width, int height, int groupButtonCount);
 };

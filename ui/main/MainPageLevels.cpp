@@ -15,9 +15,40 @@ bool IsAtMaximum (double level, float maxLimit) noexcept
     return maxLimit != 0.0f && level >= (double) maxLimit;
 }
 
-double TypedNumber (const juce::String& text)
+std::optional<double> TypedNumber (const juce::String& text)
 {
-    return text.trim().getDoubleValue();
+    const auto typed = text.trim();
+    juce::String number;
+    int i = 0;
+    if (i < typed.length() && (typed[i] == '-' || typed[i] == '+'))
+        number << juce::String::charToString (typed[i++]);
+
+    bool digits = false, point = false;
+    for (; i < typed.length(); ++i)
+    {
+        const auto c = typed[i];
+        if (c >= '0' && c <= '9')
+        {
+            number << juce::String::charToString (c);
+            digits = true;
+        }
+        else if ((c == '.' || c == ',') && ! point)
+        {
+            number << ".";
+            point = true;
+        }
+        else
+        {
+            break;
+        }
+    }
+    // A stray Enter or a word must not play the system at 0 dB.
+    if (! digits)
+        return std::nullopt;
+    const double value = number.getDoubleValue();
+    if (! std::isfinite (value))
+        return std::nullopt;
+    return value;
 }
 
 double TypedLevel (double typedNumber, const Reference& reference) noexcept

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 // The level rules of the main control page, apart from its widgets: the
 // maximum level, a level typed into the readout, and the texts of the
 // readout, the preset buttons and the microphone. Levels in dB.
@@ -34,8 +36,10 @@ float LimitToMaximum (float level, float maxLimit) noexcept;
 // Whether the maximum-level restriction holds the level back.
 bool IsAtMaximum (double level, float maxLimit) noexcept;
 
-// The number at the start of a typed text (0 when there is none).
-double TypedNumber (const juce::String& text);
+// The number at the start of a typed text, a decimal comma read as a point
+// ("-3,5" is -3.5); none when the text does not start with one (empty,
+// blanks, letters): such a text asks for no level at all.
+std::optional<double> TypedNumber (const juce::String& text);
 // The level a typed number asks for: a sound pressure level while the page
 // shows them, else dB where a positive number means its negative.
 double TypedLevel (double typedNumber, const Reference& reference) noexcept;

@@ -378,3 +378,11 @@ void MonitorControllerComponent::ConfirmFirmwareUpdate (SpeakerNode* node)
 {
     FirmwareUpdateProgressWindow::ConfirmAndLaunch (node);
 }
+
+juce::Point<int> MonitorControllerComponent::GetMinimumSize() const
+{
+    int shown = 0;
+    for (auto& b : groupButtons)
+        shown += b->isVisible() ? 1 : 0;
+    return MainPageLayout::MinimumSize (shown);
+}

@@ -96,6 +96,8 @@ public:
     LinkComponent& GetLinkBar() noexcept { return linkBar; }
     CustomHexLayoutComponent& GetGrid() noexcept { return *grid; }
     const std::vector<std::unique_ptr<juce::TextButton>>& GetGroupButtons() const noexcept { return groupButtons; }
+    // The smallest size at which every control shown keeps its full size.
+    juce::Point<int> GetMinimumSize() const;
     juce::Rectangle<float> GetAdapterArea() const noexcept { return adapterArea; }
     juce::Rectangle<float> GetMicrophoneArea() const noexcept { return microphoneArea; }
     // Where the adapter's call-out points, on the screen: over the adapter's

@@ -77,8 +77,10 @@ void MonitorControllerComponent::ApplySliderVolume()
 
 void MonitorControllerComponent::ApplyTypedVolume()
 {
-    const double typed = MainPageLevels::TypedNumber (volumeReadout.getText());
-    if ((float) typed != (float) volumeSlider.getValue())
+    // Text without a number is ignored: the readout is rewritten from the slider.
+    const auto typedNumber = MainPageLevels::TypedNumber (volumeReadout.getText());
+    const double typed = typedNumber.value_or ((double) volumeSlider.getValue());
+    if (typedNumber.has_value() && (float) typed != (float) volumeSlider.getValue())
     {
         const double v = MainPageLevels::TypedLevel (typed, GroupReference (referenceLevelButton.getToggleState()));
         // A wired potentiometer owns the level.
