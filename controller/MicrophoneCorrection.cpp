@@ -2,6 +2,8 @@
 
 #include "CloudService.h"
 
+#include "models/ModelBlockFormat.h"
+
 namespace
 {
 // A serial as it may appear in the log: it comes from a device, so anything
@@ -119,17 +121,18 @@ juce::String MicrophoneCorrection::CheckMicFile (const juce::String& where, cons
 
 std::optional<double> MicrophoneCorrection::ParseSensitivityCorrection (juce::InputStream& text)
 {
+    // Lines are read by the setup files' own reader: the file comes from the
+    // cloud or the desktop, and a stray byte that is not UTF-8 must not reach
+    // the framework's text functions as if it were.
+    juce::String line;
     for (int i = 0; i < kHeaderLines; ++i)
-    {
-        if (text.isExhausted())
+        if (! ModelBlockFormat::ReadLine (text, line))
             return std::nullopt;
-        text.readNextLine();
-    }
 
-    for (int i = 0; i < kMaxDataLines && ! text.isExhausted(); ++i)
+    for (int i = 0; i < kMaxDataLines && ModelBlockFormat::ReadLine (text, line); ++i)
     {
         juce::StringArray parts;
-        parts.addTokens (text.readNextLine().trim(), " ", "");
+        parts.addTokens (line.trim(), " ", "");
         parts.removeEmptyStrings();
 
         if (parts[0].getDoubleValue() < kCorrectionFrequencyHz)
