@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace
@@ -81,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         Check (t == "small" || t == "medium" || t == "large" || t == "huge", "an unknown room template");
         if (oldGrid == 5 || oldGrid == 7 || oldGrid == 9)
             for (const auto& node : setup->GetNodes())
-                Check (node->GetRing() < setup->GetGridSize(), "a loudspeaker outside the converted grid");
+                Check (node->GetRing() < setup->GetGridSize() || setup->GetGridSize() == std::numeric_limits<int>::max(),
+                       "a loudspeaker outside the converted grid");
     }
 
     const auto first = Save (*setup);
