@@ -4,8 +4,37 @@
 
 #include "models/ModelBlockFormat.h"
 
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
 namespace
 {
+// A value of the correction file in double precision: its leading number, 0
+// for a value that does not begin with one, and not a number (which no test
+// passes) for a number too large for a double. The framework's reader is not
+// used: an exponent of many digits overflows inside it.
+double ReadNumber (const juce::String& value)
+{
+    const auto text = value.toStdString();
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const bool negative = first != last && *first == '-';
+    if (first != last && (*first == '+' || *first == '-'))
+        ++first;
+    if (first != last && (*first == '+' || *first == '-'))
+        return 0.0;
+
+    double number = 0.0;
+    const auto result = std::from_chars (first, last, number, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range)
+        return std::numeric_limits<double>::quiet_NaN();
+    if (result.ec != std::errc() || ! std::isfinite (number))
+        return 0.0;
+    return negative ? -number : number;
+}
+
 // A serial as it may appear in the log: it comes from a device, so anything
 // but printable ASCII is shown as an escape.
 juce::String LoggableSerial (const juce::String& serial)
@@ -135,10 +164,10 @@ std::optional<double> MicrophoneCorrection::ParseSensitivityCorrection (juce::In
         parts.addTokens (line.trim(), " ", "");
         parts.removeEmptyStrings();
 
-        if (parts[0].getDoubleValue() < kCorrectionFrequencyHz)
+        if (! (ReadNumber (parts[0]) >= kCorrectionFrequencyHz))
             continue;
 
-        const auto x = parts.size() > kCorrectionColumn ? parts[kCorrectionColumn].getDoubleValue() : 0.0;
+        const auto x = parts.size() > kCorrectionColumn ? ReadNumber (parts[kCorrectionColumn]) : 0.0;
         if (x > -kCorrectionLimitDb && x < kCorrectionLimitDb)
             return x;
         return std::nullopt;

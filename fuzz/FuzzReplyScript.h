@@ -6,8 +6,8 @@
 // data bytes; when the input is used up the device stops answering, as a
 // device that is switched off does.
 //
-// The bus is made once and kept, since building it costs more than the
-// requests; time is simulated, so time-outs and pauses cost nothing.
+// The simulated network is made once and kept; each input gets a fresh bus
+// master on it. Time is simulated, so time-outs and pauses cost nothing.
 #include "sim/ScriptedDevice.h"
 #include "support/SimBus.h"
 
@@ -75,13 +75,18 @@ namespace ReplyScript
         return bus;
     }
 
-    // Starts an input: its replies, a quiet log and a clean request log.
+    // Starts an input: a fresh bus master (its address table, next address
+    // and level would otherwise carry over from the last input), a quiet log,
+    // a clean request log, then the input's replies.
     inline void Begin (SimBus& bus, const uint8_t* data, size_t size)
     {
         static QuietLogger quiet;
         juce::Logger::setCurrentLogger (&quiet);
-        Current() = { data, size, 0, 0 };
+        Current() = {};
+        bus.engine = std::make_unique<kesKNetEngine> (bus.network.CreateHidApi(), bus.clock);
+        Check (bus.OpenLink(), "the simulated link did not open again");
         bus.network.ClearLogs();
+        Current() = { data, size, 0, 0 };
     }
 
     inline void End()

@@ -210,6 +210,13 @@ TEST (MicrophoneCorrectionBytes, AreReadWithoutTrustingThemToBeUtf8)
         { "CutSequenceAfterZeroBytes", std::string (12, '\0') + "\xfc", std::nullopt },
         { "CutSequenceInTheHeader", "caf\xc3\r\n" + CorrectionFile ({ "1000 0 0 0 -2.5" }, 9), -2.5 },
         { "Latin1Header", "\xe9t\xe9 \xfc\r\n" + CorrectionFile ({ "1000 0 0 0 1.5\xfc" }, 9), 1.5 },
+        // Exponents of many digits: too large a frequency is none, too large
+        // a correction is no usable value, a tiny one is a number.
+        { "LongExponentFrequency", CorrectionFile ({ "999.9e000999999999999999999999.9e00 0 0 0 1", "1000 0 0 0 2" }), 2.0 },
+        { "LongExponentCorrection", CorrectionFile ({ "1000 0 0 0 1e0000099999999999999999999" }), std::nullopt },
+        { "TinyCorrection", CorrectionFile ({ "1000 0 0 0 -2e-0000000000000000000001" }), -0.2 },
+        { "ExponentAndSigns", CorrectionFile ({ "1e3 0 0 0 +2.5E-1" }), 0.25 },
+        { "DoubleSignIsNoNumber", CorrectionFile ({ "1000 0 0 0 --5" }), 0.0 },
     };
     for (const auto& c : cases)
     {
