@@ -11,13 +11,14 @@
 
 namespace
 {
-// A value of the correction file in double precision: its leading number, 0
-// for a value that does not begin with one, and not a number (which no test
-// passes) for a number too large for a double. The framework's reader is not
-// used: an exponent of many digits overflows inside it.
+// A value of the correction file in double precision: its leading number
+// (white space before it skipped), 0 for a value that does not begin with
+// one, and not a number (which no test passes) for a number too large for a
+// double. The framework's reader is not used: an exponent of many digits
+// overflows inside it.
 double ReadNumber (const juce::String& value)
 {
-    const auto text = value.toStdString();
+    const auto text = value.trimStart().toStdString();
     const char* first = text.data();
     const char* last = first + text.size();
     const bool negative = first != last && *first == '-';

@@ -217,6 +217,7 @@ TEST (MicrophoneCorrectionBytes, AreReadWithoutTrustingThemToBeUtf8)
         { "TinyCorrection", CorrectionFile ({ "1000 0 0 0 -2e-0000000000000000000001" }), -0.2 },
         { "ExponentAndSigns", CorrectionFile ({ "1e3 0 0 0 +2.5E-1" }), 0.25 },
         { "DoubleSignIsNoNumber", CorrectionFile ({ "1000 0 0 0 --5" }), 0.0 },
+        { "TabBeforeAValue", CorrectionFile ({ "1000 0 0 0 \t-1.75" }), -1.75 },
     };
     for (const auto& c : cases)
     {
