@@ -6,7 +6,12 @@
 // names an image that is not there.
 //
 // Input: a selector byte, then the replies as FuzzReplyScript.h reads them
-// (selectors 0 to 2) or the descriptor, one character a byte (selector 3).
+// (selectors 0, 1, 2, 4), the descriptor, one character a byte (selector 3),
+// or the faults a simulated generation-1 monitor makes in its replies during
+// a whole update, one byte per reply (selector 5): below C0 the reply goes
+// out as it is, Cx is lost, Dx refused, Ex cut to x data bytes and Fx has data
+// byte x (modulo its length) inverted. When the faults are used up the
+// monitor answers faithfully, so the update can run to its end.
 #include "FuzzReplyScript.h"
 
 #include "models/ModelFactory.h"
@@ -14,6 +19,7 @@
 #include "network/FirmwareUpdaterGen2.h"
 #include "network/SpeakerNode.h"
 #include "resources/EmbeddedData.h"
+#include "sim/VirtualGen1Monitor.h"
 
 #include <vector>
 
@@ -142,6 +148,116 @@ namespace
         return text;
     }
 
+    // A simulated generation-1 monitor whose replies the input spoils.
+    class FaultyMonitor final : public VirtualDevice
+    {
+    public:
+        FaultyMonitor (VirtualLoudspeaker::Identity identity, const uint8_t* f, size_t n)
+            : inner (std::make_unique<VirtualGen1Monitor> (identity)), faults (f), size (n)
+        {
+        }
+
+        std::optional<KNetReplyFrame> HandleRequest (const KNetRequestFrame& request, SimulatedKNetNetwork& network) override
+        {
+            auto reply = inner->HandleRequest (request, network);
+            busAddress = inner->GetBusAddress();
+            if (! reply.has_value() || pos >= size)
+                return reply;
+
+            const uint8_t fault = faults[pos++];
+            const bool read = request.command == VirtualGen1Monitor::kReadMemoryCommand;
+            switch (fault >> 4)
+            {
+                case 0xC: return std::nullopt;
+                case 0xD: reply->status = 0x0A; break;
+                case 0xE:
+                    if (reply->data.size() > (size_t) (fault & 0x0F))
+                    {
+                        reply->data.resize ((size_t) (fault & 0x0F));
+                        spoiledRead = spoiledRead || read;
+                    }
+                    break;
+                case 0xF:
+                    if (! reply->data.empty())
+                    {
+                        reply->data[(size_t) (fault & 0x0F) % reply->data.size()] ^= 0xFF;
+                        spoiledRead = spoiledRead || read;
+                    }
+                    break;
+                default: break;
+            }
+            return reply;
+        }
+
+        void AfterTransaction (const KNetRequestFrame& request, const std::optional<KNetReplyFrame>& reply,
+                               double readableAtMs, SimulatedKNetNetwork& network) override
+        {
+            inner->AfterTransaction (request, reply, readableAtMs, network);
+        }
+
+        std::unique_ptr<VirtualGen1Monitor> inner;
+        bool spoiledRead = false;   // a read's bytes were changed: what the updater saved may differ
+
+    private:
+        const uint8_t* faults;
+        size_t size, pos = 0;
+    };
+
+    // The whole update of a simulated monitor with stored settings: it ends,
+    // and the settings are where they were, or the updater still holds them
+    // for the next update.
+    void Gen1RunWithFaults (const uint8_t* data, size_t size)
+    {
+        static SimBus bus;
+        static FaultyMonitor* device = nullptr;
+        if (device != nullptr)
+            bus.network.RemoveDevice (*device);
+
+        VirtualLoudspeaker::Identity identity;
+        identity.serial = kSerial;
+        identity.model = "K214A";
+        identity.type = "3";
+        identity.hardwareVersion = "0010";
+        identity.microVersion = "0300";
+        identity.dspVersion = "0301";
+        identity.generation2 = false;
+        identity.barcode = "K214AW61001234";
+        device = &bus.network.Add<FaultyMonitor> (identity, data, size);
+        auto& monitor = *device->inner;
+        monitor.SetBusAddress (kAddress);
+        monitor.FillFlash (0x21);
+        std::vector<uint8_t> settings ((size_t) VirtualGen1Monitor::kStoredSettingsBytes);
+        for (size_t i = 0; i < settings.size(); ++i)
+            settings[i] = (uint8_t) (i * 7 + 3);
+        settings[0] = VirtualGen1Monitor::kValidSettingsMark;
+        monitor.SetFlashBytes (VirtualGen1Monitor::kStoredSettingsAddress, settings);
+        const auto before = monitor.GetFlash();
+
+        bus.engine = std::make_unique<kesKNetEngine> (bus.network.CreateHidApi(), bus.clock);
+        Check (bus.OpenLink(), "the simulated link did not open");
+        bus.network.ClearLogs();
+
+        BoundNode bound (*bus.engine);
+        FirmwareUpdaterGen1 updater;
+        NoProgress progress;
+        Check (updater.Init (&bound.node, kGen1Image, bus.engine.get(), &progress), "the embedded image did not load");
+        updater.SetBarcodeText ("K214AW61001234");
+
+        const bool completed = updater.Run();
+        Check (completed != updater.HasFailed(), "the run's result and its failure flag disagree");
+        Check (! updater.IsRunning(), "the run did not end");
+
+        const auto settingsAt = [] (const VirtualGen1Monitor::Flash& flash) {
+            return std::vector<uint8_t> (flash.begin() + VirtualGen1Monitor::kStoredSettingsAddress,
+                                         flash.begin() + VirtualGen1Monitor::kStoredSettingsAddress + VirtualGen1Monitor::kStoredSettingsBytes);
+        };
+        const bool kept = settingsAt (monitor.GetFlash()) == settingsAt (before);
+        if (! device->spoiledRead)
+            Check (kept || updater.HoldsUnrestoredSettings(), "the stored settings were lost");
+        if (completed)
+            Check (! updater.HoldsUnrestoredSettings(), "a completed run still holds settings to restore");
+    }
+
     void Descriptor (const uint8_t* data, size_t size)
     {
         const auto descriptor = TextOfBytes (data, size);
@@ -177,6 +293,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
 
+    if ((data[0] & 7) == 5)
+    {
+        static ReplyScript::QuietLogger quiet;
+        juce::Logger::setCurrentLogger (&quiet);
+        Gen1RunWithFaults (data + 1, size - 1);
+        juce::Logger::setCurrentLogger (nullptr);
+        return 0;
+    }
+
     auto& bus = Bus();
     ReplyScript::Begin (bus, data + 1, size - 1);
     auto& engine = *bus.engine;
@@ -189,7 +314,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         case 2: Gen2Run (engine, false); break;
         case 3: Descriptor (data + 1, size - 1); break;
         case 4: Gen2Run (engine, true); break;
-        default: Gen1Stages (engine); Gen2Run (engine, false); break;
+        case 6: Gen1Stages (engine); Gen2Run (engine, false); break;
+        default: Gen1Run (engine); break;
     }
 
     ResetTable (engine);
