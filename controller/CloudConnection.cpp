@@ -1,5 +1,7 @@
 #include "CloudConnection.h"
 
+#include <cstring>
+
 juce::String CloudReply::Text() const
 {
     const auto* bytes = static_cast<const char*> (body.getData());
@@ -7,7 +9,10 @@ juce::String CloudReply::Text() const
     if (size == 0)
         return {};
 
-    if (juce::CharPointer_UTF8::isValidString (bytes, size))
+    // The framework's text ends at a zero byte: a body holding one would read
+    // as its beginning only ("success" followed by a zero and anything else
+    // would read "success"), so it is shown byte by byte instead.
+    if (std::memchr (bytes, 0, (size_t) size) == nullptr && juce::CharPointer_UTF8::isValidString (bytes, size))
         return juce::String::fromUTF8 (bytes, size);
 
     juce::String text;

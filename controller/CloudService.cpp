@@ -49,8 +49,42 @@ CloudReply CloudService::Call (CloudRequest request)
 
 juce::String CloudService::CallForText (CloudRequest request, const juce::String& failureValue)
 {
-    const auto reply = Call (std::move (request));
+    return TextOfReply (Call (std::move (request)), failureValue);
+}
+
+juce::String CloudService::TextOfReply (const CloudReply& reply, const juce::String& failureValue)
+{
     return reply.IsOk() ? reply.Text() : failureValue;
+}
+
+juce::String CloudService::UserLoginInfoOfReply (const CloudReply& reply)
+{
+    const auto text = TextOfReply (reply, kNoUserData);
+    if (text == kUserError || text == kUserDoesNotExist)
+        return kNoUserData;
+    return text;
+}
+
+std::optional<bool> CloudService::MicFileCheckOfReply (const CloudReply& reply)
+{
+    if (! reply.IsOk())
+        return std::nullopt;
+    return reply.Text() == kMicFileExists;
+}
+
+juce::StringArray CloudService::SetupFilesOfList (const juce::String& setupList)
+{
+    juce::StringArray pieces;
+    pieces.addTokens (setupList, "*", "");
+
+    juce::StringArray files;
+    for (const auto& piece : pieces)
+    {
+        const bool onlyWhiteSpace = piece.trimCharactersAtStart (" \t\r\n\v\f").isEmpty();
+        if (! onlyWhiteSpace && piece.contains (".kjv"))
+            files.add (piece);
+    }
+    return files;
 }
 
 juce::String CloudService::GetUserLoginInfo (const juce::String& loginId)
@@ -60,10 +94,7 @@ juce::String CloudService::GetUserLoginInfo (const juce::String& loginId)
     request.With ("login_id", loginId);
     request.timeoutMs = kUserLookupTimeoutMs;
 
-    const auto reply = CallForText (std::move (request), kNoUserData);
-    if (reply == kUserError || reply == kUserDoesNotExist)
-        return kNoUserData;
-    return reply;
+    return UserLoginInfoOfReply (Call (std::move (request)));
 }
 
 juce::String CloudService::InsertNonloggedUser (const juce::String& userName)
@@ -116,10 +147,7 @@ std::optional<bool> CloudService::IsMicFileInCloud (const juce::String& serial)
     request.With ("mic_serial", serial);
     request.timeoutMs = kMicCheckTimeoutMs;
 
-    const auto reply = Call (std::move (request));
-    if (! reply.IsOk())
-        return std::nullopt;
-    return reply.Text() == kMicFileExists;
+    return MicFileCheckOfReply (Call (std::move (request)));
 }
 
 bool CloudService::DownloadMicFile (const juce::String& serial, juce::MemoryBlock& content)

@@ -77,6 +77,25 @@ public:
     // (status 200). Without a reply the failure is logged.
     bool DownloadMicFile (const juce::String& serial, juce::MemoryBlock& content);
 
+    // How the calls read the service's replies, kept apart from the requests
+    // so that any reply can be checked without a server.
+
+    // The reply's text, or failureValue when no reply with status 200 came.
+    static juce::String TextOfReply (const CloudReply& reply, const juce::String& failureValue);
+
+    // The user look-up's result: the reply text, or kNoUserData when no reply
+    // came or the service answered one of its failure words.
+    static juce::String UserLoginInfoOfReply (const CloudReply& reply);
+
+    // The microphone-file check's result: none without a reply, else whether
+    // the service answered kMicFileExists.
+    static std::optional<bool> MicFileCheckOfReply (const CloudReply& reply);
+
+    // The setup files a setup-list reply names, in reply order: the reply cut
+    // at every "*", pieces that are empty or only white space dropped, and of
+    // the others those that contain ".kjv" (exact case), untrimmed.
+    static juce::StringArray SetupFilesOfList (const juce::String& setupList);
+
     // Marks the start-up calls: short time-outs, and no further requests once
     // the cloud has not answered one.
     class StartupCalls

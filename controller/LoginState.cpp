@@ -19,6 +19,33 @@ bool LoginState::BeginsWithNonZeroNumber (const juce::String& text)
     return nonZeroDigit;
 }
 
+LoginState::Identity LoginState::IdentityOfUserInfo (const juce::String& loginId, const juce::String& userInfo)
+{
+    Identity identity;
+    if (userInfo == CloudService::kNoUserData)
+        return identity;
+
+    identity.loginId = loginId;
+    const auto lines = SplitReplyLines (userInfo);
+    identity.userId = lines[0];
+    identity.userName = lines[1];
+    identity.userEmail = lines[2];
+    identity.userInfoLine4 = lines[3];
+    identity.userInfoLine5 = lines[4];
+
+    if (identity.userId.isNotEmpty() && identity.userName.isNotEmpty() && identity.userEmail.isNotEmpty())
+    {
+        identity.loggedIn = true;
+        identity.loginStatus = kLoggedIn;
+    }
+    return identity;
+}
+
+juce::String LoginState::UserIdOfRegistration (const juce::String& reply)
+{
+    return BeginsWithNonZeroNumber (reply) ? reply : juce::String();
+}
+
 juce::String LoginState::GetWindowsUserName()
 {
     return juce::SystemStats::getLogonName().substring (0, kMaxUserNameLength);
@@ -35,34 +62,16 @@ void LoginState::LoadUserData (const juce::PropertySet& settings, CloudService& 
 
     const auto storedLoginId = settings.getValue (kLoginIdKey, {});
     if (storedLoginId.isNotEmpty())
-    {
-        const auto reply = cloud.GetUserLoginInfo (storedLoginId);
-        if (reply != CloudService::kNoUserData)
-        {
-            loaded.loginId = storedLoginId;
-            const auto lines = SplitReplyLines (reply);
-            loaded.userId = lines[0];
-            loaded.userName = lines[1];
-            loaded.userEmail = lines[2];
-            loaded.userInfoLine4 = lines[3];
-            loaded.userInfoLine5 = lines[4];
-
-            if (loaded.userId.isNotEmpty() && loaded.userName.isNotEmpty() && loaded.userEmail.isNotEmpty())
-            {
-                loaded.loggedIn = true;
-                loaded.loginStatus = kLoggedIn;
-            }
-        }
-    }
+        loaded = IdentityOfUserInfo (storedLoginId, cloud.GetUserLoginInfo (storedLoginId));
 
     if (! loaded.loggedIn)
     {
         loaded.userName = logonUserName;
         if (logonUserName.isNotEmpty())
         {
-            const auto reply = cloud.InsertNonloggedUser (logonUserName);
-            if (BeginsWithNonZeroNumber (reply))
-                loaded.userId = reply;
+            const auto userId = UserIdOfRegistration (cloud.InsertNonloggedUser (logonUserName));
+            if (userId.isNotEmpty())
+                loaded.userId = userId;
         }
     }
 

@@ -66,6 +66,15 @@ public:
     // True when the text begins with a non-zero decimal number.
     static bool BeginsWithNonZeroNumber (const juce::String& text);
 
+    // The identity a user look-up reply gives the stored login id: logged in
+    // when its first three lines (user id, screen name, e-mail address) are
+    // there. kNoUserData gives an identity that is not logged in.
+    static Identity IdentityOfUserInfo (const juce::String& loginId, const juce::String& userInfo);
+
+    // The user id of a registration reply: the reply when it begins with a
+    // non-zero number, else the empty text.
+    static juce::String UserIdOfRegistration (const juce::String& reply);
+
 private:
     mutable juce::SpinLock identityLock;
     Identity identity;

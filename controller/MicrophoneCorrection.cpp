@@ -2,8 +2,40 @@
 
 #include "CloudService.h"
 
+#include "models/ModelBlockFormat.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
 namespace
 {
+// A value of the correction file in double precision: its leading number
+// (white space before it skipped), 0 for a value that does not begin with
+// one, and not a number (which no test passes) for a number too large for a
+// double. The framework's reader is not used: an exponent of many digits
+// overflows inside it.
+double ReadNumber (const juce::String& value)
+{
+    const auto text = value.trimStart().toStdString();
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const bool negative = first != last && *first == '-';
+    if (first != last && (*first == '+' || *first == '-'))
+        ++first;
+    if (first != last && (*first == '+' || *first == '-'))
+        return 0.0;
+
+    double number = 0.0;
+    const auto result = std::from_chars (first, last, number, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range)
+        return std::numeric_limits<double>::quiet_NaN();
+    if (result.ec != std::errc() || ! std::isfinite (number))
+        return 0.0;
+    return negative ? -number : number;
+}
+
 // A serial as it may appear in the log: it comes from a device, so anything
 // but printable ASCII is shown as an escape.
 juce::String LoggableSerial (const juce::String& serial)
@@ -119,23 +151,24 @@ juce::String MicrophoneCorrection::CheckMicFile (const juce::String& where, cons
 
 std::optional<double> MicrophoneCorrection::ParseSensitivityCorrection (juce::InputStream& text)
 {
+    // Lines are read by the setup files' own reader: the file comes from the
+    // cloud or the desktop, and a stray byte that is not UTF-8 must not reach
+    // the framework's text functions as if it were.
+    juce::String line;
     for (int i = 0; i < kHeaderLines; ++i)
-    {
-        if (text.isExhausted())
+        if (! ModelBlockFormat::ReadLine (text, line))
             return std::nullopt;
-        text.readNextLine();
-    }
 
-    for (int i = 0; i < kMaxDataLines && ! text.isExhausted(); ++i)
+    for (int i = 0; i < kMaxDataLines && ModelBlockFormat::ReadLine (text, line); ++i)
     {
         juce::StringArray parts;
-        parts.addTokens (text.readNextLine().trim(), " ", "");
+        parts.addTokens (line.trim(), " ", "");
         parts.removeEmptyStrings();
 
-        if (parts[0].getDoubleValue() < kCorrectionFrequencyHz)
+        if (! (ReadNumber (parts[0]) >= kCorrectionFrequencyHz))
             continue;
 
-        const auto x = parts.size() > kCorrectionColumn ? parts[kCorrectionColumn].getDoubleValue() : 0.0;
+        const auto x = parts.size() > kCorrectionColumn ? ReadNumber (parts[kCorrectionColumn]) : 0.0;
         if (x > -kCorrectionLimitDb && x < kCorrectionLimitDb)
             return x;
         return std::nullopt;

@@ -4,6 +4,7 @@
 #include "SystemSetup.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -110,7 +111,8 @@ bool SetupFileImportV3::ConvertOldLayout (SystemSetup& setup)
         }
     }
 
-    setup.SetGridSize (maxRing + 1);
+    // A damaged file may place a loudspeaker at the largest ring there is.
+    setup.SetGridSize (std::min (maxRing, std::numeric_limits<int>::max() - 1) + 1);
     setup.SetLayoutTemplate (TemplateForMaxRing (maxRing));
     // Written again, it is a setup of this generation.
     setup.SetMagic (SetupFileWriter::kMagic);

@@ -7,7 +7,11 @@ namespace Utils
 {
 juce::String CheckNewestVersion (CloudService& cloud, const juce::String& ownVersion)
 {
-    const auto newest = cloud.GetNewestVersion();
+    return NewestVersionAnswer (cloud.GetNewestVersion(), ownVersion);
+}
+
+juce::String NewestVersionAnswer (const juce::String& newest, const juce::String& ownVersion)
+{
     if (newest.isEmpty())
         return {};
     return CompareVersions (newest, ownVersion) == 1 ? kNewerVersionAvailable : kNoNewerVersion;

@@ -186,3 +186,32 @@ TEST (CloudReplyText, InvalidUtf8IsReadByteByByte)
     EXPECT_EQ (text[2], (juce::juce_wchar) 0xC3);
     EXPECT_EQ (text[4], (juce::juce_wchar) 0xFF);
 }
+
+// A body is its text only as a whole: a zero byte neither ends it nor lets
+// the bytes before it pass for a reply word.
+TEST (CloudReplyText, ZeroByteDoesNotCutTheBodyShort)
+{
+    struct Case
+    {
+        std::string body;
+        juce::String text;
+    };
+    const juce::String replacement = juce::String::charToString ((juce::juce_wchar) 0xFFFD);
+    const Case cases[] = {
+        { std::string ("success\0junk", 12), "success" + replacement + "junk" },
+        { std::string ("MicFileExists\0", 14), juce::String ("MicFileExists") + replacement },
+        { "success", "success" },
+        { "caf\xc3\xa9", juce::String::fromUTF8 ("caf\xc3\xa9") },
+    };
+    for (const auto& c : cases)
+    {
+        CloudReply reply;
+        reply.received = true;
+        reply.status = CloudReply::kStatusOk;
+        reply.body.append (c.body.data(), c.body.size());
+        EXPECT_EQ (reply.Text(), c.text) << c.body;
+    }
+
+    CloudReply mic { true, CloudReply::kStatusOk, juce::MemoryBlock ("MicFileExists\0", 14) };
+    EXPECT_EQ (CloudService::MicFileCheckOfReply (mic), std::optional<bool> (false));
+}

@@ -197,3 +197,30 @@ TEST_F (CloudFixture, ErrorStatusAtStartUpDoesNotStopTheOtherCalls)
     standIn.SetForcedStatus (0);
     EXPECT_EQ (cloud->InsertNonloggedUser ("anna"), juce::String (CloudStandIn::kFirstUnloggedUserId));
 }
+
+// The setup list as the open-from-cloud page reads it: the reply cut at
+// every star, only pieces naming a ".kjv" file kept, in reply order.
+TEST (CloudSetupList, KeepsThePiecesThatNameSetupFiles)
+{
+    struct Case
+    {
+        const char* reply;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        { "A.kjv***B.kjv***C.kjv***D.kjv", { "A.kjv", "B.kjv", "C.kjv", "D.kjv" } },
+        { "NoSetupFound", {} },
+        { "", {} },
+        // Blank pieces go; the others are kept as they are, untrimmed.
+        { " \t***\r\n*** my setup.kjv ", { " my setup.kjv " } },
+        { "upper.KJV***notes.txt***a.kjv.bak", { "a.kjv.bak" } },
+        { "*A.kjv*B.kjv*", { "A.kjv", "B.kjv" } },
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> files;
+        for (const auto& f : CloudService::SetupFilesOfList (c.reply))
+            files.push_back (f.toStdString());
+        EXPECT_EQ (files, c.files) << c.reply;
+    }
+}

@@ -194,6 +194,41 @@ INSTANTIATE_TEST_SUITE_P (Files, MicrophoneCorrectionValue, ::testing::Values (
     CorrectionCase { "Garbage", CorrectionFile ({ "\xff\xfe 1000 0 0 0 1", "abc def ghi jkl 2" }), std::nullopt }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// Files from the cloud or the desktop may hold any bytes: the reader must
+// neither read outside its text nor lose the value of a file that merely has
+// a few bytes that are not UTF-8.
+TEST (MicrophoneCorrectionBytes, AreReadWithoutTrustingThemToBeUtf8)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::optional<double> correction;
+    };
+    const Case cases[] = {
+        // Zero bytes followed by a lead byte whose sequence the file cuts off.
+        { "CutSequenceAfterZeroBytes", std::string (12, '\0') + "\xfc", std::nullopt },
+        { "CutSequenceInTheHeader", "caf\xc3\r\n" + CorrectionFile ({ "1000 0 0 0 -2.5" }, 9), -2.5 },
+        { "Latin1Header", "\xe9t\xe9 \xfc\r\n" + CorrectionFile ({ "1000 0 0 0 1.5\xfc" }, 9), 1.5 },
+        // Exponents of many digits: too large a frequency is none, too large
+        // a correction is no usable value, a tiny one is a number.
+        { "LongExponentFrequency", CorrectionFile ({ "999.9e000999999999999999999999.9e00 0 0 0 1", "1000 0 0 0 2" }), 2.0 },
+        { "LongExponentCorrection", CorrectionFile ({ "1000 0 0 0 1e0000099999999999999999999" }), std::nullopt },
+        { "TinyCorrection", CorrectionFile ({ "1000 0 0 0 -2e-0000000000000000000001" }), -0.2 },
+        { "ExponentAndSigns", CorrectionFile ({ "1e3 0 0 0 +2.5E-1" }), 0.25 },
+        { "DoubleSignIsNoNumber", CorrectionFile ({ "1000 0 0 0 --5" }), 0.0 },
+        { "TabBeforeAValue", CorrectionFile ({ "1000 0 0 0 \t-1.75" }), -1.75 },
+    };
+    for (const auto& c : cases)
+    {
+        juce::MemoryInputStream in (c.bytes.data(), c.bytes.size(), false);
+        const auto correction = MicrophoneCorrection::ParseSensitivityCorrection (in);
+        ASSERT_EQ (correction.has_value(), c.correction.has_value()) << c.name;
+        if (correction.has_value())
+            EXPECT_DOUBLE_EQ (*correction, *c.correction) << c.name;
+    }
+}
+
 TEST_F (MicrophoneCorrectionTest, OnlyTheFirst250LinesAfterTheHeaderAreRead)
 {
     std::string file = CorrectionFile ({});

@@ -4,6 +4,7 @@
 
 #include "controller/SetupFileImportV3.h"
 
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -112,7 +113,14 @@ INSTANTIATE_TEST_SUITE_P (Layouts, OlderSetup, ::testing::Values (
     SmallCase { "Grid5CentreKeepsItsPlace", 5, { { 2, 2, 1 }, { 1, 1, 0 } }, { { 2, 2, 1 }, { 1, 5, 5 } }, 3, "small" },
     SmallCase { "Grid5UnplacedStays", 5, { { -1, -1, 1 } }, { { -1, -1, 1 } }, 3, "small" },
     SmallCase { "Grid9CornerIsOuterRing", 9, { { 8, 8, 1 } }, { { 5, 12, 12 } }, 6, "huge" },
-    SmallCase { "Grid8KeepsEveryPlace", 8, { { 0, 0, 1 }, { 7, 7, 2 } }, { { 0, 0, 1 }, { 7, 7, 2 } }, 3, "small" }),
+    SmallCase { "Grid8KeepsEveryPlace", 8, { { 0, 0, 1 }, { 7, 7, 2 } }, { { 0, 0, 1 }, { 7, 7, 2 } }, 3, "small" },
+    // A place off the old grid keeps its values, and its ring still widens the grid.
+    SmallCase { "Grid9OffTheOldGridWidensTheGrid", 9, { { 12, 3, 1 } }, { { 12, 3, 1 } }, 13, "huge" },
+    // A damaged file's largest position: the grid ends at the largest size there is.
+    SmallCase { "Grid9LargestPositionDoesNotOverflow", 9, { { std::numeric_limits<int>::max(), 0, 1 } },
+                { { std::numeric_limits<int>::max(), 0, 1 } }, std::numeric_limits<int>::max(), "huge" },
+    SmallCase { "Grid7LargestPositionDoesNotOverflow", 7, { { std::numeric_limits<int>::max(), 3, 1 } },
+                { { std::numeric_limits<int>::max(), 3, 1 } }, std::numeric_limits<int>::max(), "huge" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (OlderSetup, SetupOfThisGenerationIsLeftAlone)
