@@ -21,6 +21,18 @@ namespace
     }
 }
 
+const juce::String& FilterRecord::DeviceScopeText()
+{
+    static const juce::String text (kScopeDevice);
+    return text;
+}
+
+const juce::String& FilterRecord::NotchTypeText()
+{
+    static const juce::String text (kTypeNotch);
+    return text;
+}
+
 void FilterRecord::SetIdentity() noexcept
 {
     b0 = 1.0;

@@ -42,9 +42,16 @@ public:
     void SetIdentity() noexcept;
     bool IsIdentity() const noexcept { return a0 + a1 + a2 == 0.0; }
 
+private:
+    // The default texts are shared, not made anew for every record: a model
+    // holds dozens of records and a large setup more than a thousand models.
+    static const juce::String& DeviceScopeText();
+    static const juce::String& NotchTypeText();
+
+public:
     int index = 1;
-    juce::String scope { kScopeDevice };
-    juce::String type { kTypeNotch };
+    juce::String scope { DeviceScopeText() };
+    juce::String type { NotchTypeText() };
     double frequency = 10.0;
     double gain = 0.0;
     double q = 1.0;
