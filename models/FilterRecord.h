@@ -39,6 +39,18 @@ public:
     // zero of the filter on the unit circle gives a deep but finite floor.
     float GetResponseDb (float frequencyHz) const;
 
+    // The same before its rounding to single precision.
+    double GetResponseDbExact (float frequencyHz) const;
+
+    // The response's variable: sin^2 of half the angle of the frequency, the
+    // angle formed in single precision as the devices form it.
+    static double SineSquaredHalfAngle (float frequencyHz, double sampleRate) noexcept;
+
+    // Power terms below this are treated as this (-300 dB): a zero of the
+    // filter on the unit circle (a low-pass at Nyquist) must not become -inf
+    // or, through rounding to a tiny negative number, NaN.
+    static constexpr double kPowerFloor = 1.0e-30;
+
     void SetIdentity() noexcept;
     bool IsIdentity() const noexcept { return a0 + a1 + a2 == 0.0; }
 
