@@ -13,6 +13,7 @@
 
 class AdapterDevice;
 class kesKNetEngine;
+class NodeLookup;
 
 // The open setup: the speaker nodes (one per device the setup knows), the
 // groups (each a complete acoustic preset), the active group counted from 1,
@@ -256,7 +257,7 @@ private:
 
     SpeakerNode* AppendNode (std::unique_ptr<SpeakerNode> node);
     void BindNode (SpeakerNode& node, DeviceModel& member);
-    void BindQJMonitors (SpeakerNode& subwoofer, int address);
+    void BindQJMonitors (SpeakerNode& subwoofer, int address, const NodeLookup& lookup);
     void AddQJMonitors (const SpeakerNode& subwoofer, int address);
     void SleepMs (int ms);
     bool IsPlaced (const SpeakerNode& node) const noexcept { return node.GetRing() >= 0 && node.GetIndex() >= 0; }
