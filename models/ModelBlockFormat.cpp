@@ -1,6 +1,8 @@
 #include "ModelBlockFormat.h"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -97,6 +99,103 @@ namespace
         return (double) single;
     }
 
+    // "%g" of a value whose shortest exact text has at most six significant
+    // digits, written without the slower rounding of to_chars' precision
+    // form; 0 (nothing written) for any other value.
+    //
+    // Why this is "%g": the shortest digits D that read back as the value v
+    // lie within half a unit of v's last place, 2^-24 of v at most for a
+    // normal single-precision value (2^-53 for a double), while six-digit
+    // texts lie at least 10^-6 of v apart. So D, when it has six digits or
+    // fewer, is the six-digit rounding of v's exact value that "%g" writes,
+    // never a tie; and "%g" drops trailing zeros as D has none.
+    size_t FormatFewDigits (ModelBlockFormat::NumberText& text, double value) noexcept
+    {
+        constexpr int kSignificantDigits = 6;
+        char* out = text.data();
+
+        // Whole numbers below a million: their decimal text.
+        if (value == std::trunc (value) && std::fabs (value) < 1.0e6)
+        {
+            if (value == 0.0)
+            {
+                if (std::signbit (value))
+                    *out++ = '-';
+                *out++ = '0';
+                return (size_t) (out - text.data());
+            }
+            return (size_t) (std::to_chars (out, out + text.size(), (int64_t) value).ptr - out);
+        }
+
+        std::array<char, 40> shortest;
+        std::to_chars_result result;
+        const double magnitude = std::fabs (value);
+        if (magnitude >= (double) std::numeric_limits<float>::min() && magnitude <= (double) std::numeric_limits<float>::max()
+            && (double) (float) value == value)
+            result = std::to_chars (shortest.data(), shortest.data() + shortest.size(), (float) value, std::chars_format::scientific);
+        else if (magnitude >= std::numeric_limits<double>::min())
+            result = std::to_chars (shortest.data(), shortest.data() + shortest.size(), value, std::chars_format::scientific);
+        else
+            return 0;   // subnormal: its last place is too coarse for the argument above
+        if (result.ec != std::errc())
+            return 0;
+
+        // "-d.ddde+XX": sign, digits, decimal exponent.
+        const char* p = shortest.data();
+        const char* end = result.ptr;
+        const bool negative = *p == '-';
+        if (negative)
+            ++p;
+        char digits[20];
+        int digitCount = 0;
+        for (; p < end && *p != 'e'; ++p)
+        {
+            if (*p == '.')
+                continue;
+            if (digitCount == kSignificantDigits)
+                return 0;
+            digits[digitCount++] = *p;
+        }
+        if (p == end)
+            return 0;
+        int exponent = 0;
+        if (std::from_chars (p + (p[1] == '+' ? 2 : 1), end, exponent).ec != std::errc())
+            return 0;
+
+        // "%g" writes the exponent form for exponents below -4 or from the
+        // precision on, and that form is the shortest scientific text itself.
+        if (exponent < -4 || exponent >= kSignificantDigits)
+        {
+            const auto length = (size_t) (end - shortest.data());
+            std::memcpy (text.data(), shortest.data(), length);
+            return length;
+        }
+
+        if (negative)
+            *out++ = '-';
+        if (exponent < 0)
+        {
+            *out++ = '0';
+            *out++ = '.';
+            for (int z = -1; z > exponent; --z)
+                *out++ = '0';
+            for (int i = 0; i < digitCount; ++i)
+                *out++ = digits[i];
+        }
+        else
+        {
+            for (int i = 0; i <= exponent; ++i)
+                *out++ = i < digitCount ? digits[i] : '0';
+            if (digitCount > exponent + 1)
+            {
+                *out++ = '.';
+                for (int i = exponent + 1; i < digitCount; ++i)
+                    *out++ = digits[i];
+            }
+        }
+        return (size_t) (out - text.data());
+    }
+
     const char* Begin (const juce::String& text) { return text.toRawUTF8(); }
     const char* End (const juce::String& text) { return text.toRawUTF8() + text.getNumBytesAsUTF8(); }
 }
@@ -115,10 +214,18 @@ namespace ModelBlockFormat
 
     size_t FormatNumberInto (NumberText& text, double value) noexcept
     {
+        if (! std::isfinite (value))
+        {
+            text[0] = '0';
+            return 1;
+        }
+
+        if (const auto length = FormatFewDigits (text, value))
+            return length;
+
         // to_chars with a precision is printf's "%.6g" in the "C" locale,
         // whatever locale the process runs under.
-        const auto result = std::isfinite (value) ? std::to_chars (text.data(), text.data() + text.size(), value, std::chars_format::general, 6)
-                                                  : std::to_chars_result { text.data(), std::errc::value_too_large };
+        const auto result = std::to_chars (text.data(), text.data() + text.size(), value, std::chars_format::general, 6);
         if (result.ec != std::errc())
         {
             text[0] = '0';

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -178,6 +179,54 @@ TEST (NumberLines, WriteWhatPrintfWrites)
         EXPECT_EQ (ModelBlockFormat::FormatNumber (v), "0");
         EXPECT_EQ (Written (&ModelBlockFormat::WriteNumberLine, v), "Gain:0\r\n");
     }
+    std::setlocale (LC_NUMERIC, previous.c_str());
+}
+
+// The writer takes a short way for values with few digits; across every
+// kind of value it must still agree with printf digit for digit.
+TEST (NumberLines, AgreeWithPrintfAcrossManyValues)
+{
+    const std::string previous = std::setlocale (LC_NUMERIC, nullptr);
+    std::setlocale (LC_NUMERIC, "C");
+
+    std::vector<double> values;
+    juce::Random random (20260);
+    for (int i = 0; i < 100000; ++i)
+    {
+        const auto bits32 = (uint32_t) random.nextInt();
+        float f;
+        std::memcpy (&f, &bits32, sizeof (f));
+        values.push_back ((double) f);
+
+        const auto bits64 = (uint64_t) random.nextInt64();
+        double d;
+        std::memcpy (&d, &bits64, sizeof (d));
+        values.push_back (d);
+    }
+    // Values as people and the optimiser type them, in both precisions.
+    for (int k = -20000; k <= 20000; k += 7)
+        for (double scale : { 1.0, 0.1, 0.01, 0.001, 1e-4, 1e-5, 1e-6, 10.0, 1e3, 1e5, 1e6 })
+        {
+            values.push_back (k * scale);
+            values.push_back ((double) (float) (k * scale));
+        }
+    // Around the edges of the fixed form and of rounding to six digits.
+    for (double edge : { 1e-5, 1e-4, 1e5, 1e6, 999999.5, 99999.95, 0.000999999, 123456.5, 1234565.0 })
+        for (double step = -16; step <= 16; ++step)
+        {
+            values.push_back (std::nextafter (edge, edge * 2) + step * edge * 1e-16);
+            values.push_back ((double) std::nextafter ((float) edge, (float) (edge * 2)) + step * edge * 1e-8);
+        }
+
+    int checked = 0;
+    for (double v : values)
+    {
+        if (! std::isfinite (v))
+            continue;
+        ASSERT_EQ (ModelBlockFormat::FormatNumber (v).toStdString(), Printf (v)) << std::hexfloat << v;
+        ++checked;
+    }
+    EXPECT_GT (checked, 300000);
     std::setlocale (LC_NUMERIC, previous.c_str());
 }
 
