@@ -70,7 +70,8 @@ namespace
         bool utf8 = true;
         std::string storage;   // holds the bytes when they could not stay where they were
 
-        void Take (const char* begin, const char* end, bool hasNul)
+        // allAscii: the caller has seen no byte above 0x7F.
+        void Take (const char* begin, const char* end, bool hasNul, bool allAscii = false)
         {
             if (hasNul)
             {
@@ -86,7 +87,7 @@ namespace
                 data = begin;
                 size = (size_t) (end - begin);
             }
-            utf8 = IsStrictUtf8 (data, size);
+            utf8 = allAscii || IsStrictUtf8 (data, size);
         }
     };
 
@@ -104,17 +105,19 @@ namespace
         const auto* begin = base + position;
         const auto* p = begin;
         bool hasNul = false;
+        unsigned char highBits = 0;
         for (; p < end; ++p)
         {
-            const char c = *p;
-            if ((unsigned char) c > '\r')
+            const auto c = (unsigned char) *p;
+            highBits |= c;
+            if (c > '\r')
                 continue;
             if (c == '\n' || c == '\r')
                 break;
             hasNul = hasNul || c == 0;
         }
 
-        line.Take (begin, p, hasNul);
+        line.Take (begin, p, hasNul, (highBits & 0x80) == 0);
 
         const auto* next = p;
         if (next < end)
