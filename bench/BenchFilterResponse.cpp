@@ -4,7 +4,10 @@
 //
 //  - BM_ResponseCurveOfTwentyFilters: the curve as the graphs draw it
 //    (FilterResponseSum), the records' terms taken anew every curve.
-//    max_diff_dB: its largest distance from the record-by-record curve.
+//    max_diff_dB: its largest distance from the sum of the records' own
+//    responses (GetResponseDbExact); max_diff_single_dB: from the curve the
+//    editor summed until now from the records' single-precision values,
+//    whose own rounding is of that size.
 //  - BM_ResponseCurveRecordByRecord: the sum of each record's own response,
 //    point by point, for comparison.
 //
@@ -115,15 +118,22 @@ namespace
             benchmark::ClobberMemory();
         }
 
-        const auto reference = RecordByRecord (filters, frequencies);
-        double maxDiff = 0.0;
+        const auto single = RecordByRecord (filters, frequencies);
+        double maxDiff = 0.0, maxDiffSingle = 0.0;
         for (size_t p = 0; p < curve.size(); ++p)
-            maxDiff = std::max (maxDiff, std::fabs (curve[p] - (double) reference[p]));
+        {
+            double exact = 0.0;
+            for (auto& filter : filters)
+                exact += filter.GetResponseDbExact (frequencies[p]);
+            maxDiff = std::max (maxDiff, std::fabs (curve[p] - exact));
+            maxDiffSingle = std::max (maxDiffSingle, std::fabs (curve[p] - (double) single[p]));
+        }
         WritePeerSections (filters, frequencies, curve);
 
         state.counters["points"] = kPointCount;
         state.counters["filters"] = kFilterCount;
         state.counters["max_diff_dB"] = maxDiff;
+        state.counters["max_diff_single_dB"] = maxDiffSingle;
     }
 
     void BM_ResponseCurveRecordByRecord (benchmark::State& state)

@@ -68,7 +68,8 @@ old = median("BM_ResponseCurveRecordByRecord")
 scipy_us = float(peer["sosfreqz_us"])
 row("response 20 filters x 1000 points", f"{us(curve):.1f} us", f"sosfreqz {scipy_us:.1f} us",
     f"{scipy_us / us(curve):.1f}x faster",
-    f"record by record {us(old):.1f} us; max diff to it {curve['max_diff_dB']:.2g} dB, to scipy {float(peer['max_diff_dB']):.2g} dB")
+    f"record by record {us(old):.1f} us ({scipy_us / us(old):.1f}x); max diff to it {curve['max_diff_dB']:.2g} dB"
+    f" (to its single-precision values {curve['max_diff_single_dB']:.2g} dB), to scipy {float(peer['max_diff_dB']):.2g} dB")
 
 transact = median("BM_TransactRoundTripSimulated")
 row("one KNet transaction (host)", f"{us(transact):.2f} us", "link floor 2000 us", f"{us(transact) / 2000:.4f}",
