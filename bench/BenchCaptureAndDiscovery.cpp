@@ -7,8 +7,17 @@
 // fraction of that (see us_per_report).
 //
 // Discovery: finding and addressing 123 virtual loudspeakers. Reported are
-// the transactions used and the simulated bus time; the wall time is the
-// host's own cost (framing, reports, the simulated devices).
+// the transactions used (the protocol's least: one identity broadcast and one
+// address per loudspeaker, and the broadcast that finds no one) and the
+// simulated bus time; the wall time is the host's own cost (framing,
+// reports, the simulated devices).
+//
+// Binding: activating a group of N loudspeakers that are all online, which
+// binds every member to its node and walks the bus's address table. The
+// link is closed, so what is timed is the host's own work; host_us_per_node
+// stays flat when that work grows linearly with the loudspeakers.
+#include "controller/SystemSetup.h"
+#include "models/TwowayGen2.h"
 #include "network/KNetFrame.h"
 #include "support/SimBus.h"
 
@@ -147,6 +156,55 @@ namespace
     }
 }
 
+namespace
+{
+    void BM_ActivateGroupOfOnlineNodes (benchmark::State& state)
+    {
+        QuietLogger quiet;
+        juce::Logger::setCurrentLogger (&quiet);
+        SimBus bus;   // link closed: requests cost only the host's work
+
+        const int count = (int) state.range (0);
+        SystemSetup setup;
+        setup.SetEngine (bus.engine.get());
+        auto group = std::make_unique<SpeakerGroup>();
+        for (int n = 0; n < count; ++n)
+        {
+            const auto serial = juce::String (3000001 + n);
+            const auto text = "Model:K203A\r\nType:2\r\nSerial:" + serial + "\r\nUniq_ID:" + serial + "\r\nXPos:1\r\nYPos:"
+                            + juce::String (n) + "\r\nData_End: \r\n";
+            juce::MemoryInputStream in (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
+            auto node = std::make_unique<SpeakerNode>();
+            node->ReadSetupBlock (in);
+            const int address = SpeakerNode::kFirstAddress + n;
+            bus.engine->SetAddressTableEntry (address, (uint32_t) (3000001 + n));
+            node->SetEngine (bus.engine.get());
+            node->SetAddress (address);
+            node->SetOnline (true);
+            setup.AddNode (std::move (node));
+
+            auto model = std::make_unique<TwowayGen2>();
+            model->SetSerial (3000001 + n);
+            group->AddMember (std::move (model));
+        }
+        setup.AddReadGroup (std::move (group));
+
+        double wallUs = 0;
+        for (auto _ : state)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            setup.ActivateGroup (1);
+            wallUs += std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+        }
+
+        state.counters["nodes"] = count;
+        if (state.iterations() > 0)
+            state.counters["host_us_per_node"] = wallUs / ((double) state.iterations() * count);
+        juce::Logger::setCurrentLogger (nullptr);
+    }
+}
+
 BENCHMARK (BM_CaptureLargestStream)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_CaptureLargestStreamAndWav)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_DiscoverAndAddress123)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ActivateGroupOfOnlineNodes)->Arg (10)->Arg (50)->Arg (123)->Unit (benchmark::kMicrosecond);

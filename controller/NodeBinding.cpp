@@ -1,5 +1,7 @@
 #include "SystemSetup.h"
 
+#include "NodeLookup.h"
+
 #include "network/AdapterDevice.h"
 #include "network/KNetFrame.h"
 #include "network/kesKNetEngine.h"
@@ -45,12 +47,15 @@ void SystemSetup::ActivateGroup (int n)
             for (auto& member : other->GetMembers())
                 member->SetBusAddress (SpeakerNode::kNoAddress);
 
+    NodeLookup lookup (nodes, group);
+
     // A group made before a node joined the setup gets a silent member for it.
     if (group->GetMemberCount() < GetNodeCount())
     {
         for (auto& node : nodes)
         {
-            if (group->FindMemberFor (*node) != nullptr)
+            lookup.Update();
+            if (lookup.FirstMemberNamed (node->GetUniqueName()) != nullptr)
                 continue;
             group->AddDevice (*node);
             auto& member = *group->GetMembers().back();
@@ -61,19 +66,16 @@ void SystemSetup::ActivateGroup (int n)
         }
     }
 
-    juce::StringArray uniqueNames;
-    for (auto& node : nodes)
-        uniqueNames.add (node->GetUniqueName());
-
+    lookup.Update();
     for (auto& memberPtr : group->GetMembers())
     {
         auto& member = *memberPtr;
         member.SetEngine (engine);
-        const int at = uniqueNames.indexOf (member.GetSerialString());
-        if (at < 0)
+        auto* found = lookup.FirstNodeNamed (member.GetSerialString());
+        if (found == nullptr)
             continue;
 
-        auto& node = *nodes[(size_t) at];
+        auto& node = *found;
         const auto previousClass = node.GetModelClassName();
         BindNode (node, member);
 
@@ -105,6 +107,10 @@ void SystemSetup::UpdateNodesFromBus()
     if (group == nullptr || engine == nullptr)
         return;
 
+    // Nodes by serial and members by name: a look at every node for every
+    // address would grow with the square of the loudspeakers.
+    NodeLookup lookup (nodes, group);
+
     for (int a = kFirstAddress; a <= kLastAddress; ++a)
     {
         const uint32_t s = engine->GetAddressTableEntry (a);
@@ -112,11 +118,11 @@ void SystemSetup::UpdateNodesFromBus()
             continue;
 
         bool found = false;
-        // Indexed: a node made by AddNewNode below is appended while walking.
-        for (size_t i = 0; i < nodes.size(); ++i)
+        lookup.Update();   // takes in the nodes AddNewNode made for earlier addresses
+        for (auto* nodePtr : lookup.NodesWithSerial ((int64_t) s))
         {
-            auto& node = *nodes[i];
-            if (IsQJMonitor (node) || node.GetSerial() != (int64_t) s)
+            auto& node = *nodePtr;
+            if (IsQJMonitor (node))
                 continue;
             found = true;
             if (node.IsOnline())
@@ -125,7 +131,7 @@ void SystemSetup::UpdateNodesFromBus()
             node.SetAddress (a);
             node.SetOnline (true);
 
-            auto* member = group->FindMemberFor (node);
+            auto* member = lookup.FirstMemberNamed (node.GetUniqueName());
             if (member == nullptr)
                 continue;
 
@@ -144,7 +150,7 @@ void SystemSetup::UpdateNodesFromBus()
             node.ReadBarcode();
 
             if (node.GetModel() == kQJSubwooferModel)
-                BindQJMonitors (node, a);
+                BindQJMonitors (node, a, lookup);
         }
 
         if (! found)
@@ -158,24 +164,21 @@ void SystemSetup::UpdateNodesFromBus()
     SetLedOff (ledOff);
 }
 
-void SystemSetup::BindQJMonitors (SpeakerNode& subwoofer, int address)
+void SystemSetup::BindQJMonitors (SpeakerNode& subwoofer, int address, const NodeLookup& lookup)
 {
-    auto* group = GetActiveGroup();
-    for (size_t k = nodes.size(); k-- > 0;)
+    const auto withSerial = lookup.NodesWithSerial (subwoofer.GetSerial());
+    for (auto k = withSerial.rbegin(); k != withSerial.rend(); ++k)
     {
-        auto& monitor = *nodes[k];
-        if (&monitor == &subwoofer || ! IsQJMonitor (monitor) || monitor.GetSerial() != subwoofer.GetSerial())
+        auto& monitor = **k;
+        if (&monitor == &subwoofer || ! IsQJMonitor (monitor))
             continue;
 
         monitor.SetAddress (address);
         monitor.SetOnline (true);
 
-        const auto uniqueName = monitor.GetUniqueName();
-        for (auto& memberPtr : group->GetMembers())
+        for (auto* memberPtr : lookup.MembersNamed (monitor.GetUniqueName()))
         {
             auto& member = *memberPtr;
-            if (member.GetSerialString() != uniqueName)
-                continue;
 
             engine->BroadcastCommand04();
             BindNode (monitor, member);

@@ -25,13 +25,11 @@ bool SetupFileReader::Read (SystemSetup& setup, juce::InputStream* stream)
     bool headerEnded = false;
     int groupCount = 0;
     int activeGroup = 0;
-    juce::String line, key, value;
+    juce::String key, value;
     const auto real = [&value] { return (float) ParseNumber (value); };
 
-    while (! headerEnded && ReadLine (in, line))
+    while (! headerEnded && ReadKeyValue (in, key, value))
     {
-        SplitKeyValue (line, key, value);
-
         if (key == kHeaderEndKey)                   headerEnded = true;
         else if (key == "Magic")                    setup.magic = value;
         else if (key == "Adapter_SW_Version")       setup.adapterVersion = value;

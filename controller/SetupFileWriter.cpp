@@ -43,9 +43,9 @@ bool SetupFileWriter::WriteLine (juce::OutputStream& stream, const juce::String&
 {
     // A line break inside a text would end the line early and make the rest
     // a key of its own.
-    const auto oneLine = value.containsAnyOf ("\r\n") ? value.replaceCharacters ("\r\n", "  ") : value;
-    const auto line = key + oneLine + ModelBlockFormat::kLineEnd;
-    return stream.write (line.toRawUTF8(), line.getNumBytesAsUTF8());
+    if (value.containsAnyOf ("\r\n"))
+        return ModelBlockFormat::WriteKeyValue (stream, key, value.replaceCharacters ("\r\n", "  "));
+    return ModelBlockFormat::WriteKeyValue (stream, key, value);
 }
 
 juce::String SetupFileWriter::MakeStamp (juce::Time now)

@@ -125,7 +125,7 @@ bool SpeakerGroup::ReadBlock (juce::InputStream& in)
     const auto real = [] (const juce::String& v) { return ParseNumber (v); };
 
     bool delayCompensationRead = false;
-    juce::String line, key, value;
+    juce::String key, value;
 
     const auto readShelf = [&] (FilterRecord& shelf)
     {
@@ -133,20 +133,15 @@ bool SpeakerGroup::ReadBlock (juce::InputStream& in)
         // whatever their keys say.
         juce::String values[3];
         for (auto& v : values)
-        {
-            if (! ReadLine (in, line))
+            if (! ReadKeyValue (in, key, v))
                 return;
-            SplitKeyValue (line, key, v);
-        }
         shelf.frequency = real (values[0]);
         shelf.gain = real (values[1]);
         shelf.sampleRate = WholeNumber (values[2]);
     };
 
-    while (ReadLine (in, line))
+    while (ReadKeyValue (in, key, value))
     {
-        SplitKeyValue (line, key, value);
-
         if (key == kGroupEndKey)
         {
             if (! delayCompensationRead)
@@ -192,10 +187,8 @@ bool SpeakerGroup::ReadBlock (juce::InputStream& in)
         {
             members.clear();
             const auto wanted = ParseInteger64 (value);
-            for (int64_t handled = 0; handled < wanted && ReadLine (in, line);)
-            {
-                SplitKeyValue (line, key, value);
-                // The block ends here; the compensation keeps what it had.
+            for (int64_t handled = 0; handled < wanted && ReadKeyValue (in, key, value);)
+            {                // The block ends here; the compensation keeps what it had.
                 if (key == kGroupEndKey)
                     return true;
                 if (key != kClassKey)

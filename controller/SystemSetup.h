@@ -14,6 +14,7 @@
 
 class AdapterDevice;
 class kesKNetEngine;
+class NodeLookup;
 
 // The open setup: the speaker nodes (one per device the setup knows), the
 // groups (each a complete acoustic preset), the active group counted from 1,
@@ -334,7 +335,7 @@ private:
 
     SpeakerNode* AppendNode (std::unique_ptr<SpeakerNode> node);
     void BindNode (SpeakerNode& node, DeviceModel& member);
-    void BindQJMonitors (SpeakerNode& subwoofer, int address);
+    void BindQJMonitors (SpeakerNode& subwoofer, int address, const NodeLookup& lookup);
     void AddQJMonitors (const SpeakerNode& subwoofer, int address);
     void SleepMs (int ms);
     void PairWooferSystem (SpeakerNode& wooferSystem, bool wasOn);

@@ -23,24 +23,52 @@ namespace
     constexpr double kEditorRowGainDb = -10.0;
     constexpr double kEditorRowQ = 10.0;
     constexpr double kEditorRowSampleRate = 48000.0;
+
+    // The fixed lines around a block, made once: a large setup writes them
+    // for every member of every group.
+    constexpr const char* kClassLine = "Class:";
+    constexpr const char* kDataEndLine = "Data_End:";
+    constexpr const char* kBlankLine = " ";
+
+    const juce::String& SeparatorLine()
+    {
+        static const juce::String separator = ModelBlockFormat::SeparatorKey();
+        return separator;
+    }
+}
+
+namespace
+{
+    // Every new model starts with the same editor rows: computed once, as a
+    // large setup makes more than a thousand models.
+    const std::vector<FilterRecord>& NewEditorRows()
+    {
+        static const std::vector<FilterRecord> rows = []
+        {
+            std::vector<FilterRecord> made;
+            made.reserve ((size_t) DeviceModel::kEditorFilterCount);
+            for (int p = 0; p < DeviceModel::kEditorFilterCount; ++p)
+            {
+                FilterRecord record;
+                record.index = p + 1;
+                record.scope = FilterRecord::kScopeDevice;
+                record.type = FilterRecord::kTypeNotch;
+                record.frequency = kEditorRowSpacingHz * p;
+                record.gain = kEditorRowGainDb;
+                record.q = kEditorRowQ;
+                record.sampleRate = kEditorRowSampleRate;
+                record.ComputeCoefficients();
+                made.push_back (record);
+            }
+            return made;
+        }();
+        return rows;
+    }
 }
 
 DeviceModel::DeviceModel()
+    : editorFilters (NewEditorRows())
 {
-    editorFilters.reserve ((size_t) kEditorFilterCount);
-    for (int p = 0; p < kEditorFilterCount; ++p)
-    {
-        FilterRecord record;
-        record.index = p + 1;
-        record.scope = FilterRecord::kScopeDevice;
-        record.type = FilterRecord::kTypeNotch;
-        record.frequency = kEditorRowSpacingHz * p;
-        record.gain = kEditorRowGainDb;
-        record.q = kEditorRowQ;
-        record.sampleRate = kEditorRowSampleRate;
-        record.ComputeCoefficients();
-        editorFilters.push_back (record);
-    }
 }
 
 DeviceModel::DeviceModel (const DeviceModel& source, bool copyCalibration)
@@ -80,38 +108,34 @@ bool DeviceModel::ReadKeyValue (juce::InputStream& stream, juce::String& key, ju
 
 bool DeviceModel::ReadBracketKeyValue (juce::InputStream& stream, juce::String& key, juce::String& value)
 {
-    juce::String line;
-    if (! ModelBlockFormat::ReadLine (stream, line))
-        return false;
-    ModelBlockFormat::SplitBracketKeyValue (line, key, value);
-    return true;
+    return ModelBlockFormat::ReadBracketKeyValue (stream, key, value);
 }
 
 bool DeviceModel::WriteBlockStart (juce::OutputStream& stream)
 {
-    return WriteKeyValue (stream, KeyLine (ModelBlockFormat::kClassKey), className)
-        && WriteKeyValue (stream, ModelBlockFormat::SeparatorKey(), {});
+    return ModelBlockFormat::WriteKeyValue (stream, kClassLine, className)
+        && ModelBlockFormat::WriteKeyValue (stream, SeparatorLine(), {});
 }
 
 bool DeviceModel::WriteBlockEnd (juce::OutputStream& stream)
 {
-    return WriteKeyValue (stream, KeyLine (ModelBlockFormat::kDataEndKey), {})
-        && WriteKeyValue (stream, " ", {});
+    return ModelBlockFormat::WriteKeyValue (stream, kDataEndLine, {})
+        && ModelBlockFormat::WriteKeyValue (stream, kBlankLine, {});
 }
 
 bool DeviceModel::WriteNumber (juce::OutputStream& stream, const juce::String& key, double value)
 {
-    return WriteKeyValue (stream, key, ModelBlockFormat::FormatNumber (value));
+    return ModelBlockFormat::WriteNumberLine (stream, key, value);
 }
 
 bool DeviceModel::WriteInteger (juce::OutputStream& stream, const juce::String& key, int64_t value)
 {
-    return WriteKeyValue (stream, key, ModelBlockFormat::FormatInteger (value));
+    return ModelBlockFormat::WriteIntegerLine (stream, key, value);
 }
 
 bool DeviceModel::WriteBool (juce::OutputStream& stream, const juce::String& key, bool value)
 {
-    return WriteKeyValue (stream, key, ModelBlockFormat::FormatBool (value));
+    return ModelBlockFormat::WriteIntegerLine (stream, key, value ? 1 : 0);
 }
 
 bool DeviceModel::WriteBlockHead (juce::OutputStream& stream)

@@ -2,6 +2,9 @@
 
 #include "ModelBlockFormat.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
     constexpr const char* kFrequencyKey = "Frequency:";
@@ -14,18 +17,28 @@ namespace
 
     bool WriteNumber (juce::OutputStream& stream, const char* key, double value)
     {
-        return ModelBlockFormat::WriteKeyValue (stream, key, ModelBlockFormat::FormatNumber (value));
+        return ModelBlockFormat::WriteNumberLine (stream, key, value);
     }
 
-    bool WriteInteger (juce::OutputStream& stream, const juce::String& key, int64_t value)
+    bool WriteInteger (juce::OutputStream& stream, const char* key, int64_t value)
     {
-        return ModelBlockFormat::WriteKeyValue (stream, key, ModelBlockFormat::FormatInteger (value));
+        return ModelBlockFormat::WriteIntegerLine (stream, key, value);
+    }
+
+    // The filter's number line: "Notch:3".
+    bool WriteNumberLine (juce::OutputStream& stream, const char* key, int number)
+    {
+        char keyLine[64] {};
+        const auto length = std::min (std::strlen (key), sizeof (keyLine) - 2);
+        std::memcpy (keyLine, key, length);
+        keyLine[length] = ':';
+        return WriteInteger (stream, keyLine, number);
     }
 }
 
 bool FilterBlockLines::WriteShelf (juce::OutputStream& stream, const char* key, int number, const ShelfSetting& shelf)
 {
-    return WriteInteger (stream, juce::String (key) + ":", number)
+    return WriteNumberLine (stream, key, number)
         && WriteNumber (stream, kFrequencyKey, shelf.frequency)
         && WriteNumber (stream, kGainKey, shelf.gain)
         && WriteInteger (stream, kSampleRateKey, shelf.sampleRateWord);
@@ -33,7 +46,7 @@ bool FilterBlockLines::WriteShelf (juce::OutputStream& stream, const char* key, 
 
 bool FilterBlockLines::WriteNotch (juce::OutputStream& stream, int number, float frequency, float gain, float q, int sampleRateWord)
 {
-    return WriteInteger (stream, juce::String (kNotchKey) + ":", number)
+    return WriteNumberLine (stream, kNotchKey, number)
         && WriteNumber (stream, kFrequencyKey, frequency)
         && WriteNumber (stream, kGainKey, gain)
         && WriteNumber (stream, kQKey, q)
@@ -42,13 +55,15 @@ bool FilterBlockLines::WriteNotch (juce::OutputStream& stream, int number, float
 
 bool FilterBlockLines::ReadValues (juce::InputStream& stream, bool notch, Values& values, bool& blockEnded)
 {
-    juce::StringArray lines;
-    if (! ModelBlockFormat::ReadFollowingValues (stream, notch ? kNotchValueLines : kShelfValueLines, lines, blockEnded))
+    double numbers[kNotchValueLines - 1] {};
+    juce::String word;
+    const int numberCount = (notch ? kNotchValueLines : kShelfValueLines) - 1;
+    if (! ModelBlockFormat::ReadFilterValues (stream, numberCount, numbers, word, blockEnded))
         return false;
 
-    values.frequency = (float) ModelBlockFormat::ParseNumber (lines[0]);
-    values.gain = (float) ModelBlockFormat::ParseNumber (lines[1]);
-    values.q = notch ? (float) ModelBlockFormat::ParseNumber (lines[2]) : 0.0f;
-    values.word = lines[notch ? 3 : 2];
+    values.frequency = (float) numbers[0];
+    values.gain = (float) numbers[1];
+    values.q = notch ? (float) numbers[2] : 0.0f;
+    values.word = word;
     return true;
 }

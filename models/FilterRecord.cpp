@@ -10,15 +10,22 @@ namespace
     constexpr float kTwoPiSingle = 6.2831855f;
     constexpr float kPiSingle = 3.1415927f;
 
-    // Power terms below this are treated as this (-300 dB): a zero of the
-    // filter on the unit circle (a low-pass at Nyquist) must not become -inf
-    // or, through rounding to a tiny negative number, NaN.
-    constexpr double kPowerFloor = 1.0e-30;
-
     bool AllFinite (std::initializer_list<double> values)
     {
         return std::all_of (values.begin(), values.end(), [] (double v) { return std::isfinite (v); });
     }
+}
+
+const juce::String& FilterRecord::DeviceScopeText()
+{
+    static const juce::String text (kScopeDevice);
+    return text;
+}
+
+const juce::String& FilterRecord::NotchTypeText()
+{
+    static const juce::String text (kTypeNotch);
+    return text;
 }
 
 void FilterRecord::SetIdentity() noexcept
@@ -133,14 +140,24 @@ void FilterRecord::ComputeCoefficients()
         SetIdentity();
 }
 
-float FilterRecord::GetResponseDb (float frequencyHz) const
+double FilterRecord::SineSquaredHalfAngle (float frequencyHz, double sampleRate) noexcept
 {
-    if (! std::isfinite (sampleRate) || sampleRate <= 0.0 || IsIdentity())
-        return 0.0f;
-
     const float angle = frequencyHz * kPiSingle;
     const double s = std::sin ((double) angle / sampleRate);
-    const double phi = s * s;
+    return s * s;
+}
+
+float FilterRecord::GetResponseDb (float frequencyHz) const
+{
+    return (float) GetResponseDbExact (frequencyHz);
+}
+
+double FilterRecord::GetResponseDbExact (float frequencyHz) const
+{
+    if (! std::isfinite (sampleRate) || sampleRate <= 0.0 || IsIdentity())
+        return 0.0;
+
+    const double phi = SineSquaredHalfAngle (frequencyHz, sampleRate);
 
     const double bSum = b0 + b1 + b2;
     const double aSum = a0 + a1 + a2;
@@ -150,7 +167,7 @@ float FilterRecord::GetResponseDb (float frequencyHz) const
     const double db = 10.0 * std::log10 (std::max (numerator, kPowerFloor))
                     - 10.0 * std::log10 (std::max (denominator, kPowerFloor));
 
-    return std::isfinite (db) ? (float) db : 0.0f;
+    return std::isfinite (db) ? db : 0.0;
 }
 
 FilterRecord FilterRecord::Computed (int index, const char* type, double frequency, double gain, double q, double sampleRate)

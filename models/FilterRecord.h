@@ -39,12 +39,31 @@ public:
     // zero of the filter on the unit circle gives a deep but finite floor.
     float GetResponseDb (float frequencyHz) const;
 
+    // The same before its rounding to single precision.
+    double GetResponseDbExact (float frequencyHz) const;
+
+    // The response's variable: sin^2 of half the angle of the frequency, the
+    // angle formed in single precision as the devices form it.
+    static double SineSquaredHalfAngle (float frequencyHz, double sampleRate) noexcept;
+
+    // Power terms below this are treated as this (-300 dB): a zero of the
+    // filter on the unit circle (a low-pass at Nyquist) must not become -inf
+    // or, through rounding to a tiny negative number, NaN.
+    static constexpr double kPowerFloor = 1.0e-30;
+
     void SetIdentity() noexcept;
     bool IsIdentity() const noexcept { return a0 + a1 + a2 == 0.0; }
 
+private:
+    // The default texts are shared, not made anew for every record: a model
+    // holds dozens of records and a large setup more than a thousand models.
+    static const juce::String& DeviceScopeText();
+    static const juce::String& NotchTypeText();
+
+public:
     int index = 1;
-    juce::String scope { kScopeDevice };
-    juce::String type { kTypeNotch };
+    juce::String scope { DeviceScopeText() };
+    juce::String type { NotchTypeText() };
     double frequency = 10.0;
     double gain = 0.0;
     double q = 1.0;

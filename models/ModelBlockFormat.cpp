@@ -1,6 +1,8 @@
 #include "ModelBlockFormat.h"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -8,81 +10,62 @@
 
 namespace
 {
-    bool IsLeadingSpace (juce::juce_wchar c) noexcept
+    bool IsLeadingSpace (char c) noexcept
     {
         return c == ' ' || (c >= 9 && c <= 13);
-    }
-
-    juce::String TrimLeadingSpace (const juce::String& text)
-    {
-        auto p = text.getCharPointer();
-        while (! p.isEmpty() && IsLeadingSpace (*p))
-            ++p;
-        return juce::String (p);
     }
 
     // The characters of the value's leading decimal number as a plain ASCII
     // string ("-12.5e3"), or empty when the value does not start with one.
     // Only decimal notation counts: "inf", "nan" and hexadecimal are no numbers.
-    std::string LeadingNumberText (const juce::String& text, bool commaIsPoint, bool allowFraction)
+    // The value is read as bytes: every character of a number is ASCII, and
+    // no byte of a longer UTF-8 character is.
+    std::string LeadingNumberText (const char* p, const char* end, bool commaIsPoint, bool allowFraction)
     {
-        auto p = text.getCharPointer();
-        while (! p.isEmpty() && IsLeadingSpace (*p))
+        const auto at = [end] (const char* q) { return q < end ? *q : '\0'; };
+        const auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
+
+        while (p < end && IsLeadingSpace (*p))
             ++p;
 
         std::string out;
-        auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
-
-        if (*p == '+' || *p == '-')
-        {
-            out += (char) *p;
-            ++p;
-        }
+        if (at (p) == '+' || at (p) == '-')
+            out += *p++;
 
         bool haveDigits = false;
-        while (isDigit (*p))
+        while (isDigit (at (p)))
         {
-            out += (char) *p;
-            ++p;
+            out += *p++;
             haveDigits = true;
         }
 
         if (allowFraction)
         {
-            if (*p == '.' || (commaIsPoint && *p == ','))
+            if (at (p) == '.' || (commaIsPoint && at (p) == ','))
             {
-                auto afterPoint = p;
-                ++afterPoint;
-                if (haveDigits || isDigit (*afterPoint))
+                const auto* afterPoint = p + 1;
+                if (haveDigits || isDigit (at (afterPoint)))
                 {
                     out += '.';
                     p = afterPoint;
-                    while (isDigit (*p))
+                    while (isDigit (at (p)))
                     {
-                        out += (char) *p;
-                        ++p;
+                        out += *p++;
                         haveDigits = true;
                     }
                 }
             }
 
-            if (haveDigits && (*p == 'e' || *p == 'E'))
+            if (haveDigits && (at (p) == 'e' || at (p) == 'E'))
             {
-                auto q = p;
-                ++q;
+                const auto* q = p + 1;
                 std::string exponent = "e";
-                if (*q == '+' || *q == '-')
+                if (at (q) == '+' || at (q) == '-')
+                    exponent += *q++;
+                if (isDigit (at (q)))
                 {
-                    exponent += (char) *q;
-                    ++q;
-                }
-                if (isDigit (*q))
-                {
-                    while (isDigit (*q))
-                    {
-                        exponent += (char) *q;
-                        ++q;
-                    }
+                    while (isDigit (at (q)))
+                        exponent += *q++;
                     out += exponent;
                 }
             }
@@ -91,44 +74,9 @@ namespace
         return haveDigits ? out : std::string();
     }
 
-    // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-    // The framework's own check lets overlong forms through, and its strings
-    // are not safe with them.
-    bool IsStrictUtf8 (const std::string& bytes) noexcept
+    double ParseSingle (const char* begin, const char* end, bool commaIsPoint)
     {
-        const auto* p = reinterpret_cast<const uint8_t*> (bytes.data());
-        const auto* end = p + bytes.size();
-        auto continuation = [&] (const uint8_t* q, uint8_t low, uint8_t high) { return q < end && *q >= low && *q <= high; };
-
-        while (p < end)
-        {
-            const uint8_t b = *p;
-            int length = 0;
-            uint8_t secondLow = 0x80, secondHigh = 0xBF;
-
-            if (b < 0x80)           length = 1;
-            else if (b >= 0xC2 && b <= 0xDF) length = 2;
-            else if (b == 0xE0)     { length = 3; secondLow = 0xA0; }
-            else if (b == 0xED)     { length = 3; secondHigh = 0x9F; }
-            else if (b >= 0xE1 && b <= 0xEF) length = 3;
-            else if (b == 0xF0)     { length = 4; secondLow = 0x90; }
-            else if (b == 0xF4)     { length = 4; secondHigh = 0x8F; }
-            else if (b >= 0xF1 && b <= 0xF3) length = 4;
-            else                    return false;
-
-            if (length > 1 && ! continuation (p + 1, secondLow, secondHigh))
-                return false;
-            for (int i = 2; i < length; ++i)
-                if (! continuation (p + i, 0x80, 0xBF))
-                    return false;
-            p += length;
-        }
-        return true;
-    }
-
-    double ParseSingle (const juce::String& text, bool commaIsPoint)
-    {
-        const auto number = LeadingNumberText (text, commaIsPoint, true);
+        const auto number = LeadingNumberText (begin, end, commaIsPoint, true);
         if (number.empty())
             return 0.0;
 
@@ -150,6 +98,106 @@ namespace
         const auto single = (float) (negative ? -value : value);
         return (double) single;
     }
+
+    // "%g" of a value whose shortest exact text has at most six significant
+    // digits, written without the slower rounding of to_chars' precision
+    // form; 0 (nothing written) for any other value.
+    //
+    // Why this is "%g": the shortest digits D that read back as the value v
+    // lie within half a unit of v's last place, 2^-24 of v at most for a
+    // normal single-precision value (2^-53 for a double), while six-digit
+    // texts lie at least 10^-6 of v apart. So D, when it has six digits or
+    // fewer, is the six-digit rounding of v's exact value that "%g" writes,
+    // never a tie; and "%g" drops trailing zeros as D has none.
+    size_t FormatFewDigits (ModelBlockFormat::NumberText& text, double value) noexcept
+    {
+        constexpr int kSignificantDigits = 6;
+        char* out = text.data();
+
+        // Whole numbers below a million: their decimal text.
+        if (value == std::trunc (value) && std::fabs (value) < 1.0e6)
+        {
+            if (value == 0.0)
+            {
+                if (std::signbit (value))
+                    *out++ = '-';
+                *out++ = '0';
+                return (size_t) (out - text.data());
+            }
+            return (size_t) (std::to_chars (out, out + text.size(), (int64_t) value).ptr - out);
+        }
+
+        std::array<char, 40> shortest;
+        std::to_chars_result result;
+        const double magnitude = std::fabs (value);
+        if (magnitude >= (double) std::numeric_limits<float>::min() && magnitude <= (double) std::numeric_limits<float>::max()
+            && (double) (float) value == value)
+            result = std::to_chars (shortest.data(), shortest.data() + shortest.size(), (float) value, std::chars_format::scientific);
+        else if (magnitude >= std::numeric_limits<double>::min())
+            result = std::to_chars (shortest.data(), shortest.data() + shortest.size(), value, std::chars_format::scientific);
+        else
+            return 0;   // subnormal: its last place is too coarse for the argument above
+        if (result.ec != std::errc())
+            return 0;
+
+        // "-d.ddde+XX": sign, digits, decimal exponent.
+        const char* p = shortest.data();
+        const char* end = result.ptr;
+        const bool negative = *p == '-';
+        if (negative)
+            ++p;
+        char digits[20];
+        int digitCount = 0;
+        for (; p < end && *p != 'e'; ++p)
+        {
+            if (*p == '.')
+                continue;
+            if (digitCount == kSignificantDigits)
+                return 0;
+            digits[digitCount++] = *p;
+        }
+        if (p == end)
+            return 0;
+        int exponent = 0;
+        if (std::from_chars (p + (p[1] == '+' ? 2 : 1), end, exponent).ec != std::errc())
+            return 0;
+
+        // "%g" writes the exponent form for exponents below -4 or from the
+        // precision on, and that form is the shortest scientific text itself.
+        if (exponent < -4 || exponent >= kSignificantDigits)
+        {
+            const auto length = (size_t) (end - shortest.data());
+            std::memcpy (text.data(), shortest.data(), length);
+            return length;
+        }
+
+        if (negative)
+            *out++ = '-';
+        if (exponent < 0)
+        {
+            *out++ = '0';
+            *out++ = '.';
+            for (int z = -1; z > exponent; --z)
+                *out++ = '0';
+            for (int i = 0; i < digitCount; ++i)
+                *out++ = digits[i];
+        }
+        else
+        {
+            for (int i = 0; i <= exponent; ++i)
+                *out++ = i < digitCount ? digits[i] : '0';
+            if (digitCount > exponent + 1)
+            {
+                *out++ = '.';
+                for (int i = exponent + 1; i < digitCount; ++i)
+                    *out++ = digits[i];
+            }
+        }
+        return (size_t) (out - text.data());
+    }
+
+    const char* Begin (const juce::String& text) { return text.toRawUTF8(); }
+    const char* End (const juce::String& text) { return text.toRawUTF8() + text.getNumBytesAsUTF8(); }
 }
 
 namespace ModelBlockFormat
@@ -164,23 +212,44 @@ namespace ModelBlockFormat
         return juce::String (key) + ":";
     }
 
-    juce::String FormatNumber (double value)
+    size_t FormatNumberInto (NumberText& text, double value) noexcept
     {
         if (! std::isfinite (value))
-            return "0";
+        {
+            text[0] = '0';
+            return 1;
+        }
+
+        if (const auto length = FormatFewDigits (text, value))
+            return length;
 
         // to_chars with a precision is printf's "%.6g" in the "C" locale,
         // whatever locale the process runs under.
-        char buffer[64];
-        const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::general, 6);
+        const auto result = std::to_chars (text.data(), text.data() + text.size(), value, std::chars_format::general, 6);
         if (result.ec != std::errc())
-            return "0";
-        return juce::String (buffer, (size_t) (result.ptr - buffer));
+        {
+            text[0] = '0';
+            return 1;
+        }
+        return (size_t) (result.ptr - text.data());
+    }
+
+    size_t FormatIntegerInto (NumberText& text, int64_t value) noexcept
+    {
+        const auto result = std::to_chars (text.data(), text.data() + text.size(), value);
+        return (size_t) (result.ptr - text.data());
+    }
+
+    juce::String FormatNumber (double value)
+    {
+        NumberText text;
+        return juce::String (text.data(), FormatNumberInto (text, value));
     }
 
     juce::String FormatInteger (int64_t value)
     {
-        return juce::String (value);
+        NumberText text;
+        return juce::String (text.data(), FormatIntegerInto (text, value));
     }
 
     juce::String FormatBool (bool value)
@@ -190,17 +259,22 @@ namespace ModelBlockFormat
 
     double ParseNumber (const juce::String& text)
     {
-        return ParseSingle (text, true);
+        return ParseSingle (Begin (text), End (text), true);
     }
 
     double ParseNumberWithoutComma (const juce::String& text)
     {
-        return ParseSingle (text, false);
+        return ParseSingle (Begin (text), End (text), false);
+    }
+
+    double ParseNumber (const char* begin, const char* end)
+    {
+        return ParseSingle (begin, end, true);
     }
 
     int64_t ParseInteger64 (const juce::String& text)
     {
-        const auto number = LeadingNumberText (text, false, false);
+        const auto number = LeadingNumberText (Begin (text), End (text), false, false);
         if (number.empty())
             return 0;
 
@@ -226,109 +300,4 @@ namespace ModelBlockFormat
     {
         return text != "0";
     }
-
-    bool ReadLine (juce::InputStream& stream, juce::String& line)
-    {
-        if (stream.isExhausted())
-            return false;
-
-        std::string bytes;
-        char c = 0;
-        while (stream.read (&c, 1) == 1)
-        {
-            if (c == '\n')
-                break;
-
-            if (c == '\r')
-            {
-                const auto afterCr = stream.getPosition();
-                char next = 0;
-                if (stream.read (&next, 1) == 1 && next != '\n')
-                    stream.setPosition (afterCr);
-                break;
-            }
-
-            // A NUL would end the text early; it has no meaning in a line.
-            if (c != 0)
-                bytes += c;
-        }
-
-        if (IsStrictUtf8 (bytes))
-        {
-            line = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
-        }
-        else
-        {
-            juce::String latin1;
-            latin1.preallocateBytes (bytes.size() * 2);
-            for (auto b : bytes)
-                latin1 += juce::String::charToString ((juce::juce_wchar) (uint8_t) b);
-            line = latin1;
-        }
-        return true;
-    }
-
-    void SplitKeyValue (const juce::String& line, juce::String& key, juce::String& value)
-    {
-        const auto text = TrimLeadingSpace (line);
-        const int colon = text.indexOfChar (':');
-        if (colon < 0)
-        {
-            key = kNoKey;
-            value = {};
-            return;
-        }
-        key = text.substring (0, colon).removeCharacters ("\t");
-        value = TrimLeadingSpace (text.substring (colon + 1));
-    }
-
-    void SplitBracketKeyValue (const juce::String& line, juce::String& key, juce::String& value)
-    {
-        const auto text = TrimLeadingSpace (line);
-        const int bracket = text.indexOfChar (']');
-        if (bracket < 0)
-        {
-            key = kNoKey;
-            value = {};
-            return;
-        }
-        key = text.substring (0, bracket + 1).removeCharacters ("\t");
-        value = TrimLeadingSpace (text.substring (bracket + 1));
-    }
-}
-
-bool ModelBlockFormat::WriteKeyValue (juce::OutputStream& stream, const juce::String& key, const juce::String& value)
-{
-    const auto line = key + value + kLineEnd;
-    return stream.write (line.toRawUTF8(), line.getNumBytesAsUTF8());
-}
-
-bool ModelBlockFormat::ReadKeyValue (juce::InputStream& stream, juce::String& key, juce::String& value)
-{
-    juce::String line;
-    if (! ReadLine (stream, line))
-        return false;
-    SplitKeyValue (line, key, value);
-    return true;
-}
-
-bool ModelBlockFormat::ReadFollowingValues (juce::InputStream& stream, int count, juce::StringArray& values, bool& blockEnded)
-{
-    values.clearQuick();
-    blockEnded = false;
-    juce::String key, value;
-    for (int i = 0; i < count; ++i)
-    {
-        if (! ReadKeyValue (stream, key, value))
-            return false;
-        // A block cut short inside a filter must not swallow its end line and
-        // run on into the next member's block.
-        if (key == kDataEndKey)
-        {
-            blockEnded = true;
-            return false;
-        }
-        values.add (value);
-    }
-    return true;
 }

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <cstdint>
 
 // The text format of the models' blocks in setup files and of the optimiser's
@@ -69,6 +70,12 @@ namespace ModelBlockFormat
 
     juce::String FormatInteger (int64_t value);
 
+    // The same texts written into a buffer: the number of characters used
+    // (never more than the buffer holds; no terminating NUL).
+    using NumberText = std::array<char, 32>;
+    size_t FormatNumberInto (NumberText& text, double value) noexcept;
+    size_t FormatIntegerInto (NumberText& text, int64_t value) noexcept;
+
     juce::String FormatBool (bool value);
 
     // ---- reading numbers ------------------------------------------------
@@ -79,6 +86,7 @@ namespace ModelBlockFormat
     // Fractions: a ',' reads as the decimal point; the result carries single
     // precision. "-3,5" -> -3.5, "1e3" -> 1000, "abc" -> 0.
     double ParseNumber (const juce::String& text);
+    double ParseNumber (const char* begin, const char* end);
 
     // Fractions without the comma rule: "1,5" -> 1. Single precision.
     double ParseNumberWithoutComma (const juce::String& text);
@@ -106,14 +114,30 @@ namespace ModelBlockFormat
 
     // One line: key (with its colon) and value, then CR LF.
     bool WriteKeyValue (juce::OutputStream& stream, const juce::String& key, const juce::String& value);
+    bool WriteKeyValue (juce::OutputStream& stream, const char* key, const juce::String& value);
+
+    // One line with a number in the formats above, without a string for it.
+    bool WriteNumberLine (juce::OutputStream& stream, const juce::String& key, double value);
+    bool WriteNumberLine (juce::OutputStream& stream, const char* key, double value);
+    bool WriteIntegerLine (juce::OutputStream& stream, const juce::String& key, int64_t value);
+    bool WriteIntegerLine (juce::OutputStream& stream, const char* key, int64_t value);
 
     // The next line's key (without its colon) and value. False, with key and
     // value untouched, when the stream has nothing left.
     bool ReadKeyValue (juce::InputStream& stream, juce::String& key, juce::String& value);
+
+    // The same for a "[key] value" line.
+    bool ReadBracketKeyValue (juce::InputStream& stream, juce::String& key, juce::String& value);
 
     // Reads the value lines that follow a filter's number line ("Notch:3"
     // then frequency, gain, ...), taken by position whatever their keys.
     // Stops early at "Data_End" (blockEnded is then set) or at the end of the
     // stream; returns true only when all count values were read.
     bool ReadFollowingValues (juce::InputStream& stream, int count, juce::StringArray& values, bool& blockEnded);
+
+    // The same for a filter's value lines without a string per value: the
+    // first numberCount values read as ParseNumber reads them, the one after
+    // them (the sample-rate word) as text. The values mean something only
+    // when the result is true.
+    bool ReadFilterValues (juce::InputStream& stream, int numberCount, double* numbers, juce::String& text, bool& blockEnded);
 }

@@ -100,11 +100,9 @@ namespace ModelFactory
 
     std::unique_ptr<DeviceModel> ReadModelBlock (juce::InputStream& stream, kesKNetEngine* engine)
     {
-        juce::String line, key, value;
-        while (ModelBlockFormat::ReadLine (stream, line))
-        {
-            ModelBlockFormat::SplitKeyValue (line, key, value);
-            if (key == ModelBlockFormat::kGroupEndKey)
+        juce::String key, value;
+        while (ModelBlockFormat::ReadKeyValue (stream, key, value))
+        {            if (key == ModelBlockFormat::kGroupEndKey)
                 return nullptr;
             if (key != ModelBlockFormat::kClassKey)
                 continue;

@@ -45,26 +45,35 @@ TwowayGen2::TwowayGen2 (const TwowayGen2& source, bool copyCalibration)
 
 void TwowayGen2::AddFamilyEditorRecords()
 {
-    auto add = [this] (const char* type, int index, double frequency)
+    // The same rows for every model of the family: made once, as a large
+    // setup makes more than a thousand models.
+    static const std::vector<FilterRecord> familyRows = []
     {
-        FilterRecord r;
-        r.index = index;
-        r.scope = FilterRecord::kScopeDevice;
-        r.type = type;
-        r.frequency = frequency;
-        r.gain = 0.0;
-        r.q = 1.0;
-        r.sampleRate = kSampleRate;
-        r.ComputeCoefficients();
-        editorFilters.push_back (r);
-    };
+        std::vector<FilterRecord> rows;
+        auto add = [&rows] (const char* type, int index, double frequency)
+        {
+            FilterRecord r;
+            r.index = index;
+            r.scope = FilterRecord::kScopeDevice;
+            r.type = type;
+            r.frequency = frequency;
+            r.gain = 0.0;
+            r.q = 1.0;
+            r.sampleRate = kSampleRate;
+            r.ComputeCoefficients();
+            rows.push_back (r);
+        };
 
-    for (int i = 1; i <= kShelfCount; ++i)
-        add ("LPS", i, Gen2Shelves::kDefaultLowHz);
-    for (int i = 1; i <= kShelfCount; ++i)
-        add ("HPS", i, Gen2Shelves::kDefaultHighHz);
-    for (int i = 1; i <= kNotchCount; ++i)
-        add (FilterRecord::kTypeNotch, i, 100.0 * i);
+        for (int i = 1; i <= kShelfCount; ++i)
+            add ("LPS", i, Gen2Shelves::kDefaultLowHz);
+        for (int i = 1; i <= kShelfCount; ++i)
+            add ("HPS", i, Gen2Shelves::kDefaultHighHz);
+        for (int i = 1; i <= kNotchCount; ++i)
+            add (FilterRecord::kTypeNotch, i, 100.0 * i);
+        return rows;
+    }();
+
+    editorFilters.insert (editorFilters.end(), familyRows.begin(), familyRows.end());
 }
 
 // ---- measurement ------------------------------------------------------------------

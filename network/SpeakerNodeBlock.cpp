@@ -44,8 +44,7 @@ namespace
 
     bool WriteLine (juce::OutputStream& stream, const juce::String& key, const juce::String& value)
     {
-        const auto line = key + OneLine (value) + ModelBlockFormat::kLineEnd;
-        return stream.write (line.toRawUTF8(), line.getNumBytesAsUTF8());
+        return ModelBlockFormat::WriteKeyValue (stream, key, OneLine (value));
     }
 
     // The leading integer of a value. A value whose number does not fit the
@@ -97,11 +96,9 @@ bool SpeakerNode::WriteSetupBlock (juce::OutputStream& stream) const
 
 bool SpeakerNode::ReadSetupBlock (juce::InputStream& stream)
 {
-    juce::String line, key, value;
-    while (ModelBlockFormat::ReadLine (stream, line))
+    juce::String key, value;
+    while (ModelBlockFormat::ReadKeyValue (stream, key, value))
     {
-        ModelBlockFormat::SplitKeyValue (line, key, value);
-
         if (key == ModelBlockFormat::kDataEndKey)
         {
             // The picture follows from Model and Type; the pages show it
