@@ -54,8 +54,52 @@ public:
 VirtualMidiController::VirtualMidiController (juce::String n, juce::String id)
     : name (std::move (n)), identifier (std::move (id)) {}
 
+namespace
+{
+class ScriptThread final : public juce::Thread
+{
+public:
+    ScriptThread (VirtualMidiController& c, std::vector<VirtualMidiController::ScriptStep> s)
+        : juce::Thread ("Virtual MIDI controller"), controller (c), steps (std::move (s)) {}
+
+    void run() override
+    {
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        for (const auto& step : steps)
+        {
+            while (! threadShouldExit() && juce::Time::getMillisecondCounterHiRes() - start < step.afterMs)
+                wait (10);
+            if (threadShouldExit())
+                return;
+            if (! controller.SendControlChange (step.channel, step.controllerNumber, step.value))
+                juce::Logger::writeToLog ("Virtual MIDI controller: nobody listens to controller "
+                                          + juce::String (step.controllerNumber));
+        }
+    }
+
+private:
+    VirtualMidiController& controller;
+    std::vector<VirtualMidiController::ScriptStep> steps;
+};
+}
+
+void VirtualMidiController::SetScript (std::vector<ScriptStep> steps)
+{
+    script = std::move (steps);
+}
+
+void VirtualMidiController::StartScript()
+{
+    if (script.empty() || scriptThread != nullptr)
+        return;
+    scriptThread = std::make_unique<ScriptThread> (*this, script);
+    scriptThread->startThread();
+}
+
 VirtualMidiController::~VirtualMidiController()
 {
+    if (scriptThread != nullptr)
+        scriptThread->stopThread (2000);
     // Inputs still open (a test's handler outliving the surface) forget it.
     jassert (openInputs.empty());
 }

@@ -37,6 +37,17 @@ public:
     bool SendControlChange (int channel, int controllerNumber, int value);
     bool SendBytes (const std::vector<uint8_t>& bytes, double timeStampSeconds = -1);
 
+    // ---- a script of moves, for the demo -----------------------------------------------------------
+    struct ScriptStep
+    {
+        double afterMs = 0;   // after the script starts
+        int channel = 1, controllerNumber = 7, value = 0;
+    };
+    void SetScript (std::vector<ScriptStep> steps);
+    // Plays the script on a thread of its own (the MIDI driver's thread);
+    // stops when the surface goes.
+    void StartScript();
+
     // ---- what the surface was sent -----------------------------------------------------------------
     std::vector<std::vector<uint8_t>> GetReceived() const;
     void ClearReceived();
@@ -67,6 +78,8 @@ private:
 
     const juce::String name, identifier;
     std::vector<Device> others;
+    std::vector<ScriptStep> script;
+    std::unique_ptr<juce::Thread> scriptThread;
     mutable std::recursive_mutex lock;
     std::vector<VirtualInput*> openInputs;
     int openOutputs = 0;
