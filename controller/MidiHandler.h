@@ -106,6 +106,9 @@ public:
     // Messages that found the queue full and were dropped.
     int GetDroppedMessageCount() const;
     void SetStartSeconds (double seconds) noexcept { startSeconds = seconds; }
+    // What the settings dialog lists and writes.
+    MidiPorts& GetPorts() noexcept { return ports; }
+    juce::PropertiesFile& GetSettings() noexcept { return settings; }
 
     // ---- the message texts and bytes ----------------------------------------------------------
 

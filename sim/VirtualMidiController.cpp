@@ -10,7 +10,12 @@ public:
 
     ~VirtualInput() override { owner.InputClosed (this); }
 
-    void Start() override { started = true; }
+    void Start() override
+    {
+        started = true;
+        if (isSurface)
+            owner.InputStarted();
+    }
     juce::String GetName() const override { return name; }
     juce::String GetIdentifier() const override { return identifier; }
 
@@ -90,8 +95,18 @@ void VirtualMidiController::SetScript (std::vector<ScriptStep> steps)
 
 void VirtualMidiController::StartScript()
 {
-    if (script.empty() || scriptThread != nullptr)
+    std::lock_guard<std::recursive_mutex> g (lock);
+    scriptArmed = ! script.empty();
+    if (IsInputOpen())
+        InputStarted();
+}
+
+void VirtualMidiController::InputStarted()
+{
+    std::lock_guard<std::recursive_mutex> g (lock);
+    if (! scriptArmed || scriptThread != nullptr)
         return;
+    juce::Logger::writeToLog ("Virtual MIDI controller: playing its script of " + juce::String ((int) script.size()) + " moves");
     scriptThread = std::make_unique<ScriptThread> (*this, script);
     scriptThread->startThread();
 }

@@ -44,8 +44,10 @@ public:
         int channel = 1, controllerNumber = 7, value = 0;
     };
     void SetScript (std::vector<ScriptStep> steps);
-    // Plays the script on a thread of its own (the MIDI driver's thread);
-    // stops when the surface goes.
+    // Arms the script: it plays on a thread of its own (the MIDI driver's
+    // thread) from the moment the program first starts an input on the
+    // surface (the user switched MIDI on and chose it); stops when the
+    // surface goes.
     void StartScript();
 
     // ---- what the surface was sent -----------------------------------------------------------------
@@ -75,11 +77,13 @@ private:
 
     void Received (const uint8_t* data, int size);
     void InputClosed (VirtualInput* input);
+    void InputStarted();
 
     const juce::String name, identifier;
     std::vector<Device> others;
     std::vector<ScriptStep> script;
     std::unique_ptr<juce::Thread> scriptThread;
+    bool scriptArmed = false;
     mutable std::recursive_mutex lock;
     std::vector<VirtualInput*> openInputs;
     int openOutputs = 0;
