@@ -14,6 +14,7 @@
 #include "shell/UserSettings.h"
 #include "ui/main/GuiControllerUi.h"
 #include "ui/main/LevelToast.h"
+#include "ui/main/MidiSettingsComponent.h"
 #include "ui/main/PopUpWindows.h"
 #include "ui/main/ShellLanguage.h"
 #include "ui/main/SystemTrayComponent.h"
@@ -133,6 +134,7 @@ void TQXv4Application::initialise (const juce::String&)
     {
         trayIcon = std::make_unique<SystemTrayComponent> ([this] { ResumeMainWindow(); });
         trayIcon->SetTip (juce::translate (kTrayTip));
+        trayIcon->SetMenu (&settings->Get(), [] { Utils::ShowMidiSettings(); });
     }
     else
     {

@@ -15,8 +15,12 @@
 #include "controller/kesPowerMateUSB.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualMidiController.h"
+#include "ui/main/LevelPanelMenu.h"
 #include "ui/main/LevelToast.h"
 #include "ui/main/MidiSettingsComponent.h"
+#include "ui/main/SystemTrayComponent.h"
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -355,4 +359,55 @@ TEST_F (MidiKnobAndToast, NoToastWhileThisProgramIsInFrontOrSetToNever)
     EXPECT_EQ (InfoPanel::GetOpenCount(), before);
 }
 
+}
+
+namespace
+{
+TEST (LevelPanelMenu, TicksAndWrites)
+{
+    juce::PropertySet settings;
+    auto menu = LevelPanelMenu::Build (settings);
+    std::map<int, std::pair<juce::String, bool>> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().itemID != 0)
+            items[it.getItem().itemID] = { it.getItem().text, it.getItem().isTicked };
+    ASSERT_EQ (items.size(), 14u);
+    EXPECT_EQ (items[4], std::make_pair (juce::String ("Never"), true)) << "missing delay: never";
+    EXPECT_EQ (items[8].first, "For 5sec.");
+    EXPECT_EQ (items[10], std::make_pair (juce::String ("Left Top"), true));
+    EXPECT_EQ (items[13].first, "Center Top.");
+    EXPECT_EQ (items[18], std::make_pair (juce::String ("Right Bottom"), false));
+
+    EXPECT_TRUE (LevelPanelMenu::Perform (6, settings));
+    EXPECT_TRUE (LevelPanelMenu::Perform (15, settings));
+    EXPECT_FALSE (LevelPanelMenu::Perform (9, settings));
+    EXPECT_EQ (settings.getIntValue ("toastPanelDelay_s"), 3);
+    EXPECT_EQ (settings.getIntValue ("toastPanelLocation"), 5);
+    menu = LevelPanelMenu::Build (settings);
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().itemID == 6 || it.getItem().itemID == 15)
+            EXPECT_TRUE (it.getItem().isTicked) << it.getItem().itemID;
+}
+
+TEST (TrayMenu, ShowLevelPanelAndMidiSettings)
+{
+    juce::PropertySet settings;
+    int shown = 0, midi = 0;
+    SystemTrayComponent tray ([&shown] { ++shown; });
+    tray.SetMenu (&settings, [&midi] { ++midi; });
+
+    juce::StringArray texts;
+    auto menu = tray.BuildMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        texts.add (it.getItem().text);
+    EXPECT_EQ (texts.joinIntoString ("|"), "Show TQX4|Level Panel|MIDI Settings");
+
+    EXPECT_TRUE (tray.PerformMenuItem (SystemTrayComponent::kShowItem));
+    EXPECT_TRUE (tray.PerformMenuItem (SystemTrayComponent::kMidiSettingsItem));
+    EXPECT_TRUE (tray.PerformMenuItem (LevelPanelMenu::kFirstPositionItem + 8));
+    EXPECT_FALSE (tray.PerformMenuItem (99));
+    EXPECT_EQ (shown, 1);
+    EXPECT_EQ (midi, 1);
+    EXPECT_EQ (settings.getIntValue ("toastPanelLocation"), 8);
+}
 }
