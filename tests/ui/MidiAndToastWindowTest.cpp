@@ -411,3 +411,47 @@ TEST (TrayMenu, ShowLevelPanelAndMidiSettings)
     EXPECT_EQ (settings.getIntValue ("toastPanelLocation"), 8);
 }
 }
+
+namespace
+{
+TEST_F (MidiKnobAndToast, ToastContent)
+{
+    auto& group = *sim.Setup().GetActiveGroup();
+    group.SetReferenceLevelActive (true);
+    group.SetLoudness (-23, 73, -20.0f);
+    sim->StoreVolume (-30.0f);
+    {
+        InfoPanel panel (*sim, 0, true);
+        EXPECT_EQ (panel.GetLevelCaption(), "Level (dB SPL)");
+        EXPECT_EQ (panel.GetLevel(), "63.0") << "-30 - (-20) + 73";
+        EXPECT_EQ (panel.GetGroupName(), group.GetName());
+        EXPECT_FALSE (panel.IsLevelInMutedColour());
+        EXPECT_TRUE (panel.GetMicrophoneLevel().endsWith (".0"));
+    }
+
+    group.SetLoudness (-23, 73, -120.0f);
+    sim->SetMute (true, false);
+    {
+        InfoPanel panel (*sim, 0, false);
+        EXPECT_EQ (panel.GetLevelCaption(), "Level (dBFS)") << "a calibrated level of -120 or lower falls back";
+        EXPECT_EQ (panel.GetLevel(), "-30.0");
+        EXPECT_TRUE (panel.IsLevelInMutedColour());
+    }
+
+    Speaker (kSerials[0]).silent = true;
+    sim.TicksThroughDiscovery();
+    {
+        InfoPanel panel (*sim, 0, true);
+        EXPECT_EQ (panel.GetStatus(), "Status: LS Offline");
+    }
+
+    sim.network.faults.unplugged = true;
+    sim.adapter.microphone.present = false;
+    sim.Ticks (3);
+    {
+        InfoPanel panel (*sim, 0, true);
+        EXPECT_EQ (panel.GetStatus(), "Status: Adapter Offline");
+        EXPECT_EQ (panel.GetMicrophoneLevel(), "-");
+    }
+}
+}
