@@ -455,3 +455,43 @@ TEST_F (MidiKnobAndToast, ToastContent)
     }
 }
 }
+
+namespace
+{
+TEST_F (MidiKnobAndToast, DialogWritesOnlyWhatTheUserChanges)
+{
+    settings->setValue ("midiInputDevice", "gone-1");
+    settings->setValue ("muteMessageId", 30.0);
+    juce::StringPairArray before = settings->getAllProperties();
+    {
+        MidiSettingsComponent page (*handler);
+        Pump();
+        EXPECT_EQ (page.GetDeviceBox().getText(), "") << "a stored device that is not there shows nothing";
+        EXPECT_EQ (page.GetMessageIdSlider().getValue(), 7.0);
+
+        page.GetFunctionBox().setSelectedId (2, juce::sendNotificationSync);   // Mute
+        Pump();
+        EXPECT_EQ (page.GetMessageIdSlider().getValue(), 30.0);
+        page.GetFunctionBox().setSelectedId (6, juce::sendNotificationSync);   // Activate Group 1
+        Pump();
+        EXPECT_EQ (page.GetMessageIdSlider().getValue(), 18.0) << "its default";
+        EXPECT_EQ (settings->getAllProperties(), before) << "looking writes nothing";
+
+        page.GetFunctionBox().setSelectedId (2, juce::sendNotificationSync);
+        page.GetMessageIdSlider().setValue (20.0, juce::sendNotificationSync);
+        EXPECT_EQ (settings->getValue ("muteMessageId"), "20.0");
+        page.GetChannelSlider().setValue (16.0, juce::sendNotificationSync);
+        EXPECT_EQ (settings->getValue ("midiChannel"), "16");
+        Pump();
+        EXPECT_EQ (handler->GetChannel(), 16) << "the handler follows the file";
+    }
+
+    NoMidiPorts none;
+    MidiHandler bare (*sim, *settings, none);
+    MidiSettingsComponent page (bare);
+    Pump();
+    EXPECT_EQ (page.GetDeviceBox().getNumItems(), 0);
+    EXPECT_EQ (page.GetDeviceBox().getTextWhenNoChoicesAvailable(), "(no choices)");
+    EXPECT_EQ (settings->getValue ("midiInputDevice"), "gone-1");
+}
+}
