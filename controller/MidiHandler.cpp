@@ -25,9 +25,9 @@ MidiHandler::MidiHandler (MainController& c, juce::PropertiesFile& s, MidiPorts&
 MidiHandler::~MidiHandler()
 {
     settings.removeChangeListener (this);
-    cancelPendingUpdate();
     // The input goes first: its driver thread may still be calling in.
     midiInput.reset();
+    cancelPendingUpdate();
     midiOutput.reset();
 }
 
