@@ -1,10 +1,14 @@
 #include "HidBackend.h"
 
+#include "JuceMidiPorts.h"
+
 #include "controller/SafeFileWriter.h"
+#include "controller/kesPowerMateUSB.h"
 #include "network/HidApi.h"
 #include "shell/UserSettings.h"
 #include "sim/SimulatedKNetNetwork.h"
 #include "sim/SimulatedScenario.h"
+#include "sim/VirtualMidiController.h"
 
 HidBackend::HidBackend() = default;
 
@@ -13,6 +17,21 @@ HidBackend::~HidBackend()
     // The backend talks to the network: it goes first.
     hid.reset();
     network.reset();
+    midiPorts.reset();
+}
+
+SystemSetup::KnobFactory HidBackend::GetKnobFactory() const
+{
+    if (network == nullptr)
+        return {};
+    auto* simulated = network.get();
+    return [simulated] { return std::unique_ptr<UsbVolumeKnob> (std::make_unique<kesPowerMateUSB> (simulated->CreateHidApi())); };
+}
+
+void HidBackend::StartMidiScript()
+{
+    if (virtualMidi != nullptr)
+        virtualMidi->StartScript();
 }
 
 std::unique_ptr<HidBackend> HidBackend::FromEnvironment()
@@ -23,6 +42,7 @@ std::unique_ptr<HidBackend> HidBackend::FromEnvironment()
 std::unique_ptr<HidBackend> HidBackend::ForScenario (const juce::String& scenarioPath)
 {
     std::unique_ptr<HidBackend> backend (new HidBackend());
+    backend->midiPorts = CreateSystemMidiPorts();
     if (scenarioPath.trim().isEmpty())
     {
         backend->description = "USB devices through the system's hidapi";
@@ -42,6 +62,26 @@ std::unique_ptr<HidBackend> HidBackend::ForScenario (const juce::String& scenari
     {
         backend->description = "Simulated KNet network from " + file.getFullPathName();
         backend->scenarioSetup = SimulatedScenario::NamedSetupFile (file);
+
+        juce::String midiError;
+        if (auto surface = SimulatedScenario::LoadMidiController (file, midiError))
+        {
+            backend->virtualMidi = surface.get();
+            // What the program sends back shows in the log: the faders and lamps of the surface.
+            surface->onReceived = [] (const std::vector<uint8_t>& bytes)
+            {
+                juce::String text;
+                for (auto b : bytes)
+                    text << juce::String::toHexString ((int) b).paddedLeft ('0', 2) << " ";
+                juce::Logger::writeToLog ("Virtual MIDI controller received: " + text.trimEnd());
+            };
+            backend->description << "; MIDI: " << surface->GetInputDevices().front().name;
+            backend->midiPorts = std::move (surface);
+        }
+        else if (midiError.isNotEmpty())
+        {
+            backend->error = midiError;
+        }
     }
     backend->hid = backend->network->CreateHidApi();
     return backend;

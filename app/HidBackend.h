@@ -1,11 +1,15 @@
 #pragma once
 
+#include "controller/SystemSetup.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
 
 class HidApi;
+class MidiPorts;
 class SimulatedKNetNetwork;
+class VirtualMidiController;
 
 // What the program's USB side talks to. With the environment variable
 // TQX4_SCENARIO naming a scenario file it is a simulated KNet network of
@@ -29,6 +33,17 @@ public:
     // simulated network stays here and must outlive the controller.
     std::unique_ptr<HidApi> TakeHidApi();
 
+    // For MainController::Options::knobFactory: on a simulated network the
+    // PowerMate is looked for on the same simulated USB bus; empty (the
+    // system's) otherwise.
+    SystemSetup::KnobFactory GetKnobFactory() const;
+
+    // The MIDI devices: the scenario's virtual MIDI controller when it
+    // declares one (its script starts with StartMidiScript), else the
+    // system's. Lives as long as the backend.
+    MidiPorts& GetMidiPorts() noexcept { return *midiPorts; }
+    void StartMidiScript();
+
     bool IsSimulated() const noexcept { return network != nullptr; }
     // What went wrong with the scenario file; empty when nothing did.
     const juce::String& GetError() const noexcept { return error; }
@@ -50,6 +65,8 @@ private:
     HidBackend();
 
     std::unique_ptr<SimulatedKNetNetwork> network;
+    std::unique_ptr<MidiPorts> midiPorts;
+    VirtualMidiController* virtualMidi = nullptr;
     std::unique_ptr<HidApi> hid;
     juce::String error, description;
     juce::File scenarioSetup;

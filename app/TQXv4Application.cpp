@@ -8,10 +8,13 @@
 #include "ui/main/XDesktop.h"
 
 #include "controller/MainController.h"
+#include "controller/MidiHandler.h"
 #include "controller/LoginState.h"
 #include "resources/EmbeddedData.h"
 #include "shell/UserSettings.h"
 #include "ui/main/GuiControllerUi.h"
+#include "ui/main/LevelToast.h"
+#include "ui/main/MidiSettingsComponent.h"
 #include "ui/main/PopUpWindows.h"
 #include "ui/main/ShellLanguage.h"
 #include "ui/main/SystemTrayComponent.h"
@@ -56,6 +59,7 @@ TQXv4Application::~TQXv4Application()
 {
     stopTimer();
     mainWindow.reset();
+    toasts.reset();
     trayIcon.reset();
 }
 
@@ -104,12 +108,14 @@ void TQXv4Application::initialise (const juce::String&)
     options.hid = hidBackend->TakeHidApi();
     options.settings = &settings->Get();
     options.startupCloudCalls = true;
+    options.knobFactory = hidBackend->GetKnobFactory();
     controller = std::make_unique<MainController> (std::move (options));
     mainController = controller.get();
     controllerUi = std::make_unique<GuiControllerUi>();
     controller->SetUi (controllerUi.get());
-    // MIDI remote control plugs in here (MainController::SetRemoteFeedback)
-    // once it exists; until then no feedback is sent.
+    midi = std::make_unique<MidiHandler> (*controller, settings->Get(), hidBackend->GetMidiPorts());
+    midiHandler = midi.get();
+    controller->SetRemoteFeedback (midi.get());
 
     controller->Initialise (kVersion);
     loudspeakerLog = std::make_unique<LoudspeakerCountLog> (*controller);
@@ -128,17 +134,24 @@ void TQXv4Application::initialise (const juce::String&)
     {
         trayIcon = std::make_unique<SystemTrayComponent> ([this] { ResumeMainWindow(); });
         trayIcon->SetTip (juce::translate (kTrayTip));
+        trayIcon->SetMenu (&settings->Get(), [] { Utils::ShowMidiSettings(); });
     }
     else
     {
         Log ("No system tray on this desktop: no tray icon");
     }
 
+    // Toasts also where the desktop has no tray.
+    toasts = std::make_unique<LevelToastNotifier> (*controller, settings->Get());
+
     startTimer (kSplashTimerMs);
 
     commands = std::make_unique<juce::ApplicationCommandManager>();
     commandManager = commands.get();
     RegisterCommands();
+
+    midi->SendAllFeedback();
+    hidBackend->StartMidiScript();
 
     if (hidBackend->GetError().isNotEmpty())
         controllerUi->ShowMessage ("Error", juce::translate ("The simulated network could not be loaded. TQX4 runs without devices.")
@@ -220,9 +233,15 @@ void TQXv4Application::shutdown()
     Utils::CloseAllWindows();
 
     mainWindow.reset();
+    toasts.reset();
     trayIcon.reset();
     if (splashScreen != nullptr)
         delete splashScreen.getComponent();
+
+    if (controller != nullptr)
+        controller->SetRemoteFeedback (nullptr);
+    midiHandler = nullptr;
+    midi.reset();
 
     settings.reset();
 
@@ -262,7 +281,8 @@ void TQXv4Application::resumed()
 {
     if (mainWindow != nullptr)
         mainWindow->repaint();
-    // MIDI feedback goes out here once MIDI remote control exists.
+    if (midi != nullptr)
+        midi->SendAllFeedback();
 }
 
 void TQXv4Application::getAllCommands (juce::Array<juce::CommandID>& ids)

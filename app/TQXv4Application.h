@@ -8,8 +8,10 @@
 
 class GuiControllerUi;
 class HidBackend;
+class LevelToastNotifier;
 class LoudspeakerCountLog;
 class MainController;
+class MidiHandler;
 class QuitOnSignal;
 class SingleInstance;
 class SystemTrayComponent;
@@ -82,11 +84,13 @@ private:
     std::unique_ptr<HidBackend> hidBackend;
     std::unique_ptr<GuiControllerUi> controllerUi;
     std::unique_ptr<MainController> controller;
+    std::unique_ptr<MidiHandler> midi;
     std::unique_ptr<LoudspeakerCountLog> loudspeakerLog;
     std::unique_ptr<juce::ApplicationCommandManager> commands;
     std::unique_ptr<QuitOnSignal> quitOnSignal;
 
     std::unique_ptr<SystemTrayComponent> trayIcon;
+    std::unique_ptr<LevelToastNotifier> toasts;
     juce::String title;
     std::unique_ptr<MainWindow> mainWindow;
 

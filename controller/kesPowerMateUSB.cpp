@@ -24,6 +24,7 @@ void kesPowerMateUSB::Open()
     CloseLocked();
     if (hid == nullptr || hid->Init() != 0)
         return;
+    libraryInitialised = true;
 
     // The knob is looked for among all devices, as some systems list it only
     // without its ids filtered.
@@ -49,10 +50,13 @@ void kesPowerMateUSB::Close()
 
 void kesPowerMateUSB::CloseLocked()
 {
-    if (device == nullptr)
-        return;
-    hid->Close (device);
-    hid->Exit();
+    if (device != nullptr)
+        hid->Close (device);
+    // Released only as often as it was initialised: the library counts its
+    // users, and the adapter's link is one of them.
+    if (libraryInitialised)
+        hid->Exit();
+    libraryInitialised = false;
     device = nullptr;
     connected = false;
 }
@@ -86,7 +90,11 @@ void kesPowerMateUSB::Drain()
     std::array<uint8_t, kReportLength> report {};
     int buttonDownReports = 0;
     int got = 0;
-    while ((got = hid->ReadTimeout (device, report.data(), report.size(), kReadTimeoutMs)) > 0)
+    // A bounded number per period: a knob that never stops reporting must
+    // not hold the message thread. What is left waits for the next period.
+    for (int reports = 0; reports < kMaxReportsPerDrain
+                          && (got = hid->ReadTimeout (device, report.data(), report.size(), kReadTimeoutMs)) > 0;
+         ++reports)
     {
         if (report[0] == kButtonDown)
             ++buttonDownReports;
@@ -98,8 +106,11 @@ void kesPowerMateUSB::Drain()
     if (got < 0)
         connected = false;
 
-    if (buttonDownReports > 0)
-        pressed = true;
+    // A button held through a whole period is a long press, reported alone:
+    // reported as a press as well, the press's mute toggle would win and the
+    // long press never act.
     if (buttonDownReports > kLongPressReports)
         longPressed = true;
+    else if (buttonDownReports > 0)
+        pressed = true;
 }

@@ -12,7 +12,7 @@
 // The Griffin PowerMate read through hidapi. Its input reports are drained
 // every 200 ms into pending events: one rotation step per report (whatever
 // the value's size, only its sign counts), a press for button-down reports,
-// and a long press as well when more than five button-down reports came in
+// or a long press instead when more than five button-down reports came in
 // one period. A read error ends the connection until the knob is opened anew.
 class kesPowerMateUSB final : public UsbVolumeKnob,
                               private juce::Timer
@@ -25,6 +25,7 @@ public:
     static constexpr int kDrainPeriodMs = 200;
     static constexpr int kLongPressReports = 5;     // more than this many in one period
     static constexpr uint8_t kButtonDown = 1;
+    static constexpr int kMaxReportsPerDrain = 256;
 
     // drainOnTimer: false leaves the draining to the caller (tests).
     explicit kesPowerMateUSB (std::unique_ptr<HidApi> hid, bool drainOnTimer = true);
@@ -46,6 +47,7 @@ private:
     mutable std::mutex knobMutex;
     HidApi::Device* device = nullptr;
     bool connected = false;
+    bool libraryInitialised = false;
     int rotation = 0;
     bool pressed = false;
     bool longPressed = false;

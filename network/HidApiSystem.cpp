@@ -6,11 +6,37 @@ namespace
 {
     hid_device* ToNative (HidApi::Device* device) { return reinterpret_cast<hid_device*> (device); }
 
+    HidLibraryUsers& LibraryUsers()
+    {
+        static HidLibraryUsers users;
+        return users;
+    }
+
     class SystemHidApi final : public HidApi
     {
     public:
-        int Init() override { return hid_init(); }
-        int Exit() override { return hid_exit(); }
+        ~SystemHidApi() override
+        {
+            while (initialised > 0)
+                Exit();
+        }
+
+        int Init() override
+        {
+            const int result = LibraryUsers().Acquire ([] { return hid_init(); });
+            if (result == 0)
+                ++initialised;
+            return result;
+        }
+
+        // Only as often as this user initialised it.
+        int Exit() override
+        {
+            if (initialised == 0)
+                return 0;
+            --initialised;
+            return LibraryUsers().Release ([] { return hid_exit(); });
+        }
 
         std::vector<DeviceInfo> Enumerate (uint16_t vendorId, uint16_t productId) override
         {
@@ -47,6 +73,9 @@ namespace
         }
 
         void Close (Device* device) override { hid_close (ToNative (device)); }
+
+    private:
+        int initialised = 0;
     };
 }
 

@@ -16,14 +16,35 @@ namespace
     public:
         explicit SimHidApi (SimulatedKNetNetwork& n) : network (n) {}
 
-        int Init() override { return network.HidInit(); }
-        int Exit() override { return network.HidExit(); }
+        ~SimHidApi() override
+        {
+            while (initialised > 0)
+                Exit();
+        }
+
+        int Init() override
+        {
+            const int result = network.GetLibraryUsers().Acquire ([this] { return network.HidInit(); });
+            if (result == 0)
+                ++initialised;
+            return result;
+        }
+
+        int Exit() override
+        {
+            if (initialised == 0)
+                return 0;
+            --initialised;
+            return network.GetLibraryUsers().Release ([this] { return network.HidExit(); });
+        }
 
         std::vector<DeviceInfo> Enumerate (uint16_t, uint16_t) override
         {
             std::vector<DeviceInfo> result;
             // Something else on the USB bus, as on any real computer.
             result.push_back ({ "/dev/hidraw-sim-keyboard", 0x046D, 0xC31C, L"KB0001" });
+            if (auto* knob = network.GetPowerMate(); knob != nullptr && knob->IsAttached())
+                result.push_back ({ VirtualPowerMate::kPath, VirtualPowerMate::kVendorId, VirtualPowerMate::kProductId, L"" });
             int n = 0;
             for (const auto& path : network.HidAdapterPaths())
                 result.push_back ({ path, UsbAdapterLink::kAdapterVendorId, UsbAdapterLink::kAdapterProductId,
@@ -33,16 +54,45 @@ namespace
 
         Device* OpenPath (const std::string& path) override
         {
+            if (path == VirtualPowerMate::kPath)
+            {
+                auto* knob = network.GetPowerMate();
+                return knob != nullptr && knob->Open() ? reinterpret_cast<Device*> (knob) : nullptr;
+            }
             return network.HidOpen (path) ? reinterpret_cast<Device*> (this) : nullptr;
         }
 
         int SetNonblocking (Device*, int) override { return 0; }
-        int Write (Device*, const uint8_t* data, size_t length) override { return network.HidWrite (data, length); }
-        int ReadTimeout (Device*, uint8_t* data, size_t length, int ms) override { return network.HidRead (data, length, ms); }
-        void Close (Device*) override { network.HidClose(); }
+
+        int Write (Device* device, const uint8_t* data, size_t length) override
+        {
+            return IsKnob (device) ? -1 : network.HidWrite (data, length);
+        }
+
+        int ReadTimeout (Device* device, uint8_t* data, size_t length, int ms) override
+        {
+            if (IsKnob (device))
+                return network.GetPowerMate()->Read (data, length);
+            return network.HidRead (data, length, ms);
+        }
+
+        void Close (Device* device) override
+        {
+            if (IsKnob (device))
+                network.GetPowerMate()->Close();
+            else
+                network.HidClose();
+        }
 
     private:
+        bool IsKnob (Device* device) const
+        {
+            auto* knob = network.GetPowerMate();
+            return knob != nullptr && reinterpret_cast<Device*> (knob) == device;
+        }
+
         SimulatedKNetNetwork& network;
+        int initialised = 0;
     };
 
     bool NeedsEscape (uint8_t b) { return b == KNetFrame::kEndFlag || b == KNetFrame::kEscape; }
@@ -171,13 +221,38 @@ std::vector<SimulatedKNetNetwork::Bytes> SimulatedKNetNetwork::CutIntoReports (c
     return reports;
 }
 
+VirtualPowerMate& SimulatedKNetNetwork::AddPowerMate()
+{
+    std::lock_guard<std::recursive_mutex> g (lock);
+    if (powerMate == nullptr)
+        powerMate = std::make_unique<VirtualPowerMate>();
+    return *powerMate;
+}
+
+int SimulatedKNetNetwork::GetLibraryTeardownCount() const
+{
+    std::lock_guard<std::recursive_mutex> g (lock);
+    return libraryTeardowns;
+}
+
 int SimulatedKNetNetwork::HidInit()
 {
-    return faults.initFails ? -1 : 0;
+    std::lock_guard<std::recursive_mutex> g (lock);
+    if (faults.initFails)
+        return -1;
+    libraryDown = false;
+    return 0;
 }
 
 int SimulatedKNetNetwork::HidExit()
 {
+    std::lock_guard<std::recursive_mutex> g (lock);
+    // As hidapi does: every handle of the process is gone.
+    ++libraryTeardowns;
+    libraryDown = true;
+    openHandles = 0;
+    if (powerMate != nullptr)
+        powerMate->LibraryTornDown();
     return 0;
 }
 
@@ -196,7 +271,7 @@ bool SimulatedKNetNetwork::HidOpen (const std::string& path)
 {
     std::lock_guard<std::recursive_mutex> g (lock);
     ++openCount;
-    if (faults.openReturnsNoHandle || faults.unplugged || path.empty())
+    if (faults.openReturnsNoHandle || faults.unplugged || path.empty() || libraryDown)
         return false;
     ++openHandles;
     inputQueue.clear();
@@ -214,7 +289,7 @@ void SimulatedKNetNetwork::HidClose()
 int SimulatedKNetNetwork::HidWrite (const uint8_t* data, size_t length)
 {
     std::lock_guard<std::recursive_mutex> g (lock);
-    if (faults.unplugged)
+    if (faults.unplugged || libraryDown)
         return -1;
 
     Bytes report (data, data + length);
@@ -328,7 +403,7 @@ void SimulatedKNetNetwork::QueueReply (uint8_t source, KNetReplyFrame reply, dou
 int SimulatedKNetNetwork::HidRead (uint8_t* data, size_t length, int timeoutMs)
 {
     std::unique_lock<std::recursive_mutex> g (lock);
-    if (faults.unplugged)
+    if (faults.unplugged || libraryDown)
         return -1;
 
     const double now = clock.NowMs();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "../network/Clock.h"
+#include "../network/HidApi.h"
 #include "VirtualDevice.h"
+#include "VirtualPowerMate.h"
 
 #include <cstdint>
 #include <deque>
@@ -11,7 +13,7 @@
 #include <string>
 #include <vector>
 
-class HidApi;
+
 
 // The device side of the USB wire and the KNet bus behind it: reassembles the
 // 65-byte output reports into frames, checks and un-escapes them, lets the
@@ -62,6 +64,15 @@ public:
     // The hidapi backend that talks to this network. The network must outlive it.
     std::unique_ptr<HidApi> CreateHidApi();
 
+    // A PowerMate knob on the same USB bus as the adapter; null until added.
+    VirtualPowerMate& AddPowerMate();
+    VirtualPowerMate* GetPowerMate() const noexcept { return powerMate.get(); }
+
+    // The HID library as the backends share it: initialised for its first
+    // user, torn down (every handle closed) when the last one leaves.
+    HidLibraryUsers& GetLibraryUsers() noexcept { return libraryUsers; }
+    int GetLibraryTeardownCount() const;
+
     // What the bus received: whole frames as they came off the wire (still
     // escaped, CRC and end flag included), and the decoded requests.
     struct LoggedRequest
@@ -89,6 +100,7 @@ public:
 
     // Internal to the HID backend.
     int HidInit();
+    // hid_exit: closes every handle of the process.
     int HidExit();
     std::vector<std::string> HidAdapterPaths() const;
     bool HidOpen (const std::string& path);
@@ -117,6 +129,10 @@ private:
     std::deque<LoggedRequest> requestLog;
     std::deque<Bytes> outputReportLog;
     int badCrcCount = 0;
+    std::unique_ptr<VirtualPowerMate> powerMate;
+    HidLibraryUsers libraryUsers;
+    int libraryTeardowns = 0;
+    bool libraryDown = false;
     int openCount = 0;
     int openHandles = 0;
 };

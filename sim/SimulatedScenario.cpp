@@ -2,6 +2,7 @@
 
 #include "SimulatedKNetNetwork.h"
 #include "VirtualGen1Monitor.h"
+#include "VirtualMidiController.h"
 #include "VirtualQJSubwoofer.h"
 #include "VirtualSubwooferGen1.h"
 #include "VirtualSubwooferGen2.h"
@@ -126,6 +127,39 @@ namespace
     };
 
     constexpr int kMaxEventCount = 1000;
+
+    // The "knob" object: a PowerMate beside the adapter, with what it does
+    // before the program first reads it.
+    struct KnobSettings
+    {
+        bool given = false;
+        bool present = true;
+        std::vector<std::pair<std::string, int>> events;   // turnRight, turnLeft, press, hold; count
+    };
+
+    KnobSettings ReadKnob (Reader knob, juce::String& error)
+    {
+        KnobSettings k;
+        k.given = knob.IsObject();
+        k.present = knob.Flag ("present", true);
+        if (! knob.Has ("events"))
+            return k;
+        const auto list = knob.Get ("events");
+        if (! list.isArray())
+        {
+            knob.Fail (knob.Where ("events") + " must be a list");
+            return k;
+        }
+        for (int i = 0; i < list.size() && error.isEmpty(); ++i)
+        {
+            Reader entry (list[i], knob.Where ("events") + "[" + juce::String (i) + "]", error);
+            const auto name = entry.Text ("event", {}, true);
+            if (error.isEmpty() && name != "turnRight" && name != "turnLeft" && name != "press" && name != "hold")
+                entry.Fail (entry.Where ("event") + " must be turnRight, turnLeft, press or hold");
+            k.events.push_back ({ name, entry.Whole ("count", 1, 1, kMaxEventCount) });
+        }
+        return k;
+    }
 
     struct FirmwareSettings
     {
@@ -404,6 +438,7 @@ juce::String SimulatedScenario::LoadFromText (const juce::String& json, Simulate
         top.Fail ("setupFile must be the name of a setup file");
 
     const auto adapter = ReadAdapter (top.Child ("adapter"));
+    const auto knob = ReadKnob (top.Child ("knob"), error);
     auto linkReader = top.Child ("link");
     const double latencyMs = linkReader.Number ("latencyMs", network.linkLatencyMs, 0.0, 1000.0);
 
@@ -448,6 +483,19 @@ juce::String SimulatedScenario::LoadFromText (const juce::String& json, Simulate
     }
     network.linkLatencyMs = latencyMs;
 
+    if (knob.given)
+    {
+        auto& powerMate = network.AddPowerMate();
+        powerMate.SetAttached (knob.present);
+        for (const auto& [name, count] : knob.events)
+        {
+            if (name == "turnRight" || name == "turnLeft")
+                powerMate.Turn (name == "turnRight" ? count : -count);
+            for (int i = 0; i < count && (name == "press" || name == "hold"); ++i)
+                name == "press" ? powerMate.Press() : powerMate.Hold();
+        }
+    }
+
     for (const auto& e : entries)
     {
         for (int n = 0; n < e.count; ++n)
@@ -469,6 +517,49 @@ juce::String SimulatedScenario::LoadFromText (const juce::String& json, Simulate
         }
     }
     return {};
+}
+
+std::unique_ptr<VirtualMidiController> SimulatedScenario::LoadMidiController (const juce::File& file, juce::String& error)
+{
+    juce::var root;
+    if (! file.existsAsFile() || juce::JSON::parse (file.loadFileAsString(), root).failed() || root.getDynamicObject() == nullptr)
+        return nullptr;
+
+    Reader top (root, {}, error);
+    if (! top.Has ("midiController"))
+        return nullptr;
+    auto midi = top.Child ("midiController");
+    const auto name = midi.Text ("name", VirtualMidiController::kDefaultName);
+    const auto identifier = midi.Text ("identifier", "virtual-midi-1");
+    auto faults = midi.Child ("faults");
+    VirtualMidiController::Faults f;
+    f.inputOpenFails = faults.Flag ("inputOpenFails", false);
+    f.outputOpenFails = faults.Flag ("outputOpenFails", false);
+
+    std::vector<VirtualMidiController::ScriptStep> script;
+    if (midi.Has ("script") && ! midi.Get ("script").isArray())
+        midi.Fail (midi.Where ("script") + " must be a list");
+    const auto list = midi.Get ("script");
+    for (int i = 0; list.isArray() && i < list.size() && error.isEmpty() && i < kMaxEventCount; ++i)
+    {
+        Reader step (list[i], midi.Where ("script") + "[" + juce::String (i) + "]", error);
+        VirtualMidiController::ScriptStep s;
+        s.afterMs = step.Number ("afterMs", 0.0, 0.0, 3600000.0);
+        s.channel = step.Whole ("channel", 1, 1, 16);
+        s.controllerNumber = step.Whole ("controller", 7, 0, 127);
+        s.value = step.Whole ("value", 0, 0, 127);
+        script.push_back (s);
+    }
+    if (error.isNotEmpty())
+    {
+        error = file.getFileName() + ": " + error;
+        return nullptr;
+    }
+
+    auto controller = std::make_unique<VirtualMidiController> (juce::String (name), juce::String (identifier));
+    controller->faults = f;
+    controller->SetScript (std::move (script));
+    return controller;
 }
 
 juce::File SimulatedScenario::NamedSetupFile (const juce::File& scenarioFile)

@@ -8,6 +8,7 @@
 #include <memory>
 
 class SimulatedKNetNetwork;
+class VirtualMidiController;
 
 // Reads a scenario file (JSON, described in sim/scenarios/README.md) that
 // says which adapter and which loudspeakers make up a simulated network.
@@ -37,6 +38,11 @@ public:
     // with the file; the network is then left as it was.
     static juce::String Load (const juce::File& file, SimulatedKNetNetwork& network, const LoudspeakerFactory& factory = {});
     static juce::String LoadFromText (const juce::String& json, SimulatedKNetNetwork& network, const LoudspeakerFactory& factory = {});
+
+    // The MIDI control surface the scenario declares ("midiController"),
+    // with its script; null when it declares none, or with error set when
+    // the declaration is wrong.
+    static std::unique_ptr<VirtualMidiController> LoadMidiController (const juce::File& file, juce::String& error);
 
     // The setup file a scenario names for its network ("setupFile", relative
     // to the scenario's folder); a file that does not exist when it names

@@ -114,10 +114,35 @@ INSTANTIATE_TEST_SUITE_P (Reports, PowerMateDrain, ::testing::Values (
     DrainCase { "negative is one step left", { Report (0, 0xFB) }, -1, false, false },
     DrainCase { "button and rotation is a press", { Report (1, 0x01) }, 0, true, false },
     DrainCase { "one button report", { Report (1, 0) }, 0, true, false },
-    DrainCase { "six button reports", std::vector<std::vector<uint8_t>> (6, Report (1, 0)), 0, true, true },
+    // A held button is a long press alone, so that the press's mute toggle does not swallow it.
+    DrainCase { "six button reports", std::vector<std::vector<uint8_t>> (6, Report (1, 0)), 0, false, true },
     DrainCase { "five are no long press", std::vector<std::vector<uint8_t>> (5, Report (1, 0)), 0, true, false },
     DrainCase { "nothing", {}, 0, false, false }),
     [] (const auto& info) { return juce::String (info.param.what).replace (" ", "_").toStdString(); });
+
+TEST_F (PowerMate, AFloodIsReadABoundedAmountPerPeriod)
+{
+    knob.Open();
+    const int reports = kesPowerMateUSB::kMaxReportsPerDrain + 44;
+    for (int i = 0; i < reports; ++i)
+        hid.reports.push_back (Report (0, 1));
+
+    knob.Drain();
+    EXPECT_EQ (Poll().rotation, kesPowerMateUSB::kMaxReportsPerDrain);
+    EXPECT_EQ (hid.reports.size(), 44u) << "the rest waits for the next period";
+    knob.Drain();
+    EXPECT_EQ (Poll().rotation, 44);
+}
+
+TEST_F (PowerMate, TheLibraryIsReleasedAsOftenAsItWasInitialised)
+{
+    hid.attached = false;
+    knob.Open();
+    knob.Close();
+    EXPECT_EQ (hid.exits, 1) << "initialised without a knob found";
+    knob.Close();
+    EXPECT_EQ (hid.exits, 1);
+}
 
 TEST_F (PowerMate, PollClearsTheEvents)
 {

@@ -62,3 +62,19 @@ bool HasSystemTray()
     return hasTray;
 }
 }
+
+namespace XDesktop
+{
+bool HasFocusedWindow()
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus (display, &focus, &revert);
+    XCloseDisplay (display);
+    // PointerRoot: the keyboard follows the pointer, whatever window is under it.
+    return focus != None;
+}
+}

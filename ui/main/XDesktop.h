@@ -23,4 +23,8 @@ bool IsShown (void* nativeWindowHandle);
 // True when a system tray (a tray manager owning the screen's tray
 // selection) is running, so a tray icon has somewhere to go.
 bool HasSystemTray();
+
+// True when some window (or the pointer's, with focus following the
+// pointer) takes the keyboard: there is a window in front.
+bool HasFocusedWindow();
 }
