@@ -5,6 +5,7 @@
 #include "ShellLanguage.h"
 
 #include "controller/MainController.h"
+#include "ui/layout/CreateLayoutComponent.h"
 #include "resources/EmbeddedData.h"
 #include "shell/UserSettings.h"
 
@@ -21,6 +22,10 @@ MainComponent::Pages MainComponent::PlaceholderPages (MainController& controller
     {
         return std::make_unique<PlaceholderPage> (kLayoutWizardPageId, "Layout editor", &controller);
     };
+    p.layoutEditor = [&controller]
+    {
+        return std::make_unique<PlaceholderPage> ("CreateLayout", "Layout editor", &controller);
+    };
     return p;
 }
 
@@ -28,6 +33,8 @@ MainComponent::Pages MainComponent::ProgramPages (MainController& controller)
 {
     auto p = PlaceholderPages (controller);
     p.mainPage = [&controller] { return std::make_unique<MonitorControllerComponent> (controller); };
+    p.layoutWizard = [&controller] { return std::make_unique<CreateLayoutComponent> (controller, false); };
+    p.layoutEditor = [&controller] { return std::make_unique<CreateLayoutComponent> (controller, true); };
     return p;
 }
 
@@ -105,7 +112,24 @@ void MainComponent::SetContent (std::unique_ptr<juce::Component> page)
 void MainComponent::ShowMainView()
 {
     menuBar->setModel (this);
+    // The main view shows the setup as its file has it: what a page changed
+    // and did not write is dropped. The page goes first: it may show nodes
+    // of the setup about to be replaced.
+    SetContent (std::make_unique<juce::Component>());
+    controller.LoadLastUsedSetup();
     SetContent (controller.IsSetupLoaded() ? pages.mainPage() : pages.layoutWizard());
+}
+
+void MainComponent::ShowMainPage()
+{
+    menuBar->setModel (this);
+    SetContent (pages.mainPage());
+}
+
+void MainComponent::ShowLayoutEditor()
+{
+    if (pages.layoutEditor != nullptr)
+        SetContent (pages.layoutEditor());
 }
 
 bool MainComponent::IsShowingMainPage() const

@@ -40,12 +40,12 @@ public:
     {
         std::function<std::unique_ptr<juce::Component>()> mainPage;       // component id kMainPageId
         std::function<std::unique_ptr<juce::Component>()> layoutWizard;   // component id kLayoutWizardPageId
+        std::function<std::unique_ptr<juce::Component>()> layoutEditor;   // the layout editor of an existing setup
     };
 
     // Stand-ins for the two pages until they exist; they say so.
     static Pages PlaceholderPages (MainController& controller);
-    // The program's pages: the main control page, and the layout wizard's
-    // stand-in until the layout editor exists.
+    // The program's pages: the main control page and the layout editor.
     static Pages ProgramPages (MainController& controller);
 
     // What the main window's close button does on the page shown.
@@ -65,6 +65,11 @@ public:
     // Reopens the last setup and shows the main control page, or the layout
     // editor in wizard mode when no setup is loaded.
     void ShowMainView();
+    // Shows a new main control page for the setup as it is in memory (after
+    // a page has written it).
+    void ShowMainPage();
+    // Setup > Edit Layout: the layout editor for the open setup.
+    void ShowLayoutEditor();
     // The logo drawn for the theme in the settings.
     void UpdateLogoColour();
 
