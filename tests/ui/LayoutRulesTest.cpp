@@ -15,7 +15,7 @@ TEST (LayoutRules, GridSquareIsTheLargestCentredSquareBesideTheSideColumns)
     const Case cases[] = {
         { 600, 400, { 150, 70, 300, 300 } },    // a = 300, b = 360
         { 900, 560, { 190, 40, 520, 520 } },    // a = 600, b = 520
-        { 900, 1000, { 150, 370, 600, 600 } },  // a tall page: centred vertically
+        { 900, 1000, { 150, 220, 600, 600 } },  // a tall page: centred vertically
         { 350, 400, { 150, 195, 50, 50 } },     // a = 50
         { 300, 400, { 150, 220, 0, 0 } },       // the right column takes everything left: a = 0
         { 200, 100, { 150, 70, 0, 0 } },
