@@ -43,6 +43,9 @@ std::unique_ptr<HidBackend> HidBackend::ForScenario (const juce::String& scenari
         backend->description = "Simulated KNet network from " + file.getFullPathName();
         backend->scenarioSetup = SimulatedScenario::NamedSetupFile (file);
     }
+    const auto journal = juce::SystemStats::getEnvironmentVariable (kJournalVariable, {}).trim();
+    if (journal.isNotEmpty())
+        backend->network->SetJournal (juce::File::getCurrentWorkingDirectory().getChildFile (journal));
     backend->hid = backend->network->CreateHidApi();
     return backend;
 }
