@@ -14,6 +14,7 @@
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualLoudspeaker.h"
 #include "ui/layout/CreateLayoutComponent.h"
+#include "ui/layout/LayoutRules.h"
 #include "ui/main/GuiControllerUi.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/MonitorControllerComponent.h"
@@ -317,8 +318,15 @@ TEST_F (LayoutEditorWindow, ConfirmWithNothingPlacedSaysHowAndStays)
 
 // Left (2000101) has died and is replaced by a new K203A; in Edit Layout the
 // user drops the new one on Left's place, then changes their mind.
-TEST_F (LayoutEditorWindow, AnExchangeInEditLayoutIsUndoneByCancelWithTheCalibrationKept)
+class LayoutEditorExchange : public LayoutEditorWindow,
+                             public ::testing::WithParamInterface<bool>
 {
+};
+
+// Left back by Cancel (true) or by the window's close button, which shows the main view (false).
+TEST_P (LayoutEditorExchange, AnExchangeInEditLayoutIsUndoneWithTheCalibrationKept)
+{
+    const bool byCancel = GetParam();
     Start (true);
     const auto setupFile = juce::File (sim->GetCurrentSetupPath());
     const auto fileBefore = setupFile.loadFileAsString();
@@ -364,7 +372,10 @@ TEST_F (LayoutEditorWindow, AnExchangeInEditLayoutIsUndoneByCancelWithTheCalibra
     EXPECT_TRUE (result.loadFileAsString().contains ("\"uid\": \"2000199\"") || result.loadFileAsString().contains ("\"uid\":\"2000199\""))
         << result.loadFileAsString();
 
-    Click (page->GetCancelButton());
+    if (byCancel)
+        Click (page->GetCancelButton());
+    else
+        main->ShowMainView();
     for (int i = 0; i < 20 && dynamic_cast<MonitorControllerComponent*> (main->GetContent()) == nullptr; ++i)
         Pump();
     ASSERT_NE (dynamic_cast<MonitorControllerComponent*> (main->GetContent()), nullptr);
@@ -379,6 +390,8 @@ TEST_F (LayoutEditorWindow, AnExchangeInEditLayoutIsUndoneByCancelWithTheCalibra
     EXPECT_TRUE (resultText.contains ("2000101")) << resultText;
     EXPECT_FALSE (resultText.contains ("2000199")) << resultText;
 }
+
+INSTANTIATE_TEST_SUITE_P (CancelOrClose, LayoutEditorExchange, ::testing::Bool());
 
 TEST_F (LayoutEditorWindow, EditLayoutConfirmWritesTheSetupAndAFailedWriteKeepsThePage)
 {
@@ -420,6 +433,112 @@ TEST_F (LayoutEditorWindow, EditLayoutConfirmWritesTheSetupAndAFailedWriteKeepsT
     const auto block = NodeBlock (setupFile.loadFileAsString(), kRight);
     EXPECT_EQ (block.at ("XPos"), "1");
     EXPECT_EQ (block.at ("YPos"), "2");
+}
+
+}
+
+namespace
+{
+
+TEST_F (LayoutEditorWindow, ResetLayoutAsksFirstThenSendsEveryLoudspeakerToTheUnplacedCell)
+{
+    Start (true);
+    main->ShowLayoutEditor();
+    Pump();
+    auto* page = Page();
+    ASSERT_NE (page, nullptr);
+    // One loudspeaker marked Not Used beforehand.
+    Node (kCentre)->SetLayoutPosition (3, -10, -10, 0, false);
+    page->Refresh();
+    EXPECT_EQ (page->GetUnplacedCounter().getText(), "0");
+    EXPECT_EQ (page->GetNotUsedCounter().getText(), "1");
+    EXPECT_EQ (page->GetNotUsedCell().GetNode(), Node (kCentre));
+
+    {
+        BoxAnswerer no ("Notification", "No");
+        Click (page->GetResetButton());
+        for (int i = 0; i < 100 && ! no.pressed; ++i)
+            Pump (10);
+        EXPECT_TRUE (no.pressed);
+        EXPECT_EQ (no.message, "Placements of all devices will be cleared and moved to the 'Unplaced' cell, are you sure you want to proceed?");
+    }
+    Pump();
+    EXPECT_EQ (Node (kLeft)->GetRing(), 2) << "No changes nothing";
+
+    BoxAnswerer yes ("Notification", "Yes");
+    Click (page->GetResetButton());
+    for (int i = 0; i < 100 && ! yes.pressed; ++i)
+        Pump (10);
+    ASSERT_TRUE (yes.pressed);
+    Pump (100);
+    for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+    {
+        EXPECT_EQ (Node (serial)->GetRing(), -1) << serial;
+        EXPECT_EQ (Node (serial)->GetImageState(), "notplaced") << serial;
+    }
+    EXPECT_EQ (page->GetUnplacedCounter().getText(), "4");
+    EXPECT_EQ (page->GetNotUsedCounter().getText(), "0");
+    int shown = 0;
+    page->GetGrid()->ForEachCell ([&] (HexTestComponent& cell) { shown += cell.GetNode() != nullptr ? 1 : 0; });
+    EXPECT_EQ (shown, 0) << "the grid is empty";
+}
+
+TEST_F (LayoutEditorWindow, ATemplateChangeRebuildsTheGridAndKeepsEveryPlacement)
+{
+    Start (true);
+    main->ShowLayoutEditor();
+    Pump();
+    auto* page = Page();
+    ASSERT_NE (page, nullptr);
+    EXPECT_EQ (page->GetTemplateCombo().getText(), "Stereo") << "grid size 3 without a stored template";
+
+    page->GetTemplateCombo().setSelectedId (LayoutRules::TemplateItems().indexOf ("5.1") + 1, juce::sendNotificationSync);
+    Pump();
+    ASSERT_EQ (page->GetGrid()->GetRingCount(), 3);
+    EXPECT_EQ (sim.Setup().GetLayoutTemplate(), "5.1");
+    EXPECT_EQ (page->GetGrid()->GetCell (1, 0)->getName(), "Center");
+    EXPECT_EQ (page->GetGrid()->GetCell (2, 11)->getName(), "Sub");
+
+    page->GetTemplateCombo().setSelectedId (LayoutRules::TemplateItems().indexOf ("Huge") + 1, juce::sendNotificationSync);
+    Pump();
+    ASSERT_EQ (page->GetGrid()->GetRingCount(), 6);
+    EXPECT_EQ (sim.Setup().GetGridSize(), 6);
+    EXPECT_EQ (page->GetGrid()->GetCell (2, 11)->GetNode(), Node (kLeft)) << "the placement is kept";
+    EXPECT_EQ (page->GetUnplacedCounter().getText(), "0");
+    Screenshot ("layout-edit-huge");
+}
+
+TEST_F (LayoutEditorWindow, WizardConfirmWithSomeLoudspeakersLeftUnplacedAsks)
+{
+    Start (false);
+    auto* page = Page();
+    ASSERT_NE (page, nullptr);
+    auto* node = page->GetUnplacedCell().GetNode();
+    ASSERT_NE (node, nullptr);
+    auto* cell = page->GetGrid()->GetCell (1, 5);
+    DragTo (CentreOf (page->GetUnplacedCell()), CentreOf (*cell));
+    Release (CentreOf (*cell));
+    ASSERT_EQ (page->GetUnplacedCounter().getText(), "3");
+
+    {
+        BoxAnswerer no ("Notification", "No");
+        Click (page->GetConfirmButton());
+        for (int i = 0; i < 100 && ! no.pressed; ++i)
+            Pump (10);
+        EXPECT_TRUE (no.pressed);
+        EXPECT_EQ (no.message, "There are unplaced devices, are you sure you want to proceed?");
+    }
+    Pump();
+    EXPECT_EQ (Page(), page) << "No stays";
+    EXPECT_TRUE (sim->GetCurrentSetupPath().isEmpty());
+
+    BoxAnswerer yes ("Notification", "Yes");
+    Click (page->GetConfirmButton());
+    for (int i = 0; i < 100 && dynamic_cast<MonitorControllerComponent*> (main->GetContent()) == nullptr; ++i)
+        Pump (10);
+    EXPECT_TRUE (yes.pressed);
+    EXPECT_NE (dynamic_cast<MonitorControllerComponent*> (main->GetContent()), nullptr);
+    EXPECT_TRUE (juce::File (sim->GetCurrentSetupPath()).existsAsFile());
 }
 
 }

@@ -453,17 +453,24 @@ void CreateLayoutComponent::ResetLayout()
     controller.stateBroadcaster.sendChangeMessage();
 }
 
+void CreateLayoutComponent::DropUnwrittenChanges()
+{
+    for (auto it = exchanges.rbegin(); it != exchanges.rend(); ++it)
+        if (! controller.ReturnCloudResult (it->serialA, it->serialB))
+            juce::Logger::writeToLog ("\tThe calibration result of " + it->serialB + " could not be given back to "
+                                      + it->serialA);
+    exchanges.clear();
+}
+
 void CreateLayoutComponent::CancelLayout()
 {
-    // The file still names the loudspeakers as they were: calibration results
-    // that an exchange gave to the new loudspeaker go back to the old one.
-    for (auto it = exchanges.rbegin(); it != exchanges.rend(); ++it)
-        controller.ReturnCloudResult (it->serialA, it->serialB);
-    exchanges.clear();
-
+    // Back to the main view, which reads the setup again from its file and
+    // drops what this page changed (DropUnwrittenChanges).
     auto* main = findParentComponentOfClass<MainComponent>();
     if (main == nullptr)
         main = mainComponent;
     if (main != nullptr)
         main->ShowMainView();
+    else
+        DropUnwrittenChanges();
 }

@@ -59,6 +59,11 @@ public:
 
     bool IsEditMode() const noexcept { return editMode; }
 
+    // Edit Layout is left without Confirm and the setup will be read again
+    // from its file (the main window does so): calibration results that an exchange made here gave to the
+    // new loudspeaker go back to the one the file names.
+    void DropUnwrittenChanges();
+
     // ---- what the page shows (tests look at it as a user would) ----------------------------
     CustomHexLayoutComponent* GetGrid() const noexcept;
     HexTestComponent& GetUnplacedCell() noexcept { return unplacedCell; }

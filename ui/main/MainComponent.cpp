@@ -112,11 +112,14 @@ void MainComponent::SetContent (std::unique_ptr<juce::Component> page)
 void MainComponent::ShowMainView()
 {
     menuBar->setModel (this);
-    // The main view shows the setup as its file has it: what a page changed
-    // and did not write is dropped. The page goes first: it may show nodes
-    // of the setup about to be replaced.
-    SetContent (std::make_unique<juce::Component>());
-    controller.LoadLastUsedSetup();
+    // Leaving Edit Layout without Confirm: the setup as its file has it. The
+    // page goes first, as it shows nodes of the setup about to be replaced.
+    if (auto* layout = dynamic_cast<CreateLayoutComponent*> (content.get()); layout != nullptr && layout->IsEditMode())
+    {
+        layout->DropUnwrittenChanges();
+        SetContent (std::make_unique<juce::Component>());
+        controller.LoadLastUsedSetup();
+    }
     SetContent (controller.IsSetupLoaded() ? pages.mainPage() : pages.layoutWizard());
 }
 

@@ -63,7 +63,8 @@ public:
     // Shows a new page; the page shown so far is deleted.
     void SetContent (std::unique_ptr<juce::Component> page);
     // Reopens the last setup and shows the main control page, or the layout
-    // editor in wizard mode when no setup is loaded.
+    // editor in wizard mode when no setup is loaded. Leaving Edit Layout this
+    // way drops its changes: the setup is read again from its file.
     void ShowMainView();
     // Shows a new main control page for the setup as it is in memory (after
     // a page has written it).
