@@ -542,3 +542,49 @@ TEST_F (LayoutEditorWindow, WizardConfirmWithSomeLoudspeakersLeftUnplacedAsks)
 }
 
 }
+
+namespace
+{
+
+// Barcodes repeat (QJ channels, unread barcodes, exchanged loudspeakers): the
+// loudspeaker that lands is the one the drag began with.
+TEST_F (LayoutEditorWindow, TheDroppedLoudspeakerIsTheOneDraggedEvenWhenBarcodesRepeat)
+{
+    Start (true);
+    auto* left = Node (kLeft);
+    auto* right = Node (kRight);
+    ASSERT_NE (left, nullptr);
+    ASSERT_NE (right, nullptr);
+    right->SetBarcode (left->GetBarcode());
+
+    main->ShowLayoutEditor();
+    Pump();
+    auto* page = Page();
+    ASSERT_NE (page, nullptr);
+    auto* from = page->GetGrid()->GetCell (right->GetRing(), right->GetIndex());
+    auto* to = page->GetGrid()->GetCell (1, 3);
+    ASSERT_NE (from, nullptr);
+    ASSERT_NE (to, nullptr);
+    ASSERT_EQ (to->GetNode(), nullptr);
+    const int leftRing = left->GetRing(), leftIndex = left->GetIndex();
+
+    DragTo (CentreOf (*from), CentreOf (*to));
+    Release (CentreOf (*to));
+
+    EXPECT_EQ (right->GetRing(), 1);
+    EXPECT_EQ (right->GetIndex(), 3);
+    EXPECT_EQ (left->GetRing(), leftRing) << "the other loudspeaker with that barcode stays";
+    EXPECT_EQ (left->GetIndex(), leftIndex);
+    EXPECT_EQ (to->GetNode(), right);
+    EXPECT_EQ (from->GetNode(), nullptr);
+
+    // Put back onto its own cell: it stays, nothing else moves.
+    DragTo (CentreOf (*to), CentreOf (*to) + juce::Point<float> (3.0f, 3.0f));
+    Release (CentreOf (*to) + juce::Point<float> (3.0f, 3.0f));
+    EXPECT_EQ (right->GetRing(), 1);
+    EXPECT_EQ (right->GetIndex(), 3);
+    EXPECT_EQ (right->GetImageState(), "layout");
+    EXPECT_EQ (to->GetNode(), right);
+}
+
+}
