@@ -588,3 +588,37 @@ TEST_F (LayoutEditorWindow, TheDroppedLoudspeakerIsTheOneDraggedEvenWhenBarcodes
 }
 
 }
+
+namespace
+{
+
+// In the wizard a loudspeaker dropped on an occupied cell takes its place and
+// the one standing there goes where the dropped one came from.
+TEST_F (LayoutEditorWindow, WizardSwapsTheLoudspeakersOfAnOccupiedCell)
+{
+    Start (false);
+    auto* page = Page();
+    ASSERT_NE (page, nullptr);
+    auto* left = page->GetGrid()->GetCell (1, 5);
+    auto* first = page->GetUnplacedCell().GetNode();
+    DragTo (CentreOf (page->GetUnplacedCell()), CentreOf (*left));
+    Release (CentreOf (*left));
+    ASSERT_EQ (left->GetNode(), first);
+
+    auto* second = page->GetUnplacedCell().GetNode();
+    ASSERT_NE (second, nullptr);
+    ASSERT_NE (second, first);
+    DragTo (CentreOf (page->GetUnplacedCell()), CentreOf (*left));
+    Release (CentreOf (*left));
+
+    EXPECT_EQ (left->GetNode(), second);
+    EXPECT_EQ (second->GetRing(), 1);
+    EXPECT_EQ (second->GetIndex(), 5);
+    EXPECT_EQ (second->GetName(), "Left");
+    EXPECT_EQ (first->GetRing(), -1) << "the one standing there went to the UnPlaced cell";
+    EXPECT_EQ (first->GetIndex(), -1);
+    EXPECT_EQ (first->GetImageState(), "notplaced");
+    EXPECT_EQ (page->GetUnplacedCounter().getText(), "3");
+}
+
+}
