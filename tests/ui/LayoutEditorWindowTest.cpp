@@ -247,7 +247,9 @@ TEST_F (LayoutEditorWindow, ANewSetupIsPlacedByDraggingEachLoudspeakerAndConfirm
         EXPECT_EQ (node->GetLayer(), 0);
         EXPECT_EQ (node->GetImageState(), "layout");
         if (target.name != nullptr)
+        {
             EXPECT_EQ (node->GetName(), target.name);
+        }
         EXPECT_EQ (cell->GetNode(), node);
         EXPECT_EQ (Speaker (serial).GetLastSignalMode()[1], kPlacedFlags) << "back to its normal output";
         EXPECT_EQ (Speaker (serial).GetMasterGainWord(), kesKNetEngine::MasterGainWord (familyLevel))
@@ -275,7 +277,9 @@ TEST_F (LayoutEditorWindow, ANewSetupIsPlacedByDraggingEachLoudspeakerAndConfirm
         EXPECT_EQ (block.count ("XPos") ? block.at ("XPos") : "-", juce::String (target.ring)) << serial;
         EXPECT_EQ (block.count ("YPos") ? block.at ("YPos") : "-", juce::String (target.index)) << serial;
         if (target.name != nullptr)
+        {
             EXPECT_EQ (block.count ("Name") ? block.at ("Name") : "-", target.name) << serial;
+        }
     }
 }
 
