@@ -83,6 +83,9 @@ std::unique_ptr<HidBackend> HidBackend::ForScenario (const juce::String& scenari
             backend->error = midiError;
         }
     }
+    const auto journal = juce::SystemStats::getEnvironmentVariable (kJournalVariable, {}).trim();
+    if (journal.isNotEmpty())
+        backend->network->SetJournal (juce::File::getCurrentWorkingDirectory().getChildFile (journal));
     backend->hid = backend->network->CreateHidApi();
     return backend;
 }

@@ -22,6 +22,9 @@ class HidBackend
 {
 public:
     static constexpr const char* kScenarioVariable = "TQX4_SCENARIO";
+    // A file the simulated network writes every request to (its journal),
+    // for a test that watches the program from outside; unset, none.
+    static constexpr const char* kJournalVariable = "TQX4_SIM_JOURNAL";
 
     ~HidBackend();
 

@@ -223,6 +223,13 @@ public:
     // sa's recordings are copied to sb's names.
     bool RetargetCloudResult (const juce::String& resultFile, const juce::String& folder,
                               const juce::String& sa, const juce::String& sb);
+    // An exchange of serials sa (the place) and sb (the loudspeaker dropped
+    // on it) that will not be kept (the setup is read again from its file,
+    // which still knows sa): every group's cloud result that the exchange
+    // gave to sb goes back to sa, so the calibration stays with the
+    // loudspeaker the file names. False when a result file could not be
+    // rewritten (that file is then as it was).
+    bool ReturnCloudResult (const juce::String& sa, const juce::String& sb);
 
     // ---- storing the settings in the loudspeakers (MainControllerStore.cpp) ----------------
 

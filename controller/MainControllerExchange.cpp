@@ -56,6 +56,28 @@ bool MainController::ExchangeNodes (SpeakerNode& a, SpeakerNode& b)
     return ok;
 }
 
+bool MainController::ReturnCloudResult (const juce::String& sa, const juce::String& sb)
+{
+    juce::StringArray groupNames;
+    {
+        std::lock_guard<std::mutex> g (deviceListMutex);
+        if (setup == nullptr)
+            return false;
+        for (int n = 1; n <= setup->GetGroupCount(); ++n)
+            groupNames.add (setup->GetGroupName (n));
+    }
+
+    bool ok = true;
+    for (auto& name : groupNames)
+    {
+        const auto folder = GroupFolderFor (name);
+        const auto resultFile = Join (folder, kCloudResultFile);
+        if (folder.isNotEmpty() && juce::File (resultFile).existsAsFile())
+            ok = RetargetCloudResult (resultFile, folder, sb, sa) && ok;
+    }
+    return ok;
+}
+
 void MainController::CopyNodeFiles (const juce::String& folder, const juce::String& sa, const juce::String& sb)
 {
     if (sa == sb)

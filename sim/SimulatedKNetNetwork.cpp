@@ -1,4 +1,5 @@
 #include "SimulatedKNetNetwork.h"
+#include "VirtualLoudspeaker.h"
 
 #include "../network/HidApi.h"
 #include "../network/KNetFrame.h"
@@ -350,11 +351,38 @@ void SimulatedKNetNetwork::OnFrame (const Bytes& wireFrame)
     requestLog.push_back ({ wireFrame, request, clock.NowMs() });
     if (requestLog.size() > kMaxLogEntries)
         requestLog.pop_front();
+    if (journal != juce::File())
+        WriteToJournal (request);
 
     Deliver (request);
 
     if (faults.unplugAfterFrames > 0 && --faults.unplugAfterFrames == 0)
         faults.unplugged = true;
+}
+
+void SimulatedKNetNetwork::SetJournal (const juce::File& file)
+{
+    std::lock_guard<std::recursive_mutex> g (lock);
+    journal = file;
+}
+
+void SimulatedKNetNetwork::WriteToJournal (const KNetRequestFrame& request)
+{
+    juce::String target = "address " + juce::String (request.address);
+    if (request.address == 0xFF)
+        target = "broadcast";
+    else if (request.address == 1)
+        target = "adapter";
+    else
+        for (auto& device : devices)
+            if (auto* speaker = dynamic_cast<VirtualLoudspeaker*> (device.get());
+                speaker != nullptr && speaker->GetBusAddress() == request.address)
+                target = juce::String (speaker->GetSerial());
+
+    juce::String line = target + " " + juce::String::toHexString (request.command).paddedLeft ('0', 2);
+    for (auto b : request.payload)
+        line << " " << juce::String::toHexString (b).paddedLeft ('0', 2);
+    journal.appendText (line + "\n", false, false, nullptr);
 }
 
 void SimulatedKNetNetwork::Deliver (const KNetRequestFrame& request)

@@ -5,6 +5,8 @@
 #include "VirtualDevice.h"
 #include "VirtualPowerMate.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -82,6 +84,12 @@ public:
         double timeMs = 0;
     };
     std::vector<LoggedRequest> GetRequestLog() const;
+    // Appends every request from now on to the file, one line each, as it
+    // reaches the bus: whom it is for ("broadcast", "adapter", the serial of
+    // the loudspeaker at that address, or "address <n>"), the command and the
+    // payload in hexadecimal ("2000101 05 00 1c ..."). A program run on a
+    // scenario can so be watched from outside. An empty file stops it.
+    void SetJournal (const juce::File& file);
     std::vector<Bytes> GetOutputReportLog() const;
     void ClearLogs();
     int GetBadCrcCount() const;
@@ -119,6 +127,7 @@ private:
 
     void OnFrame (const Bytes& wireFrame);
     void Deliver (const KNetRequestFrame& request);
+    void WriteToJournal (const KNetRequestFrame& request);
     void QueueReply (uint8_t source, KNetReplyFrame reply, double readableAtMs);
 
     Clock& clock;
@@ -127,6 +136,7 @@ private:
     std::deque<PendingReport> inputQueue;
     Bytes frameInProgress;
     std::deque<LoggedRequest> requestLog;
+    juce::File journal;
     std::deque<Bytes> outputReportLog;
     int badCrcCount = 0;
     std::unique_ptr<VirtualPowerMate> powerMate;

@@ -115,6 +115,9 @@ public:
     // The barcode text the device reports.
     std::string GetBarcode() const;
 
+    // The payload of the last signal-mode request [a 05 ...]; empty until one.
+    const std::vector<uint8_t>& GetLastSignalMode() const noexcept { return lastSignalMode; }
+
     // Indicator bytes of every [a 2B bits] request, oldest first.
     const std::vector<uint8_t>& GetIndicatorRequests() const noexcept { return indicatorRequests; }
     void ClearIndicatorRequests() noexcept { indicatorRequests.clear(); }

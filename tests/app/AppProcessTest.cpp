@@ -163,10 +163,27 @@ TEST_F (Tqx4, FirstStartOnTheDemoNetworkThenFileExit)
     EXPECT_EQ (settings.at ("Window_Y"), juce::String (shownBounds.getY()));
     EXPECT_EQ (settings.count ("LoginID"), 0u);
 
-    // A new profile on the demo opens the demo's setup, copied into the user's folder.
+    // A new profile on the demo network starts with a new setup in the layout
+    // wizard: no setup is copied for it and none is remembered.
+    const auto demoSetup = profile.home.folder.getChildFile ("Documents/Kestrov/TQX4/Setup Files/demo.kjv");
+    EXPECT_FALSE (profile.LogContains ("Opening the scenario's setup"));
+    EXPECT_FALSE (demoSetup.existsAsFile());
+    EXPECT_EQ (settings.count ("lastUsedSetup") == 0 ? juce::String() : settings.at ("lastUsedSetup"), "");
+}
+
+TEST_F (Tqx4, TheDemoWithItsSetupOpensThatSetup)
+{
+    auto app = Launch (juce::String (TQX_SCENARIO_DIR) + "/demo-placed.json");
+    ASSERT_NE (WaitForMainWindow (*app).id, 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 4"); }, 20000));
+    app->Signal (SIGTERM);
+    ExpectCleanShutdown (*app);
+
+    // A new profile on that network opens the demo's setup, copied into the user's folder.
     const auto demoSetup = profile.home.folder.getChildFile ("Documents/Kestrov/TQX4/Setup Files/demo.kjv");
     EXPECT_TRUE (profile.LogContains ("Opening the scenario's setup " + demoSetup.getFullPathName()));
     EXPECT_TRUE (demoSetup.existsAsFile());
+    const auto settings = profile.Settings();
     ASSERT_EQ (settings.count ("lastUsedSetup"), 1u);
     EXPECT_EQ (settings.at ("lastUsedSetup"), demoSetup.getFullPathName());
 }
@@ -304,7 +321,7 @@ bool DragFromTo (juce::Point<int> from, juce::Point<int> to)
 
 TEST_F (Tqx4, TheWindowStaysLargeEnoughForEveryControlOfTheMainPage)
 {
-    auto app = Launch();
+    auto app = Launch (juce::String (TQX_SCENARIO_DIR) + "/demo-placed.json");
     const auto window = WaitForMainWindow (*app);
     ASSERT_NE (window.id, 0u);
     ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 4"); }, 20000));
@@ -338,7 +355,7 @@ enum class WayOut { fileExit, closeButton, stopSignal };
 juce::File WriteRoomWithANewLoudspeaker (const juce::File& folder, double knobDb)
 {
     const juce::File scenarios (TQX_SCENARIO_DIR);
-    auto scenario = juce::JSON::parse (scenarios.getChildFile ("demo.json"));
+    auto scenario = juce::JSON::parse (scenarios.getChildFile ("demo-placed.json"));
     auto* root = scenario.getDynamicObject();
     root->getProperty ("adapter")["potentiometer"].getDynamicObject()->setProperty ("levelDb", knobDb);
     auto* rear = new juce::DynamicObject();

@@ -17,7 +17,7 @@ struct ScenarioSetup : public ::testing::Test
     juce::File setupFiles = home.folder.getChildFile ("Setup Files");
     juce::File demo = juce::File (TQX_SCENARIO_DIR).getChildFile ("demo.kjv");
 
-    std::unique_ptr<HidBackend> Demo() { return HidBackend::ForScenario (juce::String (TQX_SCENARIO_DIR) + "/demo.json"); }
+    std::unique_ptr<HidBackend> Demo() { return HidBackend::ForScenario (juce::String (TQX_SCENARIO_DIR) + "/demo-placed.json"); }
     juce::String LastUsed() { return settings.getValue (UserSettings::Keys::lastUsedSetup); }
 };
 
@@ -50,6 +50,10 @@ TEST_F (ScenarioSetup, AFileOfTheSameNameInTheUsersFolderIsKept)
 
 TEST_F (ScenarioSetup, NothingToOfferOrNowhereToPutIt)
 {
+    // The demo network alone: a new profile starts with the layout wizard.
+    EXPECT_FALSE (HidBackend::ForScenario (juce::String (TQX_SCENARIO_DIR) + "/demo.json")->OfferScenarioSetup (settings, setupFiles));
+    EXPECT_EQ (LastUsed(), "");
+
     // A scenario without a setup file, and a broken one.
     const auto plain = home.folder.getChildFile ("plain.json");
     ASSERT_TRUE (plain.replaceWithText (R"({ "loudspeakers": [ { "model": "K203A", "serial": 1 } ] })"));

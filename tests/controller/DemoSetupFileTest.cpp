@@ -97,9 +97,11 @@ TEST (DemoSetupFile, IsTheDemoSetupAsTheWriterWritesIt)
 
 TEST (DemoSetupFile, PlacesEveryDemoLoudspeakerAndHoldsTwoGroups)
 {
-    const auto scenario = ScenarioFolder().getChildFile ("demo.json");
+    // The demo network with its setup; the network alone names none.
+    const auto scenario = ScenarioFolder().getChildFile ("demo-placed.json");
     const auto named = SimulatedScenario::NamedSetupFile (scenario);
     ASSERT_EQ (named, ScenarioFolder().getChildFile ("demo.kjv")) << "the demo scenario names its setup";
+    EXPECT_EQ (SimulatedScenario::NamedSetupFile (ScenarioFolder().getChildFile ("demo.json")), juce::File());
 
     // Read as the program opens it: the setup binds its nodes to the active
     // group's members.

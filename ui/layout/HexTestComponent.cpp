@@ -2,6 +2,7 @@
 
 #include "CellLabels.h"
 #include "CustomHexLayoutComponent.h"
+#include "LayoutDragHost.h"
 #include "network/SpeakerNode.h"
 #include "ui/main/KestrovLookAndFeel.h"
 
@@ -141,6 +142,34 @@ void HexTestComponent::mouseExit (const juce::MouseEvent&)
 {
     if (page == GridPage::mainControl && ! isMouseOver (true))
         repaint();
+}
+
+void HexTestComponent::mouseDrag (const juce::MouseEvent&)
+{
+    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
+    auto* host = dynamic_cast<LayoutDragHost*> (container);
+    // A drag already under way gets mouse-drag events too: it is the one drag.
+    if (host == nullptr || node == nullptr || container->isDragAndDropActive())
+        return;
+
+    juce::Image image;
+    if (picture != nullptr && ! picture->getLocalBounds().isEmpty())
+        image = picture->createComponentSnapshot (picture->getLocalBounds(), true, 1.0f)
+                    .convertedToFormat (juce::Image::ARGB);
+    auto* dragged = node;
+    container->startDragging (dragged->GetBarcode(), this, juce::ScaledImage (image), false);
+    host->CellDragStarted (*this, *dragged);
+}
+
+void HexTestComponent::itemDropped (const SourceDetails& details)
+{
+    dragOver = false;
+    LayoutDragHost* host = nullptr;
+    for (auto* p = getParentComponent(); p != nullptr && host == nullptr; p = p->getParentComponent())
+        host = dynamic_cast<LayoutDragHost*> (p);
+    if (host != nullptr)
+        host->CellDropped (*this, details);
+    repaint();
 }
 
 void HexTestComponent::parentHierarchyChanged()

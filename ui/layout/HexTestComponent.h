@@ -26,7 +26,12 @@ class SpeakerNode;
 // or a loudspeaker described directly (ShowState). It paints from the state
 // of its last refresh, never from the node itself, so anything that changes a
 // node calls RefreshState (or the grid's RefreshCells) to show the change.
-class HexTestComponent : public juce::Component
+//
+// On the layout editor a cell is where drags start and drops land: dragging
+// its loudspeaker starts a drag in the page (a LayoutDragHost), and a drop on
+// the cell is handed to that page.
+class HexTestComponent : public juce::Component,
+                         public juce::DragAndDropTarget
 {
 public:
     static constexpr juce::uint32 kDragOverFill = 0xffffff00;
@@ -81,6 +86,9 @@ public:
     void setName (const juce::String& newName) override;
 
     void mouseExit (const juce::MouseEvent&) override;
+    // Starts dragging the cell's loudspeaker when the cell sits in a page
+    // that places loudspeakers by drag and drop.
+    void mouseDrag (const juce::MouseEvent&) override;
     // Wheel and pinch gestures over a cell stop here: they do not scroll or
     // zoom the page behind the grid.
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
@@ -90,6 +98,13 @@ public:
     void lookAndFeelChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    // A disabled cell (every border cell) refuses drops.
+    bool isInterestedInDragSource (const SourceDetails&) override { return isEnabled(); }
+    void itemDragEnter (const SourceDetails&) override { SetDragOver (true); }
+    void itemDragMove (const SourceDetails&) override {}
+    void itemDragExit (const SourceDetails&) override { SetDragOver (false); }
+    void itemDropped (const SourceDetails&) override;
 
 private:
     void ShowPicture (const juce::String& pictureKey);

@@ -6,6 +6,7 @@
 #include "ShellLanguage.h"
 
 #include "controller/MainController.h"
+#include "ui/layout/CreateLayoutComponent.h"
 #include "resources/EmbeddedData.h"
 #include "shell/UserSettings.h"
 
@@ -22,6 +23,10 @@ MainComponent::Pages MainComponent::PlaceholderPages (MainController& controller
     {
         return std::make_unique<PlaceholderPage> (kLayoutWizardPageId, "Layout editor", &controller);
     };
+    p.layoutEditor = [&controller]
+    {
+        return std::make_unique<PlaceholderPage> ("CreateLayout", "Layout editor", &controller);
+    };
     return p;
 }
 
@@ -29,6 +34,8 @@ MainComponent::Pages MainComponent::ProgramPages (MainController& controller)
 {
     auto p = PlaceholderPages (controller);
     p.mainPage = [&controller] { return std::make_unique<MonitorControllerComponent> (controller); };
+    p.layoutWizard = [&controller] { return std::make_unique<CreateLayoutComponent> (controller, false); };
+    p.layoutEditor = [&controller] { return std::make_unique<CreateLayoutComponent> (controller, true); };
     return p;
 }
 
@@ -125,6 +132,10 @@ void MainComponent::ShowMainView()
     // the main page changed is written first, so the reopening loses none
     // of it.
     WriteMainPageWork();
+    // Leaving Edit Layout without Confirm drops its changes; an exchange
+    // already made gives the group's cloud result back first.
+    if (auto* layout = dynamic_cast<CreateLayoutComponent*> (content.get()); layout != nullptr && layout->IsEditMode())
+        layout->DropUnwrittenChanges();
     // The page shown may point at nodes and groups of the setup about to go.
     content.reset();
     controller.LoadLastUsedSetup();
@@ -138,6 +149,18 @@ void MainComponent::WriteMainPageWork()
     // setup only until it is written.
     if (IsShowingMainPage())
         controller.WriteSetup (controller.GetCurrentSetupPath(), false);
+}
+
+void MainComponent::ShowMainPage()
+{
+    menuBar->setModel (this);
+    SetContent (pages.mainPage());
+}
+
+void MainComponent::ShowLayoutEditor()
+{
+    if (pages.layoutEditor != nullptr)
+        SetContent (pages.layoutEditor());
 }
 
 bool MainComponent::IsShowingMainPage() const

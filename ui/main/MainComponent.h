@@ -40,12 +40,12 @@ public:
     {
         std::function<std::unique_ptr<juce::Component>()> mainPage;       // component id kMainPageId
         std::function<std::unique_ptr<juce::Component>()> layoutWizard;   // component id kLayoutWizardPageId
+        std::function<std::unique_ptr<juce::Component>()> layoutEditor;   // the layout editor of an existing setup
     };
 
     // Stand-ins for the two pages until they exist; they say so.
     static Pages PlaceholderPages (MainController& controller);
-    // The program's pages: the main control page, and the layout wizard's
-    // stand-in until the layout editor exists.
+    // The program's pages: the main control page and the layout editor.
     static Pages ProgramPages (MainController& controller);
 
     // What the main window's close button does on the page shown.
@@ -64,9 +64,15 @@ public:
     // control page writes the open setup.
     void SetContent (std::unique_ptr<juce::Component> page);
     // Writes the open setup when the main control page is shown, reopens
-    // the last used setup and shows a new main control page, or the layout
+    // the last used setup as its file holds it (leaving Edit Layout this way
+    // drops its changes) and shows a new main control page, or the layout
     // editor in wizard mode when no setup is loaded.
     void ShowMainView();
+    // Shows a new main control page for the setup as it is in memory (after
+    // a page has written it).
+    void ShowMainPage();
+    // Setup > Edit Layout: the layout editor for the open setup.
+    void ShowLayoutEditor();
     // The logo drawn for the theme in the settings.
     void UpdateLogoColour();
 

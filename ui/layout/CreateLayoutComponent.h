@@ -1,0 +1,141 @@
+#pragma once
+
+#include "CustomHexLayoutComponent.h"
+#include "GridPageHost.h"
+#include "HexTestComponent.h"
+#include "LayoutDrop.h"
+#include "LayoutDragHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class MainController;
+class SpeakerNode;
+class TextProgressComponent;
+
+// The page on which the user tells the system where each loudspeaker stands
+// in the room: they pick a placement template, which sizes the hexagonal
+// room grid and names its channel cells, then drag each loudspeaker from the
+// UnPlaced cell (or the Not Used cell) onto the grid cell that matches its
+// place. While a loudspeaker is dragged it plays and flashes, so the user
+// knows which one they hold.
+//
+// Two modes:
+//   - wizard (editMode false), the first step of a new setup: Confirm Layout
+//     continues to the next step; a drop on an occupied cell swaps the two;
+//   - edit (editMode true), Edit Layout of an existing setup: Confirm Layout
+//     writes the setup and returns to the main page, Cancel returns with the
+//     setup as its file has it; a drop on an offline loudspeaker of the same
+//     model exchanges the two (a replaced loudspeaker keeps its settings).
+class CreateLayoutComponent : public juce::Component,
+                              public juce::DragAndDropContainer,
+                              public GridPageHost,
+                              public LayoutDragHost,
+                              private juce::ChangeListener,
+                              private juce::ComboBox::Listener,
+                              private juce::Button::Listener
+{
+public:
+    // Component ids: the wizard's is the one the main window knows as the
+    // main view of a program without a setup.
+    static constexpr const char* kWizardPageId = "CreateLayoutWizard";
+    static constexpr const char* kEditPageId = "CreateLayout";
+
+    static constexpr int kInitialWidth = 600;
+    static constexpr int kInitialHeight = 400;
+    static constexpr float kSilenceDb = -130.0f;
+    static constexpr int kSpecialCellRingUnplaced = LayoutDrop::kUnplacedRing;
+    static constexpr int kSpecialCellRingNotUsed = LayoutDrop::kNotUsedRing;
+
+    CreateLayoutComponent (MainController& controller, bool editMode);
+    ~CreateLayoutComponent() override;
+
+    // Sorts the loudspeakers into UnPlaced, Not Used and placed again from
+    // their stored positions and shows them.
+    void Refresh();
+
+    bool IsEditMode() const noexcept { return editMode; }
+
+    // Edit Layout is left without Confirm and the setup will be read again
+    // from its file (the main window does so): calibration results that an exchange made here gave to the
+    // new loudspeaker go back to the one the file names.
+    void DropUnwrittenChanges();
+
+    // ---- what the page shows (tests look at it as a user would) ----------------------------
+    CustomHexLayoutComponent* GetGrid() const noexcept;
+    HexTestComponent& GetUnplacedCell() noexcept { return unplacedCell; }
+    HexTestComponent& GetNotUsedCell() noexcept { return notUsedCell; }
+    const juce::Label& GetUnplacedCounter() const noexcept { return unplacedCount; }
+    const juce::Label& GetNotUsedCounter() const noexcept { return notUsedCount; }
+    juce::ComboBox& GetTemplateCombo() noexcept { return templateCombo; }
+    juce::TextButton& GetConfirmButton() noexcept { return confirmButton; }
+    juce::TextButton& GetCancelButton() noexcept { return cancelButton; }
+    juce::TextButton& GetResetButton() noexcept { return resetButton; }
+    TextProgressComponent& GetHeader() noexcept { return *header; }
+    const std::vector<SpeakerNode*>& GetUnplaced() const noexcept { return unplaced; }
+    const std::vector<SpeakerNode*>& GetNotUsed() const noexcept { return notUsed; }
+    const std::vector<SpeakerNode*>& GetPlaced() const noexcept { return placed; }
+
+    // ---- juce::Component, GridPageHost, LayoutDragHost ----------------------------------------
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    GridPage GetGridPage() const override { return GridPage::layout; }
+    void CellDragStarted (HexTestComponent& cell, SpeakerNode& node) override;
+    void CellDropped (HexTestComponent& cell, const juce::DragAndDropTarget::SourceDetails& details) override;
+    void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&) override;
+
+private:
+    struct Drag
+    {
+        SpeakerNode* node = nullptr;
+        LayoutDrop::Place from;
+        bool dropped = false;
+    };
+
+    // An exchange made on the page, undone on Cancel: serial a held the
+    // place, b was dropped on it.
+    struct Exchange
+    {
+        juce::String serialA, serialB;
+    };
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+    void buttonClicked (juce::Button*) override;
+
+    void ApplyTemplate (const juce::String& text);
+    void ShowFirst (HexTestComponent& cell, const std::vector<SpeakerNode*>& nodes);
+    bool IsInSetup (const SpeakerNode* node);
+    void Carry (const std::vector<LayoutDrop::Action>& actions, HexTestComponent* cell, SpeakerNode* dropped,
+                SpeakerNode* occupant);
+
+    void ConfirmLayout();
+    void ResetLayout();
+    void CancelLayout();
+    // The path Confirm writes to: the setup's own file, or for a setup that
+    // has none yet a new file in the Setup Files folder.
+    juce::String PathToWrite() const;
+    void ShowMainPage();
+
+    MainController& controller;
+    const bool editMode;
+
+    std::vector<SpeakerNode*> unplaced, notUsed, placed;
+    std::unique_ptr<juce::Component> grid;
+
+    std::unique_ptr<TextProgressComponent> header;
+    juce::Label styleCaption, devicesCaption;
+    juce::ComboBox templateCombo;
+    HexTestComponent unplacedCell { kSpecialCellRingUnplaced, kSpecialCellRingUnplaced, false };
+    HexTestComponent notUsedCell { kSpecialCellRingNotUsed, kSpecialCellRingNotUsed, false };
+    juce::Label unplacedCaption, unplacedCount, notUsedCaption, notUsedCount;
+    juce::TextButton resetButton, cancelButton, confirmButton;
+
+    std::optional<Drag> drag;
+    std::vector<Exchange> exchanges;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CreateLayoutComponent)
+};
