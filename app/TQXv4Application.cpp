@@ -202,6 +202,11 @@ void TQXv4Application::shutdown()
     quitOnSignal.reset();
     stopTimer();
 
+    // Whatever the adapter and the loudspeakers do, the network service
+    // lets go of the bus first: what follows writes and sends undisturbed.
+    if (controller != nullptr)
+        controller->StopNetworkService();
+
     if (mainWindow != nullptr && mainWindow->isVisible() && settings != nullptr)
         mainWindow->StoreBounds();
 
