@@ -21,6 +21,7 @@ void ControllerLock::unlock()
     {
         std::lock_guard<std::mutex> g (mutex);
         held = false;
+        heldByRequest = false;
     }
     changed.notify_all();
 }
@@ -31,7 +32,7 @@ void ControllerLock::LockForRequest()
     ++requestsWaiting;
     changed.wait (g, [this] { return ! held; });
     --requestsWaiting;
-    held = true;
+    held = heldByRequest = true;
 }
 
 bool ControllerLock::TryLockForRequest()
@@ -39,7 +40,7 @@ bool ControllerLock::TryLockForRequest()
     std::lock_guard<std::mutex> g (mutex);
     if (held)
         return false;
-    held = true;
+    held = heldByRequest = true;
     return true;
 }
 
@@ -55,4 +56,16 @@ void ControllerLock::LendToWaitingRequests()
     changed.wait (g, [this] { return ! held && requestsWaiting == 0; });
     lending = false;
     held = true;
+}
+
+void ControllerLock::WaitWhileRequestHolds()
+{
+    std::unique_lock<std::mutex> g (mutex);
+    changed.wait (g, [this] { return ! heldByRequest; });
+}
+
+int ControllerLock::GetWaitingRequestCount()
+{
+    std::lock_guard<std::mutex> g (mutex);
+    return requestsWaiting;
 }

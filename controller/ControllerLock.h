@@ -33,6 +33,13 @@ public:
     // lock again. Returns at once when none waits.
     void LendToWaitingRequests();
 
+    // By a thread that does not hold the lock and is about to make a bus
+    // request: a page's request that holds the lock (and so waits for the
+    // bus, or is about to) goes first.
+    void WaitWhileRequestHolds();
+
+    int GetWaitingRequestCount();
+
     // A request's hold for a scope.
     class RequestGuard
     {
@@ -50,6 +57,7 @@ private:
     std::condition_variable changed;
     bool held = false;
     bool lending = false;
+    bool heldByRequest = false;
     int requestsWaiting = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControllerLock)

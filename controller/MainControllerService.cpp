@@ -104,6 +104,12 @@ bool MainController::BeforePassRequest()
         PublishNodeList();
         deviceListMutex.LendToWaitingRequests();
     }
+    else
+    {
+        // Discovery and the adapter's pings run without the lock: a page's
+        // request that came meanwhile goes on the bus first.
+        deviceListMutex.WaitWhileRequestHolds();
+    }
     return true;
 }
 
@@ -474,9 +480,12 @@ void MainController::HandleKnob()
 MainController::AdapterEvents MainController::TakeAdapterEvents()
 {
     // The status parser runs on the service pass: the events are taken under
-    // the same lock, between two of the pass's requests.
-    ControllerLock::RequestGuard g (deviceListMutex);
+    // the same lock. While the pass holds it the events stay where they are
+    // and are taken after the pass: the message thread does not wait.
     AdapterEvents events;
+    if (! deviceListMutex.TryLockForRequest())
+        return events;
+    std::unique_lock<ControllerLock> g (deviceListMutex, std::adopt_lock);
     if (adapter == nullptr || ! adapter->HasPendingEvents())
         return events;
     events.muteToggles = adapter->TakeMuteToggle();
