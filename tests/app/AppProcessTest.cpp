@@ -69,6 +69,49 @@ protected:
         EXPECT_FALSE (profile.SettingsFolder().getChildFile (".TQXv4.instance").exists()) << "the port note goes with the program";
     }
 
+    // The demo network with changes to its adapter and link, as a file of
+    // the profile's.
+    juce::String DemoScenarioWith (const juce::String& adapterFaults, double latencyMs)
+    {
+        auto json = juce::JSON::parse (juce::File (TQX_SCENARIO_DIR).getChildFile ("demo.json").loadFileAsString());
+        auto* root = json.getDynamicObject();
+        EXPECT_NE (root, nullptr);
+        if (root == nullptr)
+            return {};
+        root->setProperty ("setupFile", juce::String (TQX_SCENARIO_DIR) + "/demo.kjv");
+        if (auto* adapter = root->getProperty ("adapter").getDynamicObject())
+            adapter->setProperty ("faults", juce::JSON::parse (adapterFaults));
+        auto* link = new juce::DynamicObject();
+        link->setProperty ("latencyMs", latencyMs);
+        root->setProperty ("link", juce::var (link));
+        const auto file = profile.home.folder.getChildFile ("scenario.json");
+        EXPECT_TRUE (file.replaceWithText (juce::JSON::toString (json)));
+        return file.getFullPathName();
+    }
+
+    // File > Exit with the pointer: the menu bar's first item, then the
+    // menu's first item. False when the menu did not open.
+    bool ChooseFileExit (Process& app, const XWindowInfo& window)
+    {
+        const auto bounds = x.Find (app.Pid(), kMainWindowTitle).value_or (window).bounds;
+        if (! ClickAt (bounds.getPosition() + juce::Point<int> (20, 36)))
+            return false;
+        std::optional<XWindowInfo> menu;
+        if (! WaitUntil ([&]
+            {
+                for (auto& w : x.TopLevelWindows())
+                    if (w.pid == app.Pid() && w.viewable && w.name != kMainWindowTitle && w.id != window.id)
+                        menu = w;
+                return menu.has_value();
+            }, 5000))
+            return false;
+        juce::Thread::sleep (400);   // a person reads the menu before choosing
+        for (auto& w : x.TopLevelWindows())
+            if (w.id == menu->id)
+                menu = w;
+        return ClickAt (menu->bounds.getPosition() + juce::Point<int> (25, 14));
+    }
+
     XDisplay x;
     Profile profile;
     CloudStandIn cloud;
@@ -274,6 +317,35 @@ TEST_F (Tqx4, BrokenScenarioRunsWithoutDevicesAndSaysSo)
     EXPECT_TRUE (oldPart.trimEnd().endsWith ("old line 029999 ........................................")) << "the newest stay";
     EXPECT_TRUE (oldPart.trimStart().startsWith ("old line ")) << "cut at a line break";
     EXPECT_EQ (oldPart.trimStart().upToFirstOccurrenceOf ("\n", false, false).length(), 56) << "a whole line first";
+}
+
+// An adapter that stops answering its pings keeps the bus busy with
+// time-outs and reopening; the window answers all the while, and File > Exit
+// ends the program.
+TEST_F (Tqx4, SilentAdapterLeavesTheWindowAnsweringAndFileExitQuits)
+{
+    auto app = Launch (DemoScenarioWith ("{ \"pingsIgnored\": 1000000 }", 1.0));
+    const auto window = WaitForMainWindow (*app);
+    ASSERT_NE (window.id, 0u);
+    // The service has met the silent adapter (the discovery itself works).
+    ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 4"); }, 20000))
+        << profile.LogFile().loadFileAsString();
+    juce::Thread::sleep (1500);
+
+    ASSERT_TRUE (ChooseFileExit (*app, window)) << "the File menu did not open";
+    ExpectCleanShutdown (*app);
+}
+
+// With a link that takes a second per request the passes take minutes; the
+// system's stop request still ends the program at once.
+TEST_F (Tqx4, SlowLinkStillQuitsOnTheSystemsRequest)
+{
+    auto app = Launch (DemoScenarioWith ("{}", 1000.0));
+    ASSERT_NE (WaitForMainWindow (*app).id, 0u);
+    juce::Thread::sleep (9000);   // the first discovery is on the bus, a second per request
+
+    app->Signal (SIGTERM);
+    ExpectCleanShutdown (*app);
 }
 
 }
