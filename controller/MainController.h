@@ -301,7 +301,9 @@ public:
     bool IsPollingEnabled() const noexcept { return pollingEnabled.load(); }
     // Cleared for the time of a measurement, which then owns the bus.
     // Turning it off also waits for a pass in progress to end its bus
-    // traffic (it stops at its next step), except on the pass itself.
+    // traffic (it stops at its next step; a re-synchronisation under way is
+    // finished first), except on the pass itself. For the worker that is to
+    // own the bus; never with the controller lock held.
     void SetPollingEnabled (bool on);
     bool IsAdapterPresent() const noexcept { return adapterPresent.load(); }
     bool IsSetupLoaded() const noexcept { return setupLoaded.load(); }

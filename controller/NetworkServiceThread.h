@@ -28,11 +28,6 @@ public:
     // True on the service thread itself.
     bool IsCurrentThread() const { return juce::Thread::getCurrentThread() == this; }
 
-    // A pause of the pass that ends early when the thread is told to end.
-    // Only on the service thread.
-    void Pause (int milliseconds) { wait (milliseconds); }
-    bool ShouldEnd() const { return threadShouldExit(); }
-
 private:
     class FollowUp final : public juce::AsyncUpdater
     {

@@ -127,13 +127,14 @@ TEST (ServiceThread, FindsTheLoudspeakersAndTheKnobActsOnTheMessageThread)
     sim.AddLoudspeaker (1001);
     sim.AddLoudspeaker (1002);
     sim->SetVolume (-20.0f);
+    // The adapter's knob: reported with the next ping, read by the pass and
+    // acted on on the message thread.
+    sim.adapter.TurnKnob (-1);
 
     sim->StartNetworkService();
     ASSERT_TRUE (sim->IsNetworkServiceRunning());
     ASSERT_TRUE (RunMessagesUntil ([&] { return OnlineNodes (*sim) == 2 && watch.stateNotifications > 0; }));
 
-    // The adapter's knob: read by the pass, acted on the message thread.
-    sim.adapter.TurnKnob (-1);
     EXPECT_TRUE (RunMessagesUntil ([&] { return sim->GetVolume() == -21.0f; })) << sim->GetVolume();
     EXPECT_GT (watch.knobNotifications.load(), 0);
     EXPECT_GT (watch.volumeFeedback.load(), 0);
