@@ -215,6 +215,11 @@ void TQXv4Application::shutdown()
     quitOnSignal.reset();
     stopTimer();
 
+    // Whatever the adapter and the loudspeakers do, the network service
+    // lets go of the bus first: what follows writes and sends undisturbed.
+    if (controller != nullptr)
+        controller->StopNetworkService();
+
     // Whatever way the program ends, the levels, toggles, active group and
     // loudspeakers found since the last save go into the setup file.
     if (controller != nullptr)

@@ -17,11 +17,13 @@ MainController::MainController (Options options)
       startupCloudCalls (options.startupCloudCalls),
       folders (std::move (options.folders))
 {
+    kesKNetEngine::SetRequestGate (&MainController::AtRequestBoundary);
 }
 
 MainController::~MainController()
 {
-    std::lock_guard<std::mutex> g (deviceListMutex);
+    StopNetworkService();
+    std::lock_guard<ControllerLock> g (deviceListMutex);
     if (adapter != nullptr)
         adapter->GetPotentiometerLevelBroadcaster().removeChangeListener (this);
     stopTimer();
@@ -86,7 +88,7 @@ void MainController::Initialise (const juce::String& version)
     }
 
     if (runServiceTimer)
-        startTimer (kServicePeriodMs);
+        StartNetworkService();
     adapter->GetPotentiometerLevelBroadcaster().addChangeListener (this);
 }
 
@@ -105,10 +107,15 @@ void MainController::ReplaceSetup (std::unique_ptr<SystemSetup> newSetup)
 {
     std::unique_ptr<SystemSetup> old;
     {
-        // A pass on another thread may be walking the old setup.
-        std::lock_guard<std::mutex> g (deviceListMutex);
+        // A pass on the service thread may be walking the old setup: it
+        // drops what it still had to send, and a later pass sees the new one.
+        abandonPass = true;
+        std::lock_guard<ControllerLock> g (deviceListMutex);
+        abandonPass = false;
         old = std::move (setup);
         setup = std::move (newSetup);
+        ++setupGeneration;
+        PublishNodeList();
     }
 }
 
@@ -138,7 +145,20 @@ void MainController::NewSetup()
 
 void MainController::GetNodeList (std::vector<SpeakerNode*>& list)
 {
-    std::lock_guard<std::mutex> g (deviceListMutex);
+    if (! deviceListMutex.TryLockForRequest())
+    {
+        // While the service pass binds or re-synchronises: the list as it
+        // stood at its last bus request, so that the page does not wait.
+        if (passHoldsLock)
+        {
+            std::lock_guard<std::mutex> g (snapshotMutex);
+            list = nodeSnapshot;
+            return;
+        }
+        deviceListMutex.LockForRequest();
+    }
+
+    std::unique_lock<ControllerLock> g (deviceListMutex, std::adopt_lock);
     list.clear();
     if (setup == nullptr)
         return;
@@ -172,6 +192,6 @@ void MainController::SetUi (ControllerUi* userInterface) noexcept
 
 void MainController::SetMicrophoneSerialHandler (std::function<void (const juce::String&)> handler)
 {
-    std::lock_guard<std::mutex> g (deviceListMutex);
+    std::lock_guard<ControllerLock> g (deviceListMutex);
     microphoneSerialHandler = std::move (handler);
 }

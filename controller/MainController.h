@@ -2,9 +2,11 @@
 
 #include "ApplicationFolders.h"
 #include "CloudService.h"
+#include "ControllerLock.h"
 #include "ControllerUi.h"
 #include "LoginState.h"
 #include "MicrophoneCorrection.h"
+#include "NetworkServiceThread.h"
 #include "RecentFiles.h"
 #include "RemoteFeedback.h"
 #include "SystemSetup.h"
@@ -21,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 // The one controller of the program. It owns the bus master with its USB
@@ -28,14 +31,18 @@
 // network every 100 ms, and carries out every system-wide operation: volume,
 // mute, dim, the two bypasses, standby and the active group.
 //
-// Threads and locks. Everything runs on the message thread unless a worker of
-// a progress window calls in. Three locks serialise the bus and are always
-// taken in this order when nested: the controller lock (held for the whole
-// service pass, for SetVolume, for the setup part of mute, dim and group
-// activation, and for copies of the node list), the bus-master lock (one
-// request and its reply) and the USB link lock (one write and read). The
-// controller lock is not recursive: an operation calls SetVolume only
-// outside its locked section.
+// Threads and locks. The network is serviced on a thread of its own (the
+// pass waits on the bus: pings, time-outs, discovery); everything else runs
+// on the message thread unless a worker of a progress window calls in. Three
+// locks serialise the bus and are always taken in this order when nested:
+// the controller lock (held by the service pass while it changes the nodes,
+// by SetVolume, the setup part of mute, dim and group activation, and for
+// copies of the node list), the bus-master lock (one request and its reply)
+// and the USB link lock (one write and read). The pass holds the controller
+// lock for its binding and re-synchronisation only, never while it waits for
+// the adapter or runs the discovery, and lets a page's request in between
+// two of its bus requests (ControllerLock). The controller lock is not
+// recursive: an operation calls SetVolume only outside its locked section.
 //
 // Notifications: five change broadcasters, delivered on the message thread.
 class MainController : public juce::Timer,
@@ -61,6 +68,9 @@ public:
     static constexpr int kSilencePauseMs = 150;
     static constexpr int kSubwooferBypassSettleMs = 400;
     static constexpr int kStandbyPauseMs = 20;
+    // Quitting waits this long for the service thread's last bus request
+    // before it says so in the log.
+    static constexpr int kServiceStopWaitMs = 5000;
 
     // The power request [FF 3A 03 code], sent four times.
     static constexpr uint8_t kPowerCommand = 0x3A;
@@ -75,7 +85,9 @@ public:
         std::unique_ptr<HidApi> hid;                 // the adapter's USB side
         Clock* clock = nullptr;
         SystemSetup::KnobFactory knobFactory;
-        bool runServiceTimer = true;                 // false: the caller drives timerCallback
+        // true: the network service thread runs from Initialise on; false:
+        // the caller drives the passes (timerCallback, ServiceNetwork).
+        bool runServiceTimer = true;
         // Where the program's folders and the user's files lie; the user's
         // own folders unless a test gives a home of its own.
         ApplicationFolders::Locations folders = ApplicationFolders::Locations::ForUser();
@@ -102,11 +114,27 @@ public:
     // One service pass: adapter check and reconnect, adapter status, and on
     // every fifth pass discovery, binding of addresses to nodes and node
     // pings; then, when asked or when something changed, re-synchronisation
-    // of the setup with the bus. Safe to call from a worker thread.
+    // of the setup with the bus. Safe to call from any thread; passes never
+    // overlap.
     void ServiceNetwork();
     // One pass, then the events of the USB knob and of the adapter's knob
-    // and remote.
+    // and remote, all on the calling thread (for callers that drive the
+    // passes themselves; the program's passes run on the service thread).
     void timerCallback() override;
+
+    // The service thread: a pass every 100 ms, the knob and adapter events
+    // after each on the message thread. Started by Initialise unless the
+    // options say otherwise.
+    void StartNetworkService();
+    // Ends the service thread: the pass in progress sends no further request
+    // and the thread is gone when this returns, whatever the adapter and the
+    // loudspeakers do. Nothing is serviced afterwards; for quitting.
+    void StopNetworkService();
+    bool IsNetworkServiceRunning() const { return serviceThread != nullptr && serviceThread->IsRunning(); }
+
+    // The knob and adapter events: volume steps, mute, group steps. On the
+    // message thread.
+    void HandlePendingEvents();
     // The adapter's potentiometer sets the system volume.
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
@@ -293,7 +321,7 @@ public:
     SystemSetup* GetSetup() const noexcept { return setup.get(); }
     SpeakerGroup* GetActiveGroup() const noexcept;
     Clock& GetClock() const noexcept { return clock; }
-    std::mutex& GetControllerLock() noexcept { return deviceListMutex; }
+    ControllerLock& GetControllerLock() noexcept { return deviceListMutex; }
 
     float GetVolume() const noexcept { return volumeDb.load(); }
     // Pages that set the volume without sending it yet.
@@ -309,7 +337,11 @@ public:
     bool IsRunning() const noexcept { return running.load(); }
     bool IsPollingEnabled() const noexcept { return pollingEnabled.load(); }
     // Cleared for the time of a measurement, which then owns the bus.
-    void SetPollingEnabled (bool on) noexcept { pollingEnabled.store (on); }
+    // Turning it off also waits for a pass in progress to end its bus
+    // traffic (it stops at its next step; a re-synchronisation under way is
+    // finished first), except on the pass itself. For the worker that is to
+    // own the bus; never with the controller lock held.
+    void SetPollingEnabled (bool on);
     bool IsAdapterPresent() const noexcept { return adapterPresent.load(); }
     bool IsSetupLoaded() const noexcept { return setupLoaded.load(); }
     // Asks the next service pass to re-synchronise and announce the state.
@@ -372,8 +404,16 @@ private:
         int groupStep = 0;
     };
 
+    class PassSection;
+    class CurrentPass;
+    bool ServiceMayRun() const;
+    bool PassStillCurrent (int generation) const;
+    void PausePass (int milliseconds);
+    static bool AtRequestBoundary();
+    bool BeforePassRequest();
+    void PublishNodeList();
     void TakeNodesOffline();
-    void BindAddressesToNodes (bool& changed);
+    bool BindAddressesToNodes (bool& changed, int generation);
     void Resynchronise();
     void BroadcastBypassState (KNetMessage& message);
     void SendCalibrationBypassToNodes();
@@ -403,7 +443,24 @@ private:
     std::unique_ptr<SystemSetup> setup;
     std::unique_ptr<AdapterDevice> adapter;
     std::unique_ptr<KNetMessage> busMessage;
-    std::mutex deviceListMutex;
+    ControllerLock deviceListMutex;
+    // One pass at a time: the service thread's, or a worker's.
+    std::mutex passMutex;
+    std::atomic<std::thread::id> passThread {};
+    // Set while the pass holds the controller lock.
+    std::atomic<bool> passHoldsLock { false };
+    // The node list as it stood at the pass's last bus request, for pages
+    // that ask while the pass holds the controller lock.
+    std::mutex snapshotMutex;
+    std::vector<SpeakerNode*> nodeSnapshot;
+    // Counts replaced setups: a pass that let go of the lock checks that its
+    // setup is still the open one.
+    std::atomic<int> setupGeneration { 0 };
+    // A setup is about to be replaced, or the program quits: the pass in
+    // progress sends no further request.
+    std::atomic<bool> abandonPass { false };
+    std::atomic<bool> serviceStopping { false };
+    std::unique_ptr<NetworkServiceThread> serviceThread;
 
     HeadlessControllerUi headlessUi;
     ControllerUi* ui = &headlessUi;

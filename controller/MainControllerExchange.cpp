@@ -33,7 +33,7 @@ bool MainController::ExchangeNodes (SpeakerNode& a, SpeakerNode& b)
     juce::StringArray groupNames;
     {
         // A pass on another thread may be walking the nodes and members.
-        std::lock_guard<std::mutex> g (deviceListMutex);
+        std::lock_guard<ControllerLock> g (deviceListMutex);
         if (setup == nullptr || ! setup->ExchangeNodes (a, b))
             return false;
         for (int n = 1; n <= setup->GetGroupCount(); ++n)
@@ -60,7 +60,7 @@ bool MainController::ReturnCloudResult (const juce::String& sa, const juce::Stri
 {
     juce::StringArray groupNames;
     {
-        std::lock_guard<std::mutex> g (deviceListMutex);
+        std::lock_guard<ControllerLock> g (deviceListMutex);
         if (setup == nullptr)
             return false;
         for (int n = 1; n <= setup->GetGroupCount(); ++n)

@@ -6,7 +6,8 @@
 
 void MainController::SetVolume (float x)
 {
-    std::lock_guard<std::mutex> g (deviceListMutex);
+    // One broadcast: served between two requests of a service pass.
+    ControllerLock::RequestGuard g (deviceListMutex);
 
     requestedLevel = x;
     float offset = 0.0f;
@@ -32,7 +33,7 @@ void MainController::SetMute (bool mute, bool notify)
     SetVolume (volumeDb);
 
     {
-        std::lock_guard<std::mutex> g (deviceListMutex);
+        std::lock_guard<ControllerLock> g (deviceListMutex);
         if (setup != nullptr)
             setup->SetMute (mute);
         if (auto* group = GetActiveGroup())
@@ -53,7 +54,7 @@ void MainController::SetDim (bool dim)
     dimmed = dim;
     SetVolume (volumeDb);
 
-    std::lock_guard<std::mutex> g (deviceListMutex);
+    ControllerLock::RequestGuard g (deviceListMutex);
     if (auto* group = GetActiveGroup())
         group->SetVolumeDim (dim);
 }
@@ -67,7 +68,7 @@ void MainController::SetCalibrationBypass (bool bypass)
 
     {
         // The node list is walked while a worker's service pass might grow it.
-        std::lock_guard<std::mutex> g (deviceListMutex);
+        std::lock_guard<ControllerLock> g (deviceListMutex);
         if (setup != nullptr)
         {
             for (auto& node : setup->GetNodes())
@@ -184,7 +185,7 @@ void MainController::ActivateGroup (int n, bool notify)
     SetVolume (kSilenceDb);
 
     {
-        std::lock_guard<std::mutex> g (deviceListMutex);
+        std::lock_guard<ControllerLock> g (deviceListMutex);
         engine->SetMasterVolume (kSilenceDb);
         SleepMs (kSilencePauseMs);
         setup->ActivateGroup (n);

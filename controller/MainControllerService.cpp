@@ -1,9 +1,12 @@
 #include "MainController.h"
+#include "NodeLookup.h"
 
 #include "network/KNetCommandBuilder.h"
 #include "network/KNetFrame.h"
 
 #include <algorithm>
+#include <optional>
+#include <thread>
 
 namespace
 {
@@ -29,30 +32,172 @@ void MainController::TakeNodesOffline()
         TakeOffline (*node);
 }
 
+// ---- the pass's context --------------------------------------------------------------------
+
+namespace
+{
+    // The controller whose pass runs on this thread, for the request gate.
+    thread_local MainController* passOnThisThread = nullptr;
+}
+
+// Marks the calling thread as running the pass, for the request gate.
+class MainController::CurrentPass
+{
+public:
+    explicit CurrentPass (MainController& c) : previous (passOnThisThread)
+    {
+        passOnThisThread = &c;
+        c.passThread = std::this_thread::get_id();
+    }
+    ~CurrentPass()
+    {
+        passOnThisThread->passThread = std::thread::id();
+        passOnThisThread = previous;
+    }
+
+private:
+    MainController* previous;
+    JUCE_DECLARE_NON_COPYABLE (CurrentPass)
+};
+
+// The controller lock held by the pass, lent to pages' requests between the
+// pass's bus requests.
+class MainController::PassSection
+{
+public:
+    explicit PassSection (MainController& c) : controller (c)
+    {
+        controller.deviceListMutex.lock();
+        controller.passHoldsLock = true;
+        controller.PublishNodeList();
+    }
+    ~PassSection() { Release(); }
+
+    void Release()
+    {
+        if (! held)
+            return;
+        held = false;
+        controller.PublishNodeList();
+        controller.passHoldsLock = false;
+        controller.deviceListMutex.unlock();
+    }
+
+private:
+    MainController& controller;
+    bool held = true;
+    JUCE_DECLARE_NON_COPYABLE (PassSection)
+};
+
+bool MainController::AtRequestBoundary()
+{
+    auto* controller = passOnThisThread;
+    return controller == nullptr || controller->BeforePassRequest();
+}
+
+bool MainController::BeforePassRequest()
+{
+    // A pass whose setup is going, or a program that quits, has nothing
+    // left to say to the bus: it runs out without waiting for replies.
+    if (abandonPass || serviceStopping)
+        return false;
+    if (passHoldsLock)
+    {
+        PublishNodeList();
+        deviceListMutex.LendToWaitingRequests();
+    }
+    else
+    {
+        // Discovery and the adapter's pings run without the lock: a page's
+        // request that came meanwhile goes on the bus first.
+        deviceListMutex.WaitWhileRequestHolds();
+    }
+    return true;
+}
+
+void MainController::PublishNodeList()
+{
+    std::lock_guard<std::mutex> g (snapshotMutex);
+    nodeSnapshot.clear();
+    if (setup == nullptr)
+        return;
+    for (auto& node : setup->GetNodes())
+        nodeSnapshot.push_back (node.get());
+}
+
+bool MainController::ServiceMayRun() const
+{
+    return running && pollingEnabled && ! serviceStopping && adapter != nullptr && ! adapter->IsBusy();
+}
+
+bool MainController::PassStillCurrent (int generation) const
+{
+    // Whether the pass goes on once the setup is being replaced is the
+    // business of its own checks of running; a replaced setup ends it.
+    return setupGeneration == generation && pollingEnabled && ! serviceStopping && ! abandonPass
+           && ! adapter->IsBusy();
+}
+
+void MainController::PausePass (int milliseconds)
+{
+    if (serviceThread != nullptr && serviceThread->IsCurrentThread())
+    {
+        // The pause ends early when the program quits.
+        for (int left = milliseconds; left > 0 && ! serviceStopping; left -= 20)
+            SleepMs (std::min (left, 20));
+        return;
+    }
+    SleepMs (milliseconds);
+}
+
+void MainController::SetPollingEnabled (bool on)
+{
+    pollingEnabled.store (on);
+    if (on || passThread.load() == std::this_thread::get_id())
+        return;
+    // The caller is to own the bus: a pass in progress ends at its next step.
+    std::lock_guard<std::mutex> g (passMutex);
+}
+
+// ---- the pass -------------------------------------------------------------------------------
+
 void MainController::ServiceNetwork()
 {
-    if (! running || ! pollingEnabled || adapter == nullptr || adapter->IsBusy())
+    if (! ServiceMayRun() || engine == nullptr)
         return;
 
-    std::lock_guard<std::mutex> g (deviceListMutex);
-
-    // The setup may have been taken away between the gate and the lock.
-    if (! running || engine == nullptr)
+    std::lock_guard<std::mutex> onePass (passMutex);
+    if (! ServiceMayRun())
         return;
+    CurrentPass current (*this);
 
     bool changed = false;
+    int generation = 0;
 
     if (! adapter->IsOnline())
     {
-        if (engine->CheckAdapter() == kesKNetEngine::kAdapterStateNone)
+        // Up to four pings with their time-outs and a reopen of the link:
+        // the bus master's business, outside the controller lock.
+        const int adapterState = engine->CheckAdapter();
+
+        PassSection section (*this);
+        generation = setupGeneration;
+        // The setup may have been taken away meanwhile.
+        if (! ServiceMayRun())
+            return;
+
+        if (adapterState == kesKNetEngine::kAdapterStateNone)
         {
-            if (adapterPresent.exchange (false))
+            const bool lost = adapterPresent.exchange (false);
+            if (lost)
             {
                 engine->ResetNetwork();
                 TakeNodesOffline();
                 stateBroadcaster.sendChangeMessage();
-                SleepMs (kAdapterLostPauseMs);
             }
+            section.Release();
+            if (lost)
+                PausePass (kAdapterLostPauseMs);
             stateBroadcaster.sendChangeMessage();
             return;
         }
@@ -85,70 +230,105 @@ void MainController::ServiceNetwork()
     }
 
     const int tick = ++serviceTick;
-    if (tick < kPassesPerDiscovery)
+    bool haveSetup = false;
     {
-        if (! running)
-        {
-            engine->SetMasterVolume (kSilenceDb);
+        PassSection section (*this);
+        if (generation == 0)
+            generation = setupGeneration;
+        else if (! PassStillCurrent (generation))
             return;
-        }
-        // A status is read only from a ping that was answered: an old reply
-        // would hand out its knob events a second time.
-        if (adapter->Ping())
-            adapter->ParseStatus();
-    }
-    else
-    {
-        serviceTick = 0;
-        if (setup != nullptr)
-        {
-            if (adapter->Ping())
-                adapter->ParseStatus();
+        haveSetup = setup != nullptr;
 
-            if (setup->GetNodeCount() > 0 && ! running)
+        if (tick < kPassesPerDiscovery)
+        {
+            if (! running)
             {
                 engine->SetMasterVolume (kSilenceDb);
                 return;
             }
-
-            // A page's request for a re-synchronisation stays: the scan
-            // only adds its own reason.
-            if (engine->ScanNetwork())
-                stateDirty = true;
-
-            BindAddressesToNodes (changed);
+            // A status is read only from a ping that was answered: an old reply
+            // would hand out its knob events a second time.
+            if (adapter->Ping())
+                adapter->ParseStatus();
         }
-        if (changed)
-            stateDirty = true;
+        else
+        {
+            serviceTick = 0;
+            if (haveSetup)
+            {
+                if (adapter->Ping())
+                    adapter->ParseStatus();
+
+                if (setup->GetNodeCount() > 0 && ! running)
+                {
+                    engine->SetMasterVolume (kSilenceDb);
+                    return;
+                }
+            }
+        }
     }
 
-    if (stateDirty && setup != nullptr)
-        Resynchronise();
+    if (tick >= kPassesPerDiscovery && haveSetup)
+    {
+        if (! PassStillCurrent (generation))
+            return;
+        // Discovery touches only the bus master's address table: the pages
+        // go on meanwhile. A page's request for a re-synchronisation stays:
+        // the scan only adds its own reason.
+        if (engine->ScanNetwork())
+            stateDirty = true;
+
+        if (! BindAddressesToNodes (changed, generation))
+            return;
+    }
+    if (tick >= kPassesPerDiscovery && changed)
+        stateDirty = true;
+
+    if (stateDirty)
+    {
+        PassSection section (*this);
+        if (setup != nullptr && PassStillCurrent (generation))
+            Resynchronise();
+    }
 }
 
-void MainController::BindAddressesToNodes (bool& changed)
+bool MainController::BindAddressesToNodes (bool& changed, int generation)
 {
-    auto& nodes = setup->GetNodes();
-    auto setQJMonitors = [&nodes] (bool online) {
-        for (auto& n : nodes)
-        {
-            if (! IsQJMonitor (*n))
-                continue;
-            n->SetAddress (SpeakerNode::kNoAddress);
-            n->SetOnline (online);
-        }
-    };
-
+    // Nodes are only ever appended to a setup; a replaced setup ends the pass
+    // below before the lookup is used again.
+    std::optional<NodeLookup> lookup;
     for (int a = SpeakerNode::kFirstAddress; a <= SpeakerNode::kLastAddress; ++a)
     {
         const uint32_t serial = engine->GetAddressTableEntry (a);
         if (serial == 0)
             continue;
 
-        for (auto& nodePtr : nodes)
+        // One address at a time under the lock: a page that changes the setup
+        // waits for one address's pings, not for the whole table.
+        PassSection section (*this);
+        if (! PassStillCurrent (generation))
+            return false;
+
+        auto& nodes = setup->GetNodes();
+        auto setQJMonitors = [&nodes] (bool online) {
+            for (auto& n : nodes)
+            {
+                if (! IsQJMonitor (*n))
+                    continue;
+                n->SetAddress (SpeakerNode::kNoAddress);
+                n->SetOnline (online);
+            }
+        };
+
+        if (! lookup.has_value())
+            lookup.emplace (nodes, nullptr);
+        else
+            lookup->Update();
+
+        for (auto* found : lookup->NodesWithSerial ((int64_t) serial))
         {
-            auto& node = *nodePtr;
-            if (IsQJMonitor (node) || node.GetSerial() != (int64_t) serial)
+            auto& node = *found;
+            if (IsQJMonitor (node))
                 continue;
 
             node.SetAddress (a);
@@ -172,6 +352,7 @@ void MainController::BindAddressesToNodes (bool& changed)
             }
         }
     }
+    return true;
 }
 
 void MainController::BroadcastBypassState (KNetMessage& message)
@@ -236,8 +417,30 @@ void MainController::ResetBus()
 void MainController::timerCallback()
 {
     ServiceNetwork();
+    HandlePendingEvents();
+}
+
+void MainController::HandlePendingEvents()
+{
     HandleKnob();
     HandleAdapterEvents();
+}
+
+void MainController::StartNetworkService()
+{
+    if (serviceThread == nullptr)
+        serviceThread = std::make_unique<NetworkServiceThread> ([this] { ServiceNetwork(); },
+                                                                [this] { HandlePendingEvents(); },
+                                                                kServicePeriodMs);
+    serviceStopping = false;
+    serviceThread->Start();
+}
+
+void MainController::StopNetworkService()
+{
+    serviceStopping = true;
+    if (serviceThread != nullptr)
+        serviceThread->Stop (kServiceStopWaitMs);
 }
 
 bool MainController::ApplyVolumeStep (int steps)
@@ -286,10 +489,13 @@ void MainController::HandleKnob()
 
 MainController::AdapterEvents MainController::TakeAdapterEvents()
 {
-    // The status parser may run on a worker's service pass: the events are
-    // taken under the same lock.
-    std::lock_guard<std::mutex> g (deviceListMutex);
+    // The status parser runs on the service pass: the events are taken under
+    // the same lock. While the pass holds it the events stay where they are
+    // and are taken after the pass: the message thread does not wait.
     AdapterEvents events;
+    if (! deviceListMutex.TryLockForRequest())
+        return events;
+    std::unique_lock<ControllerLock> g (deviceListMutex, std::adopt_lock);
     if (adapter == nullptr || ! adapter->HasPendingEvents())
         return events;
     events.muteToggles = adapter->TakeMuteToggle();

@@ -315,7 +315,7 @@ void MainController::DeleteGroup()
     std::unique_ptr<SpeakerGroup> removed;
     {
         // A pass on another thread may be walking the nodes' models.
-        std::lock_guard<std::mutex> g (deviceListMutex);
+        std::lock_guard<ControllerLock> g (deviceListMutex);
         removed = setup->RemoveActiveGroup();
     }
     removed.reset();

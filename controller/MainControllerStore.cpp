@@ -6,11 +6,11 @@ namespace
     // comes back as it was.
     struct PollingPause
     {
-        PollingPause (MainController& c, std::mutex& controllerLock) : controller (c), wasEnabled (c.IsPollingEnabled())
+        PollingPause (MainController& c, ControllerLock& controllerLock) : controller (c), wasEnabled (c.IsPollingEnabled())
         {
             controller.SetPollingEnabled (false);
             // A pass that got past the gate before it closed ends first.
-            std::lock_guard<std::mutex> g (controllerLock);
+            std::lock_guard<ControllerLock> g (controllerLock);
         }
 
         ~PollingPause() { controller.SetPollingEnabled (wasEnabled); }

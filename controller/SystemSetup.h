@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControllerLock.h"
 #include "SpeakerGroup.h"
 #include "UsbVolumeKnob.h"
 
@@ -192,7 +193,7 @@ public:
         std::function<void (double fraction)> onProgress;
         // Taken around each loudspeaker's requests (never across the pauses),
         // so that the node list and the models do not change under them.
-        std::mutex* nodeLock = nullptr;
+        ControllerLock* nodeLock = nullptr;
     };
 
     // Makes the adapter and the loudspeakers of the active group keep the
@@ -225,7 +226,7 @@ public:
     // Asks every in-group loudspeaker with a stored-settings switch; the
     // number whose switch is off. nodeLock, when given, is held around each
     // loudspeaker's question, never across the pauses.
-    int CountStoredSwitchOff (std::mutex* nodeLock = nullptr);
+    int CountStoredSwitchOff (ControllerLock* nodeLock = nullptr);
 
     // ---- active-group values ---------------------------------------------------------------
 

@@ -79,9 +79,9 @@ bool SystemSetup::IsSubwooferGen1 (const SpeakerNode& node)
     return node.GetModelClassName() == kSubwooferGen1Class;
 }
 
-int SystemSetup::CountStoredSwitchOff (std::mutex* nodeLock)
+int SystemSetup::CountStoredSwitchOff (ControllerLock* nodeLock)
 {
-    auto lock = [nodeLock] { return nodeLock != nullptr ? std::unique_lock<std::mutex> (*nodeLock) : std::unique_lock<std::mutex>(); };
+    auto lock = [nodeLock] { return nodeLock != nullptr ? std::unique_lock<ControllerLock> (*nodeLock) : std::unique_lock<ControllerLock>(); };
 
     int off = 0;
     for (int i = 0;; ++i)

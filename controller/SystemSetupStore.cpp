@@ -18,7 +18,7 @@ namespace
     // Keeps a lock for one loudspeaker's requests when there is one to take.
     struct OptionalLock
     {
-        explicit OptionalLock (std::mutex* m) : mutex (m) { if (mutex != nullptr) mutex->lock(); }
+        explicit OptionalLock (ControllerLock* m) : mutex (m) { if (mutex != nullptr) mutex->lock(); }
         ~OptionalLock() { Release(); }
         void Release()
         {
@@ -26,7 +26,7 @@ namespace
                 mutex->unlock();
             mutex = nullptr;
         }
-        std::mutex* mutex;
+        ControllerLock* mutex;
         JUCE_DECLARE_NON_COPYABLE (OptionalLock)
     };
 

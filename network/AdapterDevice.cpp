@@ -289,23 +289,22 @@ void AdapterDevice::ParseStatus()
                     break;
 
                 case kItemPotentiometerGone:
-                    if (potentiometerCount != 0)
+                    // The state is set before the notice: a listener on the
+                    // message thread may read it before this pass goes on.
+                    if (potentiometerCount.exchange (0) != 0)
                         Notify (potentiometerPresenceChanged);
-                    potentiometerCount = 0;
                     break;
 
                 case kItemMicrophonePresent:
-                    if (micConnected == 0)
+                    if (micConnected.exchange (1) == 0)
                         Notify (microphonePresenceChanged);
-                    micConnected = 1;
                     break;
 
                 case kItemMicrophoneGone:
-                    if (micConnected == 1)
-                        Notify (microphonePresenceChanged);
-                    micConnected = 0;
                     peakRaw = 0;
                     rmsRaw = 0;
+                    if (micConnected.exchange (0) == 1)
+                        Notify (microphonePresenceChanged);
                     break;
 
                 case kItemEvent:
@@ -343,9 +342,8 @@ void AdapterDevice::ParseStatus()
                         if (p <= kPotentiometerOffThreshold)
                             p = kPotentiometerOff;
                         const int level = (int) std::min<int64_t> (p, INT_MAX);
-                        if (level != potentiometerLevel)
+                        if (potentiometerLevel.exchange (level) != level)
                             Notify (potentiometerLevelChanged);
-                        potentiometerLevel = level;
                     }
                     break;
                 }

@@ -194,11 +194,12 @@ private:
     juce::ChangeBroadcaster microphonePresenceChanged;
 
     juce::String lastEvent { kNoEvent };
-    int potentiometerCount = 0;
-    int micConnected = 0;
-    int32_t peakRaw = 0;
-    int32_t rmsRaw = 0;
-    int potentiometerLevel = kNoPotentiometerLevel;
+    // Written by the network service, read by the pages on the message thread.
+    std::atomic<int> potentiometerCount { 0 };
+    std::atomic<int> micConnected { 0 };
+    std::atomic<int32_t> peakRaw { 0 };
+    std::atomic<int32_t> rmsRaw { 0 };
+    std::atomic<int> potentiometerLevel { kNoPotentiometerLevel };
     int volumeSteps = 0;
     int muteToggle = 0;
     int groupStep = 0;

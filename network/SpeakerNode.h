@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 #include <cstdint>
 #include <memory>
 
@@ -295,8 +297,9 @@ private:
     KNetMessage message;
 
     int64_t serial = 0;
-    int busAddress = kNoAddress;
-    bool online = false;
+    // Written by the network service's thread, read by the pages.
+    std::atomic<int> busAddress { kNoAddress };
+    std::atomic<bool> online { false };
 
     juce::String modelText, type, hardwareVersion, microVersion, dspVersion, descriptor;
     juce::String barcode, name, uniqIdText;

@@ -106,7 +106,7 @@ bool SpeakerNode::UpdateFirmware (FirmwareUpdateProgress* window)
     {
         juce::String imageName = FirmwareUpdaterGen1::kNoImageName;
         updaterGen2->FindImage (descriptor, imageName);
-        if (updaterGen2->Init ([this] { return busAddress; }, imageName, engine, window))
+        if (updaterGen2->Init ([this] { return busAddress.load(); }, imageName, engine, window))
             completed = updaterGen2->Run();
     }
 

@@ -43,6 +43,13 @@ namespace
         const int length = std::min (message.response.length, KNetBuffer::kCapacity);
         return std::max (length - kFrameOverhead, 0);
     }
+
+    std::atomic<kesKNetEngine::RequestGate> requestGate { nullptr };
+}
+
+void kesKNetEngine::SetRequestGate (RequestGate gate) noexcept
+{
+    requestGate.store (gate);
 }
 
 kesKNetEngine::kesKNetEngine (std::unique_ptr<HidApi> hid, Clock& clockToUse)
@@ -64,6 +71,12 @@ kesKNetEngine::~kesKNetEngine()
 
 void kesKNetEngine::Transact (KNetMessage& message)
 {
+    if (auto gate = requestGate.load(); gate != nullptr && ! gate())
+    {
+        message.response.Clear();
+        return;
+    }
+
     std::lock_guard<std::mutex> lock (busLock);
 
     auto& request = message.request;

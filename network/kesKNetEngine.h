@@ -58,6 +58,14 @@ public:
     // the message's response. The only path onto the bus.
     void Transact (KNetMessage& message);
 
+    // Asked on the requesting thread before each request takes the bus, with
+    // no bus lock held: the program's service lets pages in between its
+    // requests there, and drops the rest of a pass that is to end. false:
+    // the request is not sent and the message carries no reply. One for the
+    // process; none by default.
+    using RequestGate = bool (*)();
+    static void SetRequestGate (RequestGate gate) noexcept;
+
     UsbAdapterLink* GetLink() noexcept { return link.get(); }
     Clock& GetClock() noexcept { return clock; }
 

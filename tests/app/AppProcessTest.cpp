@@ -71,24 +71,47 @@ protected:
         EXPECT_FALSE (profile.SettingsFolder().getChildFile (".TQXv4.instance").exists()) << "the port note goes with the program";
     }
 
-    // File > Exit, with the pointer: the menu bar's first item, then the menu's first item.
-    void ChooseFileExit (Process& app, const XWindowInfo& window)
+    // The demo network with changes to its adapter and link, as a file of
+    // the profile's.
+    juce::String DemoScenarioWith (const juce::String& adapterFaults, double latencyMs)
     {
-        const auto shownBounds = x.Find (app.Pid(), kMainWindowTitle)->bounds;
-        ASSERT_TRUE (ClickAt (shownBounds.getPosition() + juce::Point<int> (20, 36)));
+        auto json = juce::JSON::parse (juce::File (TQX_SCENARIO_DIR).getChildFile ("demo.json").loadFileAsString());
+        auto* root = json.getDynamicObject();
+        EXPECT_NE (root, nullptr);
+        if (root == nullptr)
+            return {};
+        root->setProperty ("setupFile", juce::String (TQX_SCENARIO_DIR) + "/demo.kjv");
+        if (auto* adapter = root->getProperty ("adapter").getDynamicObject())
+            adapter->setProperty ("faults", juce::JSON::parse (adapterFaults));
+        auto* link = new juce::DynamicObject();
+        link->setProperty ("latencyMs", latencyMs);
+        root->setProperty ("link", juce::var (link));
+        const auto file = profile.home.folder.getChildFile ("scenario.json");
+        EXPECT_TRUE (file.replaceWithText (juce::JSON::toString (json)));
+        return file.getFullPathName();
+    }
+
+    // File > Exit with the pointer: the menu bar's first item, then the
+    // menu's first item. False when the menu did not open.
+    bool ChooseFileExit (Process& app, const XWindowInfo& window)
+    {
+        const auto bounds = x.Find (app.Pid(), kMainWindowTitle).value_or (window).bounds;
+        if (! ClickAt (bounds.getPosition() + juce::Point<int> (20, 36)))
+            return false;
         std::optional<XWindowInfo> menu;
-        ASSERT_TRUE (WaitUntil ([&]
-        {
-            for (auto& w : x.TopLevelWindows())
-                if (w.pid == app.Pid() && w.viewable && w.name != kMainWindowTitle && w.id != window.id)
-                    menu = w;
-            return menu.has_value();
-        }, 5000)) << "the File menu did not open";
+        if (! WaitUntil ([&]
+            {
+                for (auto& w : x.TopLevelWindows())
+                    if (w.pid == app.Pid() && w.viewable && w.name != kMainWindowTitle && w.id != window.id)
+                        menu = w;
+                return menu.has_value();
+            }, 5000))
+            return false;
         juce::Thread::sleep (400);   // a person reads the menu before choosing
         for (auto& w : x.TopLevelWindows())
             if (w.id == menu->id)
                 menu = w;
-        ASSERT_TRUE (ClickAt (menu->bounds.getPosition() + juce::Point<int> (25, 14)));
+        return ClickAt (menu->bounds.getPosition() + juce::Point<int> (25, 14));
     }
 
     XDisplay x;
@@ -345,6 +368,35 @@ TEST_F (Tqx4, TheWindowStaysLargeEnoughForEveryControlOfTheMainPage)
     ExpectCleanShutdown (*app);
 }
 
+// An adapter that stops answering its pings keeps the bus busy with
+// time-outs and reopening; the window answers all the while, and File > Exit
+// ends the program.
+TEST_F (Tqx4, SilentAdapterLeavesTheWindowAnsweringAndFileExitQuits)
+{
+    auto app = Launch (DemoScenarioWith ("{ \"pingsIgnored\": 1000000 }", 1.0));
+    const auto window = WaitForMainWindow (*app);
+    ASSERT_NE (window.id, 0u);
+    // The service has met the silent adapter (the discovery itself works).
+    ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 4"); }, 20000))
+        << profile.LogFile().loadFileAsString();
+    juce::Thread::sleep (1500);
+
+    ASSERT_TRUE (ChooseFileExit (*app, window)) << "the File menu did not open";
+    ExpectCleanShutdown (*app);
+}
+
+// With a link that takes a second per request the passes take minutes; the
+// system's stop request still ends the program at once.
+TEST_F (Tqx4, SlowLinkStillQuitsOnTheSystemsRequest)
+{
+    auto app = Launch (DemoScenarioWith ("{}", 1000.0));
+    ASSERT_NE (WaitForMainWindow (*app).id, 0u);
+    juce::Thread::sleep (9000);   // the first discovery is on the bus, a second per request
+
+    app->Signal (SIGTERM);
+    ExpectCleanShutdown (*app);
+}
+
 // ---- the user's work at exit ------------------------------------------------------------
 
 enum class WayOut { fileExit, closeButton, stopSignal };
@@ -392,7 +444,7 @@ TEST_P (WaysOut, TheSetupFileKeepsTheLevelAndTheLoudspeakersFound)
 
     switch (GetParam())
     {
-        case WayOut::fileExit:    ChooseFileExit (*app, window); break;
+        case WayOut::fileExit:    ASSERT_TRUE (ChooseFileExit (*app, window)) << "the File menu did not open"; break;
         case WayOut::closeButton: x.RequestClose (window.id); break;
         case WayOut::stopSignal:  app->Signal (SIGTERM); break;
     }

@@ -1,0 +1,71 @@
+#include "ControllerLock.h"
+
+void ControllerLock::lock()
+{
+    std::unique_lock<std::mutex> g (mutex);
+    changed.wait (g, [this] { return ! held && ! lending; });
+    held = true;
+}
+
+bool ControllerLock::try_lock()
+{
+    std::lock_guard<std::mutex> g (mutex);
+    if (held || lending)
+        return false;
+    held = true;
+    return true;
+}
+
+void ControllerLock::unlock()
+{
+    {
+        std::lock_guard<std::mutex> g (mutex);
+        held = false;
+        heldByRequest = false;
+    }
+    changed.notify_all();
+}
+
+void ControllerLock::LockForRequest()
+{
+    std::unique_lock<std::mutex> g (mutex);
+    ++requestsWaiting;
+    changed.wait (g, [this] { return ! held; });
+    --requestsWaiting;
+    held = heldByRequest = true;
+}
+
+bool ControllerLock::TryLockForRequest()
+{
+    std::lock_guard<std::mutex> g (mutex);
+    if (held)
+        return false;
+    held = heldByRequest = true;
+    return true;
+}
+
+void ControllerLock::LendToWaitingRequests()
+{
+    std::unique_lock<std::mutex> g (mutex);
+    if (requestsWaiting == 0)
+        return;
+
+    held = false;
+    lending = true;
+    changed.notify_all();
+    changed.wait (g, [this] { return ! held && requestsWaiting == 0; });
+    lending = false;
+    held = true;
+}
+
+void ControllerLock::WaitWhileRequestHolds()
+{
+    std::unique_lock<std::mutex> g (mutex);
+    changed.wait (g, [this] { return ! heldByRequest; });
+}
+
+int ControllerLock::GetWaitingRequestCount()
+{
+    std::lock_guard<std::mutex> g (mutex);
+    return requestsWaiting;
+}
