@@ -4,6 +4,7 @@
 // live values. The test looks at what the simulated loudspeakers received
 // and what the cells and the panel show. Pictures go to build/screenshots/.
 
+#include "AlertBoxes.h"
 #include "GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
@@ -167,12 +168,14 @@ protected:
         return ::testing::AssertionFailure() << serial << " got indicator " << (int) sent.back();
     }
 
-    // Lets the service pass read the loudspeakers' status and the panel's
-    // timer show it.
-    void ServiceAndRefresh()
+    // The service pass reads the loudspeakers' status; then the panel's
+    // refresh runs as its 500 ms timer would. The message loop is not run
+    // meanwhile: a call-out box closes when the program loses the focus,
+    // which other programs on a shared display may take at any time.
+    void ServiceAndRefresh (DeviceControlComponent& panel)
     {
         sim.TicksThroughDiscovery();
-        Pump (DeviceControlComponent::kRefreshMs + 150);
+        panel.timerCallback();
     }
 
     DeviceControlComponent* OpenInfoOn (uint32_t serial)
@@ -181,7 +184,13 @@ protected:
         PressCell (CellOf (serial), juce::ModifierKeys::leftButtonModifier);
         const auto boxes = CallOutBoxes();
         EXPECT_EQ (boxes.size(), 1u);
-        return boxes.empty() ? nullptr : PanelIn (*boxes[0]);
+        auto* panel = boxes.empty() ? nullptr : PanelIn (*boxes[0]);
+        if (panel != nullptr)
+        {
+            EXPECT_TRUE (panel->isTimerRunning());
+            EXPECT_EQ (panel->getTimerInterval(), DeviceControlComponent::kRefreshMs);
+        }
+        return panel;
     }
 
     SimController sim;
@@ -361,7 +370,7 @@ TEST_F (MainPageClicksWindow, InfoCallOutShowsLiveValuesOfAGeneration2Loudspeake
     speaker.status.temperature = 41;
     speaker.status.inputLevel = -33;
     speaker.status.outputLevels[0] = -27;
-    ServiceAndRefresh();
+    ServiceAndRefresh (*panel);
     EXPECT_EQ (text (Row::temperature), "41");
     EXPECT_EQ (text (Row::inputLevel), "-33");
     EXPECT_EQ (text (Row::outputLevel), "-27");
@@ -370,14 +379,14 @@ TEST_F (MainPageClicksWindow, InfoCallOutShowsLiveValuesOfAGeneration2Loudspeake
 
     speaker.status.temperature = 58;
     speaker.status.clip = true;
-    ServiceAndRefresh();
+    ServiceAndRefresh (*panel);
     EXPECT_EQ (text (Row::temperature), "58");
     EXPECT_EQ (text (Row::status), "Clipped!");
     SaveScreenshot (Render (*CallOutBoxes().front()), "device_info_callout_clipped");
 
     speaker.status.clip = false;
     speaker.status.protection = true;
-    ServiceAndRefresh();
+    ServiceAndRefresh (*panel);
     EXPECT_EQ (text (Row::status), "Protection On!");
 }
 
@@ -388,20 +397,18 @@ TEST_F (MainPageClicksWindow, InfoCallOutSoloAndMuteButtons)
     EXPECT_FALSE (panel->GetSoloButton().getToggleState());
     EXPECT_FALSE (panel->GetMuteButton().getToggleState());
 
-    panel->GetMuteButton().triggerClick();
-    Pump();
+    // A click toggles the button, then its listener runs.
+    panel->GetMuteButton().setToggleState (true, juce::sendNotificationSync);
     EXPECT_EQ (Node (kRight).GetImageState(), "muted");
     EXPECT_TRUE (Audible (kRight, false));
 
-    panel->GetSoloButton().triggerClick();
-    Pump();
+    panel->GetSoloButton().setToggleState (true, juce::sendNotificationSync);
     EXPECT_FALSE (panel->GetMuteButton().getToggleState());
     EXPECT_EQ (Node (kRight).GetImageState(), "soloed");
     EXPECT_TRUE (Audible (kRight, true));
 
     // Both off: every loudspeaker of the group plays again.
-    panel->GetSoloButton().triggerClick();
-    Pump();
+    panel->GetSoloButton().setToggleState (false, juce::sendNotificationSync);
     EXPECT_EQ (Node (kRight).GetImageState(), "normal");
     EXPECT_EQ (Node (kLeft).GetImageState(), "normal");
     EXPECT_TRUE (Audible (kLeft, true));
@@ -412,13 +419,13 @@ TEST_F (MainPageClicksWindow, InfoCallOutOfALoudspeakerThatGoesOfflineOrAway)
     auto* panel = OpenInfoOn (kLeft);
     ASSERT_NE (panel, nullptr);
     using Row = DeviceControlComponent::Row;
-    ServiceAndRefresh();
+    ServiceAndRefresh (*panel);
     ASSERT_EQ (panel->GetValueLabel (Row::status).getText(), "normal");
 
     // Unplugged: the panel says so and shows no stale readings.
     sim.network.RemoveDevice (Speaker (kLeft));
     sim.TicksThroughDiscovery();
-    ServiceAndRefresh();
+    ServiceAndRefresh (*panel);
     ASSERT_FALSE (Node (kLeft).IsOnline());
     EXPECT_EQ (panel->GetValueLabel (Row::status).getText(), "Offline");
     EXPECT_EQ (panel->GetValueLabel (Row::temperature).getText(), "N/A");
@@ -427,18 +434,16 @@ TEST_F (MainPageClicksWindow, InfoCallOutOfALoudspeakerThatGoesOfflineOrAway)
     // The setup is opened again: the node the panel showed is freed.
     main->ShowMainView();
     page = dynamic_cast<MonitorControllerComponent*> (main->GetContent());
-    Pump (DeviceControlComponent::kRefreshMs + 150);
     const auto boxes = CallOutBoxes();
     ASSERT_EQ (boxes.size(), 1u);
-    panel = PanelIn (*boxes[0]);
-    ASSERT_NE (panel, nullptr);
+    ASSERT_EQ (PanelIn (*boxes[0]), panel);
     EXPECT_EQ (panel->GetNode(), nullptr);
+    panel->timerCallback();
     EXPECT_EQ (panel->GetValueLabel (Row::status).getText(), "Removed");
     EXPECT_FALSE (panel->GetSoloButton().isEnabled());
     EXPECT_FALSE (panel->GetMuteButton().isEnabled());
     EXPECT_FALSE (panel->GetUpdateButton().isEnabled());
-    panel->GetSoloButton().triggerClick();   // nothing to act on, and no crash
-    Pump();
+    panel->GetSoloButton().setToggleState (true, juce::sendNotificationSync);   // nothing to act on, and no crash
     SaveScreenshot (Render (*boxes[0]), "device_info_callout_removed");
 }
 
@@ -458,4 +463,48 @@ TEST_F (MainPageClicksWindow, ClickOnAnEmptyCellPlaysAll)
     EXPECT_EQ (Node (kLeft).GetImageState(), "normal");
     EXPECT_EQ (Node (kRight).GetImageState(), "normal");
     EXPECT_TRUE (Audible (kRight, true));
+}
+
+TEST_F (MainPageClicksWindow, UpdateButtonClosesTheCallOutAndAsksFirst)
+{
+    // The centre runs the firmware of the image built into the program.
+    ChooseGroup ("LCR with Sub");
+    auto* panel = OpenInfoOn (kCentre);
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->GetFirmwareCheck(), 0);
+    EXPECT_EQ (panel->GetUpdateButton().getButtonText(), "Up-to-date");
+    ASSERT_TRUE (panel->GetUpdateButton().isEnabled());
+
+    BoxAnswerer user ("Firmware update", "No");
+    panel->GetUpdateButton().triggerClick();
+    for (int i = 0; i < 50 && ! user.pressed; ++i)
+        Pump (20);
+    EXPECT_TRUE (user.pressed);
+    EXPECT_TRUE (user.message.contains ("UP-TO-DATE")) << user.message;
+    Pump();
+    EXPECT_TRUE (CallOutBoxes().empty()) << "the call-out closed before the question";
+    EXPECT_EQ (FindAlertWindow ("Firmware update"), nullptr) << "no update after No";
+}
+
+TEST_F (MainPageClicksWindow, EditOpensTheEditorThatIsSetUp)
+{
+    const auto before = MainPageClicks::GetEditorOpener();
+    std::vector<SpeakerNode*> opened;
+    MainPageClicks::SetEditorOpener ([&opened] (SpeakerNode& target) { opened.push_back (&target); });
+
+    ChooseClickMode ("Edit");
+    PressCell (CellOf (kRight), juce::ModifierKeys::leftButtonModifier);
+    ASSERT_EQ (opened.size(), 1u);
+    EXPECT_EQ (opened[0], &Node (kRight));
+    EXPECT_EQ (Node (kRight).GetImageState(), "normal");
+
+    std::map<juce::String, bool> enabled;
+    const auto menu = page->CreateCellMenu (CellOf (kRight));
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        enabled[it.getItem().text] = it.getItem().isEnabled;
+    EXPECT_TRUE (enabled["Acoustic Editor"]);
+
+    MainPageClicks::SetEditorOpener (before);
+    PressCell (CellOf (kRight), juce::ModifierKeys::leftButtonModifier);
+    EXPECT_EQ (opened.size(), 1u) << "no editor to open: nothing happens";
 }
