@@ -508,3 +508,31 @@ TEST_F (MainPageClicksWindow, EditOpensTheEditorThatIsSetUp)
     PressCell (CellOf (kRight), juce::ModifierKeys::leftButtonModifier);
     EXPECT_EQ (opened.size(), 1u) << "no editor to open: nothing happens";
 }
+
+TEST_F (MainPageClicksWindow, PlayAllChosenFromTheMenu)
+{
+    ChooseClickMode ("Solo-X");
+    PressCell (CellOf (kLeft), juce::ModifierKeys::leftButtonModifier);
+    ASSERT_EQ (Node (kRight).GetImageState(), "muted");
+
+    PressCell (CellOf (kRight), juce::ModifierKeys::rightButtonModifier);
+    auto* menuWindow = OpenMenuWindow();
+    ASSERT_NE (menuWindow, nullptr);
+
+    // Down, down, Enter: "Solo", then "Play All" ("Mute" is greyed for a
+    // muted loudspeaker and skipped).
+    SaveScreenshot (Render (*menuWindow), "main_page_cell_menu_muted");
+    for (auto key : { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
+    {
+        ASSERT_NE (OpenMenuWindow(), nullptr);
+        menuWindow->keyPressed (juce::KeyPress (key));
+        Pump();
+    }
+    for (int i = 0; i < 20 && OpenMenuWindow() != nullptr; ++i)
+        Pump (20);
+
+    EXPECT_EQ (OpenMenuWindow(), nullptr);
+    EXPECT_EQ (Node (kLeft).GetImageState(), "normal");
+    EXPECT_EQ (Node (kRight).GetImageState(), "normal");
+    EXPECT_TRUE (Audible (kRight, true));
+}
