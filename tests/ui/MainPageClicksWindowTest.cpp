@@ -520,14 +520,12 @@ TEST_F (MainPageClicksWindow, PlayAllChosenFromTheMenu)
     ASSERT_NE (menuWindow, nullptr);
 
     // Down, down, Enter: "Solo", then "Play All" ("Mute" is greyed for a
-    // muted loudspeaker and skipped).
+    // muted loudspeaker and skipped). The keys go in without running the
+    // message loop between them: a menu closes when the program loses the
+    // focus, which other programs on a shared display may take.
     SaveScreenshot (Render (*menuWindow), "main_page_cell_menu_muted");
     for (auto key : { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
-    {
-        ASSERT_NE (OpenMenuWindow(), nullptr);
         menuWindow->keyPressed (juce::KeyPress (key));
-        Pump();
-    }
     for (int i = 0; i < 20 && OpenMenuWindow() != nullptr; ++i)
         Pump (20);
 
