@@ -203,6 +203,7 @@ TEST (DeviceControlComponent, ANodeWithoutAModelShowsNotAvailableAndOffersNothin
     panel.GetSoloButton().triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (node.GetImageState(), before);
+    EXPECT_FALSE (panel.GetSoloButton().getToggleState());
 }
 
 TEST (DeviceControlComponent, ASetupClosedUnderThePanel)

@@ -444,6 +444,7 @@ TEST_F (MainPageClicksWindow, InfoCallOutOfALoudspeakerThatGoesOfflineOrAway)
     EXPECT_FALSE (panel->GetMuteButton().isEnabled());
     EXPECT_FALSE (panel->GetUpdateButton().isEnabled());
     panel->GetSoloButton().setToggleState (true, juce::sendNotificationSync);   // nothing to act on, and no crash
+    EXPECT_FALSE (panel->GetSoloButton().getToggleState());
     SaveScreenshot (Render (*boxes[0]), "device_info_callout_removed");
 }
 

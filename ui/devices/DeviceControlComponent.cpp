@@ -288,8 +288,16 @@ void DeviceControlComponent::timerCallback()
 void DeviceControlComponent::buttonClicked (juce::Button* button)
 {
     auto* n = node.get();
+    // A toggle that cannot act shows no state it did not make.
+    auto refuse = [button] {
+        if (button->getClickingTogglesState())
+            button->setToggleState (false, juce::dontSendNotification);
+    };
     if (n == nullptr || gone)
+    {
+        refuse();
         return;
+    }
 
     if (button == &updateButton)
     {
@@ -310,7 +318,10 @@ void DeviceControlComponent::buttonClicked (juce::Button* button)
 
     auto* setup = controller.GetSetup();
     if (setup == nullptr || n->GetDeviceModel() == nullptr)
+    {
+        refuse();
         return;
+    }
 
     const bool solo = soloButton.getToggleState();
     const bool mute = muteButton.getToggleState();
