@@ -330,5 +330,8 @@ private:
     std::unique_ptr<FirmwareUpdaterGen1> updaterGen1;
     std::unique_ptr<FirmwareUpdaterGen2> updaterGen2;
 
+    // Panels that outlive their page (call-out boxes) hold a node weakly: a
+    // setup closed or replaced while they are open frees it under them.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (SpeakerNode)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpeakerNode)
 };

@@ -118,7 +118,26 @@ namespace
         }
         state.SetLabel (std::to_string (kLoudspeakers) + " loudspeakers");
     }
+
+    // The grid alone, every cell with its level meter (the setting is on).
+    void MainPageRefreshCellsWithMeters (benchmark::State& state)
+    {
+        Page p;
+        auto& grid = p.page->GetGrid();
+        int meters = 0;
+        grid.ForEachCell ([&meters] (HexTestComponent& cell) { meters += cell.GetShowLevelMeter() && cell.GetNode() != nullptr ? 1 : 0; });
+        juce::Image image (juce::Image::ARGB, grid.getWidth(), grid.getHeight(), true);
+        for (auto _ : state)
+        {
+            grid.RefreshCells();
+            juce::Graphics g (image);
+            grid.paintEntireComponent (g, true);
+        }
+        state.counters["meters"] = meters;
+        state.SetLabel (std::to_string (kLoudspeakers) + " loudspeakers, refresh and paint");
+    }
 }
 
+BENCHMARK (MainPageRefreshCellsWithMeters)->Unit (benchmark::kMillisecond);
 BENCHMARK (MainPageRefresh)->Unit (benchmark::kMillisecond);
 BENCHMARK (MainPagePaint)->Unit (benchmark::kMillisecond);

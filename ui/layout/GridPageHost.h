@@ -1,5 +1,8 @@
 #pragma once
 
+namespace juce { class MouseEvent; }
+class HexTestComponent;
+
 // The pages that show the room grid. A cell behaves by the page it sits in
 // (labels, level meter, later its clicks): it asks its nearest ancestor that
 // is a GridPageHost.
@@ -26,4 +29,12 @@ public:
     // The user's choice to see level meters in the cells (setting
     // "ShowLevelMeter"); asked only on the main control page.
     virtual bool GetShowLevelMeterSetting() const { return false; }
+
+    // A press on one of the page's cells, for the page to act on; an empty
+    // cell too (cell.GetNode() is null then).
+    virtual void CellClicked (HexTestComponent& cell, const juce::MouseEvent& event)
+    {
+        (void) cell;
+        (void) event;
+    }
 };

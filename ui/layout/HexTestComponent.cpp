@@ -144,6 +144,20 @@ void HexTestComponent::mouseExit (const juce::MouseEvent&)
         repaint();
 }
 
+void HexTestComponent::mouseDown (const juce::MouseEvent& e)
+{
+    GridPageHost* host = nullptr;
+    for (auto* p = getParentComponent(); p != nullptr && host == nullptr; p = p->getParentComponent())
+        host = dynamic_cast<GridPageHost*> (p);
+    if (host != nullptr && isEnabled())
+        host->CellClicked (*this, e);
+}
+
+void HexTestComponent::ShowCallOut (std::unique_ptr<juce::Component> panel)
+{
+    juce::CallOutBox::launchAsynchronously (std::move (panel), getScreenBounds(), nullptr);
+}
+
 void HexTestComponent::mouseDrag (const juce::MouseEvent&)
 {
     auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);

@@ -2,6 +2,7 @@
 
 #include "LinkComponent.h"
 #include "MainPageLayout.h"
+#include "MainPageClicks.h"
 #include "MainPageLevels.h"
 #include "MasterSlider.h"
 
@@ -77,6 +78,13 @@ public:
     // The cells of the grid behave as on the main control page.
     GridPage GetGridPage() const override { return GridPage::mainControl; }
     bool GetShowLevelMeterSetting() const override;
+    // A press on a cell of the grid: by the click mode and the button (an
+    // empty cell sets every loudspeaker back to normal play).
+    void CellClicked (HexTestComponent& cell, const juce::MouseEvent& event) override;
+    // Runs what a click or a menu item asks for on the cell's loudspeaker.
+    void RunCellPlan (HexTestComponent& cell, const MainPageClicks::Plan& plan);
+    // The right-click menu of a cell, as it is shown for its loudspeaker now.
+    juce::PopupMenu CreateCellMenu (const HexTestComponent& cell) const;
 
     // ---- the widgets, for whoever drives the page ------------------------------------------
     MasterSlider& GetVolumeSlider() noexcept { return volumeSlider; }
@@ -126,6 +134,9 @@ private:
     void UpdateVolumeLabel();
     void UpdatePresetButtons();
     void UpdateCalibrationButton();
+    void ShowCellMenu (HexTestComponent& cell, juce::Point<int> screenPosition);
+    void ToggleLevelMeters();
+    void OpenEditorFor (SpeakerNode& node);
     void BuildGroupPresetButtons();
     void ReloadGroup();
     void UpdateStatus();

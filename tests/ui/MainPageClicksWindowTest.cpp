@@ -1,0 +1,537 @@
+// Clicks on the loudspeakers of the main page in a real window (under Xvfb
+// when there is no display), on the demo network and its setup: solo-x,
+// the right-click menu, "Show Levels" and the device info call-out with its
+// live values. The test looks at what the simulated loudspeakers received
+// and what the cells and the panel show. Pictures go to build/screenshots/.
+
+#include "AlertBoxes.h"
+#include "GuiTestSupport.h"
+
+#include "controller/ControllerTestSupport.h"
+#include "sim/SimulatedScenario.h"
+#include "ui/devices/DeviceControlComponent.h"
+#include "ui/main/MainComponent.h"
+#include "ui/main/MonitorControllerComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <typeinfo>
+
+namespace
+{
+
+constexpr uint32_t kLeft = 2000101, kRight = 2000102, kCentre = 2000103, kSubwoofer = 2500201;
+constexpr uint8_t kNotAudibleBit = 0x01;
+
+void Pump (int ms = 30)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+std::vector<juce::CallOutBox*> CallOutBoxes()
+{
+    std::vector<juce::CallOutBox*> boxes;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
+            boxes.push_back (box);
+    return boxes;
+}
+
+DeviceControlComponent* PanelIn (juce::CallOutBox& box)
+{
+    for (auto* child : box.getChildren())
+        if (auto* panel = dynamic_cast<DeviceControlComponent*> (child))
+            return panel;
+    return nullptr;
+}
+
+// The framework's pop-up menu window on the screen, if one is open.
+juce::Component* OpenMenuWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible()
+                                                 && juce::String (typeid (*c).name()).contains ("MenuWindow"))
+            return c;
+    return nullptr;
+}
+
+class MainPageClicksWindow : public ::testing::Test
+{
+protected:
+    MainPageClicksWindow()
+    {
+        const juce::File scenarios (TQX_SCENARIO_DIR);
+        EXPECT_EQ (SimulatedScenario::Load (scenarios.getChildFile ("demo.json"), sim.network), "");
+        const auto copy = sim.home.folder.getChildFile ("demo.kjv");
+        EXPECT_TRUE (scenarios.getChildFile ("demo.kjv").copyFileTo (copy));
+        sim.settings.setValue ("lastUsedSetup", copy.getFullPathName());
+        sim->LoadLastUsedSetup();
+        EXPECT_TRUE (sim->IsSetupLoaded());
+        sim.TicksThroughDiscovery();
+        sim.TicksThroughDiscovery();
+
+        main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim),
+                                                std::function<void()>());
+        window.setUsingNativeTitleBar (false);
+        window.setContentNonOwned (main.get(), true);
+        window.setVisible (true);
+        page = dynamic_cast<MonitorControllerComponent*> (main->GetContent());
+        Pump();
+    }
+
+    ~MainPageClicksWindow() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        for (auto* box : CallOutBoxes())
+            box->dismiss();
+        Pump();
+        window.clearContentComponent();
+        main.reset();
+    }
+
+    VirtualLoudspeaker& Speaker (uint32_t serial)
+    {
+        for (auto* d : sim.network.GetDevices())
+            if (auto* s = dynamic_cast<VirtualLoudspeaker*> (d); s != nullptr && s->GetSerial() == serial)
+                return *s;
+        ADD_FAILURE() << "no loudspeaker " << serial;
+        return *dynamic_cast<VirtualLoudspeaker*> (sim.network.GetDevices().back());
+    }
+
+    SpeakerNode& Node (uint32_t serial)
+    {
+        for (auto& node : sim.Setup().GetNodes())
+            if (node->GetSerial() == (int64_t) serial)
+                return *node;
+        ADD_FAILURE() << "no node " << serial;
+        return *sim.Setup().GetNodes().front();
+    }
+
+    HexTestComponent& CellOf (uint32_t serial)
+    {
+        HexTestComponent* found = nullptr;
+        page->GetGrid().ForEachCell ([&] (HexTestComponent& cell) {
+            if (cell.GetNode() != nullptr && cell.GetNode()->GetSerial() == (int64_t) serial)
+                found = &cell;
+        });
+        EXPECT_NE (found, nullptr) << "no cell shows " << serial;
+        return *found;
+    }
+
+    // The user's press on a cell, through the window's peer.
+    void PressCell (HexTestComponent& cell, juce::ModifierKeys::Flags button, bool ctrl = false)
+    {
+        const auto at = window.getLocalPoint (&cell, cell.getLocalBounds().getCentre()).toFloat();
+        auto* peer = window.getPeer();
+        const int extra = ctrl ? juce::ModifierKeys::ctrlModifier : 0;
+        auto send = [&] (int flags) {
+            juce::ModifierKeys::currentModifiers = juce::ModifierKeys (flags);
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::currentModifiers,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::Time::currentTimeMillis());
+        };
+        send (extra);
+        send (button | extra);
+        send (0);
+        Pump();
+    }
+
+    void ChooseClickMode (const char* text)
+    {
+        auto& selector = page->GetClickModeSelector();
+        for (int i = 0; i < selector.getNumItems(); ++i)
+            if (selector.getItemText (i) == text)
+                selector.setSelectedItemIndex (i, juce::sendNotificationSync);
+        Pump();
+        ASSERT_EQ (selector.getText(), text);
+    }
+
+    void ChooseGroup (const juce::String& name)
+    {
+        for (auto& b : page->GetGroupButtons())
+            if (b->getButtonText() == name)
+                b->triggerClick();
+        Pump (60);
+    }
+
+    // The last indicator byte the loudspeaker received says whether it plays.
+    ::testing::AssertionResult Audible (uint32_t serial, bool audible)
+    {
+        const auto& sent = Speaker (serial).GetIndicatorRequests();
+        if (sent.empty())
+            return ::testing::AssertionFailure() << serial << " received no indicator request";
+        const bool notAudible = (sent.back() & kNotAudibleBit) != 0;
+        if (notAudible == ! audible)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << serial << " got indicator " << (int) sent.back();
+    }
+
+    // The service pass reads the loudspeakers' status; then the panel's
+    // refresh runs as its 500 ms timer would. The message loop is not run
+    // meanwhile: a call-out box closes when the program loses the focus,
+    // which other programs on a shared display may take at any time.
+    void ServiceAndRefresh (DeviceControlComponent& panel)
+    {
+        sim.TicksThroughDiscovery();
+        panel.timerCallback();
+    }
+
+    DeviceControlComponent* OpenInfoOn (uint32_t serial)
+    {
+        ChooseClickMode ("Info");
+        PressCell (CellOf (serial), juce::ModifierKeys::leftButtonModifier);
+        const auto boxes = CallOutBoxes();
+        EXPECT_EQ (boxes.size(), 1u);
+        auto* panel = boxes.empty() ? nullptr : PanelIn (*boxes[0]);
+        if (panel != nullptr)
+        {
+            EXPECT_TRUE (panel->isTimerRunning());
+            EXPECT_EQ (panel->getTimerInterval(), DeviceControlComponent::kRefreshMs);
+        }
+        return panel;
+    }
+
+    SimController sim;
+    std::unique_ptr<MainComponent> main;
+    juce::DocumentWindow window { "TQX4  4.1.0", juce::Colours::black, juce::DocumentWindow::allButtons };
+    MonitorControllerComponent* page = nullptr;
+};
+
+} // namespace
+
+TEST_F (MainPageClicksWindow, SoloXSolosOneLoudspeakerAndMutesTheOthers)
+{
+    ASSERT_NE (page, nullptr);
+    ChooseGroup ("LCR with Sub");
+    ChooseClickMode ("Solo-X");
+    for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+        Speaker (serial).ClearIndicatorRequests();
+
+    PressCell (CellOf (kLeft), juce::ModifierKeys::leftButtonModifier);
+    EXPECT_EQ (Node (kLeft).GetImageState(), "soloed");
+    EXPECT_TRUE (Audible (kLeft, true));
+    for (auto serial : { kRight, kCentre, kSubwoofer })
+    {
+        EXPECT_EQ (Node (serial).GetImageState(), "muted") << serial;
+        EXPECT_TRUE (Audible (serial, false));
+        // The cells show it at once.
+        EXPECT_EQ (CellOf (serial).GetLook().ring, GridCellLook::Ring::muted) << serial;
+    }
+    EXPECT_EQ (CellOf (kLeft).GetLook().ring, GridCellLook::Ring::soloed);
+    SaveScreenshot (Render (*page), "main_page_solo_x");
+
+    // A Ctrl-click adds the centre to the solo and leaves the others muted.
+    PressCell (CellOf (kCentre), juce::ModifierKeys::leftButtonModifier, true);
+    EXPECT_EQ (Node (kCentre).GetImageState(), "soloed");
+    EXPECT_EQ (Node (kLeft).GetImageState(), "soloed");
+    EXPECT_EQ (Node (kRight).GetImageState(), "muted");
+    EXPECT_TRUE (Audible (kCentre, true));
+
+    // A click on a soloed one: every loudspeaker plays again.
+    PressCell (CellOf (kLeft), juce::ModifierKeys::leftButtonModifier);
+    for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+    {
+        EXPECT_EQ (Node (serial).GetImageState(), "normal") << serial;
+        EXPECT_TRUE (Audible (serial, true));
+    }
+}
+
+TEST_F (MainPageClicksWindow, SoloXWhileTheSystemIsMutedUnmutesFirst)
+{
+    ChooseClickMode ("Solo-X");
+    page->GetMuteButton().triggerClick();
+    Pump();
+    ASSERT_TRUE (sim->IsMuted());
+
+    PressCell (CellOf (kRight), juce::ModifierKeys::leftButtonModifier);
+    EXPECT_FALSE (sim->IsMuted());
+    EXPECT_FALSE (page->GetMuteButton().getToggleState());
+    EXPECT_EQ (Node (kRight).GetImageState(), "soloed");
+    EXPECT_TRUE (Audible (kRight, true));
+    EXPECT_TRUE (Audible (kLeft, false));
+}
+
+TEST_F (MainPageClicksWindow, SoloAndMuteModesToggle)
+{
+    ChooseClickMode ("Solo");
+    PressCell (CellOf (kLeft), juce::ModifierKeys::leftButtonModifier);
+    EXPECT_EQ (Node (kLeft).GetImageState(), "soloed");
+    EXPECT_EQ (Node (kRight).GetImageState(), "muted");
+    PressCell (CellOf (kLeft), juce::ModifierKeys::leftButtonModifier);
+    EXPECT_EQ (Node (kLeft).GetImageState(), "muted");
+    EXPECT_TRUE (Audible (kLeft, false));
+
+    ChooseClickMode ("Mute");   // a new mode starts from normal play
+    EXPECT_EQ (Node (kLeft).GetImageState(), "normal");
+    PressCell (CellOf (kRight), juce::ModifierKeys::leftButtonModifier);
+    EXPECT_EQ (Node (kRight).GetImageState(), "muted");
+    EXPECT_EQ (Node (kLeft).GetImageState(), "soloed");
+    PressCell (CellOf (kRight), juce::ModifierKeys::leftButtonModifier);
+    EXPECT_EQ (Node (kRight).GetImageState(), "soloed");
+    EXPECT_TRUE (Audible (kRight, true));
+}
+
+TEST_F (MainPageClicksWindow, RightClickOnASoloedLoudspeakerGreysSolo)
+{
+    ChooseClickMode ("Solo-X");
+    auto& left = CellOf (kLeft);
+    PressCell (left, juce::ModifierKeys::leftButtonModifier);
+    ASSERT_EQ (Node (kLeft).GetImageState(), "soloed");
+
+    PressCell (left, juce::ModifierKeys::rightButtonModifier);
+    auto* menuWindow = OpenMenuWindow();
+    ASSERT_NE (menuWindow, nullptr) << "the right button opens the menu";
+    SaveScreenshot (Render (*menuWindow), "main_page_cell_menu_soloed");
+    // The right button changed nothing by itself.
+    EXPECT_EQ (Node (kLeft).GetImageState(), "soloed");
+
+    // The menu shown is the one built for the soloed loudspeaker.
+    std::map<juce::String, bool> enabled;
+    const auto menu = page->CreateCellMenu (left);
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (! it.getItem().isSeparator)
+            enabled[it.getItem().text] = it.getItem().isEnabled;
+    ASSERT_EQ (enabled.size(), 6u);
+    EXPECT_FALSE (enabled.at ("Solo"));
+    EXPECT_TRUE (enabled.at ("Mute"));
+    EXPECT_TRUE (enabled.at ("Play All"));
+    EXPECT_TRUE (enabled.at ("Show Info"));
+    EXPECT_TRUE (enabled.at ("Show Levels"));
+    // No editor can be opened from this program yet.
+    EXPECT_FALSE (enabled.at ("Acoustic Editor"));
+    juce::PopupMenu::dismissAllActiveMenus();
+    Pump();
+}
+
+TEST_F (MainPageClicksWindow, MenuItemsPlayAllShowLevelsAndShowInfo)
+{
+    ChooseClickMode ("Solo-X");
+    PressCell (CellOf (kLeft), juce::ModifierKeys::leftButtonModifier);
+    ASSERT_EQ (Node (kRight).GetImageState(), "muted");
+
+    auto choose = [this] (uint32_t serial, int id) {
+        auto& cell = CellOf (serial);
+        page->RunCellPlan (cell, MainPageClicks::ForMenuChoice (id, cell.GetNode()->GetImageState(), sim->IsMuted()));
+        Pump();
+    };
+
+    choose (kRight, MainPageClicks::menuPlayAll);
+    EXPECT_EQ (Node (kLeft).GetImageState(), "normal");
+    EXPECT_EQ (Node (kRight).GetImageState(), "normal");
+    EXPECT_TRUE (Audible (kRight, true));
+
+    // "Show Levels" turns the meters on in every cell and keeps the choice;
+    // twice returns to where it was.
+    ASSERT_FALSE (sim.settings.getBoolValue ("ShowLevelMeter", false));
+    choose (kRight, MainPageClicks::menuShowLevels);
+    EXPECT_TRUE (sim.settings.getBoolValue ("ShowLevelMeter", false));
+    page->GetGrid().ForEachCell ([] (HexTestComponent& cell) { EXPECT_TRUE (cell.GetShowLevelMeter()); });
+    page->timerCallback();
+    SaveScreenshot (Render (*page), "main_page_level_meters");
+
+    // A new page keeps showing them.
+    main->ShowMainView();
+    page = dynamic_cast<MonitorControllerComponent*> (main->GetContent());
+    ASSERT_NE (page, nullptr);
+    Pump();
+    EXPECT_TRUE (CellOf (kLeft).GetShowLevelMeter());
+
+    choose (kLeft, MainPageClicks::menuShowLevels);
+    EXPECT_FALSE (sim.settings.getBoolValue ("ShowLevelMeter", true));
+    EXPECT_FALSE (CellOf (kLeft).GetShowLevelMeter());
+
+    choose (kLeft, MainPageClicks::menuShowInfo);
+    const auto boxes = CallOutBoxes();
+    ASSERT_EQ (boxes.size(), 1u);
+    ASSERT_NE (PanelIn (*boxes[0]), nullptr);
+    EXPECT_EQ (PanelIn (*boxes[0])->GetNode(), &Node (kLeft));
+}
+
+TEST_F (MainPageClicksWindow, InfoCallOutShowsLiveValuesOfAGeneration2Loudspeaker)
+{
+    auto* panel = OpenInfoOn (kLeft);
+    ASSERT_NE (panel, nullptr);
+    using Row = DeviceControlComponent::Row;
+    auto text = [panel] (Row row) { return panel->GetValueLabel (row).getText(); };
+
+    EXPECT_EQ (panel->GetCell(), &CellOf (kLeft));
+    EXPECT_EQ (text (Row::title), "Left");
+    EXPECT_EQ (text (Row::model), "K203A");
+    EXPECT_EQ (text (Row::id), "2000101");
+    EXPECT_EQ (text (Row::serial), Node (kLeft).GetBarcode());
+    // Until the first refresh.
+    EXPECT_EQ (text (Row::status), "Normal");
+    EXPECT_EQ (text (Row::inputLevel), "-20");
+    EXPECT_EQ (text (Row::outputLevel), "-10");
+
+    auto& speaker = Speaker (kLeft);
+    speaker.status.temperature = 41;
+    speaker.status.inputLevel = -33;
+    speaker.status.outputLevels[0] = -27;
+    ServiceAndRefresh (*panel);
+    EXPECT_EQ (text (Row::temperature), "41");
+    EXPECT_EQ (text (Row::inputLevel), "-33");
+    EXPECT_EQ (text (Row::outputLevel), "-27");
+    EXPECT_EQ (text (Row::status), "normal");
+    SaveScreenshot (Render (*CallOutBoxes().front()), "device_info_callout");
+
+    speaker.status.temperature = 58;
+    speaker.status.clip = true;
+    ServiceAndRefresh (*panel);
+    EXPECT_EQ (text (Row::temperature), "58");
+    EXPECT_EQ (text (Row::status), "Clipped!");
+    SaveScreenshot (Render (*CallOutBoxes().front()), "device_info_callout_clipped");
+
+    speaker.status.clip = false;
+    speaker.status.protection = true;
+    ServiceAndRefresh (*panel);
+    EXPECT_EQ (text (Row::status), "Protection On!");
+}
+
+TEST_F (MainPageClicksWindow, InfoCallOutSoloAndMuteButtons)
+{
+    auto* panel = OpenInfoOn (kRight);
+    ASSERT_NE (panel, nullptr);
+    EXPECT_FALSE (panel->GetSoloButton().getToggleState());
+    EXPECT_FALSE (panel->GetMuteButton().getToggleState());
+
+    // A click toggles the button, then its listener runs.
+    panel->GetMuteButton().setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (Node (kRight).GetImageState(), "muted");
+    EXPECT_TRUE (Audible (kRight, false));
+
+    panel->GetSoloButton().setToggleState (true, juce::sendNotificationSync);
+    EXPECT_FALSE (panel->GetMuteButton().getToggleState());
+    EXPECT_EQ (Node (kRight).GetImageState(), "soloed");
+    EXPECT_TRUE (Audible (kRight, true));
+
+    // Both off: every loudspeaker of the group plays again.
+    panel->GetSoloButton().setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (Node (kRight).GetImageState(), "normal");
+    EXPECT_EQ (Node (kLeft).GetImageState(), "normal");
+    EXPECT_TRUE (Audible (kLeft, true));
+}
+
+TEST_F (MainPageClicksWindow, InfoCallOutOfALoudspeakerThatGoesOfflineOrAway)
+{
+    auto* panel = OpenInfoOn (kLeft);
+    ASSERT_NE (panel, nullptr);
+    using Row = DeviceControlComponent::Row;
+    ServiceAndRefresh (*panel);
+    ASSERT_EQ (panel->GetValueLabel (Row::status).getText(), "normal");
+
+    // Unplugged: the panel says so and shows no stale readings.
+    sim.network.RemoveDevice (Speaker (kLeft));
+    sim.TicksThroughDiscovery();
+    ServiceAndRefresh (*panel);
+    ASSERT_FALSE (Node (kLeft).IsOnline());
+    EXPECT_EQ (panel->GetValueLabel (Row::status).getText(), "Offline");
+    EXPECT_EQ (panel->GetValueLabel (Row::temperature).getText(), "N/A");
+    EXPECT_EQ (panel->GetValueLabel (Row::inputLevel).getText(), "N/A");
+
+    // The setup is opened again: the node the panel showed is freed.
+    main->ShowMainView();
+    page = dynamic_cast<MonitorControllerComponent*> (main->GetContent());
+    const auto boxes = CallOutBoxes();
+    ASSERT_EQ (boxes.size(), 1u);
+    ASSERT_EQ (PanelIn (*boxes[0]), panel);
+    EXPECT_EQ (panel->GetNode(), nullptr);
+    panel->timerCallback();
+    EXPECT_EQ (panel->GetValueLabel (Row::status).getText(), "Removed");
+    EXPECT_FALSE (panel->GetSoloButton().isEnabled());
+    EXPECT_FALSE (panel->GetMuteButton().isEnabled());
+    EXPECT_FALSE (panel->GetUpdateButton().isEnabled());
+    panel->GetSoloButton().setToggleState (true, juce::sendNotificationSync);   // nothing to act on, and no crash
+    EXPECT_FALSE (panel->GetSoloButton().getToggleState());
+    SaveScreenshot (Render (*boxes[0]), "device_info_callout_removed");
+}
+
+TEST_F (MainPageClicksWindow, ClickOnAnEmptyCellPlaysAll)
+{
+    ChooseClickMode ("Solo-X");
+    PressCell (CellOf (kLeft), juce::ModifierKeys::leftButtonModifier);
+    ASSERT_EQ (Node (kRight).GetImageState(), "muted");
+
+    HexTestComponent* empty = nullptr;
+    page->GetGrid().ForEachCell ([&] (HexTestComponent& cell) {
+        if (empty == nullptr && cell.GetNode() == nullptr && ! cell.IsBorder() && cell.isVisible())
+            empty = &cell;
+    });
+    ASSERT_NE (empty, nullptr);
+    PressCell (*empty, juce::ModifierKeys::leftButtonModifier);
+    EXPECT_EQ (Node (kLeft).GetImageState(), "normal");
+    EXPECT_EQ (Node (kRight).GetImageState(), "normal");
+    EXPECT_TRUE (Audible (kRight, true));
+}
+
+TEST_F (MainPageClicksWindow, UpdateButtonClosesTheCallOutAndAsksFirst)
+{
+    // The centre runs the firmware of the image built into the program.
+    ChooseGroup ("LCR with Sub");
+    auto* panel = OpenInfoOn (kCentre);
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->GetFirmwareCheck(), 0);
+    EXPECT_EQ (panel->GetUpdateButton().getButtonText(), "Up-to-date");
+    ASSERT_TRUE (panel->GetUpdateButton().isEnabled());
+
+    BoxAnswerer user ("Firmware update", "No");
+    panel->GetUpdateButton().triggerClick();
+    for (int i = 0; i < 50 && ! user.pressed; ++i)
+        Pump (20);
+    EXPECT_TRUE (user.pressed);
+    EXPECT_TRUE (user.message.contains ("UP-TO-DATE")) << user.message;
+    Pump();
+    EXPECT_TRUE (CallOutBoxes().empty()) << "the call-out closed before the question";
+    EXPECT_EQ (FindAlertWindow ("Firmware update"), nullptr) << "no update after No";
+}
+
+TEST_F (MainPageClicksWindow, EditOpensTheEditorThatIsSetUp)
+{
+    const auto before = MainPageClicks::GetEditorOpener();
+    std::vector<SpeakerNode*> opened;
+    MainPageClicks::SetEditorOpener ([&opened] (SpeakerNode& target) { opened.push_back (&target); });
+
+    ChooseClickMode ("Edit");
+    PressCell (CellOf (kRight), juce::ModifierKeys::leftButtonModifier);
+    ASSERT_EQ (opened.size(), 1u);
+    EXPECT_EQ (opened[0], &Node (kRight));
+    EXPECT_EQ (Node (kRight).GetImageState(), "normal");
+
+    std::map<juce::String, bool> enabled;
+    const auto menu = page->CreateCellMenu (CellOf (kRight));
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        enabled[it.getItem().text] = it.getItem().isEnabled;
+    EXPECT_TRUE (enabled["Acoustic Editor"]);
+
+    MainPageClicks::SetEditorOpener (before);
+    PressCell (CellOf (kRight), juce::ModifierKeys::leftButtonModifier);
+    EXPECT_EQ (opened.size(), 1u) << "no editor to open: nothing happens";
+}
+
+TEST_F (MainPageClicksWindow, PlayAllChosenFromTheMenu)
+{
+    ChooseClickMode ("Solo-X");
+    PressCell (CellOf (kLeft), juce::ModifierKeys::leftButtonModifier);
+    ASSERT_EQ (Node (kRight).GetImageState(), "muted");
+
+    PressCell (CellOf (kRight), juce::ModifierKeys::rightButtonModifier);
+    auto* menuWindow = OpenMenuWindow();
+    ASSERT_NE (menuWindow, nullptr);
+
+    // Down, down, Enter: "Solo", then "Play All" ("Mute" is greyed for a
+    // muted loudspeaker and skipped). The keys go in without running the
+    // message loop between them: a menu closes when the program loses the
+    // focus, which other programs on a shared display may take.
+    SaveScreenshot (Render (*menuWindow), "main_page_cell_menu_muted");
+    for (auto key : { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
+        menuWindow->keyPressed (juce::KeyPress (key));
+    for (int i = 0; i < 20 && OpenMenuWindow() != nullptr; ++i)
+        Pump (20);
+
+    EXPECT_EQ (OpenMenuWindow(), nullptr);
+    EXPECT_EQ (Node (kLeft).GetImageState(), "normal");
+    EXPECT_EQ (Node (kRight).GetImageState(), "normal");
+    EXPECT_TRUE (Audible (kRight, true));
+}

@@ -1,0 +1,362 @@
+#include "DeviceControlComponent.h"
+
+#include "controller/MainController.h"
+#include "models/DeviceModel.h"
+#include "network/SpeakerNode.h"
+#include "ui/main/KestrovLookAndFeel.h"
+#include "ui/main/MonitorControllerComponent.h"
+
+namespace
+{
+    using Row = DeviceControlComponent::Row;
+    using Just = juce::Justification;
+    using DeviceInfoRules::kNotAvailable;
+
+    constexpr float kCaptionFontHeight = 12.0f;
+    constexpr float kValueFontHeight = 12.0f;
+    constexpr float kTitleFontHeight = 15.0f;
+    constexpr juce::uint32 kTitleBackground = 0x82575959;
+    constexpr juce::uint32 kTitleLine = 0xfff0ffff;
+    constexpr juce::uint32 kLine = 0xff495358;
+    constexpr juce::uint32 kLineOutline = 0xff506060;
+    constexpr const char* kBassManagementCaption = "Bass Management (Hz):";
+    constexpr const char* kWooferSystemCaption = "WS Crossover (Hz):";
+    constexpr const char* kK236 = "K236A";
+
+    struct RowLayout
+    {
+        Row row;
+        const char* id;
+        const char* caption;               // null: no caption of its own
+        juce::Rectangle<int> captionBounds;
+        juce::Rectangle<int> valueBounds;
+        int justification;
+        const char* firstText;             // null: read from the node at opening
+    };
+
+    const RowLayout kRows[] = {
+        { Row::title, "title", nullptr, {}, { 3, 3, 243, 24 }, Just::centredLeft, nullptr },
+        { Row::model, "model", "Model:", { 0, 38, 100, 15 }, { 144, 38, 101, 15 }, Just::centredRight, nullptr },
+        { Row::serial, "serial", "Serial:", { 0, 65, 100, 15 }, { 144, 65, 101, 15 }, Just::centredRight, nullptr },
+        { Row::id, "id", "ID:", { 0, 97, 100, 15 }, { 144, 97, 101, 15 }, Just::centredRight, nullptr },
+        { Row::status, "status", "Status:", { 0, 125, 104, 15 }, { 160, 126, 85, 15 }, Just::centredRight, "Normal" },
+        { Row::storedSwitch, "storedSwitch", "Stored Switch:", { 0, 186, 104, 15 }, { 200, 186, 40, 15 },
+          Just::topRight, "On" },
+        { Row::inputLevel, "inputLevel", "I/O Level (dBFS):", { 0, 216, 140, 15 }, { 160, 216, 40, 15 },
+          Just::centredRight, "-20" },
+        { Row::levelSlash, "levelSlash", nullptr, {}, { 196, 216, 16, 15 }, Just::centred, "/" },
+        { Row::outputLevel, "outputLevel", nullptr, {}, { 212, 216, 40, 15 }, Just::centredLeft, "-10" },
+        { Row::temperature, "temperature", "Temp. (deg C):", { 0, 245, 104, 15 }, { 200, 245, 40, 15 },
+          Just::topRight, "50" },
+        { Row::crossover, "crossover", kBassManagementCaption, { 0, 275, 140, 15 }, { 168, 275, 72, 15 },
+          Just::centredRight, nullptr },
+        { Row::mode, "mode", "Mode:", { 0, 295, 96, 15 }, { 104, 295, 136, 15 }, Just::centredRight, kNotAvailable },
+        { Row::flatness, "flatness", "Flatness (%):", { 0, 320, 176, 15 }, { 201, 319, 40, 16 }, Just::topRight,
+          nullptr },
+        { Row::correlated, "correlated", "Correlated (%):", { 0, 336, 176, 15 }, { 201, 335, 40, 16 },
+          Just::topRight, nullptr },
+        { Row::inputs, "inputs", "Input(s) in Use:", { 0, 361, 136, 56 }, { 96, 361, 152, 56 }, Just::topRight,
+          nullptr },
+        { Row::firmware, "firmware", "Firmware Version:", { 0, 395, 176, 15 }, { 8, 419, 232, 15 }, Just::topRight,
+          nullptr },
+    };
+
+    const int kSeparatorYs[] = { 30, 60, 87, 119, 147, 177, 207, 237, 267, 313, 356, 386 };
+    constexpr int kSeparatorX = 5;
+    constexpr int kSeparatorWidth = 240;
+    constexpr int kSeparatorHeight = 2;
+
+    const juce::Rectangle<int> kSoloMuteCaptionBounds { 0, 155, 140, 15 };
+    const juce::Rectangle<int> kSoloBounds { 178, 151, 24, 24 };
+    const juce::Rectangle<int> kMuteBounds { 216, 151, 24, 24 };
+    const juce::Rectangle<int> kUpdateBounds { 160, 443, 80, 24 };
+
+    void SetUpCaption (juce::Label& caption, const char* text, juce::Rectangle<int> bounds, Just justification)
+    {
+        caption.setName ("new label");
+        caption.setText (juce::translate (text), juce::dontSendNotification);
+        caption.setFont (juce::Font (kCaptionFontHeight, juce::Font::bold));
+        caption.setJustificationType (justification);
+        caption.setEditable (false, false, false);
+        caption.setBounds (bounds);
+    }
+}
+
+DeviceControlComponent::DeviceControlComponent (SpeakerNode* nodeToShow, HexTestComponent* openingCell)
+    : DeviceControlComponent (nodeToShow, openingCell, *mainController)
+{
+}
+
+DeviceControlComponent::DeviceControlComponent (SpeakerNode* nodeToShow, HexTestComponent* openingCell,
+                                                MainController& c)
+    : node (nodeToShow), cell (openingCell), controller (c)
+{
+    for (const auto& r : kRows)
+    {
+        auto& value = values[(size_t) r.row];
+        value.setName ("new label");
+        value.setComponentID (r.id);
+        value.setFont (juce::Font (kValueFontHeight, juce::Font::plain));
+        value.setEditable (false, false, false);
+        value.setJustificationType (juce::Justification (r.justification));
+        value.setBounds (r.valueBounds);
+        if (r.firstText != nullptr)
+            value.setText (juce::translate (r.firstText), juce::dontSendNotification);
+        addAndMakeVisible (value);
+
+        if (r.caption == nullptr)
+            continue;
+        auto& caption = captions[(size_t) r.row];
+        SetUpCaption (caption, r.caption, r.captionBounds,
+                      r.row == Row::inputs ? Just::topLeft : Just::centredLeft);
+        addAndMakeVisible (caption);
+    }
+    SetUpCaption (soloMuteCaption, "Solo / Mute:", kSoloMuteCaptionBounds, Just::centredLeft);
+    addAndMakeVisible (soloMuteCaption);
+
+    auto& title = values[(size_t) Row::title];
+    title.setFont (juce::Font (kTitleFontHeight, juce::Font::bold));
+    title.setColour (juce::Label::backgroundColourId, juce::Colour (kTitleBackground));
+
+    for (size_t i = 0; i < separators.size(); ++i)
+    {
+        auto& line = separators[i];
+        line.setName ("new label");
+        line.setBounds (kSeparatorX, kSeparatorYs[i], kSeparatorWidth, kSeparatorHeight);
+        line.setColour (juce::Label::backgroundColourId, juce::Colour (i == 0 ? kTitleLine : kLine));
+        if (i != 0)
+            line.setColour (juce::Label::outlineColourId, juce::Colour (kLineOutline));
+        addAndMakeVisible (line);
+    }
+
+    for (auto* b : { &soloButton, &muteButton, &updateButton })
+    {
+        b->setName ("new button");
+        b->addListener (this);
+        addAndMakeVisible (b);
+    }
+    soloButton.setButtonText (juce::translate ("S"));
+    muteButton.setButtonText (juce::translate ("M"));
+    soloButton.setBounds (kSoloBounds);
+    muteButton.setBounds (kMuteBounds);
+    updateButton.setBounds (kUpdateBounds);
+    soloButton.setClickingTogglesState (true);
+    muteButton.setClickingTogglesState (true);
+    soloButton.setColour (juce::TextButton::buttonOnColourId,
+                          KestrovLookAndFeel::FindColour (*this, KestrovLookAndFeel::soloedColourId));
+    muteButton.setColour (juce::TextButton::buttonOnColourId,
+                          KestrovLookAndFeel::FindColour (*this, KestrovLookAndFeel::mutedColourId));
+
+    setSize (kWidth, kHeight);
+    FillFixedRows();
+}
+
+DeviceControlComponent::~DeviceControlComponent()
+{
+    stopTimer();
+    for (auto* b : { &soloButton, &muteButton, &updateButton })
+        b->removeListener (this);
+}
+
+void DeviceControlComponent::SetText (Row row, const juce::String& text)
+{
+    values[(size_t) row].setText (text, juce::dontSendNotification);
+}
+
+void DeviceControlComponent::FillFixedRows()
+{
+    auto* n = node.get();
+    if (n == nullptr)
+    {
+        ShowGone();
+        return;
+    }
+
+    SetText (Row::title, n->GetName());
+    SetText (Row::model, n->GetModel());
+
+    auto* model = n->GetDeviceModel();
+    SetText (Row::inputs, model != nullptr ? DeviceInfoRules::Inputs (model->GetInput()) : juce::String (kNotAvailable));
+    FillCrossover (*n);
+
+    float flatness = 0.0f, correlated = 0.0f;
+    const bool rated = model != nullptr && model->GetRatings (flatness, correlated);
+    SetText (Row::flatness, rated ? DeviceInfoRules::Rating (flatness) : juce::String (kNotAvailable));
+    SetText (Row::correlated, rated ? DeviceInfoRules::Rating (correlated) : juce::String (kNotAvailable));
+
+    soloButton.setToggleState (n->GetImageState() == SpeakerNode::kImageSoloed, juce::dontSendNotification);
+    muteButton.setToggleState (n->GetImageState() == SpeakerNode::kImageMuted, juce::dontSendNotification);
+    // Solo and mute act on the model's group membership: nothing to act on
+    // without one.
+    soloButton.setEnabled (model != nullptr);
+    muteButton.setEnabled (model != nullptr);
+
+    startTimer (kRefreshMs);
+
+    SetText (Row::firmware, n->GetDescriptor());
+    juce::String status;
+    firmwareCheck = model != nullptr ? n->CheckFirmwareUpdate (status) : SpeakerNode::kFirmwareNoCheck;
+    const auto button = DeviceInfoRules::ForFirmwareCheck (firmwareCheck);
+    updateButton.setButtonText (juce::translate (button.text));
+    updateButton.setEnabled (button.enabled);
+
+    SetText (Row::serial, n->GetBarcode());
+    SetText (Row::id, juce::String (n->GetSerial()));
+}
+
+void DeviceControlComponent::FillCrossover (SpeakerNode& n)
+{
+    auto* model = n.GetDeviceModel();
+    if (model == nullptr)
+    {
+        SetText (Row::crossover, kNotAvailable);
+        return;
+    }
+
+    int crossover = 0;
+    model->GetCrossover (crossover);
+    SetText (Row::crossover, DeviceInfoRules::BassManagement (n.CheckDbmFilter(), crossover));
+
+    const auto className = n.GetModelClassName();
+    bool wooferSystem = false;
+    if (DeviceInfoRules::IsBassUnitClass (className))
+    {
+        wooferSystem = n.GetModel() == kK236;
+    }
+    else
+    {
+        std::vector<SpeakerNode*> nodes;
+        controller.GetNodeList (nodes);
+        wooferSystem = DeviceInfoRules::WooferSystemPartner (n, nodes) != nullptr;
+    }
+    if (! wooferSystem)
+        return;
+
+    // The monitor's own model keeps the woofer system's settings.
+    int mode = -1, hz = 0;
+    model->GetBassExtension (mode, hz);
+    captions[(size_t) Row::crossover].setText (juce::translate (kWooferSystemCaption), juce::dontSendNotification);
+    SetText (Row::crossover, DeviceInfoRules::WooferSystemCrossover (hz));
+    SetText (Row::mode, juce::translate (DeviceInfoRules::Mode (mode)));
+}
+
+DeviceInfoRules::Presence DeviceControlComponent::CurrentPresence() const
+{
+    auto* n = node.get();
+    if (n == nullptr)
+        return DeviceInfoRules::Presence::removed;
+    if (n->GetDeviceModel() == nullptr)
+        return DeviceInfoRules::Presence::noModel;
+    return n->IsOnline() ? DeviceInfoRules::Presence::online : DeviceInfoRules::Presence::offline;
+}
+
+void DeviceControlComponent::ShowGone()
+{
+    gone = true;
+    stopTimer();
+    SetText (Row::status, DeviceInfoRules::Status (DeviceInfoRules::Presence::removed, false, false, {}));
+    for (auto row : { Row::inputLevel, Row::outputLevel, Row::temperature, Row::storedSwitch })
+        SetText (row, kNotAvailable);
+    for (auto* b : { &soloButton, &muteButton, &updateButton })
+        b->setEnabled (false);
+}
+
+void DeviceControlComponent::timerCallback()
+{
+    auto* n = node.get();
+    if (n == nullptr)
+    {
+        ShowGone();
+        return;
+    }
+
+    using DeviceInfoRules::Reading;
+    const auto presence = CurrentPresence();
+    // An offline loudspeaker's last report is stale.
+    const bool live = presence != DeviceInfoRules::Presence::offline;
+    SetText (Row::outputLevel, Reading (live ? n->GetOutputLevel() : SpeakerNode::kNotReported));
+    SetText (Row::inputLevel, Reading (live ? n->GetInputLevel() : SpeakerNode::kNotReported));
+    SetText (Row::temperature, Reading (live ? n->GetTemperature() : SpeakerNode::kNotReported));
+    SetText (Row::status, DeviceInfoRules::Status (presence, live && n->IsClipped(), live && n->IsProtectionOn(),
+                                                   n->GetImageState()));
+
+    auto* model = n->GetDeviceModel();
+    const bool hasSwitch = model != nullptr && n->HasStoredSwitch();
+    SetText (Row::storedSwitch, DeviceInfoRules::StoredSwitch (hasSwitch, hasSwitch && model->IsStoredSwitchOn()));
+}
+
+void DeviceControlComponent::buttonClicked (juce::Button* button)
+{
+    auto* n = node.get();
+    // A toggle that cannot act shows no state it did not make.
+    auto refuse = [button] {
+        if (button->getClickingTogglesState())
+            button->setToggleState (false, juce::dontSendNotification);
+    };
+    if (n == nullptr || gone)
+    {
+        refuse();
+        return;
+    }
+
+    if (button == &updateButton)
+    {
+        // The box closes first; the question comes after, on a node that
+        // may have gone by then.
+        juce::WeakReference<SpeakerNode> target (n);
+        if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
+        {
+            box->setVisible (false);
+            box->dismiss();
+        }
+        juce::MessageManager::callAsync ([target]() mutable {
+            if (auto* alive = target.get())
+                MonitorControllerComponent::ConfirmFirmwareUpdate (alive);
+        });
+        return;
+    }
+
+    auto* setup = controller.GetSetup();
+    if (setup == nullptr || n->GetDeviceModel() == nullptr)
+    {
+        refuse();
+        return;
+    }
+
+    const bool solo = soloButton.getToggleState();
+    const bool mute = muteButton.getToggleState();
+    if (button == &soloButton)
+    {
+        if (solo || mute)
+        {
+            muteButton.setToggleState (false, juce::dontSendNotification);
+            setup->SetNodeSolo (*n, solo, false);
+        }
+        else
+        {
+            setup->ResetNodeStates();
+        }
+    }
+    else if (button == &muteButton)
+    {
+        if (solo || mute)
+        {
+            soloButton.setToggleState (false, juce::dontSendNotification);
+            setup->SetNodeMute (*n, mute);
+        }
+        else
+        {
+            setup->ResetNodeStates();
+        }
+    }
+}
+
+void DeviceControlComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void DeviceControlComponent::resized()
+{
+    // Every control keeps the place it was given.
+}

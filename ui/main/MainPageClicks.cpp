@@ -1,0 +1,89 @@
+#include "MainPageClicks.h"
+
+#include "network/SpeakerNode.h"
+
+namespace MainPageClicks
+{
+namespace
+{
+    EditorOpener& Opener()
+    {
+        static EditorOpener opener;
+        return opener;
+    }
+}
+
+Plan ToggleSolo (const juce::String& imageState, bool systemMuted)
+{
+    return { imageState == SpeakerNode::kImageSoloed ? Operation::mute : Operation::solo, systemMuted };
+}
+
+Plan ToggleMute (const juce::String& imageState, bool systemMuted)
+{
+    return { imageState == SpeakerNode::kImageMuted ? Operation::solo : Operation::mute, systemMuted };
+}
+
+Plan ForClick (const Click& click, bool systemMuted)
+{
+    if (click.rightButton)
+        return { Operation::showMenu, false };
+
+    const auto& mode = click.clickMode;
+    if (mode.equalsIgnoreCase ("select"))
+        return { Operation::repaint, false };
+    if (mode.equalsIgnoreCase ("mute"))
+        return ToggleMute (click.imageState, systemMuted);
+    if (mode.equalsIgnoreCase ("solo"))
+        return ToggleSolo (click.imageState, systemMuted);
+    if (mode.equalsIgnoreCase ("solo-x"))
+    {
+        if (click.imageState == SpeakerNode::kImageSoloed)
+            return { Operation::playAll, systemMuted };
+        return { click.ctrl ? Operation::solo : Operation::exclusiveSolo, systemMuted };
+    }
+    if (mode.equalsIgnoreCase ("info"))
+        return { Operation::showInfo, false };
+    if (mode.equalsIgnoreCase ("edit"))
+        return { Operation::openEditor, false };
+    return { Operation::nothing, false };
+}
+
+std::vector<MenuItem> MenuItems (const juce::String& imageState, bool editorAvailable)
+{
+    return {
+        { menuSolo, "Solo", imageState != SpeakerNode::kImageSoloed },
+        { menuMute, "Mute", imageState != SpeakerNode::kImageMuted },
+        { menuPlayAll, "Play All", true },
+        { 0, {}, false },
+        { menuShowInfo, "Show Info", true },
+        { menuShowLevels, "Show Levels", true },
+        { 0, {}, false },
+        { menuAcousticEditor, "Acoustic Editor", editorAvailable },
+        { 0, {}, false },
+    };
+}
+
+Plan ForMenuChoice (int id, const juce::String& imageState, bool systemMuted)
+{
+    switch (id)
+    {
+        case menuSolo: return ToggleSolo (imageState, systemMuted);
+        case menuMute: return ToggleMute (imageState, systemMuted);
+        case menuPlayAll: return { Operation::playAll, false };
+        case menuShowInfo: return { Operation::showInfo, false };
+        case menuShowLevels: return { Operation::toggleLevels, false };
+        case menuAcousticEditor: return { Operation::openEditor, false };
+        default: return { Operation::nothing, false };
+    }
+}
+
+void SetEditorOpener (EditorOpener opener)
+{
+    Opener() = std::move (opener);
+}
+
+const EditorOpener& GetEditorOpener()
+{
+    return Opener();
+}
+}
