@@ -14,7 +14,7 @@ namespace
     constexpr float kLabelFontSize = 14.0f;
     constexpr float kTextFontSize = 16.0f;
     constexpr float kTitleFontSize = 20.0f;
-    constexpr float kDash[] = { 2.0f, 2.0f };
+    constexpr int kDashLength = 2;
 
     Curve FromPoints (const ResponseCurve& points, float ResponsePoint::*value)
     {
@@ -140,10 +140,17 @@ void FrequencyGraphComponent::RebuildPaths()
         return;
     for (auto& line : FrequencyGridLines())
     {
-        const float x = (float) (int) plot.X (line.frequency) + 0.5f;
-        auto& path = line.solid ? solidGrid : dashedGrid;
-        path.startNewSubPath (x, (float) plot.Bottom());
-        path.lineTo (x, (float) plot.Top());
+        const float x = (float) (int) plot.X (line.frequency);
+        if (line.solid)
+        {
+            solidGrid.startNewSubPath (x + 0.5f, (float) plot.Bottom());
+            solidGrid.lineTo (x + 0.5f, (float) plot.Top());
+            continue;
+        }
+        // 2 px drawn, 2 px left out, from the bottom up.
+        for (int y = plot.Bottom(); y > plot.Top(); y -= 2 * kDashLength)
+            dashedGrid.addRectangle (x, (float) juce::jmax (plot.Top(), y - kDashLength), 1.0f,
+                                     (float) juce::jmin (kDashLength, y - plot.Top()));
     }
     for (float g : { -10.0f, 0.0f, 10.0f })
     {
@@ -186,12 +193,7 @@ void FrequencyGraphComponent::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (kGridColour));
     g.strokePath (solidGrid, juce::PathStrokeType (1.0f));
-    if (! dashedGrid.isEmpty())
-    {
-        juce::Path dashed;
-        juce::PathStrokeType (1.0f).createDashedStroke (dashed, dashedGrid, kDash, 2);
-        g.fillPath (dashed);
-    }
+    g.fillPath (dashedGrid);
 
     if (plot.W() > 0 && plot.H() > 0)
     {

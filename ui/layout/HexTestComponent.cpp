@@ -4,6 +4,7 @@
 #include "CustomHexLayoutComponent.h"
 #include "LayoutDragHost.h"
 #include "network/SpeakerNode.h"
+#include "ui/devices/CellEditClicks.h"
 #include "ui/main/KestrovLookAndFeel.h"
 
 namespace
@@ -136,6 +137,12 @@ void HexTestComponent::setName (const juce::String& newName)
     juce::Component::setName (newName);
     if (isBorder)
         resized();
+}
+
+void HexTestComponent::mouseDown (const juce::MouseEvent& e)
+{
+    if (CellEditClicks::HandleClick (*this, e))
+        return;
 }
 
 void HexTestComponent::mouseExit (const juce::MouseEvent&)
