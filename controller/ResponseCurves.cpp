@@ -1,5 +1,8 @@
 #include "ResponseCurves.h"
 
+#include "models/ModelBlockFormat.h"
+#include "models/OptimiserResult.h"
+
 #include <cmath>
 
 namespace ResponseCurves
@@ -150,7 +153,9 @@ ResponseCurve ReadCloudCurve (const juce::String& jsonText, int64_t serial)
 {
     ResponseCurve curve;
     juce::var document;
-    if (juce::JSON::parse (jsonText, document).failed())
+    // The guarded parser: a damaged download's runs of digits or nesting
+    // must not reach the framework's parser.
+    if (OptimiserResult::ParseDocument (jsonText, document).failed())
         return curve;
 
     const auto* frequencies = FindProperty (document, "f");
@@ -233,7 +238,9 @@ LocalCurveText SplitLocalCurve (const juce::String& text)
 
 float ParseField (const juce::String& field)
 {
-    const auto value = (float) field.replaceCharacter (',', '.').getDoubleValue();
+    // The setup files' reading: locale-free, a ',' as the point, and 0 for
+    // what is no number or does not fit a float.
+    const auto value = (float) ModelBlockFormat::ParseNumber (field);
     return std::isfinite (value) ? value : 0.0f;
 }
 
