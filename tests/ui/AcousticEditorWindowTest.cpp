@@ -334,3 +334,40 @@ TEST_F (AcousticEditorWindow, OpeningAndClosingWithoutAChangeSendsAndWritesNothi
     EXPECT_EQ (juce::File (sim->GetCurrentSetupPath()).loadFileAsString(), fileBefore);
 }
 }
+
+namespace
+{
+// The room-calibration page (component id "Trimora") as the main component shows it.
+struct CalibrationPageStandIn : public juce::Component
+{
+    CalibrationPageStandIn() { setComponentID ("Trimora"); }
+};
+
+TEST_F (AcousticEditorWindow, OnTheCalibrationPageWithoutACloudResultTheEditorSaysThereIsNoData)
+{
+    RecordingUi ui;
+    sim->SetUi (&ui);
+    struct UiBack { MainController& c; ~UiBack() { c.SetUi (nullptr); } } uiBack { *sim };
+    main->SetContent (std::make_unique<CalibrationPageStandIn>());
+    Pump();
+    auto* w = Utils::ShowAcousticEditor (*LeftNode(), false);
+    ASSERT_NE (w, nullptr);
+    auto* editor = dynamic_cast<AcousticEditorComponent*> (w->getContentComponent());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (ui.messages, juce::StringArray ("Error: Calibration data not found!"));
+    EXPECT_TRUE (editor->GetGraph().GetCurve (FrequencyGraphComponent::measurementCurve).empty());
+    Utils::CloseAllWindows();
+}
+
+TEST_F (AcousticEditorWindow, ACloudResultInTheGroupFolderIsShownInsteadOfTheLocalFile)
+{
+    const juce::File group (sim->GetGroupFolder());
+    ASSERT_TRUE (group.getChildFile ("totqx.json").replaceWithText (
+        R"({"f":[50,100,200],"speaker":[{"uid":"2000101","raw":{"Hmsmdb":[1,2,3]}}]})"));
+    auto* editor = OpenEditorByEditClick();
+    ASSERT_NE (editor, nullptr);
+    const auto& measured = editor->GetGraph().GetCurve (FrequencyGraphComponent::measurementCurve);
+    ASSERT_EQ (measured.size(), 3u);
+    EXPECT_EQ (measured[2].gain, 3.0f);
+}
+}

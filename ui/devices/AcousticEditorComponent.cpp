@@ -140,7 +140,9 @@ ResponseCurve AcousticEditorComponent::ReadResponses()
         case AcousticEditorRules::ResponseSource::local: return mainController->ReadLocalResponseCurve (node, label, false);
         case AcousticEditorRules::ResponseSource::none: break;
     }
-    return mainController->ReadLocalResponseCurve (nullptr, label, false);
+    // On the calibration page without a cloud result the last local result
+    // is not this calibration's: the editor says that there is none.
+    return {};
 }
 
 void AcousticEditorComponent::ShowStoredValues()
