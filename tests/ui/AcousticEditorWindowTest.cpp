@@ -371,3 +371,55 @@ TEST_F (AcousticEditorWindow, ACloudResultInTheGroupFolderIsShownInsteadOfTheLoc
     EXPECT_EQ (measured[2].gain, 3.0f);
 }
 }
+
+namespace
+{
+TEST_F (AcousticEditorWindow, OnePositiveGainWarningWhileTheSumStaysAboveSixDecibels)
+{
+    auto* editor = OpenEditorByEditClick();
+    ASSERT_NE (editor, nullptr);
+    int warnings = 0;
+    editor->GetGraph().onPositiveGainWarning = [&warnings] { ++warnings; };
+
+    auto* shelf = editor->GetFilterColumn().GetRowForIndex (0);   // Low Shelf 1+
+    ASSERT_NE (shelf, nullptr);
+    ASSERT_TRUE (shelf->GetGainBox().isEnabled());
+    Type (shelf->GetFrequencyBox(), "10000");
+    Type (shelf->GetGainBox(), "3");
+    EXPECT_EQ (warnings, 0);
+
+    auto* lift = editor->GetFilterColumn().GetRowForIndex (4);   // Notch 1+, up to +6 dB at 1 kHz
+    ASSERT_NE (lift, nullptr);
+    EXPECT_EQ (lift->GetNameLabel().getText(), "Notch 1+");
+    Type (lift->GetFrequencyBox(), "1000");
+    Type (lift->GetGainBox(), "6");
+    EXPECT_EQ (warnings, 1);
+    auto* down = FindChild<juce::Button> (lift->GetGainBox(), [] (juce::Button& b) { return b.getButtonText() == "-"; });
+    ASSERT_NE (down, nullptr);
+    Click (*down);
+    Click (*down);
+    EXPECT_EQ (warnings, 1);   // still above +6 dB: no box per step
+
+    Type (lift->GetGainBox(), "0");
+    Type (lift->GetGainBox(), "6");
+    EXPECT_EQ (warnings, 2);   // back above after it was within the limit
+}
+
+TEST_F (AcousticEditorWindow, ShelfOneUnderTheGroupsRoomProfileIsShownButNotEditable)
+{
+    sim.Setup().GetActiveGroup()->SetRoomProfile (1);
+    auto* editor = OpenEditorByEditClick();
+    ASSERT_NE (editor, nullptr);
+    auto* lowShelf1 = editor->GetFilterColumn().GetRowForIndex (0);
+    auto* lowShelf2 = editor->GetFilterColumn().GetRowForIndex (1);
+    ASSERT_TRUE (lowShelf1 != nullptr && lowShelf2 != nullptr);
+    Render (*lowShelf1);
+    Render (*lowShelf2);
+    EXPECT_FALSE (lowShelf1->GetGainBox().isEnabled());
+    EXPECT_FALSE (lowShelf1->GetFrequencyBox().isEnabled());
+    EXPECT_TRUE (lowShelf2->GetGainBox().isEnabled());
+    float f = 0, g = 0;
+    LeftModel()->GetLowShelf (0, f, g);
+    EXPECT_DOUBLE_EQ (lowShelf1->GetFrequencyBox().getValue(), juce::roundToInt (f));
+}
+}
