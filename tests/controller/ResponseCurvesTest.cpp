@@ -3,6 +3,7 @@
 // readers with damaged files, reading a text whole, and keeping the
 // optimiser's files with the group.
 #include "ControllerTestSupport.h"
+#include "DiscoveredNetwork.h"
 
 #include "controller/ResponseCurves.h"
 
@@ -267,5 +268,34 @@ TEST_F (ResultFiles, CloudAndLocalCurvesFromTheGroupFolder)
     EXPECT_EQ (label, "unchanged");   // only a live read names the loudspeaker
     // The live files are the DSP folder's, which has none.
     EXPECT_EQ (sim->ReadCloudResponseCurve (&probe, true).size(), 544u);
+}
+
+// The optimisation window reads the progress file once a second while the
+// optimiser works through the active members.
+TEST (ProgressFile, NamesTheLoudspeakerAndItsPlaceAmongTheActiveMembers)
+{
+    DiscoveredNetwork net;
+    for (uint32_t serial : { 1001u, 1002u, 1003u, 1004u })
+        net.Add ("K203A", serial);
+    net.Add ("K226A", 3001, "1");
+    net.Discover();
+    net.NodeOf (1003).SetName ("Centre");
+    const auto dsp = juce::File (net.sim->GetDspDir());
+    ASSERT_TRUE (dsp.getChildFile ("trimora.txt").replaceWithText ("1003.gtd\n20\t1\t0\t1\n300\t1\t0\t1\n"));
+
+    juce::String label;
+    const auto curve = net.sim->ReadLocalResponseCurve (nullptr, label, true);
+    EXPECT_EQ (label, "Centre (3/5)");
+    EXPECT_EQ (Frequencies (curve), (std::vector<float> { 20, 300 }));
+
+    // A subwoofer's live curve ends below 200 Hz; from the group folder it is whole.
+    ASSERT_TRUE (dsp.getChildFile ("trimora.txt").replaceWithText ("3001.gtd\n20\t1\t0\t1\n199\t1\t0\t1\n200\t1\t0\t1\n"));
+    EXPECT_EQ (Frequencies (net.sim->ReadLocalResponseCurve (nullptr, label, true)), (std::vector<float> { 20, 199 }));
+    EXPECT_TRUE (label.endsWith (" (5/5)"));
+
+    // A file naming no loudspeaker: no points, place 0.
+    ASSERT_TRUE (dsp.getChildFile ("trimora.txt").replaceWithText ("9999.gtd\n20\t1\t0\t1\n\n"));
+    EXPECT_TRUE (net.sim->ReadLocalResponseCurve (nullptr, label, true).empty());
+    EXPECT_EQ (label, " (0/5)");
 }
 }
