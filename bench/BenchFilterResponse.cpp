@@ -1,5 +1,5 @@
 // The acoustic editor redraws its response curve while a slider moves: the
-// sum of a loudspeaker's 20 filters at 1000 log-spaced frequencies. Times are
+// sum of a loudspeaker's 20 filters at 1000 (and 4000) log-spaced frequencies. Times are
 // per curve, in microseconds; a redraw at 60 frames a second leaves 16 ms.
 //
 //  - BM_ResponseCurveOfTwentyFilters: the curve as the graphs draw it
