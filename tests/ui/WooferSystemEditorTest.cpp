@@ -141,4 +141,20 @@ TEST_F (WooferSystem, CancelAfterOnlyALevelChangeSendsOnlyTheLevels)
     const auto log = net.sim.network.GetRequestLog();
     EXPECT_EQ (log.size(), 2u);
 }
+
+// The delay box stops at 80 ms; a woofer system calibrated to 95 ms keeps
+// its delay when only a filter was changed and the editor confirmed.
+TEST_F (WooferSystem, ConfirmAfterAFilterChangeKeepsADelayBeyondTheBoxesRange)
+{
+    WooferModel().SetDelay (95.0, false);
+    {
+        AcousticEditorComponent editor (&Woofer());
+        EXPECT_DOUBLE_EQ (editor.GetDelayBox().getValue(), 80.0);
+        editor.GetFilterColumn().GetRowForIndex (5)->GetGainBox().setValue (-4.0, juce::sendNotificationSync);
+        editor.buttonClicked (&editor.GetConfirmButton());
+    }
+    EXPECT_DOUBLE_EQ (WooferModel().GetDelay(), 95.0);
+    EXPECT_DOUBLE_EQ (MonitorModel().GetLevel(), -3.5);
+    EXPECT_FLOAT_EQ (NotchOf (WooferModel(), 1).g, -4.0f);   // the row stored it already
+}
 }
