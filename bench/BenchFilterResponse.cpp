@@ -1,5 +1,5 @@
 // The acoustic editor redraws its response curve while a slider moves: the
-// sum of a loudspeaker's 20 filters at 1000 log-spaced frequencies. Times are
+// sum of a loudspeaker's 20 filters at 1000 (and 4000) log-spaced frequencies. Times are
 // per curve, in microseconds; a redraw at 60 frames a second leaves 16 ms.
 //
 //  - BM_ResponseCurveOfTwentyFilters: the curve as the graphs draw it
@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace
@@ -66,11 +67,11 @@ namespace
         return filters;
     }
 
-    std::vector<float> LogSpacedFrequencies()
+    std::vector<float> LogSpacedFrequencies (int count = kPointCount)
     {
-        std::vector<float> f ((size_t) kPointCount);
-        for (int i = 0; i < kPointCount; ++i)
-            f[(size_t) i] = (float) (20.0 * std::pow (1000.0, i / (double) (kPointCount - 1)));   // 20 Hz .. 20 kHz
+        std::vector<float> f ((size_t) count);
+        for (int i = 0; i < count; ++i)
+            f[(size_t) i] = (float) (20.0 * std::pow (1000.0, i / (double) (count - 1)));   // 20 Hz .. 20 kHz
         return f;
     }
 
@@ -90,10 +91,14 @@ namespace
     void WritePeerSections (const std::vector<FilterRecord>& filters, const std::vector<float>& frequencies,
                             const std::vector<double>& curve)
     {
-        const char* path = std::getenv ("TQX_PEER_SECTIONS");
-        if (path == nullptr || *path == 0)
+        const char* base = std::getenv ("TQX_PEER_SECTIONS");
+        if (base == nullptr || *base == 0)
             return;
-        if (auto* f = std::fopen (path, "w"))
+        // One file per curve length: "<name>" for 1000 points, "<name>.<n>" for others.
+        std::string path (base);
+        if (frequencies.size() != (size_t) kPointCount)
+            path += "." + std::to_string (frequencies.size());
+        if (auto* f = std::fopen (path.c_str(), "w"))
         {
             std::fprintf (f, "sample_rate %.17g\n", filters.front().sampleRate);
             for (auto& r : filters)
@@ -106,9 +111,10 @@ namespace
 
     void BM_ResponseCurveOfTwentyFilters (benchmark::State& state)
     {
+        const int points = state.range (0);
         const auto filters = MonitorFilters();
-        const auto frequencies = LogSpacedFrequencies();
-        std::vector<double> curve ((size_t) kPointCount);
+        const auto frequencies = LogSpacedFrequencies (points);
+        std::vector<double> curve ((size_t) points);
         FilterResponseSum sum;
         for (auto _ : state)
         {
@@ -130,7 +136,7 @@ namespace
         }
         WritePeerSections (filters, frequencies, curve);
 
-        state.counters["points"] = kPointCount;
+        state.counters["points"] = points;
         state.counters["filters"] = kFilterCount;
         state.counters["max_diff_dB"] = maxDiff;
         state.counters["max_diff_single_dB"] = maxDiffSingle;
@@ -165,6 +171,7 @@ namespace
     }
 }
 
-BENCHMARK (BM_ResponseCurveOfTwentyFilters)->Unit (benchmark::kMicrosecond);
+// 1000 points: a curve across the graph; 4000: a dense measurement.
+BENCHMARK (BM_ResponseCurveOfTwentyFilters)->Arg (1000)->Arg (4000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ResponseCurveRecordByRecord)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ComputeCoefficientsOfTwentyFilters)->Unit (benchmark::kMicrosecond);

@@ -2,8 +2,8 @@
 # Builds the benchmarks and sets the figures that have a peer or a physical
 # floor side by side, in one run:
 #
-#   - the response curve of 20 filters at 1000 frequencies vs scipy's
-#     sosfreqz on the same sections (scipy is installed when missing);
+#   - the response curve of 20 filters at 1000 and 4000 frequencies vs
+#     scipy's sosfreqz on the same sections (scipy is installed when missing);
 #   - one KNet transaction's host cost vs the USB link's 2 ms per request;
 #   - the largest measurement capture's host cost vs its link time (1 ms per
 #     sample report);
@@ -42,12 +42,14 @@ TQX_PEER_SECTIONS="$WORK/sections.txt" "$BUILD_DIR/bench/tqx_benchmarks" \
   || { cat "$WORK/bench.log" >&2; exit 1; }
 
 "$PYTHON" bench/peer_sosfreqz.py "$WORK/sections.txt" > "$WORK/peer.txt"
+"$PYTHON" bench/peer_sosfreqz.py "$WORK/sections.txt.4000" > "$WORK/peer4000.txt"
 
-"$PYTHON" - "$WORK/bench.json" "$WORK/peer.txt" <<'PY'
+"$PYTHON" - "$WORK/bench.json" "$WORK/peer.txt" "$WORK/peer4000.txt" <<'PY'
 import json, sys
 
 bench = json.load(open(sys.argv[1]))
 peer = dict(line.split(None, 1) for line in open(sys.argv[2]) if line.strip())
+peer4000 = dict(line.split(None, 1) for line in open(sys.argv[3]) if line.strip())
 
 def median(name):
     for b in bench["benchmarks"]:
@@ -63,13 +65,19 @@ rows = []
 def row(what, ours, peer_text, ratio, note=""):
     rows.append((what, ours, peer_text, ratio, note))
 
-curve = median("BM_ResponseCurveOfTwentyFilters")
+curve = median("BM_ResponseCurveOfTwentyFilters/1000")
 old = median("BM_ResponseCurveRecordByRecord")
 scipy_us = float(peer["sosfreqz_us"])
 row("response 20 filters x 1000 points", f"{us(curve):.1f} us", f"sosfreqz {scipy_us:.1f} us",
     f"{scipy_us / us(curve):.1f}x faster",
     f"record by record {us(old):.1f} us ({scipy_us / us(old):.1f}x); max diff to it {curve['max_diff_dB']:.2g} dB"
     f" (to its single-precision values {curve['max_diff_single_dB']:.2g} dB), to scipy {float(peer['max_diff_dB']):.2g} dB")
+
+curve4000 = median("BM_ResponseCurveOfTwentyFilters/4000")
+scipy4000_us = float(peer4000["sosfreqz_us"])
+row("response 20 filters x 4000 points", f"{us(curve4000):.1f} us", f"sosfreqz {scipy4000_us:.1f} us",
+    f"{scipy4000_us / us(curve4000):.1f}x faster",
+    f"max diff to the records' own {curve4000['max_diff_dB']:.2g} dB, to scipy {float(peer4000['max_diff_dB']):.2g} dB")
 
 transact = median("BM_TransactRoundTripSimulated")
 row("one KNet transaction (host)", f"{us(transact):.2f} us", "link floor 2000 us", f"{us(transact) / 2000:.4f}",

@@ -9,6 +9,7 @@
 #include "NetworkServiceThread.h"
 #include "RecentFiles.h"
 #include "RemoteFeedback.h"
+#include "ResponseCurves.h"
 #include "SystemSetup.h"
 
 #include "network/AdapterDevice.h"
@@ -258,6 +259,27 @@ public:
     // loudspeaker the file names. False when a result file could not be
     // rewritten (that file is then as it was).
     bool ReturnCloudResult (const juce::String& sa, const juce::String& sb);
+
+    // ---- calibration result files (MainControllerResponseCurves.cpp) ------------------------
+
+    // Copies the optimiser's files ("*.tt", "*.gra", "*.wav", "*.gtd", "*.txt",
+    // "*.json") from the DSP folder into the active group's folder. Nothing
+    // without a saved setup.
+    void CopyTrimoraFiles();
+    // The whole text of a file (byte-order marks followed); empty for an
+    // empty path, a folder or a file that cannot be read.
+    juce::String ReadFileText (const juce::String& path) const;
+    // The node's curve from "totqx.json" of the DSP folder (live) or of the
+    // active group's folder: the flat 544-point curve when the file is
+    // missing, none when it holds nothing for the node.
+    ResponseCurve ReadCloudResponseCurve (const SpeakerNode* node, bool live) const;
+    // A node's ".tt" ("_we.tt" for a woofer extension) curve from the DSP
+    // folder (live) or the active group's folder; live without a node: the
+    // optimiser's progress file "trimora.txt", naming the loudspeaker it is
+    // working on. A live read sets label to that loudspeaker's name and its
+    // place among the active members ("Left (3/4)"). The flat curve when
+    // there is no file; none when it cannot be read.
+    ResponseCurve ReadLocalResponseCurve (const SpeakerNode* node, juce::String& label, bool live);
 
     // ---- storing the settings in the loudspeakers (MainControllerStore.cpp) ----------------
 

@@ -299,8 +299,7 @@ TEST_F (MainPageClicksWindow, RightClickOnASoloedLoudspeakerGreysSolo)
     EXPECT_TRUE (enabled.at ("Play All"));
     EXPECT_TRUE (enabled.at ("Show Info"));
     EXPECT_TRUE (enabled.at ("Show Levels"));
-    // No editor can be opened from this program yet.
-    EXPECT_FALSE (enabled.at ("Acoustic Editor"));
+    EXPECT_TRUE (enabled.at ("Acoustic Editor"));
     juce::PopupMenu::dismissAllActiveMenus();
     Pump();
 }
@@ -505,9 +504,10 @@ TEST_F (MainPageClicksWindow, EditOpensTheEditorThatIsSetUp)
         enabled[it.getItem().text] = it.getItem().isEnabled;
     EXPECT_TRUE (enabled["Acoustic Editor"]);
 
-    MainPageClicks::SetEditorOpener (before);
+    MainPageClicks::SetEditorOpener (nullptr);
     PressCell (CellOf (kRight), juce::ModifierKeys::leftButtonModifier);
     EXPECT_EQ (opened.size(), 1u) << "no editor to open: nothing happens";
+    MainPageClicks::SetEditorOpener (before);
 }
 
 TEST_F (MainPageClicksWindow, PlayAllChosenFromTheMenu)

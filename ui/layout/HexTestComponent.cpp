@@ -4,6 +4,7 @@
 #include "CustomHexLayoutComponent.h"
 #include "LayoutDragHost.h"
 #include "network/SpeakerNode.h"
+#include "ui/devices/CellEditClicks.h"
 #include "ui/main/KestrovLookAndFeel.h"
 
 namespace
@@ -146,6 +147,11 @@ void HexTestComponent::mouseExit (const juce::MouseEvent&)
 
 void HexTestComponent::mouseDown (const juce::MouseEvent& e)
 {
+    // Any click on the room-calibration page opens the loudspeaker's editor;
+    // the other pages act by their own rules.
+    if (page == GridPage::calibrate && CellEditClicks::HandleClick (*this, e))
+        return;
+
     GridPageHost* host = nullptr;
     for (auto* p = getParentComponent(); p != nullptr && host == nullptr; p = p->getParentComponent())
         host = dynamic_cast<GridPageHost*> (p);

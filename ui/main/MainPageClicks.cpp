@@ -1,6 +1,7 @@
 #include "MainPageClicks.h"
 
 #include "network/SpeakerNode.h"
+#include "ui/devices/AcousticEditorComponent.h"
 
 namespace MainPageClicks
 {
@@ -8,7 +9,7 @@ namespace
 {
     EditorOpener& Opener()
     {
-        static EditorOpener opener;
+        static EditorOpener opener = [] (SpeakerNode& target) { Utils::ShowAcousticEditor (target, true); };
         return opener;
     }
 }

@@ -84,9 +84,9 @@ namespace MainPageClicks
     // What a chosen item does (0, the menu dismissed: nothing).
     Plan ForMenuChoice (int id, const juce::String& imageState, bool systemMuted);
 
-    // The acoustic editor is built apart from the main page; whoever builds
-    // it sets how to open it for a loudspeaker. Until then "Edit" does
-    // nothing and the menu's "Acoustic Editor" is disabled.
+    // How "Edit" and the menu's "Acoustic Editor" open the editor for a
+    // loudspeaker: the acoustic editor's window unless another opener is set
+    // (tests). Without an opener "Edit" does nothing and the item is disabled.
     using EditorOpener = std::function<void (SpeakerNode& target)>;
     void SetEditorOpener (EditorOpener opener);
     const EditorOpener& GetEditorOpener();

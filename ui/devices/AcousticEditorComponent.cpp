@@ -1,0 +1,382 @@
+#include "AcousticEditorComponent.h"
+
+#include "controller/MainController.h"
+#include "models/DeviceModel.h"
+#include "network/SpeakerNode.h"
+#include "ui/main/MainComponent.h"
+
+namespace
+{
+    constexpr float kLabelFontSize = 15.0f;
+    constexpr int kTextBoxWidth = 80, kTextBoxHeight = 25;
+    constexpr int kLabelHeight = 24, kBoxHeight = 25, kGap = 10, kInset = 8;
+    constexpr int kButtonStripHeight = 64;
+    constexpr const char* kCloudResultFile = "totqx.json";
+
+    void SetUpBox (juce::Slider& box, double minimum, double maximum, double step)
+    {
+        box.setSliderStyle (juce::Slider::IncDecButtons);
+        box.setTextBoxStyle (juce::Slider::TextBoxLeft, false, kTextBoxWidth, kTextBoxHeight);
+        box.setRange (minimum, maximum, step);
+    }
+
+    void SetUpLabel (juce::Label& label, const juce::String& text)
+    {
+        label.setText (text, juce::dontSendNotification);
+        label.setFont (juce::Font (kLabelFontSize, juce::Font::plain));
+        label.setJustificationType (juce::Justification::centredLeft);
+        label.setEditable (false, false, false);
+    }
+
+    bool CalibrationPageShown()
+    {
+        auto* page = mainComponent != nullptr ? mainComponent->GetContent() : nullptr;
+        return page != nullptr && page->getComponentID().equalsIgnoreCase (AcousticEditorComponent::kCalibrationPageId);
+    }
+
+    std::vector<SpeakerNode*> NodeList()
+    {
+        std::vector<SpeakerNode*> nodes;
+        if (mainController != nullptr)
+            mainController->GetNodeList (nodes);
+        return nodes;
+    }
+}
+
+AcousticEditorComponent::AcousticEditorComponent (SpeakerNode* n)
+    : node (n), graph (n)
+{
+    jassert (node != nullptr);
+    className = node->GetModelClassName();
+    if (auto* model = node->GetDeviceModel())
+        filterSnapshot = model->GetFilters();
+
+    if (className.endsWithIgnoreCase ("WooferExtensionGen2"))
+        pairedNode = AcousticEditorRules::FindWooferPartner (*node, NodeList());
+    if (pairedNode != nullptr)
+        pairedFilterSnapshot = pairedNode->GetDeviceModel()->GetFilters();
+
+    confirmButton.setButtonText (juce::translate ("Confirm"));
+    confirmButton.setTooltip (juce::translate ("Confirm changes and exit."));
+    cancelButton.setButtonText (juce::translate ("Cancel"));
+    cancelButton.setTooltip (juce::translate ("Cancel changes and exit."));
+    cancelButton.setConnectedEdges (juce::Button::ConnectedOnRight | juce::Button::ConnectedOnBottom);
+    for (auto* b : { &confirmButton, &cancelButton })
+    {
+        addAndMakeVisible (*b);
+        b->addListener (this);
+    }
+    addAndMakeVisible (graph);
+
+    SetUpLabel (levelLabel, juce::translate ("Level Compensation (dB)"));
+    SetUpLabel (gainLabel, juce::translate ("Optional Gain (dB)"));
+    SetUpLabel (delayLabel, juce::translate ("Time Of Flight Delay (ms)"));
+    SetUpLabel (phaseLabel, juce::translate ("Phase (degrees)"));
+    SetUpBox (levelBox, -60, 0, 0.1);
+    SetUpBox (gainBox, 0, 18, 6);
+    SetUpBox (delayBox, 0, 80, 0.01);
+    SetUpBox (phaseBox, -180, 180, 15);
+    for (auto* c : std::initializer_list<juce::Component*> { &levelLabel, &levelBox, &gainLabel, &gainBox, &delayLabel,
+                                                             &delayBox, &phaseLabel, &phaseBox })
+        addAndMakeVisible (*c);
+    for (auto* box : { &levelBox, &gainBox, &delayBox, &phaseBox })
+        box->addListener (this);
+
+    filterColumn = std::make_unique<FilterContainerComponent> (node, pairedNode);
+    filterView.setViewedComponent (filterColumn.get(), false);
+    filterView.setSize (100, 100);
+    addAndMakeVisible (filterView);
+    setSize (600, 400);
+
+    const auto responses = ReadResponses();
+    if (responses.empty())
+    {
+        if (mainController != nullptr)
+            mainController->GetUi().ShowMessage ("Error", "Calibration data not found!", ControllerUi::Icon::warning);
+        juce::Logger::writeToLog ("Response data not found for the acoustic editor..");
+    }
+    else
+        graph.SetResponses (responses);
+    graph.UpdateFilterSum();
+    graph.repaint();
+
+    ShowStoredValues();
+    confirmButton.setEnabled (false);
+    if (mainController != nullptr)
+        mainController->filterBroadcaster.addChangeListener (this);
+}
+
+AcousticEditorComponent::~AcousticEditorComponent()
+{
+    closing = true;
+    if (confirmButton.isEnabled() && changes.Any())
+    {
+        if (confirmed)
+            Confirm();
+        else
+            Restore();
+    }
+    if (mainController != nullptr)
+        mainController->filterBroadcaster.removeChangeListener (this);
+    filterView.setViewedComponent (nullptr, false);
+}
+
+juce::String AcousticEditorComponent::GetWindowKey() const
+{
+    return "AcousticEditor:" + node->GetUniqueName();
+}
+
+ResponseCurve AcousticEditorComponent::ReadResponses()
+{
+    if (mainController == nullptr)
+        return {};
+    const auto folder = mainController->GetGroupFolder();
+    const bool cloudResult = folder.isNotEmpty() && juce::File::isAbsolutePath (folder)
+                          && juce::File (folder).getChildFile (kCloudResultFile).existsAsFile();
+    juce::String label;
+    switch (AcousticEditorRules::ChooseResponseSource (folder.isNotEmpty(), cloudResult, className, CalibrationPageShown()))
+    {
+        case AcousticEditorRules::ResponseSource::cloud: return mainController->ReadCloudResponseCurve (node, false);
+        case AcousticEditorRules::ResponseSource::local: return mainController->ReadLocalResponseCurve (node, label, false);
+        case AcousticEditorRules::ResponseSource::none: break;
+    }
+    // On the calibration page without a cloud result the last local result
+    // is not this calibration's: the editor says that there is none.
+    return {};
+}
+
+void AcousticEditorComponent::ShowStoredValues()
+{
+    auto* model = node->GetDeviceModel();
+    if (model == nullptr)
+        return;
+    delayBox.setValue (model->GetDelay(), juce::dontSendNotification);
+    levelBox.setValue (model->GetLevel(), juce::dontSendNotification);
+
+    const bool optionalGain = node->SupportsOptionalGain();
+    gainLabel.setVisible (optionalGain);
+    gainBox.setVisible (optionalGain);
+    if (optionalGain)
+    {
+        float gain = 0.0f;
+        model->GetOptionalGain (gain);
+        gainBox.setValue (gain, juce::dontSendNotification);
+    }
+
+    const bool phase = AcousticEditorRules::HasPhaseBox (className);
+    phaseLabel.setVisible (phase);
+    phaseBox.setVisible (phase);
+    if (phase)
+    {
+        int degrees = 0, crossover = 0;
+        model->GetPhase (degrees);
+        model->GetCrossover (crossover);
+        phaseBox.setValue (degrees, juce::dontSendNotification);
+        phaseLabel.setText (AcousticEditorRules::PhaseLabel (crossover), juce::dontSendNotification);
+    }
+}
+
+void AcousticEditorComponent::sliderValueChanged (juce::Slider* box)
+{
+    confirmButton.setEnabled (true);
+    const double v = box->getValue();
+    auto send = [&] (DeviceModel& model)
+    {
+        if (box == &levelBox)
+            model.SetLevel (v, true);
+        else if (box == &delayBox)
+            model.SetDelay (v, true);
+        else if (box == &gainBox)
+            model.SetOptionalGain ((float) v, true);
+        else if (box == &phaseBox)
+            model.SetPhase ((int) v, true);
+    };
+    changes.level = changes.level || box == &levelBox;
+    changes.delay = changes.delay || box == &delayBox;
+    changes.gain = changes.gain || box == &gainBox;
+    changes.phase = changes.phase || box == &phaseBox;
+
+    if (auto* model = node->GetDeviceModel())
+        send (*model);
+    if (pairedNode != nullptr)
+        if (auto* pairedModel = pairedNode->GetDeviceModel())
+            send (*pairedModel);
+}
+
+void AcousticEditorComponent::FilterRowChanged (const FilterRecord& record)
+{
+    changes.filters.insert (record.index);
+    confirmButton.setEnabled (true);
+    graph.UpdateFilterSum();
+    graph.repaint();
+}
+
+void AcousticEditorComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (mainController == nullptr || source != &mainController->filterBroadcaster)
+        return;
+    graph.UpdateFilterSum();
+    graph.repaint();
+    filterColumn->repaint();
+}
+
+void AcousticEditorComponent::buttonClicked (juce::Button* button)
+{
+    confirmed = button == &confirmButton;
+    CloseWindow();
+}
+
+void AcousticEditorComponent::CloseWindow()
+{
+    // The window goes after the click has returned: the button must not be
+    // deleted under its own handler.
+    juce::Component::SafePointer<juce::Component> window (getParentComponent() != nullptr ? getTopLevelComponent() : nullptr);
+    if (window == nullptr || window.getComponent() == this)
+        return;
+    juce::MessageManager::callAsync ([window]
+    {
+        if (auto* w = dynamic_cast<WindowWrapper*> (window.getComponent()))
+            delete w;
+    });
+}
+
+// Only what the user changed is stored: a box the user never touched still
+// shows the stored value snapped to its step and range (-7.43 dB as -7.4,
+// 95 ms as 80), and storing that would change the calibration.
+void AcousticEditorComponent::Confirm()
+{
+    auto store = [&] (DeviceModel& model)
+    {
+        if (changes.level)
+            model.SetLevel (levelBox.getValue(), false);
+        if (changes.delay)
+            model.SetDelay (delayBox.getValue(), false);
+        if (changes.gain && gainLabel.isVisible())
+            model.SetOptionalGain ((float) gainBox.getValue(), false);
+        if (changes.phase && phaseLabel.isVisible())
+            model.SetPhase ((int) phaseBox.getValue(), false);
+    };
+    if (auto* model = node->GetDeviceModel())
+        store (*model);
+    if (pairedNode != nullptr)
+        if (auto* pairedModel = pairedNode->GetDeviceModel())
+            store (*pairedModel);
+    if (mainController != nullptr)
+        mainController->WriteSetup (mainController->GetCurrentSetupPath(), false);
+}
+
+// Sends back what the editor changed, from the model (boxes) and from the
+// snapshots taken at opening (filters). The partner gets its own values
+// back: its own level, delay and filters; only gain and phase, which it
+// mirrors from the woofer system, are the woofer system's.
+void AcousticEditorComponent::Restore()
+{
+    auto* model = node->GetDeviceModel();
+    if (model == nullptr)
+        return;
+    float gain = 0.0f;
+    int phase = 0;
+    model->GetOptionalGain (gain);
+    model->GetPhase (phase);
+
+    auto restoreBoxes = [&] (DeviceModel& m)
+    {
+        if (changes.level)
+            m.SetLevel (m.GetLevel(), false);
+        if (changes.delay)
+            m.SetDelay (m.GetDelay(), false);
+        if (changes.gain && gainLabel.isVisible())
+            m.SetOptionalGain (gain, false);
+        if (changes.phase && phaseLabel.isVisible())
+            m.SetPhase (phase, false);
+    };
+    restoreBoxes (*model);
+    auto* pairedModel = pairedNode != nullptr ? pairedNode->GetDeviceModel() : nullptr;
+    if (pairedModel != nullptr)
+        restoreBoxes (*pairedModel);
+
+    for (auto& e : filterSnapshot)
+    {
+        if (changes.filters.count (e.index) == 0)
+            continue;
+        model->SetFilter (e);
+        FilterRowRules::Apply (*model, FilterRowRules::OwnCall (className, e), (float) e.frequency, (float) e.gain,
+                               (float) e.q, false);
+        if (pairedModel == nullptr)
+            continue;
+        const int j = FilterRowRules::PairedListIndex (e);
+        if (j < 0 || j >= (int) pairedFilterSnapshot.size())
+            continue;
+        const auto& own = pairedFilterSnapshot[(size_t) j];
+        pairedModel->SetFilter (own);
+        FilterRowRules::Apply (*pairedModel, FilterRowRules::PairedCall (e), (float) own.frequency, (float) own.gain,
+                               (float) own.q, false);
+    }
+}
+
+void AcousticEditorComponent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    confirmButton.setBounds (w - kButtonWidth - 1, h - 36, kButtonWidth, kButtonHeight);
+    cancelButton.setBounds (0, h - 36, kButtonWidth, kButtonHeight);
+    graph.setBounds (0, 0, w, h / 2);
+
+    const int leftWidth = juce::jmin (w, kLeftColumnWidth);
+    juce::Rectangle<int> column (kInset, h / 2 + kInset, juce::jmax (leftWidth - 2 * kInset, 0),
+                                 juce::jmax (h - h / 2 - 2 * kInset, 0));
+    auto place = [&column] (juce::Component& c, int height) { c.setBounds (column.removeFromTop (height)); };
+    place (levelLabel, kLabelHeight);
+    place (levelBox, kBoxHeight);
+    if (gainLabel.isVisible())
+    {
+        column.removeFromTop (kGap);
+        place (gainLabel, kLabelHeight);
+        place (gainBox, kBoxHeight);
+    }
+    column.removeFromTop (kGap);
+    place (delayLabel, kLabelHeight);
+    place (delayBox, kBoxHeight);
+    if (phaseLabel.isVisible())
+    {
+        column.removeFromTop (kGap);
+        place (phaseLabel, kLabelHeight);
+        place (phaseBox, kBoxHeight);
+    }
+
+    filterView.setBounds (leftWidth + kInset, h / 2 + kInset, juce::jmax (w - leftWidth - 2 * kInset, 0),
+                          juce::jmax (h - h / 2 - kButtonStripHeight - 16, 0));
+    filterColumn->setSize (kFilterColumnWidth, 400);
+}
+
+void AcousticEditorComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+namespace Utils
+{
+WindowWrapper* ShowAcousticEditor (SpeakerNode& clicked, bool partnerRule)
+{
+    std::vector<SpeakerNode*> nodes;
+    if (mainController != nullptr)
+        mainController->GetNodeList (nodes);
+    auto* target = AcousticEditorRules::EditorTarget (clicked, nodes, partnerRule);
+    if (target == nullptr || target->GetDeviceModel() == nullptr)
+        return nullptr;
+
+    // An open editor of the loudspeaker comes to the front before a new one
+    // reads any file or shows any box.
+    const auto key = "AcousticEditor:" + target->GetUniqueName();
+    for (auto& window : GetWindowList())
+        if (window != nullptr)
+            if (auto* open = dynamic_cast<SingleWindowContent*> (window->getContentComponent());
+                open != nullptr && open->GetWindowKey() == key)
+            {
+                window->toFront (true);
+                return window.getComponent();
+            }
+
+    return ShowInWindow (std::make_unique<AcousticEditorComponent> (target), AcousticEditorRules::WindowTitle (*target),
+                         AcousticEditorComponent::kWindowWidth);
+}
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "AcousticEditorRules.h"
+#include "FilterContainerComponent.h"
+#include "FrequencyGraphComponent.h"
+#include "ui/main/PopUpWindows.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+class SpeakerNode;
+
+// The acoustic editor of one loudspeaker, in a window of its own: its
+// measured response with the sum of its filters and the corrected response,
+// one row per filter, and the level, optional gain, delay and phase boxes.
+// Every change is heard at once: a box sends its value without storing it,
+// a filter row stores and sends. Confirm stores the boxes the user changed
+// and writes the setup; Cancel or the window's close button puts back what
+// the editor changed. A woofer system is edited together with the
+// loudspeaker it is calibrated with: every change goes to both.
+class AcousticEditorComponent : public juce::Component,
+                                public juce::Slider::Listener,
+                                public juce::ChangeListener,
+                                public juce::Button::Listener,
+                                public FilterRowHost,
+                                public SingleWindowContent
+{
+public:
+    static constexpr int kWindowWidth = 900;
+    static constexpr const char* kCalibrationPageId = "Trimora";
+    static constexpr int kButtonWidth = 150, kButtonHeight = 32;
+    static constexpr int kLeftColumnWidth = 200;
+    static constexpr int kFilterColumnWidth = 700;
+
+    explicit AcousticEditorComponent (SpeakerNode* node);
+    ~AcousticEditorComponent() override;
+
+    SpeakerNode* GetNode() const noexcept { return node; }
+    SpeakerNode* GetPairedNode() const noexcept { return pairedNode; }
+    juce::String GetWindowKey() const override;
+
+    FrequencyGraphComponent& GetGraph() noexcept { return graph; }
+    FilterContainerComponent& GetFilterColumn() noexcept { return *filterColumn; }
+    juce::Slider& GetLevelBox() noexcept { return levelBox; }
+    juce::Slider& GetDelayBox() noexcept { return delayBox; }
+    juce::Slider& GetGainBox() noexcept { return gainBox; }
+    juce::Slider& GetPhaseBox() noexcept { return phaseBox; }
+    juce::TextButton& GetConfirmButton() noexcept { return confirmButton; }
+    juce::TextButton& GetCancelButton() noexcept { return cancelButton; }
+    const juce::Label& GetPhaseLabel() const noexcept { return phaseLabel; }
+    const juce::Label& GetGainLabel() const noexcept { return gainLabel; }
+    const AcousticEditorRules::Changes& GetChanges() const noexcept { return changes; }
+
+    void sliderValueChanged (juce::Slider*) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void buttonClicked (juce::Button*) override;
+    void FilterRowChanged (const FilterRecord& record) override;
+    void resized() override;
+    void paint (juce::Graphics&) override;
+
+private:
+    ResponseCurve ReadResponses();
+    void ShowStoredValues();
+    void Confirm();
+    void Restore();
+    void CloseWindow();
+
+    SpeakerNode* node;
+    SpeakerNode* pairedNode = nullptr;
+    juce::String className;
+    std::vector<FilterRecord> filterSnapshot, pairedFilterSnapshot;
+    bool confirmed = false;
+    bool closing = false;
+    AcousticEditorRules::Changes changes;
+
+    juce::TextButton confirmButton, cancelButton;
+    FrequencyGraphComponent graph;
+    juce::Label levelLabel, gainLabel, delayLabel, phaseLabel;
+    juce::Slider levelBox, gainBox, delayBox, phaseBox;
+    juce::Viewport filterView;
+    std::unique_ptr<FilterContainerComponent> filterColumn;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AcousticEditorComponent)
+};
+
+namespace Utils
+{
+// Opens the acoustic editor of the clicked loudspeaker in a window of its
+// own (width 900), or brings its open editor to the front. partnerRule: a
+// monitor that forms a woofer system opens the woofer system's editor (the
+// main page's edit clicks); the calibration page opens the node's own.
+// Returns the window, or null for a node without a model.
+WindowWrapper* ShowAcousticEditor (SpeakerNode& node, bool partnerRule);
+}

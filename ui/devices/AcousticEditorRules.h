@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <set>
+#include <vector>
+
+class SpeakerNode;
+
+// The acoustic editor's decisions, without a window: which loudspeaker a
+// click opens, the partner of a woofer system, the window's title, where
+// the measured curve comes from, and what the editor changed.
+namespace AcousticEditorRules
+{
+    // A woofer system's partner: the first node whose unique name is the
+    // woofer system's phase partner; null for other families or none found.
+    SpeakerNode* FindWooferPartner (const SpeakerNode& node, const std::vector<SpeakerNode*>& nodes);
+
+    // The loudspeaker whose editor a click on node opens. With the partner
+    // rule, a monitor that forms a woofer system with an in-group woofer
+    // extension (each naming the other) opens the woofer extension's editor,
+    // which edits both.
+    SpeakerNode* EditorTarget (SpeakerNode& node, const std::vector<SpeakerNode*>& nodes, bool partnerRule);
+
+    // "<translated Acoustic Editor> - <name> - <barcode>/<serial>".
+    juce::String WindowTitle (const SpeakerNode& node);
+
+    enum class ResponseSource
+    {
+        cloud,    // the group's "totqx.json"
+        local,    // the group's ".tt" / "_we.tt" file
+        none      // the calibration page is shown and no cloud result exists
+    };
+    // A woofer system never takes a cloud result: its curve is its own file.
+    ResponseSource ChooseResponseSource (bool haveGroupFolder, bool cloudResultExists, const juce::String& className,
+                                         bool calibrationPageShown);
+
+    // The subwoofer families have a phase box.
+    bool HasPhaseBox (const juce::String& className);
+    juce::String PhaseLabel (int crossoverHz);
+
+    // What the user changed while the editor was open: Confirm stores only
+    // these, Cancel puts only these back.
+    struct Changes
+    {
+        bool level = false, delay = false, gain = false, phase = false;
+        std::set<int> filters;   // list positions of changed filter rows
+
+        bool Any() const noexcept { return level || delay || gain || phase || ! filters.empty(); }
+    };
+}

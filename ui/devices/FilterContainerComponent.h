@@ -1,0 +1,43 @@
+#pragma once
+
+#include "FilterControlComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+// A header line and one row per filter: a loudspeaker's filters in the
+// acoustic editor, the group's two profile shelves in the profiler. The rows
+// are made once; the column's height follows them (24 + 35 per row).
+class FilterContainerComponent : public juce::Component
+{
+public:
+    static constexpr int kHeaderHeight = 24;
+    static constexpr int kRowPitch = 35;
+
+    FilterContainerComponent (SpeakerNode* node, SpeakerNode* pairedNode);
+    explicit FilterContainerComponent (SpeakerGroup* group);
+    ~FilterContainerComponent() override;
+
+    int GetRowCount() const noexcept { return (int) rows.size(); }
+    FilterControlComponent* GetRow (int i) const { return rows[(size_t) i].get(); }
+    // The row made for a list position; null when there is none.
+    FilterControlComponent* GetRowForIndex (int listIndex) const;
+    bool IsQHeaderVisible() const { return qLabel.isVisible(); }
+
+    void paint (juce::Graphics&) override {}
+    void resized() override;
+
+private:
+    void BuildRows();
+    void BuildHeader();
+
+    SpeakerNode* node = nullptr;
+    SpeakerNode* pairedNode = nullptr;
+    SpeakerGroup* group = nullptr;
+    std::vector<std::unique_ptr<FilterControlComponent>> rows;
+    juce::Label frequencyLabel { "new label" }, gainLabel { "new label" }, qLabel { "new label" };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilterContainerComponent)
+};

@@ -1,0 +1,150 @@
+#include "FilterRowRules.h"
+
+#include "models/DeviceModel.h"
+
+namespace FilterRowRules
+{
+namespace
+{
+    constexpr int kShelfSlots = 4;                 // two low, two high
+    constexpr int kFirstHighShelf = 2;
+    constexpr int kWooferNotchToPartnerOffset = 12;
+
+    bool IsAnyOf (const juce::String& className, std::initializer_list<const char*> names)
+    {
+        for (auto* n : names)
+            if (className.equalsIgnoreCase (n))
+                return true;
+        return false;
+    }
+
+    bool IsSubwoofer (const juce::String& c) { return IsAnyOf (c, { "SubwooferGen1", "QJSubwooferGen1", "SubwooferGen2" }); }
+    bool IsGeneration2MultiWay (const juce::String& c) { return IsAnyOf (c, { "TwowayGen2", "ThreewayGen2" }); }
+}
+
+bool IsMultiWay (const juce::String& c)
+{
+    return IsGeneration1MultiWay (c) || IsGeneration2MultiWay (c) || IsWooferExtension (c);
+}
+
+bool IsGeneration1MultiWay (const juce::String& c) { return IsAnyOf (c, { "TwowayGen1", "ThreewayGen1", "ThreewayGen1_1" }); }
+bool IsWooferExtension (const juce::String& c) { return c.equalsIgnoreCase ("WooferExtensionGen2"); }
+
+RowLook ForLoudspeaker (const juce::String& c, const FilterRecord& record)
+{
+    const int i = record.index;
+    RowLook look;
+    look.word = "Notch";
+    look.number = i + 1;
+
+    if (IsSubwoofer (c))
+    {
+        look.frequency = { 10, 120, 1 };
+        return look;
+    }
+    if (c.equalsIgnoreCase ("QJMonitorGen1"))
+    {
+        look.frequency = { 20, 18000, 1 };
+        return look;
+    }
+    if (! IsMultiWay (c))
+        return look;
+
+    look.frequency = { 10, 21000, 1 };
+    if (i < kShelfSlots)
+    {
+        look.showQ = false;
+        look.word = i < kFirstHighShelf ? "Low Shelf" : "High Shelf";
+        look.number = i % 2 + 1;
+        // Shelf 1 of a generation-2 loudspeaker, and High Shelf 1 of every
+        // one, may lift by 3 dB.
+        const bool lifts = (i == 0 && ! IsGeneration1MultiWay (c)) || i == kFirstHighShelf;
+        look.plus = lifts;
+        look.gain = { -20, lifts ? 3.0 : 0.0, 0.1 };
+        return look;
+    }
+
+    if (IsGeneration1MultiWay (c))
+    {
+        const bool hf = i == 4 || i == 6;
+        look.word = hf ? "HF Notch" : "LF Notch";
+        look.number = i == 4 ? 1 : i == 6 ? 2 : i == 5 ? 1 : i - 5;
+        look.frequency = { 10, hf ? 21000.0 : 1000.0, 1 };
+        return look;
+    }
+
+    look.number = i - 3;
+    if (IsGeneration2MultiWay (c) && i == kShelfSlots)
+    {
+        look.plus = true;
+        look.frequency = { 50, 1000, 1 };
+        look.gain = { -20, 6, 0.1 };
+        look.q = { 0.5, 10, 0.1 };
+    }
+    return look;
+}
+
+RowLook ForGroup (const FilterRecord& record)
+{
+    RowLook look;
+    look.word = record.type.equalsIgnoreCase (FilterRecord::kTypeHighShelf) ? "High Shelf" : "Low Shelf";
+    look.number = 1;
+    look.plus = true;
+    look.frequency = { 10, 21000, 1 };
+    look.gain = { -20, 3, 0.1 };
+    look.showQ = false;
+    return look;
+}
+
+std::vector<int> ColumnOrder (const juce::String& c, int count)
+{
+    std::vector<int> order;
+    const bool hfLast = IsGeneration1MultiWay (c) && count > 6;
+    for (int i = 0; i < count; ++i)
+        if (! hfLast || (i != 4 && i != 6))
+            order.push_back (i);
+    if (hfLast)
+    {
+        order.push_back (4);
+        order.push_back (6);
+    }
+    return order;
+}
+
+ModelCall OwnCall (const juce::String& c, const FilterRecord& r)
+{
+    const bool notch = r.type == FilterRecord::kTypeNotch;
+    if (! IsMultiWay (c))
+        return notch ? ModelCall { Call::notch, r.index } : ModelCall {};
+    if (r.type == FilterRecord::kTypeLowShelf)
+        return { Call::lowShelf, r.index };
+    if (r.type == FilterRecord::kTypeHighShelf)
+        return { Call::highShelf, r.index - kFirstHighShelf };
+    if (notch)
+        return { Call::notch, r.index - kShelfSlots };
+    return {};
+}
+
+ModelCall PairedCall (const FilterRecord& r)
+{
+    if (r.type == FilterRecord::kTypeNotch)
+        return { Call::notch, r.index - kShelfSlots + kWooferNotchToPartnerOffset };
+    return OwnCall ("WooferExtensionGen2", r);
+}
+
+int PairedListIndex (const FilterRecord& r)
+{
+    return r.type == FilterRecord::kTypeNotch ? r.index + kWooferNotchToPartnerOffset : r.index;
+}
+
+void Apply (DeviceModel& model, ModelCall call, float frequency, float gain, float q, bool sendOnly)
+{
+    switch (call.call)
+    {
+        case Call::lowShelf:  model.SetLowShelf (call.index, frequency, gain, sendOnly); break;
+        case Call::highShelf: model.SetHighShelf (call.index, frequency, gain, sendOnly); break;
+        case Call::notch:     model.SetNotch (call.index, frequency, gain, q, sendOnly); break;
+        case Call::none:      break;
+    }
+}
+}
