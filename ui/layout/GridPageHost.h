@@ -16,6 +16,8 @@ enum class GridPage
     refCal         // reference-level calibration
 };
 
+class MainController;
+
 class GridPageHost
 {
 public:
@@ -26,4 +28,8 @@ public:
     // The user's choice to see level meters in the cells (setting
     // "ShowLevelMeter"); asked only on the main control page.
     virtual bool GetShowLevelMeterSetting() const { return false; }
+
+    // The controller a click on a cell acts through; the program's own when
+    // the page does not say.
+    virtual MainController* GetPageController() const { return nullptr; }
 };

@@ -1,5 +1,7 @@
 #include "HexTestComponent.h"
 
+#include "GridCellClicks.h"
+
 #include "CellLabels.h"
 #include "CustomHexLayoutComponent.h"
 #include "LayoutDragHost.h"
@@ -305,4 +307,12 @@ void HexTestComponent::paint (juce::Graphics& g)
 
     g.setColour (findColour (juce::Label::textColourId));
     g.drawText (getName(), getLocalBounds(), juce::Justification::centred, true);
+}
+
+void HexTestComponent::mouseDown (const juce::MouseEvent&)
+{
+    if (GridCellClicks::OnEmptyCell (*this))
+        return;
+    if (page == GridPage::group)
+        GridCellClicks::OnGroupPage (*this);
 }

@@ -86,6 +86,8 @@ public:
     void setName (const juce::String& newName) override;
 
     void mouseExit (const juce::MouseEvent&) override;
+    // Acts on a click by the page the cell sits in.
+    void mouseDown (const juce::MouseEvent&) override;
     // Starts dragging the cell's loudspeaker when the cell sits in a page
     // that places loudspeakers by drag and drop.
     void mouseDrag (const juce::MouseEvent&) override;
