@@ -14,6 +14,7 @@
 #include "models/DeviceModel.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualSubwooferGen2.h"
+#include "sim/VirtualThreewayGen2.h"
 #include "sim/VirtualTwowayGen2.h"
 #include "ui/devices/DK240SettingsComponent.h"
 #include "ui/devices/MonGen1SettingsComponent.h"
@@ -86,10 +87,14 @@ std::map<juce::String, juce::String> GroupBlock (const juce::String& setupText, 
 class GroupEditorWindow : public ::testing::Test
 {
 protected:
-    void Start (const char* scenario)
+    // A scenario file of sim/scenarios, or a scenario's text.
+    void Start (const char* scenario, bool isText = false)
     {
         const juce::File scenarios (TQX_SCENARIO_DIR);
-        ASSERT_EQ (SimulatedScenario::Load (scenarios.getChildFile (scenario), sim.network), "");
+        if (isText)
+            ASSERT_EQ (SimulatedScenario::LoadFromText (scenario, sim.network), "");
+        else
+            ASSERT_EQ (SimulatedScenario::Load (scenarios.getChildFile (scenario), sim.network), "");
         sim.adapter.potentiometer.present = false;
         sim->SetUi (&gui);
         sim.TicksThroughDiscovery();
@@ -538,6 +543,55 @@ TEST_F (GroupEditorPanels, DelayAndSensitivityReachEveryMember)
     EXPECT_FLOAT_EQ (setup.GetActiveGroup()->GetSensitivity(), -6.0f);
     for (auto& member : setup.GetActiveGroup()->GetMembers())
         EXPECT_FLOAT_EQ (member->GetGroupSensitivity(), -6.0f) << member->GetClassName();
+}
+
+
+// Three K207A and a K203A: the phase linearity can be switched, and a change
+// in a calibrated group asks for the calibration to run again unless at most
+// two linear-phase monitors play.
+TEST_F (GroupEditorWindow, PhaseLinearityIsSentAndAsksForANewCalibrationWhenItMatters)
+{
+    Start (R"({ "loudspeakers": [
+        { "model": "K207A", "type": "3", "serial": 3000101, "microVersion": "1.18.5.4311", "dspVersion": "4311" },
+        { "model": "K207A", "type": "3", "serial": 3000102, "microVersion": "1.18.5.4311", "dspVersion": "4311" },
+        { "model": "K207A", "type": "3", "serial": 3000103, "microVersion": "1.18.5.4311", "dspVersion": "4311" },
+        { "model": "K203A", "type": "2", "serial": 3000104 } ] })", true);
+    auto& setup = sim.Setup();
+    setup.SetGridSize (3);
+    int index = 0;
+    for (auto& node : setup.GetNodes())
+        node->SetLayoutPosition (3, 1, index++, 0, false);
+    setup.SetGroupInputMode (SpeakerGroup::kAnalogInput);
+    for (auto& node : setup.GetNodes())
+        ASSERT_TRUE (node->IsInGroup()) << node->GetName();
+    setup.GetActiveGroup()->SetCalibrationTexts ("Calibrated", "Calibrated 2026-12-01");
+    setup.GetActiveGroup()->SetGroupDelayCompensation (1);
+    for (auto serial : { 3000101u, 3000102u, 3000103u })
+        ASSERT_EQ (Virtual<VirtualThreewayGen2> (serial).Live().groupDelayMode, 1);
+
+    main->ShowGroupEditor();
+    Pump (100);
+    auto* page = GroupPage();
+    ASSERT_NE (page, nullptr);
+    EXPECT_TRUE (page->GetPhaseSelector().isEnabled());
+    EXPECT_TRUE (page->GetPhaseLabel().isEnabled());
+    EXPECT_EQ (page->GetPhaseSelector().getText(), "OFF");
+
+    Choose (page->GetPhaseSelector(), "ON");
+    for (auto serial : { 3000101u, 3000102u, 3000103u })
+        EXPECT_EQ (Virtual<VirtualThreewayGen2> (serial).Live().groupDelayMode, 2) << serial;
+    auto box = WaitForBoxAndClose ("Phase linearity changed");
+    EXPECT_TRUE (box.shown);
+    EXPECT_EQ (box.message, "Phase linearity has been changed and calibrations must be run again.");
+    EXPECT_EQ (setup.GetActiveGroup()->GetCalibrated(), "Calibrated 2026-12-01") << "the status text stays";
+
+    // Two K207A alone: no new calibration needed.
+    for (auto serial : { 3000103, 3000104 })
+        setup.ToggleNodeGroupOn (*Node (serial));
+    Choose (page->GetPhaseSelector(), "OFF");
+    EXPECT_EQ (Virtual<VirtualThreewayGen2> (3000101).Live().groupDelayMode, 1);
+    box = WaitForBoxAndClose ("Phase linearity changed", 30);
+    EXPECT_FALSE (box.shown);
 }
 
 }
