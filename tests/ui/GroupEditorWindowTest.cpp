@@ -88,7 +88,8 @@ class GroupEditorWindow : public ::testing::Test
 {
 protected:
     // A scenario file of sim/scenarios, or a scenario's text.
-    void Start (const char* scenario, bool isText = false)
+    // withDemoSetup: the demo's setup (demo.kjv) opened as at start-up.
+    void Start (const char* scenario, bool isText = false, bool withDemoSetup = false)
     {
         const juce::File scenarios (TQX_SCENARIO_DIR);
         if (isText)
@@ -97,6 +98,14 @@ protected:
             ASSERT_EQ (SimulatedScenario::Load (scenarios.getChildFile (scenario), sim.network), "");
         sim.adapter.potentiometer.present = false;
         sim->SetUi (&gui);
+        if (withDemoSetup)
+        {
+            const auto copy = sim.home.folder.getChildFile ("demo.kjv");
+            ASSERT_TRUE (scenarios.getChildFile ("demo.kjv").copyFileTo (copy));
+            sim.settings.setValue ("lastUsedSetup", copy.getFullPathName());
+            sim->LoadLastUsedSetup();
+            ASSERT_TRUE (sim->IsSetupLoaded());
+        }
         sim.TicksThroughDiscovery();
         sim.TicksThroughDiscovery();
 
@@ -216,6 +225,8 @@ protected:
             box->dismiss();
         for (int i = 0; i < 50 && ! CallOutBoxes().empty(); ++i)
             Pump (10);
+        window.repaint();
+        Pump (150);
     }
 
     void Screenshot (const juce::String& name)
@@ -525,6 +536,15 @@ TEST_F (GroupEditorPanels, NameErrorsAreToldAndTheGroupKeepsItsName)
     EXPECT_EQ (page->GetNameEditor().getText(), own);
     EXPECT_EQ (setup.GetActiveGroup()->GetName(), own);
     EXPECT_EQ (GroupPage(), page);
+
+    // Return runs the same check without leaving the page.
+    page->GetNameEditor().setText ("Bad/Name", false);
+    page->GetNameEditor().grabKeyboardFocus();
+    page->GetNameEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    box = WaitForBoxAndClose ("Error");
+    EXPECT_TRUE (box.shown);
+    EXPECT_EQ (GroupPage(), page);
+    EXPECT_EQ (setup.GetActiveGroup()->GetName(), own);
 }
 
 TEST_F (GroupEditorPanels, DelayAndSensitivityReachEveryMember)
@@ -592,6 +612,56 @@ TEST_F (GroupEditorWindow, PhaseLinearityIsSentAndAsksForANewCalibrationWhenItMa
     EXPECT_EQ (Virtual<VirtualThreewayGen2> (3000101).Live().groupDelayMode, 1);
     box = WaitForBoxAndClose ("Phase linearity changed", 30);
     EXPECT_FALSE (box.shown);
+}
+
+
+// Group Preset > Edit Group on the demo's own setup: Cancel shows the main
+// view with the group as its file has it; Confirm writes the setup file.
+TEST_F (GroupEditorWindow, EditingAGroupOfASavedSetupIsCancelledOrConfirmed)
+{
+    Start ("demo.json", false, true);
+    const juce::File file (sim->GetCurrentSetupPath());
+    auto& setup = sim.Setup();
+    const auto name = setup.GetActiveGroup()->GetName();
+    const int crossover = setup.GetActiveGroup()->GetCrossover();
+    ASSERT_NE (crossover, 60);
+
+    main->ShowGroupEditor();
+    Pump (100);
+    auto* page = GroupPage();
+    ASSERT_NE (page, nullptr);
+    EXPECT_TRUE (page->GetCancelButton().isVisible());
+    EXPECT_EQ (page->GetNameEditor().getText(), name);
+    Screenshot ("group-page-edit");
+    if (setup.GetActiveGroup()->IsCrossoverGlobalMode())
+    {
+        Choose (page->GetCrossoverSelector(), "60Hz");
+        EXPECT_EQ (setup.GetActiveGroup()->GetCrossover(), 60);
+    }
+    else
+    {
+        Choose (page->GetModeSelector(), "Global");
+        Choose (page->GetCrossoverSelector(), "60Hz");
+    }
+    Click (page->GetCancelButton());
+    for (int i = 0; i < 50 && dynamic_cast<MonitorControllerComponent*> (main->GetContent()) == nullptr; ++i)
+        Pump (10);
+    ASSERT_NE (dynamic_cast<MonitorControllerComponent*> (main->GetContent()), nullptr);
+    EXPECT_EQ (sim.Setup().GetActiveGroup()->GetName(), name);
+    EXPECT_NE (sim.Setup().GetActiveGroup()->GetCrossover(), 60) << "the setup as its file has it";
+
+    main->ShowGroupEditor();
+    Pump (100);
+    page = GroupPage();
+    ASSERT_NE (page, nullptr);
+    page->GetNameEditor().setText ("Studio A", false);
+    Click (page->GetConfirmButton());
+    for (int i = 0; i < 50 && dynamic_cast<MonitorControllerComponent*> (main->GetContent()) == nullptr; ++i)
+        Pump (10);
+    ASSERT_NE (dynamic_cast<MonitorControllerComponent*> (main->GetContent()), nullptr);
+    EXPECT_EQ (sim->GetCurrentSetupPath(), file.getFullPathName()) << "the same file";
+    EXPECT_TRUE (file.loadFileAsString().contains ("Group_Name:Studio A"));
+    EXPECT_FALSE (file.loadFileAsString().contains ("Group_Name:" + name));
 }
 
 }
