@@ -4,6 +4,8 @@
 // user would, and the test looks at the model's state and at the requests the
 // virtual loudspeaker received.
 
+#include "GuiTestSupport.h"
+
 #include "controller/ControllerTestSupport.h"
 #include "models/DeviceModel.h"
 #include "sim/SimulatedScenario.h"
@@ -178,6 +180,7 @@ TEST_F (SettingsPanels, ANodeWithoutAModelShowsNAAndNothingThatNeedsIt)
     EXPECT_FALSE (panel.GetCrossover().isVisible());
     EXPECT_FALSE (panel.GetAnalogToggle().isVisible());
     EXPECT_EQ (panel.GetNameEditor().getText(), "Spare");
+    SaveScreenshot (Render (panel), "settings-panel-no-model");
     Type (panel.GetNameEditor(), "Spare 2");
     EXPECT_EQ (lone.GetName(), "Spare 2") << "the name lives in the node and needs no model";
 
@@ -550,6 +553,30 @@ TEST_F (SettingsPanels, AesEbuInterfaceWorksOnlyInTheDigitalModeAndLinksTheSubwo
     Choose (panel.GetGroupStatus(), "Off");
     Model (kSubGen2).GetMultiChannelAesEbu (link);
     EXPECT_FALSE (link);
+}
+
+
+TEST (WooferSystemPanel, ShowsNoBassManagementRowWhateverTheGroupsMode)
+{
+    SimController sim;
+    ASSERT_EQ (SimulatedScenario::LoadFromText (R"({ "loudspeakers": [ { "model": "K236A", "type": "4", "serial": 3600101 } ] })",
+                                                sim.network),
+               "");
+    sim.TicksThroughDiscovery();
+    sim.TicksThroughDiscovery();
+    ASSERT_EQ (sim.Setup().GetNodeCount(), 1);
+    auto& node = *sim.Setup().GetNode (0);
+    ASSERT_EQ (node.GetModelClassName(), "WooferExtensionGen2");
+    for (bool global : { true, false })
+    {
+        sim.Setup().GetActiveGroup()->SetCrossoverGlobalMode (global);
+        auto panel = GridCellClicks::CreateSettingsPanel (sim.Setup(), node, nullptr);
+        auto* monitor = dynamic_cast<MonitorSettingsComponent*> (panel.get());
+        ASSERT_NE (monitor, nullptr);
+        EXPECT_FALSE (monitor->GetCrossover().isVisible());
+        EXPECT_FALSE (monitor->GetCrossoverHint().isVisible());
+        EXPECT_TRUE (monitor->GetAnalogToggle().isVisible());
+    }
 }
 
 }

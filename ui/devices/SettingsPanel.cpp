@@ -244,8 +244,10 @@ bool SettingsPanel::ShowNoModelIfNeeded()
 {
     if (Model() != nullptr)
         return false;
+    // The name and the title rows stay; every row below them needs the model.
+    constexpr int kLastTitleRowY = 70;
     for (auto* child : getChildren())
-        if (child != &nameEditor && child->getBounds().getY() > 40)
+        if (child != &nameEditor && child->getY() > kLastTitleRowY)
             child->setVisible (false);
     groupStatus.setVisible (false);
     noModel = std::make_unique<juce::Label> ("new label", kNoModelText);
