@@ -353,9 +353,8 @@ int MainController::RenameGroup (juce::String& newName)
         juce::Logger::writeToLog ("\tGroup name cannot name a folder: \"" + wanted + "\"");
         return kRenameNameRefused;
     }
-    if (GetSetupFileName().isEmpty())
-        return 0;
-
+    // Two groups of one name would share one data folder and overwrite each
+    // other's calibration, whether or not the setup has been written yet.
     auto checked = wanted;
     if (setup->IsGroupNameTaken (checked))
     {
@@ -363,6 +362,8 @@ int MainController::RenameGroup (juce::String& newName)
         juce::Logger::writeToLog ("\tGroup name exists already: " + newName);
         return kRenameNameTaken;
     }
+    if (GetSetupFileName().isEmpty())
+        return 0;
 
     const auto source = GroupFolderFor (group->GetName());
     const auto destination = GroupFolderFor (wanted);

@@ -3,7 +3,9 @@
 # network, with a cloud stand-in of its own on the loopback interface.
 #
 #   TQX4_SCENARIO        scenario file of the simulated network
-#                        (default sim/scenarios/demo.json)
+#                        (default sim/scenarios/demo.json;
+#                        sim/scenarios/demo-families.json adds a loudspeaker
+#                        of every family that has a settings panel)
 #   TQX4_CLOUD_BASE_URL  cloud root address; when unset a cloud stand-in is
 #                        started on a free loopback port and used
 set -euo pipefail

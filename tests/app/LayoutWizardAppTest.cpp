@@ -1,7 +1,7 @@
 // The README's first run as a user would make it: TQX4 on the simulated demo
 // network with a new profile starts in the layout wizard; the user drags each
 // loudspeaker from the UnPlaced cell onto the grid with the real pointer
-// (xdotool), confirms, and ends on the main page. The test reads the setup
+// (xdotool), confirms the layout and then the group, and ends on the main page. The test reads the setup
 // file written and the simulated network's journal of what the virtual
 // loudspeakers received.
 
@@ -148,7 +148,12 @@ TEST_F (LayoutWizardApp, ANewProfileOnTheDemoIsPlacedInTheWizardAndEndsOnTheMain
     juce::Thread::sleep (300);
     ScreenshotOfScreen ("app-layout-wizard-after");
 
-    // Confirm Layout, bottom right of the page.
+    // Confirm Layout, bottom right of the page; then the group page, step 2,
+    // whose Confirm Group sits at the same place and writes the setup.
+    ASSERT_TRUE (ClickAt (page.getBottomRight() - juce::Point<int> (75, 24)));
+    juce::Thread::sleep (1000);
+    ScreenshotOfScreen ("app-layout-wizard-group-page");
+    EXPECT_FALSE (SetupFiles().getChildFile ("Setup.kjv").existsAsFile()) << "written by the group page's Confirm";
     ASSERT_TRUE (ClickAt (page.getBottomRight() - juce::Point<int> (75, 24)));
     const auto written = SetupFiles().getChildFile ("Setup.kjv");
     ASSERT_TRUE (WaitUntil ([&] { return written.existsAsFile() && profile.LogContains ("Writing compeleted."); }, 10000))

@@ -14,6 +14,7 @@
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualLoudspeaker.h"
 #include "ui/layout/CreateLayoutComponent.h"
+#include "ui/layout/EditGroupComponent.h"
 #include "ui/layout/LayoutRules.h"
 #include "ui/main/GuiControllerUi.h"
 #include "ui/main/MainComponent.h"
@@ -177,6 +178,20 @@ protected:
         Pump();
     }
 
+    // The wizard's second step, the group page, confirmed as it comes: the
+    // setup is written there and the main page follows.
+    void ConfirmGroupStep()
+    {
+        for (int i = 0; i < 100 && dynamic_cast<EditGroupComponent*> (main->GetContent()) == nullptr; ++i)
+            Pump (10);
+        auto* group = dynamic_cast<EditGroupComponent*> (main->GetContent());
+        ASSERT_NE (group, nullptr) << "the layout leads on to the group";
+        EXPECT_TRUE (sim->GetCurrentSetupPath().isEmpty()) << "nothing written before the group is confirmed";
+        Click (group->GetConfirmButton());
+        for (int i = 0; i < 100 && dynamic_cast<MonitorControllerComponent*> (main->GetContent()) == nullptr; ++i)
+            Pump (10);
+    }
+
     void Screenshot (const juce::String& name)
     {
         SaveScreenshot (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), name);
@@ -259,8 +274,10 @@ TEST_F (LayoutEditorWindow, ANewSetupIsPlacedByDraggingEachLoudspeakerAndConfirm
     EXPECT_EQ (page->GetUnplacedCell().GetNode(), nullptr);
     Screenshot ("layout-wizard-after");
 
-    // Everything placed: Confirm goes straight on and the setup is written.
+    // Everything placed: Confirm goes straight on to the group, whose
+    // Confirm writes the setup.
     Click (page->GetConfirmButton());
+    ConfirmGroupStep();
     for (int i = 0; i < 20 && dynamic_cast<MonitorControllerComponent*> (main->GetContent()) == nullptr; ++i)
         Pump();
     ASSERT_NE (dynamic_cast<MonitorControllerComponent*> (main->GetContent()), nullptr) << "on to the main page";
@@ -540,8 +557,7 @@ TEST_F (LayoutEditorWindow, WizardConfirmWithSomeLoudspeakersLeftUnplacedAsks)
 
     BoxAnswerer yes ("Notification", "Yes");
     Click (page->GetConfirmButton());
-    for (int i = 0; i < 100 && dynamic_cast<MonitorControllerComponent*> (main->GetContent()) == nullptr; ++i)
-        Pump (10);
+    ConfirmGroupStep();
     EXPECT_TRUE (yes.pressed);
     EXPECT_NE (dynamic_cast<MonitorControllerComponent*> (main->GetContent()), nullptr);
     EXPECT_TRUE (juce::File (sim->GetCurrentSetupPath()).existsAsFile());

@@ -411,8 +411,20 @@ void CreateLayoutComponent::ConfirmLayout()
     }
 
     if (! editMode)
+    {
         if (auto* setup = controller.GetSetup())
             setup->ApplyBassManagement();
+        // The wizard goes on to the group: its Confirm writes the setup.
+        auto* main = findParentComponentOfClass<MainComponent>();
+        if (main == nullptr)
+            main = mainComponent;
+        if (main != nullptr)
+        {
+            exchanges.clear();
+            main->ShowGroupEditor();
+            return;
+        }
+    }
 
     // A failed write has been reported; the page stays so nothing is lost.
     if (! controller.WriteSetup (PathToWrite(), false))

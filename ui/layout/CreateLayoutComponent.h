@@ -83,6 +83,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     GridPage GetGridPage() const override { return GridPage::layout; }
+    MainController* GetPageController() const override { return &controller; }
     void CellDragStarted (HexTestComponent& cell, SpeakerNode& node) override;
     void CellDropped (HexTestComponent& cell, const juce::DragAndDropTarget::SourceDetails& details) override;
     void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&) override;

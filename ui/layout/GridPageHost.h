@@ -19,6 +19,8 @@ enum class GridPage
     refCal         // reference-level calibration
 };
 
+class MainController;
+
 class GridPageHost
 {
 public:
@@ -37,4 +39,8 @@ public:
         (void) cell;
         (void) event;
     }
+
+    // The controller a click on a cell acts through; the program's own when
+    // the page does not say.
+    virtual MainController* GetPageController() const { return nullptr; }
 };

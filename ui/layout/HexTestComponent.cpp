@@ -1,5 +1,7 @@
 #include "HexTestComponent.h"
 
+#include "GridCellClicks.h"
+
 #include "CellLabels.h"
 #include "CustomHexLayoutComponent.h"
 #include "LayoutDragHost.h"
@@ -147,16 +149,25 @@ void HexTestComponent::mouseExit (const juce::MouseEvent&)
 
 void HexTestComponent::mouseDown (const juce::MouseEvent& e)
 {
-    // Any click on the room-calibration page opens the loudspeaker's editor;
-    // the other pages act by their own rules.
-    if (page == GridPage::calibrate && CellEditClicks::HandleClick (*this, e))
+    if (page == GridPage::mainControl)
+    {
+        // The main page decides by its click mode, empty cells included.
+        GridPageHost* host = nullptr;
+        for (auto* p = getParentComponent(); p != nullptr && host == nullptr; p = p->getParentComponent())
+            host = dynamic_cast<GridPageHost*> (p);
+        if (host != nullptr && isEnabled())
+            host->CellClicked (*this, e);
         return;
+    }
 
-    GridPageHost* host = nullptr;
-    for (auto* p = getParentComponent(); p != nullptr && host == nullptr; p = p->getParentComponent())
-        host = dynamic_cast<GridPageHost*> (p);
-    if (host != nullptr && isEnabled())
-        host->CellClicked (*this, e);
+    if (GridCellClicks::OnEmptyCell (*this))
+        return;
+    // Any click on the room-calibration page opens the loudspeaker's editor;
+    // on the group page the loudspeaker's settings panel.
+    if (page == GridPage::calibrate)
+        CellEditClicks::HandleClick (*this, e);
+    else if (page == GridPage::group)
+        GridCellClicks::OnGroupPage (*this);
 }
 
 void HexTestComponent::ShowCallOut (std::unique_ptr<juce::Component> panel)

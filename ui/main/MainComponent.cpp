@@ -7,6 +7,7 @@
 
 #include "controller/MainController.h"
 #include "ui/layout/CreateLayoutComponent.h"
+#include "ui/layout/EditGroupComponent.h"
 #include "resources/EmbeddedData.h"
 #include "shell/UserSettings.h"
 
@@ -27,6 +28,10 @@ MainComponent::Pages MainComponent::PlaceholderPages (MainController& controller
     {
         return std::make_unique<PlaceholderPage> ("CreateLayout", "Layout editor", &controller);
     };
+    p.groupEditor = [&controller]
+    {
+        return std::make_unique<PlaceholderPage> (EditGroupComponent::kPageName, "Group editor", &controller);
+    };
     return p;
 }
 
@@ -36,6 +41,7 @@ MainComponent::Pages MainComponent::ProgramPages (MainController& controller)
     p.mainPage = [&controller] { return std::make_unique<MonitorControllerComponent> (controller); };
     p.layoutWizard = [&controller] { return std::make_unique<CreateLayoutComponent> (controller, false); };
     p.layoutEditor = [&controller] { return std::make_unique<CreateLayoutComponent> (controller, true); };
+    p.groupEditor = [&controller] { return std::make_unique<EditGroupComponent> (controller); };
     return p;
 }
 
@@ -161,6 +167,18 @@ void MainComponent::ShowLayoutEditor()
 {
     if (pages.layoutEditor != nullptr)
         SetContent (pages.layoutEditor());
+}
+
+void MainComponent::ShowGroupEditor()
+{
+    if (pages.groupEditor != nullptr)
+        SetContent (pages.groupEditor());
+}
+
+void MainComponent::ShowLayoutWizard()
+{
+    if (pages.layoutWizard != nullptr)
+        SetContent (pages.layoutWizard());
 }
 
 bool MainComponent::IsShowingMainPage() const

@@ -41,6 +41,7 @@ public:
         std::function<std::unique_ptr<juce::Component>()> mainPage;       // component id kMainPageId
         std::function<std::unique_ptr<juce::Component>()> layoutWizard;   // component id kLayoutWizardPageId
         std::function<std::unique_ptr<juce::Component>()> layoutEditor;   // the layout editor of an existing setup
+        std::function<std::unique_ptr<juce::Component>()> groupEditor;    // the group editor of the active group
     };
 
     // Stand-ins for the two pages until they exist; they say so.
@@ -73,6 +74,11 @@ public:
     void ShowMainPage();
     // Setup > Edit Layout: the layout editor for the open setup.
     void ShowLayoutEditor();
+    // Step 2 of the setup wizard after the layout page, and Group Preset >
+    // Edit Group: the group editor for the active group.
+    void ShowGroupEditor();
+    // The group editor's Previous: the layout editor in wizard mode.
+    void ShowLayoutWizard();
     // The logo drawn for the theme in the settings.
     void UpdateLogoColour();
 

@@ -1,0 +1,667 @@
+// The group editor page in a real window (under Xvfb when there is no
+// display), inside the main component, on the simulated network: the user
+// finishes the setup wizard from the layout page through the group page
+// (name, 80 Hz crossover, Digital input) on the demo network; on the demo
+// room with every family they open each family's settings panel from the
+// grid and switch a member off. The test looks at what the virtual
+// loudspeakers received and what was written to disk. Pictures of the page
+// and of each panel in its call-out go to build/screenshots/.
+
+#include "AlertBoxes.h"
+#include "GuiTestSupport.h"
+
+#include "controller/ControllerTestSupport.h"
+#include "models/DeviceModel.h"
+#include "sim/SimulatedScenario.h"
+#include "sim/VirtualSubwooferGen2.h"
+#include "sim/VirtualThreewayGen2.h"
+#include "sim/VirtualTwowayGen2.h"
+#include "ui/devices/DK240SettingsComponent.h"
+#include "ui/devices/MonGen1SettingsComponent.h"
+#include "ui/devices/MonQJSettingsComponent.h"
+#include "ui/devices/MonitorSettingsComponent.h"
+#include "ui/devices/SubGen1SettingsComponent.h"
+#include "ui/devices/SubGen2SettingsComponent.h"
+#include "ui/layout/CreateLayoutComponent.h"
+#include "ui/layout/CustomHexLayoutComponent.h"
+#include "ui/layout/EditGroupComponent.h"
+#include "ui/layout/GridCellLook.h"
+#include "ui/main/GuiControllerUi.h"
+#include "ui/main/MainComponent.h"
+#include "ui/main/MonitorControllerComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+
+constexpr uint32_t kLeft = 2000101, kRight = 2000102, kCentre = 2000103, kSubwoofer = 2500201;
+constexpr uint32_t kMonGen1 = 2100101, kAesEbu = 4000101, kSubGen1 = 2300101, kQJSub = 2350101;
+
+void Pump (int ms = 30)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+std::vector<juce::CallOutBox*> CallOutBoxes()
+{
+    std::vector<juce::CallOutBox*> boxes;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
+            boxes.push_back (box);
+    return boxes;
+}
+
+template <typename Panel>
+Panel* PanelIn (juce::CallOutBox& box)
+{
+    for (auto* child : box.getChildren())
+        if (auto* panel = dynamic_cast<Panel*> (child))
+            return panel;
+    return nullptr;
+}
+
+// The whole screen, call-out boxes included, as the user sees it.
+void ScreenshotOfScreen (const juce::String& name)
+{
+    const juce::File folder (TQX_SCREENSHOT_DIR);
+    folder.createDirectory();
+    juce::ChildProcess import;
+    if (import.start (juce::StringArray { "import", "-window", "root", folder.getChildFile (name + ".png").getFullPathName() }))
+        import.waitForProcessToFinish (10000);
+}
+
+std::map<juce::String, juce::String> GroupBlock (const juce::String& setupText, const juce::String& name)
+{
+    std::map<juce::String, juce::String> block;
+    const auto lines = juce::StringArray::fromLines (setupText);
+    const int at = lines.indexOf ("Group_Name:" + name);
+    for (int i = at; at >= 0 && i < lines.size() && ! lines[i].startsWith ("Group_End"); ++i)
+        block.emplace (lines[i].upToFirstOccurrenceOf (":", false, false), lines[i].fromFirstOccurrenceOf (":", false, false).trim());
+    return block;
+}
+
+class GroupEditorWindow : public ::testing::Test
+{
+protected:
+    // A scenario file of sim/scenarios, or a scenario's text.
+    // withDemoSetup: the demo's setup (demo.kjv) opened as at start-up.
+    void Start (const char* scenario, bool isText = false, bool withDemoSetup = false)
+    {
+        const juce::File scenarios (TQX_SCENARIO_DIR);
+        if (isText)
+            ASSERT_EQ (SimulatedScenario::LoadFromText (scenario, sim.network), "");
+        else
+            ASSERT_EQ (SimulatedScenario::Load (scenarios.getChildFile (scenario), sim.network), "");
+        sim.adapter.potentiometer.present = false;
+        sim->SetUi (&gui);
+        if (withDemoSetup)
+        {
+            const auto copy = sim.home.folder.getChildFile ("demo.kjv");
+            ASSERT_TRUE (scenarios.getChildFile ("demo.kjv").copyFileTo (copy));
+            sim.settings.setValue ("lastUsedSetup", copy.getFullPathName());
+            sim->LoadLastUsedSetup();
+            ASSERT_TRUE (sim->IsSetupLoaded());
+        }
+        sim.TicksThroughDiscovery();
+        sim.TicksThroughDiscovery();
+
+        main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim), std::function<void()>());
+        window.setUsingNativeTitleBar (false);
+        window.setContentNonOwned (main.get(), true);
+        window.setTopLeftPosition (20, 20);
+        window.setVisible (true);
+        Pump();
+    }
+
+    ~GroupEditorWindow() override
+    {
+        for (auto* box : CallOutBoxes())
+            box->dismiss();
+        Pump();
+        window.clearContentComponent();
+        main.reset();
+    }
+
+    EditGroupComponent* GroupPage() { return dynamic_cast<EditGroupComponent*> (main->GetContent()); }
+
+    SpeakerNode* Node (int64_t serial)
+    {
+        for (auto& n : sim.Setup().GetNodes())
+            if (n->GetSerial() == serial)
+                return n.get();
+        return nullptr;
+    }
+
+    template <typename Device>
+    Device& Virtual (uint32_t serial)
+    {
+        for (auto* d : sim.network.GetDevices())
+            if (auto* v = dynamic_cast<Device*> (d); v != nullptr && v->GetSerial() == serial)
+                return *v;
+        ADD_FAILURE() << "no device " << serial;
+        throw std::runtime_error ("no device");
+    }
+
+    // ---- the user's hand --------------------------------------------------------------------
+
+    juce::Point<float> CentreOf (juce::Component& c)
+    {
+        return window.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+    }
+
+    void Mouse (juce::Point<float> at, bool leftDown)
+    {
+        juce::ModifierKeys::currentModifiers = leftDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)
+                                                        : juce::ModifierKeys();
+        window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                            juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
+                                            juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    }
+
+    void DragTo (juce::Point<float> from, juce::Point<float> to)
+    {
+        Mouse (from, false);
+        Mouse (from, true);
+        Pump();
+        constexpr int steps = 12;
+        for (int i = 1; i <= steps; ++i)
+        {
+            Mouse (from + (to - from) * ((float) i / steps), true);
+            Pump (10);
+        }
+        Pump();
+        Mouse (to, false);
+        Pump (60);
+    }
+
+    void Click (juce::Component& c)
+    {
+        const auto centre = CentreOf (c);
+        Mouse (centre, false);
+        Mouse (centre, true);
+        Mouse (centre, false);
+        Pump();
+    }
+
+    // Picks an item of a list as the user would (the list tells at once).
+    static void Choose (juce::ComboBox& combo, const juce::String& item)
+    {
+        ASSERT_TRUE (combo.isEnabled()) << item;
+        for (int i = 0; i < combo.getNumItems(); ++i)
+            if (combo.getItemText (i) == item)
+            {
+                combo.setSelectedItemIndex (i, juce::sendNotificationSync);
+                Pump();
+                return;
+            }
+        ADD_FAILURE() << "no item " << item;
+    }
+
+    // Clicks a cell of the group page's grid and waits for the call-out.
+    juce::CallOutBox* OpenPanelOf (SpeakerNode& node)
+    {
+        auto* page = GroupPage();
+        auto* cell = page != nullptr ? page->GetGrid()->GetCell (node.GetRing(), node.GetIndex()) : nullptr;
+        if (cell == nullptr || cell->GetNode() != &node)
+        {
+            ADD_FAILURE() << "no cell for " << node.GetName();
+            return nullptr;
+        }
+        Click (*cell);
+        for (int i = 0; i < 50 && CallOutBoxes().empty(); ++i)
+            Pump (10);
+        Pump (100);
+        const auto boxes = CallOutBoxes();
+        return boxes.size() == 1 ? boxes[0] : nullptr;
+    }
+
+    void Close (juce::CallOutBox* box)
+    {
+        if (box != nullptr)
+            box->dismiss();
+        for (int i = 0; i < 50 && ! CallOutBoxes().empty(); ++i)
+            Pump (10);
+        window.repaint();
+        Pump (150);
+    }
+
+    void Screenshot (const juce::String& name)
+    {
+        SaveScreenshot (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), name);
+    }
+
+    GuiControllerUi gui;
+    SimController sim;
+    std::unique_ptr<MainComponent> main;
+    juce::DocumentWindow window { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true };
+};
+
+// ---- the wizard on the demo network --------------------------------------------------------------
+
+TEST_F (GroupEditorWindow, TheWizardGoesFromTheLayoutThroughTheGroupToTheMainPage)
+{
+    Start ("demo.json");
+    auto* layout = dynamic_cast<CreateLayoutComponent*> (main->GetContent());
+    ASSERT_NE (layout, nullptr);
+    const std::map<uint32_t, std::pair<int, int>> places = {
+        { kLeft, { 1, 5 } }, { kRight, { 1, 1 } }, { kCentre, { 1, 0 } }, { kSubwoofer, { 2, 0 } } };
+    for (int n = 0; n < 4; ++n)
+    {
+        auto* node = layout->GetUnplacedCell().GetNode();
+        ASSERT_NE (node, nullptr);
+        const auto [ring, index] = places.at ((uint32_t) node->GetSerial());
+        DragTo (CentreOf (layout->GetUnplacedCell()), CentreOf (*layout->GetGrid()->GetCell (ring, index)));
+    }
+    ASSERT_EQ (layout->GetUnplacedCounter().getText(), "0");
+    Click (layout->GetConfirmButton());
+    for (int i = 0; i < 50 && GroupPage() == nullptr; ++i)
+        Pump (10);
+
+    auto* page = GroupPage();
+    ASSERT_NE (page, nullptr) << "step 2 of the wizard";
+    EXPECT_EQ (page->getName(), "EditGroup");
+    EXPECT_TRUE (sim->GetCurrentSetupPath().isEmpty()) << "nothing written yet";
+    EXPECT_FALSE (page->GetCancelButton().isVisible()) << "a setup never saved has nothing to go back to";
+    EXPECT_EQ (page->GetGrid()->GetRingCount(), 3);
+    for (auto& [serial, place] : places)
+        EXPECT_EQ (page->GetGrid()->GetCell (place.first, place.second)->GetNode(), Node (serial)) << serial;
+    EXPECT_FALSE (page->GetPhaseSelector().isEnabled()) << "no three-way monitor of the second generation";
+    EXPECT_EQ (page->GetPhaseSelector().getText(), "ON");
+    EXPECT_TRUE (page->GetCrossoverSelector().isVisible());
+    EXPECT_EQ (page->GetModeSelector().getText(), "Global");
+    Screenshot ("group-page-wizard");
+
+    // The user names the group, sets 80 Hz and the Digital input.
+    page->GetNameEditor().setText ("Control Room", true);
+    sim.network.ClearLogs();
+    Choose (page->GetCrossoverSelector(), "80Hz");
+    EXPECT_EQ (sim.Setup().GetActiveGroup()->GetCrossover(), 80);
+    for (auto serial : { kLeft, kRight, kCentre })
+        EXPECT_EQ (Virtual<VirtualTwowayGen2> (serial).Live().crossoverHz, 80) << serial;
+    EXPECT_EQ (Virtual<VirtualSubwooferGen2> (kSubwoofer).Live().crossoverHz, 80);
+
+    ASSERT_TRUE (page->GetInputSelector().isEnabled()) << "the demo's monitors have AES/EBU channels";
+    Choose (page->GetInputSelector(), "Digital");
+    EXPECT_EQ (sim.Setup().GetAudioInputMode(), 1);
+    for (auto serial : { kLeft, kRight, kCentre })
+        EXPECT_NE (Node (serial)->GetDeviceModel()->GetInput() & 3, 0) << serial << " plays a digital channel";
+    Screenshot ("group-page-wizard-filled");
+
+    Click (page->GetConfirmButton());
+    for (int i = 0; i < 50 && dynamic_cast<MonitorControllerComponent*> (main->GetContent()) == nullptr; ++i)
+        Pump (10);
+    ASSERT_NE (dynamic_cast<MonitorControllerComponent*> (main->GetContent()), nullptr) << "on to the main page";
+
+    const auto written = juce::File (sim->GetSetupFilesDir()).getChildFile ("Setup.kjv");
+    ASSERT_TRUE (written.existsAsFile());
+    EXPECT_EQ (sim->GetCurrentSetupPath(), written.getFullPathName());
+    const auto block = GroupBlock (written.loadFileAsString(), "Control Room");
+    ASSERT_FALSE (block.empty()) << written.loadFileAsString();
+    EXPECT_EQ (block.at ("Group_Crossover"), "80");
+    EXPECT_EQ (block.at ("Group_Audio"), "1");
+}
+
+TEST_F (GroupEditorWindow, PreviousGoesBackToTheLayoutWizard)
+{
+    Start ("demo.json");
+    main->ShowGroupEditor();
+    Pump();
+    ASSERT_NE (GroupPage(), nullptr);
+    Click (GroupPage()->GetPreviousButton());
+    for (int i = 0; i < 50 && dynamic_cast<CreateLayoutComponent*> (main->GetContent()) == nullptr; ++i)
+        Pump (10);
+    auto* layout = dynamic_cast<CreateLayoutComponent*> (main->GetContent());
+    ASSERT_NE (layout, nullptr);
+    EXPECT_FALSE (layout->IsEditMode());
+}
+
+// ---- the settings panels from the grid ------------------------------------------------------------
+
+class GroupEditorPanels : public GroupEditorWindow
+{
+protected:
+    void SetUp() override
+    {
+        Start ("demo-families.json");
+        // The room as a finished layout page leaves it: every loudspeaker in
+        // a cell of a grid of four rings, the group playing the digital input.
+        auto& setup = sim.Setup();
+        setup.SetGridSize (4);
+        int index = 0;
+        for (auto& node : setup.GetNodes())
+        {
+            const int ring = index < 12 ? 2 : 3;
+            node->SetLayoutPosition (4, ring, ring == 2 ? index : (index - 12) * 3, 0, false);
+            ++index;
+        }
+        setup.SetGroupInputMode (SpeakerGroup::kDigitalInput);
+        for (auto& node : setup.GetNodes())
+            if (! node->IsInGroup())
+                setup.ToggleNodeGroupOn (*node);
+        main->ShowGroupEditor();
+        Pump (100);
+        ASSERT_NE (GroupPage(), nullptr);
+    }
+
+    SpeakerNode& QJMonitor (int output)
+    {
+        for (auto& n : sim.Setup().GetNodes())
+            if (n->GetModelClassName() == "QJMonitorGen1" && n->GetDeviceModel()->GetQJOutput() == output)
+                return *n;
+        ADD_FAILURE() << "no QJ monitor on output " << output;
+        return *sim.Setup().GetNodes().front();
+    }
+};
+
+TEST_F (GroupEditorPanels, EachFamilyOpensItsPanelPointingAtTheCell)
+{
+    Screenshot ("group-page-families");
+    struct Case
+    {
+        SpeakerNode* node;
+        const char* shot;
+        bool (*holdsPanel) (juce::CallOutBox&);
+    };
+    const Case cases[] = {
+        { Node (kLeft), "group-panel-monitor-gen2", [] (juce::CallOutBox& b) { return PanelIn<MonitorSettingsComponent> (b) != nullptr; } },
+        { Node (kMonGen1), "group-panel-monitor-gen1", [] (juce::CallOutBox& b) { return PanelIn<MonGen1SettingsComponent> (b) != nullptr; } },
+        { &QJMonitor (4), "group-panel-monitor-qj", [] (juce::CallOutBox& b) { return PanelIn<MonQJSettingsComponent> (b) != nullptr; } },
+        { Node (kSubGen1), "group-panel-subwoofer-gen1", [] (juce::CallOutBox& b) { return PanelIn<SubGen1SettingsComponent> (b) != nullptr; } },
+        { Node (kQJSub), "group-panel-subwoofer-qj", [] (juce::CallOutBox& b) { return PanelIn<SubGen1SettingsComponent> (b) != nullptr; } },
+        { Node (kSubwoofer), "group-panel-subwoofer-gen2", [] (juce::CallOutBox& b) { return PanelIn<SubGen2SettingsComponent> (b) != nullptr; } },
+        { Node (kAesEbu), "group-panel-aes-ebu", [] (juce::CallOutBox& b) { return PanelIn<DK240SettingsComponent> (b) != nullptr; } },
+    };
+    for (auto& c : cases)
+    {
+        ASSERT_NE (c.node, nullptr);
+        auto* box = OpenPanelOf (*c.node);
+        ASSERT_NE (box, nullptr) << c.shot;
+        EXPECT_TRUE (c.holdsPanel (*box)) << c.shot;
+        auto* cell = GroupPage()->GetGrid()->GetCell (c.node->GetRing(), c.node->GetIndex());
+        // The box points at the cell it was opened from.
+        EXPECT_TRUE (box->getScreenBounds().expanded (30).intersects (cell->getScreenBounds())) << c.shot;
+        SaveScreenshot (Render (*box), c.shot);
+        ScreenshotOfScreen (juce::String (c.shot) + "-screen");
+        Close (box);
+    }
+}
+
+TEST_F (GroupEditorPanels, AMemberSwitchedOffInItsPanelFadesOnTheGrid)
+{
+    auto* left = Node (kLeft);
+    ASSERT_TRUE (left->IsInGroup());
+    auto* cell = GroupPage()->GetGrid()->GetCell (left->GetRing(), left->GetIndex());
+    ASSERT_NE (cell->GetPicture(), nullptr);
+    EXPECT_EQ (cell->GetPicture()->GetOpacity(), 1.0f);
+
+    auto* box = OpenPanelOf (*left);
+    ASSERT_NE (box, nullptr);
+    auto* panel = PanelIn<MonitorSettingsComponent> (*box);
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->GetGroupStatus().getText(), "On");
+    Choose (panel->GetGroupStatus(), "Off");
+    EXPECT_FALSE (left->IsInGroup());
+    EXPECT_EQ (cell->GetPicture()->GetOpacity(), GridCellLook::kFadedOpacity) << "half opacity";
+    ScreenshotOfScreen ("group-panel-member-off-screen");
+    Close (box);
+    Screenshot ("group-page-member-off");
+
+    box = OpenPanelOf (*left);
+    ASSERT_NE (box, nullptr);
+    panel = PanelIn<MonitorSettingsComponent> (*box);
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->GetGroupStatus().getText(), "Off");
+    Choose (panel->GetGroupStatus(), "On");
+    EXPECT_TRUE (left->IsInGroup());
+    EXPECT_EQ (cell->GetPicture()->GetOpacity(), 1.0f);
+    Close (box);
+}
+
+TEST_F (GroupEditorPanels, ASubwooferSwitchedOffTakesTheGroupPageAlong)
+{
+    // Only the generation-2 subwoofer plays: switching it off leaves the
+    // global bass management without a subwoofer, the group goes full band.
+    for (auto serial : { kSubGen1, kQJSub })
+        if (Node (serial)->IsInGroup())
+            sim.Setup().ToggleNodeGroupOn (*Node (serial));
+    main->ShowGroupEditor();
+    Pump (100);
+    auto* page = GroupPage();
+    ASSERT_NE (page, nullptr);
+    ASSERT_EQ (page->GetModeSelector().getText(), "Global");
+    const auto before = page->GetCrossoverSelector().getText();
+    EXPECT_NE (before, "Full band");
+
+    auto* box = OpenPanelOf (*Node (kSubwoofer));
+    ASSERT_NE (box, nullptr);
+    auto* panel = PanelIn<SubGen2SettingsComponent> (*box);
+    ASSERT_NE (panel, nullptr);
+    Choose (panel->GetGroupStatus(), "Off");
+    EXPECT_FALSE (Node (kSubwoofer)->IsInGroup());
+    EXPECT_EQ (sim.Setup().GetActiveGroup()->GetCrossover(), 1);
+    EXPECT_EQ (page->GetCrossoverSelector().getText(), "Full band") << "the page follows the group";
+    Close (box);
+}
+
+TEST_F (GroupEditorPanels, AClickOnAnEmptyCellSetsEveryLoudspeakerBackToNormal)
+{
+    auto* left = Node (kLeft);
+    sim.Setup().SetNodeSolo (*left, true, true);
+    ASSERT_EQ (left->GetImageState(), "soloed");
+    ASSERT_EQ (Node (kRight)->GetImageState(), "muted");
+    auto* empty = GroupPage()->GetGrid()->GetCell (1, 0);
+    ASSERT_NE (empty, nullptr);
+    ASSERT_EQ (empty->GetNode(), nullptr);
+    Click (*empty);
+    EXPECT_EQ (left->GetImageState(), "normal");
+    EXPECT_EQ (Node (kRight)->GetImageState(), "normal");
+    EXPECT_TRUE (CallOutBoxes().empty());
+}
+
+// ---- the page's own controls ------------------------------------------------------------------------
+
+TEST_F (GroupEditorPanels, ACrossoverTheListDoesNotHoldSendsNothing)
+{
+    auto& group = *sim.Setup().GetActiveGroup();
+    group.SetBassManagement (85, true);
+    group.SetCrossover (120);   // as an older file may hold it
+    std::map<SpeakerNode*, int> before;
+    for (auto& n : sim.Setup().GetNodes())
+    {
+        int hz = -1;
+        n->GetDeviceModel()->GetCrossover (hz);
+        before[n.get()] = hz;
+    }
+    sim.network.ClearLogs();
+    main->ShowGroupEditor();
+    Pump (200);   // the mode list's notification queued at construction runs
+    auto* page = GroupPage();
+    ASSERT_NE (page, nullptr);
+    EXPECT_EQ (page->GetCrossoverSelector().getText(), "120Hz");
+    EXPECT_EQ (page->GetCrossoverSelector().getSelectedItemIndex(), -1);
+    for (auto& [node, hz] : before)
+    {
+        int now = -1;
+        node->GetDeviceModel()->GetCrossover (now);
+        EXPECT_EQ (now, hz) << node->GetName();
+    }
+    EXPECT_EQ (Virtual<VirtualTwowayGen2> (kLeft).Live().crossoverHz, 85) << "no 40 Hz, nothing at all";
+    EXPECT_TRUE (sim.RequestsStartingWith ("02 3B").empty()) << ::testing::PrintToString (sim.Requests());
+
+    // Individual sends nothing; Global again sends the crossover shown.
+    Choose (page->GetModeSelector(), "Individual");
+    EXPECT_FALSE (page->GetCrossoverSelector().isVisible());
+    EXPECT_TRUE (page->GetIndividualHint().isVisible());
+    EXPECT_FALSE (group.IsCrossoverGlobalMode());
+    Choose (page->GetCrossoverSelector(), "90Hz");   // hidden, but the user chose it before
+    page->GetModeSelector().setSelectedId (2, juce::dontSendNotification);
+    group.SetCrossoverGlobalMode (false);
+    Choose (page->GetModeSelector(), "Global");
+    EXPECT_TRUE (group.IsCrossoverGlobalMode());
+    EXPECT_EQ (group.GetCrossover(), 90);
+    EXPECT_EQ (Virtual<VirtualTwowayGen2> (kLeft).Live().crossoverHz, 90);
+}
+
+TEST_F (GroupEditorPanels, NameErrorsAreToldAndTheGroupKeepsItsName)
+{
+    auto& setup = sim.Setup();
+    setup.AddGroup();   // a second group; the page edits it
+    main->ShowGroupEditor();
+    Pump (100);
+    auto* page = GroupPage();
+    ASSERT_NE (page, nullptr);
+    const auto own = setup.GetActiveGroup()->GetName();
+    const auto other = setup.GetGroupName (1);
+    ASSERT_NE (own, other);
+
+    page->GetNameEditor().setText ("Bad/Name", false);
+    Click (page->GetConfirmButton());
+    auto box = WaitForBoxAndClose ("Error");
+    EXPECT_TRUE (box.shown);
+    EXPECT_EQ (box.message, "Group name contains invalid charaters, please type in a name without special characters.");
+    EXPECT_EQ (page->GetNameEditor().getText(), "Bad/Name");
+    EXPECT_EQ (GroupPage(), page) << "the page stays";
+
+    // A setup without a file yet: the name of the other group is refused all the same.
+    ASSERT_TRUE (sim->GetCurrentSetupPath().isEmpty());
+    page->GetNameEditor().setText (other, false);
+    Click (page->GetConfirmButton());
+    box = WaitForBoxAndClose ("Info");
+    EXPECT_TRUE (box.shown);
+    EXPECT_EQ (box.message, "Group name exists, please type in an unique name.");
+    EXPECT_EQ (page->GetNameEditor().getText(), own);
+    EXPECT_EQ (setup.GetActiveGroup()->GetName(), own);
+    EXPECT_EQ (GroupPage(), page);
+
+    // Return runs the same check without leaving the page.
+    page->GetNameEditor().setText ("Bad/Name", false);
+    page->GetNameEditor().grabKeyboardFocus();
+    page->GetNameEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    box = WaitForBoxAndClose ("Error");
+    EXPECT_TRUE (box.shown);
+    EXPECT_EQ (GroupPage(), page);
+    EXPECT_EQ (setup.GetActiveGroup()->GetName(), own);
+}
+
+TEST_F (GroupEditorPanels, DelayAndSensitivityReachEveryMember)
+{
+    auto* page = GroupPage();
+    auto& setup = sim.Setup();
+    EXPECT_EQ (page->GetDelaySlider().getMaximum(), (double) setup.GetMaxSystemDelay());
+    page->GetDelaySlider().setValue (5.0, juce::sendNotificationSync);
+    EXPECT_EQ (setup.GetActiveGroup()->GetVideoDelay(), 5);
+    // The interface plays no sound of its own and takes no delay.
+    for (auto& member : setup.GetActiveGroup()->GetMembers())
+        if (member->GetClassName() != "AesEbuDev")
+            EXPECT_EQ (member->GetVideoDelay(), 5) << member->GetClassName();
+
+    page->GetSensitivitySlider().setValue (-6.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (setup.GetActiveGroup()->GetSensitivity(), -6.0f);
+    for (auto& member : setup.GetActiveGroup()->GetMembers())
+        EXPECT_FLOAT_EQ (member->GetGroupSensitivity(), -6.0f) << member->GetClassName();
+}
+
+
+// Three K207A and a K203A: the phase linearity can be switched, and a change
+// in a calibrated group asks for the calibration to run again unless at most
+// two linear-phase monitors play.
+TEST_F (GroupEditorWindow, PhaseLinearityIsSentAndAsksForANewCalibrationWhenItMatters)
+{
+    Start (R"({ "loudspeakers": [
+        { "model": "K207A", "type": "3", "serial": 3000101, "microVersion": "1.18.5.4311", "dspVersion": "4311" },
+        { "model": "K207A", "type": "3", "serial": 3000102, "microVersion": "1.18.5.4311", "dspVersion": "4311" },
+        { "model": "K207A", "type": "3", "serial": 3000103, "microVersion": "1.18.5.4311", "dspVersion": "4311" },
+        { "model": "K203A", "type": "2", "serial": 3000104 } ] })", true);
+    auto& setup = sim.Setup();
+    setup.SetGridSize (3);
+    int index = 0;
+    for (auto& node : setup.GetNodes())
+        node->SetLayoutPosition (3, 1, index++, 0, false);
+    setup.SetGroupInputMode (SpeakerGroup::kAnalogInput);
+    for (auto& node : setup.GetNodes())
+        ASSERT_TRUE (node->IsInGroup()) << node->GetName();
+    setup.GetActiveGroup()->SetCalibrationTexts ("Calibrated", "Calibrated 2026-12-01");
+    setup.GetActiveGroup()->SetGroupDelayCompensation (1);
+    for (auto serial : { 3000101u, 3000102u, 3000103u })
+        ASSERT_EQ (Virtual<VirtualThreewayGen2> (serial).Live().groupDelayMode, 1);
+
+    main->ShowGroupEditor();
+    Pump (100);
+    auto* page = GroupPage();
+    ASSERT_NE (page, nullptr);
+    EXPECT_TRUE (page->GetPhaseSelector().isEnabled());
+    EXPECT_TRUE (page->GetPhaseLabel().isEnabled());
+    EXPECT_EQ (page->GetPhaseSelector().getText(), "OFF");
+
+    Choose (page->GetPhaseSelector(), "ON");
+    for (auto serial : { 3000101u, 3000102u, 3000103u })
+        EXPECT_EQ (Virtual<VirtualThreewayGen2> (serial).Live().groupDelayMode, 2) << serial;
+    auto box = WaitForBoxAndClose ("Phase linearity changed");
+    EXPECT_TRUE (box.shown);
+    EXPECT_EQ (box.message, "Phase linearity has been changed and calibrations must be run again.");
+    EXPECT_EQ (setup.GetActiveGroup()->GetCalibrated(), "Calibrated 2026-12-01") << "the status text stays";
+
+    // Two K207A alone: no new calibration needed.
+    for (auto serial : { 3000103, 3000104 })
+        setup.ToggleNodeGroupOn (*Node (serial));
+    Choose (page->GetPhaseSelector(), "OFF");
+    EXPECT_EQ (Virtual<VirtualThreewayGen2> (3000101).Live().groupDelayMode, 1);
+    box = WaitForBoxAndClose ("Phase linearity changed", 30);
+    EXPECT_FALSE (box.shown);
+}
+
+
+// Group Preset > Edit Group on the demo's own setup: Cancel shows the main
+// view with the group as its file has it; Confirm writes the setup file.
+TEST_F (GroupEditorWindow, EditingAGroupOfASavedSetupIsCancelledOrConfirmed)
+{
+    Start ("demo.json", false, true);
+    const juce::File file (sim->GetCurrentSetupPath());
+    auto& setup = sim.Setup();
+    const auto name = setup.GetActiveGroup()->GetName();
+    const int crossover = setup.GetActiveGroup()->GetCrossover();
+    ASSERT_NE (crossover, 60);
+
+    main->ShowGroupEditor();
+    Pump (100);
+    auto* page = GroupPage();
+    ASSERT_NE (page, nullptr);
+    EXPECT_TRUE (page->GetCancelButton().isVisible());
+    EXPECT_EQ (page->GetNameEditor().getText(), name);
+    Screenshot ("group-page-edit");
+    if (setup.GetActiveGroup()->IsCrossoverGlobalMode())
+    {
+        Choose (page->GetCrossoverSelector(), "60Hz");
+        EXPECT_EQ (setup.GetActiveGroup()->GetCrossover(), 60);
+    }
+    else
+    {
+        Choose (page->GetModeSelector(), "Global");
+        Choose (page->GetCrossoverSelector(), "60Hz");
+    }
+    Click (page->GetCancelButton());
+    for (int i = 0; i < 50 && dynamic_cast<MonitorControllerComponent*> (main->GetContent()) == nullptr; ++i)
+        Pump (10);
+    ASSERT_NE (dynamic_cast<MonitorControllerComponent*> (main->GetContent()), nullptr);
+    EXPECT_EQ (sim.Setup().GetActiveGroup()->GetName(), name);
+    EXPECT_NE (sim.Setup().GetActiveGroup()->GetCrossover(), 60) << "the setup as its file has it";
+
+    main->ShowGroupEditor();
+    Pump (100);
+    page = GroupPage();
+    ASSERT_NE (page, nullptr);
+    page->GetNameEditor().setText ("Studio A", false);
+    Click (page->GetConfirmButton());
+    for (int i = 0; i < 50 && dynamic_cast<MonitorControllerComponent*> (main->GetContent()) == nullptr; ++i)
+        Pump (10);
+    ASSERT_NE (dynamic_cast<MonitorControllerComponent*> (main->GetContent()), nullptr);
+    EXPECT_EQ (sim->GetCurrentSetupPath(), file.getFullPathName()) << "the same file";
+    EXPECT_TRUE (file.loadFileAsString().contains ("Group_Name:Studio A"));
+    EXPECT_FALSE (file.loadFileAsString().contains ("Group_Name:" + name));
+}
+
+}

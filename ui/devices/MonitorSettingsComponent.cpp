@@ -1,0 +1,44 @@
+#include "MonitorSettingsComponent.h"
+
+#include "network/SpeakerNode.h"
+
+namespace
+{
+    constexpr int kDigitalMode = 1;
+}
+
+MonitorSettingsComponent::MonitorSettingsComponent (SystemSetup& s, SpeakerNode& n, HexTestComponent* c)
+    : SettingsPanel (s, n, c)
+{
+    BuildMonitorRows (8, 88);
+    setSize (kWidth, kHeight);
+
+    ShowNameAndAttach();
+    if (ShowNoModelIfNeeded())
+        return;
+    ShowGroupStatus();
+    ShowInputs();
+    EnableInputRows();
+    if (node.GetModelClassName() == "WooferExtensionGen2")
+    {
+        crossoverHint.setVisible (false);
+        crossover.setVisible (false);
+        bassLabel->setVisible (false);
+        return;
+    }
+    ShowBassManagement();
+}
+
+void MonitorSettingsComponent::comboBoxChanged (juce::ComboBox* combo)
+{
+    if (combo == &groupStatus)
+        ApplyGroupStatus();
+    else if (combo == &crossover)
+        ApplyCrossoverChoice();
+}
+
+void MonitorSettingsComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &analogToggle || button == &digitalA || button == &digitalB)
+        ApplyInputToggles (InputMode() == kDigitalMode);
+}

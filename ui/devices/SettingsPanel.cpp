@@ -1,0 +1,325 @@
+#include "SettingsPanel.h"
+
+#include "SettingsPanelRules.h"
+
+#include "controller/SystemSetup.h"
+#include "models/DeviceModel.h"
+#include "network/SpeakerNode.h"
+#include "ui/layout/CustomHexLayoutComponent.h"
+#include "ui/layout/EditGroupComponent.h"
+#include "ui/layout/GroupEditorRules.h"
+#include "ui/layout/HexTestComponent.h"
+#include "ui/main/MainComponent.h"
+
+namespace
+{
+    constexpr int kGroupOn = 1;
+    constexpr int kGroupOff = 2;
+
+    juce::Font LabelFont (float height)
+    {
+        return juce::Font (height, juce::Font::plain).withTypefaceStyle ("Regular");
+    }
+}
+
+SettingsPanel::SettingsPanel (SystemSetup& s, SpeakerNode& n, HexTestComponent* c)
+    : setup (s), node (n), cell (c)
+{
+}
+
+SettingsPanel::~SettingsPanel()
+{
+    groupStatus.removeListener (this);
+    crossover.removeListener (this);
+    for (auto* toggle : { &analogToggle, &digitalA, &digitalB })
+        toggle->removeListener (this);
+}
+
+DeviceModel* SettingsPanel::Model() const noexcept
+{
+    return node.GetDeviceModel();
+}
+
+SpeakerGroup* SettingsPanel::Group() const noexcept
+{
+    return setup.GetActiveGroup();
+}
+
+int SettingsPanel::InputMode() const
+{
+    return setup.GetAudioInputMode();
+}
+
+void SettingsPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+// ---- building ----------------------------------------------------------------------------------
+
+juce::Label& SettingsPanel::AddLabel (const juce::String& text, juce::Rectangle<int> bounds, float fontHeight, bool topLeft)
+{
+    auto label = std::make_unique<juce::Label> ("new label", juce::translate (text));
+    label->setFont (LabelFont (fontHeight));
+    label->setJustificationType (topLeft ? juce::Justification::topLeft : juce::Justification::centredLeft);
+    label->setEditable (false, false, false);
+    label->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    label->setBounds (bounds);
+    addAndMakeVisible (*label);
+    auto& result = *label;
+    owned.push_back (std::move (label));
+    return result;
+}
+
+juce::Label& SettingsPanel::AddSeparator (juce::Rectangle<int> bounds, bool underTitle)
+{
+    auto& line = AddLabel ({}, bounds, 10.0f);
+    line.setColour (juce::Label::backgroundColourId, juce::Colour (underTitle ? kTitleLine : kLine));
+    if (! underTitle)
+        line.setColour (juce::Label::outlineColourId, juce::Colour (kLineOutline));
+    return line;
+}
+
+void SettingsPanel::SetUpToggle (juce::ToggleButton& toggle, const juce::String& text, const juce::String& tooltip,
+                                 juce::Rectangle<int> bounds)
+{
+    toggle.setButtonText (juce::translate (text));
+    toggle.setTooltip (juce::translate (tooltip));
+    toggle.setBounds (bounds);
+    toggle.addListener (this);
+    addAndMakeVisible (toggle);
+}
+
+void SettingsPanel::SetUpCombo (juce::ComboBox& combo, const juce::String& tooltip, juce::Rectangle<int> bounds)
+{
+    combo.setName ("new combo box");
+    combo.setEditableText (false);
+    combo.setJustificationType (juce::Justification::centredLeft);
+    combo.setTextWhenNothingSelected ({});
+    combo.setTextWhenNoChoicesAvailable (juce::translate ("(no choices)"));
+    combo.setTooltip (juce::translate (tooltip));
+    combo.setBounds (bounds);
+    combo.addListener (this);
+    addAndMakeVisible (combo);
+}
+
+void SettingsPanel::SetUpNameEditor (const juce::String& firstText, const juce::String& tooltip)
+{
+    nameEditor.setName ("new text editor");
+    nameEditor.setMultiLine (false);
+    nameEditor.setReturnKeyStartsNewLine (false);
+    nameEditor.setReadOnly (false);
+    nameEditor.setText (juce::translate (firstText), juce::dontSendNotification);
+    nameEditor.setTooltip (juce::translate (tooltip));
+    nameEditor.setBounds (3, 3, 243, 24);
+    addAndMakeVisible (nameEditor);
+}
+
+void SettingsPanel::SetUpGroupStatus (const juce::String& tooltip, juce::Rectangle<int> bounds)
+{
+    groupStatus.addItem (juce::translate ("On"), kGroupOn);
+    groupStatus.addItem (juce::translate ("Off"), kGroupOff);
+    SetUpCombo (groupStatus, tooltip, bounds);
+}
+
+void SettingsPanel::SetUpCrossover (juce::Rectangle<int> bounds, const juce::String& hintText,
+                                    juce::Rectangle<int> hintBounds)
+{
+    for (int i = 0; i < GroupEditorRules::kItemCount; ++i)
+    {
+        const auto hz = *GroupEditorRules::CrossoverForIndex (i);
+        crossover.addItem (i == 0 ? juce::translate ("Full Band") : juce::translate (GroupEditorRules::CrossoverText (hz)), i + 1);
+    }
+    SetUpCombo (crossover,
+                "Selected the bass management crossover frequency. Control disabled if the setting is global and enabled if individual.",
+                bounds);
+
+    crossoverHint.setName ("new label");
+    crossoverHint.setText (juce::translate (hintText), juce::dontSendNotification);
+    auto font = LabelFont (10.0f);
+    font.setExtraKerningFactor (0.14f);
+    crossoverHint.setFont (font);
+    crossoverHint.setJustificationType (juce::Justification::centredRight);
+    crossoverHint.setEditable (false, false, false);
+    crossoverHint.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    crossoverHint.setBounds (hintBounds);
+    addAndMakeVisible (crossoverHint);
+}
+
+void SettingsPanel::SetUpInputToggles (juce::Rectangle<int> analogLabelBounds, juce::Rectangle<int> analogBounds,
+                                       juce::Rectangle<int> digitalLabelBounds, juce::Rectangle<int> aBounds,
+                                       juce::Rectangle<int> bBounds)
+{
+    analogLabel = &AddLabel ("Analog Input", analogLabelBounds);
+    digitalLabel = &AddLabel ("Digital Input", digitalLabelBounds);
+    const juce::String tip = "Select channel to be reproduced.";
+    SetUpToggle (analogToggle, "On", tip, analogBounds);
+    SetUpToggle (digitalA, "A", tip, aBounds);
+    SetUpToggle (digitalB, "B", tip, bBounds);
+}
+
+void SettingsPanel::BuildMonitorRows (int secondLineX, int bassLabelWidth)
+{
+    SetUpNameEditor ({}, "Name of the monitor.");
+    AddSeparator ({ 5, 32, 240, 2 }, true);
+    AddLabel ("Group Status", { 8, 47, 104, 20 });
+    SetUpGroupStatus ("Select if the monitor should be active or deactive in the current group.", { 120, 45, 120, 24 });
+    AddSeparator ({ secondLineX, 80, 240, 2 }, false);
+    AddSeparator ({ 5, 124, 240, 2 }, false);
+    SetUpInputToggles ({ 8, 94, 112, 20 }, { 151, 92, 50, 24 }, { 8, 137, 104, 20 }, { 151, 135, 45, 24 },
+                       { 201, 135, 45, 24 });
+    AddSeparator ({ 5, 169, 240, 2 }, false);
+    bassLabel = &AddLabel ("Bass Management", { 8, 180, bassLabelWidth, 44 }, 15.0f, true);
+    SetUpCrossover ({ 120, 181, 120, 24 }, "<- Set Globally", { 80, 207, 160, 24 });
+}
+
+// ---- reading -------------------------------------------------------------------------------------
+
+void SettingsPanel::ShowNameAndAttach()
+{
+    nameEditor.onTextChange = nullptr;
+    nameEditor.setText (node.GetName(), juce::dontSendNotification);
+    nameEditor.onTextChange = [this] { ApplyName(); };
+}
+
+void SettingsPanel::ShowGroupStatus()
+{
+    if (Model() == nullptr)
+        return;
+    groupStatus.setSelectedId (node.IsInGroup() ? kGroupOn : kGroupOff, juce::dontSendNotification);
+}
+
+void SettingsPanel::ShowCrossoverValue (juce::ComboBox& combo, int hz)
+{
+    const int index = GroupEditorRules::IndexForCrossover (hz);
+    if (index >= 0)
+        combo.setSelectedItemIndex (index, juce::dontSendNotification);
+    else
+        combo.setText (GroupEditorRules::CrossoverText (hz), juce::dontSendNotification);
+}
+
+bool SettingsPanel::ShowBassManagement()
+{
+    auto* model = Model();
+    auto* group = Group();
+    int hz = group != nullptr ? group->GetCrossover() : GroupEditorRules::kDefaultCrossoverHz;
+    if (model != nullptr)
+        model->GetCrossover (hz);
+    if (hz == 0)
+    {
+        crossover.setText (GroupEditorRules::CrossoverText (GroupEditorRules::kDefaultCrossoverHz), juce::dontSendNotification);
+        return false;
+    }
+    const bool global = group == nullptr || group->IsCrossoverGlobalMode();
+    crossover.setEnabled (! global);
+    crossoverHint.setVisible (global);
+    ShowCrossoverValue (crossover, hz);
+    return true;
+}
+
+void SettingsPanel::ShowInputs()
+{
+    if (auto* model = Model())
+    {
+        const int code = model->GetInput();
+        digitalA.setToggleState (SettingsPanelRules::HasDigitalA (code), juce::dontSendNotification);
+        digitalB.setToggleState (SettingsPanelRules::HasDigitalB (code), juce::dontSendNotification);
+        analogToggle.setToggleState (SettingsPanelRules::HasAnalog (code), juce::dontSendNotification);
+    }
+}
+
+void SettingsPanel::EnableInputRows()
+{
+    const auto rows = SettingsPanelRules::RowsForInputMode (InputMode());
+    digitalA.setEnabled (rows.digital);
+    digitalB.setEnabled (rows.digital);
+    if (digitalLabel != nullptr)
+        digitalLabel->setEnabled (rows.digital);
+    analogToggle.setEnabled (rows.analog);
+    if (analogLabel != nullptr)
+        analogLabel->setEnabled (rows.analog);
+}
+
+bool SettingsPanel::ShowNoModelIfNeeded()
+{
+    if (Model() != nullptr)
+        return false;
+    // The name and the title rows stay; every row below them needs the model.
+    constexpr int kLastTitleRowY = 70;
+    for (auto* child : getChildren())
+        if (child != &nameEditor && child->getY() > kLastTitleRowY)
+            child->setVisible (false);
+    groupStatus.setVisible (false);
+    noModel = std::make_unique<juce::Label> ("new label", kNoModelText);
+    noModel->setFont (LabelFont (15.0f));
+    noModel->setBounds (groupStatus.getBounds());
+    addAndMakeVisible (*noModel);
+    return true;
+}
+
+// ---- acting ----------------------------------------------------------------------------------------
+
+void SettingsPanel::ApplyName()
+{
+    // An emptied editor leaves the name as it was: a loudspeaker always has one.
+    const auto text = nameEditor.getText();
+    if (text.isNotEmpty())
+        node.SetName (text);
+}
+
+void SettingsPanel::ApplyGroupStatus()
+{
+    if (Model() == nullptr || groupStatus.getSelectedId() == 0)
+        return;
+    const bool chosenOn = groupStatus.getSelectedId() == kGroupOn;
+    if (SettingsPanelRules::GroupStatusFlips (chosenOn, node.IsInGroup()))
+        setup.ToggleNodeGroupOn (node);
+    AfterGroupStatusChange();
+
+    // A change of membership can take other loudspeakers along (a woofer
+    // system's monitor, the multichannel subwoofers): the whole grid shows it.
+    if (cell != nullptr)
+    {
+        if (auto* grid = cell->findParentComponentOfClass<CustomHexLayoutComponent>())
+            grid->RefreshCells();
+        else
+            cell->RefreshState();
+        cell->repaint();
+    }
+    // The setup may have kept the loudspeaker off (a family that cannot play
+    // in the group's input mode): the list shows what it is, not what was asked.
+    ShowGroupStatus();
+}
+
+void SettingsPanel::ApplyCrossoverChoice()
+{
+    auto* model = Model();
+    const auto hz = GroupEditorRules::CrossoverForIndex (crossover.getSelectedItemIndex());
+    if (model == nullptr || ! hz.has_value())
+        return;
+    model->SetCrossover (*hz, false);
+}
+
+void SettingsPanel::ApplyInputToggles (bool storeAesChannel)
+{
+    auto* model = Model();
+    if (model == nullptr)
+        return;
+    const int code = SettingsPanelRules::InputCode (digitalA.getToggleState(), digitalB.getToggleState(),
+                                                    analogToggle.getToggleState());
+    model->SetInput (code, false, true, false, false);
+    if (storeAesChannel)
+        model->SetAesChannels (code, 0, 0, 0, false, false);
+}
+
+void SettingsPanel::RefreshGroupEditor()
+{
+    EditGroupComponent* page = nullptr;
+    if (cell != nullptr)
+        page = cell->findParentComponentOfClass<EditGroupComponent>();
+    if (page == nullptr && mainComponent != nullptr)
+        if (auto* content = mainComponent->GetContent(); content != nullptr && content->getName().equalsIgnoreCase ("EditGroup"))
+            page = dynamic_cast<EditGroupComponent*> (content);
+    if (page != nullptr)
+        page->UpdateBassManagementControls();
+}

@@ -1,0 +1,480 @@
+#include "EditGroupComponent.h"
+
+#include "CustomHexLayoutComponent.h"
+#include "GroupEditorRules.h"
+#include "LayoutRules.h"
+
+#include "controller/MainController.h"
+#include "models/DeviceModel.h"
+#include "network/SpeakerNode.h"
+#include "shell/NameAndVersionChecks.h"
+#include "ui/calibration/TextProgressComponent.h"
+#include "ui/main/MainComponent.h"
+
+namespace
+{
+    constexpr int kGlobalId = 1;
+    constexpr int kIndividualId = 2;
+    constexpr int kPhaseOnId = 1;
+    constexpr int kRowHeight = 24;
+    constexpr int kButtonWidth = 150;
+    constexpr int kButtonHeight = 32;
+
+    void SetUpLabel (juce::Label& label, const juce::String& text)
+    {
+        label.setName ("new label");
+        label.setText (juce::translate (text), juce::dontSendNotification);
+        label.setFont (juce::Font (14.0f, juce::Font::plain).withTypefaceStyle ("Regular"));
+        label.setJustificationType (juce::Justification::centredLeft);
+        label.setEditable (false, false, false);
+    }
+
+    void SetUpNumberBox (juce::Slider& slider, double low, double high, double step, const juce::String& tooltip)
+    {
+        slider.setName ("new slider");
+        slider.setSliderStyle (juce::Slider::IncDecButtons);
+        slider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 75, 32);
+        slider.setRange (low, high, step);
+        slider.setTooltip (juce::translate (tooltip));
+    }
+
+    void SetUpSelector (juce::ComboBox& combo, const juce::String& tooltip)
+    {
+        combo.setName ("new combo box");
+        combo.setEditableText (false);
+        combo.setJustificationType (juce::Justification::centredLeft);
+        combo.setTextWhenNothingSelected ({});
+        combo.setTextWhenNoChoicesAvailable (juce::translate ("(no choices)"));
+        combo.setTooltip (juce::translate (tooltip));
+    }
+
+    // The nodes of the setup as the rules see them.
+    std::vector<GroupEditorRules::PhaseNode> PhaseNodes (const std::vector<SpeakerNode*>& nodes)
+    {
+        std::vector<GroupEditorRules::PhaseNode> result;
+        for (auto* node : nodes)
+        {
+            auto* model = node->GetDeviceModel();
+            result.push_back ({ node->GetModel(), model != nullptr, model != nullptr && model->GetGroupOn() });
+        }
+        return result;
+    }
+}
+
+EditGroupComponent::EditGroupComponent (MainController& c)
+    : controller (c)
+{
+    header = std::make_unique<TextProgressComponent> (2);
+    addAndMakeVisible (*header);
+
+    SetUpLabel (nameLabel, "Group Name");
+    nameEditor.setName ("new text editor");
+    nameEditor.setMultiLine (false);
+    nameEditor.setReturnKeyStartsNewLine (false);
+    nameEditor.setText (juce::translate ("New Group"), juce::dontSendNotification);
+    nameEditor.setTooltip (juce::translate ("Group preset name."));
+
+    SetUpLabel (delayLabel, "System Delay (ms)");
+    SetUpNumberBox (delaySlider, 0.0, 80.0, 0.1, "System delay to be applied to all monitors and subwoofers in the group.");
+
+    SetUpLabel (bassLabel, "Bass Management");
+    SetUpSelector (modeSelector, "Bass Management crossover mode in the group.");
+    modeSelector.addItem (juce::translate ("Global"), kGlobalId);
+    modeSelector.addItem (juce::translate ("Individual"), kIndividualId);
+    SetUpSelector (crossoverSelector, "Bass Management crossover frequency between subwoofers and monitors in the group.");
+    for (int i = 0; i < GroupEditorRules::kItemCount; ++i)
+        crossoverSelector.addItem (i == 0 ? juce::translate ("Full band")
+                                          : juce::translate (GroupEditorRules::CrossoverText (*GroupEditorRules::CrossoverForIndex (i))),
+                                   i + 1);
+    SetUpLabel (individualHint, "Set individually ->");
+    auto hintFont = juce::Font (10.0f, juce::Font::plain).withTypefaceStyle ("Regular");
+    hintFont.setExtraKerningFactor (0.14f);
+    individualHint.setFont (hintFont);
+    individualHint.setJustificationType (juce::Justification::centredRight);
+
+    SetUpLabel (inputLabel, "Input Mode");
+    SetUpSelector (inputSelector, "Audio input mode selection in the group.");
+    inputSelector.addItem (juce::translate ("Analog"), 1);
+    inputSelector.addItem (juce::translate ("Digital"), 2);
+
+    SetUpLabel (sensitivityLabel, "Group Sensitivity");
+    SetUpNumberBox (sensitivitySlider, -60.0, 0.0, 0.1, "System sensitivity to be applied to all monitors and subwoofers in the group.");
+
+    SetUpLabel (phaseLabel, "Extended Phase Linearity");
+    SetUpSelector (phaseSelector, {});
+    phaseSelector.addItem (juce::translate ("ON"), kPhaseOnId);
+    phaseSelector.addItem (juce::translate ("OFF"), 2);
+    phaseSelector.setTextWhenNothingSelected (juce::translate ("ON"));
+
+    SetUpLabel (hintText, "Click the monitor or subwoofer icon to edit e.g. input settings.");
+    hintText.setJustificationType (juce::Justification::topLeft);
+
+    confirmButton.setButtonText (juce::translate ("Confirm Group"));
+    confirmButton.setTooltip (juce::translate ("Confirm the group preset definition and continue to the next phase."));
+    previousButton.setButtonText (juce::translate ("Previous"));
+    previousButton.setTooltip (juce::translate ("Back to the previous page."));
+    cancelButton.setButtonText (juce::translate ("Cancel"));
+    cancelButton.setTooltip (juce::translate ("Cancel the group preset definition."));
+
+    for (juce::Component* child : std::initializer_list<juce::Component*> {
+             &nameLabel, &nameEditor, &delayLabel, &delaySlider, &bassLabel, &modeSelector, &crossoverSelector,
+             &individualHint, &inputLabel, &inputSelector, &sensitivityLabel, &sensitivitySlider, &phaseLabel,
+             &phaseSelector, &hintText, &confirmButton, &previousButton, &cancelButton })
+        addAndMakeVisible (*child);
+    for (auto* button : { &confirmButton, &previousButton, &cancelButton })
+        button->addListener (this);
+    for (auto* slider : { &delaySlider, &sensitivitySlider })
+        slider->addListener (this);
+    for (auto* combo : { &modeSelector, &crossoverSelector, &inputSelector, &phaseSelector })
+        combo->addListener (this);
+
+    grid = std::make_unique<juce::Component>();
+    addAndMakeVisible (*grid);
+
+    // Return checks the name (and gives a new one its data folder) without
+    // leaving the page.
+    nameEditor.onReturnKey = [this] { CheckGroupName(); };
+    setSize (kInitialWidth, kInitialHeight);
+    phaseSelector.setTooltip (juce::translate ("ON setting keeps the delay constant down to 100 Hz and has slightly higher input-to-output latency.")
+                              + "\n\n"
+                              + juce::translate ("OFF setting keeps the delay constant down to 500 Hz and has short input-to-output latency."));
+
+    auto* setup = controller.GetSetup();
+    auto* group = setup != nullptr ? setup->GetActiveGroup() : nullptr;
+
+    UpdateBassManagementControls();
+    EnableInputSelector();
+    inputSelector.setSelectedId (GroupEditorRules::InputItemIdForMode (setup != nullptr ? setup->GetAudioInputMode() : 0),
+                                 juce::dontSendNotification);
+
+    delaySlider.setRange (0.0, setup != nullptr ? (double) setup->GetMaxSystemDelay() : (double) SpeakerGroup::kMaxDelayWithoutHeadroom, 1.0);
+    if (group != nullptr)
+    {
+        delaySlider.setValue (group->GetVideoDelay(), juce::dontSendNotification);
+        sensitivitySlider.setValue (group->GetSensitivity(), juce::dontSendNotification);
+    }
+
+    auto hexGrid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : SystemSetup::kDefaultGridSize, false);
+    removeChildComponent (grid.get());
+    grid = std::move (hexGrid);
+    addAndMakeVisible (*grid);
+    grid->toBack();
+    std::vector<SpeakerNode*> nodes;
+    controller.GetNodeList (nodes);
+    GetGrid()->SetDevices (nodes, false);
+    GetGrid()->RefreshCells();
+
+    if (group != nullptr)
+        nameEditor.setText (group->GetName(), juce::dontSendNotification);
+    header->SetStep (2);
+    setName (kPageName);
+    setComponentID (kPageName);
+    controller.stateBroadcaster.addChangeListener (this);
+
+    cancelButton.setVisible (controller.GetCurrentSetupPath().isNotEmpty());
+    ShowPhaseLinearity();
+    resized();
+}
+
+EditGroupComponent::~EditGroupComponent()
+{
+    controller.stateBroadcaster.removeChangeListener (this);
+    for (auto* button : { &confirmButton, &previousButton, &cancelButton })
+        button->removeListener (this);
+    for (auto* slider : { &delaySlider, &sensitivitySlider })
+        slider->removeListener (this);
+    for (auto* combo : { &modeSelector, &crossoverSelector, &inputSelector, &phaseSelector })
+        combo->removeListener (this);
+}
+
+CustomHexLayoutComponent* EditGroupComponent::GetGrid() const noexcept
+{
+    return dynamic_cast<CustomHexLayoutComponent*> (grid.get());
+}
+
+// ---- reading the group ---------------------------------------------------------------------------
+
+void EditGroupComponent::UpdateBassManagementControls()
+{
+    auto* setup = controller.GetSetup();
+    auto* group = setup != nullptr ? setup->GetActiveGroup() : nullptr;
+    if (group == nullptr)
+        return;
+
+    const int hz = group->GetCrossover();
+    const int index = GroupEditorRules::IndexForCrossover (hz);
+    if (index >= 0)
+        crossoverSelector.setSelectedItemIndex (index, juce::dontSendNotification);
+    else
+        crossoverSelector.setText (GroupEditorRules::CrossoverText (hz), juce::dontSendNotification);
+
+    const bool global = group->IsCrossoverGlobalMode();
+    modeSelector.setSelectedId (global ? kGlobalId : kIndividualId, juce::sendNotificationAsync);
+    crossoverSelector.setVisible (global);
+    individualHint.setVisible (! global);
+}
+
+void EditGroupComponent::EnableInputSelector()
+{
+    auto* setup = controller.GetSetup();
+    std::vector<GroupEditorRules::InputNode> nodes;
+    if (setup != nullptr)
+        for (auto& node : setup->GetNodes())
+        {
+            auto* model = node->GetDeviceModel();
+            nodes.push_back ({ node->GetModel(), model != nullptr ? std::optional<int> (model->GetAesChannel (1)) : std::nullopt });
+        }
+    const bool enabled = GroupEditorRules::InputSelectorEnabled (nodes);
+    if (! enabled)
+        inputSelector.setSelectedItemIndex (0, juce::dontSendNotification);
+    inputSelector.setEnabled (enabled);
+}
+
+void EditGroupComponent::ShowPhaseLinearity()
+{
+    phaseLabel.setEnabled (false);
+    phaseSelector.setEnabled (false);
+    auto* setup = controller.GetSetup();
+    auto* group = setup != nullptr ? setup->GetActiveGroup() : nullptr;
+    std::vector<SpeakerNode*> nodes;
+    controller.GetNodeList (nodes);
+    if (group == nullptr || ! GroupEditorRules::PhaseLinearityEligible (PhaseNodes (nodes)))
+    {
+        phaseSelector.setSelectedId (kPhaseOnId, juce::dontSendNotification);
+        return;
+    }
+
+    phaseLabel.setEnabled (true);
+    phaseSelector.setEnabled (true);
+    const int compensation = group->GetGroupDelayCompensation();
+    const int id = GroupEditorRules::PhaseItemIdForCompensation (compensation);
+    // The loudspeakers get the group's setting again: one may have been
+    // switched on since it was last sent.
+    if (id != 0)
+        group->SetGroupDelayCompensation (compensation);
+    phaseSelector.setSelectedId (id, juce::dontSendNotification);
+}
+
+void EditGroupComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &controller.stateBroadcaster)
+        if (auto* hexGrid = GetGrid())
+            hexGrid->RefreshCells();
+}
+
+// ---- handlers ------------------------------------------------------------------------------------
+
+void EditGroupComponent::comboBoxChanged (juce::ComboBox* combo)
+{
+    auto* setup = controller.GetSetup();
+    auto* group = setup != nullptr ? setup->GetActiveGroup() : nullptr;
+    if (group == nullptr)
+        return;
+
+    if (combo == &modeSelector)
+    {
+        const bool global = modeSelector.getSelectedItemIndex() == 0;
+        individualHint.setVisible (! global);
+        crossoverSelector.setVisible (global);
+        if (global)
+            ApplyCrossover();
+        else
+            group->SetCrossoverGlobalMode (false);
+    }
+    else if (combo == &crossoverSelector)
+    {
+        ApplyCrossover();
+    }
+    else if (combo == &inputSelector)
+    {
+        if (setup->GetGroupCount() > 0)
+            setup->SetGroupInputMode (GroupEditorRules::GroupModeForInputIndex (inputSelector.getSelectedItemIndex()));
+        if (auto* hexGrid = GetGrid())
+            hexGrid->RefreshCells();
+    }
+    else if (combo == &phaseSelector)
+    {
+        ApplyPhaseLinearity();
+    }
+}
+
+void EditGroupComponent::ApplyCrossover()
+{
+    auto* setup = controller.GetSetup();
+    auto* group = setup != nullptr ? setup->GetActiveGroup() : nullptr;
+    // Without a chosen item (a stored value the list does not hold) nothing
+    // is sent: every loudspeaker keeps the crossover it has.
+    const auto hz = GroupEditorRules::CrossoverForIndex (crossoverSelector.getSelectedItemIndex());
+    if (group == nullptr || ! hz.has_value())
+        return;
+    group->SetBassManagement (*hz, true);
+}
+
+void EditGroupComponent::ApplyPhaseLinearity()
+{
+    auto* setup = controller.GetSetup();
+    auto* group = setup != nullptr ? setup->GetActiveGroup() : nullptr;
+    const int compensation = GroupEditorRules::CompensationForPhaseItemId (phaseSelector.getSelectedId());
+    if (group == nullptr || compensation == 0)
+        return;
+    group->SetGroupDelayCompensation (compensation);
+
+    std::vector<SpeakerNode*> nodes;
+    controller.GetNodeList (nodes);
+    if (GroupEditorRules::PhaseChangeNeedsRecalibration (group->GetCalibrated(), PhaseNodes (nodes)))
+        controller.GetUi().ShowMessage ("Phase linearity changed",
+                                        "Phase linearity has been changed and calibrations must be run again.",
+                                        ControllerUi::Icon::info);
+}
+
+void EditGroupComponent::sliderValueChanged (juce::Slider* slider)
+{
+    auto* setup = controller.GetSetup();
+    if (setup == nullptr || setup->GetActiveGroup() == nullptr)
+        return;
+    if (slider == &delaySlider)
+        setup->SetSystemDelay ((int) delaySlider.getValue());
+    else if (slider == &sensitivitySlider)
+        setup->SetGroupSensitivity ((float) sensitivitySlider.getValue());
+}
+
+void EditGroupComponent::buttonClicked (juce::Button* button)
+{
+    // The page may be replaced by what the button does: let the click end first.
+    juce::Component::SafePointer<EditGroupComponent> self (this);
+    juce::MessageManager::callAsync ([self, button]
+    {
+        if (self == nullptr)
+            return;
+        if (button == &self->confirmButton)
+            self->ConfirmGroup();
+        else if (button == &self->previousButton)
+            self->ShowPrevious();
+        else if (button == &self->cancelButton)
+            self->CancelGroup();
+    });
+}
+
+bool EditGroupComponent::CheckGroupName()
+{
+    auto text = nameEditor.getText();
+    if (! Utils::IsValidName (text))
+    {
+        controller.GetUi().ShowMessage ("Error",
+                                        "Group name contains invalid charaters, please type in a name without special characters.",
+                                        ControllerUi::Icon::warning);
+        return false;
+    }
+    const int result = controller.RenameGroup (text);
+    if (result == MainController::kRenameNameTaken)
+    {
+        controller.GetUi().ShowMessage ("Info", "Group name exists, please type in an unique name.", ControllerUi::Icon::info);
+        nameEditor.setText (text, juce::dontSendNotification);
+        return false;
+    }
+    if (result != 0)
+    {
+        // Typed characters were fine but the name cannot name the group's data folder.
+        controller.GetUi().ShowMessage ("Error",
+                                        "Group name contains invalid charaters, please type in a name without special characters.",
+                                        ControllerUi::Icon::warning);
+        return false;
+    }
+    return true;
+}
+
+void EditGroupComponent::ConfirmGroup()
+{
+    auto* setup = controller.GetSetup();
+    const auto text = nameEditor.getText();
+    if (setup == nullptr || ! CheckGroupName())
+        return;
+    if (auto* group = setup->GetActiveGroup())
+        group->SetName (text);
+    if (setup->GetGroupCount() > 0)
+        setup->MarkActiveGroupDefined();
+
+    // The setup's own file, or for a setup that has none yet a new file in
+    // the Setup Files folder. A failed write has been reported; the page
+    // stays so nothing is lost.
+    auto path = controller.GetCurrentSetupPath();
+    if (path.isEmpty())
+        path = juce::File (controller.GetSetupFilesDir()).getNonexistentChildFile (juce::translate ("Setup"), ".kjv", true).getFullPathName();
+    if (! controller.WriteSetup (path, false))
+        return;
+
+    auto* main = findParentComponentOfClass<MainComponent>();
+    if (main == nullptr)
+        main = mainComponent;
+    if (main != nullptr)
+        main->ShowMainPage();
+}
+
+void EditGroupComponent::ShowPrevious()
+{
+    auto* main = findParentComponentOfClass<MainComponent>();
+    if (main == nullptr)
+        main = mainComponent;
+    if (main != nullptr)
+        main->ShowLayoutWizard();
+}
+
+void EditGroupComponent::CancelGroup()
+{
+    auto* main = findParentComponentOfClass<MainComponent>();
+    if (main == nullptr)
+        main = mainComponent;
+    if (main != nullptr)
+        main->ShowMainView();
+}
+
+// ---- look ----------------------------------------------------------------------------------------
+
+void EditGroupComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void EditGroupComponent::resized()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    header->setBounds (w / 2 - 225, 0, 450, 50);
+    confirmButton.setBounds (w - kButtonWidth, h - 40, kButtonWidth, kButtonHeight);
+    previousButton.setBounds (0, h - 40, kButtonWidth, kButtonHeight);
+    cancelButton.setBounds (0, h - 87, kButtonWidth, kButtonHeight);
+    hintText.setBounds (w - kButtonWidth, 264, kButtonWidth, 130);
+    if (grid != nullptr)
+        grid->setBounds (LayoutRules::GridSquare (w, h));
+
+    // The left column: rows of 24 taken from the top, below a band of 32.
+    const int left = juce::jmin (w, kButtonWidth);
+    int y = juce::jmin (h, 32);
+    auto row = [&] (juce::Component* c)
+    {
+        const int height = juce::jmax (0, juce::jmin (h - y, kRowHeight));
+        if (c != nullptr)
+            c->setBounds (0, y, left, height);
+        y += height;
+    };
+    row (&nameLabel);
+    row (&nameEditor);
+    row (nullptr);
+    row (&delayLabel);
+    row (&delaySlider);
+    row (nullptr);
+    row (&bassLabel);
+    row (&modeSelector);
+    const int hintY = y;
+    row (&individualHint);
+    crossoverSelector.setBounds (0, juce::jmin (h, hintY + 7), left, individualHint.getHeight());
+    row (nullptr);
+    row (&inputLabel);
+    row (&inputSelector);
+    row (nullptr);
+    row (&sensitivityLabel);
+    row (&sensitivitySlider);
+    row (nullptr);
+    row (&phaseLabel);
+    row (&phaseSelector);
+}

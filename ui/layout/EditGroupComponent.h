@@ -1,0 +1,96 @@
+#pragma once
+
+#include "GridPageHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class CustomHexLayoutComponent;
+class MainController;
+class TextProgressComponent;
+
+// The page on which the user defines the active group preset: its name, the
+// system delay, the group sensitivity, the bass management (one crossover for
+// the group, or one per loudspeaker), the input mode and the extended phase
+// linearity. The grid shows every loudspeaker of the setup; a click on one
+// opens its family's settings panel, where its own input and membership are
+// set.
+//
+// It is step 2 of the setup wizard, after the layout page, and the page the
+// Group Preset menu opens for a group. Every list and number acts at once on
+// the group in memory and on the loudspeakers; the name takes effect with
+// Confirm Group, which writes the setup and shows the main page. Cancel
+// returns to the setup as its file has it.
+class EditGroupComponent : public juce::Component,
+                           public GridPageHost,
+                           private juce::ChangeListener,
+                           private juce::Button::Listener,
+                           private juce::Slider::Listener,
+                           private juce::ComboBox::Listener
+{
+public:
+    static constexpr const char* kPageName = "EditGroup";
+    static constexpr int kInitialWidth = 600;
+    static constexpr int kInitialHeight = 400;
+
+    explicit EditGroupComponent (MainController& controller);
+    ~EditGroupComponent() override;
+
+    // Checks the name in the editor: a name the user may type, and not the
+    // name of another group (which would share its data folder). A name that
+    // passes is given the group's data folder. False, with a message, when
+    // it does not pass.
+    bool CheckGroupName();
+    // Shows the group's bass management: mode, crossover and the hint. The
+    // subwoofer panels call it after switching a subwoofer in or out, which
+    // can change the group's crossover.
+    void UpdateBassManagementControls();
+
+    // ---- what the page shows (tests use it as a user would) ---------------------------------
+    CustomHexLayoutComponent* GetGrid() const noexcept;
+    juce::TextEditor& GetNameEditor() noexcept { return nameEditor; }
+    juce::Slider& GetDelaySlider() noexcept { return delaySlider; }
+    juce::Slider& GetSensitivitySlider() noexcept { return sensitivitySlider; }
+    juce::ComboBox& GetModeSelector() noexcept { return modeSelector; }
+    juce::ComboBox& GetCrossoverSelector() noexcept { return crossoverSelector; }
+    juce::Label& GetIndividualHint() noexcept { return individualHint; }
+    juce::ComboBox& GetInputSelector() noexcept { return inputSelector; }
+    juce::ComboBox& GetPhaseSelector() noexcept { return phaseSelector; }
+    juce::Label& GetPhaseLabel() noexcept { return phaseLabel; }
+    juce::TextButton& GetConfirmButton() noexcept { return confirmButton; }
+    juce::TextButton& GetPreviousButton() noexcept { return previousButton; }
+    juce::TextButton& GetCancelButton() noexcept { return cancelButton; }
+
+    // ---- juce::Component, GridPageHost ---------------------------------------------------------
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    GridPage GetGridPage() const override { return GridPage::group; }
+    MainController* GetPageController() const override { return &controller; }
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void buttonClicked (juce::Button*) override;
+    void sliderValueChanged (juce::Slider*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+
+    void EnableInputSelector();
+    void ShowPhaseLinearity();
+    void ApplyPhaseLinearity();
+    void ApplyCrossover();
+    void ConfirmGroup();
+    void ShowPrevious();
+    void CancelGroup();
+
+    MainController& controller;
+
+    std::unique_ptr<TextProgressComponent> header;
+    std::unique_ptr<juce::Component> grid;
+    juce::Label nameLabel, delayLabel, bassLabel, individualHint, inputLabel, sensitivityLabel, phaseLabel, hintText;
+    juce::TextEditor nameEditor;
+    juce::Slider delaySlider, sensitivitySlider;
+    juce::ComboBox modeSelector, crossoverSelector, inputSelector, phaseSelector;
+    juce::TextButton confirmButton, previousButton, cancelButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditGroupComponent)
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class HexTestComponent;
+class MainController;
+class SpeakerNode;
+class SystemSetup;
+
+// What a click on a grid cell does, by the page the cell sits in. Each page's
+// branch is its own function; the cell's mouseDown picks one.
+namespace GridCellClicks
+{
+    // The controller the cell's page acts through, else the program's own.
+    MainController* ControllerFor (const HexTestComponent& cell);
+
+    // A click on a cell without a loudspeaker, on any page: every loudspeaker
+    // of the group back to normal play. False when the cell shows one.
+    bool OnEmptyCell (HexTestComponent& cell);
+
+    // On the group editor: the loudspeaker's family panel in a call-out
+    // pointing at the cell. False (nothing opened) for a loudspeaker without
+    // a model or of a family without a panel.
+    bool OnGroupPage (HexTestComponent& cell);
+
+    // The settings panel of the node's family; null for none.
+    std::unique_ptr<juce::Component> CreateSettingsPanel (SystemSetup& setup, SpeakerNode& node, HexTestComponent* cell);
+
+    // Shows a component in a call-out box pointing at the cell's area on the
+    // screen; the box owns it and deletes it when dismissed.
+    void ShowCallOut (HexTestComponent& cell, std::unique_ptr<juce::Component> content);
+}
