@@ -44,6 +44,20 @@ void RoomMeasurementRun::Wait (ControllerUi::Progress& progress, int ms)
 
 RoomMeasurementRun::Result RoomMeasurementRun::Run (ControllerUi::Progress& progress)
 {
+    // The run owns the bus from the first request to the last silence; the
+    // service pass comes back as it was, whichever way the run ends.
+    struct BusHold
+    {
+        explicit BusHold (MainController& c) : controller (c), wasEnabled (c.IsPollingEnabled())
+        {
+            controller.SetPollingEnabled (false);
+            std::lock_guard<std::mutex> passEnds (controller.GetControllerLock());
+        }
+        ~BusHold() { controller.SetPollingEnabled (wasEnabled); }
+        MainController& controller;
+        const bool wasEnabled;
+    } hold (controller);
+
     Result result;
 
     std::vector<SpeakerNode*> nodes;

@@ -1,5 +1,7 @@
 #include "MainComponent.h"
 
+#include "ui/calibration/CalibrateComponent.h"
+
 #include "MainPageLayout.h"
 #include "MonitorControllerComponent.h"
 #include "PlaceholderPage.h"
@@ -161,6 +163,11 @@ void MainComponent::ShowLayoutEditor()
 {
     if (pages.layoutEditor != nullptr)
         SetContent (pages.layoutEditor());
+}
+
+void MainComponent::ShowCalibration()
+{
+    SetContent (std::make_unique<CalibrateComponent> (controller));
 }
 
 bool MainComponent::IsShowingMainPage() const

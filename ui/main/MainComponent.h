@@ -73,6 +73,8 @@ public:
     void ShowMainPage();
     // Setup > Edit Layout: the layout editor for the open setup.
     void ShowLayoutEditor();
+    // Group Preset > Room calibration: the calibration page of the current group.
+    void ShowCalibration();
     // The logo drawn for the theme in the settings.
     void UpdateLogoColour();
 
