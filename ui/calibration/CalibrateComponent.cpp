@@ -99,7 +99,7 @@ CalibrateComponent::CalibrateComponent (MainController& c)
     // its acoustic editor.
     grid->addMouseListener (this, true);
 
-    header = std::make_unique<TextProgressComponent> (kStep);
+    header = std::make_unique<TextProgressComponent> (kStep, [this]() -> const SystemSetup* { return controller.GetSetup(); });
     header->SetStep (kStep);
     addAndMakeVisible (*header);
 
