@@ -41,9 +41,15 @@ void Pump (int ms = 30)
 class RunWatcher : private juce::Timer
 {
 public:
-    RunWatcher (MainController& c, juce::String pictureName) : controller (c), picture (std::move (pictureName)) { startTimer (5); }
+    RunWatcher (MainController& c, juce::String pictureName, bool cancelThere = false)
+        : controller (c), picture (std::move (pictureName)), cancel (cancelThere)
+    {
+        startTimer (5);
+    }
 
     juce::StringArray statuses;
+    std::function<int()> countCaptures;
+    int capturesAtCancel = -1;
     bool seen = false;
     bool pictured = false;
 
@@ -71,6 +77,14 @@ private:
                 file.deleteFile();
                 const auto command = "import -window root \"" + file.getFullPathName() + "\"";
                 [[maybe_unused]] const int ignored = std::system (command.toRawUTF8());
+                // The user presses Cancel while the loudspeaker is measured.
+                if (cancel)
+                    if (auto* button = FindButton (*alert, "Cancel"))
+                    {
+                        if (countCaptures)
+                            capturesAtCancel = countCaptures();
+                        button->triggerClick();
+                    }
             }
             holding = false;
         }
@@ -78,6 +92,7 @@ private:
 
     MainController& controller;
     juce::String picture;
+    const bool cancel;
     bool holding = false;
 };
 
@@ -266,6 +281,41 @@ TEST_F (CalibrationWindow, ALoudspeakerTooQuietFailsTheRunWithThePartsText)
     EXPECT_EQ (sim->GetVolume(), -130.0f);
     EXPECT_NE (Page(), nullptr) << "the page stays";
     Screenshot ("calibration-page-failed");
+}
+
+TEST_F (CalibrationWindow, CancelWhileALoudspeakerIsMeasuredStopsAfterItsCaptureAndLeavesTheSystemSilent)
+{
+    main->ShowCalibration();
+    Pump();
+    Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
+    const bool pollingBefore = sim->IsPollingEnabled();
+
+    RunWatcher watcher (*sim, "calibration-run-cancel", true);
+    watcher.countCaptures = [this] {
+        int n = 0;
+        for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+            n += Speaker (serial).GetCaptureRequests();
+        return n;
+    };
+    StartCalibration();
+    const auto cancelled = WaitForBoxAndClose ("Progress Window", 6000);
+    ASSERT_TRUE (cancelled.shown);
+    EXPECT_EQ (cancelled.message, "Measurement canceled!");
+    EXPECT_EQ (cancelled.icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_TRUE (watcher.pictured);
+
+    // Cancel was pressed while the worker waited for the controller lock:
+    // at most the measurement it was about to start followed.
+    int captures = 0;
+    for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+        captures += Speaker (serial).GetCaptureRequests();
+    ASSERT_GE (watcher.capturesAtCancel, 0);
+    EXPECT_LE (captures, watcher.capturesAtCancel + 1);
+    EXPECT_GE (captures, 1);
+    EXPECT_LT (captures, 4) << "not every loudspeaker was measured";
+    EXPECT_EQ (sim->GetVolume(), -130.0f);
+    EXPECT_EQ (sim->IsPollingEnabled(), pollingBefore) << "the service pass has the bus again";
+    EXPECT_EQ (FindAlertWindow (MeasurementProgressWindow::kHandOverTitle), nullptr);
 }
 
 TEST_F (CalibrationWindow, StartWithTheMicrophoneUnpluggedSaysSoAndMeasuresNothing)

@@ -25,11 +25,22 @@ MeasurementProgressWindow::MeasurementProgressWindow (MainController& c, Calibra
       method (methodCode)
 {
     setStatusMessage (juce::translate (kPreparingText));
+
+    // The worker hears Cancel the moment it is pressed, not at the window's
+    // next timer tick: no further capture starts after the press.
+    if (auto* alert = getAlertWindow())
+        for (auto* child : alert->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                button->addListener (&cancelListener);
 }
 
 MeasurementProgressWindow::~MeasurementProgressWindow()
 {
     stopThread (kCancelTimeOutMs);
+    if (auto* alert = getAlertWindow())
+        for (auto* child : alert->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                button->removeListener (&cancelListener);
 }
 
 void MeasurementProgressWindow::Launch (std::unique_ptr<MeasurementProgressWindow> window)

@@ -59,6 +59,14 @@ private:
     void AskForAnotherPosition();
     void StartOptimisationNow();
 
+    struct CancelListener final : juce::Button::Listener
+    {
+        explicit CancelListener (juce::Thread& t) : thread (t) {}
+        void buttonClicked (juce::Button*) override { thread.signalThreadShouldExit(); }
+        juce::Thread& thread;
+    };
+    CancelListener cancelListener { *this };
+
     MainController& controller;
     CalibrateComponent* parentPage;
     int positionsMeasured;
