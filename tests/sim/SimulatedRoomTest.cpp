@@ -132,3 +132,38 @@ TEST_F (RoomRecording, TheMetersHearTheLoudspeakerWhilePlayingAndTheNoiseAfterwa
 }
 
 }
+
+#include "sim/SimulatedScenario.h"
+
+namespace
+{
+
+TEST (RoomScenarios, PutTheMicrophoneInTheRoomWithFullLengthCaptures)
+{
+    const juce::File scenarios (TQX_SCENARIO_DIR);
+    for (auto* name : { "room-calibration.json", "room-calibration-quiet.json" })
+    {
+        VirtualClock clock;
+        SimulatedKNetNetwork network { clock };
+        ASSERT_EQ (SimulatedScenario::Load (scenarios.getChildFile (name), network), "") << name;
+        int loudspeakers = 0;
+        for (auto* device : network.GetDevices())
+        {
+            if (auto* adapter = dynamic_cast<VirtualTqxAdapter*> (device))
+            {
+                EXPECT_TRUE (adapter->microphone.room);
+                EXPECT_EQ (adapter->microphone.noiseDbFs, -75.0);
+            }
+            if (auto* speaker = dynamic_cast<VirtualLoudspeaker*> (device))
+            {
+                ++loudspeakers;
+                EXPECT_EQ (speaker->acoustics.captureReports, 7342);
+                const bool quietCentre = juce::String (name).contains ("quiet") && speaker->GetSerial() == 2000103;
+                EXPECT_EQ (speaker->acoustics.sensitivityDb < 70.0, quietCentre) << name << " " << speaker->GetSerial();
+            }
+        }
+        EXPECT_EQ (loudspeakers, 4);
+    }
+}
+
+}

@@ -318,6 +318,49 @@ TEST_F (CalibrationWindow, CancelWhileALoudspeakerIsMeasuredStopsAfterItsCapture
     EXPECT_EQ (FindAlertWindow (MeasurementProgressWindow::kHandOverTitle), nullptr);
 }
 
+TEST_F (CalibrationWindow, MultiPointMeasuresAnOptionalPositionThenHandsOverBoth)
+{
+    main->ShowCalibration();
+    Pump();
+    Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
+    Page()->GetModeCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
+
+    BoxAnswerer measureAgain ("Primary position measurement completed.", "Measure");
+    BoxAnswerer optimise ("Optional position 1 measurement completed", "Start Optimization");
+    StartCalibration();
+    const auto done = WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000);
+    ASSERT_TRUE (done.shown);
+    EXPECT_TRUE (measureAgain.pressed.load());
+    EXPECT_TRUE (optimise.pressed.load());
+    EXPECT_TRUE (done.message.contains ("at 2 position(s)")) << done.message;
+
+    for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+    {
+        EXPECT_TRUE (Dsp().getChildFile (juce::String (serial) + ".wav").existsAsFile()) << serial;
+        EXPECT_TRUE (Dsp().getChildFile (juce::String (serial) + "_1.wav").existsAsFile()) << serial;
+    }
+    juce::StringArray lines;
+    lines.addLines (Dsp().getChildFile ("zelbor.txt").loadFileAsString());
+    lines.removeEmptyStrings();
+    EXPECT_EQ (lines.size(), 16);
+}
+
+TEST_F (CalibrationWindow, WithoutTheLocalOptimiserTheLocalMethodCannotBeChosen)
+{
+    sim.home.folder.getChildFile ("Trimora/Zelbor.exe").deleteFile();
+    main->ShowCalibration();
+    Pump();
+    auto& methods = Page()->GetMethodCombo();
+    EXPECT_EQ (methods.getNumItems(), 2) << "listed all the same";
+    EXPECT_FALSE (methods.isItemEnabled (2));
+    EXPECT_EQ (methods.getText(), "Cloud Trimora 2");
+
+    Page()->SetCalibrationDone();
+    EXPECT_EQ (Page()->GetForwardButton().getButtonText(), "Confirm Trimora");
+    EXPECT_TRUE (Page()->GetResultsHint().isVisible());
+    Screenshot ("calibration-page-calibrated");
+}
+
 TEST_F (CalibrationWindow, StartWithTheMicrophoneUnpluggedSaysSoAndMeasuresNothing)
 {
     sim.adapter.microphone.present = false;
