@@ -10,6 +10,7 @@
 
 #include "controller/ControllerTestSupport.h"
 #include "sim/SimulatedScenario.h"
+#include "sim/cloud/CloudStandIn.h"
 #include "sim/VirtualLoudspeaker.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/MeasurementProgressWindow.h"
@@ -110,7 +111,7 @@ protected:
         ASSERT_TRUE (optimiser.createDirectory());
         ASSERT_TRUE (optimiser.getChildFile ("Zelbor.exe").replaceWithText ("optimiser"));
         sim.settings.setValue ("OptimizerInstallDir", optimiser.getFullPathName());
-        sim.settings.setValue ("CloudBaseUrl", "http://127.0.0.1:9/");
+        sim.settings.setValue ("CloudBaseUrl", CloudUrl());
 
         const auto copy = sim.home.folder.getChildFile ("demo.kjv");
         ASSERT_TRUE (scenarios.getChildFile ("demo.kjv").copyFileTo (copy));
@@ -123,10 +124,11 @@ protected:
         sim->ActivateGroup (kLcrWithSub, false);
         sim.Ticks (6);
 
-        // The microphone's correction file is here already.
+        // The microphone's correction file is here already (unless the test says).
         const juce::File microphones (sim->GetMicrophonesDir());
         ASSERT_TRUE (microphones.createDirectory());
-        ASSERT_TRUE (microphones.getChildFile ("KestrovK241A204711.txt").replaceWithText ("correction\n"));
+        if (micFileHere)
+            ASSERT_TRUE (microphones.getChildFile ("KestrovK241A204711.txt").replaceWithText ("correction\n"));
 
         main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim), std::function<void()>());
         window.setUsingNativeTitleBar (false);
@@ -144,6 +146,10 @@ protected:
     }
 
     CalibrateComponent* Page() { return dynamic_cast<CalibrateComponent*> (main->GetContent()); }
+
+    // The cloud the program talks to: none that answers, unless a test starts one.
+    virtual juce::String CloudUrl() { return "http://127.0.0.1:9/"; }
+    bool micFileHere = true;
 
     VirtualLoudspeaker& Speaker (uint32_t serial)
     {
@@ -359,6 +365,80 @@ TEST_F (CalibrationWindow, WithoutTheLocalOptimiserTheLocalMethodCannotBeChosen)
     EXPECT_EQ (Page()->GetForwardButton().getButtonText(), "Confirm Trimora");
     EXPECT_TRUE (Page()->GetResultsHint().isVisible());
     Screenshot ("calibration-page-calibrated");
+}
+
+// The microphone's correction file is not here: the page fetches it from the
+// cloud, else takes it from the desktop, else refuses to start.
+class CalibrationWithoutMicFile : public CalibrationWindow
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (cloud.Start());
+        micFileHere = false;
+        CalibrationWindow::SetUp();
+    }
+
+    juce::String CloudUrl() override { return cloud.GetBaseUrl(); }
+
+    juce::File MicFile() { return juce::File (sim->GetMicrophonesDir()).getChildFile ("KestrovK241A204711.txt"); }
+
+    CloudStandIn cloud;
+};
+
+TEST_F (CalibrationWithoutMicFile, TheLocalMethodFetchesTheFileFromTheCloud)
+{
+    cloud.AddMicFile ("204711", CloudStandIn::MakeMicFile ("204711", -0.6));
+    main->ShowCalibration();
+    Pump();
+    Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
+    StartCalibration();
+    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000).shown);
+    EXPECT_TRUE (MicFile().existsAsFile());
+    EXPECT_EQ (cloud.GetRequests ("micDownload.php").size(), 1u);
+}
+
+TEST_F (CalibrationWithoutMicFile, TheLocalMethodTakesTheFileFromTheDesktopOrRefusesToStart)
+{
+    main->ShowCalibration();
+    Pump();
+    Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
+    StartCalibration();
+    const auto refused = WaitForBoxAndClose ("Error", 300);
+    EXPECT_TRUE (refused.shown);
+    EXPECT_TRUE (refused.message.startsWith ("Microphone correction file could not be downloaded.")) << refused.message;
+    EXPECT_EQ (Speaker (kLeft).GetCaptureRequests(), 0);
+
+    const auto desktop = sim.home.folder.getChildFile ("Desktop");
+    ASSERT_TRUE (desktop.createDirectory());
+    ASSERT_TRUE (desktop.getChildFile ("KestrovK241A204711.txt").replaceWithText (CloudStandIn::MakeMicFile ("204711", 0.3)));
+    StartCalibration();
+    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000).shown);
+    EXPECT_TRUE (MicFile().existsAsFile());
+    EXPECT_EQ (Speaker (kLeft).GetCaptureRequests(), 1);
+}
+
+TEST_F (CalibrationWithoutMicFile, TheCloudMethodStartsEvenWithoutTheFileAndLeavesTheAdaptersSerial)
+{
+    sim.adapter.microphone.serial = "204711";
+    main->ShowCalibration();
+    Pump();
+    Page()->GetSerialEditor().setText ("123456");
+    StartCalibration();
+    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000).shown);
+    EXPECT_EQ (sim.adapter.microphone.serial, "204711") << "a serial the cloud does not know is not written";
+    EXPECT_TRUE (juce::File (sim->GetDspDir()).getChildFile ("totrimora.json").existsAsFile());
+}
+
+TEST_F (CalibrationWithoutMicFile, TheCloudMethodWritesASerialTheCloudKnowsIntoTheAdapter)
+{
+    cloud.AddMicFile ("123456", CloudStandIn::MakeMicFile ("123456", 0.0));
+    main->ShowCalibration();
+    Pump();
+    Page()->GetSerialEditor().setText ("123456");
+    StartCalibration();
+    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000).shown);
+    EXPECT_EQ (sim.adapter.microphone.serial, "123456");
 }
 
 TEST_F (CalibrationWindow, StartWithTheMicrophoneUnpluggedSaysSoAndMeasuresNothing)
