@@ -77,12 +77,14 @@ void MainController::Initialise (const juce::String& version)
     running = true;
 
     SetCloudUrls();
+    // The calibration pages need the microphone's file whether or not the
+    // start-up asked the cloud for it; the desktop is the user's (or the test's).
+    microphone = std::make_unique<MicrophoneCorrection> (folders.GetDspDir(), cloud.get(), folders.GetLocations().desktop);
     if (startupCloudCalls)
     {
         // The window waits for these: a cloud that does not answer costs one
         // short time-out, not one per request.
         CloudService::StartupCalls startup (*cloud);
-        microphone = std::make_unique<MicrophoneCorrection> (folders.GetDspDir(), cloud.get());
         LoadUserData();
         CheckMicCorrectionFile();
     }

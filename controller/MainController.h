@@ -20,6 +20,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -293,6 +294,51 @@ public:
     bool StoreToLoudspeakers (SystemSetup::StoreReport& report, SystemSetup::StoreControl control = {},
                               int* storedSwitchOff = nullptr);
 
+    // ---- measurements (MainControllerMeasurement.cpp) -------------------------------------
+    //
+    // Called by the calibration workers. A measurement owns the bus: the
+    // service pass stays away until it ends, and the system is silent before
+    // and after it.
+
+    static constexpr int kMeasurementTableSize = 100;
+    static constexpr int kMeasurePauseMs = 100;
+
+    // The loudspeaker plays its measurement signal at the level (dB) while the
+    // adapter records into the capture file; one retry when the model's
+    // preparation fails. True when it succeeded.
+    bool MeasureSpeaker (float level, SpeakerNode* node, bool bypass);
+    // A woofer extension measured with the main monitor's settings it is
+    // paired with; the three flags choose which outputs play.
+    bool MeasureOxLemSpeaker (float level, SpeakerNode* node, bool output1, bool output2, bool output3);
+    // The capture's file becomes the DSP folder + the name.
+    void SetCaptureFileName (const juce::String& name);
+    void GetCaptureLevels (double& peakDb, double& meanDb) const;
+    int GetCaptureValueCount() const;
+    bool IsCaptureLongEnough() const;
+    // Records an accepted measurement in "totrimora.json" (json) or
+    // "zelbor.txt", with its symmetric partner when the group is symmetrical.
+    void WriteMeasurementDescription (SpeakerNode* node, int position, double level, bool json);
+    void WriteJsonDescription (SpeakerNode* node, SpeakerNode* partner, int position, double level);
+    void WriteTextDescription (SpeakerNode* node, SpeakerNode* partner, int position, double level);
+    // Sound levels (dB SPL) of the microphone's RMS and peak meters; always true.
+    bool GetMicrophoneLevels (int& rmsLevel, int& peakLevel) const;
+    // -1 too quiet (no microphone signal), 1 too loud (background noise), 0 usable.
+    int CheckMicrophoneLevel() const;
+    // Clears the partner flags and the DSP folder of recordings, responses,
+    // results and descriptions (the optimiser's own files stay).
+    void ResetMeasurementData();
+    // The DSP folder without earlier recordings, responses and uploads.
+    void DeleteMeasurementFiles();
+    bool IsLocalOptimizerInstalled() const;
+    void SetLoudnessCalibration (int signalLevel, int targetLevel, float calibratedLevel);
+    void GetLoudnessCalibration (int& signalLevel, int& targetLevel, float& calibratedLevel) const;
+    // The serial the calibration names its microphone by.
+    juce::String GetMeasurementMicSerial() const;
+    bool IsMeasuredAsPartner (int position) const noexcept;
+    int GetMeasurementLevel (int position) const noexcept;
+    bool GetMeasureBypass() const noexcept { return measureBypass.load(); }
+    bool GetMeasureCrossover() const noexcept { return measureCrossover.load(); }
+
     // ---- application folders, recent files, last used setup (MainControllerFolders.cpp) ----
 
     // Creates the folder tree, writes "version.txt" and copies the local
@@ -509,6 +555,11 @@ private:
     std::atomic<bool> calibrationBypassed { false };
     std::atomic<bool> standby { false };
     std::atomic<int> serviceTick { 0 };
+
+    std::atomic<bool> measureBypass { false };
+    std::atomic<bool> measureCrossover { false };
+    std::array<int, kMeasurementTableSize> measurementLevels {};
+    std::array<bool, kMeasurementTableSize> measuredFlags {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainController)
 };

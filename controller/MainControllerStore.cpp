@@ -1,25 +1,5 @@
 #include "MainController.h"
-
-namespace
-{
-    // The service pass stays away from the bus while a worker owns it, and
-    // comes back as it was.
-    struct PollingPause
-    {
-        PollingPause (MainController& c, ControllerLock& controllerLock) : controller (c), wasEnabled (c.IsPollingEnabled())
-        {
-            controller.SetPollingEnabled (false);
-            // A pass that got past the gate before it closed ends first.
-            std::lock_guard<ControllerLock> g (controllerLock);
-        }
-
-        ~PollingPause() { controller.SetPollingEnabled (wasEnabled); }
-
-        MainController& controller;
-        const bool wasEnabled;
-        JUCE_DECLARE_NON_COPYABLE (PollingPause)
-    };
-}
+#include "PollingPause.h"
 
 bool MainController::StoreToLoudspeakers (SystemSetup::StoreReport& report, SystemSetup::StoreControl control,
                                           int* storedSwitchOff)
@@ -30,7 +10,7 @@ bool MainController::StoreToLoudspeakers (SystemSetup::StoreReport& report, Syst
     if (setup == nullptr || engine == nullptr)
         return false;
 
-    PollingPause pause (*this, deviceListMutex);
+    PollingPause pause (*this);
 
     control.nodeLock = &deviceListMutex;
     const bool stored = setup->StoreToLoudspeakers (report, control);

@@ -297,6 +297,8 @@ namespace
             a.microphone.rmsRaw = VirtualTqxAdapter::RawForDbFs (mic.Number ("rmsDbFs", -80.0, -200.0, 0.0));
         if (mic.Has ("peakDbFs"))
             a.microphone.peakRaw = VirtualTqxAdapter::RawForDbFs (mic.Number ("peakDbFs", -70.0, -200.0, 0.0));
+        a.microphone.room = mic.Flag ("room", a.microphone.room);
+        a.microphone.position = mic.Whole ("position", a.microphone.position, 0, 1000);
 
         auto pot = adapter.Child ("potentiometer");
         a.potentiometer.present = pot.Flag ("present", a.potentiometer.present);

@@ -2,6 +2,7 @@
 
 #include "../network/KNetMessage.h"
 #include "SimulatedKNetNetwork.h"
+#include "SimulatedRoom.h"
 #include "VirtualLoudspeaker.h"
 
 #include <algorithm>
@@ -64,6 +65,8 @@ std::optional<KNetReplyFrame> VirtualTqxAdapter::HandleRequest (const KNetReques
                 return std::nullopt;
             }
             ++pingsAnswered;
+            if (microphone.room)
+                UpdateMetersForRoom (network.GetClock().NowMs());
             return BuildPingReply();
 
         case kIdentityGen2Command:
@@ -261,7 +264,12 @@ std::vector<int16_t> VirtualTqxAdapter::Record (const VirtualLoudspeaker& loudsp
     setup.sampleCount = samples;
     setup.sampleRate = kSampleRate;
     setup.microphoneFullScaleSpl = microphone.fullScaleSpl;
-    const auto pressure = loudspeaker.RenderMeasurement (setup);
+    auto pressure = loudspeaker.RenderMeasurement (setup);
+    if (microphone.room)
+    {
+        const auto family = SimulatedRoom::FamilyOfType (loudspeaker.GetIdentity().type.c_str());
+        SimulatedRoom::Apply (SimulatedRoom::ShapeFor (loudspeaker.GetSerial(), microphone.position, family), pressure, kSampleRate);
+    }
 
     // Uniform noise of the given RMS; xorshift keeps it cheap and repeatable.
     const double noisePeak = std::pow (10.0, microphone.noiseDbFs / 20.0) * std::sqrt (3.0);
@@ -295,6 +303,11 @@ void VirtualTqxAdapter::AfterTransaction (const KNetRequestFrame& request, const
     const auto recording = Record (*speaker, request, reportCount * kSamplesPerReport,
                                    speaker->GetSerial() * 2654435761u + (uint32_t) capturesStreamed);
     auto reports = MakeSampleReports (recording);
+    if (microphone.room)
+    {
+        SimulatedRoom::Levels (recording, soundPeakDbFs, soundRmsDbFs);
+        soundUntilMs = replyReadableAtMs + kStreamStartMs + (double) reports.size() * kReportIntervalMs;
+    }
 
     if (captureFaults.lookAlikeEndRecordAt >= 0 && captureFaults.lookAlikeEndRecordAt < (int) reports.size())
         std::copy (std::begin (kEndRecordPrefix), std::end (kEndRecordPrefix), reports[(size_t) captureFaults.lookAlikeEndRecordAt].begin());
@@ -311,6 +324,20 @@ void VirtualTqxAdapter::AfterTransaction (const KNetRequestFrame& request, const
 
     network.QueueInputReport (MakeEndRecord (reportCount + captureFaults.endRecordCountError),
                               start + (double) reports.size() * kReportIntervalMs);
+}
+
+void VirtualTqxAdapter::UpdateMetersForRoom (double nowMs)
+{
+    // The room's noise alone (its peaks some 11 dB above its RMS), or the
+    // loudspeaker the microphone hears while it still plays.
+    double rms = microphone.noiseDbFs, peak = microphone.noiseDbFs + 11.0;
+    if (nowMs < soundUntilMs)
+    {
+        rms = std::max (rms, soundRmsDbFs);
+        peak = std::max (peak, soundPeakDbFs);
+    }
+    microphone.rmsRaw = RawForDbFs (rms);
+    microphone.peakRaw = RawForDbFs (peak);
 }
 
 void VirtualTqxAdapter::PowerCycle()

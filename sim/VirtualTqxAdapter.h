@@ -78,6 +78,12 @@ public:
         // the microphone is present.
         int32_t rmsRaw = RawForDbFs (-80.0);
         int32_t peakRaw = RawForDbFs (-70.0);
+        // In the simulated room: every loudspeaker's sound is shaped by its
+        // own room (SimulatedRoom) at the microphone's listening position,
+        // and the meters follow what the microphone hears when a ping is
+        // answered instead of the fixed values above.
+        bool room = false;
+        int position = 0;
     };
 
     struct Potentiometer
@@ -150,6 +156,11 @@ public:
     // noise, quantised to 16 bits. seed makes the noise repeatable.
     std::vector<int16_t> Record (const VirtualLoudspeaker& loudspeaker, const KNetRequestFrame& request, int samples, uint32_t seed) const;
 
+    // In the room: the meters for what the microphone hears at this bus
+    // time (set when a ping is answered); the end of the last loudspeaker's sound.
+    void UpdateMetersForRoom (double nowMs);
+    double GetSoundUntilMs() const noexcept { return soundUntilMs; }
+
 protected:
     virtual KNetReplyFrame BuildPingReply();
     virtual std::string IdentityTextGen2() const;
@@ -170,4 +181,8 @@ private:
     std::optional<KNetReplyFrame> HandleSettingRequest (const KNetRequestFrame& request);
 
     std::deque<QueuedEvent> events;
+
+    double soundUntilMs = -1.0;
+    double soundPeakDbFs = -200.0;
+    double soundRmsDbFs = -200.0;
 };

@@ -1,49 +1,93 @@
 #include "TextProgressComponent.h"
 
+#include "controller/MainController.h"
+#include "controller/SystemSetup.h"
+
 namespace
 {
-    constexpr juce::uint32 kCurrentColour = 0xff007a53;
-    constexpr float kFontHeight = 15.0f;
+    const char* const kStepNames[TextProgressComponent::kSteps] = { "Layout", "Group", "Trimora", "Sybrel", "Quorvel" };
+    const char* const kDescriptions[TextProgressComponent::kSteps] = {
+        "Define KJV System Layout",
+        "Define KJV Group",
+        "Trimora - Acoustic Calibration of the Group",
+        "Sybrel - Phase Calibration of the Group",
+        "Quorvel - Woofer System Calibration of the Group",
+    };
+    constexpr int kSybrelStep = 4;
+    constexpr int kQuorvelStep = 5;
+
+    juce::Font Face (float height, const char* style)
+    {
+        return juce::Font (juce::Font::getDefaultSansSerifFontName(), style, height);
+    }
 }
 
-TextProgressComponent::TextProgressComponent (int firstStep)
+TextProgressComponent::TextProgressComponent (int firstStep, SetupSource setup)
+    : setupSource (std::move (setup))
 {
-    names = { juce::translate ("Layout"), juce::translate ("Group"), juce::translate ("Calibration") };
+    if (! setupSource)
+        setupSource = [] { return mainController != nullptr ? mainController->GetSetup() : nullptr; };
+
+    for (int i = 0; i < kSteps; ++i)
+    {
+        auto& label = stepLabels[(size_t) i];
+        label = std::make_unique<juce::Label> (kStepNames[i], juce::translate (kStepNames[i]));
+        label->setFont (Face (kStepFontHeight, "Regular"));
+        label->setJustificationType (juce::Justification::centredBottom);
+        label->setEditable (false, false, false);
+        label->setBounds (i * kStepWidth, kStepTop, kStepWidth, kStepHeight);
+        addAndMakeVisible (*label);
+    }
+
+    description.setText (juce::translate (kDescriptions[2]), juce::dontSendNotification);
+    description.setFont (Face (kDescriptionFontHeight, "Bold"));
+    description.setJustificationType (juce::Justification::centredTop);
+    description.setBounds (0, 6, 448, 24);
+    addAndMakeVisible (description);
+
     setSize (kWidth, kHeight);
+    step = firstStep;
     SetStep (firstStep);
+}
+
+TextProgressComponent::~TextProgressComponent() = default;
+
+juce::String TextProgressComponent::DescriptionFor (int stepNumber)
+{
+    return stepNumber >= 1 && stepNumber <= kSteps ? juce::String (kDescriptions[stepNumber - 1]) : juce::String();
+}
+
+juce::StringArray TextProgressComponent::GetStepNames() const
+{
+    juce::StringArray names;
+    for (auto& label : stepLabels)
+        names.add (label->getText());
+    return names;
 }
 
 void TextProgressComponent::SetStep (int newStep)
 {
-    step = juce::jlimit (1, names.size(), newStep);
+    step = newStep;
+    if (newStep >= 1 && newStep <= kSteps)
+    {
+        description.setText (juce::translate (kDescriptions[newStep - 1]), juce::dontSendNotification);
+        stepLabels[(size_t) newStep - 1]->setFont (Face (kCurrentFontHeight, "Bold"));
+    }
+
+    const auto* setup = setupSource ? setupSource() : nullptr;
+    if (setup == nullptr || ! setup->HasActiveSubwoofer())
+        stepLabels[kSybrelStep - 1]->setFont (Face (kStepFontHeight, "Italic"));
+    if (setup == nullptr || ! setup->HasActiveWooferExtension())
+        stepLabels[kQuorvelStep - 1]->setFont (Face (kStepFontHeight, "Italic"));
+}
+
+void TextProgressComponent::lookAndFeelChanged()
+{
+    SetStep (step);
     repaint();
 }
 
 void TextProgressComponent::paint (juce::Graphics& g)
 {
-    const auto text = findColour (juce::Label::textColourId);
-    const int count = names.size();
-    const float slot = (float) getWidth() / (float) count;
-    const float midY = (float) getHeight() * 0.5f;
-
-    // The line the steps sit on.
-    g.setColour (text.withAlpha (0.3f));
-    g.drawLine (slot * 0.5f, midY - 8.0f, slot * ((float) count - 0.5f), midY - 8.0f, 2.0f);
-
-    for (int i = 0; i < count; ++i)
-    {
-        const bool current = i + 1 == step;
-        const float cx = slot * ((float) i + 0.5f);
-        const auto dot = juce::Rectangle<float> (18.0f, 18.0f).withCentre ({ cx, midY - 8.0f });
-        g.setColour (current ? juce::Colour (kCurrentColour) : text.withAlpha (i + 1 < step ? 0.8f : 0.4f));
-        g.fillEllipse (dot);
-        g.setColour (juce::Colours::white);
-        g.setFont (juce::Font (12.0f, juce::Font::bold));
-        g.drawText (juce::String (i + 1), dot, juce::Justification::centred, false);
-
-        g.setColour (current ? text : text.withAlpha (0.6f));
-        g.setFont (juce::Font (kFontHeight, current ? juce::Font::bold : juce::Font::plain));
-        g.drawText (names[i], juce::Rectangle<float> (cx - slot * 0.5f, midY + 2.0f, slot, 20.0f),
-                    juce::Justification::centred, true);
-    }
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 }

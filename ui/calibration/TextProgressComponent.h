@@ -2,28 +2,57 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The setup wizard's header row: its steps in order, the current one
-// highlighted, so the user sees where they are on the way from an empty setup
-// to a calibrated one. The layout and group pages place it at their top.
+#include <functional>
+#include <memory>
+
+class SystemSetup;
+
+// The wizard's header row on its five pages from layout to calibration:
+// the five steps, the page's own step in bold with its description above,
+// and the two calibration steps in italics when the current group has
+// nothing for them (no subwoofer, no woofer extension).
 class TextProgressComponent : public juce::Component
 {
 public:
     static constexpr int kWidth = 450;
     static constexpr int kHeight = 50;
+    static constexpr int kSteps = 5;
+    static constexpr int kStepWidth = 90;
+    static constexpr int kStepHeight = 20;
+    static constexpr int kStepTop = 28;
+    static constexpr float kStepFontHeight = 15.0f;
+    static constexpr float kCurrentFontHeight = 16.0f;
+    static constexpr float kDescriptionFontHeight = 18.0f;
 
-    // step: 1 layout, 2 group, 3 calibration.
-    explicit TextProgressComponent (int step);
+    // Where the header learns what the current group holds; the open setup
+    // of the program's controller unless given.
+    using SetupSource = std::function<const SystemSetup*()>;
 
+    // step: 1 layout, 2 group, 3 Trimora, 4 Sybrel, 5 Quorvel.
+    explicit TextProgressComponent (int step, SetupSource setup = {});
+    ~TextProgressComponent() override;
+
+    // Marks the step bold and shows its description (steps 1 to 5 only),
+    // then sets Sybrel and Quorvel italic when the group has nothing for
+    // them. Never returns a label to its regular font.
     void SetStep (int step);
     int GetStep() const noexcept { return step; }
+
+    const juce::Label& GetStepLabel (int stepNumber) const { return *stepLabels[(size_t) juce::jlimit (1, kSteps, stepNumber) - 1]; }
+    const juce::Label& GetDescription() const noexcept { return description; }
     // The steps' names as shown (translated).
-    const juce::StringArray& GetStepNames() const noexcept { return names; }
+    juce::StringArray GetStepNames() const;
+
+    static juce::String DescriptionFor (int step);
 
     void paint (juce::Graphics&) override;
+    void lookAndFeelChanged() override;
 
 private:
     int step = 1;
-    juce::StringArray names;
+    SetupSource setupSource;
+    std::unique_ptr<juce::Label> stepLabels[kSteps];
+    juce::Label description;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextProgressComponent)
 };

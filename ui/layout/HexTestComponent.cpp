@@ -6,7 +6,6 @@
 #include "CustomHexLayoutComponent.h"
 #include "LayoutDragHost.h"
 #include "network/SpeakerNode.h"
-#include "ui/devices/CellEditClicks.h"
 #include "ui/main/KestrovLookAndFeel.h"
 
 namespace
@@ -162,11 +161,9 @@ void HexTestComponent::mouseDown (const juce::MouseEvent& e)
 
     if (GridCellClicks::OnEmptyCell (*this))
         return;
-    // Any click on the room-calibration page opens the loudspeaker's editor;
-    // on the group page the loudspeaker's settings panel.
-    if (page == GridPage::calibrate)
-        CellEditClicks::HandleClick (*this, e);
-    else if (page == GridPage::group)
+    // The group page opens the loudspeaker's settings panel; the calibration
+    // page listens to its grid itself (the loudspeaker's acoustic editor).
+    if (page == GridPage::group)
         GridCellClicks::OnGroupPage (*this);
 }
 

@@ -1,5 +1,7 @@
 #include "MainComponent.h"
 
+#include "ui/calibration/CalibrateComponent.h"
+
 #include "MainPageLayout.h"
 #include "MonitorControllerComponent.h"
 #include "PlaceholderPage.h"
@@ -179,6 +181,11 @@ void MainComponent::ShowLayoutWizard()
 {
     if (pages.layoutWizard != nullptr)
         SetContent (pages.layoutWizard());
+}
+
+void MainComponent::ShowCalibration()
+{
+    SetContent (std::make_unique<CalibrateComponent> (controller));
 }
 
 bool MainComponent::IsShowingMainPage() const

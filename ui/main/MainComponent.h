@@ -79,6 +79,8 @@ public:
     void ShowGroupEditor();
     // The group editor's Previous: the layout editor in wizard mode.
     void ShowLayoutWizard();
+    // Group Preset > Room calibration: the calibration page of the current group.
+    void ShowCalibration();
     // The logo drawn for the theme in the settings.
     void UpdateLogoColour();
 

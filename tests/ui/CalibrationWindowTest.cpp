@@ -1,0 +1,481 @@
+// The room-calibration page in a real window (under Xvfb when there is no
+// display), inside the main component, on the simulated room: the demo
+// setup's four-loudspeaker group, the local method chosen, Start, the
+// measurement window counting down and measuring each loudspeaker, the
+// recordings and "zelbor.txt" in the DSP folder; then a run with one
+// loudspeaker too quiet to be measured. Pictures go to build/screenshots/.
+
+#include "AlertBoxes.h"
+#include "GuiTestSupport.h"
+
+#include "controller/ControllerTestSupport.h"
+#include "sim/SimulatedScenario.h"
+#include "sim/cloud/CloudStandIn.h"
+#include "sim/VirtualLoudspeaker.h"
+#include "ui/calibration/CalibrateComponent.h"
+#include "ui/calibration/MeasurementProgressWindow.h"
+#include "ui/calibration/TextProgressComponent.h"
+#include "ui/layout/CustomHexLayoutComponent.h"
+#include "ui/layout/HexTestComponent.h"
+#include "ui/main/GuiControllerUi.h"
+#include "ui/main/MainComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+
+constexpr uint32_t kLeft = 2000101, kRight = 2000102, kCentre = 2000103, kSubwoofer = 2500201;
+constexpr int kLcrWithSub = 2;
+
+void Pump (int ms = 30)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+// Watches the measurement window while it is up: the status texts it shows.
+// When it first shows a loudspeaker being measured it holds the run there
+// (the worker waits for the controller lock at its next silence), lets the
+// window repaint and takes a picture of the whole screen.
+class RunWatcher : private juce::Timer
+{
+public:
+    RunWatcher (MainController& c, juce::String pictureName, bool cancelThere = false)
+        : controller (c), picture (std::move (pictureName)), cancel (cancelThere)
+    {
+        startTimer (5);
+    }
+
+    juce::StringArray statuses;
+    std::function<int()> countCaptures;
+    int capturesAtCancel = -1;
+    bool seen = false;
+    bool pictured = false;
+
+private:
+    void timerCallback() override
+    {
+        if (holding)
+            return;
+        auto* alert = FindAlertWindow (MeasurementProgressWindow::kTitle);
+        if (alert == nullptr)
+            return;
+        seen = true;
+        const auto text = MessageOf (*alert);
+        if (statuses.isEmpty() || statuses[statuses.size() - 1] != text)
+            statuses.add (text);
+        if (! pictured && text.startsWith ("Measuring Primary Position:"))
+        {
+            pictured = holding = true;
+            {
+                std::lock_guard<ControllerLock> hold (controller.GetControllerLock());
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+                const juce::File folder (TQX_SCREENSHOT_DIR);
+                folder.createDirectory();
+                const auto file = folder.getChildFile (picture + ".png");
+                file.deleteFile();
+                const auto command = "import -window root \"" + file.getFullPathName() + "\"";
+                [[maybe_unused]] const int ignored = std::system (command.toRawUTF8());
+                // The user presses Cancel while the loudspeaker is measured.
+                if (cancel)
+                    if (auto* button = FindButton (*alert, "Cancel"))
+                    {
+                        if (countCaptures)
+                            capturesAtCancel = countCaptures();
+                        button->triggerClick();
+                    }
+            }
+            holding = false;
+        }
+    }
+
+    MainController& controller;
+    juce::String picture;
+    const bool cancel;
+    bool holding = false;
+};
+
+class CalibrationWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const juce::File scenarios (TQX_SCENARIO_DIR);
+        ASSERT_EQ (SimulatedScenario::Load (scenarios.getChildFile ("room-calibration.json"), sim.network), "");
+        sim.adapter.potentiometer.present = false;
+
+        // The local optimiser is installed; the cloud does not answer at once.
+        const auto optimiser = sim.home.folder.getChildFile ("Trimora");
+        ASSERT_TRUE (optimiser.createDirectory());
+        ASSERT_TRUE (optimiser.getChildFile ("Zelbor.exe").replaceWithText ("optimiser"));
+        sim.settings.setValue ("OptimizerInstallDir", optimiser.getFullPathName());
+        sim.settings.setValue ("CloudBaseUrl", CloudUrl());
+
+        const auto copy = sim.home.folder.getChildFile ("demo.kjv");
+        ASSERT_TRUE (scenarios.getChildFile ("demo.kjv").copyFileTo (copy));
+        sim.settings.setValue ("lastUsedSetup", copy.getFullPathName());
+        sim->Initialise ("4.1.0");
+        ASSERT_TRUE (sim->IsSetupLoaded());
+        sim->SetUi (&gui);
+        sim.TicksThroughDiscovery();
+        sim.TicksThroughDiscovery();
+        sim->ActivateGroup (kLcrWithSub, false);
+        sim.Ticks (6);
+
+        // The microphone's correction file is here already (unless the test says).
+        const juce::File microphones (sim->GetMicrophonesDir());
+        ASSERT_TRUE (microphones.createDirectory());
+        if (micFileHere)
+            ASSERT_TRUE (microphones.getChildFile ("KestrovK241A204711.txt").replaceWithText ("correction\n"));
+
+        main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim), std::function<void()>());
+        window.setUsingNativeTitleBar (false);
+        window.setContentNonOwned (main.get(), true);
+        window.setSize (1000, 700);
+        window.setVisible (true);
+        Pump();
+    }
+
+    void TearDown() override
+    {
+        CalibrateComponent::Pages() = {};
+        window.clearContentComponent();
+        main.reset();
+    }
+
+    CalibrateComponent* Page() { return dynamic_cast<CalibrateComponent*> (main->GetContent()); }
+
+    // The cloud the program talks to: none that answers, unless a test starts one.
+    virtual juce::String CloudUrl() { return "http://127.0.0.1:9/"; }
+    bool micFileHere = true;
+
+    VirtualLoudspeaker& Speaker (uint32_t serial)
+    {
+        for (auto* d : sim.network.GetDevices())
+            if (auto* s = dynamic_cast<VirtualLoudspeaker*> (d); s != nullptr && s->GetSerial() == serial)
+                return *s;
+        throw std::runtime_error ("no loudspeaker");
+    }
+
+    juce::File Dsp() { return juce::File (sim->GetDspDir()); }
+
+    void Click (juce::Component& c)
+    {
+        const auto centre = window.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+        for (bool down : { false, true, false })
+        {
+            juce::ModifierKeys::currentModifiers = down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+            window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre,
+                                                juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
+                                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        }
+        Pump();
+    }
+
+    // Clicks Start and answers the start question with "Start"; the button's
+    // click runs the page's checks and the modal question on the message loop.
+    void StartCalibration()
+    {
+        BoxAnswerer startAnswer ("Start Trimora", "Start");
+        Click (Page()->GetStartButton());
+        EXPECT_TRUE (startAnswer.pressed.load());
+    }
+
+    void Screenshot (const juce::String& name)
+    {
+        SaveScreenshot (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), name);
+    }
+
+    GuiControllerUi gui;
+    SimController sim { false };
+    std::unique_ptr<MainComponent> main;
+    juce::DocumentWindow window { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true };
+};
+
+TEST_F (CalibrationWindow, TheLocalMethodMeasuresEveryLoudspeakerIntoTheDspFolder)
+{
+    main->ShowCalibration();
+    Pump();
+    auto* page = Page();
+    ASSERT_NE (page, nullptr);
+    EXPECT_EQ (page->getComponentID(), "Trimora");
+    EXPECT_EQ (page->GetSerialEditor().getText(), "204711");
+    EXPECT_EQ (page->GetEqCombo().getText(), "Symmetrical EQ");
+    EXPECT_EQ (page->GetMethodCombo().getText(), "Cloud Trimora 2") << "a group last calibrated in the cloud";
+    EXPECT_TRUE (page->GetCancelButton().isVisible());
+    EXPECT_EQ (page->GetForwardButton().getButtonText(), "Skip Trimora");
+    EXPECT_FALSE (page->GetResultsHint().isVisible());
+
+    // The header: step 3 bold; the steps the group has nothing for in italics.
+    auto& header = page->GetHeader();
+    EXPECT_EQ (header.GetDescription().getText(), "Trimora - Acoustic Calibration of the Group");
+    EXPECT_TRUE (header.GetStepLabel (3).getFont().isBold());
+    EXPECT_EQ (header.GetStepLabel (4).getFont().isItalic(), ! sim.Setup().HasActiveSubwoofer());
+    EXPECT_TRUE (header.GetStepLabel (5).getFont().isItalic()) << "no woofer extension";
+
+    int shown = 0;
+    page->GetGrid().ForEachCell ([&shown] (HexTestComponent& cell) { shown += cell.GetNode() != nullptr ? 1 : 0; });
+    EXPECT_EQ (shown, 4);
+
+    // A loudspeaker's cell opens its acoustic editor.
+    SpeakerNode* editorFor = nullptr;
+    CalibrateComponent::Pages().openAcousticEditor = [&editorFor] (SpeakerNode& node) { editorFor = &node; };
+    HexTestComponent* leftCell = nullptr;
+    page->GetGrid().ForEachCell ([&leftCell] (HexTestComponent& cell) {
+        if (cell.GetNode() != nullptr && cell.GetNode()->GetSerial() == kLeft)
+            leftCell = &cell;
+    });
+    ASSERT_NE (leftCell, nullptr);
+    Click (*leftCell);
+    ASSERT_NE (editorFor, nullptr);
+    EXPECT_EQ (editorFor->GetSerial(), kLeft);
+
+    page->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
+    EXPECT_EQ (page->GetMethodCombo().getText(), "Local Trimora");
+    Screenshot ("calibration-page");
+    ASSERT_TRUE (Dsp().getChildFile ("old.wav").replaceWithText ("x"));
+
+    RunWatcher watcher (*sim, "calibration-run");
+    StartCalibration();
+    const auto done = WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000);
+    ASSERT_TRUE (done.shown) << "the run ended without handing over";
+    EXPECT_TRUE (done.message.contains ("4 loudspeakers")) << done.message;
+    EXPECT_TRUE (done.message.contains ("Local Trimora")) << done.message;
+
+    EXPECT_TRUE (watcher.seen);
+    EXPECT_TRUE (watcher.pictured) << watcher.statuses.joinIntoString (" | ");
+    for (auto& status : watcher.statuses)
+        EXPECT_TRUE (status == "Preparing..." || status.startsWith ("Measurement starts in ")
+                     || (status.startsWith ("Measuring Primary Position:") && status.endsWith ("/4)")))
+            << status;
+
+    for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+    {
+        const auto wav = Dsp().getChildFile (juce::String (serial) + ".wav");
+        EXPECT_TRUE (wav.existsAsFile()) << serial;
+        EXPECT_GT (wav.getSize(), 400000) << "a full stereo capture";
+        EXPECT_EQ (Speaker (serial).GetCaptureRequests(), 1) << serial;
+    }
+    EXPECT_FALSE (Dsp().getChildFile ("old.wav").exists());
+    juce::StringArray lines;
+    lines.addLines (Dsp().getChildFile ("zelbor.txt").loadFileAsString());
+    lines.removeEmptyStrings();
+    EXPECT_EQ (lines.size(), 8) << "two lines per loudspeaker";
+    EXPECT_TRUE (lines[0].contains ("\t204711\t"));
+    EXPECT_FALSE (sim.Setup().GetActiveGroup()->IsCloudCalibrated()) << "the local method was used";
+    EXPECT_EQ (sim->GetVolume(), -130.0f) << "the loudspeakers are silent after the run";
+    EXPECT_TRUE (sim->IsPollingEnabled());
+    Screenshot ("calibration-page-after-run");
+}
+
+TEST_F (CalibrationWindow, ALoudspeakerTooQuietFailsTheRunWithThePartsText)
+{
+    Speaker (kCentre).acoustics.sensitivityDb = 60.0;
+    main->ShowCalibration();
+    Pump();
+    Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
+
+    RunWatcher watcher (*sim, "calibration-run-quiet");
+    StartCalibration();
+    const auto failed = WaitForBoxAndClose ("Progress window", 6000);
+    ASSERT_TRUE (failed.shown);
+    EXPECT_EQ (failed.message, "Failed to measure the system, please try again!");
+    EXPECT_EQ (failed.icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (Speaker (kCentre).GetCaptureRequests(), 5) << "five attempts";
+    EXPECT_EQ (sim->GetVolume(), -130.0f);
+    EXPECT_NE (Page(), nullptr) << "the page stays";
+    Screenshot ("calibration-page-failed");
+}
+
+TEST_F (CalibrationWindow, CancelWhileALoudspeakerIsMeasuredStopsAfterItsCaptureAndLeavesTheSystemSilent)
+{
+    main->ShowCalibration();
+    Pump();
+    Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
+    const bool pollingBefore = sim->IsPollingEnabled();
+
+    RunWatcher watcher (*sim, "calibration-run-cancel", true);
+    watcher.countCaptures = [this] {
+        int n = 0;
+        for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+            n += Speaker (serial).GetCaptureRequests();
+        return n;
+    };
+    StartCalibration();
+    const auto cancelled = WaitForBoxAndClose ("Progress Window", 6000);
+    ASSERT_TRUE (cancelled.shown);
+    EXPECT_EQ (cancelled.message, "Measurement canceled!");
+    EXPECT_EQ (cancelled.icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_TRUE (watcher.pictured);
+
+    // Cancel was pressed while the worker waited for the controller lock:
+    // at most the measurement it was about to start followed.
+    int captures = 0;
+    for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+        captures += Speaker (serial).GetCaptureRequests();
+    ASSERT_GE (watcher.capturesAtCancel, 0);
+    EXPECT_LE (captures, watcher.capturesAtCancel + 1);
+    EXPECT_GE (captures, 1);
+    EXPECT_LT (captures, 4) << "not every loudspeaker was measured";
+    EXPECT_EQ (sim->GetVolume(), -130.0f);
+    EXPECT_EQ (sim->IsPollingEnabled(), pollingBefore) << "the service pass has the bus again";
+    EXPECT_EQ (FindAlertWindow (MeasurementProgressWindow::kHandOverTitle), nullptr);
+}
+
+TEST_F (CalibrationWindow, MultiPointMeasuresAnOptionalPositionThenHandsOverBoth)
+{
+    main->ShowCalibration();
+    Pump();
+    Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
+    Page()->GetModeCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
+
+    BoxAnswerer measureAgain ("Primary position measurement completed.", "Measure");
+    BoxAnswerer optimise ("Optional position 1 measurement completed", "Start Optimization");
+    StartCalibration();
+    const auto done = WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000);
+    ASSERT_TRUE (done.shown);
+    EXPECT_TRUE (measureAgain.pressed.load());
+    EXPECT_TRUE (optimise.pressed.load());
+    EXPECT_TRUE (done.message.contains ("at 2 position(s)")) << done.message;
+
+    for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+    {
+        EXPECT_TRUE (Dsp().getChildFile (juce::String (serial) + ".wav").existsAsFile()) << serial;
+        EXPECT_TRUE (Dsp().getChildFile (juce::String (serial) + "_1.wav").existsAsFile()) << serial;
+    }
+    juce::StringArray lines;
+    lines.addLines (Dsp().getChildFile ("zelbor.txt").loadFileAsString());
+    lines.removeEmptyStrings();
+    EXPECT_EQ (lines.size(), 16);
+}
+
+TEST_F (CalibrationWindow, WithoutTheLocalOptimiserTheLocalMethodCannotBeChosen)
+{
+    sim.home.folder.getChildFile ("Trimora/Zelbor.exe").deleteFile();
+    main->ShowCalibration();
+    Pump();
+    auto& methods = Page()->GetMethodCombo();
+    EXPECT_EQ (methods.getNumItems(), 2) << "listed all the same";
+    EXPECT_FALSE (methods.isItemEnabled (2));
+    EXPECT_EQ (methods.getText(), "Cloud Trimora 2");
+
+    Page()->SetCalibrationDone();
+    EXPECT_EQ (Page()->GetForwardButton().getButtonText(), "Confirm Trimora");
+    EXPECT_TRUE (Page()->GetResultsHint().isVisible());
+    Screenshot ("calibration-page-calibrated");
+}
+
+// The microphone's correction file is not here: the page fetches it from the
+// cloud, else takes it from the desktop, else refuses to start.
+class CalibrationWithoutMicFile : public CalibrationWindow
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (cloud.Start());
+        micFileHere = false;
+        CalibrationWindow::SetUp();
+    }
+
+    juce::String CloudUrl() override { return cloud.GetBaseUrl(); }
+
+    juce::File MicFile() { return juce::File (sim->GetMicrophonesDir()).getChildFile ("KestrovK241A204711.txt"); }
+
+    CloudStandIn cloud;
+};
+
+TEST_F (CalibrationWithoutMicFile, TheLocalMethodFetchesTheFileFromTheCloud)
+{
+    cloud.AddMicFile ("204711", CloudStandIn::MakeMicFile ("204711", -0.6));
+    main->ShowCalibration();
+    Pump();
+    Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
+    StartCalibration();
+    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000).shown);
+    EXPECT_TRUE (MicFile().existsAsFile());
+    EXPECT_EQ (cloud.GetRequests ("micDownload.php").size(), 1u);
+}
+
+TEST_F (CalibrationWithoutMicFile, TheLocalMethodTakesTheFileFromTheDesktopOrRefusesToStart)
+{
+    main->ShowCalibration();
+    Pump();
+    Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
+    StartCalibration();
+    const auto refused = WaitForBoxAndClose ("Error", 300);
+    EXPECT_TRUE (refused.shown);
+    EXPECT_TRUE (refused.message.startsWith ("Microphone correction file could not be downloaded.")) << refused.message;
+    EXPECT_EQ (Speaker (kLeft).GetCaptureRequests(), 0);
+
+    const auto desktop = sim.home.folder.getChildFile ("Desktop");
+    ASSERT_TRUE (desktop.createDirectory());
+    ASSERT_TRUE (desktop.getChildFile ("KestrovK241A204711.txt").replaceWithText (CloudStandIn::MakeMicFile ("204711", 0.3)));
+    StartCalibration();
+    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000).shown);
+    EXPECT_TRUE (MicFile().existsAsFile());
+    EXPECT_EQ (Speaker (kLeft).GetCaptureRequests(), 1);
+}
+
+TEST_F (CalibrationWithoutMicFile, TheCloudMethodStartsEvenWithoutTheFileAndLeavesTheAdaptersSerial)
+{
+    sim.adapter.microphone.serial = "204711";
+    main->ShowCalibration();
+    Pump();
+    Page()->GetSerialEditor().setText ("123456");
+    StartCalibration();
+    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000).shown);
+    EXPECT_EQ (sim.adapter.microphone.serial, "204711") << "a serial the cloud does not know is not written";
+    EXPECT_TRUE (juce::File (sim->GetDspDir()).getChildFile ("totrimora.json").existsAsFile());
+}
+
+TEST_F (CalibrationWithoutMicFile, TheCloudMethodWritesASerialTheCloudKnowsIntoTheAdapter)
+{
+    cloud.AddMicFile ("123456", CloudStandIn::MakeMicFile ("123456", 0.0));
+    main->ShowCalibration();
+    Pump();
+    Page()->GetSerialEditor().setText ("123456");
+    StartCalibration();
+    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000).shown);
+    EXPECT_EQ (sim.adapter.microphone.serial, "123456");
+}
+
+TEST_F (CalibrationWindow, StartWithTheMicrophoneUnpluggedSaysSoAndMeasuresNothing)
+{
+    sim.adapter.microphone.present = false;
+    sim.Ticks (6);
+    main->ShowCalibration();
+    Pump();
+    Click (Page()->GetStartButton());
+    const auto box = WaitForBoxAndClose ("Microphone not connected", 300);
+    EXPECT_TRUE (box.shown);
+    EXPECT_EQ (FindAlertWindow ("Start Trimora"), nullptr);
+    EXPECT_EQ (Speaker (kLeft).GetCaptureRequests(), 0);
+}
+
+TEST_F (CalibrationWindow, TheCloudMethodWithoutTheCloudStopsWithTheConnectionError)
+{
+    main->ShowCalibration();
+    Pump();
+    BoxAnswerer closeError ("Cloud connection error", "OK");
+    StartCalibration();
+    EXPECT_TRUE (closeError.pressed.load());
+    EXPECT_EQ (FindAlertWindow (MeasurementProgressWindow::kTitle), nullptr);
+    EXPECT_EQ (Speaker (kLeft).GetCaptureRequests(), 0);
+    EXPECT_TRUE (sim.Setup().GetActiveGroup()->IsCloudCalibrated());
+}
+
+TEST_F (CalibrationWindow, SkipWritesTheSetupAndShowsTheMainPage)
+{
+    main->ShowCalibration();
+    Pump();
+    // Without a Sybrel page to go to, the group's subwoofer does not hold the user here.
+    Page()->GetEqCombo().setSelectedItemIndex (0, juce::sendNotificationSync);
+    EXPECT_EQ (sim.Setup().GetActiveGroup()->GetSymmetricalEq(), 0);
+    Click (Page()->GetForwardButton());
+    EXPECT_TRUE (main->IsShowingMainPage());
+    EXPECT_TRUE (juce::File (sim->GetCurrentSetupPath()).loadFileAsString().contains ("Group_SymmetricalEQ:0"));
+}
+
+}

@@ -1,0 +1,401 @@
+#include "CalibrateComponent.h"
+
+#include "CalibrationRules.h"
+#include "MeasurementProgressWindow.h"
+#include "TextProgressComponent.h"
+
+#include "controller/MainController.h"
+#include "controller/MicrophoneCorrection.h"
+#include "network/SpeakerNode.h"
+#include "shell/NameAndVersionChecks.h"
+#include "ui/devices/AcousticEditorComponent.h"
+#include "ui/layout/CustomHexLayoutComponent.h"
+#include "ui/layout/HexTestComponent.h"
+#include "ui/main/MainComponent.h"
+#include "ui/main/MonitorControllerComponent.h"
+
+namespace
+{
+    constexpr int kStep = 3;
+    constexpr int kSingleColumnTop = 32;
+    constexpr int kComboGap = 7;
+    constexpr int kSectionGap = 24;
+    constexpr int kInstructionHeight = 48;
+    constexpr int kCancelAbovePrevious = 47;
+    constexpr int kHintTop = 264;
+    constexpr int kHintHeight = 130;
+
+    juce::Font PageFont() { return juce::Font (juce::Font::getDefaultSansSerifFontName(), "Regular", 14.0f); }
+
+    void Info (MainController& c, const char* title, const char* text)
+    {
+        c.GetUi().ShowMessage (title, text, ControllerUi::Icon::info);
+    }
+}
+
+CalibrateComponent::Navigation& CalibrateComponent::Pages()
+{
+    static Navigation navigation;
+    return navigation;
+}
+
+CalibrateComponent::CalibrateComponent (MainController& c)
+    : controller (c)
+{
+    auto setLabel = [this] (juce::Label& label, const char* text, juce::Justification justification) {
+        label.setText (juce::translate (text), juce::dontSendNotification);
+        label.setFont (PageFont());
+        label.setJustificationType (justification);
+        addAndMakeVisible (label);
+    };
+    setLabel (serialLabel, "Mic Serial", juce::Justification::centredLeft);
+    setLabel (modeLabel, "Calibration Mode", juce::Justification::centredLeft);
+    setLabel (instruction, "Click 'Start Calibration' button and follow instructions.", juce::Justification::topLeft);
+    setLabel (resultsHint, "Click the monitor or subwoofer icon to review or edit results after calibration.",
+              juce::Justification::topLeft);
+    resultsHint.setVisible (false);
+
+    serialEditor.setFont (PageFont());
+    serialEditor.setTooltip (juce::translate ("Measurement microphone serial number used to calibrate."));
+    addAndMakeVisible (serialEditor);
+
+    auto setCombo = [this] (juce::ComboBox& combo, std::initializer_list<const char*> items, const char* nothingText,
+                            const char* tooltip) {
+        int id = 1;
+        for (auto* item : items)
+            combo.addItem (juce::translate (item), id++);
+        combo.setEditableText (false);
+        combo.setTextWhenNoChoicesAvailable (juce::translate ("(no choices)"));
+        combo.setTextWhenNothingSelected (juce::translate (nothingText));
+        combo.setTooltip (juce::translate (tooltip));
+        combo.addListener (this);
+        addAndMakeVisible (combo);
+    };
+    setCombo (modeCombo, { "SinglePoint", "MultiPoint" }, "SinglePoint",
+              "SinglePoint: Primary listening position. MultiPoint: Primary position + optional positions within 0.5m recommended radius.");
+    setCombo (eqCombo, { "Individual EQ", "Symmetrical EQ" }, "Symmetrical EQ",
+              "Symmetrical EQ: Left/Right pair of monitors will have same calibration filters (Symmetrical rooms and layouts). Individual EQ: Left/Right pair of monitors will have individual calibration filters (Non-symmetrical rooms and layouts).");
+    setCombo (methodCombo, { "Cloud Trimora 2", "Local Trimora" }, "Cloud Trimora 2",
+              "Use Cloud Trimora 2 (recommended) or Local Trimora (need to be installed separately).");
+
+    auto setButton = [this] (juce::TextButton& button, const char* text, const char* tooltip) {
+        button.setButtonText (juce::translate (text));
+        if (tooltip != nullptr)
+            button.setTooltip (juce::translate (tooltip));
+        button.addListener (this);
+        addAndMakeVisible (button);
+    };
+    setButton (startButton, "Start Calibration", "Start the system Trimora calibration.");
+    setButton (previousButton, "Previous", "Back to the previous page.");
+    setButton (cancelButton, "Cancel", nullptr);
+    setButton (forwardButton, "Skip Trimora", "Skip the system calibration and continue to the next phase.");
+
+    auto* setup = controller.GetSetup();
+    grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : 3, false);
+    std::vector<SpeakerNode*> nodes;
+    controller.GetNodeList (nodes);
+    grid->SetDevices (nodes, true);
+    addAndMakeVisible (*grid);
+    // The cells' clicks come here: on this page a loudspeaker's cell opens
+    // its acoustic editor.
+    grid->addMouseListener (this, true);
+
+    header = std::make_unique<TextProgressComponent> (kStep, [this]() -> const SystemSetup* { return controller.GetSetup(); });
+    header->SetStep (kStep);
+    addAndMakeVisible (*header);
+
+    LoadMicSerial();
+    serialEditor.setInputRestrictions (kMicSerialChars, "0123456789");
+    serialEditor.addListener (this);
+    setComponentID (kComponentId);
+    controller.stateBroadcaster.addChangeListener (this);
+
+    modeCombo.setSelectedItemIndex (0, juce::dontSendNotification);
+    cancelButton.setVisible (controller.GetCurrentSetupPath().isNotEmpty());
+    auto* group = controller.GetActiveGroup();
+    eqCombo.setSelectedItemIndex (group != nullptr && group->GetSymmetricalEq() != 0 ? 1 : 0, juce::dontSendNotification);
+
+    controller.DeleteMeasurementFiles();
+    controller.ResetMeasurementData();
+
+    const bool localInstalled = controller.IsLocalOptimizerInstalled();
+    methodCombo.setSelectedItemIndex (CalibrationRules::kCloudMethod, juce::dontSendNotification);
+    if (! localInstalled)
+        methodCombo.setItemEnabled (CalibrationRules::kLocalMethod + 1, false);
+    else
+        methodCombo.setSelectedItemIndex (CalibrationRules::InitialMethod (true, group == nullptr || group->IsCloudCalibrated()),
+                                          juce::dontSendNotification);
+
+    setSize (600, 400);
+}
+
+CalibrateComponent::~CalibrateComponent()
+{
+    controller.stateBroadcaster.removeChangeListener (this);
+    if (grid != nullptr)
+        grid->removeMouseListener (this);
+}
+
+void CalibrateComponent::LoadMicSerial()
+{
+    auto* adapter = controller.GetAdapter();
+    micSerial = adapter != nullptr ? adapter->ReadMicSerial() : juce::String (AdapterDevice::kDefaultMicSerial);
+    serialEditor.setText (micSerial, true);
+    micSerial = CalibrationRules::GroupMicSerial (serialEditor.getText());
+    if (auto* group = controller.GetActiveGroup())
+        group->SetMicrophoneSerial (micSerial);
+}
+
+void CalibrateComponent::SetCalibrationDone()
+{
+    forwardButton.setButtonText (juce::translate ("Confirm Trimora"));
+    forwardButton.setTooltip (juce::translate ("Confirm the system calibration and continue to the next phase."));
+    resultsHint.setVisible (true);
+}
+
+void CalibrateComponent::comboBoxChanged (juce::ComboBox* combo)
+{
+    if (combo == &eqCombo)
+        if (auto* group = controller.GetActiveGroup())
+            group->SetSymmetricalEq (eqCombo.getSelectedItemIndex());
+}
+
+void CalibrateComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &controller.stateBroadcaster)
+        grid->RefreshCells();
+}
+
+void CalibrateComponent::mouseDown (const juce::MouseEvent& e)
+{
+    auto* cell = dynamic_cast<HexTestComponent*> (e.originalComponent);
+    if (cell == nullptr && e.originalComponent != nullptr)
+        cell = e.originalComponent->findParentComponentOfClass<HexTestComponent>();
+    if (cell == nullptr || cell->GetNode() == nullptr)
+        return;
+    if (auto& open = Pages().openAcousticEditor)
+        open (*cell->GetNode());
+    else
+        Utils::ShowAcousticEditor (*cell->GetNode(), false);
+}
+
+void CalibrateComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &startButton)
+        StartCalibration();
+    else if (button == &forwardButton)
+        GoForward();
+    else if (button == &previousButton)
+        GoBack();
+    else if (button == &cancelButton)
+        CancelPage();
+}
+
+bool CalibrateComponent::StartCalibration()
+{
+    auto* adapter = controller.GetAdapter();
+    if (adapter == nullptr || ! adapter->IsOnline())
+    {
+        Info (controller, "KNet adapter offline", "The KNet adapter is offline, please check the USB connection and re-try.");
+        return false;
+    }
+
+    std::vector<SpeakerNode*> nodes;
+    controller.GetNodeList (nodes);
+    for (auto* node : nodes)
+    {
+        if (node->GetDeviceModel() != nullptr && node->IsInGroup())
+            node->SetImageState (SpeakerNode::kImageLayout);
+        if (node->IsInGroup() && ! node->IsOnline())
+        {
+            Info (controller, "Loudspeakers Offline",
+                  "One(or more) loudspeakers are offline and calibration cannot be started, please check the connections, power and re - try.");
+            return false;
+        }
+    }
+
+    if (! adapter->IsMicConnected())
+    {
+        Info (controller, "Microphone not connected", "The calibration microphone is not connected, please check the connection and re-try.");
+        return false;
+    }
+
+    const int level = controller.CheckMicrophoneLevel();
+    if (level == -1)
+    {
+        Info (controller, "Microphone level problem",
+              "The microphone level is too low! There may be a connection issue, or the microphone may be faulty.");
+        return false;
+    }
+    if (level == 1 && ! controller.GetUi().AskYesNo ("High background noise level",
+                                                     "The background noise measured by the microphone is high. Continue anyway?"))
+        return false;
+
+    if (! juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, juce::translate ("Start Trimora"),
+                                              juce::translate ("The system will sweep through all loudspeakers. Place your microphone in the primary listening position at ear height, and make sure the room is quiet when measuring."),
+                                              juce::translate ("Start"), juce::translate ("Cancel"), this, nullptr))
+        return false;
+
+    auto* cloud = controller.GetCloud();
+    const bool cloudReachable = cloud != nullptr && cloud->IsCloudServerAvailable();
+
+    const int multiPoint = modeCombo.getSelectedItemIndex() != 0 ? 1 : 0;
+    const int method = methodCombo.getSelectedItemIndex();
+    if (! CheckMicrophoneFile (method, cloudReachable))
+        return false;
+
+    MeasurementProgressWindow::Launch (std::make_unique<MeasurementProgressWindow> (controller, this, 0, multiPoint, method));
+    return true;
+}
+
+bool CalibrateComponent::CheckMicrophoneFile (int method, bool cloudReachable)
+{
+    const auto serial = serialEditor.getText();
+    auto* microphone = controller.GetMicrophoneCorrection();
+
+    if (method == CalibrationRules::kLocalMethod)
+    {
+        controller.SetCloudCalibrated (false);
+        const auto status = microphone != nullptr ? microphone->CheckMicFile (MicrophoneCorrection::kLocal, serial) : juce::String();
+        if (status != MicrophoneCorrection::kMicFoundLocally && (microphone == nullptr || ! microphone->DownloadMicCalFile (serial)))
+        {
+            controller.GetUi().ShowMessage ("Error",
+                                            "Microphone correction file could not be downloaded. Please connect to internet or contact Kestrov to get missing file. You can also use default correction file (serial 000001) as a workaround.",
+                                            ControllerUi::Icon::warning);
+            return false;
+        }
+        return true;
+    }
+
+    controller.SetCloudCalibrated (true);
+    if (! cloudReachable)
+    {
+        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, juce::translate ("Cloud connection error"),
+                                           juce::translate ("Please check your Internet connection and then press Start Calibration!"),
+                                           juce::translate ("OK"), this);
+        return false;
+    }
+    const auto status = microphone != nullptr ? microphone->CheckMicFile (MicrophoneCorrection::kCloud, serial) : juce::String();
+    if (status == MicrophoneCorrection::kMicFoundLocally || status == MicrophoneCorrection::kMicFoundInCloud)
+        if (auto* adapter = controller.GetAdapter())
+            adapter->WriteMicSerial (serial);
+    return true;
+}
+
+MainComponent* CalibrateComponent::FindMain()
+{
+    auto* main = findParentComponentOfClass<MainComponent>();
+    return main != nullptr ? main : mainComponent;
+}
+
+void CalibrateComponent::ShowMainPageAfterWrite (const juce::String& path)
+{
+    if (! controller.WriteSetup (path, false))
+        return;
+    auto* main = FindMain();
+    if (main == nullptr)
+        return;
+    main->ShowMainPage();
+    if (auto* page = dynamic_cast<MonitorControllerComponent*> (main->GetContent()))
+        page->ApplyCurrentGroup();
+}
+
+void CalibrateComponent::GoForward()
+{
+    auto* setup = controller.GetSetup();
+    auto& pages = Pages();
+    auto forward = CalibrationRules::DecideForward (setup != nullptr && setup->HasActiveSubwoofer() && pages.showSybrelPage != nullptr,
+                                                    setup != nullptr && setup->HasActiveWooferExtension() && pages.showOxLemPage != nullptr,
+                                                    controller.GetCurrentSetupPath().isNotEmpty());
+    switch (forward)
+    {
+        case CalibrationRules::Forward::sybrelPage:
+            pages.showSybrelPage();
+            return;
+        case CalibrationRules::Forward::oxLemPage:
+            pages.showOxLemPage();
+            return;
+        case CalibrationRules::Forward::writeAndShowMainPage:
+            ShowMainPageAfterWrite (controller.GetCurrentSetupPath());
+            return;
+        case CalibrationRules::Forward::askForFile:
+            break;
+    }
+
+    const juce::File start (controller.GetSetupFilesDir());
+    juce::String path;
+    if (pages.chooseSetupFile)
+    {
+        path = pages.chooseSetupFile (start);
+    }
+    else
+    {
+        juce::FileChooser chooser (juce::translate ("TQX4 - Save As..."), start, "*.kjv");
+        if (chooser.browseForFileToSave (true))
+            path = chooser.getResult().getFullPathName();
+    }
+    if (path.isEmpty())
+        return;
+    if (! Utils::IsValidName (CalibrationRules::SetupNameOfPath (path)))
+    {
+        controller.GetUi().ShowMessage ("Error", "Setup name contains invalid charaters, please type in a name without special characters.",
+                                        ControllerUi::Icon::warning);
+        return;
+    }
+    ShowMainPageAfterWrite (path);
+}
+
+void CalibrateComponent::GoBack()
+{
+    if (auto& showGroupPage = Pages().showGroupPage)
+    {
+        showGroupPage();
+        return;
+    }
+    if (auto* main = FindMain())
+        main->ShowGroupEditor();
+}
+
+void CalibrateComponent::CancelPage()
+{
+    auto* main = FindMain();
+    if (main == nullptr)
+        return;
+    main->ShowMainView();
+    if (auto* page = dynamic_cast<MonitorControllerComponent*> (main->GetContent()))
+        page->ApplyCurrentGroup();
+}
+
+void CalibrateComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void CalibrateComponent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    int y = kSingleColumnTop;
+    auto place = [&y] (juce::Component& c, int height, int gapAfter) {
+        c.setBounds (0, y, kColumnWidth, height);
+        y += height + gapAfter;
+    };
+    place (serialLabel, kRowHeight, 0);
+    place (serialEditor, kRowHeight, kSectionGap);
+    place (modeLabel, kRowHeight, 0);
+    place (modeCombo, kRowHeight, kComboGap);
+    place (eqCombo, kRowHeight, kComboGap);
+    place (methodCombo, kRowHeight, kSectionGap);
+    place (instruction, kInstructionHeight, kSectionGap);
+    place (startButton, kButtonHeight, 0);
+
+    header->setBounds (w / 2 - TextProgressComponent::kWidth / 2, 0, TextProgressComponent::kWidth, TextProgressComponent::kHeight);
+
+    const auto area = juce::Rectangle<int> (kColumnWidth, kTopBand, std::max (0, w - kColumnWidth - kRightMargin), std::max (0, h - kTopBand));
+    const int side = std::min (area.getWidth(), area.getHeight());
+    grid->setBounds (juce::Rectangle<int> (side, side).withCentre (area.getCentre()));
+
+    previousButton.setBounds (0, h - kButtonHeight, kColumnWidth, kButtonHeight);
+    cancelButton.setBounds (0, h - kButtonHeight - kCancelAbovePrevious, kColumnWidth, kButtonHeight);
+    forwardButton.setBounds (w - kColumnWidth, h - kButtonHeight, kColumnWidth, kButtonHeight);
+    resultsHint.setBounds (w - kColumnWidth, kHintTop, kColumnWidth, kHintHeight);
+}

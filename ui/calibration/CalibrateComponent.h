@@ -1,0 +1,109 @@
+#pragma once
+
+#include "ui/layout/GridPageHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class CustomHexLayoutComponent;
+class MainController;
+class SpeakerNode;
+class TextProgressComponent;
+
+// Step 3 of the calibration wizard: room calibration of the current group.
+// The user sets the microphone's serial, single or multi-point measurement,
+// the EQ symmetry and the optimisation method, and starts: the page checks
+// that the adapter, the loudspeakers and the microphone are ready, makes
+// sure the microphone's correction file is there, and starts the room
+// measurement (MeasurementProgressWindow), which the optimisation follows.
+class CalibrateComponent : public juce::Component,
+                           public GridPageHost,
+                           public juce::TextEditor::Listener,
+                           public juce::ChangeListener,
+                           public juce::Button::Listener,
+                           public juce::ComboBox::Listener
+{
+public:
+    static constexpr const char* kComponentId = "Trimora";
+    static constexpr int kColumnWidth = 150;
+    static constexpr int kButtonHeight = 32;
+    static constexpr int kRowHeight = 24;
+    static constexpr int kRightMargin = 150;
+    static constexpr int kTopBand = 40;
+    static constexpr int kMicSerialChars = 6;
+
+    // Where the page leads that other pages build; each may be left empty
+    // (the page then goes on as when the group had nothing for that step).
+    struct Navigation
+    {
+        std::function<void()> showGroupPage;
+        std::function<void()> showSybrelPage;
+        std::function<void()> showOxLemPage;
+        // A click on a loudspeaker's cell; unset, its own acoustic editor
+        // (every family, without the woofer-system partner rule).
+        std::function<void (SpeakerNode&)> openAcousticEditor;
+        // The save dialog: the chosen path, empty when none was chosen.
+        std::function<juce::String (const juce::File& startFolder)> chooseSetupFile;
+    };
+    static Navigation& Pages();
+
+    explicit CalibrateComponent (MainController& controller);
+    ~CalibrateComponent() override;
+
+    // Called on the page by the optimisation when the group's results were applied.
+    void SetCalibrationDone();
+    void LoadMicSerial();
+
+    GridPage GetGridPage() const override { return GridPage::calibrate; }
+
+    void buttonClicked (juce::Button*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void textEditorTextChanged (juce::TextEditor&) override {}
+    void textEditorReturnKeyPressed (juce::TextEditor&) override {}
+    void textEditorEscapeKeyPressed (juce::TextEditor&) override {}
+    void textEditorFocusLost (juce::TextEditor&) override {}
+    void mouseDown (const juce::MouseEvent&) override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // The Start Calibration flow; true when the measurement was launched.
+    bool StartCalibration();
+    void GoForward();
+    void GoBack();
+    void CancelPage();
+
+    // For tests and the screen.
+    const juce::String& GetMicSerial() const noexcept { return micSerial; }
+    juce::TextEditor& GetSerialEditor() noexcept { return serialEditor; }
+    juce::ComboBox& GetModeCombo() noexcept { return modeCombo; }
+    juce::ComboBox& GetEqCombo() noexcept { return eqCombo; }
+    juce::ComboBox& GetMethodCombo() noexcept { return methodCombo; }
+    juce::TextButton& GetStartButton() noexcept { return startButton; }
+    juce::TextButton& GetPreviousButton() noexcept { return previousButton; }
+    juce::TextButton& GetCancelButton() noexcept { return cancelButton; }
+    juce::TextButton& GetForwardButton() noexcept { return forwardButton; }
+    juce::Label& GetResultsHint() noexcept { return resultsHint; }
+    TextProgressComponent& GetHeader() noexcept { return *header; }
+    CustomHexLayoutComponent& GetGrid() noexcept { return *grid; }
+
+private:
+    bool CheckMicrophoneFile (int method, bool cloudReachable);
+    void ShowMainPageAfterWrite (const juce::String& path);
+    class MainComponent* FindMain();
+
+    MainController& controller;
+    juce::String micSerial;
+
+    juce::Label serialLabel, modeLabel, instruction, resultsHint;
+    juce::TextEditor serialEditor;
+    juce::ComboBox modeCombo, eqCombo, methodCombo;
+    juce::TextButton startButton, previousButton, cancelButton, forwardButton;
+    std::unique_ptr<TextProgressComponent> header;
+    std::unique_ptr<CustomHexLayoutComponent> grid;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CalibrateComponent)
+};

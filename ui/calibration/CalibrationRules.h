@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The room-calibration page's rules, without a window.
+namespace CalibrationRules
+{
+    // Method combo indexes.
+    constexpr int kCloudMethod = 0;
+    constexpr int kLocalMethod = 1;
+
+    // The serial the group keeps for the microphone the adapter reports: the
+    // two short default serials are written out in full.
+    juce::String GroupMicSerial (const juce::String& adapterSerial);
+
+    // Where the forward button goes.
+    enum class Forward { sybrelPage, oxLemPage, writeAndShowMainPage, askForFile };
+    Forward DecideForward (bool hasActiveSubwoofer, bool hasActiveWooferExtension, bool setupHasFile);
+
+    // The setup's name in a chosen file path: between the last "\" or "/"
+    // and the last "." after it.
+    juce::String SetupNameOfPath (const juce::String& path);
+
+    // The method the page opens with: the local one only when it is
+    // installed and the group was last calibrated locally.
+    int InitialMethod (bool localInstalled, bool groupCloudCalibrated);
+}

@@ -1,0 +1,125 @@
+#include "MeasurementProgressWindow.h"
+
+#include "CalibrationRules.h"
+
+#include "controller/MainController.h"
+
+namespace
+{
+    constexpr const char* kPreparingText = "Preparing...";
+}
+
+MeasurementProgressWindow::OptimisationStarter& MeasurementProgressWindow::StartOptimisation()
+{
+    static OptimisationStarter starter;
+    return starter;
+}
+
+MeasurementProgressWindow::MeasurementProgressWindow (MainController& c, CalibrateComponent* page, int positions,
+                                                      int multi, int methodCode)
+    : juce::ThreadWithProgressWindow (kTitle, true, true, kCancelTimeOutMs, juce::translate ("Cancel")),
+      controller (c),
+      parentPage (page),
+      positionsMeasured (positions),
+      multiPoint (multi),
+      method (methodCode)
+{
+    setStatusMessage (juce::translate (kPreparingText));
+
+    // The worker hears Cancel the moment it is pressed, not at the window's
+    // next timer tick: no further capture starts after the press.
+    if (auto* alert = getAlertWindow())
+        for (auto* child : alert->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                button->addListener (&cancelListener);
+}
+
+MeasurementProgressWindow::~MeasurementProgressWindow()
+{
+    stopThread (kCancelTimeOutMs);
+    if (auto* alert = getAlertWindow())
+        for (auto* child : alert->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                button->removeListener (&cancelListener);
+}
+
+void MeasurementProgressWindow::Launch (std::unique_ptr<MeasurementProgressWindow> window)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (window == nullptr)
+        return;
+    // From here the window owns itself; threadComplete deletes it.
+    window.release()->launchThread (juce::Thread::Priority::normal);
+}
+
+void MeasurementProgressWindow::run()
+{
+    RoomMeasurementRun measurement (controller, positionsMeasured, method);
+    result = measurement.Run (*this);
+}
+
+juce::String MeasurementProgressWindow::HandOverMessage (int methodCode, int loudspeakers, int positions)
+{
+    const auto name = methodCode == CalibrationRules::kLocalMethod ? "Local Trimora" : "Cloud Trimora 2";
+    return juce::translate ("The room was measured:") + " " + juce::String (loudspeakers) + " " + juce::translate ("loudspeakers at")
+           + " " + juce::String (positions) + " " + juce::translate ("position(s).") + " "
+           + juce::translate ("The recordings are in the DSP folder.") + " " + name + " "
+           + juce::translate ("optimisation is not available in this version.");
+}
+
+void MeasurementProgressWindow::threadComplete (bool userPressedCancel)
+{
+    const auto outcome = RoomMeasurementRun::Judge (result, userPressedCancel);
+    if (outcome != RoomMeasurementRun::Outcome::measured)
+    {
+        controller.GetUi().ShowMessage (RoomMeasurementRun::OutcomeTitle (outcome),
+                                        RoomMeasurementRun::OutcomeMessage (outcome), ControllerUi::Icon::warning);
+    }
+    else
+    {
+        ++positionsMeasured;
+        if (multiPoint != 0)
+            AskForAnotherPosition();
+        else
+            StartOptimisationNow();
+    }
+    delete this;
+}
+
+void MeasurementProgressWindow::AskForAnotherPosition()
+{
+    const bool measure = juce::AlertWindow::showOkCancelBox (
+        juce::MessageBoxIconType::QuestionIcon, RoomMeasurementRun::PositionDoneTitle (positionsMeasured),
+        juce::translate ("Do you want to make optional measurements around the Primary listening position, or start optimizing?"),
+        juce::translate ("Measure"), juce::translate ("Start Optimization"), nullptr, nullptr);
+    if (! measure)
+    {
+        StartOptimisationNow();
+        return;
+    }
+
+    const auto check = RoomMeasurementRun::CheckBeforeMeasuring (controller);
+    if (check.title.isNotEmpty())
+    {
+        controller.GetUi().ShowMessage (check.title, check.message, ControllerUi::Icon::info);
+        return;
+    }
+    if (check.noisy && ! controller.GetUi().AskYesNo ("High background noise level",
+                                                      "The background noise measured by the microphone is high. Continue anyway?"))
+        return;
+
+    Launch (std::make_unique<MeasurementProgressWindow> (controller, parentPage, positionsMeasured, multiPoint, method));
+}
+
+void MeasurementProgressWindow::StartOptimisationNow()
+{
+    if (auto& starter = StartOptimisation())
+    {
+        starter (parentPage, positionsMeasured, result.measured, method);
+        return;
+    }
+    juce::Logger::writeToLog ("Room measurement done: " + juce::String (result.measured) + " loudspeakers, "
+                              + juce::String (positionsMeasured) + " positions; no optimisation to hand over to");
+    controller.GetUi().ShowMessage (kHandOverTitle, HandOverMessage (method, result.measured, positionsMeasured),
+                                    ControllerUi::Icon::info);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "controller/ControllerUi.h"
+#include "controller/RoomMeasurementRun.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class CalibrateComponent;
+class MainController;
+
+// The room measurement at one microphone position on the worker thread of a
+// modal progress window; afterwards it asks for a further position
+// (multi-point mode) or hands over to the optimisation of the chosen method.
+//
+// The window owns itself: Launch hands it over, and it deletes itself once
+// the outcome is shown. The worker hears Cancel in every loop; a capture
+// already streaming runs to its end first, so the cancel time-out covers
+// the longest capture and the link's silence limit: the worker is never
+// stopped by force while it holds the bus.
+class MeasurementProgressWindow final : public juce::ThreadWithProgressWindow,
+                                        private ControllerUi::Progress
+{
+public:
+    static constexpr const char* kTitle = "Measuring";
+    static constexpr int kCancelTimeOutMs = 15000;
+    static constexpr int kThreadPriority = 5;
+
+    // What starts the optimisation once the measurements are in (parent page,
+    // positions measured, loudspeakers measured, method). Without one the
+    // run ends there with a message saying so.
+    using OptimisationStarter = std::function<void (CalibrateComponent*, int positions, int loudspeakers, int method)>;
+    static OptimisationStarter& StartOptimisation();
+
+    MeasurementProgressWindow (MainController& controller, CalibrateComponent* parentPage, int positionsMeasured,
+                               int multiPoint, int method);
+    ~MeasurementProgressWindow() override;
+
+    static void Launch (std::unique_ptr<MeasurementProgressWindow> window);
+
+    void run() override;
+    void threadComplete (bool userPressedCancel) override;
+
+    // The run's outcome, for the completion and for tests.
+    const RoomMeasurementRun::Result& GetResult() const noexcept { return result; }
+
+    // The message shown when no optimisation is there to take over.
+    static constexpr const char* kHandOverTitle = "Measurement completed";
+    static juce::String HandOverMessage (int method, int loudspeakers, int positions);
+
+private:
+    void SetProgress (double fraction) override { setProgress (fraction); }
+    void SetStatus (const juce::String& text) override { setStatusMessage (text); }
+    bool ShouldExit() const override { return threadShouldExit(); }
+
+    void AskForAnotherPosition();
+    void StartOptimisationNow();
+
+    struct CancelListener final : juce::Button::Listener
+    {
+        explicit CancelListener (juce::Thread& t) : thread (t) {}
+        void buttonClicked (juce::Button*) override { thread.signalThreadShouldExit(); }
+        juce::Thread& thread;
+    };
+    CancelListener cancelListener { *this };
+
+    MainController& controller;
+    CalibrateComponent* parentPage;
+    int positionsMeasured;
+    const int multiPoint;
+    const int method;
+    RoomMeasurementRun::Result result;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeasurementProgressWindow)
+};
