@@ -27,8 +27,9 @@ struct Plan
     juce::Array<Entry> entries;
 };
 
-juce::Result MakePlan (juce::ZipFile& zip, const juce::String& setupName, const juce::String& storeAsName, Plan& plan)
+juce::Result MakePlan (juce::ZipFile& zip, juce::int64 archiveBytes, const juce::String& setupName, const juce::String& storeAsName, Plan& plan)
 {
+    const auto limit = juce::jmin (kMaxUnpackedBytes, archiveBytes * kMaxCompressionRatio + kUnpackAllowanceBytes);
     if (zip.getNumEntries() > kMaxEntries)
         return juce::Result::fail ("The archive holds too many files");
 
@@ -45,7 +46,7 @@ juce::Result MakePlan (juce::ZipFile& zip, const juce::String& setupName, const 
         if (entry->uncompressedSize < 0)
             return juce::Result::fail ("The archive is damaged");
         declared += entry->uncompressedSize;
-        if (declared > kMaxUnpackedBytes)
+        if (declared > limit)
             return juce::Result::fail ("The archive unpacks to more than a setup can hold");
 
         juce::String relative;
@@ -174,7 +175,7 @@ juce::Result Extract (const juce::File& archive, const juce::File& setupFolder, 
 
     juce::ZipFile zip (archive);
     Plan plan;
-    if (auto planned = MakePlan (zip, setupName, storeAsName, plan); planned.failed())
+    if (auto planned = MakePlan (zip, archive.getSize(), setupName, storeAsName, plan); planned.failed())
         return planned;
 
     const auto unpackFolder = setupFolder.getChildFile (".tqx-unpacking-" + juce::Uuid().toString());

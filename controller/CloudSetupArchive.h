@@ -17,6 +17,10 @@ namespace CloudSetupArchive
 {
 constexpr int kMaxEntries = 20000;
 constexpr juce::int64 kMaxUnpackedBytes = (juce::int64) 2 * 1024 * 1024 * 1024;
+// Setups are archived stored or lightly compressed: an archive that claims
+// to unpack to far more than its own size is a ZIP bomb, not a setup.
+constexpr juce::int64 kMaxCompressionRatio = 200;
+constexpr juce::int64 kUnpackAllowanceBytes = 1024 * 1024;
 constexpr const char* kLogFileName = "tqx4.log";
 
 enum class EntryKind
