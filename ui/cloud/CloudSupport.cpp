@@ -102,20 +102,19 @@ void CloudSupport::paint (juce::Graphics& g)
 
 void CloudSupport::resized()
 {
+    // Across the page's centre c, from its top; the editor grows with the page.
     const int c = getWidth() / 2;
-    const int h = juce::jmin (getHeight(), juce::jmax (kPageHeight, getHeight()));
-    const int top = PageArea().getY();
-    setupLabel.setBounds (c - 249, top + 27, 288, 40);
-    attachSetup.setBounds (c + 236, top + 35, 28, 24);
-    imageLabel.setBounds (c - 249, top + 64, 408, 24);
-    imageArea.setBounds (c + 207, top + 70, 51, 52);
-    removeImageButton.setBounds (c + 243, top + 71, 15, 15);
-    counter.setBounds (c - 254, top + 115, 64, 24);
-    problemEditor.setBounds (c - 246, top + 141, 504, juce::roundToInt (0.6183 * juce::jmin (h, kPageHeight)));
-    placeholder.setBounds (c - 240, top + 142, 136, 24);
-    const int buttonsY = PageArea().getBottom() - 40;
-    cancelButton.setBounds (c - 242, buttonsY, kButtonWidth, kButtonHeight);
-    sendButton.setBounds (c + 110, buttonsY, kButtonWidth, kButtonHeight);
+    const int h = getHeight();
+    setupLabel.setBounds (c - 249, 27, 288, 40);
+    attachSetup.setBounds (c + 236, 35, 28, 24);
+    imageLabel.setBounds (c - 249, 64, 408, 24);
+    imageArea.setBounds (c + 207, 70, 51, 52);
+    removeImageButton.setBounds (c + 243, 71, 15, 15);
+    counter.setBounds (c - 254, 115, 64, 24);
+    problemEditor.setBounds (c - 246, 141, 504, juce::roundToInt (0.6183 * h));
+    placeholder.setBounds (c - 240, 142, 136, 24);
+    cancelButton.setBounds (c - 242, h - 40, kButtonWidth, kButtonHeight);
+    sendButton.setBounds (c + 110, h - 40, kButtonWidth, kButtonHeight);
 }
 
 void CloudSupport::textEditorTextChanged (juce::TextEditor&)
