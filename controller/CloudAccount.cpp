@@ -2,6 +2,8 @@
 
 #include "LoginState.h"
 
+#include "models/OptimiserResult.h"
+
 namespace
 {
 constexpr int kStatusUnauthorized = 401;
@@ -54,7 +56,9 @@ juce::String CloudAccount::LoginResultOfReply (const CloudReply& reply, juce::St
             return kParsingError;
 
         juce::var json;
-        if (juce::JSON::parse (reply.Text(), json).failed())
+        // The framework's parser is not safe on every text a server may send
+        // (deep nesting, overlong numbers): those are refused first.
+        if (OptimiserResult::ParseDocument (reply.Text(), json).failed())
             return kParsingError;
 
         if (json.getProperty ("sessionId", {}).toString().isEmpty())
@@ -190,7 +194,7 @@ juce::String CloudAccount::LocationOfReply (const CloudReply& reply)
     if (! reply.received)
         return notDetected;
     juce::var json;
-    if (juce::JSON::parse (reply.Text(), json).failed() || ! json.isObject()
+    if (OptimiserResult::ParseDocument (reply.Text(), json).failed() || ! json.isObject()
         || json.getProperty ("status", {}).toString() != "success")
         return notDetected;
     return json.getProperty ("country", {}).toString() + "/" + json.getProperty ("city", {}).toString();

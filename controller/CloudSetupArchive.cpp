@@ -2,10 +2,28 @@
 
 #include "CloudSetupList.h"
 
+#include <cstring>
+#include <limits>
+
 namespace CloudSetupArchive
 {
 namespace
 {
+// The framework keeps an archive's names as they are stored, even when they
+// are no valid UTF-8; walking such a text reads past its end. Only the raw
+// bytes may be looked at until the name is known to be valid.
+bool IsValidText (const juce::String& text)
+{
+    const char* raw = text.toRawUTF8();
+    const auto size = std::strlen (raw);
+    return size < (size_t) std::numeric_limits<int>::max() && juce::CharPointer_UTF8::isValidString (raw, (int) size);
+}
+
+juce::String Printable (const juce::String& name)
+{
+    return IsValidText (name) ? name.quoted() : juce::String ("(a damaged name)");
+}
+
 bool IsSafeSegment (const juce::String& segment)
 {
     if (segment.isEmpty() || segment == "." || segment == ".." || segment.containsChar (':'))
@@ -40,9 +58,9 @@ juce::Result MakePlan (juce::ZipFile& zip, juce::int64 archiveBytes, const juce:
         const auto* entry = zip.getEntry (i);
         const auto kind = KindOfEntry (entry->filename, setupName);
         if (kind == EntryKind::refused)
-            return juce::Result::fail ("The archive holds a file that is no part of the setup: " + entry->filename.quoted());
+            return juce::Result::fail ("The archive holds a file that is no part of the setup: " + Printable (entry->filename));
         if (entry->isSymbolicLink)
-            return juce::Result::fail ("The archive holds a link: " + entry->filename.quoted());
+            return juce::Result::fail ("The archive holds a link: " + Printable (entry->filename));
         if (entry->uncompressedSize < 0)
             return juce::Result::fail ("The archive is damaged");
         declared += entry->uncompressedSize;
@@ -142,6 +160,8 @@ bool MoveInPlace (const juce::File& source, const juce::File& target, const juce
 
 EntryKind KindOfEntry (const juce::String& storedName, const juce::String& setupName)
 {
+    if (! IsValidText (storedName) || ! IsValidText (setupName))
+        return EntryKind::refused;
     if (! CloudSetupList::IsUsableSetupName (setupName) || storedName.containsChar ('\\') || storedName.startsWithChar ('/'))
         return EntryKind::refused;
     if (storedName == setupName + ".kjv")

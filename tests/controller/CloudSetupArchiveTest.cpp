@@ -48,3 +48,14 @@ TEST (ArchiveEntries, ANameThatIsNoSetupNameRefusesEverything)
     EXPECT_EQ ((int) CloudSetupArchive::KindOfEntry ("_../x", ".."), (int) Kind::refused);
 }
 }
+
+namespace
+{
+TEST (ArchiveEntries, ANameThatIsNoValidTextIsRefusedUnread)
+{
+    // A stored name ending inside a multi-byte sequence, as a hostile
+    // archive can hold it.
+    const char damaged[] = { '_', 'S', 't', 'u', 'd', 'i', 'o', '/', (char) 0xF0, 0 };
+    EXPECT_EQ ((int) CloudSetupArchive::KindOfEntry (juce::String::fromUTF8 (damaged, 9), "Studio"), (int) Kind::refused);
+}
+}
