@@ -59,3 +59,43 @@ TEST (ArchiveEntries, ANameThatIsNoValidTextIsRefusedUnread)
     EXPECT_EQ ((int) CloudSetupArchive::KindOfEntry (juce::String::fromUTF8 (damaged, 9), "Studio"), (int) Kind::refused);
 }
 }
+
+#include "support/TempFolder.h"
+
+namespace
+{
+TEST (ArchiveExtraction, ALinkInTheArchiveIsRefusedAndTheLocalSetupStays)
+{
+    TempFolder temp;
+    const auto setups = temp / "Setup Files";
+    setups.getChildFile ("_Studio/Group 1").createDirectory();
+    setups.getChildFile ("Studio.kjv").replaceWithText ("local setup");
+    setups.getChildFile ("_Studio/Group 1/result.txt").replaceWithText ("local result");
+
+    // An archive made on a system that stores links: its "_Studio/Group 1"
+    // entry points out of the setup folder.
+    const auto source = temp / "source";
+    source.getChildFile ("Studio.kjv").create();
+    source.getChildFile ("Studio.kjv").replaceWithText ("cloud setup");
+    const auto link = source.getChildFile ("link");
+    ASSERT_TRUE (temp.folder.getParentDirectory().createSymbolicLink (link, true));
+    juce::ZipFile::Builder builder;
+    builder.addFile (source.getChildFile ("Studio.kjv"), 0, "Studio.kjv");
+    builder.addFile (link, 0, "_Studio/Group 1");
+    const auto archive = temp / "Studio.zip";
+    {
+        juce::FileOutputStream out (archive);
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+    {
+        juce::ZipFile zip (archive);
+        ASSERT_TRUE (zip.getEntry (1)->isSymbolicLink) << "the archive holds the link as a link";
+    }
+
+    EXPECT_TRUE (CloudSetupArchive::Extract (archive, setups, "Studio", "Studio").failed());
+    EXPECT_EQ (setups.getChildFile ("Studio.kjv").loadFileAsString(), "local setup");
+    EXPECT_EQ (setups.getChildFile ("_Studio/Group 1/result.txt").loadFileAsString(), "local result");
+    EXPECT_FALSE (setups.getChildFile ("_Studio/Group 1").isSymbolicLink());
+    EXPECT_EQ (setups.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2) << "nothing left behind";
+}
+}

@@ -384,3 +384,56 @@ INSTANTIATE_TEST_SUITE_P (Table, CloudReplaceStops, ::testing::Values (
     ReplaceFault { "deletionSilent", [] (CloudStandIn& s) { s.SetScriptSilent ("deletesetup.php"); }, false }),
     [] (const auto& info) { return std::string (info.param.name); });
 }
+
+namespace
+{
+// The user cancels every progress window at once.
+struct CancellingUi final : public ControllerUi
+{
+    struct Cancelled final : public Progress
+    {
+        void SetProgress (double) override {}
+        void SetStatus (const juce::String&) override {}
+        bool ShouldExit() const override { return true; }
+    };
+    juce::StringArray messages;
+    void ShowMessage (const juce::String& title, const juce::String& text, Icon) override { messages.add (title + ": " + text); }
+    bool AskYesNo (const juce::String&, const juce::String&) override { return false; }
+    bool RunWithProgress (const juce::String&, Task task) override
+    {
+        Cancelled progress;
+        task (progress);
+        return false;
+    }
+    void CloseAllWindows() override {}
+};
+
+TEST_F (CloudOpen, ACancelledOpenLeavesTheLocalSetup)
+{
+    CancellingUi cancelling;
+    sim->SetUi (&cancelling);
+    EXPECT_FALSE (operations->OpenFromCloud ("Studio.kjv"));
+    EXPECT_EQ (Snapshot (SetupDir()), localBefore);
+    EXPECT_EQ (cancelling.messages, juce::StringArray ("Open from Cloud error: Could not download the setup file from Cloud!"));
+    sim->SetUi (&ui);
+}
+
+TEST_F (CloudSave, TheStandInRefusesAnUploadWhoseFieldsAreOutOfOrder)
+{
+    const auto archive = SetupDir().getChildFile ("setup.zip");
+    archive.replaceWithText ("zip");
+    CloudRequest request;
+    request.address = sim->GetCloud()->GetAddresses().backupServiceUrl + "setupUpload.php";
+    request.With ("login_id", kLoginId).With ("user_id", kUserId).With ("setup_name", "Studio");
+    request.files.push_back ({ "file", archive, "application/zip" });
+    EXPECT_EQ (CloudConnection().Send (request).Text(), "UploadFailed");
+
+    request.parameters = { { "user_id", kUserId }, { "login_id", kLoginId }, { "setup_name", "Studio" } };
+    request.files[0].mimeType = "text/plain";
+    EXPECT_EQ (CloudConnection().Send (request).Text(), "UploadFailed");
+
+    request.files[0].mimeType = "application/zip";
+    EXPECT_EQ (CloudConnection().Send (request).Text(), "FileUploaded");
+    EXPECT_EQ (standIn.GetSetupArchive (kUserId, "Studio"), "zip");
+}
+}
