@@ -26,8 +26,11 @@ void CloudPage::ShowMainPage()
     auto* main = findParentComponentOfClass<MainComponent>();
     if (main == nullptr)
         main = mainComponent;
-    if (main != nullptr)
+    // Without a setup the main view is the layout wizard.
+    if (main != nullptr && controller.IsSetupLoaded())
         main->ShowMainPage();
+    else if (main != nullptr)
+        main->ShowMainView();
 }
 
 void CloudPage::PlaceButtons (juce::Button& left, juce::Button& right)

@@ -206,7 +206,10 @@ void MainComponent::LogOut()
 {
     CloudOperations operations (controller);
     operations.LogOut();
-    ShowMainPage();
+    if (controller.IsSetupLoaded())
+        ShowMainPage();
+    else
+        ShowMainView();
 }
 
 bool MainComponent::IsShowingMainPage() const
