@@ -415,3 +415,69 @@ TEST_F (CloudPagesWindow, APictureAboveFifteenMebibytesIsRefused)
     EXPECT_FALSE (support->GetRemoveImageButton().isVisible());
 }
 }
+
+namespace
+{
+TEST_F (CloudPagesWindow, TheLoginPageHintsActAsPlaceholdersAndAnUntickedBoxEndsTheLoginWithTheProgram)
+{
+    window.toFront (true);
+    Pump();
+    main->ShowLogin();
+    auto* page = Shown<CloudLogin>();
+    ASSERT_NE (page, nullptr);
+    Pump (100);
+    EXPECT_TRUE (page->GetEmailEditor().hasKeyboardFocus (true)) << "the first paint puts the caret into the address";
+
+    // A click on the hint "Password" puts the caret into the password editor.
+    Click (page->GetPasswordHint());
+    Pump (50);
+    EXPECT_TRUE (page->GetPasswordEditor().hasKeyboardFocus (true));
+    page->GetPasswordEditor().insertTextAtCaret ("x");
+    Pump();
+    EXPECT_FALSE (page->IsPasswordHintShown());
+    page->GetPasswordEditor().setText ({}, true);
+    Pump();
+    EXPECT_TRUE (page->IsPasswordHintShown());
+
+    // Blanks alone count as empty.
+    Type (page->GetEmailEditor(), "   ");
+    Click (page->GetLoginButton());
+    EXPECT_EQ (BoxSaying ("Error"), "Email Address and Password cannot be empty!");
+    EXPECT_EQ (page->GetEmailEditor().getText(), "");
+    EXPECT_TRUE (standIn.GetRequests ("userlogin.php").empty());
+
+    Type (page->GetEmailEditor(), kEmail);
+    Type (page->GetPasswordEditor(), kPassword);
+    Click (page->GetKeepLoggedIn());
+    Click (page->GetLoginButton());
+    EXPECT_EQ (BoxSaying ("Logged in"), "You are now logged in to the Kestrov Cloud.");
+    EXPECT_TRUE (sim->GetLoginState().ShouldLogOutAtShutdown());
+}
+
+TEST_F (CloudPagesWindow, TheDescriptionStopsAtAThousandCharactersAndBlanksAloneAreNoDescription)
+{
+    LogIn (kPassword, true);
+    main->ShowSupportRequest();
+    auto* support = Shown<CloudSupport>();
+    ASSERT_NE (support, nullptr);
+    EXPECT_EQ (support->GetCounterText(), "0/1000");
+    EXPECT_TRUE (support->IsPlaceholderShown());
+
+    Type (support->GetProblemEditor(), juce::String::repeatedString ("a", 1200));
+    EXPECT_EQ (support->GetProblemEditor().getTotalNumChars(), 1000);
+    EXPECT_EQ (support->GetCounterText(), "1000/1000");
+    EXPECT_FALSE (support->IsPlaceholderShown());
+
+    support->GetProblemEditor().setText ({}, true);
+    Type (support->GetProblemEditor(), " \n\n \t");
+    Click (support->GetSendButton());
+    EXPECT_EQ (BoxSaying ("Error"), "Problem description is empty. Describe the problem in the text box and then press send!");
+    EXPECT_EQ (support->GetProblemEditor().getText(), "");
+    EXPECT_EQ (support->GetCounterText(), "0/1000");
+    EXPECT_TRUE (support->IsPlaceholderShown());
+    EXPECT_TRUE (standIn.GetSupportRequests().empty());
+
+    Click (support->GetCancelButton());
+    EXPECT_TRUE (MainPageShown());
+}
+}
