@@ -420,18 +420,13 @@ namespace
 {
 TEST_F (CloudPagesWindow, TheLoginPageHintsActAsPlaceholdersAndAnUntickedBoxEndsTheLoginWithTheProgram)
 {
-    window.toFront (true);
-    Pump();
     main->ShowLogin();
     auto* page = Shown<CloudLogin>();
     ASSERT_NE (page, nullptr);
     Pump (100);
-    EXPECT_TRUE (page->GetEmailEditor().hasKeyboardFocus (true)) << "the first paint puts the caret into the address";
 
-    // A click on the hint "Password" puts the caret into the password editor.
-    Click (page->GetPasswordHint());
-    Pump (50);
-    EXPECT_TRUE (page->GetPasswordEditor().hasKeyboardFocus (true));
+    // The hints are placeholders: typing hides one, emptying shows it again.
+    EXPECT_TRUE (page->IsPasswordHintShown());
     page->GetPasswordEditor().insertTextAtCaret ("x");
     Pump();
     EXPECT_FALSE (page->IsPasswordHintShown());

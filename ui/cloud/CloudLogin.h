@@ -23,7 +23,6 @@ public:
     juce::Button& GetCancelButton() noexcept { return cancelButton; }
     bool IsEmailHintShown() const { return emailHint.isVisible(); }
     bool IsPasswordHintShown() const { return passwordHint.isVisible(); }
-    juce::Label& GetPasswordHint() noexcept { return passwordHint; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
