@@ -33,21 +33,46 @@ void CloudConnection::LogFailure (const juce::String& address)
     juce::Logger::writeToLog ("Using URL " + LoggableAddress (address) + " failed!");
 }
 
-CloudReply CloudConnection::Send (const CloudRequest& request) const
+namespace
 {
-    juce::URL url (LoggableAddress (request.address));
+std::unique_ptr<juce::InputStream> OpenReplyStream (const CloudRequest& request, int& status)
+{
+    juce::URL url (CloudConnection::LoggableAddress (request.address));
     for (auto& p : request.parameters)
         url = url.withParameter (p.first, p.second);
+    for (auto& f : request.files)
+        url = url.withFileToUpload (f.fieldName, f.file, f.mimeType);
 
-    const auto handling = request.method == CloudRequest::Method::postForm
+    const auto handling = request.method == CloudRequest::Method::postForm || ! request.files.empty()
                               ? juce::URL::ParameterHandling::inPostData
                               : juce::URL::ParameterHandling::inAddress;
 
+    const auto options = juce::URL::InputStreamOptions (handling)
+                             .withConnectionTimeoutMs (juce::jmax (1, request.timeoutMs))
+                             .withNumRedirectsToFollow (juce::jmax (0, request.maxRedirects))
+                             .withStatusCode (&status);
+    if (request.shouldContinue != nullptr)
+        return url.createInputStream (options.withProgressCallback ([keepGoing = request.shouldContinue] (int, int) { return keepGoing(); }));
+    return url.createInputStream (options);
+}
+
+bool BrokeOff (juce::InputStream& stream)
+{
+    auto* web = dynamic_cast<juce::WebInputStream*> (&stream);
+    return web != nullptr && web->isError();
+}
+
+bool Stopped (const CloudRequest& request)
+{
+    return request.shouldContinue != nullptr && ! request.shouldContinue();
+}
+}
+
+CloudReply CloudConnection::Send (const CloudRequest& request) const
+{
     CloudReply reply;
     int status = 0;
-    auto stream = url.createInputStream (juce::URL::InputStreamOptions (handling)
-                                             .withConnectionTimeoutMs (juce::jmax (1, request.timeoutMs))
-                                             .withStatusCode (&status));
+    auto stream = OpenReplyStream (request, status);
     reply.status = juce::jmax (0, status);
 
     if (stream == nullptr)
@@ -57,6 +82,8 @@ CloudReply CloudConnection::Send (const CloudRequest& request) const
     char buffer[8192];
     for (;;)
     {
+        if (Stopped (request))
+            return { false, reply.status, {} };
         const auto n = stream->read (buffer, (int) sizeof (buffer));
         if (n <= 0)
             break;
@@ -66,10 +93,49 @@ CloudReply CloudConnection::Send (const CloudRequest& request) const
     }
 
     // A stream that broke off mid-way delivered a truncated body, not a reply.
-    if (auto* web = dynamic_cast<juce::WebInputStream*> (stream.get()); web != nullptr && web->isError())
+    if (BrokeOff (*stream))
         return { false, reply.status, {} };
 
     reply.body = body.getMemoryBlock();
     reply.received = true;
+    return reply;
+}
+
+CloudReply CloudConnection::SendToFile (const CloudRequest& request, const juce::File& target) const
+{
+    CloudReply reply;
+    int status = 0;
+    auto stream = OpenReplyStream (request, status);
+    reply.status = juce::jmax (0, status);
+    if (stream == nullptr || reply.status != CloudReply::kStatusOk)
+        return reply;
+
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk())
+            return reply;
+
+        char buffer[65536];
+        juce::int64 written = 0;
+        for (;;)
+        {
+            if (Stopped (request))
+                return reply;
+            const auto n = stream->read (buffer, (int) sizeof (buffer));
+            if (n <= 0)
+                break;
+            written += n;
+            if (written > (juce::int64) request.maxReplyBytes || ! out.write (buffer, (size_t) n))
+                return reply;
+        }
+        if (BrokeOff (*stream))
+            return reply;
+        out.flush();
+        if (out.getStatus().failed())
+            return reply;
+    }
+
+    reply.received = temporary.overwriteTargetFileWithTemporary();
     return reply;
 }

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,15 @@ struct CloudRequest
         postForm
     };
 
+    // A file sent as its own part of a multipart form, after the text
+    // parameters (a request with files is always a multipart POST).
+    struct FilePart
+    {
+        juce::String fieldName;
+        juce::File file;
+        juce::String mimeType;
+    };
+
     static constexpr int kDefaultMaxReplyBytes = 4 * 1024 * 1024;
 
     juce::String address;   // service address and script name, no query
@@ -25,6 +35,13 @@ struct CloudRequest
     int timeoutMs = 10000;
     // A longer reply is no answer of the service; it is cut off and refused.
     int maxReplyBytes = kDefaultMaxReplyBytes;
+    std::vector<FilePart> files;
+    // A request that carries a secret follows no redirect: the secret would
+    // travel to wherever the redirect points.
+    int maxRedirects = 5;
+    // Asked while the request is sent and its reply read; false stops it and
+    // the request counts as not answered.
+    std::function<bool()> shouldContinue;
 
     CloudRequest& With (const juce::String& name, const juce::String& value)
     {
@@ -58,6 +75,13 @@ class CloudConnection
 {
 public:
     CloudReply Send (const CloudRequest& request) const;
+
+    // Like Send, but the body goes into the target file and only a complete
+    // reply with status 200 takes the target's place (written beside it
+    // first, then renamed): any other reply leaves the target as it was.
+    // The reply's body stays empty; received is false unless the file was
+    // written. maxReplyBytes bounds the file.
+    CloudReply SendToFile (const CloudRequest& request, const juce::File& target) const;
 
     // The address that a failure line may show: the script address without
     // any query, so no parameter (a login id among them) reaches the log.

@@ -51,6 +51,16 @@ bool PathNamesScript (const std::string& path, const std::string& script)
     return path.size() >= script.size() && path.compare (path.size() - script.size(), script.size(), script) == 0;
 }
 
+// The parts of the multipart body of the request served on this thread, in
+// the order they arrived (the server's own map of them loses the order,
+// which the service's scripts rely on).
+thread_local std::vector<CloudStandIn::ReceivedRequest::Part> receivedParts;
+
+std::vector<CloudStandIn::ReceivedRequest::Part> PartsOf (const httplib::Request&)
+{
+    return receivedParts;
+}
+
 std::string ErrorPage (int status)
 {
     return "<html><head><title>" + std::to_string (status) + " " + ReasonFor (status)
@@ -193,16 +203,82 @@ void CloudStandIn::AddMicFile (const std::string& serial, const std::string& con
     micFiles[serial] = content;
 }
 
-void CloudStandIn::SetScriptReply (const std::string& script, const std::string& body)
+void CloudStandIn::SetScriptReply (const std::string& script, const std::string& body, int status)
 {
     std::lock_guard<std::mutex> g (stateLock);
-    scriptReplies[script] = body;
+    scriptReplies[script] = { body, status, false };
 }
 
-void CloudStandIn::AddSetup (const std::string& userId, const std::string& setupName)
+void CloudStandIn::SetScriptSilent (const std::string& script, bool silent)
+{
+    {
+        std::lock_guard<std::mutex> g (stateLock);
+        if (silent)
+            scriptReplies[script] = { {}, 200, true };
+        else
+            scriptReplies.erase (script);
+    }
+    stateChanged.notify_all();
+}
+
+void CloudStandIn::ClearScriptReplies()
+{
+    {
+        std::lock_guard<std::mutex> g (stateLock);
+        scriptReplies.clear();
+    }
+    stateChanged.notify_all();
+}
+
+void CloudStandIn::AddSetup (const std::string& userId, const std::string& listedName)
 {
     std::lock_guard<std::mutex> g (stateLock);
-    setups[userId].push_back (setupName);
+    setups[userId].push_back ({ listedName, {}, listedName });
+}
+
+void CloudStandIn::AddStoredSetup (const std::string& userId, const std::string& setupName, const std::string& archive)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    setups[userId].push_back ({ setupName, archive, setupName + ".kjv" });
+}
+
+std::vector<std::string> CloudStandIn::GetSetupNames (const std::string& userId) const
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    std::vector<std::string> names;
+    if (auto list = setups.find (userId); list != setups.end())
+        for (auto& s : list->second)
+            names.push_back (s.name);
+    return names;
+}
+
+std::string CloudStandIn::GetSetupArchive (const std::string& userId, const std::string& setupName) const
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    if (auto list = setups.find (userId); list != setups.end())
+        for (auto& s : list->second)
+            if (s.name == setupName)
+                return s.archive;
+    return {};
+}
+
+void CloudStandIn::AddCommunityAccount (const std::string& email, const std::string& password, const std::string& loginId)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    communityAccounts[email] = { password, loginId };
+}
+
+void CloudStandIn::SetLocation (const std::string& newCountry, const std::string& newCity)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    country = newCountry;
+    city = newCity;
+}
+
+std::vector<CloudStandIn::SupportRequest> CloudStandIn::GetSupportRequests() const
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    return supportRequests;
 }
 
 std::vector<CloudStandIn::ReceivedRequest> CloudStandIn::GetRequests() const
@@ -267,7 +343,8 @@ void CloudStandIn::AddDemoContent()
     AddMicFile ("000001", MakeMicFile ("000001", 0.0));
     AddMicFile ("150123", MakeMicFile ("150123", -1.4));
     AddMicFile ("M20417", MakeMicFile ("M20417", -0.8));   // the microphone of the demo network's adapter
-    AddSetup ("1001", "Studio A");
+    AddStoredSetup ("1001", "Studio A");
+    AddCommunityAccount ("demo.engineer@example.com", "demo-password", "demo-login-0001");
 }
 
 void CloudStandIn::RegisterScripts (httplib::Server& s)
@@ -280,9 +357,46 @@ void CloudStandIn::RegisterScripts (httplib::Server& s)
             Serve (request, response, [this, script] (const httplib::Request& q, httplib::Response& r) { (this->*script) (q, r); });
         };
         if (post)
-            s.Post (pattern, handler);
+        {
+            s.Post (pattern, [handler] (const httplib::Request& request, httplib::Response& response,
+                                        const httplib::ContentReader& reader)
+            {
+                httplib::Request withBody = request;
+                receivedParts.clear();
+                if (request.is_multipart_form_data())
+                {
+                    reader ([] (const httplib::MultipartFormData& part)
+                            {
+                                receivedParts.push_back ({ part.name, part.filename, part.content_type, {} });
+                                return true;
+                            },
+                            [] (const char* data, size_t size)
+                            {
+                                if (! receivedParts.empty())
+                                    receivedParts.back().content.append (data, size);
+                                return true;
+                            });
+                    for (auto& part : receivedParts)
+                        if (part.fileName.empty())
+                            withBody.params.emplace (part.name, part.content);
+                }
+                else
+                {
+                    reader ([&withBody] (const char* data, size_t size)
+                    {
+                        withBody.body.append (data, size);
+                        return true;
+                    });
+                    httplib::detail::parse_query_text (withBody.body, withBody.params);
+                }
+                handler (withBody, response);
+                receivedParts.clear();
+            });
+        }
         else
+        {
             s.Get (pattern, handler);
+        }
     };
 
     route ("/", false, &CloudStandIn::AnswerRoot);
@@ -293,6 +407,14 @@ void CloudStandIn::RegisterScripts (httplib::Server& s)
     route (ScriptPattern ("CloudTrimora/micDownload.php"), false, &CloudStandIn::AnswerMicDownload);
     route (ScriptPattern ("Login/checking/getuserlogininfo.php"), false, &CloudStandIn::AnswerUserLoginInfo);
     route (ScriptPattern ("BackupService/setupOpen.php"), true, &CloudStandIn::AnswerSetupOpen);
+    route (ScriptPattern ("Login/kestrovcommunity/userlogin.php"), false, &CloudStandIn::AnswerLogin);
+    route (ScriptPattern ("BackupService/checkuserspace.php"), false, &CloudStandIn::AnswerCheckUserSpace);
+    route (ScriptPattern ("BackupService/setupUpload.php"), true, &CloudStandIn::AnswerSetupUpload);
+    route (ScriptPattern ("BackupService/setupDownload.php"), false, &CloudStandIn::AnswerSetupDownload);
+    route (ScriptPattern ("BackupService/deletesetup.php"), false, &CloudStandIn::AnswerDeleteSetup);
+    route (ScriptPattern ("SupportService/attachmentUpload.php"), true, &CloudStandIn::AnswerAttachmentUpload);
+    route (ScriptPattern ("SupportService/SendRequest.php"), true, &CloudStandIn::AnswerSendRequest);
+    route ("/json/", false, &CloudStandIn::AnswerLocation);
 
     // Unknown scripts are recorded too, so a test sees a wrong address.
     s.set_error_handler ([this] (const httplib::Request& request, httplib::Response& response)
@@ -311,7 +433,7 @@ void CloudStandIn::Serve (const httplib::Request& request, httplib::Response& re
 {
     Behaviour current;
     int delay, status;
-    std::optional<std::string> replacedReply;
+    std::optional<ScriptFault> replacedReply;
     Record (request);
     {
         std::lock_guard<std::mutex> g (stateLock);
@@ -321,6 +443,22 @@ void CloudStandIn::Serve (const httplib::Request& request, httplib::Response& re
         for (auto& entry : scriptReplies)
             if (PathNamesScript (request.path, entry.first))
                 replacedReply = entry.second;
+    }
+
+    if (replacedReply && replacedReply->silent)
+    {
+        std::unique_lock<std::mutex> g (stateLock);
+        stateChanged.wait_for (g, std::chrono::milliseconds (kSilentHoldLimitMs), [this, &request]
+        {
+            if (stopping)
+                return true;
+            for (auto& entry : scriptReplies)
+                if (PathNamesScript (request.path, entry.first) && entry.second.silent)
+                    return false;
+            return true;
+        });
+        AnswerText (response, "", 500);
+        return;
     }
 
     if (current == Behaviour::silent && ! WaitWhileSilent())
@@ -348,7 +486,10 @@ void CloudStandIn::Serve (const httplib::Request& request, httplib::Response& re
     }
 
     if (replacedReply)
-        AnswerText (response, *replacedReply);
+    {
+        response.status = replacedReply->status;
+        response.set_content (replacedReply->body, "application/octet-stream");
+    }
     else
         script (request, response);
 }
@@ -360,7 +501,7 @@ void CloudStandIn::Record (const httplib::Request& request)
     if (requests.size() >= (size_t) kMaxRecordedRequests)
         requests.erase (requests.begin(), requests.begin() + (long) requests.size() / 2);
     requests.push_back ({ request.method, request.path, request.target,
-                          { request.params.begin(), request.params.end() }, request.body });
+                          { request.params.begin(), request.params.end() }, request.body, PartsOf (request) });
 }
 
 bool CloudStandIn::WaitWhileSilent()
@@ -460,7 +601,211 @@ void CloudStandIn::AnswerSetupOpen (const httplib::Request& request, httplib::Re
     }
 
     std::string names;
-    for (auto& name : list->second)
-        names += (names.empty() ? "" : "***") + name;
+    for (auto& stored : list->second)
+        names += (names.empty() ? "" : "***") + stored.listed;
     AnswerText (response, names);
+}
+
+bool CloudStandIn::IsKnownAccount (const httplib::Request& request) const
+{
+    const auto userId = request.get_param_value ("user_id");
+    const auto loginId = request.get_param_value ("login_id");
+    for (auto& entry : users)
+        if (entry.first == loginId && entry.second.userId == userId)
+            return true;
+    return false;
+}
+
+void CloudStandIn::AnswerLogin (const httplib::Request& request, httplib::Response& response)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    const auto email = request.get_param_value ("emailAddress");
+    auto account = communityAccounts.find (email);
+    if (account == communityAccounts.end() || account->second.password != request.get_param_value ("password"))
+    {
+        response.status = 200;
+        response.set_content ("{\"sessionId\":\"\",\"user\":null}", "application/json");
+        return;
+    }
+    auto user = users.find (account->second.loginId);
+    const std::string screenName = user != users.end() ? user->second.screenName : "";
+    response.status = 200;
+    response.set_content ("{\"sessionId\":\"s-" + account->second.loginId + "\",\"user\":{\"loginId\":\""
+                              + account->second.loginId + "\",\"emailAddress\":\"" + email + "\",\"screenName\":\""
+                              + screenName + "\"}}",
+                          "application/json");
+}
+
+void CloudStandIn::AnswerCheckUserSpace (const httplib::Request& request, httplib::Response& response)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    if (! IsKnownAccount (request))
+    {
+        AnswerText (response, "error");
+        return;
+    }
+    const auto& list = setups[request.get_param_value ("user_id")];
+    AnswerText (response, list.size() >= (size_t) kSetupSlots ? "Full" : "NotFull");
+}
+
+void CloudStandIn::AnswerSetupUpload (const httplib::Request& request, httplib::Response& response)
+{
+    const auto parts = PartsOf (request);
+    // The service reads its fields in this order and the archive last.
+    const std::vector<std::string> expected { "user_id", "login_id", "setup_name", "file" };
+    std::vector<std::string> names;
+    for (auto& p : parts)
+        names.push_back (p.name);
+    if (names != expected || parts[3].fileName != "setup.zip" || parts[3].contentType != "application/zip"
+        || parts[2].content.empty())
+    {
+        AnswerText (response, "UploadFailed");
+        return;
+    }
+
+    std::lock_guard<std::mutex> g (stateLock);
+    bool known = false;
+    for (auto& entry : users)
+        known = known || (entry.first == parts[1].content && entry.second.userId == parts[0].content);
+    if (! known)
+    {
+        AnswerText (response, "error");
+        return;
+    }
+    auto& list = setups[parts[0].content];
+    for (auto& stored : list)
+        if (stored.name == parts[2].content)
+        {
+            stored.archive = parts[3].content;
+            AnswerText (response, "FileUploaded");
+            return;
+        }
+    if (list.size() >= (size_t) kSetupSlots)
+    {
+        AnswerText (response, "Full");
+        return;
+    }
+    list.push_back ({ parts[2].content, parts[3].content, parts[2].content + ".kjv" });
+    AnswerText (response, "FileUploaded");
+}
+
+void CloudStandIn::AnswerSetupDownload (const httplib::Request& request, httplib::Response& response)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    if (IsKnownAccount (request))
+        for (auto& stored : setups[request.get_param_value ("user_id")])
+            if (stored.name == request.get_param_value ("setup_name") && ! stored.archive.empty())
+            {
+                response.status = 200;
+                response.set_content (stored.archive, "application/zip");
+                return;
+            }
+    AnswerText (response, ErrorPage (404), 404);
+}
+
+void CloudStandIn::AnswerDeleteSetup (const httplib::Request& request, httplib::Response& response)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    if (! IsKnownAccount (request))
+    {
+        AnswerText (response, "error");
+        return;
+    }
+    auto& list = setups[request.get_param_value ("user_id")];
+    const auto name = request.get_param_value ("setup_name");
+    for (auto s = list.begin(); s != list.end(); ++s)
+        if (s->name == name)
+        {
+            list.erase (s);
+            AnswerText (response, "SetupDeleted");
+            return;
+        }
+    AnswerText (response, "SetupNotFound");
+}
+
+void CloudStandIn::AnswerAttachmentUpload (const httplib::Request& request, httplib::Response& response)
+{
+    const auto parts = PartsOf (request);
+    std::vector<std::string> names;
+    for (auto& p : parts)
+        names.push_back (p.name);
+
+    const std::string mode = parts.size() > 2 && parts[2].name == "attachment" ? parts[2].content : "";
+    std::vector<std::string> expected { "user_id", "login_id", "attachment" };
+    if (mode == "AttachImage" || mode == "AttachSetupAndImage")
+        expected.push_back ("image_extension");
+    if (mode == "AttachSetup" || mode == "AttachSetupAndImage")
+        expected.push_back ("setupfile");
+    if (mode == "AttachImage" || mode == "AttachSetupAndImage")
+        expected.push_back ("imagefile");
+
+    bool filesOk = true;
+    for (auto& p : parts)
+    {
+        if (p.name == "setupfile")
+            filesOk = filesOk && p.fileName == "setup.zip" && p.contentType == "application/zip";
+        if (p.name == "imagefile")
+            filesOk = filesOk && ! p.fileName.empty()
+                      && (p.contentType == "image/png" || p.contentType == "image/jpeg");
+    }
+    if (mode.empty() || names != expected || ! filesOk)
+    {
+        AnswerText (response, "UploadFailed");
+        return;
+    }
+
+    std::lock_guard<std::mutex> g (stateLock);
+    pendingAttachments.clear();
+    for (auto& p : parts)
+        if (! p.fileName.empty())
+            pendingAttachments.push_back (p);
+    AnswerText (response, "FileUploaded");
+}
+
+void CloudStandIn::AnswerSendRequest (const httplib::Request& request, httplib::Response& response)
+{
+    // A form body keeps its fields in the order sent.
+    SupportRequest received;
+    std::string body = request.body;
+    size_t pos = 0;
+    while (pos <= body.size() && ! body.empty())
+    {
+        auto end = body.find ('&', pos);
+        if (end == std::string::npos)
+            end = body.size();
+        const auto pair = body.substr (pos, end - pos);
+        const auto eq = pair.find ('=');
+        received.fields.emplace_back (httplib::detail::decode_url (pair.substr (0, eq), true),
+                                      eq == std::string::npos ? std::string() : httplib::detail::decode_url (pair.substr (eq + 1), true));
+        pos = end + 1;
+    }
+
+    const std::vector<std::string> expected { "user_id", "login_id", "setup_kjv", "email_address", "message",
+                                              "attachment", "tqx_version", "cloud_version", "user_location",
+                                              "trimora_method", "user_os", "devices_info" };
+    std::vector<std::string> names;
+    for (auto& f : received.fields)
+        names.push_back (f.first);
+    auto withImage = expected;
+    withImage.push_back ("image_with_extension");
+    if (names != expected && names != withImage)
+    {
+        AnswerText (response, "RequestRejected");
+        return;
+    }
+
+    std::lock_guard<std::mutex> g (stateLock);
+    received.attachments = pendingAttachments;
+    pendingAttachments.clear();
+    supportRequests.push_back (std::move (received));
+    AnswerText (response, "MessageSent");
+}
+
+void CloudStandIn::AnswerLocation (const httplib::Request&, httplib::Response& response)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    response.status = 200;
+    response.set_content ("{\"status\":\"success\",\"country\":\"" + country + "\",\"city\":\"" + city
+                              + "\",\"query\":\"127.0.0.1\"}",
+                          "application/json");
 }

@@ -50,6 +50,21 @@ public:
         std::string target;   // path and query exactly as they arrived, still encoded
         std::multimap<std::string, std::string> parameters;   // decoded, from query or form body
         std::string body;
+        // A multipart body's parts in the order they arrived: field name, file
+        // name (empty for a text field), content type and content.
+        struct Part
+        {
+            std::string name, fileName, contentType, content;
+        };
+        std::vector<Part> parts;
+    };
+
+    // One support request as the support service received it: its form fields
+    // in order, and the attachments uploaded before it.
+    struct SupportRequest
+    {
+        std::vector<std::pair<std::string, std::string>> fields;
+        std::vector<ReceivedRequest::Part> attachments;
     };
 
     static constexpr const char* kHost = "127.0.0.1";
@@ -61,6 +76,8 @@ public:
     static constexpr int kSilentHoldLimitMs = 60000;
     static constexpr int kStartWaitLimitMs = 5000;
     static constexpr int kMaxRecordedRequests = 10000;
+    // The service keeps this many setups per account.
+    static constexpr int kSetupSlots = 3;
 
     CloudStandIn();
     ~CloudStandIn();
@@ -81,11 +98,29 @@ public:
     void AddUser (const std::string& loginId, const User& user);
     void SetNewestVersion (const std::string& version);
     void AddMicFile (const std::string& serial, const std::string& content);
-    void AddSetup (const std::string& userId, const std::string& setupName);
+    // An entry of the account's setup list, listed exactly as given and
+    // without an archive (its download answers a 404 page).
+    void AddSetup (const std::string& userId, const std::string& listedName);
+    // A stored setup as the service keeps an upload: its name without ".kjv",
+    // listed as "<name>.kjv", and the archive the download answers (none: a
+    // 404 page).
+    void AddStoredSetup (const std::string& userId, const std::string& setupName, const std::string& archive = {});
+    // The account's stored setups (names without ".kjv") in list order.
+    std::vector<std::string> GetSetupNames (const std::string& userId) const;
+    std::string GetSetupArchive (const std::string& userId, const std::string& setupName) const;
+    // The community account behind a login id: e-mail address and password.
+    void AddCommunityAccount (const std::string& email, const std::string& password, const std::string& loginId);
+    // The location the geolocation script ("/json/") reports.
+    void SetLocation (const std::string& country, const std::string& city);
+    std::vector<SupportRequest> GetSupportRequests() const;
 
-    // Makes one script answer the given body (status 200) instead of its own
+    // Makes one script answer the given body and status instead of its own
     // reply, e.g. "success\n" for "ping.php"; "/" names the root.
-    void SetScriptReply (const std::string& script, const std::string& body);
+    void SetScriptReply (const std::string& script, const std::string& body, int status = 200);
+    // Makes one script accept its request and never answer (until cleared).
+    void SetScriptSilent (const std::string& script, bool silent = true);
+    // Back to every script's own reply.
+    void ClearScriptReplies();
 
     std::vector<ReceivedRequest> GetRequests() const;
     // The requests whose path ends in the script name.
@@ -120,6 +155,16 @@ private:
     void AnswerMicDownload (const httplib::Request&, httplib::Response&);
     void AnswerUserLoginInfo (const httplib::Request&, httplib::Response&);
     void AnswerSetupOpen (const httplib::Request&, httplib::Response&);
+    void AnswerLogin (const httplib::Request&, httplib::Response&);
+    void AnswerCheckUserSpace (const httplib::Request&, httplib::Response&);
+    void AnswerSetupUpload (const httplib::Request&, httplib::Response&);
+    void AnswerSetupDownload (const httplib::Request&, httplib::Response&);
+    void AnswerDeleteSetup (const httplib::Request&, httplib::Response&);
+    void AnswerAttachmentUpload (const httplib::Request&, httplib::Response&);
+    void AnswerSendRequest (const httplib::Request&, httplib::Response&);
+    void AnswerLocation (const httplib::Request&, httplib::Response&);
+    // The account the request's user_id and login_id name; stateLock held.
+    bool IsKnownAccount (const httplib::Request& request) const;
 
     mutable std::mutex serverLock;   // start and stop of the listener
     std::unique_ptr<httplib::Server> server;
@@ -137,7 +182,25 @@ private:
     int nextUnloggedUserId = kFirstUnloggedUserId;
     std::string newestVersion = "4.1.0";
     std::map<std::string, std::string> micFiles;
-    std::map<std::string, std::vector<std::string>> setups;
-    std::map<std::string, std::string> scriptReplies;
+    struct StoredSetup
+    {
+        std::string name, archive, listed;
+    };
+    struct CommunityAccount
+    {
+        std::string password, loginId;
+    };
+    struct ScriptFault
+    {
+        std::string body;
+        int status = 200;
+        bool silent = false;
+    };
+    std::map<std::string, std::vector<StoredSetup>> setups;
+    std::map<std::string, CommunityAccount> communityAccounts;   // by e-mail address
+    std::string country = "Finland", city = "Espoo";
+    std::vector<ReceivedRequest::Part> pendingAttachments;
+    std::vector<SupportRequest> supportRequests;
+    std::map<std::string, ScriptFault> scriptReplies;
     std::vector<ReceivedRequest> requests;
 };

@@ -8,6 +8,9 @@
 #include "ShellLanguage.h"
 
 #include "controller/MainController.h"
+#include "ui/cloud/CloudLogin.h"
+#include "ui/cloud/CloudSetupPages.h"
+#include "ui/cloud/CloudSupport.h"
 #include "ui/layout/CreateLayoutComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "resources/EmbeddedData.h"
@@ -186,6 +189,52 @@ void MainComponent::ShowLayoutWizard()
 void MainComponent::ShowCalibration()
 {
     SetContent (std::make_unique<CalibrateComponent> (controller));
+}
+
+void MainComponent::ShowLogin()
+{
+    SetContent (std::make_unique<CloudLogin> (controller));
+}
+
+void MainComponent::ShowCloudOpen()
+{
+    CloudOperations operations (controller);
+    switch (operations.PrepareOpen())
+    {
+        case CloudOperations::MenuStep::notLoggedIn: ShowLogin(); break;
+        case CloudOperations::MenuStep::showList: SetContent (std::make_unique<CloudOpen> (controller)); break;
+        default: break;
+    }
+}
+
+void MainComponent::ShowCloudSave()
+{
+    CloudOperations operations (controller);
+    switch (operations.PrepareSave())
+    {
+        case CloudOperations::MenuStep::notLoggedIn: ShowLogin(); break;
+        case CloudOperations::MenuStep::showReplace: SetContent (std::make_unique<CloudUserSpace> (controller)); break;
+        default: break;
+    }
+}
+
+void MainComponent::ShowSupportRequest()
+{
+    CloudOperations operations (controller);
+    if (operations.PrepareSupport())
+        SetContent (std::make_unique<CloudSupport> (controller));
+    else
+        ShowLogin();
+}
+
+void MainComponent::LogOut()
+{
+    CloudOperations operations (controller);
+    operations.LogOut();
+    if (controller.IsSetupLoaded())
+        ShowMainPage();
+    else
+        ShowMainView();
 }
 
 bool MainComponent::IsShowingMainPage() const

@@ -81,6 +81,17 @@ public:
     void ShowLayoutWizard();
     // Group Preset > Room calibration: the calibration page of the current group.
     void ShowCalibration();
+    // The cloud account's pages, as the File, User and Help menus open them:
+    // User > Login; File > Open from Cloud (writes the open setup, then the
+    // list of the account's setups); File > Save to Cloud (saves at once
+    // when the account has room, else the page to replace one); Help > Get
+    // Support. Each shows the login page first when nobody is logged in.
+    void ShowLogin();
+    void ShowCloudOpen();
+    void ShowCloudSave();
+    void ShowSupportRequest();
+    // User > Logout: forgets the login and shows the main control page.
+    void LogOut();
     // The logo drawn for the theme in the settings.
     void UpdateLogoColour();
 

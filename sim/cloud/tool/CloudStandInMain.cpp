@@ -4,6 +4,7 @@
 //
 // Commands on standard input (one per line) change its behaviour while it runs:
 //   answering | slow <ms> | silent | refusing | garbage | status <code> | status 0 | quit
+//   reply <script> <status> [body...] | silence <script> | clear
 
 #include "sim/cloud/CloudStandIn.h"
 
@@ -33,8 +34,11 @@ void PrintUsage()
         "Serves the cloud scripts on http://127.0.0.1:N/ (N = 0 or missing: a free port,\n"
         "printed on the first line). Start TQX4 with TQX4_CLOUD_BASE_URL set to that address.\n"
         "Demo content: login id demo-login-0001 (user 1001), microphones 000000, 000001, 150123, M20417.\n"
+        "Community login: demo.engineer@example.com, password demo-password.\n"
         "Standard input takes the commands: answering, slow <ms>, silent, refusing, garbage,\n"
-        "status <code> (0 = the scripts' own), quit.\n";
+        "status <code> (0 = the scripts' own), reply <script> <status> [body...] (one script\n"
+        "answers so, e.g. reply setupDownload.php 404), silence <script> (one script never\n"
+        "answers), clear (every script its own reply again), quit.\n";
 }
 
 bool ParseBehaviour (const std::string& word, CloudStandIn::Behaviour& behaviour)
@@ -57,6 +61,33 @@ bool ApplyCommand (CloudStandIn& standIn, const std::string& line)
         return true;
     if (command == "quit")
         return false;
+
+    if (command == "reply")
+    {
+        std::string script, body;
+        int code = 200;
+        words >> script >> code;
+        std::getline (words, body);
+        if (! body.empty() && body.front() == ' ')
+            body.erase (0, 1);
+        standIn.SetScriptReply (script, body, code);
+        std::cout << "reply " << script << " " << code << std::endl;
+        return true;
+    }
+    if (command == "silence")
+    {
+        std::string script;
+        words >> script;
+        standIn.SetScriptSilent (script);
+        std::cout << "silence " << script << std::endl;
+        return true;
+    }
+    if (command == "clear")
+    {
+        standIn.ClearScriptReplies();
+        std::cout << "clear" << std::endl;
+        return true;
+    }
 
     if (command == "status")
     {

@@ -1,0 +1,98 @@
+#include "CloudSetupPages.h"
+
+#include "controller/CloudSetupList.h"
+#include "controller/MainController.h"
+
+CloudOpen::CloudOpen (MainController& c)
+    : CloudPage (c, kPageId)
+{
+    title.setText (juce::translate ("Select one setup from the Cloud and then press Open"), juce::dontSendNotification);
+    Style (title, true);
+    addAndMakeVisible (title);
+    addAndMakeVisible (rows);
+    openButton.setButtonText (juce::translate ("Open"));
+    cancelButton.setButtonText (juce::translate ("Cancel"));
+    for (auto* b : { &openButton, &cancelButton })
+    {
+        b->addListener (this);
+        addAndMakeVisible (*b);
+    }
+    rows.Fill (operations.FetchSetupList());
+}
+
+void CloudOpen::resized()
+{
+    auto area = PageArea().reduced (40, 20);
+    title.setBounds (area.removeFromTop (40));
+    rows.setBounds (area.removeFromTop (3 * CloudSetupRows::kRowHeight));
+    PlaceButtons (cancelButton, openButton);
+}
+
+void CloudOpen::buttonClicked (juce::Button* button)
+{
+    if (button == &cancelButton)
+    {
+        ShowMainPage();
+        return;
+    }
+    const auto row = rows.GetSelectedRow();
+    if (row == CloudSetupList::kNotSelected)
+    {
+        controller.GetUi().ShowMessage ("Action Required", juce::translate ("Please select a setup from the Cloud, then press Open."),
+                                        ControllerUi::Icon::warning);
+        return;
+    }
+    if (operations.OpenFromCloud (row))
+        ShowMainPage();
+}
+
+CloudUserSpace::CloudUserSpace (MainController& c)
+    : CloudPage (c, kPageId)
+{
+    title.setText (juce::translate ("You can keep max 3 measurements to the Cloud. Select one to replace"), juce::dontSendNotification);
+    Style (title, true);
+    copyLabel.setText (juce::translate ("Copy selected setup to local computer before replacing."), juce::dontSendNotification);
+    Style (copyLabel, true);
+    addAndMakeVisible (title);
+    addAndMakeVisible (rows);
+    addAndMakeVisible (copyLabel);
+    addAndMakeVisible (copyToggle);
+    replaceButton.setButtonText (juce::translate ("Replace"));
+    cancelButton.setButtonText (juce::translate ("Cancel"));
+    for (auto* b : { &replaceButton, &cancelButton })
+    {
+        b->addListener (this);
+        addAndMakeVisible (*b);
+    }
+    rows.Fill (operations.FetchSetupList());
+}
+
+void CloudUserSpace::resized()
+{
+    auto area = PageArea().reduced (40, 20);
+    title.setBounds (area.removeFromTop (40));
+    rows.setBounds (area.removeFromTop (3 * CloudSetupRows::kRowHeight));
+    area.removeFromTop (10);
+    auto copyRow = area.removeFromTop (30);
+    copyToggle.setBounds (copyRow.removeFromRight (40).withSizeKeepingCentre (28, 24));
+    copyLabel.setBounds (copyRow);
+    PlaceButtons (cancelButton, replaceButton);
+}
+
+void CloudUserSpace::buttonClicked (juce::Button* button)
+{
+    if (button == &cancelButton)
+    {
+        ShowMainPage();
+        return;
+    }
+    const auto row = rows.GetSelectedRow();
+    if (row == CloudSetupList::kNotSelected)
+    {
+        controller.GetUi().ShowMessage ("Action Required", juce::translate ("Please select one setup to replace."),
+                                        ControllerUi::Icon::warning);
+        return;
+    }
+    if (operations.ReplaceInCloud (row, copyToggle.getToggleState()))
+        ShowMainPage();
+}
