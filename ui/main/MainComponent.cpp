@@ -54,6 +54,7 @@ MainComponent::MainComponent (MainController& c, juce::PropertySet& s, Pages p, 
     : controller (c), settings (s), pages (std::move (p)), quit (std::move (q))
 {
     tooltipWindow->setMillisecondsBeforeTipAppears (kTooltipDelayMs);
+    tooltipWindow->SetSettings (&settings);
 
     for (auto* name : Utils::kOfferedLanguages)
         languages.set (name, juce::translate (name));
@@ -210,24 +211,4 @@ void MainComponent::resized()
         content->setBounds (area);
 }
 
-// The File menu holds what the shell can do so far; the full menus come with
-// the pages they act on.
-juce::StringArray MainComponent::getMenuBarNames()
-{
-    return { juce::translate ("File") };
-}
-
-juce::PopupMenu MainComponent::getMenuForIndex (int menuIndex, const juce::String&)
-{
-    juce::PopupMenu menu;
-    if (menuIndex == 0)
-        menu.addItem (kFileExit, juce::translate ("Exit"));
-    return menu;
-}
-
-void MainComponent::menuItemSelected (int menuItemID, int topLevelMenuIndex)
-{
-    if (topLevelMenuIndex == 0 && menuItemID == kFileExit && quit != nullptr)
-        quit();
-    menuItemsChanged();
-}
+// The menus and their actions: MainComponentMenus.cpp.
