@@ -71,7 +71,7 @@ protected:
         EXPECT_FALSE (profile.SettingsFolder().getChildFile (".TQXv4.instance").exists()) << "the port note goes with the program";
     }
 
-    // File > Exit, with the pointer: the menu bar's first item, then the menu's first item.
+    // File > Exit, with the pointer: the menu bar's first item, then the menu's last item.
     void ChooseFileExit (Process& app, const XWindowInfo& window)
     {
         const auto shownBounds = x.Find (app.Pid(), kMainWindowTitle)->bounds;
@@ -88,7 +88,7 @@ protected:
         for (auto& w : x.TopLevelWindows())
             if (w.id == menu->id)
                 menu = w;
-        ASSERT_TRUE (ClickAt (menu->bounds.getPosition() + juce::Point<int> (25, 14)));
+        ASSERT_TRUE (ClickAt (menu->bounds.getBottomLeft() + juce::Point<int> (25, -12)));
     }
 
     XDisplay x;

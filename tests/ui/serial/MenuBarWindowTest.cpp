@@ -6,8 +6,8 @@
 // The test looks at the setup files on disk, the settings, the virtual
 // loudspeakers and the pages shown. Pictures go to build/screenshots/.
 
-#include "AlertBoxes.h"
-#include "GuiTestSupport.h"
+#include "ui/AlertBoxes.h"
+#include "ui/GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
 #include "sim/SimulatedScenario.h"
@@ -322,6 +322,9 @@ TEST_F (MenuBarWindow, EveryMenuOpensAndIsPhotographed)
         PhotographScreen ("menu-" + names[i]);
         juce::PopupMenu::dismissAllActiveMenus();
         ASSERT_TRUE (PumpUntil ([] { return MenuWindows().empty(); }, 3000));
+        // Without a compositor the place the menu leaves is drawn again by the window below.
+        window.repaint();
+        Pump (200);
     }
     // A sub-menu: Settings > Level Panel > Position.
     OpenMenu (settingsMenu);
