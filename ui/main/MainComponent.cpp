@@ -75,10 +75,12 @@ MainComponent::MainComponent (MainController& c, juce::PropertySet& s, Pages p, 
 
     UpdateLogoColour();
     setSize (kDefaultWidth, kDefaultHeight);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 MainComponent::~MainComponent()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     setLookAndFeel (nullptr);
     auto& current = juce::LookAndFeel::getDefaultLookAndFeel();
     if (&current == &darkLookAndFeel || &current == &lightLookAndFeel)
@@ -114,6 +116,7 @@ void MainComponent::ReplaceContent (std::unique_ptr<juce::Component> page)
     menuBar->setModel (this);
     menuBar->setVisible (true);
     resized();
+    FocusMainPage();
     if (onPageChanged != nullptr)
         onPageChanged();
 }

@@ -17,7 +17,8 @@ class MainController;
 // page means deleting the shown page and showing a new one; every page change
 // goes through SetContent or ShowMainView.
 class MainComponent : public juce::Component,
-                      public juce::MenuBarModel
+                      public juce::MenuBarModel,
+                      private juce::FocusChangeListener
 {
 public:
     // Component id of the main control page: the page the close button quits from.
@@ -138,6 +139,10 @@ private:
     void ChangeLanguage (const juce::String& name);
     void RunOpener (MainMenu::Opener which);
     void PerformKeypressEnableDisable();
+    // The main control page holds the keyboard focus while its window has
+    // it: its keyboard shortcuts work without a click in the page first.
+    void FocusMainPage();
+    void globalFocusChanged (juce::Component* focused) override;
 
     bool IsDarkTheme() const;
     void ReplaceContent (std::unique_ptr<juce::Component> page);

@@ -118,6 +118,22 @@ bool MainComponent::PerformItem (int id, int menuIndex)
 
 // ---- pages -----------------------------------------------------------------------------------------
 
+void MainComponent::FocusMainPage()
+{
+    if (! IsShowingMainPage())
+        return;
+    content->setWantsKeyboardFocus (true);
+    if (content->isShowing() && ! content->hasKeyboardFocus (true))
+        content->grabKeyboardFocus();
+}
+
+void MainComponent::globalFocusChanged (juce::Component* focused)
+{
+    // The window took the focus itself (it was activated): the page gets it.
+    if (focused != nullptr && focused == getTopLevelComponent())
+        FocusMainPage();
+}
+
 void MainComponent::RetirePage()
 {
     WriteMainPageWork();
