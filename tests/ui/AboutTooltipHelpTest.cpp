@@ -10,6 +10,7 @@
 #include "support/TempFolder.h"
 #include "ui/main/AboutComponent.h"
 #include "ui/main/HelpComponent.h"
+#include "ui/main/PopUpWindows.h"
 #include "ui/main/TQXTooltip.h"
 
 #include <gtest/gtest.h>
@@ -259,7 +260,7 @@ TEST (HelpWindow, TopicsWithoutVideoChangeNothingAndVideoTopicsSayWhyNoneplays)
     EXPECT_EQ (help.FindTopic ("Close")->getBounds(), juce::Rectangle<int> (645, 512, 150, 32));
     EXPECT_EQ (help.FindTopic ("Quorvel")->getBounds(), juce::Rectangle<int> (0, 408, 150, 32));
 
-    for (auto* topic : { "Close", "Placement", "Cabling", "Trimora", "Sybrel", "Quorvel" })
+    for (auto* topic : { "Close", "Placement", "Cabling", "Trimora", "Sybrel", "Quorvel" })   // no window to close here
     {
         help.FindTopic (topic)->triggerClick();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
@@ -288,6 +289,21 @@ TEST (HelpWindow, TopicsWithoutVideoChangeNothingAndVideoTopicsSayWhyNoneplays)
         second->exitModalState (0);
         delete second;
     }
+}
+
+TEST (HelpWindow, CloseClosesItsWindow)
+{
+    auto* window = Utils::ShowInWindow (std::make_unique<HelpComponent> (1), HelpComponent::kTitle, HelpComponent::kWidth);
+    ASSERT_NE (window, nullptr);
+    juce::Component::SafePointer<juce::Component> open (window);
+    EXPECT_EQ (window->getName(), "TQX Help");
+    auto* help = dynamic_cast<HelpComponent*> (window->getContentComponent());
+    ASSERT_NE (help, nullptr);
+    help->FindTopic ("Placement")->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_NE (open, nullptr);
+    help->FindTopic ("Close")->triggerClick();
+    EXPECT_TRUE (PumpUntil ([&] { return open == nullptr; }, 3000));
 }
 
 TEST (HelpWindow, AnExistingFileThatCannotPlaySaysThePlatformCannot)

@@ -106,7 +106,18 @@ void HelpComponent::resized()
 
 void HelpComponent::buttonClicked (juce::Button* button)
 {
-    if (button == &layout)
+    if (button == &closeButton)
+    {
+        // A close button that leaves the window open is no close button: the
+        // window goes after the click has finished with this component.
+        juce::Component::SafePointer<juce::DocumentWindow> window (findParentComponentOfClass<juce::DocumentWindow>());
+        juce::MessageManager::callAsync ([window]
+        {
+            if (window != nullptr)
+                window->closeButtonPressed();
+        });
+    }
+    else if (button == &layout)
         PlayVideo (kLayoutVideo);
     else if (button == &group)
         PlayVideo (kGroupVideo);

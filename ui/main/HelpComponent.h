@@ -7,7 +7,7 @@
 // The help window's content: a column of topic buttons, a short text and an
 // area where two topics play a tutorial video. This platform's framework
 // plays no video: a video topic says so in the area and in a message box,
-// the way a file that cannot be loaded does.
+// the way a file that cannot be loaded does. "Close" closes the window.
 class HelpComponent : public juce::Component,
                       private juce::Button::Listener
 {
