@@ -193,6 +193,18 @@ TEST (TooltipRules, DisabledShowsNothingButAShownTipStillGoes)
     q.rules.enabled = false;
     q.in.clicks = 1;
     EXPECT_EQ (q.Poll (12100), TooltipRules::Action::hide);
+
+    // Shown while enabled, switched off, then the mouse moves to another
+    // tip: the old tip goes and the new one does not come.
+    Pointer r;
+    r.in.component = &kButtonA;
+    r.in.tip = "Mute";
+    ASSERT_NE (r.FirstShow (10000, 12000), 0u);
+    r.rules.enabled = false;
+    r.in.component = &kButtonB;
+    r.in.tip = "Dim";
+    EXPECT_EQ (r.Poll (12100), TooltipRules::Action::hide);
+    EXPECT_EQ (r.FirstShow (12200, 15000), 0u);
 }
 
 TEST (TooltipRules, QuickMovesRestartTheDelayAndClicksKeepTheTipAway)

@@ -42,6 +42,14 @@ TooltipRules::Result TooltipRules::Poll (const Input& in)
             lastShow = in.now;
             visible = true;
         }
+        else if (tipChanged && visible)
+        {
+            // Switched off: the tip of the component left behind is not
+            // left standing over another one.
+            lastHide = in.now;
+            r.action = Action::hide;
+            visible = false;
+        }
     }
     else if (in.tip.isNotEmpty() && in.tip != tipShowing && in.now > lastChange + (juce::uint32) delayMs && enabled)
     {

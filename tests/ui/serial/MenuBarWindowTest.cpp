@@ -533,3 +533,68 @@ TEST_F (MenuBarWindow, AboutWithTheCloudAnsweringAndSilent)
     closeBox();
 }
 }
+
+namespace
+{
+TEST_F (MenuBarWindow, EditLayoutAndALanguageChangeOnIt)
+{
+    Choose (MainMenu::setup, { "Edit Layout" });
+    auto* layout = dynamic_cast<CreateLayoutComponent*> (main->GetContent());
+    ASSERT_NE (layout, nullptr);
+    EXPECT_TRUE (layout->IsEditMode());
+    EXPECT_EQ (KeyPosition (main->getMenuForIndex (file, {}), "Save"), -1) << "main-page items are off on the layout editor";
+
+    Choose (settingsMenu, { "Language", "Finnish" });
+    auto* rebuilt = dynamic_cast<CreateLayoutComponent*> (main->GetContent());
+    ASSERT_NE (rebuilt, nullptr);
+    EXPECT_TRUE (rebuilt->IsEditMode()) << "the layout editor of the open setup stays one";
+    EXPECT_TRUE (sim->IsSetupLoaded());
+    EXPECT_EQ (sim->GetCurrentSetupPath(), studio.getFullPathName());
+    EXPECT_EQ (main->getMenuBarNames()[0], juce::translate ("File"));
+    EXPECT_NE (main->getMenuBarNames()[0], "File");
+    PhotographScreen ("menu-edit-layout-finnish");
+    Choose (settingsMenu, { juce::translate ("Language"), "English" });
+}
+
+TEST_F (MenuBarWindow, TooltipsAppearAfterTheDelayOnlyWhileEnabled)
+{
+    ASSERT_NE (Page(), nullptr);
+    auto& tip = main->GetTooltipWindow();
+    // The real pointer of the display: the framework looks at it again after every change of the page.
+    const auto hover = [&] (juce::Component& c)
+    {
+        const auto at = c.getScreenBounds().getCentre();
+        juce::ChildProcess move;
+        ASSERT_TRUE (move.start (juce::StringArray { "xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y) }));
+        PumpUntil ([&] { return ! move.isRunning(); }, 10000);
+    };
+
+    // Tips are for the program in front.
+    ClickOn (Page()->GetSetupNameLabel());
+    ASSERT_TRUE (juce::Process::isForegroundProcess());
+
+    auto& mute = Page()->GetMuteButton();
+    ASSERT_TRUE (mute.getTooltip().isNotEmpty());
+    hover (mute);
+    Pump (300);
+    EXPECT_FALSE (tip.isVisible()) << "not before the delay";
+    ASSERT_TRUE (PumpUntil ([&] { return tip.isVisible(); }, 3000));
+    EXPECT_EQ (tip.GetTipShowing(), mute.getTooltip());
+    PhotographScreen ("menu-tooltip");
+
+    // Off in the settings: read at the next change of tip; no tip from then on.
+    Choose (settingsMenu, { "Tooltips", "Disabled" });
+    auto& dim = Page()->GetDimButton();
+    hover (dim);
+    Pump (300);
+    hover (mute);
+    Pump (1500);
+    EXPECT_FALSE (tip.isVisible());
+
+    Choose (settingsMenu, { "Tooltips", "Enabled" });
+    hover (dim);
+    Pump (300);
+    hover (mute);
+    EXPECT_TRUE (PumpUntil ([&] { return tip.isVisible() && tip.GetTipShowing() == mute.getTooltip(); }, 3000));
+}
+}
