@@ -162,10 +162,17 @@ void MainComponent::RunOpener (MainMenu::Opener which)
 void MainComponent::OpenSetupFile (const juce::String& path)
 {
     controller.GetUi().CloseAllWindows();
-    controller.WriteSetup (controller.GetCurrentSetupPath(), false);
+    // Edit Layout's unconfirmed changes are not the user's setup: they are
+    // dropped, never written, as when the editor is left any other way.
+    auto* layout = dynamic_cast<CreateLayoutComponent*> (content.get());
+    const bool editingLayout = layout != nullptr && layout->IsEditMode();
+    if (! editingLayout)
+        controller.WriteSetup (controller.GetCurrentSetupPath(), false);
     RetirePage();
-    // A file that does not read leaves the open setup as it was.
-    controller.OpenSetup (path);
+    // A file that does not read leaves the open setup as it was (as its
+    // file holds it, after an abandoned Edit Layout).
+    if (! controller.OpenSetup (path) && editingLayout)
+        controller.LoadLastUsedSetup();
     ShowPageForSetup();
 }
 
@@ -555,7 +562,8 @@ void MainComponent::PerformHelpItem (int id)
             break;
 
         case exportSetup:
-            controller.WriteSetup (controller.GetCurrentSetupPath(), false);
+            // What the main page changed goes into the ZIP file too.
+            WriteMainPageWork();
             if (controller.ZipSetup ("Desktop"))
                 ui.ShowMessage ("Info", "The setup was exported to the desktop.", Icon::info);
             else

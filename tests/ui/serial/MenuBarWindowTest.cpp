@@ -598,3 +598,45 @@ TEST_F (MenuBarWindow, TooltipsAppearAfterTheDelayOnlyWhileEnabled)
     EXPECT_TRUE (PumpUntil ([&] { return tip.isVisible() && tip.GetTipShowing() == mute.getTooltip(); }, 3000));
 }
 }
+
+namespace
+{
+TEST_F (MenuBarWindow, OpenFromEditLayoutDropsItsUnconfirmedChanges)
+{
+    const auto other = setupsDir.getChildFile ("Other.kjv");
+    ASSERT_TRUE (studio.copyFileTo (other));
+    Choose (MainMenu::setup, { "Edit Layout" });
+    ASSERT_NE (dynamic_cast<CreateLayoutComponent*> (main->GetContent()), nullptr);
+    // Leaving the main page wrote the setup; this is the file from here on.
+    const auto before = studio.loadFileAsString();
+    // What the editor does to the open setup before Confirm: every loudspeaker off the grid.
+    sim->UnplaceAllNodes();
+
+    {
+        FileChooserUser user ("Other.kjv", "Open");
+        Choose (file, { "Open..." });
+        ASSERT_TRUE (user.done);
+    }
+    EXPECT_EQ (sim->GetCurrentSetupPath(), other.getFullPathName());
+    EXPECT_EQ (studio.loadFileAsString(), before) << "the unconfirmed layout was not written";
+    EXPECT_NE (Page(), nullptr);
+
+    // A file that does not read: the last used setup comes back as its file holds it.
+    Choose (MainMenu::setup, { "Edit Layout" });
+    sim->UnplaceAllNodes();
+    const auto broken = setupsDir.getChildFile ("Broken.kjv");
+    ASSERT_TRUE (broken.replaceWithText ("no setup"));
+    {
+        FileChooserUser user ("Broken.kjv", "Open");
+        Choose (file, { "Open..." });
+        ASSERT_TRUE (user.done);
+        EXPECT_TRUE (WaitForBoxAndClose (juce::translate ("Error")).shown);
+    }
+    EXPECT_EQ (sim->GetCurrentSetupPath(), other.getFullPathName());
+    ASSERT_NE (Page(), nullptr);
+    int placed = 0;
+    for (auto& n : sim.Setup().GetNodes())
+        placed += n->GetRing() >= 0 ? 1 : 0;
+    EXPECT_GT (placed, 0) << "the layout as the file holds it";
+}
+}
