@@ -380,6 +380,16 @@ TEST_F (MainMenuTest, StateIsReadFromTheControllerTheSettingsAndThePageShown)
     EXPECT_EQ (opened, 1);
     EXPECT_TRUE (main->IsShowingMainPage()) << "an opener that shows nothing leaves the main view";
 
+    // The program's pages bring their openers along.
+    auto pages = MainComponent::PlaceholderPages (*sim);
+    int calibrations = 0;
+    pages.openers[(size_t) Opener::calibrate] = [&] (MainComponent& m) { ++calibrations; EXPECT_EQ (&m, main.get()); };
+    main = std::make_unique<MainComponent> (*sim, sim.settings, pages, std::function<void()>());
+    EXPECT_TRUE (Item (Menu (groupPreset), GroupItem::calibrate).enabled);
+    EXPECT_FALSE (Item (Menu (groupPreset), GroupItem::edit).enabled);
+    Choose (groupPreset, GroupItem::calibrate);
+    EXPECT_EQ (calibrations, 1);
+
     // Without its opener an item does nothing, even when chosen.
     main->SetOpener (Opener::editGroup, {});
     Choose (groupPreset, GroupItem::edit);

@@ -36,6 +36,8 @@ MainComponent::Pages MainComponent::ProgramPages (MainController& controller)
     p.mainPage = [&controller] { return std::make_unique<MonitorControllerComponent> (controller); };
     p.layoutWizard = [&controller] { return std::make_unique<CreateLayoutComponent> (controller, false); };
     p.layoutEditor = [&controller] { return std::make_unique<CreateLayoutComponent> (controller, true); };
+    // The menu's pages of other parts, one line each, for example:
+    // p.openers[(size_t) MainMenu::Opener::editGroup] = [] (MainComponent& m) { m.ShowGroupEditor(); };
     return p;
 }
 
@@ -69,6 +71,9 @@ MainComponent::MainComponent (MainController& c, juce::PropertySet& s, Pages p, 
 
     menuBar->setModel (this);
     addAndMakeVisible (*menuBar);
+    for (size_t i = 0; i < pages.openers.size(); ++i)
+        if (auto opener = pages.openers[i])
+            openers[i] = [this, opener] { opener (*this); };
 
     content = controller.IsSetupLoaded() ? pages.mainPage() : pages.layoutWizard();
     addAndMakeVisible (*content);

@@ -45,6 +45,10 @@ public:
         std::function<std::unique_ptr<juce::Component>()> mainPage;       // component id kMainPageId
         std::function<std::unique_ptr<juce::Component>()> layoutWizard;   // component id kLayoutWizardPageId
         std::function<std::unique_ptr<juce::Component>()> layoutEditor;   // the layout editor of an existing setup
+        // What the menu opens that other parts of the program provide (the
+        // group editor, the calibration pages, the cloud pages, ...); an
+        // empty one leaves its menu item disabled.
+        std::array<std::function<void (MainComponent&)>, (size_t) MainMenu::Opener::count> openers;
     };
 
     // Stand-ins for the two pages until they exist; they say so.
