@@ -51,7 +51,12 @@ bool PumpUntil (const std::function<bool()>& condition, int timeoutMs)
 // The whole screen, menus included (they are windows of their own).
 void PhotographScreen (const juce::String& name)
 {
-    Pump (150);
+    // Without a compositor what a closed menu covered is drawn only when
+    // the windows below paint again.
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        desktop.getComponent (i)->repaint();
+    Pump (250);
     const juce::File folder (TQX_SCREENSHOT_DIR);
     folder.createDirectory();
     juce::ChildProcess import;
