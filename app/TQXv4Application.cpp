@@ -120,6 +120,11 @@ void TQXv4Application::initialise (const juce::String&)
     controller->Initialise (kVersion);
     loudspeakerLog = std::make_unique<LoudspeakerCountLog> (*controller);
 
+    // The main page listens to the command manager's keys from its first
+    // appearance on: the manager exists before the window.
+    commands = std::make_unique<juce::ApplicationCommandManager>();
+    commandManager = commands.get();
+
     title = kTitlePrefix + juce::String (kVersion);
     mainWindow = CreateMainWindow();
     // The splash stays in front of the new window until its time is up,
@@ -146,8 +151,6 @@ void TQXv4Application::initialise (const juce::String&)
 
     startTimer (kSplashTimerMs);
 
-    commands = std::make_unique<juce::ApplicationCommandManager>();
-    commandManager = commands.get();
     RegisterCommands();
 
     midi->SendAllFeedback();

@@ -40,3 +40,9 @@ bool HeadlessControllerUi::RunWithProgress (const juce::String& title, Task task
     task (progress);
     return true;
 }
+
+juce::File ControllerUi::ChooseFile (const FileRequest& request)
+{
+    juce::Logger::writeToLog ("\t" + request.title + ": no file chosen without a window");
+    return {};
+}

@@ -40,6 +40,21 @@ public:
     // Closes every pop-up window (editors, information panels) that could
     // still show the state of a group that is about to change.
     virtual void CloseAllWindows() = 0;
+
+    // A file the user picks: an existing one to open, or a name to save
+    // under (the caller asks before overwriting). folder is where the
+    // chooser starts; pattern like "*.kjv".
+    struct FileRequest
+    {
+        juce::String title;
+        juce::File folder;
+        juce::String pattern;
+        bool save = false;
+    };
+
+    // The chosen file, or a default File when the user cancelled. Without
+    // a window there is nobody to choose: cancelled.
+    virtual juce::File ChooseFile (const FileRequest& request);
 };
 
 // The user interface of a program without windows: messages go to the log,

@@ -92,7 +92,7 @@ protected:
     }
 
     // File > Exit with the pointer: the menu bar's first item, then the
-    // menu's first item. False when the menu did not open.
+    // menu's last item. False when the menu did not open.
     bool ChooseFileExit (Process& app, const XWindowInfo& window)
     {
         const auto bounds = x.Find (app.Pid(), kMainWindowTitle).value_or (window).bounds;
@@ -111,7 +111,7 @@ protected:
         for (auto& w : x.TopLevelWindows())
             if (w.id == menu->id)
                 menu = w;
-        return ClickAt (menu->bounds.getPosition() + juce::Point<int> (25, 14));
+        return ClickAt (menu->bounds.getBottomLeft() + juce::Point<int> (25, -12));
     }
 
     XDisplay x;

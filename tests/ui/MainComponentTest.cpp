@@ -172,12 +172,16 @@ TEST_F (MainComponentTest, FileExitAsksToQuitAndTheMenuIsTranslated)
     settings.setValue ("language", "German");
     auto main = Make ([&quits] { ++quits; });
 
-    EXPECT_EQ (main->getMenuBarNames(), juce::StringArray ("Datei"));
+    EXPECT_EQ (main->getMenuBarNames()[0], "Datei");
     const auto menu = main->getMenuForIndex (0, "Datei");
     juce::PopupMenu::MenuItemIterator items (menu);
-    ASSERT_TRUE (items.next());
-    EXPECT_EQ (items.getItem().itemID, MainComponent::kFileExit);
-    EXPECT_EQ (items.getItem().text, "Beenden");
+    const juce::PopupMenu::Item* exitItem = nullptr;
+    while (items.next())
+        if (items.getItem().itemID == MainComponent::kFileExit)
+            exitItem = &items.getItem();
+    ASSERT_NE (exitItem, nullptr);
+    EXPECT_EQ (exitItem->text, "Beenden");
+    EXPECT_TRUE (exitItem->isEnabled);
 
     main->menuItemSelected (MainComponent::kFileExit, 1);
     EXPECT_EQ (quits, 0) << "the same id in another menu is another item";

@@ -81,3 +81,13 @@ void GuiControllerUi::CloseAllWindows()
         return true;
     });
 }
+
+juce::File GuiControllerUi::ChooseFile (const FileRequest& request)
+{
+    return OnMessageThread<juce::File> ([&]
+    {
+        juce::FileChooser chooser (juce::translate (request.title), request.folder, request.pattern, false);
+        const bool chosen = request.save ? chooser.browseForFileToSave (false) : chooser.browseForFileToOpen();
+        return chosen ? chooser.getResult() : juce::File();
+    });
+}

@@ -21,6 +21,9 @@ public:
     bool AskYesNo (const juce::String& title, const juce::String& text) override;
     bool RunWithProgress (const juce::String& title, Task task) override;
     void CloseAllWindows() override;
+    // The framework's own chooser (no dialog program of the desktop needed),
+    // modal; it does not ask before overwriting, the caller does.
+    juce::File ChooseFile (const FileRequest& request) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuiControllerUi)

@@ -47,6 +47,16 @@ MainComponent::Pages MainComponent::ProgramPages (MainController& controller)
     p.layoutWizard = [&controller] { return std::make_unique<CreateLayoutComponent> (controller, false); };
     p.layoutEditor = [&controller] { return std::make_unique<CreateLayoutComponent> (controller, true); };
     p.groupEditor = [&controller] { return std::make_unique<EditGroupComponent> (controller); };
+    // The menu's pages of other parts; an opener not set leaves its item
+    // disabled.
+    auto open = [&p] (MainMenu::Opener item, std::function<void (MainComponent&)> opener) { p.openers[(size_t) item] = std::move (opener); };
+    open (MainMenu::Opener::editGroup, [] (MainComponent& m) { m.ShowGroupEditor(); });
+    open (MainMenu::Opener::calibrate, [] (MainComponent& m) { m.ShowCalibration(); });
+    open (MainMenu::Opener::openFromCloud, [] (MainComponent& m) { m.ShowCloudOpen(); });
+    open (MainMenu::Opener::saveToCloud, [] (MainComponent& m) { m.ShowCloudSave(); });
+    open (MainMenu::Opener::login, [] (MainComponent& m) { m.ShowLogin(); });
+    open (MainMenu::Opener::logout, [] (MainComponent& m) { m.LogOut(); });
+    open (MainMenu::Opener::support, [] (MainComponent& m) { m.ShowSupportRequest(); });
     return p;
 }
 
@@ -65,6 +75,7 @@ MainComponent::MainComponent (MainController& c, juce::PropertySet& s, Pages p, 
     : controller (c), settings (s), pages (std::move (p)), quit (std::move (q))
 {
     tooltipWindow->setMillisecondsBeforeTipAppears (kTooltipDelayMs);
+    tooltipWindow->SetSettings (&settings);
 
     for (auto* name : Utils::kOfferedLanguages)
         languages.set (name, juce::translate (name));
@@ -79,16 +90,21 @@ MainComponent::MainComponent (MainController& c, juce::PropertySet& s, Pages p, 
 
     menuBar->setModel (this);
     addAndMakeVisible (*menuBar);
+    for (size_t i = 0; i < pages.openers.size(); ++i)
+        if (auto opener = pages.openers[i])
+            openers[i] = [this, opener] { opener (*this); };
 
     content = controller.IsSetupLoaded() ? pages.mainPage() : pages.layoutWizard();
     addAndMakeVisible (*content);
 
     UpdateLogoColour();
     setSize (kDefaultWidth, kDefaultHeight);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 MainComponent::~MainComponent()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     setLookAndFeel (nullptr);
     auto& current = juce::LookAndFeel::getDefaultLookAndFeel();
     if (&current == &darkLookAndFeel || &current == &lightLookAndFeel)
@@ -124,6 +140,7 @@ void MainComponent::ReplaceContent (std::unique_ptr<juce::Component> page)
     menuBar->setModel (this);
     menuBar->setVisible (true);
     resized();
+    FocusMainPage();
     if (onPageChanged != nullptr)
         onPageChanged();
 }
@@ -284,24 +301,4 @@ void MainComponent::resized()
         content->setBounds (area);
 }
 
-// The File menu holds what the shell can do so far; the full menus come with
-// the pages they act on.
-juce::StringArray MainComponent::getMenuBarNames()
-{
-    return { juce::translate ("File") };
-}
-
-juce::PopupMenu MainComponent::getMenuForIndex (int menuIndex, const juce::String&)
-{
-    juce::PopupMenu menu;
-    if (menuIndex == 0)
-        menu.addItem (kFileExit, juce::translate ("Exit"));
-    return menu;
-}
-
-void MainComponent::menuItemSelected (int menuItemID, int topLevelMenuIndex)
-{
-    if (topLevelMenuIndex == 0 && menuItemID == kFileExit && quit != nullptr)
-        quit();
-    menuItemsChanged();
-}
+// The menus and their actions: MainComponentMenus.cpp.

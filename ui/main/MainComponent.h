@@ -1,9 +1,12 @@
 #pragma once
 
 #include "KestrovLookAndFeel.h"
+#include "MainMenuModel.h"
+#include "TQXTooltip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -14,7 +17,8 @@ class MainController;
 // page means deleting the shown page and showing a new one; every page change
 // goes through SetContent or ShowMainView.
 class MainComponent : public juce::Component,
-                      public juce::MenuBarModel
+                      public juce::MenuBarModel,
+                      private juce::FocusChangeListener
 {
 public:
     // Component id of the main control page: the page the close button quits from.
@@ -42,6 +46,10 @@ public:
         std::function<std::unique_ptr<juce::Component>()> layoutWizard;   // component id kLayoutWizardPageId
         std::function<std::unique_ptr<juce::Component>()> layoutEditor;   // the layout editor of an existing setup
         std::function<std::unique_ptr<juce::Component>()> groupEditor;    // the group editor of the active group
+        // What the menu opens that other parts of the program provide (the
+        // group editor, the calibration pages, the cloud pages, ...); an
+        // empty one leaves its menu item disabled.
+        std::array<std::function<void (MainComponent&)>, (size_t) MainMenu::Opener::count> openers;
     };
 
     // Stand-ins for the two pages until they exist; they say so.
@@ -109,6 +117,7 @@ public:
     const juce::Drawable* GetLogo() const noexcept { return logo.get(); }
     juce::Rectangle<int> GetLogoArea() const;
     juce::MenuBarComponent& GetMenuBar() noexcept { return *menuBar; }
+    TQXTooltip& GetTooltipWindow() noexcept { return *tooltipWindow; }
 
     // The languages the settings offer, by English name, each with its
     // translated name.
@@ -122,7 +131,42 @@ public:
     juce::PopupMenu getMenuForIndex (int menuIndex, const juce::String& menuName) override;
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
+    // Pages and windows other parts of the program open from the menu; an
+    // item whose opener is not set is shown disabled.
+    void SetOpener (MainMenu::Opener which, std::function<void()> opener);
+    bool HasOpener (MainMenu::Opener which) const;
+    // What the menus show now: the settings, the open setup, the page shown.
+    MainMenu::State GetMenuState() const;
+
+    // The manual beside the program's executable.
+    static juce::File GetManualFile();
+
 private:
+    void PerformFileItem (int id);
+    void PerformGroupItem (int id);
+    void PerformSetupItem (int id);
+    void PerformSettingsItem (int id);
+    void PerformUserItem (int id);
+    void PerformHelpItem (int id);
+    // false: the choice ended without anything for the menu to show anew.
+    bool PerformItem (int id, int menuIndex);
+
+    // The page shown goes before the setup it shows is replaced or its
+    // groups change: no page keeps pointers into a setup that is gone.
+    void RetirePage();
+    // The main control page, or the layout wizard when no setup is loaded.
+    void ShowPageForSetup();
+    void OpenSetupFile (const juce::String& path);
+    void SaveSetupAs();
+    void UseTheme (bool dark);
+    void ChangeLanguage (const juce::String& name);
+    void RunOpener (MainMenu::Opener which);
+    void PerformKeypressEnableDisable();
+    // The main control page holds the keyboard focus while its window has
+    // it: its keyboard shortcuts work without a click in the page first.
+    void FocusMainPage();
+    void globalFocusChanged (juce::Component* focused) override;
+
     bool IsDarkTheme() const;
     void ReplaceContent (std::unique_ptr<juce::Component> page);
     // Writes the open setup when the main control page is about to go.
@@ -133,13 +177,14 @@ private:
     Pages pages;
     std::function<void()> quit;
 
-    juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
+    juce::SharedResourcePointer<TQXTooltip> tooltipWindow;
     juce::StringPairArray languages { true };
     std::unique_ptr<juce::MenuBarComponent> menuBar;
     KestrovLookAndFeel darkLookAndFeel { juce::LookAndFeel_V4::getDarkColourScheme() };
     KestrovLookAndFeel lightLookAndFeel { juce::LookAndFeel_V4::getLightColourScheme() };
     std::unique_ptr<juce::Drawable> logo;
     std::unique_ptr<juce::Component> content;
+    std::array<std::function<void()>, (size_t) MainMenu::Opener::count> openers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -1,0 +1,73 @@
+// Keyboard shortcuts in the real program: with the setting on, the space bar
+// mutes the demo system as soon as the main window is up, without a click in
+// it first; with the setting off (the default) it does nothing.
+
+#include "AppUnderTest.h"
+
+#include "sim/cloud/CloudStandIn.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+constexpr int kWindowWaitMs = 30000;
+
+class KeyboardShortcutsApp : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (x.IsOpen()) << "needs a display (scripts/test.sh starts a virtual one)";
+        ASSERT_TRUE (cloud.Start());
+    }
+
+    std::unique_ptr<Process> Launch()
+    {
+        std::map<std::string, std::string> env {
+            { "HOME", profile.home.folder.getFullPathName().toStdString() },
+            { "DISPLAY", juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).toStdString() },
+            { "PATH", juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin").toStdString() },
+            { "USER", juce::SystemStats::getLogonName().toStdString() },
+            { "TQX4_CLOUD_BASE_URL", cloud.GetBaseUrl() },
+            { "TQX4_SCENARIO", (juce::String (TQX_SCENARIO_DIR) + "/demo-placed.json").toStdString() },
+        };
+        return std::make_unique<Process> (TQX4_APP_PATH, env, profile.Output());
+    }
+
+    XDisplay x;
+    Profile profile;
+    CloudStandIn cloud;
+};
+
+TEST_P (KeyboardShortcutsApp, SpaceBarMutesOnlyWithShortcutsEnabled)
+{
+    const bool enabled = GetParam();
+    if (enabled)
+        profile.WriteSettings ({ { "keyboardshortcutsenabled", "1" } });
+
+    auto app = Launch();
+    std::optional<XWindowInfo> window;
+    ASSERT_TRUE (WaitUntil ([&] { return (window = x.Find (app->Pid(), kMainWindowTitle)).has_value(); }, kWindowWaitMs))
+        << profile.Output().loadFileAsString();
+    ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 4"); }, 20000));
+    ASSERT_TRUE (WaitUntil ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); }, 15000)) << "the splash goes";
+    window = x.Find (app->Pid(), kMainWindowTitle);
+
+    // The desktop gives the new window the focus (this display has no
+    // window manager to do it); the pointer rests over the logo strip, where
+    // nothing takes the keys; the user presses the space bar.
+    ASSERT_TRUE (RunTool ({ "xdotool", "windowfocus", "--sync", juce::String ((juce::int64) window->id) }));
+    const auto rest = window->bounds.getBottomLeft() + juce::Point<int> (window->bounds.getWidth() / 4, -20);
+    ASSERT_TRUE (RunTool ({ "xdotool", "mousemove", "--sync", juce::String (rest.x), juce::String (rest.y), "sleep", "0.5",
+                            "key", "space" }));
+    const bool muted = WaitUntil ([&] { return profile.LogContains ("Command ID: 1 triggered"); }, 3000);
+    EXPECT_EQ (muted, enabled) << profile.LogFile().loadFileAsString();
+
+    app->Signal (SIGTERM);
+    EXPECT_TRUE (app->WaitForExit (20000).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P (App, KeyboardShortcutsApp, ::testing::Bool(),
+                          [] (const auto& info) { return std::string (info.param ? "Enabled" : "Disabled"); });
+}

@@ -1,0 +1,585 @@
+// The main window's menus: their content (MainMenuModel) read from the
+// program's state, and what each item does.
+
+#include "MainComponent.h"
+
+#include "AboutComponent.h"
+#include "HelpComponent.h"
+#include "LevelPanelMenu.h"
+#include "MidiSettingsComponent.h"
+#include "MonitorControllerComponent.h"
+#include "PopUpWindows.h"
+#include "ShellCommands.h"
+#include "ShellLanguage.h"
+
+#include "controller/MainController.h"
+#include "shell/NameAndVersionChecks.h"
+#include "shell/UserSettings.h"
+#include "ui/layout/CreateLayoutComponent.h"
+
+namespace
+{
+constexpr int kMaxGroups = 10;
+constexpr const char* kSetupPattern = "*.kjv";
+constexpr const char* kSetupExtension = ".kjv";
+constexpr const char* kManualFileName = "TQX4Manual.pdf";
+constexpr const char* kNoMoreGroups = "No more group presets allowed.";
+
+using Icon = ControllerUi::Icon;
+}
+
+// ---- state ---------------------------------------------------------------------------------------
+
+void MainComponent::SetOpener (MainMenu::Opener which, std::function<void()> opener)
+{
+    openers[(size_t) which] = std::move (opener);
+    menuItemsChanged();
+}
+
+bool MainComponent::HasOpener (MainMenu::Opener which) const
+{
+    return openers[(size_t) which] != nullptr;
+}
+
+MainMenu::State MainComponent::GetMenuState() const
+{
+    MainMenu::State s;
+    s.mainPageShown = IsShowingMainPage();
+    s.setupLoaded = controller.IsSetupLoaded();
+    s.setupHasFile = controller.GetCurrentSetupPath().isNotEmpty();
+    s.adapterOnline = controller.IsAdapterPresent();
+
+    auto& login = const_cast<MainController&> (controller).GetLoginState();
+    s.loggedIn = login.IsLoggedIn();
+    s.userName = login.GetIdentity().userName;
+
+    if (auto* setup = controller.GetSetup())
+    {
+        s.automaticPowerUp = setup->GetAutomaticPowerUp();
+        s.automaticShutDown = setup->GetAutomaticShutDown();
+        s.powerMateEnabled = setup->GetPowerMateEnabled();
+        s.ledOff = setup->GetLedOff();
+    }
+    if (auto* group = controller.GetActiveGroup())
+    {
+        int signal = 0, target = 0;
+        float calibrated = SpeakerGroup::kNoLoudnessCalibration;
+        group->GetLoudness (signal, target, calibrated);
+        s.referenceLevelCalibrated = calibrated > SpeakerGroup::kNoLoudnessCalibration;
+    }
+
+    s.recentFiles = controller.GetRecentFiles();
+    s.languages = languages.getAllKeys();
+    s.clickModes = MonitorControllerComponent::ClickModeWords();
+    s.settings = settings;
+    for (size_t i = 0; i < openers.size(); ++i)
+        s.available[i] = openers[i] != nullptr;
+    return s;
+}
+
+juce::StringArray MainComponent::getMenuBarNames()
+{
+    return MainMenu::GetNames();
+}
+
+juce::PopupMenu MainComponent::getMenuForIndex (int menuIndex, const juce::String&)
+{
+    return MainMenu::Build (menuIndex, GetMenuState());
+}
+
+void MainComponent::menuItemSelected (int menuItemID, int topLevelMenuIndex)
+{
+    if (PerformItem (menuItemID, topLevelMenuIndex))
+        menuItemsChanged();
+}
+
+bool MainComponent::PerformItem (int id, int menuIndex)
+{
+    // Refusals that change nothing end here; everything else tells the bar.
+    if (menuIndex == MainMenu::groupPreset && (id == MainMenu::GroupItem::add || id == MainMenu::GroupItem::duplicate)
+        && controller.GetSetup() != nullptr && controller.GetSetup()->GetGroupCount() >= kMaxGroups)
+    {
+        controller.GetUi().ShowMessage ("Info", kNoMoreGroups, Icon::info);
+        return false;
+    }
+
+    switch (menuIndex)
+    {
+        case MainMenu::file:         PerformFileItem (id); break;
+        case MainMenu::groupPreset:  PerformGroupItem (id); break;
+        case MainMenu::setup:        PerformSetupItem (id); break;
+        case MainMenu::settingsMenu: PerformSettingsItem (id); break;
+        case MainMenu::user:         PerformUserItem (id); break;
+        case MainMenu::help:         PerformHelpItem (id); break;
+        default: break;
+    }
+    return true;
+}
+
+// ---- pages -----------------------------------------------------------------------------------------
+
+void MainComponent::FocusMainPage()
+{
+    if (! IsShowingMainPage())
+        return;
+    content->setWantsKeyboardFocus (true);
+    if (content->isShowing() && ! content->hasKeyboardFocus (true))
+        content->grabKeyboardFocus();
+}
+
+void MainComponent::globalFocusChanged (juce::Component* focused)
+{
+    // The window took the focus itself (it was activated): the page gets it.
+    if (focused != nullptr && focused == getTopLevelComponent())
+        FocusMainPage();
+}
+
+void MainComponent::RetirePage()
+{
+    WriteMainPageWork();
+    if (auto* layout = dynamic_cast<CreateLayoutComponent*> (content.get()); layout != nullptr && layout->IsEditMode())
+        layout->DropUnwrittenChanges();
+    if (content != nullptr)
+        removeChildComponent (content.get());
+    content.reset();
+}
+
+void MainComponent::ShowPageForSetup()
+{
+    menuBar->setModel (this);
+    ReplaceContent (controller.IsSetupLoaded() ? pages.mainPage() : pages.layoutWizard());
+}
+
+void MainComponent::RunOpener (MainMenu::Opener which)
+{
+    if (auto& opener = openers[(size_t) which])
+        opener();
+    // An opener that showed no page leaves the user on the main view.
+    if (content == nullptr)
+        ShowPageForSetup();
+}
+
+void MainComponent::OpenSetupFile (const juce::String& path)
+{
+    controller.GetUi().CloseAllWindows();
+    // Edit Layout's unconfirmed changes are not the user's setup: they are
+    // dropped, never written, as when the editor is left any other way.
+    auto* layout = dynamic_cast<CreateLayoutComponent*> (content.get());
+    const bool editingLayout = layout != nullptr && layout->IsEditMode();
+    if (! editingLayout)
+        controller.WriteSetup (controller.GetCurrentSetupPath(), false);
+    RetirePage();
+    // A file that does not read leaves the open setup as it was (as its
+    // file holds it, after an abandoned Edit Layout).
+    if (! controller.OpenSetup (path) && editingLayout)
+        controller.LoadLastUsedSetup();
+    ShowPageForSetup();
+}
+
+void MainComponent::SaveSetupAs()
+{
+    auto& ui = controller.GetUi();
+    ui.CloseAllWindows();
+    auto file = ui.ChooseFile ({ "TQX4 - Save As...", controller.GetFolders().GetSetupFilesDir(), kSetupPattern, true });
+    if (file != juce::File())
+    {
+        if (! file.hasFileExtension (kSetupExtension))
+            file = file.withFileExtension (kSetupExtension);
+        if (! Utils::IsValidName (file.getFileNameWithoutExtension()))
+        {
+            ui.ShowMessage ("Error", "Setup name contains invalid charaters, please type in a name without special characters.",
+                            Icon::warning);
+            return;
+        }
+        const bool replace = ! file.exists()
+                          || ui.AskYesNo ("TQX4 - Save As...",
+                                          juce::translate ("The file already exists. Do you want to replace it?") + "\n"
+                                              + file.getFullPathName());
+        // A failed write says so itself and leaves the file on disk as it was.
+        if (replace)
+            controller.WriteSetup (file.getFullPathName(), true);
+    }
+    if (controller.IsSetupLoaded())
+        SetContent (pages.mainPage());
+}
+
+// ---- File ------------------------------------------------------------------------------------------
+
+void MainComponent::PerformFileItem (int id)
+{
+    using namespace MainMenu::FileItem;
+    auto& ui = controller.GetUi();
+
+    if (id >= firstRecent && id < firstRecent + recentCount)
+    {
+        juce::String path;
+        controller.GetRecentFile (id - firstRecent, path);
+        if (path.isNotEmpty())
+            OpenSetupFile (path);
+        return;
+    }
+
+    switch (id)
+    {
+        case newSetup:
+            ui.CloseAllWindows();
+            controller.WriteSetup (controller.GetCurrentSetupPath(), false);
+            RetirePage();
+            controller.ResetNodesForNewSetup();
+            controller.NewSetup();
+            menuBar->setModel (this);
+            ReplaceContent (pages.layoutWizard());
+            break;
+
+        case open:
+        {
+            ui.CloseAllWindows();
+            const auto file = ui.ChooseFile ({ "TQX4 - Open the KJV File...", controller.GetFolders().GetSetupFilesDir(),
+                                               kSetupPattern, false });
+            if (file != juce::File())
+                OpenSetupFile (file.getFullPathName());
+            break;
+        }
+
+        case save:
+            ui.CloseAllWindows();
+            // A setup that never had a file is saved under a name the user gives.
+            if (controller.GetCurrentSetupPath().isEmpty())
+                SaveSetupAs();
+            else
+                controller.WriteSetup (controller.GetCurrentSetupPath(), false);
+            break;
+
+        case saveAs:
+            SaveSetupAs();
+            break;
+
+        case openFromCloud:
+            ui.CloseAllWindows();
+            controller.WriteSetup (controller.GetCurrentSetupPath(), false);
+            RunOpener (MainMenu::Opener::openFromCloud);
+            break;
+
+        case saveToCloud:
+            ui.CloseAllWindows();
+            RunOpener (MainMenu::Opener::saveToCloud);
+            break;
+
+        case importTqx3:
+        {
+            ui.CloseAllWindows();
+            const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                    .getChildFile ("Kestrov").getChildFile ("TQXv3").getChildFile ("Setup Files");
+            const auto file = ui.ChooseFile ({ "TQX4 - Import TQX3 Setup...", folder, kSetupPattern, false });
+            if (file != juce::File())
+                OpenSetupFile (file.getFullPathName());
+            break;
+        }
+
+        case exitProgram:
+            if (quit != nullptr)
+                quit();
+            break;
+
+        default:
+            break;
+    }
+}
+
+// ---- Group Preset --------------------------------------------------------------------------------
+
+void MainComponent::PerformGroupItem (int id)
+{
+    using namespace MainMenu::GroupItem;
+    auto& ui = controller.GetUi();
+    auto* setup = controller.GetSetup();
+    if (setup == nullptr)
+        return;
+    const auto writeSetup = [this] { controller.WriteSetup (controller.GetCurrentSetupPath(), false); };
+    const auto showMainPageWithGroup = [this]
+    {
+        SetContent (pages.mainPage());
+        if (auto* page = dynamic_cast<MonitorControllerComponent*> (content.get()))
+            page->ApplyCurrentGroup();
+    };
+
+    switch (id)
+    {
+        case add:
+            if (! HasOpener (MainMenu::Opener::editGroup))
+                break;
+            ui.CloseAllWindows();
+            writeSetup();
+            RetirePage();
+            setup->AddGroup();
+            RunOpener (MainMenu::Opener::editGroup);
+            setup->ResetNodeStates();
+            break;
+
+        case duplicate:
+            ui.CloseAllWindows();
+            RetirePage();
+            controller.DuplicateGroup();
+            writeSetup();
+            showMainPageWithGroup();
+            break;
+
+        case edit:
+        case calibrate:
+        {
+            const auto which = id == edit ? MainMenu::Opener::editGroup : MainMenu::Opener::calibrate;
+            if (! HasOpener (which))
+                break;
+            ui.CloseAllWindows();
+            writeSetup();
+            RetirePage();
+            RunOpener (which);
+            setup->ResetNodeStates();
+            break;
+        }
+
+        case deleteGroup:
+        {
+            const bool yes = ui.AskYesNo ("Notification", "The current group will be deleted, are you sure you want to proceed?");
+            ui.CloseAllWindows();
+            if (! yes)
+                break;
+            if (setup->GetGroupCount() <= 1)
+            {
+                ui.ShowMessage ("Info", "The last group cannot be deleted, there must be at least one group.", Icon::info);
+                break;
+            }
+            RetirePage();
+            controller.DeleteGroup();
+            writeSetup();
+            showMainPageWithGroup();
+            break;
+        }
+
+        case profiler:
+            RunOpener (MainMenu::Opener::profiler);
+            break;
+
+        case storeToLoudspeakers:
+            ui.CloseAllWindows();
+            RunOpener (MainMenu::Opener::storeToLoudspeakers);
+            break;
+
+        case referenceLevel:
+            RunOpener (MainMenu::Opener::referenceLevel);
+            break;
+
+        case preset1:
+        case preset2:
+            setup->SetVolumePreset (id == preset1 ? 1 : 2, controller.GetVolume());
+            if (auto* page = dynamic_cast<MonitorControllerComponent*> (content.get()))
+                page->UpdateGroupButtons();
+            break;
+
+        default:
+            break;
+    }
+}
+
+// ---- Setup ---------------------------------------------------------------------------------------
+
+void MainComponent::PerformSetupItem (int id)
+{
+    using namespace MainMenu::SetupItem;
+    auto* setup = controller.GetSetup();
+    if (setup == nullptr)
+        return;
+    auto* mainPage = dynamic_cast<MonitorControllerComponent*> (content.get());
+
+    switch (id)
+    {
+        case automaticWakeUp:   setup->SetAutomaticPowerUp (! setup->GetAutomaticPowerUp()); break;
+        case automaticShutDown: setup->SetAutomaticShutDown (! setup->GetAutomaticShutDown()); break;
+        case wakeUpAll:         controller.SetSystemStandby (false); break;
+        case shutDownAll:       controller.SetSystemStandby (true); break;
+
+        case usbController:
+            if (! setup->GetPowerMateEnabled())
+            {
+                setup->SetPowerMateEnabled (true);
+                setup->EnablePowerMate();
+            }
+            else
+            {
+                setup->SetPowerMateEnabled (false);
+                setup->DisablePowerMate();
+            }
+            break;
+
+        case maxLevelSet:
+        case maxLevelRemove:
+        {
+            setup->SetVolumeMaxLimit (id == maxLevelSet ? controller.GetVolume() : 0.0f);
+            if (mainPage != nullptr)
+                mainPage->GetMaxLevelLabel().setVisible (id == maxLevelSet);
+            controller.WriteSetup (controller.GetCurrentSetupPath(), false);
+            if (id == maxLevelSet)
+                controller.GetUi().ShowMessage ("Info",
+                                                juce::translate ("Max level restriction is set to") + " "
+                                                    + juce::String::formatted ("%g", (double) setup->GetVolumeMaxLimit()) + " dB.",
+                                                Icon::info);
+            else
+                controller.GetUi().ShowMessage ("Info", "Max level restriction is removed.", Icon::info);
+            break;
+        }
+
+        case ledOn:      setup->SetLedOff (0); break;
+        case ledOff:     setup->SetLedOff (1); break;
+        case editLayout: ShowLayoutEditor(); break;
+        default:         break;
+    }
+}
+
+// ---- Settings ------------------------------------------------------------------------------------
+
+void MainComponent::PerformKeypressEnableDisable()
+{
+    // The application registers its commands again: with shortcuts now on,
+    // the operating commands get their keys at once.
+    if (commandManager != nullptr)
+        commandManager->invokeDirectly (ShellCommands::keypressEnableDisable, false);
+}
+
+void MainComponent::UseTheme (bool dark)
+{
+    auto& chosen = dark ? darkLookAndFeel : lightLookAndFeel;
+    settings.setValue (UserSettings::Keys::theme, dark ? "dark" : "light");
+    setLookAndFeel (&chosen);
+    juce::LookAndFeel::setDefaultLookAndFeel (&chosen);
+    Utils::SetLanguageAndTypeface (settings);
+    // The window around this component draws with the default look and feel.
+    if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
+        top->sendLookAndFeelChange();
+    UpdateLogoColour();
+    repaint();
+}
+
+void MainComponent::ChangeLanguage (const juce::String& name)
+{
+    settings.setValue (UserSettings::Keys::language, name);
+    Utils::SetLanguageAndTypeface (settings);
+
+    // The page shown builds its texts anew in the new language. The layout
+    // editor of the open setup comes back as it is on disk, in edit mode;
+    // a page opened from elsewhere gives way to the main view.
+    auto* layout = dynamic_cast<CreateLayoutComponent*> (content.get());
+    if (IsShowingMainPage())
+        SetContent (pages.mainPage());
+    else if (layout != nullptr && ! layout->IsEditMode() && ! controller.IsSetupLoaded())
+        ReplaceContent (pages.layoutWizard());
+    else if (layout != nullptr && layout->IsEditMode())
+    {
+        ShowMainView();
+        ShowLayoutEditor();
+    }
+    else
+        ShowMainView();
+
+    if (auto* top = getTopLevelComponent())
+        top->repaint();
+}
+
+void MainComponent::PerformSettingsItem (int id)
+{
+    using namespace MainMenu::SettingsItem;
+    using Keys = UserSettings::Keys;
+
+    if (LevelPanelMenu::Perform (id, settings))
+    {
+        if (id >= LevelPanelMenu::kFirstPositionItem)
+            PerformKeypressEnableDisable();
+        return;
+    }
+    if (id >= firstLanguage && id < firstLanguage + languages.size())
+    {
+        ChangeLanguage (languages.getAllKeys()[id - firstLanguage]);
+        return;
+    }
+    const auto& modes = MonitorControllerComponent::ClickModeWords();
+    if (id >= firstClickMode && id < firstClickMode + modes.size())
+    {
+        const int index = id - firstClickMode;
+        settings.setValue (Keys::clickMode, modes[index]);
+        if (auto* page = dynamic_cast<MonitorControllerComponent*> (content.get()))
+            page->GetClickModeSelector().setSelectedItemIndex (index, juce::sendNotificationAsync);
+        return;
+    }
+
+    switch (id)
+    {
+        case midi:         Utils::ShowMidiSettings(); break;
+        case darkTheme:    UseTheme (true); break;
+        case lightTheme:   UseTheme (false); break;
+        case shortcutsOn:
+            settings.setValue (Keys::keyboardShortcutsEnabled, true);
+            PerformKeypressEnableDisable();
+            break;
+        case shortcutsOff: settings.setValue (Keys::keyboardShortcutsEnabled, juce::String()); break;
+        case tooltipsOn:   settings.setValue (Keys::enableTooltips, true); break;
+        case tooltipsOff:  settings.setValue (Keys::enableTooltips, false); break;
+        default:           break;
+    }
+}
+
+// ---- User, Help ----------------------------------------------------------------------------------
+
+void MainComponent::PerformUserItem (int id)
+{
+    if (id != MainMenu::UserItem::loginOrLogout)
+        return;
+    RunOpener (controller.GetLoginState().IsLoggedIn() ? MainMenu::Opener::logout : MainMenu::Opener::login);
+}
+
+juce::File MainComponent::GetManualFile()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (kManualFileName);
+}
+
+void MainComponent::PerformHelpItem (int id)
+{
+    using namespace MainMenu::HelpItem;
+    auto& ui = controller.GetUi();
+
+    switch (id)
+    {
+        case manual:
+        {
+            const auto file = GetManualFile();
+            if (file.existsAsFile())
+                juce::URL ("file:" + file.getFullPathName()).launchInDefaultBrowser();
+            else
+                ui.ShowMessage ("Error", file.getFullPathName() + " " + juce::translate ("cannot be found!"), Icon::warning);
+            break;
+        }
+
+        case support:
+            RunOpener (MainMenu::Opener::support);
+            break;
+
+        case exportSetup:
+            // What the main page changed goes into the ZIP file too.
+            WriteMainPageWork();
+            if (controller.ZipSetup ("Desktop"))
+                ui.ShowMessage ("Info", "The setup was exported to the desktop.", Icon::info);
+            else
+                ui.ShowMessage ("Error", "The setup could not be exported to the desktop.", Icon::warning);
+            break;
+
+        case about:
+            Utils::LaunchDialog (std::make_unique<AboutComponent> (controller), AboutComponent::kTitle,
+                                 AboutComponent::kWidth, AboutComponent::kHeight);
+            break;
+
+        case helpWindow:
+            Utils::ShowInWindow (std::make_unique<HelpComponent> (1), HelpComponent::kTitle, HelpComponent::kWidth);
+            break;
+
+        default:
+            break;
+    }
+}
