@@ -1,6 +1,7 @@
 #include "OptimiserResult.h"
 
 #include "ModelBlockFormat.h"
+#include "ParserGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,10 +27,6 @@ namespace
     constexpr const char* kFrequencyMember = "fc";
     constexpr const char* kGainMember = "g";
     constexpr const char* kQMember = "q";
-
-    // Digit runs the framework's JSON number reader can hold.
-    constexpr int kMaxIntegerDigits = 18;
-    constexpr int kMaxExponentDigits = 9;
 
     constexpr const char* kNotchType = "NOTCH";
     constexpr const char* kLowShelfType = "LPS";
@@ -212,62 +209,9 @@ namespace OptimiserResult
 
     juce::Result ParseDocument (const juce::String& text, juce::var& document)
     {
-        // The framework's parser takes texts in double and in single quotes,
-        // and reads the integer part of a number into 64 bits and its
-        // exponent into 32 bits without looking for an overflow: runs of
-        // digits longer than those can hold are refused here.
-        int depth = 0;
-        juce::juce_wchar quote = 0;
-        bool escaped = false;
-        juce::juce_wchar before = 0, beforeThat = 0;   // outside texts, the last two characters that are not digits
-        int significantDigits = 0;
-        bool inDigits = false;
-
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        {
-            const auto c = *p;
-            if (quote != 0)
-            {
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == quote)
-                    quote = 0;
-                continue;
-            }
-
-            if (c >= '0' && c <= '9')
-            {
-                if (! inDigits)
-                {
-                    inDigits = true;
-                    significantDigits = 0;
-                }
-                if (c != '0' || significantDigits > 0)
-                    ++significantDigits;
-
-                const bool exponent = before == 'e' || before == 'E'
-                                   || ((before == '+' || before == '-') && (beforeThat == 'e' || beforeThat == 'E'));
-                const bool fraction = before == '.';
-                if (! fraction && significantDigits > (exponent ? kMaxExponentDigits : kMaxIntegerDigits))
-                    return juce::Result::fail ("result holds a number too long to read");
-                continue;
-            }
-            inDigits = false;
-            beforeThat = before;
-            before = c;
-
-            if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '[' || c == '{')
-            {
-                if (++depth > kMaxJsonDepth)
-                    return juce::Result::fail (juce::String::formatted ("result nests deeper than %d levels", kMaxJsonDepth));
-            }
-            else if ((c == ']' || c == '}') && depth > 0)
-                --depth;
-        }
+        const auto checked = ParserGuard::CheckJson (text, kMaxJsonDepth);
+        if (checked.failed())
+            return juce::Result::fail ("result " + checked.getErrorMessage());
         return juce::JSON::parse (text, document);
     }
 

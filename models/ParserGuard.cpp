@@ -1,0 +1,190 @@
+#include "ParserGuard.h"
+
+namespace
+{
+    // The framework's JSON parser reads the integer part of a number into 64
+    // bits and its exponent into 32 bits without looking for an overflow.
+    constexpr int kMaxIntegerDigits = 18;
+    constexpr int kMaxExponentDigits = 9;
+
+    juce::Result TooDeep (int maxDepth)
+    {
+        return juce::Result::fail (juce::String::formatted ("nests deeper than %d levels", maxDepth));
+    }
+
+    bool StartsWith (juce::String::CharPointerType p, const char* text)
+    {
+        for (; *text != 0; ++text, ++p)
+            if (p.isEmpty() || *p != (juce::juce_wchar) (unsigned char) *text)
+                return false;
+        return true;
+    }
+
+    // Moves p just past the next occurrence of the text; false when there is none.
+    bool SkipPast (juce::String::CharPointerType& p, const char* text)
+    {
+        for (; ! p.isEmpty(); ++p)
+        {
+            if (StartsWith (p, text))
+            {
+                for (auto* t = text; *t != 0; ++t)
+                    ++p;
+                return true;
+            }
+        }
+        return false;
+    }
+}
+
+namespace ParserGuard
+{
+    juce::Result CheckJson (const juce::String& text, int maxDepth)
+    {
+        int depth = 0;
+        juce::juce_wchar quote = 0;
+        bool escaped = false;
+        juce::juce_wchar before = 0, beforeThat = 0;   // outside texts, the last two characters that are not digits
+        int significantDigits = 0;
+        bool inDigits = false;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+            if (quote != 0)
+            {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == quote)
+                    quote = 0;
+                continue;
+            }
+
+            if (c >= '0' && c <= '9')
+            {
+                if (! inDigits)
+                {
+                    inDigits = true;
+                    significantDigits = 0;
+                }
+                if (c != '0' || significantDigits > 0)
+                    ++significantDigits;
+
+                const bool exponent = before == 'e' || before == 'E'
+                                   || ((before == '+' || before == '-') && (beforeThat == 'e' || beforeThat == 'E'));
+                const bool fraction = before == '.';
+                if (! fraction && significantDigits > (exponent ? kMaxExponentDigits : kMaxIntegerDigits))
+                    return juce::Result::fail ("holds a number too long to read");
+                continue;
+            }
+            inDigits = false;
+            beforeThat = before;
+            before = c;
+
+            // The framework's parser takes texts in double and in single quotes.
+            if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '[' || c == '{')
+            {
+                if (++depth > maxDepth)
+                    return TooDeep (maxDepth);
+            }
+            else if ((c == ']' || c == '}') && depth > 0)
+                --depth;
+        }
+        return juce::Result::ok();
+    }
+
+    juce::Result ParseJson (const juce::String& text, juce::var& result, int maxDepth)
+    {
+        const auto checked = CheckJson (text, maxDepth);
+        if (checked.failed())
+            return checked;
+        return juce::JSON::parse (text, result);
+    }
+
+    juce::Result CheckXml (const juce::String& text, int maxDepth)
+    {
+        int depth = 0;
+        auto p = text.getCharPointer();
+        while (! p.isEmpty())
+        {
+            if (*p != '<')
+            {
+                ++p;
+                continue;
+            }
+
+            if (StartsWith (p, "<!--"))
+            {
+                if (! SkipPast (p, "-->"))
+                    break;
+                continue;
+            }
+            if (StartsWith (p, "<![CDATA["))
+            {
+                if (! SkipPast (p, "]]>"))
+                    break;
+                continue;
+            }
+            if (StartsWith (p, "<!"))
+                return juce::Result::fail ("holds a declaration (<!...>)");
+            if (StartsWith (p, "<?"))
+            {
+                if (! SkipPast (p, "?>"))
+                    break;
+                continue;
+            }
+
+            const bool closing = StartsWith (p, "</");
+            ++p;
+            // To the end of the tag; quotes inside it may hold '>' and '/'.
+            juce::juce_wchar quote = 0, last = 0;
+            for (; ! p.isEmpty(); ++p)
+            {
+                const auto c = *p;
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                    continue;
+                }
+                if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                    break;
+                last = c;
+            }
+            if (p.isEmpty())
+                break;
+            ++p;
+
+            if (closing)
+            {
+                if (depth > 0)
+                    --depth;
+            }
+            else if (last != '/' && ++depth > maxDepth)
+            {
+                return TooDeep (maxDepth);
+            }
+        }
+        return juce::Result::ok();
+    }
+
+    std::unique_ptr<juce::XmlElement> ParseXml (const juce::String& text, juce::String& error, int maxDepth)
+    {
+        const auto checked = CheckXml (text, maxDepth);
+        if (checked.failed())
+        {
+            error = checked.getErrorMessage();
+            return nullptr;
+        }
+        juce::XmlDocument document (text);
+        auto element = document.getDocumentElement();
+        if (element == nullptr)
+            error = document.getLastParseError().isNotEmpty() ? document.getLastParseError() : juce::String ("not an XML document");
+        return element;
+    }
+}
