@@ -492,6 +492,22 @@ TEST_F (SetupFiles, ZipOfASavedSetupHoldsFileDataAndLog)
     EXPECT_EQ (ZipEntries (sim.home.folder.getChildFile ("Desktop/Studio.zip")), ZipEntries (zip));
 }
 
+TEST_F (SetupFiles, ZipSkipsLinksInTheDataFolderAsTheFolderCopyDoes)
+{
+    Put (sim->GetFolders().GetLogFile(), "TQX4 starting...");
+    Save ("Studio.kjv");
+    Put (InSetupDir ("_Studio/Group_1/result.txt"), "r");
+    // Files outside the setup that links in its data folder lead to.
+    const auto outside = sim.home.folder.getChildFile ("private");
+    Put (outside.getChildFile ("secret.txt"), "not for support");
+    ASSERT_TRUE (outside.getChildFile ("secret.txt").createSymbolicLink (InSetupDir ("_Studio/Group_1/linked.txt"), true));
+    ASSERT_TRUE (outside.createSymbolicLink (InSetupDir ("_Studio/Group_1/linkedFolder"), true));
+
+    ASSERT_TRUE (sim->ZipSetup ("SetupDir"));
+    EXPECT_EQ (ZipEntries (InSetupDir ("setup.zip")), juce::StringArray ("Studio.kjv", "_Studio/Group_1/result.txt", "tqx4.log"));
+    EXPECT_EQ (BytesOf (InSetupDir ("setup.zip")).find ("not for support"), std::string::npos);
+}
+
 TEST_F (SetupFiles, ZipOfAnUnsavedSetupHoldsOnlyTheLog)
 {
     Put (sim->GetFolders().GetLogFile(), "TQX4 starting...");
