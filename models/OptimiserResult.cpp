@@ -104,36 +104,6 @@ namespace
 
     // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF,
     // no NUL. The framework's strings are not safe with anything looser.
-    bool IsStrictUtf8 (const uint8_t* p, size_t size) noexcept
-    {
-        const auto* end = p + size;
-        auto continuation = [end] (const uint8_t* q, uint8_t low, uint8_t high) { return q < end && *q >= low && *q <= high; };
-        while (p < end)
-        {
-            const uint8_t b = *p;
-            int length = 0;
-            uint8_t secondLow = 0x80, secondHigh = 0xBF;
-            if (b == 0)                       return false;
-            else if (b < 0x80)                length = 1;
-            else if (b >= 0xC2 && b <= 0xDF)  length = 2;
-            else if (b == 0xE0)               { length = 3; secondLow = 0xA0; }
-            else if (b == 0xED)               { length = 3; secondHigh = 0x9F; }
-            else if (b >= 0xE1 && b <= 0xEF)  length = 3;
-            else if (b == 0xF0)               { length = 4; secondLow = 0x90; }
-            else if (b == 0xF4)               { length = 4; secondHigh = 0x8F; }
-            else if (b >= 0xF1 && b <= 0xF3)  length = 4;
-            else                              return false;
-
-            if (length > 1 && ! continuation (p + 1, secondLow, secondHigh))
-                return false;
-            for (int i = 2; i < length; ++i)
-                if (! continuation (p + i, 0x80, 0xBF))
-                    return false;
-            p += length;
-        }
-        return true;
-    }
-
     juce::var MemberOf (const juce::var& object, const char* name)
     {
         auto* o = object.getDynamicObject();
@@ -222,7 +192,7 @@ namespace OptimiserResult
             return ParseDocument (juce::String(), document);
         if (size > (size_t) std::numeric_limits<int>::max())
             return juce::Result::fail ("result too large");
-        if (IsStrictUtf8 (bytes, size))
+        if (ParserGuard::IsStrictUtf8 (bytes, size))
             return ParseDocument (juce::String::fromUTF8 (static_cast<const char*> (data), (int) size), document);
 
         juce::String latin1;

@@ -1,5 +1,7 @@
 #include "ParserGuard.h"
 
+#include <cstring>
+
 namespace
 {
     // The framework's JSON parser reads the integer part of a number into 64
@@ -38,8 +40,49 @@ namespace
 
 namespace ParserGuard
 {
+    bool IsStrictUtf8 (const uint8_t* p, size_t size) noexcept
+    {
+        const auto* end = p + size;
+        auto continuation = [end] (const uint8_t* q, uint8_t low, uint8_t high) { return q < end && *q >= low && *q <= high; };
+        while (p < end)
+        {
+            const uint8_t b = *p;
+            int length = 0;
+            uint8_t secondLow = 0x80, secondHigh = 0xBF;
+            if (b == 0)                       return false;
+            else if (b < 0x80)                length = 1;
+            else if (b >= 0xC2 && b <= 0xDF)  length = 2;
+            else if (b == 0xE0)               { length = 3; secondLow = 0xA0; }
+            else if (b == 0xED)               { length = 3; secondHigh = 0x9F; }
+            else if (b >= 0xE1 && b <= 0xEF)  length = 3;
+            else if (b == 0xF0)               { length = 4; secondLow = 0x90; }
+            else if (b == 0xF4)               { length = 4; secondHigh = 0x8F; }
+            else if (b >= 0xF1 && b <= 0xF3)  length = 4;
+            else                              return false;
+
+            if (length > 1 && ! continuation (p + 1, secondLow, secondHigh))
+                return false;
+            for (int i = 2; i < length; ++i)
+                if (! continuation (p + i, 0x80, 0xBF))
+                    return false;
+            p += length;
+        }
+        return true;
+    }
+
+    bool IsStrictUtf8 (const juce::String& text) noexcept
+    {
+        // The bytes as they are held: a text made from bytes that were never
+        // checked may hold any sequence, and the parsers' character steps
+        // can run past the end of a broken one.
+        const auto* raw = text.toRawUTF8();
+        return IsStrictUtf8 (reinterpret_cast<const uint8_t*> (raw), std::strlen (raw));
+    }
+
     juce::Result CheckJson (const juce::String& text, int maxDepth)
     {
+        if (! IsStrictUtf8 (text))
+            return juce::Result::fail ("is not valid UTF-8");
         int depth = 0;
         juce::juce_wchar quote = 0;
         bool escaped = false;
@@ -106,6 +149,8 @@ namespace ParserGuard
 
     juce::Result CheckXml (const juce::String& text, int maxDepth)
     {
+        if (! IsStrictUtf8 (text))
+            return juce::Result::fail ("is not valid UTF-8");
         int depth = 0;
         auto p = text.getCharPointer();
         while (! p.isEmpty())

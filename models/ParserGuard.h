@@ -13,6 +13,13 @@ namespace ParserGuard
     // Deeper than any document this program writes or reads.
     constexpr int kMaxDepth = 64;
 
+    // True for strict UTF-8 without zero bytes: no overlong forms, no
+    // surrogates, nothing above U+10FFFF.
+    bool IsStrictUtf8 (const uint8_t* bytes, size_t size) noexcept;
+    bool IsStrictUtf8 (const juce::String& text) noexcept;
+
+    // Both checks below refuse a text that is not strict UTF-8 first.
+
     // Refuses lists or objects nested deeper than maxDepth (brackets inside
     // texts, in double or single quotes, do not count) and numbers with more
     // than 18 digits before the point or more than 9 in the exponent.

@@ -1,5 +1,7 @@
 #include "SingleInstanceMessage.h"
 
+#include <cstring>
+
 namespace SingleInstanceMessage
 {
     State Read (const void* data, size_t size, juce::String& text)
@@ -25,10 +27,17 @@ namespace SingleInstanceMessage
         if (size > whole)
             return State::refused;
 
+        // Only strict UTF-8 that reads back to the same bytes: a zero byte
+        // would end the text early ("Resume UI" and anything after it must
+        // not pass for "Resume UI"), and a malformed sequence would read as
+        // some other character.
         const auto* utf8 = reinterpret_cast<const char*> (bytes + kHeaderBytes);
-        if (! juce::CharPointer_UTF8::isValidString (utf8, (int) length))
+        if (std::memchr (utf8, 0, length) != nullptr || ! juce::CharPointer_UTF8::isValidString (utf8, (int) length))
             return State::refused;
-        text = juce::String::fromUTF8 (utf8, (int) length);
+        const auto decoded = juce::String::fromUTF8 (utf8, (int) length);
+        if (decoded.getNumBytesAsUTF8() != length || std::memcmp (decoded.toRawUTF8(), utf8, length) != 0)
+            return State::refused;
+        text = decoded;
         return State::complete;
     }
 

@@ -119,4 +119,6 @@ private:
     int badCrcCount = 0;
     int openCount = 0;
     int openHandles = 0;
+    // The device whose answer won the last identity broadcast; compared only.
+    const VirtualDevice* lastIdentityWinner = nullptr;
 };

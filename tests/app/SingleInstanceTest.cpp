@@ -199,3 +199,43 @@ TEST (SingleInstance, ACrowdOfIdleConnectionsDoesNotKeepASecondStartOut)
 }
 
 }
+
+namespace
+{
+TEST (SingleInstanceMessageTest, OnlyTheWholeExactFrameIsTaken)
+{
+    using SingleInstanceMessage::State;
+    auto frame = [] (const std::string& text, juce::uint32 length)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt ((int) SingleInstanceMessage::kMagic);
+        out.writeInt ((int) length);
+        out.write (text.data(), text.size());
+        return out.getMemoryBlock();
+    };
+    const std::string resume (SingleInstanceMessage::kResume);
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        State expected;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "resume", frame (resume, (juce::uint32) resume.size()), State::complete, "Resume UI" },
+        { "empty text", frame ("", 0), State::complete, "" },
+        { "half the text", frame (resume.substr (0, 4), (juce::uint32) resume.size()), State::incomplete, "" },
+        { "first byte of a stranger", juce::MemoryBlock ("G", 1), State::refused, "" },
+        { "longer than any message", frame ("", SingleInstanceMessage::kMaxTextBytes + 1), State::refused, "" },
+        { "2 GB announced", frame ("", 0x80000000u), State::refused, "" },
+        { "a zero byte inside", frame (std::string ("Resume UI\0x", 11), 11), State::refused, "" },
+        { "not UTF-8", frame ("\xff\xfe", 2), State::refused, "" },
+    };
+    for (const auto& c : cases)
+    {
+        juce::String text;
+        EXPECT_EQ (SingleInstanceMessage::Read (c.bytes.getData(), c.bytes.getSize(), text), c.expected) << c.name;
+        EXPECT_EQ (text, juce::String (c.text)) << c.name;
+    }
+}
+}

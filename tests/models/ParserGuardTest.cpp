@@ -63,4 +63,14 @@ TEST (ParserGuard, JsonNestedDeeperThanTheLimitIsRefusedUnparsed)
     EXPECT_TRUE (deep.getErrorMessage().contains ("deeper"));
     EXPECT_TRUE (ParserGuard::ParseJson ("{ \"a\": 1234567890123456789012 }", v).failed());
 }
+
+TEST (ParserGuard, TextsThatAreNotStrictUtf8AreRefused)
+{
+    // Made from unchecked bytes, as a file reader makes them.
+    auto fromBytes = [] (const char* bytes, size_t size) { return juce::String::createStringFromData (bytes, (int) size); };
+    const auto broken = fromBytes ("<PERS><?xv\"?>\x8a\nIESL", 19);
+    EXPECT_TRUE (ParserGuard::CheckXml (broken).failed());
+    EXPECT_TRUE (ParserGuard::CheckJson (fromBytes ("[\"\xc1\x97\"]", 6)).failed());
+    EXPECT_TRUE (ParserGuard::CheckJson (juce::String::fromUTF8 ("[\"\xc3\xa4\"]")).wasOk());
+}
 }

@@ -219,6 +219,8 @@ const HostileSettings kHostileSettings[] = {
     { "another XML document", [] (const juce::File& f) { f.replaceWithText ("<html><body/></html>"); } },
     { "an entity declaration", [] (const juce::File& f)
       { f.replaceWithText ("<!DOCTYPE PROPERTIES [<!ENTITY a \"&a;&a;\">]><PROPERTIES><VALUE name=\"theme\" val=\"&a;\"/></PROPERTIES>"); } },
+    { "broken UTF-8 (the framework's parser never ends on it)", [] (const juce::File& f)
+      { f.replaceWithData ("<PERS><?xv\"?>\x8a\nIESL", 19); } },
     { "a folder in its place", [] (const juce::File& f) { f.getChildFile ("inside.txt").create(); } },
 };
 }
