@@ -27,11 +27,18 @@ namespace
         }
     }
 
+    // A profile folder of this process, removed when it ends.
+    struct ProfileFolder
+    {
+        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile ("tqx-fuzz-settings-" + juce::String ((int) ::getpid()));
+        ~ProfileFolder() { folder.deleteRecursively(); }
+    };
+
     juce::File Profile()
     {
-        static const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                       .getChildFile ("tqx-fuzz-settings-" + juce::String ((int) ::getpid()));
-        return folder;
+        static const ProfileFolder profile;
+        return profile.folder;
     }
 }
 

@@ -73,8 +73,8 @@ namespace ParserGuard
     bool IsStrictUtf8 (const juce::String& text) noexcept
     {
         // The bytes as they are held: a text made from bytes that were never
-        // checked may hold any sequence, and the parsers' character steps
-        // can run past the end of a broken one.
+        // checked may hold any sequence, and the parsers step through it
+        // character by character.
         const auto* raw = text.toRawUTF8();
         return IsStrictUtf8 (reinterpret_cast<const uint8_t*> (raw), std::strlen (raw));
     }
@@ -177,6 +177,10 @@ namespace ParserGuard
                 return juce::Result::fail ("holds a declaration (<!...>)");
             if (StartsWith (p, "<?"))
             {
+                // Inside an element followed by text, the framework's parser
+                // steps back over it for ever.
+                if (depth > 0)
+                    return juce::Result::fail ("holds a processing instruction (<?...?>) inside an element");
                 if (! SkipPast (p, "?>"))
                     break;
                 continue;

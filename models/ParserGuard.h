@@ -28,10 +28,12 @@ namespace ParserGuard
     // The check, then the framework's parser.
     juce::Result ParseJson (const juce::String& text, juce::var& result, int maxDepth = kMaxDepth);
 
-    // Refuses elements nested deeper than maxDepth and any declaration
+    // Refuses elements nested deeper than maxDepth, any declaration
     // ("<!DOCTYPE", "<!ENTITY": the framework expands entities without a
-    // bound). Comments, CDATA sections and processing instructions are
-    // skipped; quotes inside tags are honoured.
+    // bound) and processing instructions inside elements (the framework's
+    // parser never ends on some). Comments, CDATA sections and the
+    // instructions before the root element are skipped; quotes inside tags
+    // are honoured.
     juce::Result CheckXml (const juce::String& text, int maxDepth = kMaxDepth);
 
     // The check, then the framework's parser; null with the reason when refused

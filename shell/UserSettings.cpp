@@ -69,6 +69,10 @@ juce::String UserSettings::CheckContent (const juce::MemoryBlock& content)
     if ((juce::int64) content.getSize() > kMaxFileBytes)
         return "the file is larger than any settings file";
 
+    // The framework writes UTF-8; its reader would take broken bytes as
+    // other characters without a word.
+    if (! ParserGuard::IsStrictUtf8 (static_cast<const uint8_t*> (content.getData()), content.getSize()))
+        return "the file is not UTF-8 text";
     const auto text = juce::String::createStringFromData (content.getData(), (int) content.getSize());
     juce::String error;
     const auto root = ParserGuard::ParseXml (text, error);

@@ -397,6 +397,18 @@ struct OlderSetupFiles : public SetupFiles
     }
 };
 
+TEST_F (SetupFiles, SettingsAreWrittenAtOnceWhenTheLastUsedSetupChanges)
+{
+    Save ("Studio.kjv");
+    ASSERT_TRUE (sim->WriteSetup (InSetupDir ("Studio B.kjv").getFullPathName(), true));   // Save As
+    EXPECT_EQ (sim.settingsWrittenAtOnce,
+               juce::StringArray (InSetupDir ("Studio.kjv").getFullPathName(), InSetupDir ("Studio B.kjv").getFullPathName()));
+
+    // Saving the same file again changes nothing in the settings.
+    ASSERT_TRUE (sim->WriteSetup (sim->GetCurrentSetupPath(), false));
+    EXPECT_EQ (sim.settingsWrittenAtOnce.size(), 2);
+}
+
 TEST_F (OlderSetupFiles, AreConvertedIntoTheSetupFolder)
 {
     const auto olderBytes = BytesOf (older);
@@ -411,6 +423,7 @@ TEST_F (OlderSetupFiles, AreConvertedIntoTheSetupFolder)
     EXPECT_EQ (LastUsed(), converted.getFullPathName());
     EXPECT_EQ (sim.Setup().GetGridSize(), 8);
     EXPECT_TRUE (ui.messages.size() == 1 && ui.messages[0].startsWith ("Info: "));
+    EXPECT_EQ (sim.settingsWrittenAtOnce, juce::StringArray (converted.getFullPathName())) << "a crash now must not convert it again";
 
     bool ok = false;
     auto reread = Read (BytesOf (converted), ok);

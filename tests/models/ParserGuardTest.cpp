@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 std::string Repeat (const std::string& s, int n)
@@ -64,13 +66,22 @@ TEST (ParserGuard, JsonNestedDeeperThanTheLimitIsRefusedUnparsed)
     EXPECT_TRUE (ParserGuard::ParseJson ("{ \"a\": 1234567890123456789012 }", v).failed());
 }
 
-TEST (ParserGuard, TextsThatAreNotStrictUtf8AreRefused)
+TEST (ParserGuard, ProcessingInstructionsInsideElementsAreRefused)
 {
-    // Made from unchecked bytes, as a file reader makes them.
-    auto fromBytes = [] (const char* bytes, size_t size) { return juce::String::createStringFromData (bytes, (int) size); };
-    const auto broken = fromBytes ("<PERS><?xv\"?>\x8a\nIESL", 19);
-    EXPECT_TRUE (ParserGuard::CheckXml (broken).failed());
-    EXPECT_TRUE (ParserGuard::CheckJson (fromBytes ("[\"\xc1\x97\"]", 6)).failed());
-    EXPECT_TRUE (ParserGuard::CheckJson (juce::String::fromUTF8 ("[\"\xc3\xa4\"]")).wasOk());
+    // The framework's parser steps back over such an instruction for ever
+    // when text follows it.
+    for (const char* text : { "<a><?x?>b</a>", "<PERS><?xv\"?>\xc2\x8a\nIESL" })
+        EXPECT_TRUE (ParserGuard::CheckXml (juce::String::fromUTF8 (text)).failed()) << text;
+    EXPECT_TRUE (ParserGuard::CheckXml ("<?xml version=\"1.0\"?><?other?>\n<a/>").wasOk()) << "before the root element";
+}
+
+TEST (ParserGuard, BytesThatAreNotStrictUtf8AreRefused)
+{
+    auto strict = [] (const char* bytes) { return ParserGuard::IsStrictUtf8 (reinterpret_cast<const uint8_t*> (bytes), std::strlen (bytes)); };
+    EXPECT_TRUE (strict ("plain \xc3\xa4"));
+    EXPECT_FALSE (strict ("\x8a"));            // a continuation byte alone
+    EXPECT_FALSE (strict ("\xc1\x97"));        // an overlong form
+    EXPECT_FALSE (strict ("\xed\xa0\x80"));    // a surrogate
+    EXPECT_FALSE (strict ("\xc3"));            // cut short
 }
 }

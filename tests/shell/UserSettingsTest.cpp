@@ -212,15 +212,17 @@ struct HostileSettings
 // What a crash, a full disk, another program or a hostile user can leave
 // where the settings file should be.
 const HostileSettings kHostileSettings[] = {
-    { "nested 300,000 elements deep", [] (const juce::File& f) { f.replaceWithText (Nested (300000)); } },
+    { "nested 300,000 elements deep (2 MB)", [] (const juce::File& f) { f.replaceWithText (Nested (300000)); } },
+    { "nested 120,000 elements deep, within the size of a settings file", [] (const juce::File& f) { f.replaceWithText (Nested (120000)); } },
     { "garbage", [] (const juce::File& f) { f.replaceWithText ("\x01\x02 this is not XML \xff"); } },
     { "truncated", [] (const juce::File& f) { f.replaceWithText ("<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"theme\" val=\"li"); } },
     { "empty", [] (const juce::File& f) { f.replaceWithText (""); } },
     { "another XML document", [] (const juce::File& f) { f.replaceWithText ("<html><body/></html>"); } },
     { "an entity declaration", [] (const juce::File& f)
       { f.replaceWithText ("<!DOCTYPE PROPERTIES [<!ENTITY a \"&a;&a;\">]><PROPERTIES><VALUE name=\"theme\" val=\"&a;\"/></PROPERTIES>"); } },
-    { "broken UTF-8 (the framework's parser never ends on it)", [] (const juce::File& f)
+    { "an instruction inside an element (the framework's parser never ends on it)", [] (const juce::File& f)
       { f.replaceWithData ("<PERS><?xv\"?>\x8a\nIESL", 19); } },
+    { "broken UTF-8", [] (const juce::File& f) { f.replaceWithData ("<PROPERTIES>\xc1\x97</PROPERTIES>", 27); } },
     { "a folder in its place", [] (const juce::File& f) { f.getChildFile ("inside.txt").create(); } },
 };
 }
@@ -322,4 +324,11 @@ TEST (UserSettingsContent, TheFrameworksOwnFilesAreTaken)
     };
     for (auto* text : accepted)
         EXPECT_TRUE (UserSettings::CheckContent (juce::MemoryBlock (text, std::strlen (text))).isEmpty()) << text;
+}
+
+TEST (UserSettingsContent, NestingIsRefusedBeforeTheFrameworksParserSeesIt)
+{
+    const auto deep = Nested (120000);
+    ASSERT_LT ((juce::int64) deep.size(), UserSettings::kMaxFileBytes);
+    EXPECT_TRUE (UserSettings::CheckContent (juce::MemoryBlock (deep.data(), deep.size())).contains ("deeper"));
 }
