@@ -152,6 +152,7 @@ namespace ParserGuard
         if (! IsStrictUtf8 (text))
             return juce::Result::fail ("is not valid UTF-8");
         int depth = 0;
+        bool seenElement = false;
         auto p = text.getCharPointer();
         while (! p.isEmpty())
         {
@@ -179,7 +180,7 @@ namespace ParserGuard
             {
                 // Inside an element followed by text, the framework's parser
                 // steps back over it for ever.
-                if (depth > 0)
+                if (seenElement)
                     return juce::Result::fail ("holds a processing instruction (<?...?>) inside an element");
                 if (! SkipPast (p, "?>"))
                     break;
@@ -187,12 +188,17 @@ namespace ParserGuard
             }
 
             const bool closing = StartsWith (p, "</");
+            seenElement = true;
             ++p;
             // To the end of the tag; quotes inside it may hold '>' and '/'.
             juce::juce_wchar quote = 0, last = 0;
             for (; ! p.isEmpty(); ++p)
             {
                 const auto c = *p;
+                // Never in a well-formed tag (a value holds "&lt;"); the
+                // framework's parser would read it as the start of something else.
+                if (c == '<')
+                    return juce::Result::fail ("holds a '<' inside a tag");
                 if (quote != 0)
                 {
                     if (c == quote)

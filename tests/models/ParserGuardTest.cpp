@@ -37,13 +37,19 @@ TEST (ParserGuard, XmlTagsInsideQuotesCommentsAndCdataAreNotNesting)
     const std::string many = Repeat ("<a>", 1000);
     const std::string cases[] = {
         "<r v=\"" + Repeat ("&lt;a&gt;", 1000) + "\"/>",
-        "<r v='" + many + "'/>",
         "<r><!--" + many + "--></r>",
         "<r><![CDATA[" + many + "]]></r>",
         "<?pi " + many + "?><r/>",
     };
     for (const auto& c : cases)
         EXPECT_TRUE (ParserGuard::CheckXml (c).wasOk()) << c.substr (0, 40);
+}
+
+TEST (ParserGuard, XmlTagsHoldingALessThanSignAreRefused)
+{
+    EXPECT_TRUE (ParserGuard::CheckXml ("<r v='<a>'/>").failed());
+    EXPECT_TRUE (ParserGuard::CheckXml ("<r <a>/>").failed());
+    EXPECT_TRUE (ParserGuard::CheckXml ("<r v='&lt;a&gt;'/>").wasOk());
 }
 
 TEST (ParserGuard, XmlDeclarationsAreRefused)
@@ -70,7 +76,8 @@ TEST (ParserGuard, ProcessingInstructionsInsideElementsAreRefused)
 {
     // The framework's parser steps back over such an instruction for ever
     // when text follows it.
-    for (const char* text : { "<a><?x?>b</a>", "<PERS><?xv\"?>\xc2\x8a\nIESL" })
+    for (const char* text : { "<a><?x?>b</a>", "<PERS><?xv\"?>\xc2\x8a\nIESL", "<PRS>E<VA)))))<?x\n\n>\n\n)))?>\n\n)))",
+                              "<a/><?x?>b" })
         EXPECT_TRUE (ParserGuard::CheckXml (juce::String::fromUTF8 (text)).failed()) << text;
     EXPECT_TRUE (ParserGuard::CheckXml ("<?xml version=\"1.0\"?><?other?>\n<a/>").wasOk()) << "before the root element";
 }
