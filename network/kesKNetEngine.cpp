@@ -289,7 +289,7 @@ bool kesKNetEngine::AssignAddresses()
     }
 
     // A cause no longer seen is logged anew when it comes back.
-    loggedDiscoveryStops &= discoveryStopsThisPass;
+    loggedDiscoveryStops &= discoveryStopsThisPass.load();
     {
         std::lock_guard<std::mutex> lock (deviceFaultLock);
         deviceFault = fault;

@@ -166,7 +166,7 @@ private:
     std::atomic<float> masterLevel { kInitialMasterLevelDb };
     std::atomic<int> adapterState { kAdapterStateNone };
     std::atomic<unsigned> loggedDiscoveryStops { 0 };   // causes logged and still seen
-    unsigned discoveryStopsThisPass = 0;
+    std::atomic<unsigned> discoveryStopsThisPass { 0 };
     mutable std::mutex deviceFaultLock;
     juce::String deviceFault;
     std::mutex busLock;
