@@ -125,6 +125,17 @@ namespace ParserGuard
             beforeThat = before;
             before = c;
 
+            // The framework's parser reads a number after a minus sign
+            // whatever follows, past the end of the text when it ends there.
+            if (c == '-' && beforeThat != 'e' && beforeThat != 'E')
+            {
+                auto next = p + 1;
+                while (! next.isEmpty() && juce::CharacterFunctions::isWhitespace (*next))
+                    ++next;
+                if (! (*next >= '0' && *next <= '9'))
+                    return juce::Result::fail ("holds a minus sign without a number");
+            }
+
             // The framework's parser takes texts in double and in single quotes.
             if (c == '"' || c == '\'')
                 quote = c;

@@ -72,6 +72,16 @@ TEST (ParserGuard, JsonNestedDeeperThanTheLimitIsRefusedUnparsed)
     EXPECT_TRUE (ParserGuard::ParseJson ("{ \"a\": 1234567890123456789012 }", v).failed());
 }
 
+TEST (ParserGuard, JsonMinusSignsMustStartANumber)
+{
+    // The framework's parser would read on past the end of the text.
+    juce::var v;
+    for (const char* text : { "{\"o\":-", "[-]", "[- x]", "[-.5]" })
+        EXPECT_TRUE (ParserGuard::ParseJson (text, v).failed()) << text;
+    for (const char* text : { "[-1]", "[- 2]", "[1e-5, 2E-3, -0.5]", "[\"-\"]" })
+        EXPECT_TRUE (ParserGuard::ParseJson (text, v).wasOk()) << text;
+}
+
 TEST (ParserGuard, ProcessingInstructionsInsideElementsAreRefused)
 {
     // The framework's parser steps back over such an instruction for ever
