@@ -1,37 +1,160 @@
 #include "SingleInstance.h"
 
-// One connection from a later start. Its callbacks run on the connection's
-// own thread, so the later start hears back at once even while the message
-// thread is busy starting up.
-class SingleInstance::Connection final : public juce::InterprocessConnection
+#include "controller/SafeFileWriter.h"
+#include "shell/SingleInstanceMessage.h"
+
+#include <algorithm>
+#include <vector>
+
+#if JUCE_WINDOWS
+ #include <winsock2.h>
+ #define TQX_POLL WSAPoll
+ using pollfd = WSAPOLLFD;
+#else
+ #include <poll.h>
+ #define TQX_POLL ::poll
+#endif
+
+namespace
+{
+    constexpr int kAcceptPollMs = 100;
+    constexpr int kMaxPendingConnections = 16;
+
+    int RemainingMs (juce::uint32 deadline)
+    {
+        return (int) (deadline - juce::Time::getMillisecondCounter());
+    }
+
+    // Reads one message from the socket until the deadline: complete with its
+    // text, or refused (a stranger, a time-out, a closed connection).
+    SingleInstanceMessage::State ReadMessage (juce::StreamingSocket& socket, juce::uint32 deadline, juce::String& text)
+    {
+        using SingleInstanceMessage::State;
+        juce::MemoryBlock received;
+        char buffer[SingleInstanceMessage::kHeaderBytes + SingleInstanceMessage::kMaxTextBytes];
+        for (;;)
+        {
+            const int remaining = RemainingMs (deadline);
+            if (remaining <= 0 || socket.waitUntilReady (true, remaining) != 1)
+                return State::refused;
+            // Never more than a whole frame could hold.
+            const int room = (int) sizeof (buffer) - (int) received.getSize();
+            const int got = room > 0 ? socket.read (buffer, room, false) : 0;
+            if (got <= 0)
+                return State::refused;
+            received.append (buffer, (size_t) got);
+            const auto state = SingleInstanceMessage::Read (received.getData(), received.getSize(), text);
+            if (state != State::incomplete)
+                return state;
+        }
+    }
+}
+
+// The one thread that serves the port: it accepts connections and reads
+// from all of them as bytes arrive (poll), closing each as soon as it has
+// delivered its message, sent something else, closed, or run out of time.
+class SingleInstance::Listener final : public juce::Thread
 {
 public:
-    Connection (SingleInstance& o)
-        : juce::InterprocessConnection (false, kMagic), owner (o), notice (o.notice)
+    explicit Listener (std::shared_ptr<Notice> n) : juce::Thread ("Single instance"), notice (std::move (n)) {}
+
+    ~Listener() override
     {
+        signalThreadShouldExit();
+        stopThread (10 * kAcceptPollMs);
+        pending.clear();
+        socket.close();
     }
 
-    ~Connection() override { disconnect(); }
-
-    void connectionMade() override {}
-
-    void connectionLost() override
+    bool Listen()
     {
-        auto n = notice;
-        auto* self = this;
-        auto* ownerPtr = &owner;
-        juce::MessageManager::callAsync ([n, self, ownerPtr]
+        return socket.createListener (0, kHost);
+    }
+
+    int GetPort() const { return socket.getBoundPort(); }
+
+    void run() override
+    {
+        std::vector<pollfd> watched;
+        while (! threadShouldExit())
         {
-            if (n->alive)
-                ownerPtr->Forget (self);
-        });
+            watched.clear();
+            watched.push_back ({ socket.getRawSocketHandle(), POLLIN, 0 });
+            auto wait = kAcceptPollMs;
+            const auto now = juce::Time::getMillisecondCounter();
+            for (auto& p : pending)
+            {
+                watched.push_back ({ p.socket->getRawSocketHandle(), POLLIN, 0 });
+                wait = juce::jmin (wait, juce::jmax (0, (int) (p.deadline - now)));
+            }
+
+            if (TQX_POLL (watched.data(), (decltype (watched.size())) watched.size(), wait) < 0)
+            {
+                juce::Thread::sleep (kAcceptPollMs);
+                continue;
+            }
+
+            // Connections first, by their place in the poll list; new ones after.
+            for (size_t i = pending.size(); i-- > 0;)
+            {
+                const auto events = watched[i + 1].revents;
+                if (events != 0 && ! Receive (pending[i]))
+                    pending.erase (pending.begin() + (std::ptrdiff_t) i);
+            }
+            const auto later = juce::Time::getMillisecondCounter();
+            pending.erase (std::remove_if (pending.begin(), pending.end(),
+                                           [later] (const Pending& p) { return (int) (p.deadline - later) <= 0; }),
+                           pending.end());
+
+            if ((watched[0].revents & POLLIN) != 0)
+                Accept();
+        }
     }
 
-    void messageReceived (const juce::MemoryBlock& message) override
+private:
+    struct Pending
     {
-        if (message.toString() != kResumeMessage)
+        std::unique_ptr<juce::StreamingSocket> socket;
+        juce::MemoryBlock received;
+        juce::uint32 deadline = 0;
+    };
+
+    void Accept()
+    {
+        std::unique_ptr<juce::StreamingSocket> connection (socket.waitForNextConnection());
+        if (connection == nullptr)
             return;
-        sendMessage (juce::MemoryBlock (kAcknowledgement, std::strlen (kAcknowledgement)));
+        // A crowd of idle connections cannot keep a real second start out:
+        // the oldest gives way.
+        if ((int) pending.size() >= kMaxPendingConnections)
+            pending.erase (pending.begin());
+        pending.push_back ({ std::move (connection), {}, juce::Time::getMillisecondCounter() + (juce::uint32) kReadTimeoutMs });
+    }
+
+    // False when the connection is done with.
+    bool Receive (Pending& p)
+    {
+        char buffer[SingleInstanceMessage::kHeaderBytes + SingleInstanceMessage::kMaxTextBytes];
+        // Never more than a whole frame could hold.
+        const int room = (int) sizeof (buffer) - (int) p.received.getSize();
+        const int got = room > 0 ? p.socket->read (buffer, room, false) : 0;
+        if (got <= 0)
+            return false;
+        p.received.append (buffer, (size_t) got);
+
+        juce::String text;
+        const auto state = SingleInstanceMessage::Read (p.received.getData(), p.received.getSize(), text);
+        if (state == SingleInstanceMessage::State::incomplete)
+            return true;
+        if (state == SingleInstanceMessage::State::complete && text == SingleInstanceMessage::kResume)
+            Answer (*p.socket);
+        return false;
+    }
+
+    void Answer (juce::StreamingSocket& connection)
+    {
+        const auto reply = SingleInstanceMessage::Frame (SingleInstanceMessage::kAcknowledgement);
+        connection.write (reply.getData(), (int) reply.getSize());
         auto n = notice;
         juce::MessageManager::callAsync ([n]
         {
@@ -40,9 +163,9 @@ public:
         });
     }
 
-private:
-    SingleInstance& owner;
     std::shared_ptr<Notice> notice;
+    juce::StreamingSocket socket;
+    std::vector<Pending> pending;
 };
 
 juce::String SingleInstance::LockName (const juce::String& applicationName, const juce::File& settingsFolder)
@@ -67,63 +190,28 @@ SingleInstance::SingleInstance (const juce::String& applicationName, const juce:
         return;
     lock = std::move (candidate);
 
-    if (! beginWaitingForSocket (0, kHost))
+    auto candidateListener = std::make_unique<Listener> (notice);
+    if (! candidateListener->Listen())
         return;
-    port = getBoundPort();
+    listener = std::move (candidateListener);
+    port = listener->GetPort();
+    listener->startThread();
 
     // The port is noted beside the settings; written whole, so a later start
     // never reads half a number.
     settingsFolder.createDirectory();
-    juce::TemporaryFile temp (portFile);
-    if (! temp.getFile().replaceWithText (juce::String (port)) || ! temp.overwriteTargetFileWithTemporary())
-        juce::Logger::writeToLog ("Could not write " + portFile.getFullPathName());
+    const juce::String text (port);
+    const auto written = SafeFileWriter::Write (portFile, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    if (written.failed())
+        juce::Logger::writeToLog ("Could not write " + portFile.getFullPathName() + ": " + written.getErrorMessage());
 }
 
 SingleInstance::~SingleInstance()
 {
     notice->alive = false;
-    stop();
-    {
-        const juce::ScopedLock g (connectionsLock);
-        connections.clear();
-    }
-    if (lock != nullptr && portFile.loadFileAsString().trim() == juce::String (port))
+    listener.reset();
+    if (lock != nullptr && port != 0 && portFile.loadFileAsString().trim() == juce::String (port))
         portFile.deleteFile();
-}
-
-juce::InterprocessConnection* SingleInstance::createConnectionObject()
-{
-    auto* connection = new Connection (*this);
-    const juce::ScopedLock g (connectionsLock);
-    connections.add (connection);
-    return connection;
-}
-
-void SingleInstance::Forget (Connection* connection)
-{
-    const juce::ScopedLock g (connectionsLock);
-    connections.removeObject (connection);
-}
-
-namespace
-{
-// The later start's side: sends the message and waits for the answer.
-class Notifier final : public juce::InterprocessConnection
-{
-public:
-    Notifier() : juce::InterprocessConnection (false, SingleInstance::kMagic) {}
-    ~Notifier() override { disconnect(); }
-
-    void connectionMade() override {}
-    void connectionLost() override {}
-    void messageReceived (const juce::MemoryBlock& message) override
-    {
-        if (message.toString() == SingleInstance::kAcknowledgement)
-            confirmed.signal();
-    }
-
-    juce::WaitableEvent confirmed;
-};
 }
 
 bool SingleInstance::NotifyRunningInstance (const juce::String& applicationName, const juce::File& settingsFolder,
@@ -131,21 +219,26 @@ bool SingleInstance::NotifyRunningInstance (const juce::String& applicationName,
 {
     const auto portFile = PortFile (applicationName, settingsFolder);
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
-    auto remaining = [deadline] { return (int) (deadline - juce::Time::getMillisecondCounter()); };
 
     // The running program may still be starting: its port is not noted yet,
     // or it is not listening yet.
-    while (remaining() > 0)
+    while (RemainingMs (deadline) > 0)
     {
         const int runningPort = portFile.loadFileAsString().trim().getIntValue();
         if (runningPort > 0)
         {
-            Notifier notifier;
-            if (notifier.connectToSocket (kHost, runningPort, juce::jmin (1000, remaining())))
+            juce::StreamingSocket socket;
+            if (socket.connect (kHost, runningPort, juce::jmin (1000, RemainingMs (deadline))))
             {
-                const juce::String text (kResumeMessage);
-                if (notifier.sendMessage (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()))
-                    && notifier.confirmed.wait (juce::jmax (1, remaining())))
+                const auto message = SingleInstanceMessage::Frame (SingleInstanceMessage::kResume);
+                juce::String answer;
+                // The running program serves one connection at a time: the
+                // answer may take a little while behind another one.
+                const auto answerBy = juce::Time::getMillisecondCounter()
+                                      + (juce::uint32) juce::jmax (1, juce::jmin (RemainingMs (deadline), 4 * kReadTimeoutMs));
+                if (socket.write (message.getData(), (int) message.getSize()) == (int) message.getSize()
+                    && ReadMessage (socket, answerBy, answer) == SingleInstanceMessage::State::complete
+                    && answer == SingleInstanceMessage::kAcknowledgement)
                     return true;
             }
         }

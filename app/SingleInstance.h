@@ -16,19 +16,23 @@
 // anything on this platform, so the program does it itself. The lock is per
 // settings folder rather than per machine: two users, or a test with a
 // profile of its own, each get their own program.
-class SingleInstance : private juce::InterprocessConnectionServer
+//
+// Any local user can connect to the port. One thread serves the connections
+// one after the other: each may send one short message (SingleInstanceMessage)
+// within kReadTimeoutMs and is closed then, or at the first byte that is not
+// part of one.
+class SingleInstance
 {
 public:
     static constexpr const char* kHost = "127.0.0.1";
-    static constexpr const char* kResumeMessage = "Resume UI";
-    static constexpr const char* kAcknowledgement = "OK";
-    static constexpr juce::uint32 kMagic = 0x54515834;   // "TQX4"
     static constexpr int kNotifyTimeoutMs = 10000;
     static constexpr int kRetryPauseMs = 50;
+    // Time a connection has to deliver its message.
+    static constexpr int kReadTimeoutMs = 500;
 
     // onAnotherStart runs on the message thread, once per later start.
     SingleInstance (const juce::String& applicationName, const juce::File& settingsFolder, std::function<void()> onAnotherStart);
-    ~SingleInstance() override;
+    ~SingleInstance();
 
     // True when this process holds the lock: it is the program that runs.
     bool IsFirst() const noexcept { return lock != nullptr; }
@@ -46,10 +50,7 @@ public:
     static juce::String LockName (const juce::String& applicationName, const juce::File& settingsFolder);
 
 private:
-    class Connection;
-
-    juce::InterprocessConnection* createConnectionObject() override;
-    void Forget (Connection* connection);
+    class Listener;
 
     const juce::File portFile;
     std::unique_ptr<juce::InterProcessLock> lock;
@@ -63,9 +64,7 @@ private:
         std::atomic<bool> alive { true };
     };
     std::shared_ptr<Notice> notice;
-
-    juce::CriticalSection connectionsLock;
-    juce::OwnedArray<Connection> connections;
+    std::unique_ptr<Listener> listener;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SingleInstance)
 };

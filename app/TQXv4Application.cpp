@@ -93,7 +93,14 @@ void TQXv4Application::initialise (const juce::String&)
 
     ShowSplash();
 
+    // Messages of the start-up wait for the main window, or they would
+    // open behind it.
+    controllerUi = std::make_unique<GuiControllerUi>();
+    controllerUi->HoldMessages();
+
     settings = std::make_unique<UserSettings> (GetSettingsFolder());
+    if (settings->GetStartupProblem().isNotEmpty())
+        controllerUi->ShowMessage ("Settings", settings->GetStartupProblem(), ControllerUi::Icon::warning);
     Log ("Using TQX version: " + juce::String (kVersion));
     Log ("Using config file: " + settings->GetFile().getFullPathName());
     settings->MarkFirstRun (juce::Time::getCurrentTime());
@@ -107,11 +114,15 @@ void TQXv4Application::initialise (const juce::String&)
     MainController::Options options;
     options.hid = hidBackend->TakeHidApi();
     options.settings = &settings->Get();
+    options.storeSettingsNow = [this]
+    {
+        if (settings != nullptr)
+            settings->SaveNow();
+    };
     options.startupCloudCalls = true;
     options.knobFactory = hidBackend->GetKnobFactory();
     controller = std::make_unique<MainController> (std::move (options));
     mainController = controller.get();
-    controllerUi = std::make_unique<GuiControllerUi>();
     controller->SetUi (controllerUi.get());
     midi = std::make_unique<MidiHandler> (*controller, settings->Get(), hidBackend->GetMidiPorts());
     midiHandler = midi.get();
@@ -160,6 +171,9 @@ void TQXv4Application::initialise (const juce::String&)
         controllerUi->ShowMessage ("Error", juce::translate ("The simulated network could not be loaded. TQX4 runs without devices.")
                                                 + "\n\n" + hidBackend->GetError(),
                                    ControllerUi::Icon::warning);
+
+    // The main window is up: what the start-up had to say comes on top of it.
+    controllerUi->ShowHeldMessages (mainWindow.get());
 }
 
 void TQXv4Application::ShowSplash()

@@ -1,5 +1,7 @@
 #include "CloudAddresses.h"
 
+#include "CloudConnection.h"
+
 CloudAddresses CloudAddresses::FromBaseUrl (const juce::String& baseUrl)
 {
     CloudAddresses a;
@@ -38,7 +40,7 @@ juce::String CloudAddresses::ResolveBaseUrl (const juce::String& environmentValu
         if (IsUsableBaseUrl (value))
             return value.endsWithChar ('/') ? value : value + "/";
 
-        juce::Logger::writeToLog ("Ignoring the cloud address " + value.quoted() + ": not an http or https address");
+        juce::Logger::writeToLog ("Ignoring the cloud address " + CloudConnection::LoggableAddress (value).quoted() + ": not an http or https address");
     }
     return kProductionBaseUrl;
 }

@@ -22,10 +22,25 @@ juce::String CloudReply::Text() const
     return text;
 }
 
-juce::String CloudConnection::LoggableAddress (const juce::String& address)
+juce::String CloudConnection::AddressWithoutQuery (const juce::String& address)
 {
     return address.upToFirstOccurrenceOf ("?", false, false)
                   .upToFirstOccurrenceOf ("#", false, false);
+}
+
+juce::String CloudConnection::LoggableAddress (const juce::String& address)
+{
+    const auto plain = AddressWithoutQuery (address);
+    // The authority runs from after "scheme://" (or the start) to the first
+    // "/"; user information ends at its last "@".
+    const int schemeEnd = plain.indexOf ("://");
+    const int authorityStart = schemeEnd >= 0 ? schemeEnd + 3 : 0;
+    const int pathStart = plain.indexOfChar (authorityStart, '/');
+    const int authorityEnd = pathStart >= 0 ? pathStart : plain.length();
+    const int at = plain.substring (authorityStart, authorityEnd).lastIndexOfChar ('@');
+    if (at < 0)
+        return plain;
+    return plain.substring (0, authorityStart) + plain.substring (authorityStart + at + 1);
 }
 
 void CloudConnection::LogFailure (const juce::String& address)
@@ -37,7 +52,7 @@ namespace
 {
 std::unique_ptr<juce::InputStream> OpenReplyStream (const CloudRequest& request, int& status)
 {
-    juce::URL url (CloudConnection::LoggableAddress (request.address));
+    juce::URL url (CloudConnection::AddressWithoutQuery (request.address));
     for (auto& p : request.parameters)
         url = url.withParameter (p.first, p.second);
     for (auto& f : request.files)

@@ -83,8 +83,13 @@ public:
     // written. maxReplyBytes bounds the file.
     CloudReply SendToFile (const CloudRequest& request, const juce::File& target) const;
 
-    // The address that a failure line may show: the script address without
-    // any query, so no parameter (a login id among them) reaches the log.
+    // The address without its query or fragment: what is requested, with
+    // the parameters added anew.
+    static juce::String AddressWithoutQuery (const juce::String& address);
+
+    // The address that a failure line may show: without any query, so no
+    // parameter (a login id among them) reaches the log, and without the
+    // user and password that a base address may carry.
     static juce::String LoggableAddress (const juce::String& address);
 
     // "Using URL <address without query> failed!"

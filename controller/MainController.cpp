@@ -14,6 +14,7 @@ MainController::MainController (Options options)
       knobFactory (std::move (options.knobFactory)),
       runServiceTimer (options.runServiceTimer),
       settings (options.settings),
+      storeSettingsNow (std::move (options.storeSettingsNow)),
       startupCloudCalls (options.startupCloudCalls),
       folders (std::move (options.folders))
 {

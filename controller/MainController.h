@@ -97,6 +97,11 @@ public:
         // "LoginID", "CloudBaseUrl"); not owned, may be null (nothing is
         // remembered then).
         juce::PropertySet* settings = nullptr;
+        // Writes the user settings to disk at once. Called when the last
+        // used setup changes, so that a crash right after a Save As or a
+        // conversion cannot reopen (and convert again) the older file at the
+        // next start. May be empty.
+        std::function<void()> storeSettingsNow;
         // Start-up asks the cloud who the user is and fetches the correction
         // file of the microphone. Off by default, so that controllers made
         // for tests keep to the bus; the program turns it on.
@@ -501,6 +506,7 @@ private:
     SystemSetup::KnobFactory knobFactory;
     bool runServiceTimer = true;
     juce::PropertySet* const settings;
+    const std::function<void()> storeSettingsNow;
     const bool startupCloudCalls;
 
     std::unique_ptr<CloudService> cloud;

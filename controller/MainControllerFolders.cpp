@@ -104,8 +104,12 @@ bool MainController::ReadLastUsedSetup (juce::String& path) const
 
 bool MainController::StoreLastUsedSetup()
 {
-    if (settings != nullptr)
+    if (settings != nullptr && settings->getValue (kLastUsedSetupKey) != currentSetupPath)
+    {
         settings->setValue (kLastUsedSetupKey, currentSetupPath);
+        if (storeSettingsNow != nullptr)
+            storeSettingsNow();
+    }
     AddRecentFile();
     return true;
 }

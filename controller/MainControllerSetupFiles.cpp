@@ -234,7 +234,10 @@ bool MainController::ZipSetup (const juce::String& target)
     const auto dataFolder = currentSetupPath.isNotEmpty() ? FileOf (dataFolderPath) : juce::File();
     if (dataFolder.isDirectory())
     {
-        const auto files = dataFolder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
+        // Links are skipped as the folder copy skips them: a link may lead
+        // anywhere on the disk, and a support ZIP takes the setup's own files.
+        auto files = dataFolder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
+        files.removeIf ([] (const juce::File& f) { return f.isSymbolicLink(); });
         if (files.isEmpty())
             juce::Logger::writeToLog ("Could not find files in _currentSetupDir folder!");
         for (auto& f : files)

@@ -2,9 +2,27 @@
 
 #include <memory>
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 namespace
 {
     constexpr int kCopyBlockSize = 65536;
+
+    constexpr const char* kTemporaryPrefix = ".";
+    constexpr const char* kTemporaryMark = "-";
+    constexpr const char* kTemporarySuffix = ".tmp";
+
+    bool MakeOwnerOnly (const juce::File& file)
+    {
+       #if JUCE_WINDOWS
+        juce::ignoreUnused (file);
+        return true;
+       #else
+        return ::chmod (file.getFullPathName().toRawUTF8(), S_IRUSR | S_IWUSR) == 0;
+       #endif
+    }
 
     juce::Result Failure (const juce::String& what, const juce::File& file, const juce::Result& reason = juce::Result::ok())
     {
@@ -15,11 +33,44 @@ namespace
     }
 }
 
+bool SafeFileWriter::IsTemporaryFileName (const juce::String& fileName)
+{
+    // ".<target name>-<number or nothing>.tmp"
+    if (! fileName.startsWith (kTemporaryPrefix) || ! fileName.endsWith (kTemporarySuffix))
+        return false;
+    const auto inner = fileName.substring (1, fileName.length() - juce::String (kTemporarySuffix).length());
+    const int mark = inner.lastIndexOf (kTemporaryMark);
+    return mark > 0 && inner.substring (mark + 1).containsOnly ("0123456789");
+}
+
+int SafeFileWriter::RemoveStaleTemporaryFiles (const juce::File& folder, juce::Time now)
+{
+    int removed = 0;
+    if (! folder.isDirectory())
+        return removed;
+    const auto staleBefore = now - juce::RelativeTime::seconds (kStaleTemporaryFileSeconds);
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, juce::String (kTemporaryPrefix) + "*" + kTemporarySuffix,
+                                                            juce::File::findFiles))
+    {
+        const auto& file = entry.getFile();
+        if (! IsTemporaryFileName (file.getFileName()) || file.isSymbolicLink() || entry.getModificationTime() >= staleBefore)
+            continue;
+        if (file.deleteFile())
+        {
+            ++removed;
+            juce::Logger::writeToLog ("\tRemoved the temporary file of an interrupted write: " + file.getFullPathName());
+        }
+    }
+    return removed;
+}
+
 juce::File SafeFileWriter::TemporaryFileBeside (const juce::File& target)
 {
     // Hidden, in the target's own folder: the final rename stays on one disk
     // and so replaces the target in one step.
-    return target.getParentDirectory().getNonexistentChildFile ("." + target.getFileName() + "-", ".tmp", false);
+    const auto folder = target.getParentDirectory();
+    RemoveStaleTemporaryFiles (folder);
+    return folder.getNonexistentChildFile (kTemporaryPrefix + target.getFileName() + kTemporaryMark, kTemporarySuffix, false);
 }
 
 juce::Result SafeFileWriter::ReplaceTarget (const juce::File& temporary, const juce::File& target)
@@ -37,7 +88,8 @@ juce::Result SafeFileWriter::ReplaceTarget (const juce::File& temporary, const j
     return juce::Result::ok();
 }
 
-juce::Result SafeFileWriter::Write (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeContent)
+juce::Result SafeFileWriter::Write (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeContent,
+                                    Access access)
 {
     if (target == juce::File())
         return juce::Result::fail ("No file to write");
@@ -50,6 +102,11 @@ juce::Result SafeFileWriter::Write (const juce::File& target, const std::functio
         juce::FileOutputStream out (temporary);
         if (out.failedToOpen())
             return Failure ("Cannot open for writing", temporary, out.getStatus());
+        if (access == Access::ownerOnly && ! MakeOwnerOnly (temporary))
+        {
+            temporary.deleteFile();
+            return Failure ("Cannot keep to its owner", temporary);
+        }
 
         // The stream reports a short write (a full disk, a size limit) only
         // through a write's result, not always through its status: the size
@@ -74,14 +131,14 @@ juce::Result SafeFileWriter::Write (const juce::File& target, const std::functio
     return ReplaceTarget (temporary, target);
 }
 
-juce::Result SafeFileWriter::Write (const juce::File& target, const void* data, size_t size)
+juce::Result SafeFileWriter::Write (const juce::File& target, const void* data, size_t size, Access access)
 {
-    return Write (target, [data, size] (juce::OutputStream& out) { return size == 0 || out.write (data, size); });
+    return Write (target, [data, size] (juce::OutputStream& out) { return size == 0 || out.write (data, size); }, access);
 }
 
-juce::Result SafeFileWriter::Write (const juce::File& target, const juce::MemoryBlock& content)
+juce::Result SafeFileWriter::Write (const juce::File& target, const juce::MemoryBlock& content, Access access)
 {
-    return Write (target, content.getData(), content.getSize());
+    return Write (target, content.getData(), content.getSize(), access);
 }
 
 juce::Result SafeFileWriter::Copy (const juce::File& source, const juce::File& target)

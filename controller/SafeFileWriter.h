@@ -9,21 +9,38 @@
 // the target, is checked (every byte written, flushed to the disk, the size
 // on disk as expected) and only then takes the target's place in one rename.
 // A failed write or copy removes its temporary file and leaves the target as
-// it was.
+// it was. Temporary files that an interrupted write (a crash, a power cut)
+// left in a folder are removed by the next write there.
 class SafeFileWriter
 {
 public:
+    // Who may read the written file: as the system gives new files, or its
+    // owner alone (for files that hold a credential). The temporary file is
+    // made so before any content goes in.
+    enum class Access { asUsual, ownerOnly };
+
+    // A temporary file untouched for this long belongs to no write under way.
+    static constexpr int kStaleTemporaryFileSeconds = 120;
+
     // The target's content becomes exactly these bytes.
-    static juce::Result Write (const juce::File& target, const void* data, size_t size);
-    static juce::Result Write (const juce::File& target, const juce::MemoryBlock& content);
+    static juce::Result Write (const juce::File& target, const void* data, size_t size, Access access = Access::asUsual);
+    static juce::Result Write (const juce::File& target, const juce::MemoryBlock& content, Access access = Access::asUsual);
 
     // The target's content becomes what the function writes into the stream;
     // a false answer from it fails the write.
-    static juce::Result Write (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeContent);
+    static juce::Result Write (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeContent,
+                               Access access = Access::asUsual);
 
     // The target becomes a copy of the source. The target is not touched
     // before the copy is complete.
     static juce::Result Copy (const juce::File& source, const juce::File& target);
+
+    // True for a name this writer gives its temporary files.
+    static bool IsTemporaryFileName (const juce::String& fileName);
+
+    // Removes the stale temporary files of this writer in the folder; the
+    // number removed.
+    static int RemoveStaleTemporaryFiles (const juce::File& folder, juce::Time now = juce::Time::getCurrentTime());
 
 private:
     static juce::File TemporaryFileBeside (const juce::File& target);

@@ -1,6 +1,7 @@
 #include "OptimiserResult.h"
 
 #include "ModelBlockFormat.h"
+#include "ParserGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,10 +27,6 @@ namespace
     constexpr const char* kFrequencyMember = "fc";
     constexpr const char* kGainMember = "g";
     constexpr const char* kQMember = "q";
-
-    // Digit runs the framework's JSON number reader can hold.
-    constexpr int kMaxIntegerDigits = 18;
-    constexpr int kMaxExponentDigits = 9;
 
     constexpr const char* kNotchType = "NOTCH";
     constexpr const char* kLowShelfType = "LPS";
@@ -107,36 +104,6 @@ namespace
 
     // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF,
     // no NUL. The framework's strings are not safe with anything looser.
-    bool IsStrictUtf8 (const uint8_t* p, size_t size) noexcept
-    {
-        const auto* end = p + size;
-        auto continuation = [end] (const uint8_t* q, uint8_t low, uint8_t high) { return q < end && *q >= low && *q <= high; };
-        while (p < end)
-        {
-            const uint8_t b = *p;
-            int length = 0;
-            uint8_t secondLow = 0x80, secondHigh = 0xBF;
-            if (b == 0)                       return false;
-            else if (b < 0x80)                length = 1;
-            else if (b >= 0xC2 && b <= 0xDF)  length = 2;
-            else if (b == 0xE0)               { length = 3; secondLow = 0xA0; }
-            else if (b == 0xED)               { length = 3; secondHigh = 0x9F; }
-            else if (b >= 0xE1 && b <= 0xEF)  length = 3;
-            else if (b == 0xF0)               { length = 4; secondLow = 0x90; }
-            else if (b == 0xF4)               { length = 4; secondHigh = 0x8F; }
-            else if (b >= 0xF1 && b <= 0xF3)  length = 4;
-            else                              return false;
-
-            if (length > 1 && ! continuation (p + 1, secondLow, secondHigh))
-                return false;
-            for (int i = 2; i < length; ++i)
-                if (! continuation (p + i, 0x80, 0xBF))
-                    return false;
-            p += length;
-        }
-        return true;
-    }
-
     juce::var MemberOf (const juce::var& object, const char* name)
     {
         auto* o = object.getDynamicObject();
@@ -212,62 +179,9 @@ namespace OptimiserResult
 
     juce::Result ParseDocument (const juce::String& text, juce::var& document)
     {
-        // The framework's parser takes texts in double and in single quotes,
-        // and reads the integer part of a number into 64 bits and its
-        // exponent into 32 bits without looking for an overflow: runs of
-        // digits longer than those can hold are refused here.
-        int depth = 0;
-        juce::juce_wchar quote = 0;
-        bool escaped = false;
-        juce::juce_wchar before = 0, beforeThat = 0;   // outside texts, the last two characters that are not digits
-        int significantDigits = 0;
-        bool inDigits = false;
-
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        {
-            const auto c = *p;
-            if (quote != 0)
-            {
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == quote)
-                    quote = 0;
-                continue;
-            }
-
-            if (c >= '0' && c <= '9')
-            {
-                if (! inDigits)
-                {
-                    inDigits = true;
-                    significantDigits = 0;
-                }
-                if (c != '0' || significantDigits > 0)
-                    ++significantDigits;
-
-                const bool exponent = before == 'e' || before == 'E'
-                                   || ((before == '+' || before == '-') && (beforeThat == 'e' || beforeThat == 'E'));
-                const bool fraction = before == '.';
-                if (! fraction && significantDigits > (exponent ? kMaxExponentDigits : kMaxIntegerDigits))
-                    return juce::Result::fail ("result holds a number too long to read");
-                continue;
-            }
-            inDigits = false;
-            beforeThat = before;
-            before = c;
-
-            if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '[' || c == '{')
-            {
-                if (++depth > kMaxJsonDepth)
-                    return juce::Result::fail (juce::String::formatted ("result nests deeper than %d levels", kMaxJsonDepth));
-            }
-            else if ((c == ']' || c == '}') && depth > 0)
-                --depth;
-        }
+        const auto checked = ParserGuard::CheckJson (text, kMaxJsonDepth);
+        if (checked.failed())
+            return juce::Result::fail ("result " + checked.getErrorMessage());
         return juce::JSON::parse (text, document);
     }
 
@@ -278,7 +192,7 @@ namespace OptimiserResult
             return ParseDocument (juce::String(), document);
         if (size > (size_t) std::numeric_limits<int>::max())
             return juce::Result::fail ("result too large");
-        if (IsStrictUtf8 (bytes, size))
+        if (ParserGuard::IsStrictUtf8 (bytes, size))
             return ParseDocument (juce::String::fromUTF8 (static_cast<const char*> (data), (int) size), document);
 
         juce::String latin1;

@@ -190,33 +190,43 @@ int kesKNetEngine::FindFreeAddress()
 
 void kesKNetEngine::NoteDiscoveryStop (DiscoveryStop cause, const juce::String& text)
 {
-    if (lastDiscoveryStop.exchange (cause) != cause)
+    discoveryStopsThisPass |= BitOf (cause);
+    if ((loggedDiscoveryStops.fetch_or (BitOf (cause)) & BitOf (cause)) == 0)
         juce::Logger::writeToLog ("In kesKNetEngine.AssignAddresses(), " + text);
+}
+
+juce::String kesKNetEngine::GetDeviceFault() const
+{
+    std::lock_guard<std::mutex> lock (deviceFaultLock);
+    return deviceFault;
 }
 
 bool kesKNetEngine::AssignAddresses()
 {
     KNetMessage message;
     bool recorded = false;
-    int failedInARow = 0;
+    int fruitlessInARow = 0;
     std::array<uint32_t, kSpeakerAddressCount> recordedThisPass {};
     int recordedCount = 0;
-    DiscoveryStop stop = DiscoveryStop::none;
+    discoveryStopsThisPass = 0;
+    juce::String fault;   // for the user: the last misbehaviour of this pass
 
-    auto failedStep = [&] (const juce::String& why) {
-        if (++failedInARow < kMaxFailedDiscoverySteps)
-            return false;
-        stop = DiscoveryStop::addressNotTaken;
-        NoteDiscoveryStop (stop, why + "; discovery pass ended");
-        return true;
+    // An answer that gave no address. A misbehaving device answers again and
+    // again, but the bus lets the others through between its answers: only
+    // a run of such answers with nobody else in between ends the pass.
+    auto fruitless = [&] (DiscoveryStop cause, const juce::String& why, const juce::String& forUser)
+    {
+        fault = forUser;
+        const bool ends = ++fruitlessInARow >= kMaxFailedDiscoverySteps;
+        NoteDiscoveryStop (cause, why);
+        return ends;
     };
 
     for (int step = 0;; ++step)
     {
         if (step >= kMaxDiscoverySteps)
         {
-            stop = DiscoveryStop::stepLimit;
-            NoteDiscoveryStop (stop, juce::String::formatted ("discovery pass ended after %d steps", step));
+            NoteDiscoveryStop (DiscoveryStop::stepLimit, juce::String::formatted ("discovery pass ended after %d steps", step));
             break;
         }
 
@@ -228,7 +238,8 @@ bool kesKNetEngine::AssignAddresses()
 
         if (ReplyDataBytes (message) < kSerialBytes)
         {
-            if (failedStep ("a device answers the identity broadcast without its serial"))
+            if (fruitless (DiscoveryStop::noSerial, "a device answers the identity broadcast without its serial",
+                           "A device on the bus answers without its serial number"))
                 break;
             continue;
         }
@@ -237,19 +248,22 @@ bool kesKNetEngine::AssignAddresses()
         const uint32_t serial = ((uint32_t) reply[0] << 16) | ((uint32_t) reply[1] << 8) | reply[2];
         if (serial == 0)
         {
-            if (failedStep ("a device answers the identity broadcast with serial 0"))
+            if (fruitless (DiscoveryStop::noSerial, "a device answers the identity broadcast with serial 0",
+                           "A device on the bus answers without its serial number"))
                 break;
             continue;
         }
+
+        const auto answersAgain = [serial] { return juce::String::formatted ("device %u answers the identity broadcast after taking its address", (unsigned) serial); };
+        const auto answersAgainForUser = [serial] { return juce::String::formatted ("Device %u keeps answering the bus search after taking its address", (unsigned) serial); };
 
         if (std::find (recordedThisPass.begin(), recordedThisPass.begin() + recordedCount, serial)
             != recordedThisPass.begin() + recordedCount)
         {
             // It took its address in this pass and still answers as unaddressed.
-            stop = DiscoveryStop::answeredAgain;
-            NoteDiscoveryStop (stop, juce::String::formatted ("device %u answers the identity broadcast after taking its address; discovery pass ended",
-                                                              (unsigned) serial));
-            break;
+            if (fruitless (DiscoveryStop::answeredAgain, answersAgain(), answersAgainForUser()))
+                break;
+            continue;
         }
 
         int alreadyAt = 0;
@@ -260,9 +274,9 @@ bool kesKNetEngine::AssignAddresses()
         const int address = SearchFreeAddress();
         if (address == 0)
         {
-            stop = DiscoveryStop::noFreeAddress;
-            NoteDiscoveryStop (stop, juce::String::formatted ("no free bus address left for device %u; discovery pass ended",
-                                                              (unsigned) serial));
+            NoteDiscoveryStop (DiscoveryStop::noFreeAddress, juce::String::formatted ("no free bus address left for device %u; discovery pass ended",
+                                                                                      (unsigned) serial));
+            fault = "More devices on the bus than it has addresses for";
             break;
         }
 
@@ -276,16 +290,14 @@ bool kesKNetEngine::AssignAddresses()
 
         if (! message.IsAccepted())
         {
-            if (alreadyAt != 0)
-            {
-                // Not a twin waiting for an address: the device that holds one
-                // answers as if it had none.
-                stop = DiscoveryStop::answeredAgain;
-                NoteDiscoveryStop (stop, juce::String::formatted ("device %u answers the identity broadcast after taking its address; discovery pass ended",
-                                                                  (unsigned) serial));
-                break;
-            }
-            if (failedStep (juce::String::formatted ("device %u does not take its address", (unsigned) serial)))
+            // Not a twin waiting for an address: the device that holds one
+            // answers as if it had none.
+            const bool stop = alreadyAt != 0
+                                  ? fruitless (DiscoveryStop::answeredAgain, answersAgain(), answersAgainForUser())
+                                  : fruitless (DiscoveryStop::addressNotTaken,
+                                               juce::String::formatted ("device %u does not take its address", (unsigned) serial),
+                                               juce::String::formatted ("Device %u does not take its bus address", (unsigned) serial));
+            if (stop)
                 break;
             continue;
         }
@@ -297,11 +309,15 @@ bool kesKNetEngine::AssignAddresses()
         if (recordedCount < (int) recordedThisPass.size())
             recordedThisPass[(size_t) recordedCount++] = serial;
         recorded = true;
-        failedInARow = 0;
+        fruitlessInARow = 0;
     }
 
-    if (stop == DiscoveryStop::none)
-        lastDiscoveryStop = DiscoveryStop::none;
+    // A cause no longer seen is logged anew when it comes back.
+    loggedDiscoveryStops &= discoveryStopsThisPass.load();
+    {
+        std::lock_guard<std::mutex> lock (deviceFaultLock);
+        deviceFault = fault;
+    }
     return recorded;
 }
 

@@ -105,10 +105,17 @@ public:
     bool ScanNetwork();
 
     // Gives an address to every unaddressed device that answers the identity
-    // broadcast; true when at least one was recorded. The pass always ends:
-    // when no free address is left, when a device keeps failing to take its
-    // address, or when a device already addressed in this pass answers again.
+    // broadcast; true when at least one was recorded. A misbehaving device
+    // (one that does not take its address, answers again after taking it, or
+    // answers without a serial) does not end the pass: the others still get
+    // the bus between its answers. The pass always ends: when no device
+    // answers, when no free address is left, after kMaxFailedDiscoverySteps
+    // fruitless answers in a row, or after a bounded number of steps.
     bool AssignAddresses();
+
+    // What the last discovery pass saw of a misbehaving device, for the
+    // user; empty when every device behaved. Safe from any thread.
+    juce::String GetDeviceFault() const;
 
     // Next free address from the next address on, or 0 when all are taken.
     int FindFreeAddress();
@@ -158,10 +165,11 @@ private:
     void Broadcast (uint8_t command);
     bool PingAdapter (KNetMessage& message);
 
-    // Why the last discovery pass stopped early, so a lasting fault on the
-    // bus is logged once and not on every service pass.
-    enum class DiscoveryStop { none, noFreeAddress, addressNotTaken, answeredAgain, stepLimit };
+    // What went wrong in a discovery pass. Each cause is logged once while
+    // it lasts, not on every service pass.
+    enum class DiscoveryStop { none, noFreeAddress, addressNotTaken, answeredAgain, noSerial, stepLimit };
     void NoteDiscoveryStop (DiscoveryStop cause, const juce::String& text);
+    static unsigned BitOf (DiscoveryStop cause) noexcept { return 1u << (unsigned) cause; }
 
     Clock& clock;
     std::array<std::atomic<uint32_t>, kAddressTableSize> addressTable {};
@@ -169,7 +177,10 @@ private:
     std::atomic<int> nextAddress { 2 };
     std::atomic<float> masterLevel { kInitialMasterLevelDb };
     std::atomic<int> adapterState { kAdapterStateNone };
-    std::atomic<DiscoveryStop> lastDiscoveryStop { DiscoveryStop::none };
+    std::atomic<unsigned> loggedDiscoveryStops { 0 };   // causes logged and still seen
+    std::atomic<unsigned> discoveryStopsThisPass { 0 };
+    mutable std::mutex deviceFaultLock;
+    juce::String deviceFault;
     std::mutex busLock;
     std::unique_ptr<UsbAdapterLink> link;
     // A run still going when the bus master goes is closed with its line.

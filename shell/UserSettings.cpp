@@ -1,14 +1,176 @@
 #include "UserSettings.h"
 
-UserSettings::UserSettings (const juce::File& folder)
+#include "controller/SafeFileWriter.h"
+#include "models/ParserGuard.h"
+
+namespace
 {
-    properties.setStorageParameters (MakeOptions (folder));
+    constexpr const char* kRootTag = "PROPERTIES";
+    constexpr const char* kValueTag = "VALUE";
+    constexpr const char* kNameAttribute = "name";
+    constexpr const char* kValueAttribute = "val";
+
+    juce::File AsideName (const juce::File& file)
+    {
+        const auto first = file.getSiblingFile (file.getFileName() + UserSettings::kKeptAsideSuffix);
+        if (! first.exists())
+            return first;
+        for (int n = 2;; ++n)
+        {
+            const auto next = file.getSiblingFile (file.getFileName() + UserSettings::kKeptAsideSuffix + "-" + juce::String (n));
+            if (! next.exists())
+                return next;
+        }
+    }
+}
+
+// The framework's properties file, read by the framework but written here:
+// whole, readable by its owner only, each value as the text it is (the
+// framework's writer would parse every value as XML).
+class UserSettings::Store final : public juce::PropertiesFile
+{
+public:
+    Store (const Options& options, UserSettings& o) : juce::PropertiesFile (options), owner (o) {}
+
+private:
+    // The framework's save delay ends here.
+    void timerCallback() override
+    {
+        // The framework's save stops its timer and, with saving left to this
+        // object, writes nothing.
+        juce::PropertiesFile::save();
+        owner.SaveNow();
+    }
+
+    UserSettings& owner;
+};
+
+bool UserSettings::ReadFile (const juce::File& f, juce::MemoryBlock& content)
+{
+    if (f.isDirectory())
+        return false;
+    juce::FileInputStream in (f);
+    if (in.failedToOpen())
+        return false;
+    if (in.getTotalLength() > kMaxFileBytes)
+    {
+        // Only the start is needed to refuse it.
+        in.readIntoMemoryBlock (content, (ssize_t) kMaxFileBytes + 1);
+        return true;
+    }
+    in.readIntoMemoryBlock (content);
+    return in.getStatus().wasOk();
+}
+
+juce::String UserSettings::CheckContent (const juce::MemoryBlock& content)
+{
+    if (content.isEmpty())
+        return "the file is empty";
+    if ((juce::int64) content.getSize() > kMaxFileBytes)
+        return "the file is larger than any settings file";
+
+    // The framework writes UTF-8; its reader would take broken bytes as
+    // other characters without a word.
+    if (! ParserGuard::IsStrictUtf8 (static_cast<const uint8_t*> (content.getData()), content.getSize()))
+        return "the file is not UTF-8 text";
+    const auto text = juce::String::createStringFromData (content.getData(), (int) content.getSize());
+    juce::String error;
+    const auto root = ParserGuard::ParseXml (text, error);
+    if (root == nullptr)
+        return "not a settings file (" + error + ")";
+    if (! root->hasTagName (kRootTag))
+        return "not a settings file (no " + juce::String (kRootTag) + ")";
+    return {};
+}
+
+UserSettings::UserSettings (const juce::File& folder, const FileReader& reader)
+{
+    auto options = MakeOptions (folder);
+    file = options.getDefaultFile();
+    TakeAsideIfUnreadable (reader);
+
+    // The framework reads the file; this object writes it.
+    options.doNotSave = true;
+    properties = std::make_unique<Store> (options, *this);
 }
 
 UserSettings::~UserSettings()
 {
     // Unsaved changes are written now rather than lost with the save timer.
-    properties.saveIfNeeded();
+    SaveNow();
+}
+
+void UserSettings::TakeAsideIfUnreadable (const FileReader& reader)
+{
+    if (! file.exists())
+        return;
+
+    juce::String reason;
+    juce::MemoryBlock content;
+    if (file.isDirectory())
+        reason = "a folder is in its place";
+    else if (reader == nullptr || ! reader (file, content))
+        reason = "it cannot be read";
+    else
+        reason = CheckContent (content);
+    if (reason.isEmpty())
+        return;
+
+    const auto aside = AsideName (file);
+    if (file.moveFileTo (aside))
+    {
+        keptAside = aside;
+        juce::Logger::writeToLog ("The settings file " + file.getFullPathName() + " could not be read (" + reason
+                                  + "): kept as " + aside.getFullPathName() + "; starting with the default settings");
+        startupProblem = "Your settings could not be read (" + reason + "). TQX4 starts with the default settings; "
+                         "the file that could not be read was kept as " + aside.getFullPathName() + ".";
+    }
+    else
+    {
+        // Writing would destroy it: this session's settings stay in memory.
+        mayWrite = false;
+        juce::Logger::writeToLog ("The settings file " + file.getFullPathName() + " could not be read (" + reason
+                                  + ") nor put aside: starting with the default settings, which are not saved");
+        startupProblem = "Your settings could not be read (" + reason + "). TQX4 starts with the default settings "
+                         "and leaves " + file.getFullPathName() + " as it is, so changes to the settings are not saved.";
+    }
+}
+
+juce::String UserSettings::ToXmlText()
+{
+    juce::XmlElement doc (kRootTag);
+    const juce::ScopedLock lock (properties->getLock());
+    const auto& all = properties->getAllProperties();
+    for (int i = 0; i < all.size(); ++i)
+    {
+        auto* e = doc.createNewChildElement (kValueTag);
+        e->setAttribute (kNameAttribute, all.getAllKeys()[i]);
+        e->setAttribute (kValueAttribute, all.getAllValues()[i]);
+    }
+    return doc.toString();
+}
+
+bool UserSettings::SaveNow()
+{
+    const juce::ScopedLock g (saveLock);
+    if (properties == nullptr || ! properties->needsToBeSaved())
+        return true;
+    if (! mayWrite || file == juce::File())
+        return false;
+
+    file.getParentDirectory().createDirectory();
+    const auto text = ToXmlText();
+    const auto result = SafeFileWriter::Write (file, text.toRawUTF8(), text.getNumBytesAsUTF8(), SafeFileWriter::Access::ownerOnly);
+    if (result.failed())
+    {
+        if (! saveFailureLogged)
+            juce::Logger::writeToLog ("Could not write the settings file: " + result.getErrorMessage());
+        saveFailureLogged = true;
+        return false;
+    }
+    saveFailureLogged = false;
+    properties->setNeedsToBeSaved (false);
+    return true;
 }
 
 juce::File UserSettings::DefaultFolder()
@@ -36,12 +198,12 @@ juce::PropertiesFile::Options UserSettings::MakeOptions (const juce::File& folde
 
 juce::PropertiesFile& UserSettings::Get()
 {
-    return *properties.getUserSettings();
+    return *properties;
 }
 
 juce::File UserSettings::GetFile() const
 {
-    return properties.getStorageParameters().getDefaultFile();
+    return file;
 }
 
 juce::String UserSettings::FormatCreated (juce::Time t)

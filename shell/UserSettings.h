@@ -2,10 +2,20 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+#include <memory>
+
 // The user's own preferences, one XML properties file "TQXv4.cfg" in the
 // application-data folder "Kestrov" (beside the log), saved 3000 ms after the
-// last change and when this object goes. Keys are case-sensitive; a missing
-// key reads as its default, so a fresh profile needs no file.
+// last change, at once when asked (SaveNow) and when this object goes. Keys
+// are case-sensitive; a missing key reads as its default, so a fresh profile
+// needs no file.
+//
+// The file holds the login id, so it is written readable by its owner only,
+// and always whole (SafeFileWriter). A file that cannot be read (damaged,
+// empty, nested beyond any settings file, unreadable, a folder in its place)
+// is never overwritten: it is renamed aside ("TQXv4.cfg.unreadable"), the
+// program starts with the defaults, and the log and GetStartupProblem say so.
 class UserSettings
 {
 public:
@@ -67,8 +77,17 @@ public:
         static constexpr int activateGroup1MessageId = 18;   // groups 2 to 5 follow on
     };
 
+    static constexpr const char* kKeptAsideSuffix = ".unreadable";
+    // Far above any settings file the program writes.
+    static constexpr juce::int64 kMaxFileBytes = 1024 * 1024;
+
+    // Reads the whole file; false when it cannot be read. The program reads
+    // the disk; tests put a failure in its place.
+    using FileReader = std::function<bool (const juce::File&, juce::MemoryBlock&)>;
+    static bool ReadFile (const juce::File& file, juce::MemoryBlock& content);
+
     // The settings file in the given folder; by default the one of the user.
-    explicit UserSettings (const juce::File& folder = DefaultFolder());
+    explicit UserSettings (const juce::File& folder = DefaultFolder(), const FileReader& reader = ReadFile);
     ~UserSettings();
 
     // The user's application-data folder "Kestrov", which also holds the log.
@@ -77,6 +96,18 @@ public:
 
     juce::PropertiesFile& Get();
     juce::File GetFile() const;
+
+    // Writes the file now when something changed since the last write; true
+    // when the file on disk holds the settings.
+    bool SaveNow();
+
+    // Whether a settings file can be taken: the reason when not, empty when it can.
+    static juce::String CheckContent (const juce::MemoryBlock& content);
+
+    // What went wrong with the file found at start, for the user; empty when
+    // nothing did. The file that could not be read, when it was kept aside.
+    juce::String GetStartupProblem() const { return startupProblem; }
+    juce::File GetKeptAsideFile() const { return keptAside; }
 
     // On the first run (no file yet) stores "created" with the given time;
     // true when it did.
@@ -122,7 +153,18 @@ public:
     Midi GetMidi();
 
 private:
-    juce::ApplicationProperties properties;
+    class Store;
+
+    void TakeAsideIfUnreadable (const FileReader& reader);
+    juce::String ToXmlText();
+
+    juce::File file;
+    juce::File keptAside;
+    juce::String startupProblem;
+    bool mayWrite = true;
+    bool saveFailureLogged = false;
+    juce::CriticalSection saveLock;   // the controller may ask for a write from a worker thread
+    std::unique_ptr<Store> properties;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UserSettings)
 };

@@ -390,17 +390,30 @@ void SimulatedKNetNetwork::Deliver (const KNetRequestFrame& request)
     std::optional<KNetReplyFrame> reply;
     uint8_t source = request.address;
 
-    // Every device hears every frame; the first answer wins the bus.
+    // Every device hears every frame; the first answer wins the bus. The
+    // identity broadcast is answered by every device without an address at
+    // once, and the bus's arbitration takes turns there: the device that won
+    // the last one holds back while another one answers too, so one device
+    // that keeps answering cannot hide the rest.
+    const bool identityBroadcast = request.address == KNetFrame::kBroadcastAddress
+                                   && request.command == KNetFrame::kIdentityBroadcastCommand;
+    const VirtualDevice* winner = nullptr;
     const auto snapshot = GetDevices();
     for (auto* device : snapshot)
     {
         auto answer = device->HandleRequest (request, *this);
-        if (answer.has_value() && ! device->silent && ! reply.has_value())
+        if (! answer.has_value() || device->silent)
+            continue;
+        const bool takesOver = identityBroadcast && winner == lastIdentityWinner && device != lastIdentityWinner;
+        if (! reply.has_value() || takesOver)
         {
             reply = std::move (answer);
+            winner = device;
             source = device->GetBusAddress() != 0 ? device->GetBusAddress() : KNetFrame::kUnaddressedDevices;
         }
     }
+    if (identityBroadcast)
+        lastIdentityWinner = winner;
 
     if (! KNetFrame::ExpectsReply (request.address, request.command))
         reply.reset();

@@ -145,4 +145,6 @@ private:
     bool libraryDown = false;
     int openCount = 0;
     int openHandles = 0;
+    // The device whose answer won the last identity broadcast; compared only.
+    const VirtualDevice* lastIdentityWinner = nullptr;
 };

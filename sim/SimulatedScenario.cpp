@@ -1,6 +1,7 @@
 #include "SimulatedScenario.h"
 
 #include "SimulatedKNetNetwork.h"
+#include "models/ParserGuard.h"
 #include "VirtualGen1Monitor.h"
 #include "VirtualMidiController.h"
 #include "VirtualQJSubwoofer.h"
@@ -424,7 +425,7 @@ juce::String SimulatedScenario::Load (const juce::File& file, SimulatedKNetNetwo
 juce::String SimulatedScenario::LoadFromText (const juce::String& json, SimulatedKNetNetwork& network, const LoudspeakerFactory& factory)
 {
     juce::var root;
-    const auto parsed = juce::JSON::parse (json, root);
+    const auto parsed = ParserGuard::ParseJson (json, root);
     if (parsed.failed())
         return "not valid JSON (" + parsed.getErrorMessage() + ")";
     if (root.getDynamicObject() == nullptr)
@@ -567,7 +568,7 @@ std::unique_ptr<VirtualMidiController> SimulatedScenario::LoadMidiController (co
 juce::File SimulatedScenario::NamedSetupFile (const juce::File& scenarioFile)
 {
     juce::var root;
-    if (! scenarioFile.existsAsFile() || juce::JSON::parse (scenarioFile.loadFileAsString(), root).failed())
+    if (! scenarioFile.existsAsFile() || ParserGuard::ParseJson (scenarioFile.loadFileAsString(), root).failed())
         return {};
     const auto name = root.getProperty ("setupFile", {});
     if (! name.isString() || name.toString().trim().isEmpty())

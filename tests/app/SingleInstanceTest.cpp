@@ -3,6 +3,7 @@
 // or only a dead one.
 
 #include "app/SingleInstance.h"
+#include "shell/SingleInstanceMessage.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +99,7 @@ TEST (SingleInstance, OtherMessagesAreIgnored)
 
     struct Stranger final : juce::InterprocessConnection
     {
-        Stranger() : juce::InterprocessConnection (false, SingleInstance::kMagic) {}
+        Stranger() : juce::InterprocessConnection (false, SingleInstanceMessage::kMagic) {}
         ~Stranger() override { disconnect(); }
         void connectionMade() override {}
         void connectionLost() override {}
@@ -120,4 +121,121 @@ TEST (SingleInstance, OtherMessagesAreIgnored)
     EXPECT_FALSE (stranger.answered);
 }
 
+// True when the running program closed the connection: a read finds the end
+// of the stream (rather than data, or nothing until the wait is over).
+bool ClosedByTheOtherSide (juce::StreamingSocket& socket)
+{
+    char byte = 0;
+    for (int tries = 0; tries < 100; ++tries)
+    {
+        if (socket.waitUntilReady (true, 100) == 1)
+            return socket.read (&byte, 1, false) <= 0;
+    }
+    return false;
+}
+
+TEST (SingleInstance, EveryConnectionThatIsNoSecondStartIsClosed)
+{
+    TempFolder profile;
+    int starts = 0;
+    SingleInstance running (kApp, profile.folder, [&starts] { ++starts; });
+
+    auto frame = [] (juce::uint32 magic, juce::uint32 length, const std::string& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt ((int) magic);
+        out.writeInt ((int) length);
+        out.write (text.data(), text.size());
+        return out.getMemoryBlock();
+    };
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
+    const std::string resume (SingleInstanceMessage::kResume);
+    const Case cases[] = {
+        { "a stranger's header", juce::MemoryBlock ("GET / HTTP/1.0\r\n\r\n", 18) },
+        { "a header announcing 2 GB", frame (SingleInstanceMessage::kMagic, 0x80000000u, "") },
+        { "another text", frame (SingleInstanceMessage::kMagic, 4, "Quit") },
+        { "bytes after the message", frame (SingleInstanceMessage::kMagic, (juce::uint32) resume.size(), resume + "!") },
+        { "nothing at all (idle)", {} },
+        { "half a header, then nothing", juce::MemoryBlock ("\x34\x58", 2) },
+    };
+    for (const auto& c : cases)
+    {
+        juce::StreamingSocket socket;
+        ASSERT_TRUE (socket.connect (SingleInstance::kHost, running.GetPort(), 1000)) << c.name;
+        if (c.bytes.getSize() > 0)
+            socket.write (c.bytes.getData(), (int) c.bytes.getSize());
+        EXPECT_TRUE (ClosedByTheOtherSide (socket)) << c.name;
+    }
+    Pump (50);
+    EXPECT_EQ (starts, 0);
+}
+
+TEST (SingleInstance, ACrowdOfIdleConnectionsDoesNotKeepASecondStartOut)
+{
+    TempFolder profile;
+    int starts = 0;
+    SingleInstance running (kApp, profile.folder, [&starts] { ++starts; });
+
+    std::vector<std::unique_ptr<juce::StreamingSocket>> crowd;
+    for (int i = 0; i < 100; ++i)
+    {
+        crowd.push_back (std::make_unique<juce::StreamingSocket>());
+        ASSERT_TRUE (crowd.back()->connect (SingleInstance::kHost, running.GetPort(), 1000)) << i;
+    }
+
+    EXPECT_TRUE (SingleInstance::NotifyRunningInstance (kApp, profile.folder, 5000));
+    Pump (50);
+    EXPECT_EQ (starts, 1);
+
+    // None of them is kept open.
+    int closed = 0;
+    for (auto& s : crowd)
+        closed += ClosedByTheOtherSide (*s) ? 1 : 0;
+    EXPECT_EQ (closed, (int) crowd.size());
+}
+
+}
+
+namespace
+{
+TEST (SingleInstanceMessageTest, OnlyTheWholeExactFrameIsTaken)
+{
+    using SingleInstanceMessage::State;
+    auto frame = [] (const std::string& text, juce::uint32 length)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt ((int) SingleInstanceMessage::kMagic);
+        out.writeInt ((int) length);
+        out.write (text.data(), text.size());
+        return out.getMemoryBlock();
+    };
+    const std::string resume (SingleInstanceMessage::kResume);
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        State expected;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "resume", frame (resume, (juce::uint32) resume.size()), State::complete, "Resume UI" },
+        { "empty text", frame ("", 0), State::complete, "" },
+        { "half the text", frame (resume.substr (0, 4), (juce::uint32) resume.size()), State::incomplete, "" },
+        { "first byte of a stranger", juce::MemoryBlock ("G", 1), State::refused, "" },
+        { "longer than any message", frame ("", SingleInstanceMessage::kMaxTextBytes + 1), State::refused, "" },
+        { "2 GB announced", frame ("", 0x80000000u), State::refused, "" },
+        { "a zero byte inside", frame (std::string ("Resume UI\0x", 11), 11), State::refused, "" },
+        { "not UTF-8", frame ("\xff\xfe", 2), State::refused, "" },
+    };
+    for (const auto& c : cases)
+    {
+        juce::String text;
+        EXPECT_EQ (SingleInstanceMessage::Read (c.bytes.getData(), c.bytes.getSize(), text), c.expected) << c.name;
+        EXPECT_EQ (text, juce::String (c.text)) << c.name;
+    }
+}
 }

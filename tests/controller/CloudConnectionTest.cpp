@@ -174,6 +174,30 @@ TEST (CloudConnection, LoggableAddressDropsTheQuery)
     EXPECT_EQ (CloudConnection::LoggableAddress ("https://h/x.php"), "https://h/x.php");
 }
 
+TEST (CloudConnection, LoggableAddressDropsUserAndPassword)
+{
+    const struct
+    {
+        const char* address;
+        const char* logged;
+    } cases[] = {
+        { "https://user:secret@h.example/KestrovCloud/x.php?login_id=1", "https://h.example/KestrovCloud/x.php" },
+        { "https://user@h.example:8443/x.php", "https://h.example:8443/x.php" },
+        { "https://us@er:p@ss@h.example/x.php", "https://h.example/x.php" },
+        { "http://h.example/a@b/x.php", "http://h.example/a@b/x.php" },   // an "@" in the path is no user
+        { "user:secret@h.example/x.php", "h.example/x.php" },
+        { "https://user:secret@h.example", "https://h.example" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto logged = CloudConnection::LoggableAddress (c.address);
+        EXPECT_EQ (logged, c.logged) << c.address;
+        EXPECT_FALSE (logged.contains ("secret")) << c.address;
+    }
+    // The request itself keeps them.
+    EXPECT_EQ (CloudConnection::AddressWithoutQuery ("https://user:secret@h/x.php?a=1"), "https://user:secret@h/x.php");
+}
+
 TEST (CloudReplyText, InvalidUtf8IsReadByteByByte)
 {
     CloudReply reply;

@@ -21,6 +21,9 @@ struct SimController
     VirtualTqxAdapter& adapter = network.Add<VirtualTqxAdapter>();
     TempFolder home;
     juce::PropertySet settings;
+    // Each time the controller asked for the settings to be written at once,
+    // the last used setup it named then.
+    juce::StringArray settingsWrittenAtOnce;
     std::unique_ptr<MainController> controller;
 
     explicit SimController (bool initialise = true, SystemSetup::KnobFactory knobFactory = {})
@@ -41,6 +44,7 @@ struct SimController
         options.knobFactory = std::move (knobFactory);
         options.folders = ApplicationFolders::Locations::ForHome (home.folder);
         options.settings = &settings;
+        options.storeSettingsNow = [this] { settingsWrittenAtOnce.add (settings.getValue ("lastUsedSetup")); };
         return std::make_unique<MainController> (std::move (options));
     }
 

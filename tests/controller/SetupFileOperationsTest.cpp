@@ -397,6 +397,18 @@ struct OlderSetupFiles : public SetupFiles
     }
 };
 
+TEST_F (SetupFiles, SettingsAreWrittenAtOnceWhenTheLastUsedSetupChanges)
+{
+    Save ("Studio.kjv");
+    ASSERT_TRUE (sim->WriteSetup (InSetupDir ("Studio B.kjv").getFullPathName(), true));   // Save As
+    EXPECT_EQ (sim.settingsWrittenAtOnce,
+               juce::StringArray (InSetupDir ("Studio.kjv").getFullPathName(), InSetupDir ("Studio B.kjv").getFullPathName()));
+
+    // Saving the same file again changes nothing in the settings.
+    ASSERT_TRUE (sim->WriteSetup (sim->GetCurrentSetupPath(), false));
+    EXPECT_EQ (sim.settingsWrittenAtOnce.size(), 2);
+}
+
 TEST_F (OlderSetupFiles, AreConvertedIntoTheSetupFolder)
 {
     const auto olderBytes = BytesOf (older);
@@ -411,6 +423,7 @@ TEST_F (OlderSetupFiles, AreConvertedIntoTheSetupFolder)
     EXPECT_EQ (LastUsed(), converted.getFullPathName());
     EXPECT_EQ (sim.Setup().GetGridSize(), 8);
     EXPECT_TRUE (ui.messages.size() == 1 && ui.messages[0].startsWith ("Info: "));
+    EXPECT_EQ (sim.settingsWrittenAtOnce, juce::StringArray (converted.getFullPathName())) << "a crash now must not convert it again";
 
     bool ok = false;
     auto reread = Read (BytesOf (converted), ok);
@@ -490,6 +503,22 @@ TEST_F (SetupFiles, ZipOfASavedSetupHoldsFileDataAndLog)
 
     ASSERT_TRUE (sim->ZipSetup ("Desktop"));
     EXPECT_EQ (ZipEntries (sim.home.folder.getChildFile ("Desktop/Studio.zip")), ZipEntries (zip));
+}
+
+TEST_F (SetupFiles, ZipSkipsLinksInTheDataFolderAsTheFolderCopyDoes)
+{
+    Put (sim->GetFolders().GetLogFile(), "TQX4 starting...");
+    Save ("Studio.kjv");
+    Put (InSetupDir ("_Studio/Group_1/result.txt"), "r");
+    // Files outside the setup that links in its data folder lead to.
+    const auto outside = sim.home.folder.getChildFile ("private");
+    Put (outside.getChildFile ("secret.txt"), "not for support");
+    ASSERT_TRUE (outside.getChildFile ("secret.txt").createSymbolicLink (InSetupDir ("_Studio/Group_1/linked.txt"), true));
+    ASSERT_TRUE (outside.createSymbolicLink (InSetupDir ("_Studio/Group_1/linkedFolder"), true));
+
+    ASSERT_TRUE (sim->ZipSetup ("SetupDir"));
+    EXPECT_EQ (ZipEntries (InSetupDir ("setup.zip")), juce::StringArray ("Studio.kjv", "_Studio/Group_1/result.txt", "tqx4.log"));
+    EXPECT_EQ (BytesOf (InSetupDir ("setup.zip")).find ("not for support"), std::string::npos);
 }
 
 TEST_F (SetupFiles, ZipOfAnUnsavedSetupHoldsOnlyTheLog)

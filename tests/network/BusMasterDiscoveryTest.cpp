@@ -199,7 +199,7 @@ TEST_P (DiscoveryFaults, PassEndsWithTheSoundResult)
 INSTANTIATE_TEST_SUITE_P (Devices, DiscoveryFaults, ::testing::Values (
     DiscoveryFaultCase { "NeverAcknowledges",
         [] (SimBus& b) { b.AddLoudspeaker (51).faults.neverAcknowledgesAddress = true; },
-        0, false, "device 51 does not take its address; discovery pass ended" },
+        0, false, "device 51 does not take its address" },
     DiscoveryFaultCase { "EndlessIdentityAnswerer",
         [] (SimBus& b) { b.AddLoudspeaker (52).faults.answersIdentityBroadcastForever = true; },
         1, true, "device 52 answers the identity broadcast after taking its address" },
@@ -270,11 +270,69 @@ TEST_F (Discovery, FaultyDeviceDoesNotHideTheOthersForever)
     bad.faults.neverAcknowledgesAddress = true;
     auto& good = bus.AddLoudspeaker (72);
 
-    EXPECT_FALSE (bus.engine->AssignAddresses()) << "the faulty device answers first and ends the pass";
-    bad.silent = true;   // taken off the bus
-    EXPECT_TRUE (bus.engine->AssignAddresses());
+    EXPECT_TRUE (bus.engine->AssignAddresses()) << "the faulty device answers first, the other one between its answers";
     EXPECT_NE (good.GetBusAddress(), 0);
+    EXPECT_EQ (bad.GetBusAddress(), 0);
+    EXPECT_EQ (bus.engine->GetDeviceFault(), "Device 71 does not take its bus address");
+
+    bad.silent = true;   // taken off the bus
+    EXPECT_FALSE (bus.engine->AssignAddresses());
+    EXPECT_TRUE (bus.engine->GetDeviceFault().isEmpty()) << "the fault goes with the device";
 }
+
+// One misbehaving device among four loudspeakers, wherever it sits on the
+// bus: every well-behaved one is found in one pass, and the user is told.
+struct MisbehaviourCase
+{
+    const char* name;
+    std::function<void (VirtualLoudspeaker&)> spoil;
+    bool badOneFound;
+    const char* faultText;
+};
+
+class OneMisbehavingDevice : public Discovery, public ::testing::WithParamInterface<std::tuple<MisbehaviourCase, int>> {};
+
+TEST_P (OneMisbehavingDevice, EveryWellBehavedLoudspeakerIsFound)
+{
+    const auto& [c, badIndex] = GetParam();
+    std::vector<VirtualLoudspeaker*> speakers;
+    for (uint32_t i = 0; i < 4; ++i)
+        speakers.push_back (&bus.AddLoudspeaker (2000101 + i));
+    c.spoil (*speakers[(size_t) badIndex]);
+    LogCapture log;
+
+    EXPECT_TRUE (bus.engine->AssignAddresses());
+    for (int i = 0; i < 4; ++i)
+    {
+        if (i == badIndex)
+            continue;
+        EXPECT_NE (speakers[(size_t) i]->GetBusAddress(), 0) << "loudspeaker " << i;
+    }
+    EXPECT_EQ ((int) Table (*bus.engine).size(), c.badOneFound ? 4 : 3);
+    EXPECT_TRUE (bus.engine->GetDeviceFault().contains (c.faultText)) << bus.engine->GetDeviceFault();
+    EXPECT_LT (bus.clock.NowMs(), 1000.0);
+
+    // A lasting fault: the next passes find nothing new, keep telling the
+    // user, and log it no more.
+    const auto lines = log.Lines().size();
+    EXPECT_FALSE (bus.engine->AssignAddresses());
+    EXPECT_FALSE (bus.engine->AssignAddresses());
+    EXPECT_TRUE (bus.engine->GetDeviceFault().contains (c.faultText));
+    EXPECT_EQ (log.Lines().size(), lines);
+}
+
+const MisbehaviourCase kMisbehaviours[] = {
+    { "NeverTakesItsAddress", [] (VirtualLoudspeaker& s) { s.faults.neverAcknowledgesAddress = true; }, false, "does not take its bus address" },
+    { "AnswersAfterTakingIt", [] (VirtualLoudspeaker& s) { s.faults.answersIdentityBroadcastForever = true; }, true, "keeps answering" },
+    { "ShortIdentityReply", [] (VirtualLoudspeaker& s) { s.faults.shortIdentityBroadcastReply = true; }, false, "without its serial" },
+};
+
+INSTANTIATE_TEST_SUITE_P (Devices, OneMisbehavingDevice,
+                          ::testing::Combine (::testing::ValuesIn (kMisbehaviours), ::testing::Values (0, 1, 2, 3)),
+                          [] (const auto& info)
+                          {
+                              return std::string (std::get<0> (info.param).name) + "At" + std::to_string (std::get<1> (info.param));
+                          });
 
 TEST_F (Discovery, AdapterUnpluggedMidPassEndsIt)
 {

@@ -184,3 +184,151 @@ TEST_F (UserSettingsTest, UnsavedChangesAreWrittenWhenClosed)
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->toString().contains ("Studio A.kjv"));
 }
+
+// ---- files that cannot be read ------------------------------------------------------------------
+
+#include "support/LogCapture.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+std::string Nested (int depth)
+{
+    std::string text = "<PROPERTIES>";
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text + "</PROPERTIES>";
+}
+
+struct HostileSettings
+{
+    const char* name;
+    std::function<void (const juce::File& file)> make;
+};
+
+// What a crash, a full disk, another program or a hostile user can leave
+// where the settings file should be.
+const HostileSettings kHostileSettings[] = {
+    { "nested 300,000 elements deep (2 MB)", [] (const juce::File& f) { f.replaceWithText (Nested (300000)); } },
+    { "nested 120,000 elements deep, within the size of a settings file", [] (const juce::File& f) { f.replaceWithText (Nested (120000)); } },
+    { "garbage", [] (const juce::File& f) { f.replaceWithText ("\x01\x02 this is not XML \xff"); } },
+    { "truncated", [] (const juce::File& f) { f.replaceWithText ("<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"theme\" val=\"li"); } },
+    { "empty", [] (const juce::File& f) { f.replaceWithText (""); } },
+    { "another XML document", [] (const juce::File& f) { f.replaceWithText ("<html><body/></html>"); } },
+    { "an entity declaration", [] (const juce::File& f)
+      { f.replaceWithText ("<!DOCTYPE PROPERTIES [<!ENTITY a \"&a;&a;\">]><PROPERTIES><VALUE name=\"theme\" val=\"&a;\"/></PROPERTIES>"); } },
+    { "an instruction inside an element (the framework's parser never ends on it)", [] (const juce::File& f)
+      { f.replaceWithData ("<PERS><?xv\"?>\x8a\nIESL", 19); } },
+    { "broken UTF-8", [] (const juce::File& f) { f.replaceWithData ("<PROPERTIES>\xc1\x97</PROPERTIES>", 27); } },
+    { "a folder in its place", [] (const juce::File& f) { f.getChildFile ("inside.txt").create(); } },
+};
+}
+
+TEST_F (UserSettingsTest, AFileThatCannotBeReadIsKeptAsideAndTheDefaultsApply)
+{
+    for (const auto& c : kHostileSettings)
+    {
+        TempFolder profile;
+        const auto file = profile / "TQXv4.cfg";
+        c.make (file);
+        const bool wasFolder = file.isDirectory();
+        const auto size = wasFolder ? 0 : file.getSize();
+
+        LogCapture log;
+        {
+            UserSettings s (profile.folder);
+            EXPECT_EQ (s.GetTheme(), "dark") << c.name;
+            EXPECT_TRUE (s.GetStartupProblem().isNotEmpty()) << c.name;
+            const auto aside = profile / "TQXv4.cfg.unreadable";
+            EXPECT_EQ (s.GetKeptAsideFile(), aside) << c.name;
+            EXPECT_EQ (aside.isDirectory(), wasFolder) << c.name;
+            if (! wasFolder)
+            {
+                EXPECT_EQ (aside.getSize(), size) << c.name;
+            }
+            EXPECT_TRUE (log.Contains ("could not be read")) << c.name;
+            EXPECT_TRUE (log.Contains (aside.getFullPathName())) << c.name;
+            s.Get().setValue (UserSettings::Keys::theme, "light");
+        }
+
+        // The new file is written, and the next start is quiet.
+        UserSettings again (profile.folder);
+        EXPECT_TRUE (again.GetStartupProblem().isEmpty()) << c.name;
+        EXPECT_EQ (again.GetTheme(), "light") << c.name;
+        EXPECT_FALSE ((profile / "TQXv4.cfg.unreadable-2").exists()) << c.name;
+    }
+}
+
+TEST_F (UserSettingsTest, AnUnreadableFileIsKeptWithItsLastUsedSetup)
+{
+    // Root reads every file, so the refusal of the disk comes through the seam.
+    const auto file = folder / "TQXv4.cfg";
+    {
+        UserSettings s (folder.folder);
+        s.Get().setValue (UserSettings::Keys::lastUsedSetup, "/home/x/Setup Files/Studio.kjv");
+    }
+    const auto bytes = TempFolder::ReadBytes (file);
+
+    UserSettings s (folder.folder, [] (const juce::File&, juce::MemoryBlock&) { return false; });
+    EXPECT_TRUE (s.GetLastUsedSetup().isEmpty());
+    EXPECT_TRUE (s.GetStartupProblem().contains ("cannot be read"));
+    EXPECT_EQ (TempFolder::ReadBytes (folder / "TQXv4.cfg.unreadable"), bytes);
+}
+
+TEST_F (UserSettingsTest, EachFileKeptAsideGetsANameOfItsOwn)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        (folder / "TQXv4.cfg").replaceWithText ("damaged " + juce::String (i));
+        UserSettings s (folder.folder);
+    }
+    EXPECT_EQ ((folder / "TQXv4.cfg.unreadable").loadFileAsString(), "damaged 0");
+    EXPECT_EQ ((folder / "TQXv4.cfg.unreadable-2").loadFileAsString(), "damaged 1");
+    EXPECT_EQ ((folder / "TQXv4.cfg.unreadable-3").loadFileAsString(), "damaged 2");
+}
+
+TEST_F (UserSettingsTest, TheFileIsReadableByItsOwnerOnly)
+{
+    Open().Get().setValue (UserSettings::Keys::loginId, "a credential");
+    ASSERT_TRUE (settings->SaveNow());
+    struct stat st {};
+    ASSERT_EQ (::stat ((folder / "TQXv4.cfg").getFullPathName().toRawUTF8(), &st), 0);
+    EXPECT_EQ (st.st_mode & 0777, 0600u);
+}
+
+TEST_F (UserSettingsTest, SaveNowWritesWithoutWaitingForTheTimer)
+{
+    Open().Get().setValue (UserSettings::Keys::lastUsedSetup, "/home/x/Setup Files/Studio (2).kjv");
+    ASSERT_TRUE (settings->SaveNow());
+    // Read as another process would, while this one still runs.
+    EXPECT_TRUE ((folder / "TQXv4.cfg").loadFileAsString().contains ("Studio (2).kjv"));
+}
+
+TEST_F (UserSettingsTest, ValuesThatLookLikeXmlStayText)
+{
+    const juce::String value ("<a><b>&amp;</b></a>");
+    Open().Get().setValue (UserSettings::Keys::midiInputDevice, value);
+    EXPECT_EQ (Reopen().Get().getValue (UserSettings::Keys::midiInputDevice), value);
+}
+
+TEST (UserSettingsContent, TheFrameworksOwnFilesAreTaken)
+{
+    const char* accepted[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"theme\" val=\"dark\"/>\n</PROPERTIES>\n",
+        "<PROPERTIES/>",
+        "<PROPERTIES><VALUE name=\"x\"><inner a=\"1\"/></VALUE></PROPERTIES>",
+        "<!-- a comment --><PROPERTIES><VALUE name=\"x\" val=\"a &gt; b\"/></PROPERTIES>",
+    };
+    for (auto* text : accepted)
+        EXPECT_TRUE (UserSettings::CheckContent (juce::MemoryBlock (text, std::strlen (text))).isEmpty()) << text;
+}
+
+TEST (UserSettingsContent, NestingIsRefusedBeforeTheFrameworksParserSeesIt)
+{
+    const auto deep = Nested (120000);
+    ASSERT_LT ((juce::int64) deep.size(), UserSettings::kMaxFileBytes);
+    EXPECT_TRUE (UserSettings::CheckContent (juce::MemoryBlock (deep.data(), deep.size())).contains ("deeper"));
+}

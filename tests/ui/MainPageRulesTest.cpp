@@ -105,6 +105,9 @@ TEST (MainPageTexts, ReadoutPresetsMicrophoneAndStatus)
     EXPECT_EQ (StatusText (false, true), "Status: Adapter Offline");
     EXPECT_EQ (StatusText (true, true), "Status: LS Offline");
     EXPECT_EQ (StatusText (true, false), "Status: OK");
+    EXPECT_EQ (StatusText (true, false, true), "Status: Faulty Device on Bus");
+    EXPECT_EQ (StatusText (true, true, true), "Status: LS Offline");
+    EXPECT_EQ (StatusText (false, false, true), "Status: Adapter Offline");
 }
 
 TEST (MainPageWheel, OneIntervalPerEventFourWithCtrl)

@@ -652,6 +652,32 @@ TEST_F (MainPageWindow, FollowsTheKnobTheMicrophoneAndTheNetwork)
     EXPECT_EQ (page->GetStatusLabel().getText(), "Status: LS Offline");
 }
 
+TEST_F (MainPageWindow, StatusLineTellsOfADeviceThatMisbehavesOnTheBus)
+{
+    EXPECT_EQ (page->GetStatusLabel().getText(), "Status: OK");
+
+    // A device that never takes its address joins the bus ahead of a new
+    // loudspeaker that behaves.
+    auto& bad = room.sim.AddLoudspeaker (3000001);
+    bad.faults.neverAcknowledgesAddress = true;
+    auto& newcomer = room.sim.AddLoudspeaker (3000002);
+
+    room.sim.TicksThroughDiscovery();
+    page->timerCallback();
+    EXPECT_NE (newcomer.GetBusAddress(), 0) << "the well-behaved one is found all the same";
+    EXPECT_EQ (bad.GetBusAddress(), 0);
+    EXPECT_EQ (page->GetStatusLabel().getText(), "Status: Faulty Device on Bus");
+    EXPECT_EQ (page->GetStatusLabel().getTooltip(), "Device 3000001 does not take its bus address");
+    SaveScreenshot (Render (window), "main_page_faulty_device");
+
+    // Taken off the bus: the line is clear again at the next search.
+    room.sim.network.RemoveDevice (bad);
+    room.sim.TicksThroughDiscovery();
+    page->timerCallback();
+    EXPECT_EQ (page->GetStatusLabel().getText(), "Status: OK");
+    EXPECT_TRUE (page->GetStatusLabel().getTooltip().isEmpty());
+}
+
 //==============================================================================
 // The demo's potentiometer owns the level.
 class MainPageWithPotentiometer : public MainPageWindow

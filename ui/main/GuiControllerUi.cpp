@@ -44,12 +44,50 @@ Result OnMessageThread (Function&& function)
 }
 }
 
+void GuiControllerUi::Show (const Message& message, juce::Component* over)
+{
+    const auto iconType = message.icon == Icon::warning ? juce::MessageBoxIconType::WarningIcon
+                                                        : juce::MessageBoxIconType::InfoIcon;
+    // Asynchronous: safe from any thread, and the caller does not wait.
+    juce::AlertWindow::showMessageBoxAsync (iconType, juce::translate (message.title), juce::translate (message.text),
+                                            {}, over);
+}
+
 void GuiControllerUi::ShowMessage (const juce::String& title, const juce::String& text, Icon icon)
 {
-    const auto iconType = icon == Icon::warning ? juce::MessageBoxIconType::WarningIcon
-                                                : juce::MessageBoxIconType::InfoIcon;
-    // Asynchronous: safe from any thread, and the caller does not wait.
-    juce::AlertWindow::showMessageBoxAsync (iconType, juce::translate (title), juce::translate (text));
+    {
+        const juce::ScopedLock g (heldLock);
+        if (holding)
+        {
+            held.push_back ({ title, text, icon });
+            return;
+        }
+    }
+    Show ({ title, text, icon }, nullptr);
+}
+
+void GuiControllerUi::HoldMessages()
+{
+    const juce::ScopedLock g (heldLock);
+    holding = true;
+}
+
+void GuiControllerUi::ShowHeldMessages (juce::Component* over)
+{
+    std::vector<Message> waiting;
+    {
+        const juce::ScopedLock g (heldLock);
+        holding = false;
+        waiting.swap (held);
+    }
+    for (const auto& m : waiting)
+        Show (m, over);
+}
+
+int GuiControllerUi::GetHeldMessageCount() const
+{
+    const juce::ScopedLock g (heldLock);
+    return (int) held.size();
 }
 
 bool GuiControllerUi::AskYesNo (const juce::String& title, const juce::String& text)

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 // The controller's messages, questions and long tasks in windows: messages
 // as asynchronous message boxes, questions as modal boxes with "Yes" and "No",
 // tasks on the worker thread of a modal progress window. Texts pass through
@@ -25,6 +27,24 @@ public:
     // modal; it does not ask before overwriting, the caller does.
     juce::File ChooseFile (const FileRequest& request) override;
 
+    // During start-up a message box opened before the main window would
+    // stay hidden behind it: messages wait from HoldMessages until
+    // ShowHeldMessages, which shows them in order over the given window.
+    void HoldMessages();
+    void ShowHeldMessages (juce::Component* over);
+    int GetHeldMessageCount() const;
+
 private:
+    struct Message
+    {
+        juce::String title, text;
+        Icon icon;
+    };
+    static void Show (const Message& message, juce::Component* over);
+
+    juce::CriticalSection heldLock;
+    bool holding = false;
+    std::vector<Message> held;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuiControllerUi)
 };

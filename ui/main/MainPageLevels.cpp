@@ -94,10 +94,12 @@ double WheelStep (float deltaY, bool ctrlDown) noexcept
     return deltaY < 0.0f ? -step : step;
 }
 
-juce::String StatusText (bool adapterOnline, bool loudspeakerOffline)
+juce::String StatusText (bool adapterOnline, bool loudspeakerOffline, bool deviceFault)
 {
     if (! adapterOnline)
         return "Status: Adapter Offline";
-    return loudspeakerOffline ? "Status: LS Offline" : "Status: OK";
+    if (loudspeakerOffline)
+        return "Status: LS Offline";
+    return deviceFault ? "Status: Faulty Device on Bus" : "Status: OK";
 }
 }

@@ -58,6 +58,8 @@ juce::String MicrophoneText (bool present, int rmsDb, double correctionDb);
 // Ctrl, down for a negative vertical delta; 0 for a purely horizontal one.
 double WheelStep (float deltaY, bool ctrlDown) noexcept;
 
-// The status line's text (untranslated).
-juce::String StatusText (bool adapterOnline, bool loudspeakerOffline);
+// The status line's text (untranslated): the adapter first, then a
+// loudspeaker of the setup that is offline, then a device on the bus that
+// misbehaves (its details are the line's tooltip).
+juce::String StatusText (bool adapterOnline, bool loudspeakerOffline, bool deviceFault = false);
 }

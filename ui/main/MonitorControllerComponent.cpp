@@ -293,6 +293,12 @@ void MonitorControllerComponent::timerCallback()
     microphoneLabel.setText (MainPageLevels::MicrophoneText (present, present ? adapter->GetMicRmsLevel() : 0,
                                                              present ? adapter->GetMicCorrection() : 0.0),
                              juce::dontSendNotification);
+
+    // A misbehaving device changes nothing in the setup, so no state change
+    // announces it: the status line looks for it here.
+    auto* engine = controller.GetEngine();
+    if ((engine != nullptr ? engine->GetDeviceFault() : juce::String()) != shownDeviceFault)
+        UpdateStatus();
 }
 
 void MonitorControllerComponent::UpdateStatus()
@@ -305,8 +311,12 @@ void MonitorControllerComponent::UpdateStatus()
         if (model != nullptr && model->GetGroupOn() && ! node->IsOnline())
             loudspeakerOffline = true;
     }
-    statusLabel.setText (juce::translate (MainPageLevels::StatusText (adapter != nullptr && adapter->IsOnline(), loudspeakerOffline)),
+    auto* engine = controller.GetEngine();
+    shownDeviceFault = engine != nullptr ? engine->GetDeviceFault() : juce::String();
+    statusLabel.setText (juce::translate (MainPageLevels::StatusText (adapter != nullptr && adapter->IsOnline(), loudspeakerOffline,
+                                                                      shownDeviceFault.isNotEmpty())),
                          juce::dontSendNotification);
+    statusLabel.setTooltip (juce::translate (shownDeviceFault));
     setupNameLabel.setText (controller.GetSetupFileName(), juce::dontSendNotification);
 }
 

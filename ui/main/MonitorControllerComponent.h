@@ -166,6 +166,7 @@ private:
     MasterSlider volumeSlider;
     juce::TextButton muteButton, dimButton, preset1Button, preset2Button, bassManagementButton;
     juce::Label setupNameLabel, microphoneLabel, statusLabel;
+    juce::String shownDeviceFault;   // what the status line says of a misbehaving device
     juce::ComboBox clickModeSelector;
     juce::TextButton referenceLevelButton, playAllButton, calibrationButton;
     juce::Label volumeReadout;
