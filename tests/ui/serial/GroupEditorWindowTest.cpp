@@ -7,8 +7,8 @@
 // loudspeakers received and what was written to disk. Pictures of the page
 // and of each panel in its call-out go to build/screenshots/.
 
-#include "AlertBoxes.h"
-#include "GuiTestSupport.h"
+#include "ui/AlertBoxes.h"
+#include "ui/GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
 #include "models/DeviceModel.h"
