@@ -4,8 +4,8 @@
 // live values. The test looks at what the simulated loudspeakers received
 // and what the cells and the panel show. Pictures go to build/screenshots/.
 
-#include "AlertBoxes.h"
-#include "GuiTestSupport.h"
+#include "ui/AlertBoxes.h"
+#include "ui/GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
 #include "sim/SimulatedScenario.h"
