@@ -11,6 +11,8 @@
 #include "ui/cloud/CloudLogin.h"
 #include "ui/cloud/CloudSetupPages.h"
 #include "ui/cloud/CloudSupport.h"
+#include "ui/devices/StoreSettingsComponent.h"
+#include "PopUpWindows.h"
 #include "ui/layout/CreateLayoutComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "resources/EmbeddedData.h"
@@ -57,6 +59,11 @@ MainComponent::Pages MainComponent::ProgramPages (MainController& controller)
     open (MainMenu::Opener::login, [] (MainComponent& m) { m.ShowLogin(); });
     open (MainMenu::Opener::logout, [] (MainComponent& m) { m.LogOut(); });
     open (MainMenu::Opener::support, [] (MainComponent& m) { m.ShowSupportRequest(); });
+    open (MainMenu::Opener::storeToLoudspeakers, [&controller] (MainComponent&)
+    {
+        Utils::ShowInWindow (std::make_unique<StoreSettingsComponent> (controller), StoreSettingsComponent::kWindowTitle,
+                             StoreSettingsComponent::kWidth);
+    });
     return p;
 }
 
