@@ -226,6 +226,9 @@ TEST_F (ProfilerWindow, ModifiedXCurveGoesToEveryActiveMemberAndCancelPutsEveryt
         EXPECT_FLOAT_EQ (s.lowGain, 0.0f);
     }
     EXPECT_EQ (profiler->GetCurrentPreset(), 4);
+    auto* highRow = profiler->GetFilterColumn().GetRow (1);
+    EXPECT_DOUBLE_EQ (highRow->GetFrequencyBox().getValue(), 8000.0) << "the row shows the preset";
+    EXPECT_DOUBLE_EQ (highRow->GetGainBox().getValue(), -14.0);
     // The graph: flat at the bottom, the shelf's cut at the top (the
     // digital shelf at 48 kHz reaches about -13 dB by 20 kHz).
     const auto& sum = profiler->GetGraph().GetCurve (FrequencyGraphComponent::filterSumCurve);

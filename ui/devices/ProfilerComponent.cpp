@@ -107,10 +107,22 @@ void ProfilerComponent::Close()
 
 void ProfilerComponent::Refresh()
 {
-    if (group != nullptr)
-        graph.SetProfileFilters (group->GetProfileFilters());
-    if (filterColumn != nullptr)
-        filterColumn->repaint();
+    if (group == nullptr)
+        return;
+    graph.SetProfileFilters (group->GetProfileFilters());
+    if (filterColumn == nullptr)
+        return;
+    // The rows show what a preset set on the group.
+    FilterRecord low, high;
+    group->GetProfileShelves (low, high);
+    for (int i = 0; i < filterColumn->GetRowCount(); ++i)
+    {
+        auto* row = filterColumn->GetRow (i);
+        const auto& shelf = row->GetRecord().type == FilterRecord::kTypeLowShelf ? low : high;
+        row->GetFrequencyBox().setValue (shelf.frequency, juce::dontSendNotification);
+        row->GetGainBox().setValue (shelf.gain, juce::dontSendNotification);
+    }
+    filterColumn->repaint();
 }
 
 void ProfilerComponent::SelectManualPreset()
