@@ -306,3 +306,25 @@ TEST_F (ProfilerWindow, CancelLeavesAMembersOtherFiltersAsTheyAreNow)
 }
 
 }
+
+namespace
+{
+TEST_F (ProfilerWindow, TheWindowsCloseButtonActsAsCancel)
+{
+    const auto members = ActiveMembers();
+    std::map<DeviceModel*, Shelves> before;
+    for (auto* m : members)
+        before[m] = ShelvesOf (*m);
+    auto* profiler = OpenFromMenu();
+    ASSERT_NE (profiler, nullptr);
+    profiler->GetPresetList().setSelectedItemIndex (3, juce::sendNotificationSync);
+    for (auto* m : members)
+        EXPECT_FLOAT_EQ (ShelvesOf (*m).highGain, 3.0f);
+
+    profiler->findParentComponentOfClass<WindowWrapper>()->closeButtonPressed();
+    Pump (100);
+    EXPECT_EQ (OpenProfiler(), nullptr);
+    for (auto* m : members)
+        EXPECT_TRUE (ShelvesOf (*m) == before[m]) << m->GetSerial();
+}
+}
