@@ -93,6 +93,9 @@ void FilterControlComponent::sliderValueChanged (juce::Slider*)
     filter.frequency = target.frequency = f;
     filter.gain = target.gain = g;
     group->SetProfileShelves (low, high);
+    // A hand edit in the profiler turns its preset into "Manual".
+    if (auto* host = findParentComponentOfClass<FilterRowHost>())
+        host->FilterRowChanged (filter);
     if (mainController != nullptr)
         mainController->filterBroadcaster.sendChangeMessage();
 }

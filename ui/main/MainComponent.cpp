@@ -11,6 +11,9 @@
 #include "ui/cloud/CloudLogin.h"
 #include "ui/cloud/CloudSetupPages.h"
 #include "ui/cloud/CloudSupport.h"
+#include "ui/devices/ProfilerComponent.h"
+#include "ui/devices/StoreSettingsComponent.h"
+#include "PopUpWindows.h"
 #include "ui/layout/CreateLayoutComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "resources/EmbeddedData.h"
@@ -57,6 +60,21 @@ MainComponent::Pages MainComponent::ProgramPages (MainController& controller)
     open (MainMenu::Opener::login, [] (MainComponent& m) { m.ShowLogin(); });
     open (MainMenu::Opener::logout, [] (MainComponent& m) { m.LogOut(); });
     open (MainMenu::Opener::support, [] (MainComponent& m) { m.ShowSupportRequest(); });
+    open (MainMenu::Opener::profiler, [&controller] (MainComponent&)
+    {
+        // One profiler at a time: the open one comes forward before a new one
+        // takes anything from the members.
+        for (auto& w : Utils::GetWindowList())
+            if (w != nullptr && dynamic_cast<ProfilerComponent*> (w->getContentComponent()) != nullptr)
+                return w->toFront (true);
+        Utils::ShowInWindow (std::make_unique<ProfilerComponent> (controller), ProfilerRules::kWindowTitle,
+                             ProfilerComponent::kWidth);
+    });
+    open (MainMenu::Opener::storeToLoudspeakers, [&controller] (MainComponent&)
+    {
+        Utils::ShowInWindow (std::make_unique<StoreSettingsComponent> (controller), StoreSettingsComponent::kWindowTitle,
+                             StoreSettingsComponent::kWidth);
+    });
     return p;
 }
 

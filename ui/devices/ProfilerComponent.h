@@ -1,0 +1,76 @@
+#pragma once
+
+#include "FilterContainerComponent.h"
+#include "FilterControlComponent.h"
+#include "FrequencyGraphComponent.h"
+#include "ProfilerRules.h"
+#include "models/FilterRecord.h"
+#include "ui/main/PopUpWindows.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class MainController;
+class SpeakerGroup;
+
+// Sets the frequency-response profile of the whole active group: the
+// group's low and high profile shelves, which every active member plays as
+// its Low Shelf 1 and High Shelf 1. A preset or a hand edit is sent at once;
+// Confirm keeps it and writes the setup, Cancel (or the close button) puts
+// back the group's shelves and each member's shelf pair as they were.
+class ProfilerComponent final : public juce::Component,
+                                public juce::Button::Listener,
+                                public juce::ComboBox::Listener,
+                                public FilterRowHost,
+                                public SingleWindowContent
+{
+public:
+    static constexpr int kWidth = 800;
+    static constexpr int kHeight = 600;
+
+    explicit ProfilerComponent (MainController& controller);
+    ~ProfilerComponent() override;
+
+    void Refresh();
+    void SelectManualPreset();
+
+    int GetCurrentPreset() const noexcept { return currentPreset; }
+    juce::ComboBox& GetPresetList() noexcept { return presetList; }
+    juce::Button& GetConfirmButton() noexcept { return confirmButton; }
+    juce::Button& GetCancelButton() noexcept { return cancelButton; }
+    FrequencyGraphComponent& GetGraph() noexcept { return graph; }
+    FilterContainerComponent& GetFilterColumn() noexcept { return *filterColumn; }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+    void comboBoxChanged (juce::ComboBox* box) override;
+    void parentHierarchyChanged() override;
+    void FilterRowChanged (const FilterRecord&) override { SelectManualPreset(); }
+    juce::String GetWindowKey() const override { return ProfilerRules::kWindowTitle; }
+
+private:
+    void CloseWindow();
+    void Close();
+
+    MainController& controller;
+    SpeakerGroup* group = nullptr;
+    int savedPreset = 0;
+    int currentPreset = 0;
+    FilterRecord savedLowShelf, savedHighShelf;
+    std::vector<ProfilerRules::MemberShelves> savedMemberShelves;
+    bool confirmed = false;
+    // A profiler discarded because one is open already never had a window:
+    // it has nothing to keep or put back.
+    bool shown = false;
+
+    juce::TextButton confirmButton, cancelButton;
+    juce::ComboBox presetList;
+    juce::Label presetLabel, description, shelfNote;
+    FrequencyGraphComponent graph { nullptr };
+    juce::Viewport filterView;
+    std::unique_ptr<FilterContainerComponent> filterColumn;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProfilerComponent)
+};

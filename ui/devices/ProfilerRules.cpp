@@ -1,0 +1,50 @@
+#include "ProfilerRules.h"
+
+#include "controller/SpeakerGroup.h"
+#include "models/DeviceModel.h"
+
+#include <algorithm>
+
+namespace ProfilerRules
+{
+const juce::StringArray& PresetNames()
+{
+    static const juce::StringArray names { "None", "HF Tilt: 6kHz, -2dB", "HF Tilt: 6kHz, -4dB",
+                                           "Video Screen: 6kHz, +3.0dB", "Modified X-Curve", "Manual" };
+    return names;
+}
+
+int ListIndexForProfile (int roomProfile)
+{
+    return roomProfile >= 0 && roomProfile < PresetNames().size() ? roomProfile : -1;
+}
+
+std::vector<MemberShelves> TakeMemberShelves (const SpeakerGroup& group)
+{
+    std::vector<MemberShelves> list;
+    for (auto& member : group.GetMembers())
+    {
+        if (member == nullptr || ! member->GetGroupOn())
+            continue;
+        MemberShelves s;
+        s.model = member.get();
+        member->GetLowShelf (0, s.lowHz, s.lowGain);
+        member->GetHighShelf (0, s.highHz, s.highGain);
+        list.push_back (s);
+    }
+    return list;
+}
+
+void RestoreMemberShelves (const SpeakerGroup& group, const std::vector<MemberShelves>& shelves)
+{
+    for (auto s : shelves)
+    {
+        const bool stillMember = std::any_of (group.GetMembers().begin(), group.GetMembers().end(),
+                                              [&s] (const auto& m) { return m.get() == s.model; });
+        if (! stillMember)
+            continue;
+        s.model->SetLowShelf (0, s.lowHz, s.lowGain, false);
+        s.model->SetHighShelf (0, s.highHz, s.highGain, false);
+    }
+}
+}

@@ -1,0 +1,244 @@
+#include "StoreSettingsComponent.h"
+
+#include "StoreSettingsRules.h"
+
+#include "controller/MainController.h"
+#include "ui/layout/CustomHexLayoutComponent.h"
+#include "ui/main/MainComponent.h"
+#include "ui/main/MonitorControllerComponent.h"
+#include "ui/main/PopUpWindows.h"
+
+namespace
+{
+constexpr int kButtonWidth = 150;
+constexpr int kButtonHeight = 32;
+constexpr int kGridSide = 500;
+constexpr float kLabelFontSize = 15.0f;
+}
+
+StoreSettingsComponent::StoreSettingsComponent (MainController& c)
+    : controller (c)
+{
+    auto addButton = [this] (juce::TextButton& b, const char* text, const char* tip)
+    {
+        b.setButtonText (juce::translate (text));
+        b.setTooltip (juce::translate (tip));
+        b.addListener (this);
+        addAndMakeVisible (b);
+    };
+    addButton (storeButton, "Store",
+               "Store selected settings with the acoustic settings of the current group preset to the monitors and exit.");
+    addButton (cancelButton, "Cancel", "Cancel changes and exit.");
+
+    const auto left = juce::Justification::centredLeft;
+    AddLabel (startupLabel, "Startup Level (dB)", { 0, 82, 150, 24 }, left);
+    AddLabel (delayLabel, "QVZ Sleep Delay", { 0, 160, 216, 24 }, left);
+    AddLabel (sensitivityLabel, "QVZ Sensitivity", { 0, 216, 216, 24 }, left);
+    AddLabel (ledLabel, "LED", { 0, 288, 216, 24 }, left);
+    AddLabel (inputLabel, "Input Selection", { 0, 358, 216, 24 }, left);
+    AddLabel (storeNote,
+              "Store the current group acoustic settings to the memory of the KJV monitors and subwoofers. Set optional "
+              "settings, like QVZ Power Saving, before storing.",
+              {}, juce::Justification::topLeft);
+    AddLabel (switchNote,
+              "Stored settings will be activated when the KJV monitors and subwoofers have the Stored Switch in the On "
+              "position (if available on back panel), and are powered up without TQX.",
+              {}, juce::Justification::topLeft);
+
+    startupBox.setRange (StoreSettingsRules::kStartupMinDb, StoreSettingsRules::kStartupMaxDb, StoreSettingsRules::kStartupStepDb);
+    startupBox.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 80, 32);
+    startupBox.setTooltip (juce::translate ("Startup level what is used when monitor/subwoofer is started without TQX (default 0dB). "
+                                            "xTIP: set this lower to avoid monitors to play at full level in standalone mode."));
+    startupBox.setBounds (0, 107, 152, 32);
+    addAndMakeVisible (startupBox);
+
+    auto setUpList = [this] (juce::ComboBox& box, std::initializer_list<const char*> items, const char* tip, juce::Rectangle<int> bounds)
+    {
+        AddItems (box, items);
+        box.setEditableText (false);
+        box.setJustificationType (juce::Justification::centredLeft);
+        box.setTextWhenNoChoicesAvailable (juce::translate ("(no choices)"));
+        box.setTextWhenNothingSelected (juce::translate (*items.begin()));
+        box.setTooltip (juce::translate (tip));
+        box.setBounds (bounds);
+        addAndMakeVisible (box);
+    };
+    setUpList (delayList, { "Never Sleep", "2 min", "10 min", "30 min", "1 hour", "2 hour", "3 hour", "4 hour" },
+               "Select how the QVZ energy saving mode should be enabled (not available for all models). NOTE: AES/EBU "
+               "clock signal in the digital input will prevent the sleep mode if exists.",
+               { 0, 184, 150, 24 });
+    setUpList (sensitivityList, { "High", "Medium", "Low" },
+               "Select the QVZ energy saving analog input sensitivity (High setting wakes up monitors with smallest "
+               "signal). High = -75dBu, Medium = -68dBu, Low = -61dBu.",
+               { 0, 240, 150, 24 });
+    setUpList (ledList, { "LEDs On", "LEDs Off" }, "Select LEDs should be enabled (not available for all models).",
+               { 0, 312, 150, 24 });
+    setUpList (inputList, { "Automatic", "Analog", "Digital" },
+               "Select the input mode to be used in standalone use  (not available for all models). Automatic: If "
+               "digital signal exits digital input reproduced else analog input activated. Analog: Analog input is "
+               "always active. Digital: Digital input is always active.",
+               { 0, 382, 150, 24 });
+
+    auto* setup = controller.GetSetup();
+    grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : SystemSetup::kDefaultGridSize, false);
+    addAndMakeVisible (*grid);
+    grid->toBack();
+    std::vector<SpeakerNode*> nodes;
+    controller.GetNodeList (nodes);
+    grid->SetDevices (nodes, true);
+    grid->RefreshCells();
+
+    LoadSettings();
+    setSize (kWidth, kHeight);
+}
+
+StoreSettingsComponent::~StoreSettingsComponent()
+{
+    storeButton.removeListener (this);
+    cancelButton.removeListener (this);
+}
+
+void StoreSettingsComponent::AddLabel (juce::Label& label, const char* text, juce::Rectangle<int> bounds,
+                                       juce::Justification justification)
+{
+    label.setText (juce::translate (text), juce::dontSendNotification);
+    label.setFont (juce::Font (kLabelFontSize, juce::Font::plain).withTypefaceStyle ("Regular"));
+    label.setJustificationType (justification);
+    label.setEditable (false, false, false);
+    if (! bounds.isEmpty())
+        label.setBounds (bounds);
+    addAndMakeVisible (label);
+}
+
+void StoreSettingsComponent::AddItems (juce::ComboBox& box, std::initializer_list<const char*> items)
+{
+    int id = 1;
+    for (auto* item : items)
+        box.addItem (juce::translate (item), id++);
+}
+
+void StoreSettingsComponent::LoadSettings()
+{
+    auto* setup = controller.GetSetup();
+    if (setup == nullptr)
+        return;
+    using namespace StoreSettingsRules;
+    startupBox.setValue ((double) setup->GetStartupLevel(), juce::dontSendNotification);
+    delayList.setSelectedItemIndex (DelayIndexForMinutes ((int) setup->GetQVZDelay()), juce::dontSendNotification);
+    sensitivityList.setSelectedItemIndex (SensitivityIndexForCode ((int) setup->GetQVZSensitivity()), juce::dontSendNotification);
+    ledList.setSelectedItemIndex (LedIndexForValue (setup->GetLedDisable()), juce::dontSendNotification);
+    inputList.setSelectedItemIndex (InputIndexForCode (setup->GetInputMode()), juce::dontSendNotification);
+}
+
+bool StoreSettingsComponent::StoreSettings()
+{
+    auto* setup = controller.GetSetup();
+    if (setup == nullptr)
+        return false;
+    auto& ui = controller.GetUi();
+    using namespace StoreSettingsRules;
+
+    const auto startup = (float) startupBox.getValue();
+    if (IsLowStartupLevel (startup)
+        && ! ui.AskYesNo ("Low Startup Level",
+                          "'Startup Level' is less than -40dB. That can cause inaudible audio with small signal levels and "
+                          "without the TQX volume control. Are you sure that you want to save these settings?"))
+        return false;
+    if (! ui.AskYesNo ("Store Acoustic Settings",
+                       "Previous settings stored to KJV monitors and subwoofers will be overwritten. Store the current "
+                       "group settings?"))
+        return false;
+
+    {
+        std::lock_guard<ControllerLock> g (controller.GetControllerLock());
+        setup->SetStartupLevel (startup);
+        setup->SetQVZDelay ((float) MinutesForDelayIndex (delayList.getSelectedItemIndex()));
+        setup->SetQVZSensitivity ((float) SensitivityCodeForIndex (sensitivityList.getSelectedItemIndex()));
+        setup->SetLedDisable (LedValueForIndex (ledList.getSelectedItemIndex()));
+        setup->SetInputMode (InputCodeForIndex (inputList.getSelectedItemIndex()));
+    }
+
+    // The store waits between its requests, so it runs behind a progress
+    // window and the program keeps drawing.
+    bool stored = false;
+    int switchesOff = 0;
+    SystemSetup::StoreReport report;
+    ui.RunWithProgress ("Store Acoustic Settings", [&] (ControllerUi::Progress& progress)
+    {
+        SystemSetup::StoreControl control;
+        control.shouldCancel = [&progress] { return progress.ShouldExit(); };
+        control.onProgress = [&progress] (double fraction) { progress.SetProgress (fraction); };
+        stored = controller.StoreToLoudspeakers (report, control, &switchesOff);
+    });
+
+    if (! stored)
+    {
+        // The store silenced the loudspeakers; a failure must not leave them
+        // silent (mute and dim as the user left them).
+        controller.SetVolume (controller.GetVolume());
+        if (! report.DescribeFailures().isEmpty())
+            juce::Logger::writeToLog ("Not stored:\n" + report.DescribeFailures());
+        ui.ShowMessage ("Operation Failed",
+                        "Failed to store acoustic settings of the current group!! All KJV monitors and subwoofers not "
+                        "found from the TQX network, please check the power and network connections.",
+                        ControllerUi::Icon::warning);
+        if (grid != nullptr)
+            grid->RefreshCells();
+        return false;
+    }
+
+    if (switchesOff > 0)
+        ui.ShowMessage ("Settings Stored",
+                        "WARNING! Please check the Stored switches of KJV monitors and subwoofers! Acoustic settings of "
+                        "the current group have been stored to the KJV monitors and subwoofers.",
+                        ControllerUi::Icon::warning);
+    else
+        ui.ShowMessage ("Settings Stored",
+                        "Acoustic settings of the current group have been stored to the KJV monitors and subwoofers.",
+                        ControllerUi::Icon::info);
+    CloseWindow (true);
+    return true;
+}
+
+void StoreSettingsComponent::CloseWindow (bool applyGroup)
+{
+    // The window goes after the click has returned: the button must not be
+    // deleted under its own handler.
+    juce::Component::SafePointer<juce::Component> window (getParentComponent() != nullptr ? getTopLevelComponent() : nullptr);
+    if (window == nullptr || window.getComponent() == this)
+        return;
+    juce::MessageManager::callAsync ([window, applyGroup]
+    {
+        if (auto* w = dynamic_cast<WindowWrapper*> (window.getComponent()))
+            delete w;
+        // Volume, mute and dim back as the group has them: the store had
+        // lowered them.
+        if (applyGroup && mainComponent != nullptr)
+            if (auto* page = dynamic_cast<MonitorControllerComponent*> (mainComponent->GetContent()))
+                page->ApplyCurrentGroup();
+    });
+}
+
+void StoreSettingsComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &storeButton)
+        StoreSettings();
+    else if (button == &cancelButton)
+        CloseWindow (false);
+}
+
+void StoreSettingsComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void StoreSettingsComponent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    storeButton.setBounds (w - kButtonWidth, h - 40, kButtonWidth, kButtonHeight);
+    cancelButton.setBounds (0, h - 40, kButtonWidth, kButtonHeight);
+    storeNote.setBounds (w - kButtonWidth, 88, kButtonWidth, 168);
+    switchNote.setBounds (w - kButtonWidth, 264, kButtonWidth, 220);
+    if (grid != nullptr)
+        grid->setBounds (w / 2 - kGridSide / 2, h / 2 - 244, kGridSide, kGridSide);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ui/layout/GridPageHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class MainController;
+class CustomHexLayoutComponent;
+
+// Stores the active group's acoustic settings in the loudspeakers' own
+// memory, with the stand-alone options that go with them (start-up level,
+// QVZ power saving, LEDs, input), so that they play the same when powered
+// up without the program. The grid shows each loudspeaker's stored-settings
+// switch. Nothing takes effect before Store.
+class StoreSettingsComponent final : public juce::Component,
+                                     public juce::Button::Listener,
+                                     public GridPageHost
+{
+public:
+    static constexpr int kWidth = 800;
+    static constexpr int kHeight = 600;
+    static constexpr const char* kWindowTitle = "Store Group Settings to the Monitors";
+
+    explicit StoreSettingsComponent (MainController& controller);
+    ~StoreSettingsComponent() override;
+
+    void LoadSettings();
+    // The whole store sequence: questions, setup, store on a worker, switch
+    // check, result. True when the loudspeakers stored.
+    bool StoreSettings();
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+
+    GridPage GetGridPage() const override { return GridPage::store; }
+    MainController* GetPageController() const override { return &controller; }
+
+    juce::Slider& GetStartupBox() noexcept { return startupBox; }
+    juce::ComboBox& GetDelayList() noexcept { return delayList; }
+    juce::ComboBox& GetSensitivityList() noexcept { return sensitivityList; }
+    juce::ComboBox& GetLedList() noexcept { return ledList; }
+    juce::ComboBox& GetInputList() noexcept { return inputList; }
+    juce::Button& GetStoreButton() noexcept { return storeButton; }
+    juce::Button& GetCancelButton() noexcept { return cancelButton; }
+    CustomHexLayoutComponent* GetGrid() const noexcept { return grid.get(); }
+
+private:
+    void CloseWindow (bool applyGroup);
+    void AddLabel (juce::Label& label, const char* text, juce::Rectangle<int> bounds, juce::Justification justification);
+    static void AddItems (juce::ComboBox& box, std::initializer_list<const char*> items);
+
+    MainController& controller;
+
+    juce::TextButton storeButton, cancelButton;
+    juce::Label startupLabel, delayLabel, sensitivityLabel, ledLabel, inputLabel, storeNote, switchNote;
+    juce::Slider startupBox { juce::Slider::IncDecButtons, juce::Slider::TextBoxLeft };
+    juce::ComboBox delayList, sensitivityList, ledList, inputList;
+    std::unique_ptr<CustomHexLayoutComponent> grid;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StoreSettingsComponent)
+};
