@@ -154,7 +154,9 @@ TEST_P (OptimiserFailures, LeaveNothingToImport)
     EXPECT_EQ (LocalOptimiserRules::ClassifyRun (Dsp(), UniqueNames()), c.files);
     EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingFolder);
     if (juce::String (c.scenario) == "flood")
+    {
         EXPECT_GT (run.GetOutputBytes(), 10 * 1000 * 1000);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Scenarios, OptimiserFailures, ::testing::Values (
