@@ -1,7 +1,6 @@
 #include "MainComponent.h"
 
 #include "ui/calibration/CalibrateComponent.h"
-#include "ui/calibration/OptimizationProgressWindow.h"
 
 #include "MainPageLayout.h"
 #include "MonitorControllerComponent.h"
@@ -48,7 +47,6 @@ MainComponent::Pages MainComponent::ProgramPages (MainController& controller)
     p.layoutWizard = [&controller] { return std::make_unique<CreateLayoutComponent> (controller, false); };
     p.layoutEditor = [&controller] { return std::make_unique<CreateLayoutComponent> (controller, true); };
     p.groupEditor = [&controller] { return std::make_unique<EditGroupComponent> (controller); };
-    OptimizationProgressWindow::Install (controller);
     // The menu's pages of other parts; an opener not set leaves its item
     // disabled.
     auto open = [&p] (MainMenu::Opener item, std::function<void (MainComponent&)> opener) { p.openers[(size_t) item] = std::move (opener); };
