@@ -89,10 +89,10 @@ struct Match
     double value = -1.0e300;
 };
 
-// The correlation uses the part of the sweep between 300 Hz and 12 kHz: below
+// The correlation uses the part of the sweep between 300 Hz and 3 kHz: below
 // it the room's and the loudspeaker's band edges delay the sound by an amount
 // of their own, which would pass for distance.
-constexpr double kMatchLowHz = 300.0, kMatchHighHz = 12000.0;
+constexpr double kMatchLowHz = 300.0, kMatchHighHz = 3000.0;
 
 Match BestLag (const Recording& r, const std::vector<double>& reference, int from, int to)
 {

@@ -56,6 +56,7 @@ void OptimizationProgressWindow::Launch (std::unique_ptr<OptimizationProgressWin
 void OptimizationProgressWindow::run()
 {
     setStatusMessage ("Optimizing... ");
+    setProgress (-1.0);   // the optimiser tells no share done
     optimiser.Run (juce::File (controller.GetDspDir()), loudspeakersMeasured, positionsMeasured,
                    [this] { return threadShouldExit(); });
 }
