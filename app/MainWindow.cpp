@@ -3,6 +3,7 @@
 #include "controller/MainController.h"
 #include "resources/EmbeddedData.h"
 #include "shell/UserSettings.h"
+#include "ui/calibration/OptimizationProgressWindow.h"
 #include "ui/main/WindowPlacement.h"
 
 namespace
@@ -34,6 +35,8 @@ TQXv4Application::MainWindow::MainWindow (const juce::String& title, MainControl
     setIcon (LoadImage (kIconResource));
     setTitleBarTextCentred (false);
 
+    // The room measurement hands over to the local optimisation.
+    OptimizationProgressWindow::Install (controller);
     main = new MainComponent (controller, settings.Get(), MainComponent::ProgramPages (controller), quit);
     mainComponent = main;
     setContentOwned (main, true);

@@ -287,6 +287,19 @@ public:
     // there is no file; none when it cannot be read.
     ResponseCurve ReadLocalResponseCurve (const SpeakerNode* node, juce::String& label, bool live);
 
+    // ---- local optimiser results (MainControllerLocalImport.cpp) ----------------------------
+
+    // Takes over the local optimiser's "<uid>.txt" of every in-group member
+    // (not the digital interface, not a woofer extension), aligns the delays
+    // to the farthest loudspeaker, evens out mirror-image pairs, brings the
+    // levels down to the quietest one's (written to "trimora_levels.txt"),
+    // stamps the group "Calibrated <date>" and sends every member its
+    // settings. Neither stores in the loudspeakers nor saves the setup.
+    void ImportLocalTrimoraResults();
+    void AlignTimeOfFlight();
+    void AlignSymmetricPairDelays (float toleranceMs);
+    void WriteLevelResults();
+
     // ---- storing the settings in the loudspeakers (MainControllerStore.cpp) ----------------
 
     // Runs the store on the calling worker thread with the service pass

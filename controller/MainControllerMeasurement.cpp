@@ -245,7 +245,9 @@ bool MainController::IsLocalOptimizerInstalled() const
     const auto& dir = folders.GetOptimizerInstallDir();
     if (dir.getFullPathName().isEmpty())
         return false;
-    return dir.getChildFile ("Zelbor.exe").existsAsFile();
+    // "zelbor" is the program's name on Linux; "Zelbor.exe" the Windows
+    // installation's, kept for an install folder shared with it.
+    return dir.getChildFile ("zelbor").existsAsFile() || dir.getChildFile ("Zelbor.exe").existsAsFile();
 }
 
 void MainController::SetLoudnessCalibration (int signalLevel, int targetLevel, float calibratedLevel)

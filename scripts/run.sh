@@ -29,6 +29,8 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 export TQX4_SCENARIO=${TQX4_SCENARIO:-"$ROOT/sim/scenarios/demo.json"}
+# The stand-in room optimiser the build makes, unless another one is given.
+export TQX4_OPTIMIZER_DIR=${TQX4_OPTIMIZER_DIR:-"$BUILD_DIR/optimiser"}
 
 STANDIN_PID=""
 STANDIN_OUT=""

@@ -1,0 +1,67 @@
+#include "LocalOptimiserRun.h"
+
+#include "LocalOptimiserRules.h"
+
+#include <thread>
+
+juce::StringArray LocalOptimiserRun::WrappedCommand (const juce::File& folder, int loudspeakers, int positions)
+{
+    // "$0" is the folder, the rest the optimiser's own command line; exec
+    // leaves no shell between this program and the optimiser, so a kill
+    // reaches the optimiser itself.
+    juce::StringArray command { "/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", folder.getFullPathName() };
+    command.addArray (LocalOptimiserRules::OptimiserCommand (folder.getChildFile (kProgramName), loudspeakers, positions));
+    return command;
+}
+
+LocalOptimiserRun::Outcome LocalOptimiserRun::Run (const juce::File& dspFolder, int loudspeakers, int positions,
+                                                   std::function<bool()> shouldStop)
+{
+    outputBytes = 0;
+    const auto program = dspFolder.getChildFile (kProgramName);
+    if (! program.existsAsFile())
+    {
+        juce::Logger::writeToLog ("\tThe optimiser " + program.getFullPathName() + " is not installed");
+        return Outcome::notStarted;
+    }
+    // A copy into the DSP folder may not keep the permission to run it.
+    program.setExecutePermission (true);
+
+    juce::ChildProcess child;
+    if (! child.start (WrappedCommand (dspFolder, loudspeakers, positions),
+                       juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        juce::Logger::writeToLog ("\tThe optimiser " + program.getFullPathName() + " could not be started");
+        return Outcome::notStarted;
+    }
+
+    // The read blocks until output arrives or the pipe closes (when the
+    // optimiser ends or is killed), so it has a thread of its own.
+    std::thread drain ([this, &child]
+    {
+        char buffer[4096];
+        for (;;)
+        {
+            const int n = child.readProcessOutput (buffer, (int) sizeof (buffer));
+            if (n <= 0)
+                break;
+            outputBytes += n;
+        }
+    });
+
+    bool cancelled = false;
+    while (child.isRunning())
+    {
+        if (shouldStop != nullptr && shouldStop())
+        {
+            cancelled = true;
+            child.kill();
+            break;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    drain.join();
+    // Reaps the killed optimiser before its folder is used again.
+    child.waitForProcessToFinish (5000);
+    return cancelled ? Outcome::cancelled : Outcome::ended;
+}

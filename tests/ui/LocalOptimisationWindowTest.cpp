@@ -1,0 +1,283 @@
+// The local room optimisation as a user runs it, in a real window on the
+// simulated room: the demo group's four loudspeakers measured, the stand-in
+// optimiser started by the optimisation window, its progress shown, the
+// results saved with the group; then an optimiser that fails, one that
+// crashes and one that hangs until the user cancels. Pictures go to
+// build/screenshots/.
+#include "AlertBoxes.h"
+#include "GuiTestSupport.h"
+
+#include "controller/ControllerTestSupport.h"
+#include "controller/LocalOptimiserRules.h"
+#include "sim/SimulatedScenario.h"
+#include "sim/VirtualLoudspeaker.h"
+#include "sim/VirtualSubwooferGen2.h"
+#include "sim/VirtualTwowayGen2.h"
+#include "ui/calibration/CalibrateComponent.h"
+#include "ui/calibration/MeasurementProgressWindow.h"
+#include "ui/calibration/OptimisationCompletion.h"
+#include "ui/calibration/OptimizationProgressWindow.h"
+#include "ui/main/GuiControllerUi.h"
+#include "ui/main/MainComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+constexpr uint32_t kLeft = 2000101, kRight = 2000102, kCentre = 2000103, kSubwoofer = 2500201;
+constexpr int kLcrWithSub = 2;
+
+void Pump (int ms = 30)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+// Remembers every status the optimisation window shows.
+class StatusWatcher : private juce::Timer
+{
+public:
+    StatusWatcher() { startTimer (20); }
+    juce::StringArray statuses;
+    std::function<void()> onOptimizing;
+
+private:
+    void timerCallback() override
+    {
+        auto* alert = FindAlertWindow (OptimizationProgressWindow::kTitle);
+        if (alert == nullptr)
+            return;
+        const auto text = MessageOf (*alert);
+        if (text.isNotEmpty() && ! statuses.contains (text))
+        {
+            statuses.add (text);
+            if (text.startsWith ("Optimizing ") && text.endsWith (")") && onOptimizing)
+                std::exchange (onOptimizing, nullptr)();
+        }
+    }
+};
+
+class LocalOptimisationWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ::setenv ("TQX4_OPTIMIZER_STEP_MS", "1200", 1);
+        const juce::File scenarios (TQX_SCENARIO_DIR);
+        ASSERT_EQ (SimulatedScenario::Load (scenarios.getChildFile ("room-calibration.json"), sim.network), "");
+        sim.adapter.potentiometer.present = false;
+
+        // The stand-in optimiser is installed under its Linux name.
+        const auto optimiser = sim.home.folder.getChildFile ("Trimora");
+        ASSERT_TRUE (optimiser.createDirectory());
+        ASSERT_TRUE (juce::File (TQX_OPTIMISER_STANDIN).copyFileTo (optimiser.getChildFile ("zelbor")));
+        sim.settings.setValue ("OptimizerInstallDir", optimiser.getFullPathName());
+        sim.settings.setValue ("CloudBaseUrl", "http://127.0.0.1:9/");
+
+        const auto copy = sim.home.folder.getChildFile ("demo.kjv");
+        ASSERT_TRUE (scenarios.getChildFile ("demo.kjv").copyFileTo (copy));
+        sim.settings.setValue ("lastUsedSetup", copy.getFullPathName());
+        sim->Initialise ("4.1.0");
+        ASSERT_TRUE (sim->IsSetupLoaded());
+        sim->SetUi (&gui);
+        sim.TicksThroughDiscovery();
+        sim.TicksThroughDiscovery();
+        sim->ActivateGroup (kLcrWithSub, false);
+        sim.Ticks (6);
+        const juce::File microphones (sim->GetMicrophonesDir());
+        ASSERT_TRUE (microphones.createDirectory());
+        ASSERT_TRUE (microphones.getChildFile ("KestrovK241A204711.txt").replaceWithText ("correction\n"));
+
+        OptimizationProgressWindow::Install (*sim);
+        main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim), std::function<void()>());
+        window.setUsingNativeTitleBar (false);
+        window.setContentNonOwned (main.get(), true);
+        window.setSize (1000, 700);
+        window.setVisible (true);
+        Pump();
+    }
+
+    void TearDown() override
+    {
+        MeasurementProgressWindow::StartOptimisation() = {};
+        CalibrateComponent::Pages() = {};
+        window.clearContentComponent();
+        main.reset();
+        ::unsetenv ("TQX4_OPTIMIZER_SCENARIO");
+        ::unsetenv ("TQX4_OPTIMIZER_STEP_MS");
+    }
+
+    CalibrateComponent* Page() { return dynamic_cast<CalibrateComponent*> (main->GetContent()); }
+    juce::File Dsp() { return juce::File (sim->GetDspDir()); }
+
+    template <typename T = VirtualLoudspeaker>
+    T& Speaker (uint32_t serial)
+    {
+        for (auto* d : sim.network.GetDevices())
+            if (auto* s = dynamic_cast<T*> (d); s != nullptr && s->GetSerial() == serial)
+                return *s;
+        throw std::runtime_error ("no loudspeaker");
+    }
+
+    SpeakerNode& Node (uint32_t serial)
+    {
+        for (auto& n : sim.Setup().GetNodes())
+            if (n->GetSerial() == serial)
+                return *n;
+        throw std::runtime_error ("no node");
+    }
+
+    void Click (juce::Component& c)
+    {
+        const auto centre = window.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+        for (bool down : { false, true, false })
+        {
+            juce::ModifierKeys::currentModifiers = down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+            window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre,
+                                                juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
+                                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        }
+        Pump();
+    }
+
+    // Calibration page, local method, Start: the measurement runs and hands over.
+    void MeasureAndOptimise()
+    {
+        main->ShowCalibration();
+        Pump();
+        ASSERT_NE (Page(), nullptr);
+        Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
+        ASSERT_EQ (Page()->GetMethodCombo().getText(), "Local Trimora");
+        BoxAnswerer startAnswer ("Start Trimora", "Start");
+        Click (Page()->GetStartButton());
+        ASSERT_TRUE (startAnswer.pressed.load());
+    }
+
+    void Screenshot (const juce::String& name)
+    {
+        SaveScreenshot (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), name);
+    }
+
+    GuiControllerUi gui;
+    SimController sim { false };
+    std::unique_ptr<MainComponent> main;
+    juce::DocumentWindow window { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true };
+};
+
+TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
+{
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+    StatusWatcher watcher;
+    watcher.onOptimizing = [this]
+    {
+        if (auto* alert = FindAlertWindow (OptimizationProgressWindow::kTitle))
+            SaveScreenshot (alert->createComponentSnapshot (alert->getLocalBounds(), true, 1.0f), "optimisation-run");
+    };
+    // The optimiser hears each loudspeaker with the delay it plays with now.
+    const uint32_t monitors[] = { kLeft, kRight, kCentre };
+    double playing[3];
+    for (int i = 0; i < 3; ++i)
+        playing[i] = Speaker<VirtualTwowayGen2> (monitors[i]).DelayMs();
+
+    BoxAnswerer save ("Calibration Completed", "Yes");
+    MeasureAndOptimise();
+    for (int i = 0; i < 3000 && ! save.pressed.load(); ++i)
+        Pump (10);
+    ASSERT_TRUE (save.pressed.load()) << watcher.statuses.joinIntoString (" | ");
+    EXPECT_EQ (save.message, "Save acoustic settings to the Group preset?");
+    Pump (300);
+    sim.Ticks (2);
+
+    // The window showed what the optimiser was working on.
+    EXPECT_TRUE (watcher.statuses.contains ("Optimizing Left (1/4)")) << watcher.statuses.joinIntoString (" | ");
+
+    // On the wire: what the optimiser found, aligned to the farthest monitor
+    // (the left and right pair evened out when closer than 0.27 ms), within
+    // a sample; and the room's geometry, within what the simulated room's
+    // modes leave of the onsets.
+    const juce::File results (sim->GetGroupFolder());
+    double found[3], geometry[3], latency[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto text = results.getChildFile (juce::String (monitors[i]) + ".txt").loadFileAsString();
+        found[i] = text.fromFirstOccurrenceOf ("[Time_of_Flight_s]", false, false).getDoubleValue() * 1000.0;
+        geometry[i] = Speaker (monitors[i]).acoustics.distanceM / 343.0 * 1000.0 + playing[i];
+        latency[i] = 0.0;
+        Node (monitors[i]).GetLatency (latency[i]);
+    }
+    const auto align = [&latency] (const double* tof, double* out)
+    {
+        double farthest = 0.0;
+        for (int i = 0; i < 3; ++i)
+            farthest = std::max (farthest, std::max (0.0, tof[i] - latency[i] * 1000.0));
+        for (int i = 0; i < 3; ++i)
+            out[i] = farthest - std::max (0.0, tof[i] - latency[i] * 1000.0);
+        if (std::abs (out[0] - out[1]) <= 0.27)
+            out[0] = out[1] = std::min (out[0], out[1]);
+    };
+    double expected[3], fromGeometry[3];
+    align (found, expected);
+    // The simulated capture starts 104 ms before the loudspeaker plays.
+    double geometryWithLeadIn[3];
+    for (int i = 0; i < 3; ++i)
+        geometryWithLeadIn[i] = geometry[i] + 100.0;
+    align (geometryWithLeadIn, fromGeometry);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_GT (found[i], 0.0) << monitors[i];
+        EXPECT_NEAR (Speaker<VirtualTwowayGen2> (monitors[i]).DelayMs(), expected[i], 1.0 / 48.0) << monitors[i];
+        EXPECT_NEAR (Speaker<VirtualTwowayGen2> (monitors[i]).DelayMs(), fromGeometry[i], 0.75) << monitors[i];
+    }
+    EXPECT_EQ (Speaker<VirtualSubwooferGen2> (kSubwoofer).DelayMs(), 0.0);
+
+    auto* group = sim.Setup().GetActiveGroup();
+    EXPECT_EQ (group->GetCalibrated(), LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime()));
+    const juce::File groupFolder (sim->GetGroupFolder());
+    for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+    {
+        EXPECT_TRUE (groupFolder.getChildFile (juce::String (serial) + ".txt").existsAsFile()) << serial;
+        EXPECT_TRUE (groupFolder.getChildFile (juce::String (serial) + ".tt").existsAsFile()) << serial;
+    }
+    EXPECT_TRUE (Dsp().getChildFile ("trimora_levels.txt").existsAsFile());
+    EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingFolder);
+    Screenshot ("optimisation-saved");
+}
+
+struct FailureCase
+{
+    const char* scenario;
+    const char* expectedText;   // in the box
+};
+
+class OptimiserFailureWindow : public LocalOptimisationWindow, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P (OptimiserFailureWindow, NothingIsImportedOrStamped)
+{
+    const auto& c = GetParam();
+    ::setenv ("TQX4_OPTIMIZER_SCENARIO", c.scenario, 1);
+    const auto before = sim.Setup().GetActiveGroup()->GetCalibrated();
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+    const bool hang = juce::String (c.scenario) == "hang";
+
+    StatusWatcher watcher;
+    std::unique_ptr<BoxAnswerer> cancel;
+    if (hang)
+        cancel = std::make_unique<BoxAnswerer> (OptimizationProgressWindow::kTitle, "Cancel");
+    MeasureAndOptimise();
+    const auto title = hang ? "Progress" : OptimisationCompletion::kFailureTitle;
+    const auto box = WaitForBoxAndClose (title, 6000);
+    ASSERT_TRUE (box.shown) << watcher.statuses.joinIntoString (" | ");
+    EXPECT_TRUE (box.message.contains (c.expectedText)) << box.message;
+    Pump (100);
+
+    EXPECT_EQ (sim.Setup().GetActiveGroup()->GetCalibrated(), before);
+    EXPECT_FALSE (Dsp().getChildFile ("trimora_levels.txt").exists());
+    EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingFolder);
+}
+
+INSTANTIATE_TEST_SUITE_P (Scenarios, OptimiserFailureWindow, ::testing::Values (
+    FailureCase { "error", "holds no sweep" },
+    FailureCase { "crash", "ended without results" },
+    FailureCase { "hang", "Optimization Aborted!" }));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+class MainController;
+
+// What ends a local room optimisation: the user's cancel, the optimiser's
+// "error.txt", a run that left no result at all, or results the user saves
+// with the group (the setup saved first when it has no file yet). Through
+// the controller's user interface, so tests answer the questions.
+namespace OptimisationCompletion
+{
+    enum class Outcome { aborted, failed, noResults, declined, invalidName, applied };
+
+    constexpr const char* kFailureTitle = "Local calibration failed";
+    constexpr const char* kNoResultMessage = "The optimiser ended without results. Nothing was changed.";
+
+    // The setup name a chosen file gives: the part after the last folder
+    // separator, cut before its last '.' when that lies after the first
+    // character.
+    juce::String SetupNameOf (const juce::String& path);
+
+    // onApplied runs after the results were imported and copied (the
+    // calibration page shows the calibration as done).
+    Outcome Finish (MainController& controller, bool cancelled, const std::function<void()>& onApplied);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "controller/LocalOptimiserRun.h"
+#include "ui/devices/FrequencyGraphComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class CalibrateComponent;
+class MainController;
+
+// The local room optimisation: the optimiser runs on the worker thread of a
+// modal progress window, started in the DSP folder; once a second the window
+// shows the loudspeaker it is working on and its curves from "trimora.txt".
+// Cancel kills the optimiser and waits for it. The window owns itself and
+// deletes itself once the outcome has been handled.
+class OptimizationProgressWindow final : public juce::ThreadWithProgressWindow
+{
+public:
+    static constexpr const char* kTitle = "Optimizing";
+    // The worker answers Cancel within 50 ms and then waits for the killed
+    // optimiser; it is never stopped by force.
+    static constexpr int kCancelTimeOutMs = 10000;
+
+    OptimizationProgressWindow (MainController& controller, CalibrateComponent* page, int positions, int loudspeakers);
+    ~OptimizationProgressWindow() override;
+
+    // Makes the measurement window hand over to this one (local method only).
+    static void Install (MainController& controller);
+    static void Launch (std::unique_ptr<OptimizationProgressWindow> window);
+
+    void run() override;
+    void threadComplete (bool userPressedCancel) override;
+
+    // Reads the progress file and redraws; the status text it set.
+    juce::String ShowCurrentResult();
+
+private:
+    // The window's own timer drives its progress bar; this one reads the result.
+    struct ResultTimer final : juce::Timer
+    {
+        explicit ResultTimer (OptimizationProgressWindow& w) : window (w) {}
+        void timerCallback() override { window.ShowCurrentResult(); }
+        OptimizationProgressWindow& window;
+    };
+    ResultTimer resultTimer { *this };
+
+    MainController& controller;
+    juce::Component::SafePointer<CalibrateComponent> parentPage;
+    const int positionsMeasured, loudspeakersMeasured;
+    LocalOptimiserRun optimiser;
+    FrequencyGraphComponent graph { nullptr };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OptimizationProgressWindow)
+};
