@@ -226,6 +226,8 @@ SearchResult RunSearch (int targetSpl, const SearchSeams& seams)
         {
             if (seams.waitCancelled (kSettleMs))
                 continue;
+            // A fresh meter, or the confirmation would only read the first again.
+            seams.service();
             m = seams.readSpl();
             if (m == targetSpl)
             {

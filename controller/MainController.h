@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ApplicationFolders.h"
+#include "CalibrationRules.h"
 #include "CloudService.h"
 #include "ControllerLock.h"
 #include "ControllerUi.h"
@@ -337,6 +338,11 @@ public:
     bool IsLocalOptimizerInstalled() const;
     void SetLoudnessCalibration (int signalLevel, int targetLevel, float calibratedLevel);
     void GetLoudnessCalibration (int& signalLevel, int& targetLevel, float& calibratedLevel) const;
+    // Finds the volume at which the soloed reference monitor, playing its
+    // reference signal, reaches the group's target level, and makes the
+    // calibrated level Level Preset 1. Runs on a worker thread; a failure or
+    // a cancel leaves the group uncalibrated and the volume as it was.
+    ReferenceLevelRules::SearchOutcome RunReferenceLevelSearch (const std::function<bool()>& cancelAsked);
     // The serial the calibration names its microphone by.
     juce::String GetMeasurementMicSerial() const;
     bool IsMeasuredAsPartner (int position) const noexcept;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-double SimulatedCalibrationRoom::PairLevelDb (int subwooferPhase)
+double SimulatedCalibrationRoom::PairLevelDb (int subwooferPhase, double nowMs)
 {
     if (s.noSignal)
         return kSilentDb;
@@ -14,10 +14,10 @@ double SimulatedCalibrationRoom::PairLevelDb (int subwooferPhase)
     const auto re = 1.0 + b * std::cos (theta);
     const auto im = b * std::sin (theta);
     const auto level = s.loudestDb + 20.0 * std::log10 (std::sqrt (re * re + im * im) / (1.0 + b));
-    return level + (s.jitter ? Jitter() : 0);
+    return level + (s.jitter ? Jitter (nowMs) : 0);
 }
 
-int SimulatedCalibrationRoom::ReferenceSpl (float volumeDb)
+int SimulatedCalibrationRoom::ReferenceSpl (float volumeDb, double nowMs)
 {
     if (s.noSignal)
         return static_cast<int> (kSilentDb) + 114;
@@ -25,12 +25,11 @@ int SimulatedCalibrationRoom::ReferenceSpl (float volumeDb)
     if (s.tooLoud)
         return s.targetSpl + 40;
     auto spl = static_cast<double> (s.targetSpl) + (volumeDb - s.calibratedVolumeDb);
-    return static_cast<int> (std::trunc (spl)) + (s.jitter ? Jitter() : 0);
+    return static_cast<int> (std::trunc (spl)) + (s.jitter ? Jitter (nowMs) : 0);
 }
 
-int SimulatedCalibrationRoom::Jitter()
+int SimulatedCalibrationRoom::Jitter (double nowMs)
 {
-    // Alternating, so no two readings in a row agree.
-    random ^= 1u;
-    return (random & 1u) ? 1 : -1;
+    // The sign turns every second, so two readings a second apart never agree.
+    return (static_cast<long long> (std::floor (nowMs / 1000.0)) % 2 == 0) ? 1 : -1;
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 // What the measurement microphone hears during the two level calibrations:
 // a subwoofer and its monitor playing the same tone, and a monitor playing its
 // reference signal at the system volume. Scenario switches give the failures.
@@ -17,22 +15,20 @@ public:
         int targetSpl = 73;
         bool noSignal = false;          // every reading -186
         bool tooLoud = false;           // 40 dB above the target at any volume
-        bool jitter = false;            // +-1 dB on every reading, alternating
-        uint32_t seed = 1;
+        bool jitter = false;            // +-1 dB, the sign turning every second
     };
 
     static constexpr double kSilentDb = -186.0;
 
-    explicit SimulatedCalibrationRoom (Scenario scenario) : s (scenario), random (scenario.seed) {}
+    explicit SimulatedCalibrationRoom (Scenario scenario) : s (scenario) {}
 
     // RMS at the microphone with the subwoofer at this phase (dBFS).
-    double PairLevelDb (int subwooferPhase);
+    double PairLevelDb (int subwooferPhase, double nowMs = 0.0);
     // Sound level at the microphone (whole dB SPL) at this system volume.
-    int ReferenceSpl (float volumeDb);
+    int ReferenceSpl (float volumeDb, double nowMs = 0.0);
 
 private:
-    int Jitter();
+    static int Jitter (double nowMs);
 
     Scenario s;
-    uint32_t random;
 };

@@ -304,12 +304,13 @@ struct SearchRun
 ReferenceLevelRules::SearchResult Search (SimulatedCalibrationRoom& room, int target, SearchRun& run)
 {
     float volume = 0.0f;
+    double nowMs = 0.0;
     ReferenceLevelRules::SearchSeams seams;
     seams.setVolume = [&] (float v) { volume = v; run.volumes.push_back (v); };
     seams.service = [] {};
-    seams.waitCancelled = [&] (int) { if (++run.waits == run.cancelAfterWaits) run.cancelled = true; return run.cancelled; };
+    seams.waitCancelled = [&] (int ms) { nowMs += ms + 7; if (++run.waits == run.cancelAfterWaits) run.cancelled = true; return run.cancelled; };
     seams.cancelAsked = [&] { return run.cancelled; };
-    seams.readSpl = [&] { return room.ReferenceSpl (volume); };
+    seams.readSpl = [&] { return room.ReferenceSpl (volume, nowMs); };
     return ReferenceLevelRules::RunSearch (target, seams);
 }
 
