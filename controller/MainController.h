@@ -343,6 +343,20 @@ public:
     // calibrated level Level Preset 1. Runs on a worker thread; a failure or
     // a cancel leaves the group uncalibrated and the volume as it was.
     ReferenceLevelRules::SearchOutcome RunReferenceLevelSearch (const std::function<bool()>& cancelAsked);
+
+    struct SybrelReport
+    {
+        int pairs = 0;
+        bool cancelled = false;
+        std::vector<int> measuredPhases;      // the null of each pair swept to the end
+        std::vector<int> pairsHeardNothing;   // pair numbers (from 1) that kept their phase
+        bool Completed() const noexcept { return ! cancelled && pairsHeardNothing.empty(); }
+    };
+    // Sweeps every subwoofer's phase against its partner monitor and keeps
+    // the one that adds up best; runs on a worker thread. progress gets the
+    // pair number, the pair count and the part of the sweep done.
+    SybrelReport RunSybrelSweep (const std::function<bool()>& cancelAsked,
+                                 const std::function<void (int pair, int pairs, double progress)>& progress = {});
     // The serial the calibration names its microphone by.
     juce::String GetMeasurementMicSerial() const;
     bool IsMeasuredAsPartner (int position) const noexcept;
