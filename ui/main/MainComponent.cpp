@@ -1,6 +1,7 @@
 #include "MainComponent.h"
 
 #include "ui/calibration/CalibrateComponent.h"
+#include "ui/calibration/RefCalComponent.h"
 
 #include "MainPageLayout.h"
 #include "MonitorControllerComponent.h"
@@ -52,6 +53,7 @@ MainComponent::Pages MainComponent::ProgramPages (MainController& controller)
     auto open = [&p] (MainMenu::Opener item, std::function<void (MainComponent&)> opener) { p.openers[(size_t) item] = std::move (opener); };
     open (MainMenu::Opener::editGroup, [] (MainComponent& m) { m.ShowGroupEditor(); });
     open (MainMenu::Opener::calibrate, [] (MainComponent& m) { m.ShowCalibration(); });
+    open (MainMenu::Opener::referenceLevel, [&controller] (MainComponent& m) { m.SetContent (std::make_unique<RefCalComponent> (controller)); });
     open (MainMenu::Opener::openFromCloud, [] (MainComponent& m) { m.ShowCloudOpen(); });
     open (MainMenu::Opener::saveToCloud, [] (MainComponent& m) { m.ShowCloudSave(); });
     open (MainMenu::Opener::login, [] (MainComponent& m) { m.ShowLogin(); });
