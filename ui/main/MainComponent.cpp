@@ -2,6 +2,7 @@
 
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/RefCalComponent.h"
+#include "ui/calibration/SybrelComponent.h"
 
 #include "MainPageLayout.h"
 #include "MonitorControllerComponent.h"
@@ -207,6 +208,12 @@ void MainComponent::ShowLayoutWizard()
 
 void MainComponent::ShowCalibration()
 {
+    // The calibration's next step for a group with a subwoofer.
+    CalibrateComponent::Pages().showSybrelPage = [main = juce::Component::SafePointer<MainComponent> (this)]
+    {
+        if (main != nullptr)
+            main->SetContent (std::make_unique<SybrelComponent> (main->controller));
+    };
     SetContent (std::make_unique<CalibrateComponent> (controller));
 }
 
