@@ -355,6 +355,11 @@ public:
     // Sweeps every subwoofer's phase against its partner monitor and keeps
     // the one that adds up best; runs on a worker thread. progress gets the
     // pair number, the pair count and the part of the sweep done.
+    // A click on a loudspeaker of the phase alignment's grid: a subwoofer
+    // and a monitor clicked one after the other (either first) become a
+    // pair. False for none and for a woofer extension.
+    bool SelectSybrelPair (SpeakerNode* clicked);
+
     SybrelReport RunSybrelSweep (const std::function<bool()>& cancelAsked,
                                  const std::function<void (int pair, int pairs, double progress)>& progress = {});
     // The serial the calibration names its microphone by.
@@ -535,6 +540,10 @@ private:
 
     std::unique_ptr<kesKNetEngine> engine;
     std::unique_ptr<SystemSetup> setup;
+    // The halves of a pair being formed on a calibration grid; checked
+    // against the setup's nodes before use, as a new setup drops them.
+    SpeakerNode* selectedMain = nullptr;
+    SpeakerNode* selectedPartner = nullptr;
     std::unique_ptr<AdapterDevice> adapter;
     std::unique_ptr<KNetMessage> busMessage;
     ControllerLock deviceListMutex;

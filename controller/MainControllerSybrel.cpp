@@ -77,3 +77,80 @@ MainController::SybrelReport MainController::RunSybrelSweep (const std::function
     }
     return report;
 }
+
+namespace
+{
+    bool IsSubwooferNode (const SpeakerNode& n)
+    {
+        const auto c = n.GetModelClassName();
+        return c == "SubwooferGen1" || c == "SubwooferGen2" || c == "QJSubwooferGen1";
+    }
+
+    void Link (SpeakerNode& from, SpeakerNode& to)
+    {
+        if (from.GetDeviceModel() != nullptr && to.GetDeviceModel() != nullptr)
+            from.GetDeviceModel()->SetPhaseCalibratedWith (to.GetDeviceModel()->GetSerialString());
+    }
+}
+
+bool MainController::SelectSybrelPair (SpeakerNode* c)
+{
+    if (c == nullptr || setup == nullptr)
+        return false;
+    // A selection from another setup is gone.
+    const auto inSetup = [this] (SpeakerNode* n)
+    {
+        for (auto& node : setup->GetNodes())
+            if (node.get() == n)
+                return true;
+        return false;
+    };
+    if (! inSetup (selectedMain))
+        selectedMain = nullptr;
+    if (! inSetup (selectedPartner))
+        selectedPartner = nullptr;
+
+    for (auto* n : { selectedMain, selectedPartner })
+        if (n != nullptr)
+            n->SetImageState (SpeakerNode::kImageLayout);
+
+    if (IsSubwooferNode (*c))
+    {
+        if (c != selectedPartner && selectedMain != nullptr)
+            Link (*c, *selectedMain);
+        selectedPartner = c;
+        const auto t = c->GetDeviceModel() != nullptr ? c->GetDeviceModel()->GetPhaseCalibratedWith() : juce::String();
+        if (! t.equalsIgnoreCase ("0") && t.isNotEmpty() && selectedMain != nullptr)
+        {
+            for (auto& node : setup->GetNodes())
+                if (node->GetDeviceModel() != nullptr && node->GetDeviceModel()->GetSerialString() == t)
+                {
+                    selectedMain = node.get();
+                    break;
+                }
+            Link (*selectedMain, *c);
+            selectedMain->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+            c->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+            selectedMain = selectedPartner = nullptr;
+        }
+        else
+            c->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+        stateBroadcaster.sendChangeMessage();
+        return true;
+    }
+
+    if (c->GetModelClassName().equalsIgnoreCase ("WooferExtensionGen2"))
+        return false;
+
+    selectedMain = c;
+    c->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+    if (selectedPartner != nullptr)
+    {
+        Link (*selectedPartner, *c);
+        selectedPartner->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+        Link (*c, *selectedPartner);
+        selectedMain = selectedPartner = nullptr;
+    }
+    stateBroadcaster.sendChangeMessage();
+    return true;
+}

@@ -122,3 +122,49 @@ TEST_F (SybrelOnTheBus, ACancelEndsTheSweepAndKeepsThePhase)
     EXPECT_EQ (stored, 30);
 }
 }
+
+namespace
+{
+TEST (SybrelPairing, ASubwooferThenAMonitorBecomeAPairAndTheSweepFindsIt)
+{
+    DiscoveredNetwork net;
+    net.Add<VirtualTwowayGen2> ("K203A", 1001);
+    net.Add<VirtualTwowayGen2> ("K203A", 1002);
+    net.Add<VirtualSubwooferGen2> ("K226A", 3001, "1");
+    net.Discover();
+    auto& sub = net.NodeOf (3001);
+    auto& right = net.NodeOf (1002);
+    EXPECT_FALSE (net.sim.Setup().AreSybrelPairsComplete());
+    EXPECT_FALSE (net.sim->SelectSybrelPair (nullptr));
+
+    EXPECT_TRUE (net.sim->SelectSybrelPair (&sub));
+    EXPECT_EQ (sub.GetImageState(), SpeakerNode::kImageLayoutFlashingMute);
+    EXPECT_EQ (right.GetImageState(), SpeakerNode::kImageNormal);
+    EXPECT_TRUE (net.sim->SelectSybrelPair (&right));
+
+    EXPECT_EQ (sub.GetDeviceModel()->GetPhaseCalibratedWith(), right.GetDeviceModel()->GetSerialString());
+    // A two-way monitor keeps no partner of its own; the subwoofer holds the pair.
+    EXPECT_EQ (right.GetDeviceModel()->GetPhaseCalibratedWith(), "");
+    EXPECT_EQ (right.GetImageState(), SpeakerNode::kImageLayoutFlashingMute);
+    EXPECT_TRUE (net.sim.Setup().AreSybrelPairsComplete());
+
+    net.sim.Setup().SoloSybrelPair (1);
+    EXPECT_EQ (net.sim.Setup().GetSybrelSubwoofer(), &sub);
+    EXPECT_EQ (net.sim.Setup().GetSybrelMonitor(), &right);
+    EXPECT_EQ (net.NodeOf (1001).GetImageState(), SpeakerNode::kImageMuted);
+}
+
+TEST (SybrelPairing, AMonitorThenASubwooferPairToo)
+{
+    DiscoveredNetwork net;
+    net.Add<VirtualTwowayGen2> ("K203A", 1001);
+    net.Add<VirtualSubwooferGen2> ("K226A", 3001, "1");
+    net.Discover();
+    auto& sub = net.NodeOf (3001);
+    auto& mon = net.NodeOf (1001);
+    EXPECT_TRUE (net.sim->SelectSybrelPair (&mon));
+    EXPECT_TRUE (net.sim->SelectSybrelPair (&sub));
+    EXPECT_EQ (sub.GetDeviceModel()->GetPhaseCalibratedWith(), mon.GetDeviceModel()->GetSerialString());
+    EXPECT_TRUE (net.sim.Setup().AreSybrelPairsComplete());
+}
+}
