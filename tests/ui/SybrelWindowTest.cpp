@@ -12,6 +12,8 @@
 #include "sim/VirtualTwowayGen2.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/SybrelComponent.h"
+#include "ui/layout/CustomHexLayoutComponent.h"
+#include "ui/layout/HexTestComponent.h"
 #include "ui/main/GuiControllerUi.h"
 #include "ui/main/MainComponent.h"
 
@@ -35,10 +37,6 @@ protected:
         net.Add<VirtualTwowayGen2> ("K203A", 1001);
         subwoofer = &net.Add<VirtualSubwooferGen2> ("K226A", 3001, "1");
         net.Discover();
-        auto& sub = net.NodeOf (3001);
-        auto& mon = net.NodeOf (1001);
-        sub.GetDeviceModel()->SetPhaseCalibratedWith (mon.GetUniqueName());
-        mon.GetDeviceModel()->SetPhaseCalibratedWith (sub.GetUniqueName());
         room = std::make_unique<SimulatedCalibrationRoom> (scenario);
         net.sim.adapter.microphone.room = true;
         net.sim.adapter.microphone.calibrationSound = [this] (double nowMs) -> std::optional<double>
@@ -65,6 +63,19 @@ protected:
         ASSERT_NE (CalibrateComponent::Pages().showSybrelPage, nullptr);
         CalibrateComponent::Pages().showSybrelPage();
         Pump();
+        ASSERT_NE (Page(), nullptr);
+
+        // The user pairs the subwoofer with the monitor on the grid.
+        ClickCellOf (net.NodeOf (3001));
+        ClickCellOf (net.NodeOf (1001));
+        ASSERT_EQ (net.MemberOf (3001).GetPhaseCalibratedWith(), net.MemberOf (1001).GetSerialString());
+    }
+
+    void ClickCellOf (SpeakerNode& node)
+    {
+        auto* cell = Page()->GetGrid().GetCell (node.GetRing(), node.GetIndex());
+        ASSERT_NE (cell, nullptr);
+        Click (*cell);
     }
 
     void TearDown() override

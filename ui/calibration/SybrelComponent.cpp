@@ -1,6 +1,8 @@
 #include "SybrelComponent.h"
 
 #include "controller/MainController.h"
+#include "ui/layout/CustomHexLayoutComponent.h"
+#include "ui/layout/HexTestComponent.h"
 #include "ui/main/MainComponent.h"
 
 namespace
@@ -22,7 +24,40 @@ SybrelComponent::SybrelComponent (MainController& c) : controller (c)
         b->addListener (this);
         addAndMakeVisible (*b);
     }
+
+    auto* setup = controller.GetSetup();
+    grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : 3, false);
+    std::vector<SpeakerNode*> nodes;
+    controller.GetNodeList (nodes);
+    grid->SetDevices (nodes, true);
+    addAndMakeVisible (*grid);
+    // A click on a subwoofer and one on a monitor make a pair.
+    grid->addMouseListener (this, true);
+    controller.stateBroadcaster.addChangeListener (this);
     setSize (800, 600);
+}
+
+SybrelComponent::~SybrelComponent()
+{
+    controller.stateBroadcaster.removeChangeListener (this);
+    if (grid != nullptr)
+        grid->removeMouseListener (this);
+}
+
+void SybrelComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    grid->RefreshCells();
+}
+
+void SybrelComponent::mouseDown (const juce::MouseEvent& e)
+{
+    auto* cell = dynamic_cast<HexTestComponent*> (e.originalComponent);
+    if (cell == nullptr && e.originalComponent != nullptr)
+        cell = e.originalComponent->findParentComponentOfClass<HexTestComponent>();
+    if (cell == nullptr || cell->GetNode() == nullptr)
+        return;
+    controller.SelectSybrelPair (cell->GetNode());
+    grid->RefreshCells();
 }
 
 void SybrelComponent::buttonClicked (juce::Button* b)
@@ -110,8 +145,11 @@ void SybrelComponent::paint (juce::Graphics& g)
 void SybrelComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
-    description.setBounds (w / 2 - 200, 88, 400, 80);
-    startButton.setBounds (w / 2 - kButtonWidth / 2, 200, kButtonWidth, kButtonHeight);
+    description.setBounds (w - kButtonWidth - 10, 88, kButtonWidth, 160);
+    startButton.setBounds (20, 88, kButtonWidth, kButtonHeight);
+    const auto area = getLocalBounds().reduced (kButtonWidth + 20, kButtonHeight + 10);
+    const int side = std::min (area.getWidth(), area.getHeight());
+    grid->setBounds (juce::Rectangle<int> (side, side).withCentre (area.getCentre()));
     cancelButton.setBounds (0, h - kButtonHeight, kButtonWidth, kButtonHeight);
     skipButton.setBounds (w - kButtonWidth, h - kButtonHeight, kButtonWidth, kButtonHeight);
 }
