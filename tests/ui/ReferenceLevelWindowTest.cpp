@@ -11,6 +11,8 @@
 #include "sim/SimulatedCalibrationRoom.h"
 #include "sim/VirtualTwowayGen2.h"
 #include "ui/calibration/RefCalComponent.h"
+#include "ui/layout/CustomHexLayoutComponent.h"
+#include "ui/layout/HexTestComponent.h"
 #include "ui/main/GuiControllerUi.h"
 #include "ui/main/MainComponent.h"
 
@@ -113,6 +115,13 @@ TEST_F (ReferenceLevelWindow, TheSearchSetsLevelPreset1AndConfirmWritesIt)
     EXPECT_EQ (Page()->GetSplSlider().getValue(), 80.0);
     Page()->GetStandardBox().setSelectedId (1, juce::sendNotificationSync);
     Pump();
+    // The user picks the reference monitor on the grid.
+    auto& second = net.NodeOf (1002);
+    auto* cell = Page()->GetGrid().GetCell (second.GetRing(), second.GetIndex());
+    ASSERT_NE (cell, nullptr);
+    Click (*cell);
+    EXPECT_EQ (second.GetImageState(), SpeakerNode::kImageSoloed);
+    EXPECT_EQ (net.NodeOf (1001).GetImageState(), SpeakerNode::kImageMuted);
     Screenshot ("reference-level-page");
 
     {

@@ -2,6 +2,8 @@
 
 #include "controller/CalibrationRules.h"
 #include "controller/MainController.h"
+#include "ui/layout/CustomHexLayoutComponent.h"
+#include "ui/layout/HexTestComponent.h"
 #include "ui/main/MainComponent.h"
 
 namespace
@@ -51,6 +53,20 @@ RefCalComponent::RefCalComponent (MainController& c) : controller (c)
         addAndMakeVisible (*b);
     }
     confirmButton.setEnabled (false);
+
+    auto* setup = controller.GetSetup();
+    grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : 3, false);
+    std::vector<SpeakerNode*> nodes;
+    controller.GetNodeList (nodes);
+    std::vector<SpeakerNode*> members;
+    for (auto* n : nodes)
+        if (n->GetDeviceModel() != nullptr && n->GetDeviceModel()->GetGroupOn())
+            members.push_back (n);
+    grid->SetDevices (members, true);
+    addAndMakeVisible (*grid);
+    // A click solos the reference monitor the search listens to.
+    grid->addMouseListener (this, true);
+    controller.stateBroadcaster.addChangeListener (this);
     // The page opens on the first standard, whatever the group holds.
     standard.setSelectedId (1, juce::sendNotificationSync);
     setSize (800, 600);
@@ -58,7 +74,39 @@ RefCalComponent::RefCalComponent (MainController& c) : controller (c)
 
 RefCalComponent::~RefCalComponent()
 {
+    controller.stateBroadcaster.removeChangeListener (this);
+    if (grid != nullptr)
+        grid->removeMouseListener (this);
     standard.removeListener (this);
+}
+
+void RefCalComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    grid->RefreshCells();
+}
+
+void RefCalComponent::mouseDown (const juce::MouseEvent& e)
+{
+    auto* cell = dynamic_cast<HexTestComponent*> (e.originalComponent);
+    if (cell == nullptr && e.originalComponent != nullptr)
+        cell = e.originalComponent->findParentComponentOfClass<HexTestComponent>();
+    auto* setup = controller.GetSetup();
+    if (cell == nullptr || cell->GetNode() == nullptr || setup == nullptr)
+        return;
+    auto& node = *cell->GetNode();
+    setup->ResetNodeStates();
+    const auto c = node.GetModelClassName();
+    for (auto* sub : { "SubwooferGen1", "SubwooferGen2", "QJSubwooferGen1", "WooferExtensionGen2" })
+        if (c.equalsIgnoreCase (sub))
+        {
+            controller.GetUi().ShowMessage (juce::translate ("Invalid loudspeaker type selected for the calibration"),
+                                            juce::translate ("Please select a monitor to calibrate the standard reference level, subwoofers not allowed."),
+                                            Icon::info);
+            grid->RefreshCells();
+            return;
+        }
+    setup->SetNodeSolo (node, true, false);
+    grid->RefreshCells();
 }
 
 juce::String RefCalComponent::StartQuestion (int loudness, int spl)
@@ -188,4 +236,7 @@ void RefCalComponent::resized()
     description.setBounds (w - kButtonWidth - 10, 88, kButtonWidth, 200);
     cancelButton.setBounds (0, h - kButtonHeight, kButtonWidth, kButtonHeight);
     confirmButton.setBounds (w - kButtonWidth, h - kButtonHeight, kButtonWidth, kButtonHeight);
+    const auto area = getLocalBounds().reduced (column + 30, kButtonHeight + 10);
+    const int side = std::min (area.getWidth(), area.getHeight());
+    grid->setBounds (juce::Rectangle<int> (side, side).withCentre (area.getCentre()));
 }

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "ui/layout/GridPageHost.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class CustomHexLayoutComponent;
 
 class MainController;
 
@@ -10,6 +16,8 @@ class MainController;
 // the search; Confirm writes the setup with Level Preset 1 at the calibrated
 // level, or removes the calibration.
 class RefCalComponent final : public juce::Component,
+                              public GridPageHost,
+                              private juce::ChangeListener,
                               private juce::Button::Listener,
                               private juce::ComboBox::Listener
 {
@@ -36,12 +44,17 @@ public:
     juce::Button& GetStartButton() noexcept { return startButton; }
     juce::Button& GetConfirmButton() noexcept { return confirmButton; }
 
+    GridPage GetGridPage() const override { return GridPage::refCal; }
+    CustomHexLayoutComponent& GetGrid() noexcept { return *grid; }
+    void mouseDown (const juce::MouseEvent&) override;
+
     void paint (juce::Graphics&) override;
     void resized() override;
 
 private:
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     bool WriteSetup();
     void Leave();
 
@@ -53,6 +66,7 @@ private:
     juce::Slider loudnessSlider { juce::Slider::IncDecButtons, juce::Slider::TextBoxLeft };
     juce::Slider splSlider { juce::Slider::IncDecButtons, juce::Slider::TextBoxLeft };
     juce::TextButton startButton, cancelButton, confirmButton;
+    std::unique_ptr<CustomHexLayoutComponent> grid;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RefCalComponent)
 };
