@@ -153,3 +153,63 @@ TEST_F (ReferenceLevelWindow, TheSearchSetsLevelPreset1AndConfirmWritesIt)
     EXPECT_EQ (Page(), nullptr) << "Confirm leaves the page";
 }
 }
+
+namespace
+{
+// Answers every question with yes and names the file the test chose; the
+// search runs in place of a progress window.
+class NamingUi final : public ControllerUi
+{
+public:
+    juce::File answer;
+    int choices = 0;
+    juce::StringArray messages;
+
+    void ShowMessage (const juce::String&, const juce::String& text, Icon) override { messages.add (text); }
+    bool AskYesNo (const juce::String&, const juce::String&) override { return true; }
+    bool RunWithProgress (const juce::String&, Task task) override
+    {
+        struct P final : Progress
+        {
+            void SetProgress (double) override {}
+            void SetStatus (const juce::String&) override {}
+            bool ShouldExit() const override { return false; }
+        } p;
+        task (p);
+        return true;
+    }
+    void CloseAllWindows() override {}
+    juce::File ChooseFile (const FileRequest&) override
+    {
+        ++choices;
+        return answer;
+    }
+};
+
+TEST (ReferenceLevelPage, ConfirmOnASetupNeverSavedAsksForANameFirst)
+{
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    DiscoveredNetwork net;
+    net.Add<VirtualTwowayGen2> ("K203A", 1001);
+    net.Discover();
+    ASSERT_TRUE (net.sim->GetCurrentSetupPath().isEmpty());
+    NamingUi ui;
+    net.sim->SetUi (&ui);
+
+    RefCalComponent page (*net.sim);
+    page.GetStandardBox().setSelectedId (8, juce::sendNotificationSync);
+
+    // The user closes the file chooser: nothing is written anywhere.
+    page.RemoveCalibration();
+    EXPECT_EQ (ui.choices, 1);
+    EXPECT_TRUE (net.sim->GetCurrentSetupPath().isEmpty());
+
+    ui.answer = net.sim.home.folder.getChildFile ("named");
+    page.RemoveCalibration();
+    EXPECT_EQ (ui.choices, 2);
+    const auto written = net.sim.home.folder.getChildFile ("named.kjv");
+    EXPECT_TRUE (written.existsAsFile());
+    EXPECT_TRUE (written.loadFileAsString().contains ("Loudness_Calibrated_Level"));
+    net.sim->SetUi (nullptr);
+}
+}
