@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ApplicationFolders.h"
+#include "CalibrationRules.h"
 #include "CloudService.h"
 #include "ControllerLock.h"
 #include "ControllerUi.h"
@@ -350,6 +351,30 @@ public:
     bool IsLocalOptimizerInstalled() const;
     void SetLoudnessCalibration (int signalLevel, int targetLevel, float calibratedLevel);
     void GetLoudnessCalibration (int& signalLevel, int& targetLevel, float& calibratedLevel) const;
+    // Finds the volume at which the soloed reference monitor, playing its
+    // reference signal, reaches the group's target level, and makes the
+    // calibrated level Level Preset 1. Runs on a worker thread; a failure or
+    // a cancel leaves the group uncalibrated and the volume as it was.
+    ReferenceLevelRules::SearchOutcome RunReferenceLevelSearch (const std::function<bool()>& cancelAsked);
+
+    struct SybrelReport
+    {
+        int pairs = 0;
+        bool cancelled = false;
+        std::vector<int> measuredPhases;      // the null of each pair swept to the end
+        std::vector<int> pairsHeardNothing;   // pair numbers (from 1) that kept their phase
+        bool Completed() const noexcept { return ! cancelled && pairsHeardNothing.empty(); }
+    };
+    // Sweeps every subwoofer's phase against its partner monitor and keeps
+    // the one that adds up best; runs on a worker thread. progress gets the
+    // pair number, the pair count and the part of the sweep done.
+    // A click on a loudspeaker of the phase alignment's grid: a subwoofer
+    // and a monitor clicked one after the other (either first) become a
+    // pair. False for none and for a woofer extension.
+    bool SelectSybrelPair (SpeakerNode* clicked);
+
+    SybrelReport RunSybrelSweep (const std::function<bool()>& cancelAsked,
+                                 const std::function<void (int pair, int pairs, double progress)>& progress = {});
     // The serial the calibration names its microphone by.
     juce::String GetMeasurementMicSerial() const;
     bool IsMeasuredAsPartner (int position) const noexcept;
@@ -528,6 +553,10 @@ private:
 
     std::unique_ptr<kesKNetEngine> engine;
     std::unique_ptr<SystemSetup> setup;
+    // The halves of a pair being formed on a calibration grid; checked
+    // against the setup's nodes before use, as a new setup drops them.
+    SpeakerNode* selectedMain = nullptr;
+    SpeakerNode* selectedPartner = nullptr;
     std::unique_ptr<AdapterDevice> adapter;
     std::unique_ptr<KNetMessage> busMessage;
     ControllerLock deviceListMutex;

@@ -136,6 +136,25 @@ public:
     // in-group node, a plain one only those that played normally.
     void SetNodeSolo (SpeakerNode& node, bool solo, bool exclusive);
 
+    // ---- subwoofer phase alignment ------------------------------------------------------
+
+    // Every online subwoofer of the group has an online monitor of the group as its partner.
+    bool AreSybrelPairsComplete() const;
+    // The online subwoofers of the group, each one pair of the alignment.
+    int CountSybrelPairs() const;
+    // Mutes everything but the n-th pair (from 1), which becomes the current pair.
+    void SoloSybrelPair (int n);
+    // The current pair plays its test tone at the subwoofer's crossover.
+    void RunSybrelMeasurement();
+    // The subwoofer plays this phase (not stored) and the tone starts again.
+    void MeasureSybrelStep (int phase);
+    // Ends the tone and keeps the phase that puts the pair in step with the measured null.
+    void ApplySybrelPhase (int measuredPhase);
+    // Ends the tone and gives both members their sensitivity back, changing no phase.
+    void StopSybrelMeasurement();
+    SpeakerNode* GetSybrelSubwoofer() const noexcept { return sybrelSubwoofer; }
+    SpeakerNode* GetSybrelMonitor() const noexcept { return sybrelMonitor; }
+
     // ---- membership of the active group -------------------------------------------------
 
     // Switches the node on or off in the active group, with the rules of its
@@ -351,6 +370,8 @@ private:
 
     kesKNetEngine* engine = nullptr;        // not owned
     AdapterDevice* adapter = nullptr;       // not owned
+    SpeakerNode* sybrelSubwoofer = nullptr;  // the pair of the phase alignment
+    SpeakerNode* sybrelMonitor = nullptr;
 
     juce::String theme { kDefaultTheme };
     int ledOff = 0;

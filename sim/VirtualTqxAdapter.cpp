@@ -336,6 +336,14 @@ void VirtualTqxAdapter::UpdateMetersForRoom (double nowMs)
         rms = std::max (rms, soundRmsDbFs);
         peak = std::max (peak, soundPeakDbFs);
     }
+    if (microphone.calibrationSound)
+    {
+        if (const auto sound = microphone.calibrationSound (nowMs))
+        {
+            rms = std::max (rms, *sound);
+            peak = std::max (peak, *sound + 3.0);
+        }
+    }
     microphone.rmsRaw = RawForDbFs (rms);
     microphone.peakRaw = RawForDbFs (peak);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include "VirtualDevice.h"
 #include "VirtualFirmwareReceiverGen2.h"
 
@@ -84,6 +87,9 @@ public:
         // answered instead of the fixed values above.
         bool room = false;
         int position = 0;
+        // A calibration's sound in the room (dBFS at the microphone), while
+        // it gives one; it stands above the noise like a loudspeaker's.
+        std::function<std::optional<double> (double nowMs)> calibrationSound;
     };
 
     struct Potentiometer

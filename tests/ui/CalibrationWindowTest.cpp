@@ -14,6 +14,7 @@
 #include "sim/VirtualLoudspeaker.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/MeasurementProgressWindow.h"
+#include "ui/calibration/SybrelComponent.h"
 #include "ui/calibration/TextProgressComponent.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
@@ -470,10 +471,13 @@ TEST_F (CalibrationWindow, SkipWritesTheSetupAndShowsTheMainPage)
 {
     main->ShowCalibration();
     Pump();
-    // Without a Sybrel page to go to, the group's subwoofer does not hold the user here.
     Page()->GetEqCombo().setSelectedItemIndex (0, juce::sendNotificationSync);
     EXPECT_EQ (sim.Setup().GetActiveGroup()->GetSymmetricalEq(), 0);
     Click (Page()->GetForwardButton());
+    // The group's subwoofer leads on to the phase alignment; skipping it writes the setup.
+    auto* sybrel = dynamic_cast<SybrelComponent*> (main->GetContent());
+    ASSERT_NE (sybrel, nullptr);
+    Click (sybrel->GetSkipButton());
     EXPECT_TRUE (main->IsShowingMainPage());
     EXPECT_TRUE (juce::File (sim->GetCurrentSetupPath()).loadFileAsString().contains ("Group_SymmetricalEQ:0"));
 }

@@ -1,6 +1,8 @@
 #include "MainComponent.h"
 
 #include "ui/calibration/CalibrateComponent.h"
+#include "ui/calibration/RefCalComponent.h"
+#include "ui/calibration/SybrelComponent.h"
 
 #include "MainPageLayout.h"
 #include "MonitorControllerComponent.h"
@@ -55,6 +57,7 @@ MainComponent::Pages MainComponent::ProgramPages (MainController& controller)
     auto open = [&p] (MainMenu::Opener item, std::function<void (MainComponent&)> opener) { p.openers[(size_t) item] = std::move (opener); };
     open (MainMenu::Opener::editGroup, [] (MainComponent& m) { m.ShowGroupEditor(); });
     open (MainMenu::Opener::calibrate, [] (MainComponent& m) { m.ShowCalibration(); });
+    open (MainMenu::Opener::referenceLevel, [&controller] (MainComponent& m) { m.SetContent (std::make_unique<RefCalComponent> (controller)); });
     open (MainMenu::Opener::openFromCloud, [] (MainComponent& m) { m.ShowCloudOpen(); });
     open (MainMenu::Opener::saveToCloud, [] (MainComponent& m) { m.ShowCloudSave(); });
     open (MainMenu::Opener::login, [] (MainComponent& m) { m.ShowLogin(); });
@@ -223,6 +226,12 @@ void MainComponent::ShowLayoutWizard()
 
 void MainComponent::ShowCalibration()
 {
+    // The calibration's next step for a group with a subwoofer.
+    CalibrateComponent::Pages().showSybrelPage = [main = juce::Component::SafePointer<MainComponent> (this)]
+    {
+        if (main != nullptr)
+            main->SetContent (std::make_unique<SybrelComponent> (main->controller));
+    };
     SetContent (std::make_unique<CalibrateComponent> (controller));
 }
 

@@ -1,0 +1,132 @@
+#include "MainController.h"
+
+namespace
+{
+    bool IsReferenceClass (const juce::String& className)
+    {
+        for (auto* c : { "TwowayGen2", "TwowayGen1", "ThreewayGen2", "ThreewayGen1", "ThreewayGen1_1", "QJMonitorGen1" })
+            if (className == c)
+                return true;
+        return false;
+    }
+
+    // The monitor the user soloed on the page, else the first that could be.
+    SpeakerNode* ChooseReference (SystemSetup& setup)
+    {
+        SpeakerNode* first = nullptr;
+        for (auto& node : setup.GetNodes())
+        {
+            auto* model = node->GetDeviceModel();
+            if (model == nullptr || ! model->GetGroupOn() || ! node->IsOnline() || ! IsReferenceClass (node->GetModelClassName()))
+                continue;
+            if (node->IsSoloed())
+                return node.get();
+            if (first == nullptr)
+                first = node.get();
+        }
+        return first;
+    }
+}
+
+ReferenceLevelRules::SearchOutcome MainController::RunReferenceLevelSearch (const std::function<bool()>& cancelAsked)
+{
+    using namespace ReferenceLevelRules;
+
+    const auto volumeBefore = GetVolume();
+    int loudness = SpeakerGroup::kDefaultLoudnessSignalLevel, target = SpeakerGroup::kDefaultLoudnessTargetLevel;
+    float calibrated = kUncalibratedDb;
+    GetLoudnessCalibration (loudness, target, calibrated);
+    // Until the search succeeds the group is not calibrated, whatever happens.
+    SetLoudnessCalibration (loudness, target, kUncalibratedDb);
+    ServiceNetwork();
+
+    SpeakerNode* reference = nullptr;
+    DeviceModel* referenceModel = nullptr;
+    {
+        std::lock_guard<ControllerLock> lock (GetControllerLock());
+        if (auto* s = GetSetup())
+        {
+            reference = ChooseReference (*s);
+            if (reference != nullptr)
+            {
+                referenceModel = reference->GetDeviceModel();
+                s->SetNodeSolo (*reference, true, false);
+            }
+        }
+    }
+    if (reference == nullptr || referenceModel == nullptr)
+    {
+        juce::Logger::writeToLog ("Reference level: no monitor of the group can play the reference signal");
+        return SearchOutcome::failed;
+    }
+    SetStateDirty();
+    const bool qjMonitor = reference->GetModelClassName() == "QJMonitorGen1";
+
+    SetVolume (kStartVolumeDb);
+    referenceModel->SetReferenceSignal (true);
+
+    SearchResult result;
+    if (target != 0)
+    {
+        SearchSeams seams;
+        seams.setVolume = [this] (float v) { SetVolume (v); };
+        seams.service = [this] { ServiceNetwork(); };
+        seams.cancelAsked = cancelAsked;
+        seams.waitCancelled = [this, &cancelAsked] (int ms)
+        {
+            // Short slices, so that a cancel ends a wait at once.
+            for (int waited = 0; waited < ms; waited += 50)
+            {
+                if (cancelAsked())
+                    return true;
+                SleepMs (std::min (50, ms - waited));
+            }
+            return cancelAsked();
+        };
+        seams.readSpl = [this]
+        {
+            int rms = 0, peak = 0;
+            GetMicrophoneLevels (rms, peak);
+            return rms;
+        };
+        result = RunSearch (target, seams);
+    }
+
+    switch (result.outcome)
+    {
+        case SearchOutcome::calibrated:
+        {
+            const auto level = CalibratedLevel (result.volumeDb, loudness, qjMonitor);
+            SetVolume (kUncalibratedDb);
+            SetLoudnessCalibration (loudness, target, level);
+            {
+                std::lock_guard<ControllerLock> lock (GetControllerLock());
+                if (auto* group = GetActiveGroup())
+                {
+                    group->SetVolumePreset (1, level);
+                    group->SetReferenceLevelActive (true);
+                }
+            }
+            juce::Logger::writeToLog ("Reference level: calibrated to " + juce::String (level, 1) + " dB at a volume of "
+                                      + juce::String (result.volumeDb, 1) + " dB");
+            break;
+        }
+        case SearchOutcome::failed:
+        case SearchOutcome::cancelled:
+            // The listener gets back the volume they had before the search.
+            SetVolume (volumeBefore);
+            juce::Logger::writeToLog (result.outcome == SearchOutcome::failed
+                                          ? "Reference level: the target level cannot be reached"
+                                          : "Reference level: cancelled");
+            break;
+    }
+
+    referenceModel->SetReferenceSignal (false);
+    if (result.outcome != SearchOutcome::cancelled)
+    {
+        std::lock_guard<ControllerLock> lock (GetControllerLock());
+        if (auto* s = GetSetup())
+            s->ResetNodeStates();
+    }
+    return result.outcome;
+}

@@ -1,0 +1,156 @@
+#include "MainController.h"
+
+MainController::SybrelReport MainController::RunSybrelSweep (const std::function<bool()>& cancelAsked,
+                                                             const std::function<void (int, int, double)>& progress)
+{
+    SybrelReport report;
+    auto* s = GetSetup();
+    if (s == nullptr)
+        return report;
+
+    SetVolume (0.0f);
+    {
+        std::lock_guard<ControllerLock> lock (GetControllerLock());
+        report.pairs = s->CountSybrelPairs();
+    }
+
+    const auto waitCancelled = [this, &cancelAsked] (int ms)
+    {
+        // Short slices, so that a cancel ends a wait at once.
+        for (int waited = 0; waited < ms; waited += 50)
+        {
+            if (cancelAsked())
+                return true;
+            SleepMs (std::min (50, ms - waited));
+        }
+        return cancelAsked();
+    };
+
+    for (int n = 1; n <= report.pairs && ! report.cancelled; ++n)
+    {
+        ApplySettingsToAllNodes();
+        {
+            std::lock_guard<ControllerLock> lock (GetControllerLock());
+            s->SoloSybrelPair (n);
+        }
+        s->RunSybrelMeasurement();
+        s->MeasureSybrelStep (SybrelRules::kFirstPhase);
+
+        SybrelRules::SweepSeams seams;
+        seams.measureStep = [s] (int phase) { s->MeasureSybrelStep (phase); };
+        seams.progress = [&] (int k) { if (progress) progress (n, report.pairs, SybrelRules::SweepProgress (k)); };
+        seams.waitCancelled = waitCancelled;
+        seams.readMicrophoneDb = [this]
+        {
+            // The meter the adapter reports with its next status.
+            ServiceNetwork();
+            auto* a = GetAdapter();
+            return a != nullptr ? (double) a->GetMicRmsLevel() : SybrelRules::kSilenceDb - 66.0;
+        };
+        const auto result = SybrelRules::RunSweep (seams);
+
+        switch (result.outcome)
+        {
+            case SybrelRules::SweepOutcome::completed:
+                s->ApplySybrelPhase (result.quietestPhase);
+                report.measuredPhases.push_back (result.quietestPhase);
+                juce::Logger::writeToLog ("Subwoofer phase alignment: pair " + juce::String (n) + " cancels at "
+                                          + juce::String (result.quietestPhase) + " degrees");
+                break;
+            case SybrelRules::SweepOutcome::heardNothing:
+                s->StopSybrelMeasurement();
+                report.pairsHeardNothing.push_back (n);
+                juce::Logger::writeToLog ("Subwoofer phase alignment: the microphone heard nothing of pair "
+                                          + juce::String (n) + "; its phase is unchanged");
+                break;
+            case SybrelRules::SweepOutcome::cancelled:
+                s->StopSybrelMeasurement();
+                report.cancelled = true;
+                break;
+        }
+    }
+
+    SetVolume ((float) SybrelRules::kEndVolumeDb);
+    {
+        std::lock_guard<ControllerLock> lock (GetControllerLock());
+        s->ResetNodeStates();
+    }
+    return report;
+}
+
+namespace
+{
+    bool IsSubwooferNode (const SpeakerNode& n)
+    {
+        const auto c = n.GetModelClassName();
+        return c == "SubwooferGen1" || c == "SubwooferGen2" || c == "QJSubwooferGen1";
+    }
+
+    void Link (SpeakerNode& from, SpeakerNode& to)
+    {
+        if (from.GetDeviceModel() != nullptr && to.GetDeviceModel() != nullptr)
+            from.GetDeviceModel()->SetPhaseCalibratedWith (to.GetDeviceModel()->GetSerialString());
+    }
+}
+
+bool MainController::SelectSybrelPair (SpeakerNode* c)
+{
+    if (c == nullptr || setup == nullptr)
+        return false;
+    // A selection from another setup is gone.
+    const auto inSetup = [this] (SpeakerNode* n)
+    {
+        for (auto& node : setup->GetNodes())
+            if (node.get() == n)
+                return true;
+        return false;
+    };
+    if (! inSetup (selectedMain))
+        selectedMain = nullptr;
+    if (! inSetup (selectedPartner))
+        selectedPartner = nullptr;
+
+    for (auto* n : { selectedMain, selectedPartner })
+        if (n != nullptr)
+            n->SetImageState (SpeakerNode::kImageLayout);
+
+    if (IsSubwooferNode (*c))
+    {
+        if (c != selectedPartner && selectedMain != nullptr)
+            Link (*c, *selectedMain);
+        selectedPartner = c;
+        const auto t = c->GetDeviceModel() != nullptr ? c->GetDeviceModel()->GetPhaseCalibratedWith() : juce::String();
+        if (! t.equalsIgnoreCase ("0") && t.isNotEmpty() && selectedMain != nullptr)
+        {
+            for (auto& node : setup->GetNodes())
+                if (node->GetDeviceModel() != nullptr && node->GetDeviceModel()->GetSerialString() == t)
+                {
+                    selectedMain = node.get();
+                    break;
+                }
+            Link (*selectedMain, *c);
+            selectedMain->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+            c->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+            selectedMain = selectedPartner = nullptr;
+        }
+        else
+            c->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+        stateBroadcaster.sendChangeMessage();
+        return true;
+    }
+
+    if (c->GetModelClassName().equalsIgnoreCase ("WooferExtensionGen2"))
+        return false;
+
+    selectedMain = c;
+    c->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+    if (selectedPartner != nullptr)
+    {
+        Link (*selectedPartner, *c);
+        selectedPartner->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+        Link (*c, *selectedPartner);
+        selectedMain = selectedPartner = nullptr;
+    }
+    stateBroadcaster.sendChangeMessage();
+    return true;
+}

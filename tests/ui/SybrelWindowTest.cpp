@@ -1,0 +1,159 @@
+// The subwoofer phase alignment page in a real window (under Xvfb when there
+// is no display) on the simulated bus: Start sweeps the pair's phase on the
+// simulated room and the subwoofer keeps the phase opposite the null;
+// Confirm writes it to the setup file. Pictures go to build/screenshots/.
+
+#include "AlertBoxes.h"
+#include "GuiTestSupport.h"
+
+#include "controller/DiscoveredNetwork.h"
+#include "sim/SimulatedCalibrationRoom.h"
+#include "sim/VirtualSubwooferGen2.h"
+#include "sim/VirtualTwowayGen2.h"
+#include "ui/calibration/CalibrateComponent.h"
+#include "ui/calibration/SybrelComponent.h"
+#include "ui/layout/CustomHexLayoutComponent.h"
+#include "ui/layout/HexTestComponent.h"
+#include "ui/main/GuiControllerUi.h"
+#include "ui/main/MainComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+void Pump (int ms = 30)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+class SybrelWindow : public ::testing::Test
+{
+protected:
+    void Build (SimulatedCalibrationRoom::Scenario scenario)
+    {
+        juce::LocalisedStrings::setCurrentMappings (nullptr);
+        net.Add<VirtualTwowayGen2> ("K203A", 1001);
+        subwoofer = &net.Add<VirtualSubwooferGen2> ("K226A", 3001, "1");
+        net.Discover();
+        room = std::make_unique<SimulatedCalibrationRoom> (scenario);
+        net.sim.adapter.microphone.room = true;
+        net.sim.adapter.microphone.calibrationSound = [this] (double nowMs) -> std::optional<double>
+        {
+            const auto f = subwoofer->Live().crossoverHz;
+            auto p = std::fmod (subwoofer->DelayMs() * f * 0.36, 360.0);
+            if (p > 180.0 + 1e-6)
+                p -= 360.0;
+            return room->PairLevelDb ((int) std::lround (p), nowMs) - 0.5;
+        };
+        setupFile = net.sim.home.folder.getChildFile ("studio.kjv");
+        ASSERT_TRUE (net.sim->WriteSetup (setupFile.getFullPathName(), true));
+        net.sim->SetUi (&gui);
+
+        main = std::make_unique<MainComponent> (*net.sim, net.sim.settings, MainComponent::ProgramPages (*net.sim), std::function<void()>());
+        window.setUsingNativeTitleBar (false);
+        window.setContentNonOwned (main.get(), true);
+        window.setSize (1000, 700);
+        window.setVisible (true);
+        Pump();
+        // The calibration page leads on to the phase alignment.
+        main->ShowCalibration();
+        Pump();
+        ASSERT_NE (CalibrateComponent::Pages().showSybrelPage, nullptr);
+        CalibrateComponent::Pages().showSybrelPage();
+        Pump();
+        ASSERT_NE (Page(), nullptr);
+
+        // The user pairs the subwoofer with the monitor on the grid.
+        ClickCellOf (net.NodeOf (3001));
+        ClickCellOf (net.NodeOf (1001));
+        ASSERT_EQ (net.MemberOf (3001).GetPhaseCalibratedWith(), net.MemberOf (1001).GetSerialString());
+    }
+
+    void ClickCellOf (SpeakerNode& node)
+    {
+        auto* cell = Page()->GetGrid().GetCell (node.GetRing(), node.GetIndex());
+        ASSERT_NE (cell, nullptr);
+        Click (*cell);
+    }
+
+    void TearDown() override
+    {
+        CalibrateComponent::Pages() = {};
+        window.clearContentComponent();
+        main.reset();
+    }
+
+    SybrelComponent* Page() { return dynamic_cast<SybrelComponent*> (main->GetContent()); }
+
+    void Click (juce::Component& c)
+    {
+        const auto centre = window.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+        for (bool down : { false, true, false })
+        {
+            juce::ModifierKeys::currentModifiers = down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+            window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre,
+                                                juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
+                                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        }
+        Pump();
+    }
+
+    void Screenshot (const juce::String& name)
+    {
+        SaveScreenshot (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), name);
+    }
+
+    DiscoveredNetwork net;
+    VirtualSubwooferGen2* subwoofer = nullptr;
+    std::unique_ptr<SimulatedCalibrationRoom> room;
+    juce::File setupFile;
+    GuiControllerUi gui;
+    std::unique_ptr<MainComponent> main;
+    juce::DocumentWindow window { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true };
+};
+
+TEST_F (SybrelWindow, TheSweepKeepsThePhaseOppositeTheNullAndConfirmWritesIt)
+{
+    SimulatedCalibrationRoom::Scenario s;
+    s.nullPhase = 45;
+    Build (s);
+    ASSERT_NE (Page(), nullptr);
+    Screenshot ("sybrel-page");
+
+    Click (Page()->GetStartButton());
+    const auto result = WaitForBoxAndClose ("Sybrel completed");
+    EXPECT_TRUE (result.shown);
+    EXPECT_EQ (result.message, "Sybrel was succesfully completed.");
+    Pump();
+    ASSERT_NE (Page(), nullptr);
+    EXPECT_EQ (Page()->GetSkipButton().getButtonText(), "Confirm Calibration");
+    Screenshot ("sybrel-completed");
+    int phase = 0;
+    net.MemberOf (3001).GetPhase (phase);
+    EXPECT_EQ (phase, -135);
+
+    ASSERT_TRUE (setupFile.deleteFile());
+    Click (Page()->GetSkipButton());
+    ASSERT_TRUE (setupFile.existsAsFile());
+    EXPECT_EQ (Page(), nullptr) << "Confirm leaves the page";
+}
+
+TEST_F (SybrelWindow, ASilentMicrophoneFailsAndKeepsThePhase)
+{
+    SimulatedCalibrationRoom::Scenario s;
+    s.noSignal = true;
+    Build (s);
+    net.MemberOf (3001).SetPhase (30, false);
+
+    Click (Page()->GetStartButton());
+    const auto result = WaitForBoxAndClose ("Sybrel");
+    EXPECT_TRUE (result.shown);
+    EXPECT_TRUE (result.message.startsWith ("Sybrel failed")) << result.message;
+    int phase = 0;
+    net.MemberOf (3001).GetPhase (phase);
+    EXPECT_EQ (phase, 30);
+    EXPECT_EQ (Page()->GetSkipButton().getButtonText(), "Skip Calibration");
+}
+}

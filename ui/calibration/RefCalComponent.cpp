@@ -1,0 +1,242 @@
+#include "RefCalComponent.h"
+
+#include "controller/CalibrationRules.h"
+#include "controller/MainController.h"
+#include "ui/layout/CustomHexLayoutComponent.h"
+#include "ui/layout/HexTestComponent.h"
+#include "ui/main/MainComponent.h"
+
+namespace
+{
+    using Icon = ControllerUi::Icon;
+}
+
+RefCalComponent::RefCalComponent (MainController& c) : controller (c)
+{
+    description.setText (juce::translate ("Calibrate the listening SPL level to standard loudness. The calibrated monitoring level will be set to Level Preset1. "),
+                         juce::dontSendNotification);
+    description.setJustificationType (juce::Justification::centred);
+    description.setFont (juce::Font (15.0f));
+    standardCaption.setText (juce::translate ("Standard"), juce::dontSendNotification);
+    loudnessCaption.setText (juce::translate ("Standard Loudness Level (LUFS):"), juce::dontSendNotification);
+    splCaption.setText (juce::translate ("SPL at Standard\nLevel (dB SPL):"), juce::dontSendNotification);
+    for (auto* l : { &description, &standardCaption, &loudnessCaption, &splCaption })
+        addAndMakeVisible (*l);
+
+    int id = 1;
+    for (const auto& s : ReferenceLevelRules::Standards())
+        standard.addItem (juce::translate (s.name), id++);
+    standard.setTextWhenNothingSelected (juce::translate ("EBU R128"));
+    standard.setTextWhenNoChoicesAvailable (juce::translate ("(no choices)"));
+    standard.addListener (this);
+    addAndMakeVisible (standard);
+
+    loudnessSlider.setRange (-30.0, 0.0, 1.0);
+    splSlider.setRange (70.0, 100.0, 1.0);
+    for (auto* s : { &loudnessSlider, &splSlider })
+    {
+        s->setTextBoxStyle (juce::Slider::TextBoxLeft, false, 60, 32);
+        addAndMakeVisible (*s);
+    }
+    int l = SpeakerGroup::kDefaultLoudnessSignalLevel, t = SpeakerGroup::kDefaultLoudnessTargetLevel;
+    float cal = SpeakerGroup::kNoLoudnessCalibration;
+    controller.GetLoudnessCalibration (l, t, cal);
+    loudnessSlider.setValue (l, juce::dontSendNotification);
+    splSlider.setValue (t, juce::dontSendNotification);
+
+    startButton.setButtonText (juce::translate ("Start Calibration"));
+    cancelButton.setButtonText (juce::translate ("Cancel"));
+    confirmButton.setButtonText (juce::translate ("Confirm"));
+    for (auto* b : { &startButton, &cancelButton, &confirmButton })
+    {
+        b->addListener (this);
+        addAndMakeVisible (*b);
+    }
+    confirmButton.setEnabled (false);
+
+    auto* setup = controller.GetSetup();
+    grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : 3, false);
+    std::vector<SpeakerNode*> nodes;
+    controller.GetNodeList (nodes);
+    std::vector<SpeakerNode*> members;
+    for (auto* n : nodes)
+        if (n->GetDeviceModel() != nullptr && n->GetDeviceModel()->GetGroupOn())
+            members.push_back (n);
+    grid->SetDevices (members, true);
+    addAndMakeVisible (*grid);
+    // A click solos the reference monitor the search listens to.
+    grid->addMouseListener (this, true);
+    controller.stateBroadcaster.addChangeListener (this);
+    // The page opens on the first standard, whatever the group holds.
+    standard.setSelectedId (1, juce::sendNotificationSync);
+    setSize (800, 600);
+}
+
+RefCalComponent::~RefCalComponent()
+{
+    controller.stateBroadcaster.removeChangeListener (this);
+    if (grid != nullptr)
+        grid->removeMouseListener (this);
+    standard.removeListener (this);
+}
+
+void RefCalComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    grid->RefreshCells();
+}
+
+void RefCalComponent::mouseDown (const juce::MouseEvent& e)
+{
+    auto* cell = dynamic_cast<HexTestComponent*> (e.originalComponent);
+    if (cell == nullptr && e.originalComponent != nullptr)
+        cell = e.originalComponent->findParentComponentOfClass<HexTestComponent>();
+    auto* setup = controller.GetSetup();
+    if (cell == nullptr || cell->GetNode() == nullptr || setup == nullptr)
+        return;
+    auto& node = *cell->GetNode();
+    setup->ResetNodeStates();
+    const auto c = node.GetModelClassName();
+    for (auto* sub : { "SubwooferGen1", "SubwooferGen2", "QJSubwooferGen1", "WooferExtensionGen2" })
+        if (c.equalsIgnoreCase (sub))
+        {
+            controller.GetUi().ShowMessage (juce::translate ("Invalid loudspeaker type selected for the calibration"),
+                                            juce::translate ("Please select a monitor to calibrate the standard reference level, subwoofers not allowed."),
+                                            Icon::info);
+            grid->RefreshCells();
+            return;
+        }
+    setup->SetNodeSolo (node, true, false);
+    grid->RefreshCells();
+}
+
+juce::String RefCalComponent::StartQuestion (int loudness, int spl)
+{
+    return juce::translate ("The system will automatically calibrate the standard loudness SPL") + " (" + juce::String (spl)
+         + "dBSPL @" + juce::String (loudness) + "LUFS. " + ") "
+         + juce::translate ("Place the microphone in the listening position at ear height, and make sure the room is quiet when measuring.");
+}
+
+void RefCalComponent::comboBoxChanged (juce::ComboBox*)
+{
+    const auto s = ReferenceLevelRules::StandardForItem (standard.getSelectedId());
+    loudnessSlider.setValue (s.loudnessLufs, juce::dontSendNotification);
+    splSlider.setValue (s.splDb, juce::dontSendNotification);
+    confirmEnabled = standard.getSelectedId() == ReferenceLevelRules::kRemoveCalibrationItem;
+    repaint();
+}
+
+void RefCalComponent::buttonClicked (juce::Button* b)
+{
+    const bool removing = standard.getSelectedId() == ReferenceLevelRules::kRemoveCalibrationItem;
+    if (b == &cancelButton)
+        Leave();
+    else if (b == &startButton)
+    {
+        if (! removing)
+            StartCalibration ((int) loudnessSlider.getValue(), (int) splSlider.getValue());
+    }
+    else if (b == &confirmButton)
+    {
+        if (removing)
+            RemoveCalibration();
+        else
+            Confirm();
+    }
+}
+
+void RefCalComponent::StartCalibration (int loudness, int spl)
+{
+    auto& ui = controller.GetUi();
+    if (! ui.AskYesNo (juce::translate (kPageTitle), StartQuestion (loudness, spl)))
+        return;
+
+    controller.SetLoudnessCalibration (loudness, spl, ReferenceLevelRules::kUncalibratedDb);
+    auto outcome = ReferenceLevelRules::SearchOutcome::failed;
+    const bool finished = ui.RunWithProgress (juce::translate ("Measuring"), [this, &outcome] (ControllerUi::Progress& p)
+    {
+        p.SetStatus (juce::translate ("Calibrating, please wait..."));
+        p.SetProgress (0.5);
+        outcome = controller.RunReferenceLevelSearch ([&p] { return p.ShouldExit(); });
+        p.SetProgress (1.0);
+    });
+
+    if (! finished || outcome == ReferenceLevelRules::SearchOutcome::cancelled)
+        ui.ShowMessage (juce::translate (kResultTitle), juce::translate ("Operation Canceled!"), Icon::warning);
+    else if (outcome == ReferenceLevelRules::SearchOutcome::failed)
+        ui.ShowMessage (juce::translate (kResultTitle), juce::translate ("Failed to calibrate!"), Icon::warning);
+    else
+    {
+        ui.ShowMessage (juce::translate (kResultTitle), juce::translate ("Reference level calibration was successfully completed."),
+                        Icon::info);
+        confirmEnabled = true;
+        confirmButton.setEnabled (true);
+    }
+    repaint();
+}
+
+void RefCalComponent::RemoveCalibration()
+{
+    if (! controller.GetUi().AskYesNo (juce::translate ("Remove Standard Loudness SPL Calibration"),
+                                       juce::translate ("The standard loudness SPL calibration will be removed, are you sure?")))
+        return;
+    int l = 0, t = 0;
+    float cal = 0.0f;
+    controller.GetLoudnessCalibration (l, t, cal);
+    controller.SetLoudnessCalibration (l, t, ReferenceLevelRules::kUncalibratedDb);
+    if (WriteSetup())
+        Leave();
+}
+
+void RefCalComponent::Confirm()
+{
+    if (WriteSetup())
+        Leave();
+}
+
+bool RefCalComponent::WriteSetup()
+{
+    auto path = controller.GetCurrentSetupPath();
+    if (path.isEmpty())
+    {
+        // A setup never saved gets its name first.
+        auto file = controller.GetUi().ChooseFile ({ "TQX4 - Save As...", controller.GetFolders().GetSetupFilesDir(), "*.kjv", true });
+        if (file == juce::File())
+            return false;
+        if (! file.hasFileExtension ("kjv"))
+            file = file.withFileExtension ("kjv");
+        return controller.WriteSetup (file.getFullPathName(), true);
+    }
+    return controller.WriteSetup (path, false);
+}
+
+void RefCalComponent::Leave()
+{
+    if (auto* main = findParentComponentOfClass<MainComponent>())
+        main->ShowMainView();
+}
+
+void RefCalComponent::paint (juce::Graphics& g)
+{
+    confirmButton.setEnabled (confirmEnabled);
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void RefCalComponent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    const int column = 220;
+    int y = 88;
+    standardCaption.setBounds (20, y, column, 24);
+    standard.setBounds (20, y += 26, column, 28);
+    loudnessCaption.setBounds (20, y += 44, column, 24);
+    loudnessSlider.setBounds (20, y += 26, column, 32);
+    splCaption.setBounds (20, y += 44, column, 40);
+    splSlider.setBounds (20, y += 42, column, 32);
+    startButton.setBounds (20, y += 56, kButtonWidth, kButtonHeight);
+    description.setBounds (w - kButtonWidth - 10, 88, kButtonWidth, 200);
+    cancelButton.setBounds (0, h - kButtonHeight, kButtonWidth, kButtonHeight);
+    confirmButton.setBounds (w - kButtonWidth, h - kButtonHeight, kButtonWidth, kButtonHeight);
+    const auto area = getLocalBounds().reduced (column + 30, kButtonHeight + 10);
+    const int side = std::min (area.getWidth(), area.getHeight());
+    grid->setBounds (juce::Rectangle<int> (side, side).withCentre (area.getCentre()));
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "ui/layout/GridPageHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class CustomHexLayoutComponent;
+
+class MainController;
+
+// Calibrates the listening level of the active group to a loudness
+// standard: the user picks the standard, solos the reference monitor on the
+// main page (or lets the search take the group's first monitor) and starts
+// the search; Confirm writes the setup with Level Preset 1 at the calibrated
+// level, or removes the calibration.
+class RefCalComponent final : public juce::Component,
+                              public GridPageHost,
+                              private juce::ChangeListener,
+                              private juce::Button::Listener,
+                              private juce::ComboBox::Listener
+{
+public:
+    static constexpr const char* kPageTitle = "Standard Loudness SPL Calibration";
+    static constexpr const char* kResultTitle = "Reference Level Calibration";
+    static constexpr int kButtonWidth = 150;
+    static constexpr int kButtonHeight = 32;
+
+    explicit RefCalComponent (MainController& controller);
+    ~RefCalComponent() override;
+
+    // The question asked before a search (loudness in LUFS, SPL in dB).
+    static juce::String StartQuestion (int loudness, int spl);
+
+    void StartCalibration (int loudness, int spl);
+    void RemoveCalibration();
+    void Confirm();
+
+    bool IsConfirmEnabled() const noexcept { return confirmEnabled; }
+    juce::ComboBox& GetStandardBox() noexcept { return standard; }
+    juce::Slider& GetLoudnessSlider() noexcept { return loudnessSlider; }
+    juce::Slider& GetSplSlider() noexcept { return splSlider; }
+    juce::Button& GetStartButton() noexcept { return startButton; }
+    juce::Button& GetConfirmButton() noexcept { return confirmButton; }
+
+    GridPage GetGridPage() const override { return GridPage::refCal; }
+    CustomHexLayoutComponent& GetGrid() noexcept { return *grid; }
+    void mouseDown (const juce::MouseEvent&) override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    void buttonClicked (juce::Button*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    bool WriteSetup();
+    void Leave();
+
+    MainController& controller;
+    bool confirmEnabled = false;
+
+    juce::Label description, standardCaption, loudnessCaption, splCaption;
+    juce::ComboBox standard;
+    juce::Slider loudnessSlider { juce::Slider::IncDecButtons, juce::Slider::TextBoxLeft };
+    juce::Slider splSlider { juce::Slider::IncDecButtons, juce::Slider::TextBoxLeft };
+    juce::TextButton startButton, cancelButton, confirmButton;
+    std::unique_ptr<CustomHexLayoutComponent> grid;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RefCalComponent)
+};
