@@ -1,5 +1,7 @@
 #include "CalibrateComponent.h"
 
+#include "CalibrationPageSupport.h"
+
 #include "CalibrationRules.h"
 #include "MeasurementProgressWindow.h"
 #include "TextProgressComponent.h"
@@ -168,9 +170,7 @@ void CalibrateComponent::changeListenerCallback (juce::ChangeBroadcaster* source
 
 void CalibrateComponent::mouseDown (const juce::MouseEvent& e)
 {
-    auto* cell = dynamic_cast<HexTestComponent*> (e.originalComponent);
-    if (cell == nullptr && e.originalComponent != nullptr)
-        cell = e.originalComponent->findParentComponentOfClass<HexTestComponent>();
+    auto* cell = CalibrationPageSupport::CellPressed (e);
     if (cell == nullptr || cell->GetNode() == nullptr)
         return;
     if (auto& open = Pages().openAcousticEditor)

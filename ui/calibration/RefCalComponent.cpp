@@ -1,5 +1,7 @@
 #include "RefCalComponent.h"
 
+#include "CalibrationPageSupport.h"
+
 #include "controller/CalibrationRules.h"
 #include "controller/MainController.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
@@ -87,9 +89,7 @@ void RefCalComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void RefCalComponent::mouseDown (const juce::MouseEvent& e)
 {
-    auto* cell = dynamic_cast<HexTestComponent*> (e.originalComponent);
-    if (cell == nullptr && e.originalComponent != nullptr)
-        cell = e.originalComponent->findParentComponentOfClass<HexTestComponent>();
+    auto* cell = CalibrationPageSupport::CellPressed (e);
     auto* setup = controller.GetSetup();
     if (cell == nullptr || cell->GetNode() == nullptr || setup == nullptr)
         return;
@@ -195,18 +195,7 @@ void RefCalComponent::Confirm()
 
 bool RefCalComponent::WriteSetup()
 {
-    auto path = controller.GetCurrentSetupPath();
-    if (path.isEmpty())
-    {
-        // A setup never saved gets its name first.
-        auto file = controller.GetUi().ChooseFile ({ "TQX4 - Save As...", controller.GetFolders().GetSetupFilesDir(), "*.kjv", true });
-        if (file == juce::File())
-            return false;
-        if (! file.hasFileExtension ("kjv"))
-            file = file.withFileExtension ("kjv");
-        return controller.WriteSetup (file.getFullPathName(), true);
-    }
-    return controller.WriteSetup (path, false);
+    return CalibrationPageSupport::WriteSetupNamingItFirst (controller);
 }
 
 void RefCalComponent::Leave()

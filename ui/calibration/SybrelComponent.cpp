@@ -1,5 +1,7 @@
 #include "SybrelComponent.h"
 
+#include "CalibrationPageSupport.h"
+
 #include "controller/MainController.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
@@ -51,9 +53,7 @@ void SybrelComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void SybrelComponent::mouseDown (const juce::MouseEvent& e)
 {
-    auto* cell = dynamic_cast<HexTestComponent*> (e.originalComponent);
-    if (cell == nullptr && e.originalComponent != nullptr)
-        cell = e.originalComponent->findParentComponentOfClass<HexTestComponent>();
+    auto* cell = CalibrationPageSupport::CellPressed (e);
     if (cell == nullptr || cell->GetNode() == nullptr)
         return;
     controller.SelectSybrelPair (cell->GetNode());
@@ -123,18 +123,7 @@ void SybrelComponent::SkipOrConfirm()
 
 bool SybrelComponent::WriteSetup()
 {
-    auto path = controller.GetCurrentSetupPath();
-    if (path.isEmpty())
-    {
-        // A setup never saved gets its name first.
-        auto file = controller.GetUi().ChooseFile ({ "TQX4 - Save As...", controller.GetFolders().GetSetupFilesDir(), "*.kjv", true });
-        if (file == juce::File())
-            return false;
-        if (! file.hasFileExtension ("kjv"))
-            file = file.withFileExtension ("kjv");
-        return controller.WriteSetup (file.getFullPathName(), true);
-    }
-    return controller.WriteSetup (path, false);
+    return CalibrationPageSupport::WriteSetupNamingItFirst (controller);
 }
 
 void SybrelComponent::paint (juce::Graphics& g)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class HexTestComponent;
+class MainController;
+
+// What the calibration pages share.
+namespace CalibrationPageSupport
+{
+    // The grid cell a press on the page landed in (the cell or a child of
+    // it), or null.
+    HexTestComponent* CellPressed (const juce::MouseEvent& e);
+
+    // Writes the open setup to its file; a setup never saved gets its name
+    // first. False when no name was given or the write failed.
+    bool WriteSetupNamingItFirst (MainController& controller);
+}
