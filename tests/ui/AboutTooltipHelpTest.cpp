@@ -84,7 +84,9 @@ TEST_P (AboutBox, AsksTheCloudWithoutHoldingTheWindowBack)
     ASSERT_TRUE (PumpUntil ([&] { return box.IsCheckDone(); }, 30000));
     EXPECT_EQ (box.GetVersionLabel().getText(), juce::String ("TQX Version: 4.1.0 ") + c.status);
     if (c.behaviour == CloudStandIn::Behaviour::answering)
+    {
         EXPECT_EQ (standIn.GetRequests().size(), c.requests);
+    }
 
     SaveScreenshot (Render (box), juce::String ("about-") + c.name);
 }

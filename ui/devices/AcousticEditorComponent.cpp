@@ -228,16 +228,9 @@ void AcousticEditorComponent::buttonClicked (juce::Button* button)
 
 void AcousticEditorComponent::CloseWindow()
 {
-    // The window goes after the click has returned: the button must not be
-    // deleted under its own handler.
-    juce::Component::SafePointer<juce::Component> window (getParentComponent() != nullptr ? getTopLevelComponent() : nullptr);
-    if (window == nullptr || window.getComponent() == this)
-        return;
-    juce::MessageManager::callAsync ([window]
-    {
-        if (auto* w = dynamic_cast<WindowWrapper*> (window.getComponent()))
-            delete w;
-    });
+    // After the click has returned: the button must not be deleted under
+    // its own handler.
+    Utils::CloseWindowAfterClick (*this);
 }
 
 // Only what the user changed is stored: a box the user never touched still

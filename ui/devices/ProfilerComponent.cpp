@@ -151,16 +151,9 @@ void ProfilerComponent::buttonClicked (juce::Button* button)
 
 void ProfilerComponent::CloseWindow()
 {
-    // The window goes after the click has returned: the button must not be
-    // deleted under its own handler.
-    juce::Component::SafePointer<juce::Component> window (getParentComponent() != nullptr ? getTopLevelComponent() : nullptr);
-    if (window == nullptr || window.getComponent() == this)
-        return;
-    juce::MessageManager::callAsync ([window]
-    {
-        if (auto* w = dynamic_cast<WindowWrapper*> (window.getComponent()))
-            delete w;
-    });
+    // After the click has returned: the button must not be deleted under
+    // its own handler.
+    Utils::CloseWindowAfterClick (*this);
 }
 
 void ProfilerComponent::parentHierarchyChanged()

@@ -202,15 +202,8 @@ bool StoreSettingsComponent::StoreSettings()
 
 void StoreSettingsComponent::CloseWindow (bool applyGroup)
 {
-    // The window goes after the click has returned: the button must not be
-    // deleted under its own handler.
-    juce::Component::SafePointer<juce::Component> window (getParentComponent() != nullptr ? getTopLevelComponent() : nullptr);
-    if (window == nullptr || window.getComponent() == this)
-        return;
-    juce::MessageManager::callAsync ([window, applyGroup]
+    Utils::CloseWindowAfterClick (*this, [applyGroup]
     {
-        if (auto* w = dynamic_cast<WindowWrapper*> (window.getComponent()))
-            delete w;
         // Volume, mute and dim back as the group has them: the store had
         // lowered them.
         if (applyGroup && mainComponent != nullptr)

@@ -109,6 +109,20 @@ void CloseAllWindows()
     WindowList().shrink_to_fit();
 }
 
+void CloseWindowAfterClick (juce::Component& content, std::function<void()> afterwards)
+{
+    juce::Component::SafePointer<juce::Component> window (content.getParentComponent() != nullptr ? content.getTopLevelComponent() : nullptr);
+    if (window == nullptr || window.getComponent() == &content)
+        return;
+    juce::MessageManager::callAsync ([window, afterwards = std::move (afterwards)]
+    {
+        if (auto* w = dynamic_cast<WindowWrapper*> (window.getComponent()))
+            delete w;
+        if (afterwards != nullptr)
+            afterwards();
+    });
+}
+
 const std::vector<juce::Component::SafePointer<WindowWrapper>>& GetWindowList()
 {
     return WindowList();

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -54,6 +56,11 @@ juce::DialogWindow* LaunchDialog (std::unique_ptr<juce::Component> content, cons
 // Deletes every window ShowInWindow opened that is still open, in the order
 // they were opened, and forgets them all.
 void CloseAllWindows();
+
+// Deletes the pop-up window holding content once the current click has
+// returned (a button must not be deleted under its own handler), then calls
+// afterwards. Nothing when content sits in no such window.
+void CloseWindowAfterClick (juce::Component& content, std::function<void()> afterwards = {});
 
 // The windows ShowInWindow opened since the last CloseAllWindows, in opening
 // order; a window the user closed is an empty entry.
