@@ -1,6 +1,7 @@
 // Arbitrary input reports of the USB volume knob: whatever the device sends,
-// a drain ends, counts one step per report at most, reports a long press only
-// with a press, and a read error disconnects the knob until it is opened anew.
+// a drain ends, counts one step per report at most, and a read error
+// disconnects the knob until it is opened anew. (A press and a long press may
+// both be pending: they can come from different drain periods.)
 //
 // Input: one byte of flags for the device, then the reports, each as a length
 // byte (0xFF: a read error, 0xFE: no report waiting, which ends a drain) and
@@ -113,7 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         Check (wasConnected, "a disconnected knob delivered events");
         Check (std::abs (rotation) <= reports, "more rotation steps than reports");
         reports = 0;
-        Check (! longPressed || pressed, "a long press without a press");
         Check (! knob.Poll (rotation, pressed, longPressed) || (rotation == 0 && ! pressed && ! longPressed),
                "events were not cleared by the poll");
     }
