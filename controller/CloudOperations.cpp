@@ -48,6 +48,15 @@ void CloudOperations::Show (const juce::String& title, const juce::String& text,
     controller.GetUi().ShowMessage (title, text, warning ? ControllerUi::Icon::warning : ControllerUi::Icon::info);
 }
 
+void CloudOperations::OnWorker (const juce::String& status, const std::function<void()>& exchange)
+{
+    controller.GetUi().RunWithProgress ("Kestrov Cloud", [&] (ControllerUi::Progress& progress)
+    {
+        Busy (progress, status);
+        exchange();
+    });
+}
+
 juce::File CloudOperations::SetupFolder() const
 {
     return controller.GetFolders().GetSetupFilesDir();
@@ -79,14 +88,17 @@ CloudOperations::LoginOutcome CloudOperations::LogIn (const juce::String& email,
         return LoginOutcome::refused;
     }
 
-    auto* settings = controller.GetSettings();
-    juce::PropertySet noSettings;
-    const auto result = account->Login (email, password, settings != nullptr ? *settings : noSettings);
+    // The worker's reply lands here; the settings take it on this thread.
+    juce::PropertySet received;
+    juce::String result;
+    OnWorker ("Logging in...", [&] { result = account->Login (email, password, received); });
     if (result == CloudAccount::kLoginOk)
     {
+        if (auto* settings = controller.GetSettings())
+            settings->setValue (LoginState::kLoginIdKey, received.getValue (LoginState::kLoginIdKey));
         if (! keepLoggedIn)
             controller.GetLoginState().SetKeepLoggedIn (false);
-        controller.LoadUserData();
+        OnWorker ("Logging in...", [this] { controller.LoadUserData(); });
         if (controller.GetLoginState().IsLoggedIn())
         {
             Show ("Logged in", juce::translate ("You are now logged in to the Kestrov Cloud."), false);
@@ -109,7 +121,7 @@ bool CloudOperations::LogOut()
     if (LoginState::Logout (settings != nullptr ? *settings : noSettings))
     {
         Show ("Logged out", juce::translate ("You logged out from your Cloud account!"), false);
-        controller.LoadUserData();
+        OnWorker ("Logging out...", [this] { controller.LoadUserData(); });
         return true;
     }
     Show ("Logout Failed", juce::translate ("Could not log out from your Cloud account!"), true);
@@ -135,7 +147,8 @@ CloudOperations::MenuStep CloudOperations::PrepareOpen()
         Show (kActionRequired, juce::translate (kPleaseLogIn), true);
         return MenuStep::notLoggedIn;
     }
-    const auto list = FetchSetupList();
+    OnWorker ("Reading the Cloud setups...", [this] { fetchedList = FetchSetupList(); });
+    const auto& list = fetchedList;
     if (list.isEmpty())
     {
         Show ("Open from Cloud Error", juce::translate (kNoConnection), true);
@@ -167,7 +180,8 @@ CloudOperations::MenuStep CloudOperations::PrepareSave()
     }
 
     const auto identity = controller.GetLoginState().GetIdentity();
-    const auto reply = account->CheckUserSpace (identity.userId, identity.loginId, name);
+    juce::String reply;
+    OnWorker ("Checking the Cloud space...", [&] { reply = account->CheckUserSpace (identity.userId, identity.loginId, name); });
     if (reply.isEmpty())
     {
         Show ("Save to Cloud Error", juce::translate (kNoConnection), true);
@@ -179,7 +193,10 @@ CloudOperations::MenuStep CloudOperations::PrepareSave()
         return MenuStep::save;
     }
     if (reply == CloudAccount::kFull)
+    {
+        OnWorker ("Reading the Cloud setups...", [this] { fetchedList = FetchSetupList(); });
         return MenuStep::showReplace;
+    }
     juce::Logger::writeToLog ("Save to Cloud: the space check answered " + reply.substring (0, 200).quoted());
     return MenuStep::nothing;
 }

@@ -100,6 +100,11 @@ public:
     // The result word of the last open, save, replace or support run.
     const juce::String& GetLastResult() const noexcept { return lastResult; }
 
+    // The account's setup list as PrepareOpen, or PrepareSave for a full
+    // account, fetched it (empty otherwise): the page shows it without asking
+    // the server again.
+    const juce::String& GetFetchedList() const noexcept { return fetchedList; }
+
 private:
     // Downloads and unpacks the setup into the setup folder as storeAsName;
     // one of kSuccess, kDownloadFailed, kUnzipFailed.
@@ -107,10 +112,14 @@ private:
     juce::File SetupFolder() const;
     juce::File SetupArchive() const;
     void Show (const juce::String& title, const juce::String& text, bool warning);
+    // Runs one web exchange on a worker behind a progress window, so that a
+    // slow or silent server never stops the program's window answering.
+    void OnWorker (const juce::String& status, const std::function<void()>& exchange);
 
     MainController& controller;
     std::unique_ptr<CloudAccount> account;
     juce::String lastResult;
+    juce::String fetchedList;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CloudOperations)
 };

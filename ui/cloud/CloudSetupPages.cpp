@@ -3,7 +3,7 @@
 #include "controller/CloudSetupList.h"
 #include "controller/MainController.h"
 
-CloudOpen::CloudOpen (MainController& c)
+CloudOpen::CloudOpen (MainController& c, const juce::String& setupList)
     : CloudPage (c, kPageId)
 {
     title.setText (juce::translate ("Select one setup from the Cloud and then press Open"), juce::dontSendNotification);
@@ -17,7 +17,7 @@ CloudOpen::CloudOpen (MainController& c)
         b->addListener (this);
         addAndMakeVisible (*b);
     }
-    rows.Fill (operations.FetchSetupList());
+    rows.Fill (setupList);
 }
 
 void CloudOpen::resized()
@@ -46,7 +46,7 @@ void CloudOpen::buttonClicked (juce::Button* button)
         ShowMainPage();
 }
 
-CloudUserSpace::CloudUserSpace (MainController& c)
+CloudUserSpace::CloudUserSpace (MainController& c, const juce::String& setupList)
     : CloudPage (c, kPageId)
 {
     title.setText (juce::translate ("You can keep max 3 measurements to the Cloud. Select one to replace"), juce::dontSendNotification);
@@ -64,7 +64,7 @@ CloudUserSpace::CloudUserSpace (MainController& c)
         b->addListener (this);
         addAndMakeVisible (*b);
     }
-    rows.Fill (operations.FetchSetupList());
+    rows.Fill (setupList);
 }
 
 void CloudUserSpace::resized()

@@ -11,7 +11,8 @@ public:
     static constexpr const char* kPageId = "CloudOpen";
 
     // Fetches the account's list itself (a blocking call).
-    explicit CloudOpen (MainController& controller);
+    // setupList: the account's list as the menu step fetched it.
+    CloudOpen (MainController& controller, const juce::String& setupList);
 
     CloudSetupRows& GetRows() noexcept { return rows; }
     juce::Button& GetOpenButton() noexcept { return openButton; }
@@ -37,7 +38,8 @@ class CloudUserSpace : public CloudPage,
 public:
     static constexpr const char* kPageId = "CloudUserSpace";
 
-    explicit CloudUserSpace (MainController& controller);
+    // setupList: the account's list as the menu step fetched it.
+    CloudUserSpace (MainController& controller, const juce::String& setupList);
 
     CloudSetupRows& GetRows() noexcept { return rows; }
     juce::ToggleButton& GetCopyToggle() noexcept { return copyToggle; }

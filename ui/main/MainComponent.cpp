@@ -246,7 +246,7 @@ void MainComponent::ShowCloudOpen()
     switch (operations.PrepareOpen())
     {
         case CloudOperations::MenuStep::notLoggedIn: ShowLogin(); break;
-        case CloudOperations::MenuStep::showList: SetContent (std::make_unique<CloudOpen> (controller)); break;
+        case CloudOperations::MenuStep::showList: SetContent (std::make_unique<CloudOpen> (controller, operations.GetFetchedList())); break;
         default: break;
     }
 }
@@ -257,7 +257,7 @@ void MainComponent::ShowCloudSave()
     switch (operations.PrepareSave())
     {
         case CloudOperations::MenuStep::notLoggedIn: ShowLogin(); break;
-        case CloudOperations::MenuStep::showReplace: SetContent (std::make_unique<CloudUserSpace> (controller)); break;
+        case CloudOperations::MenuStep::showReplace: SetContent (std::make_unique<CloudUserSpace> (controller, operations.GetFetchedList())); break;
         default: break;
     }
 }
