@@ -476,3 +476,26 @@ TEST_F (CloudPagesWindow, TheDescriptionStopsAtAThousandCharactersAndBlanksAlone
     EXPECT_TRUE (MainPageShown());
 }
 }
+
+// A slow server holds the login's reply back: the window goes on answering
+// (a message posted just before the click is handled while the login still
+// waits), and the login then goes through.
+TEST_F (CloudPagesWindow, TheWindowAnswersWhileTheLoginWaitsForASlowServer)
+{
+    standIn.SetBehaviour (CloudStandIn::Behaviour::slow, 1500);
+    main->ShowLogin();
+    auto* page = Shown<CloudLogin>();
+    ASSERT_NE (page, nullptr);
+    Type (page->GetEmailEditor(), kEmail);
+    Type (page->GetPasswordEditor(), kPassword);
+
+    // Posted just before the click; a message thread that waited for the
+    // server would handle it only after the login, logged in.
+    bool handledDuringTheLogin = false;
+    juce::Timer::callAfterDelay (200, [&] { handledDuringTheLogin = ! sim->GetLoginState().IsLoggedIn(); });
+    Click (page->GetLoginButton());
+    Pump (400);
+    EXPECT_TRUE (handledDuringTheLogin) << "the message thread waited for the server";
+    EXPECT_EQ (BoxSaying ("Logged in"), "You are now logged in to the Kestrov Cloud.");
+    EXPECT_EQ (sim.settings.getValue ("LoginID"), kLoginId);
+}
