@@ -43,13 +43,15 @@ public:
 
     // A file the user picks: an existing one to open, or a name to save
     // under (the caller asks before overwriting). folder is where the
-    // chooser starts; pattern like "*.kjv".
+    // chooser starts; pattern like "*.kjv"; suggestedName, when given, is
+    // the name a save chooser offers.
     struct FileRequest
     {
         juce::String title;
         juce::File folder;
         juce::String pattern;
         bool save = false;
+        juce::String suggestedName {};
     };
 
     // The chosen file, or a default File when the user cancelled. Without

@@ -1,7 +1,8 @@
 // The README's first run as a user would make it: TQX4 on the simulated demo
 // network with a new profile starts in the layout wizard; the user drags each
 // loudspeaker from the UnPlaced cell onto the grid with the real pointer
-// (xdotool), confirms the layout and then the group, and ends on the main page. The test reads the setup
+// (xdotool), confirms the layout and the group, skips the calibration steps,
+// saves the setup under the name offered and ends on the main page. The test reads the setup
 // file written and the simulated network's journal of what the virtual
 // loudspeakers received.
 
@@ -149,12 +150,28 @@ TEST_F (LayoutWizardApp, ANewProfileOnTheDemoIsPlacedInTheWizardAndEndsOnTheMain
     ScreenshotOfScreen ("app-layout-wizard-after");
 
     // Confirm Layout, bottom right of the page; then the group page, step 2,
-    // whose Confirm Group sits at the same place and writes the setup.
-    ASSERT_TRUE (ClickAt (page.getBottomRight() - juce::Point<int> (75, 24)));
+    // the calibration page and the subwoofer's phase alignment, whose
+    // buttons forward sit at the same place. Leaving the last step asks
+    // for the new setup's file, offering "Setup.kjv".
+    const auto forward = page.getBottomRight() - juce::Point<int> (75, 24);
+    ASSERT_TRUE (ClickAt (forward));
     juce::Thread::sleep (1000);
     ScreenshotOfScreen ("app-layout-wizard-group-page");
-    EXPECT_FALSE (SetupFiles().getChildFile ("Setup.kjv").existsAsFile()) << "written by the group page's Confirm";
-    ASSERT_TRUE (ClickAt (page.getBottomRight() - juce::Point<int> (75, 24)));
+    ASSERT_TRUE (ClickAt (forward));
+    juce::Thread::sleep (1000);
+    ScreenshotOfScreen ("app-layout-wizard-calibration-page");
+    ASSERT_TRUE (ClickAt (forward));
+    juce::Thread::sleep (1000);
+    ScreenshotOfScreen ("app-layout-wizard-phase-page");
+    EXPECT_FALSE (SetupFiles().getChildFile ("Setup.kjv").existsAsFile()) << "written when the wizard ends";
+    ASSERT_TRUE (ClickAt (forward));
+    std::optional<XWindowInfo> chooser;
+    ASSERT_TRUE (WaitUntil ([&] { return (chooser = x.Find (app->Pid(), "TQX4 - Save As...")).has_value(); }, 10000))
+        << "the save dialog";
+    juce::Thread::sleep (500);
+    ScreenshotOfScreen ("app-layout-wizard-save-dialog");
+    ASSERT_TRUE (RunTool ({ "xdotool", "windowfocus", "--sync", juce::String ((juce::int64) chooser->id), "sleep", "0.3",
+                            "key", "Return" }));
     const auto written = SetupFiles().getChildFile ("Setup.kjv");
     ASSERT_TRUE (WaitUntil ([&] { return written.existsAsFile() && profile.LogContains ("Writing compeleted."); }, 10000))
         << profile.LogFile().loadFileAsString();

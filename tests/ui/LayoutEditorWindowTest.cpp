@@ -12,7 +12,10 @@
 
 #include "controller/ControllerTestSupport.h"
 #include "sim/SimulatedScenario.h"
+#include "FileAnsweringUi.h"
 #include "sim/VirtualLoudspeaker.h"
+#include "ui/calibration/CalibrateComponent.h"
+#include "ui/calibration/SybrelComponent.h"
 #include "ui/layout/CreateLayoutComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "ui/layout/LayoutRules.h"
@@ -71,7 +74,7 @@ protected:
         const juce::File scenarios (TQX_SCENARIO_DIR);
         ASSERT_EQ (SimulatedScenario::Load (scenarios.getChildFile ("demo.json"), sim.network), "");
         sim.adapter.potentiometer.present = false;
-        sim->SetUi (&gui);
+        sim->SetUi (&files);
         if (withSetup)
         {
             const auto copy = sim.home.folder.getChildFile ("demo.kjv");
@@ -178,16 +181,30 @@ protected:
         Pump();
     }
 
-    // The wizard's second step, the group page, confirmed as it comes: the
-    // setup is written there and the main page follows.
+    // The wizard's later steps as they come: the group page confirmed, the
+    // calibration and the phase alignment skipped; the setup is named when
+    // the last step is left, and the main page follows.
     void ConfirmGroupStep()
     {
         for (int i = 0; i < 100 && dynamic_cast<EditGroupComponent*> (main->GetContent()) == nullptr; ++i)
             Pump (10);
         auto* group = dynamic_cast<EditGroupComponent*> (main->GetContent());
         ASSERT_NE (group, nullptr) << "the layout leads on to the group";
-        EXPECT_TRUE (sim->GetCurrentSetupPath().isEmpty()) << "nothing written before the group is confirmed";
+        EXPECT_TRUE (sim->GetCurrentSetupPath().isEmpty()) << "nothing written before the wizard ends";
         Click (group->GetConfirmButton());
+        auto* calibration = dynamic_cast<CalibrateComponent*> (main->GetContent());
+        ASSERT_NE (calibration, nullptr) << "the group leads on to the calibration";
+        files.answer = juce::File (sim->GetSetupFilesDir()).getChildFile ("Setup");
+        Click (calibration->GetForwardButton());
+        // A group with a subwoofer goes on to the phase alignment first.
+        if (auto* sybrel = dynamic_cast<SybrelComponent*> (main->GetContent()))
+        {
+            EXPECT_TRUE (files.requests.empty());
+            Click (sybrel->GetSkipButton());
+        }
+        ASSERT_EQ (files.requests.size(), 1u) << "the never-saved setup is named once";
+        EXPECT_EQ (files.requests[0].title, "TQX4 - Save As...");
+        EXPECT_TRUE (files.requests[0].save);
         for (int i = 0; i < 100 && dynamic_cast<MonitorControllerComponent*> (main->GetContent()) == nullptr; ++i)
             Pump (10);
     }
@@ -198,6 +215,7 @@ protected:
     }
 
     GuiControllerUi gui;   // outlives the controller that shows through it
+    FileAnsweringUi files { gui };
     SimController sim;
     std::unique_ptr<MainComponent> main;
     juce::DocumentWindow window { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true };

@@ -322,26 +322,10 @@ void CalibrateComponent::GoForward()
             break;
     }
 
-    const juce::File start (controller.GetSetupFilesDir());
-    juce::String path;
-    if (pages.chooseSetupFile)
-    {
-        path = pages.chooseSetupFile (start);
-    }
-    else
-    {
-        juce::FileChooser chooser (juce::translate ("TQX4 - Save As..."), start, "*.kjv");
-        if (chooser.browseForFileToSave (true))
-            path = chooser.getResult().getFullPathName();
-    }
-    if (path.isEmpty())
+    const auto file = CalibrationPageSupport::AskForNewSetupFile (controller);
+    if (file == juce::File())
         return;
-    if (! Utils::IsValidName (CalibrationRules::SetupNameOfPath (path)))
-    {
-        controller.GetUi().ShowMessage ("Error", "Setup name contains invalid charaters, please type in a name without special characters.",
-                                        ControllerUi::Icon::warning);
-        return;
-    }
+    const auto path = file.getFullPathName();
     ShowMainPageAfterWrite (path);
 }
 

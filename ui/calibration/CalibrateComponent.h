@@ -44,8 +44,6 @@ public:
         // A click on a loudspeaker's cell; unset, its own acoustic editor
         // (every family, without the woofer-system partner rule).
         std::function<void (SpeakerNode&)> openAcousticEditor;
-        // The save dialog: the chosen path, empty when none was chosen.
-        std::function<juce::String (const juce::File& startFolder)> chooseSetupFile;
     };
     static Navigation& Pages();
 

@@ -1,6 +1,9 @@
 #include "CalibrationPageSupport.h"
 
+#include "CalibrationRules.h"
+
 #include "controller/MainController.h"
+#include "shell/NameAndVersionChecks.h"
 #include "ui/layout/HexTestComponent.h"
 
 namespace CalibrationPageSupport
@@ -13,17 +16,36 @@ HexTestComponent* CellPressed (const juce::MouseEvent& e)
     return cell;
 }
 
+juce::File AskForNewSetupFile (MainController& controller)
+{
+    auto& ui = controller.GetUi();
+    const juce::File folder (controller.GetFolders().GetSetupFilesDir());
+    const auto suggested = folder.getNonexistentChildFile (juce::translate ("Setup"), ".kjv", true).getFileName();
+    auto file = ui.ChooseFile ({ "TQX4 - Save As...", folder, "*.kjv", true, suggested });
+    if (file == juce::File())
+        return {};
+    if (! file.hasFileExtension ("kjv"))
+        file = file.withFileExtension ("kjv");
+    if (! Utils::IsValidName (CalibrationRules::SetupNameOfPath (file.getFullPathName())))
+    {
+        ui.ShowMessage ("Error", "Setup name contains invalid charaters, please type in a name without special characters.",
+                        ControllerUi::Icon::warning);
+        return {};
+    }
+    if (file.exists()
+        && ! ui.AskYesNo ("TQX4 - Save As...",
+                          juce::translate ("The file already exists. Do you want to replace it?") + "\n" + file.getFullPathName()))
+        return {};
+    return file;
+}
+
 bool WriteSetupNamingItFirst (MainController& controller)
 {
     const auto path = controller.GetCurrentSetupPath();
     if (path.isNotEmpty())
         return controller.WriteSetup (path, false);
 
-    auto file = controller.GetUi().ChooseFile ({ "TQX4 - Save As...", controller.GetFolders().GetSetupFilesDir(), "*.kjv", true });
-    if (file == juce::File())
-        return false;
-    if (! file.hasFileExtension ("kjv"))
-        file = file.withFileExtension ("kjv");
-    return controller.WriteSetup (file.getFullPathName(), true);
+    const auto file = AskForNewSetupFile (controller);
+    return file != juce::File() && controller.WriteSetup (file.getFullPathName(), true);
 }
 }

@@ -394,20 +394,13 @@ void EditGroupComponent::ConfirmGroup()
     if (setup->GetGroupCount() > 0)
         setup->MarkActiveGroupDefined();
 
-    // The setup's own file, or for a setup that has none yet a new file in
-    // the Setup Files folder. A failed write has been reported; the page
-    // stays so nothing is lost.
-    auto path = controller.GetCurrentSetupPath();
-    if (path.isEmpty())
-        path = juce::File (controller.GetSetupFilesDir()).getNonexistentChildFile (juce::translate ("Setup"), ".kjv", true).getFullPathName();
-    if (! controller.WriteSetup (path, false))
-        return;
-
+    // The page itself writes nothing: the calibration that follows ends the
+    // wizard and writes the setup.
     auto* main = findParentComponentOfClass<MainComponent>();
     if (main == nullptr)
         main = mainComponent;
     if (main != nullptr)
-        main->ShowMainPage();
+        main->ShowCalibration();
 }
 
 void EditGroupComponent::ShowPrevious()

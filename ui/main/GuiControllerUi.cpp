@@ -124,7 +124,8 @@ juce::File GuiControllerUi::ChooseFile (const FileRequest& request)
 {
     return OnMessageThread<juce::File> ([&]
     {
-        juce::FileChooser chooser (juce::translate (request.title), request.folder, request.pattern, false);
+        const auto start = request.suggestedName.isNotEmpty() ? request.folder.getChildFile (request.suggestedName) : request.folder;
+        juce::FileChooser chooser (juce::translate (request.title), start, request.pattern, false);
         const bool chosen = request.save ? chooser.browseForFileToSave (false) : chooser.browseForFileToOpen();
         return chosen ? chooser.getResult() : juce::File();
     });

@@ -8,6 +8,7 @@
 // and of each panel in its call-out go to build/screenshots/.
 
 #include "ui/AlertBoxes.h"
+#include "ui/FileAnsweringUi.h"
 #include "ui/GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
@@ -16,6 +17,8 @@
 #include "sim/VirtualSubwooferGen2.h"
 #include "sim/VirtualThreewayGen2.h"
 #include "sim/VirtualTwowayGen2.h"
+#include "ui/calibration/CalibrateComponent.h"
+#include "ui/calibration/SybrelComponent.h"
 #include "ui/devices/DK240SettingsComponent.h"
 #include "ui/devices/MonGen1SettingsComponent.h"
 #include "ui/devices/MonQJSettingsComponent.h"
@@ -97,7 +100,7 @@ protected:
         else
             ASSERT_EQ (SimulatedScenario::Load (scenarios.getChildFile (scenario), sim.network), "");
         sim.adapter.potentiometer.present = false;
-        sim->SetUi (&gui);
+        sim->SetUi (&files);
         if (withDemoSetup)
         {
             const auto copy = sim.home.folder.getChildFile ("demo.kjv");
@@ -127,6 +130,23 @@ protected:
     }
 
     EditGroupComponent* GroupPage() { return dynamic_cast<EditGroupComponent*> (main->GetContent()); }
+
+    // The steps after the group page: the calibration skipped (and the phase
+    // alignment for a group with a subwoofer), which writes the setup and
+    // shows the main page.
+    void SkipTheCalibrationSteps (bool withSubwoofer)
+    {
+        auto* calibration = dynamic_cast<CalibrateComponent*> (main->GetContent());
+        ASSERT_NE (calibration, nullptr) << "the group leads on to the calibration";
+        Click (calibration->GetForwardButton());
+        auto* sybrel = dynamic_cast<SybrelComponent*> (main->GetContent());
+        ASSERT_EQ (sybrel != nullptr, withSubwoofer) << "a subwoofer in the group leads on to the phase alignment";
+        if (sybrel != nullptr)
+            Click (sybrel->GetSkipButton());
+        for (int i = 0; i < 50 && dynamic_cast<MonitorControllerComponent*> (main->GetContent()) == nullptr; ++i)
+            Pump (10);
+        ASSERT_NE (dynamic_cast<MonitorControllerComponent*> (main->GetContent()), nullptr) << "on to the main page";
+    }
 
     SpeakerNode* Node (int64_t serial)
     {
@@ -235,6 +255,7 @@ protected:
     }
 
     GuiControllerUi gui;
+    FileAnsweringUi files { gui };
     SimController sim;
     std::unique_ptr<MainComponent> main;
     juce::DocumentWindow window { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true };
@@ -291,12 +312,18 @@ TEST_F (GroupEditorWindow, TheWizardGoesFromTheLayoutThroughTheGroupToTheMainPag
         EXPECT_NE (Node (serial)->GetDeviceModel()->GetInput() & 3, 0) << serial << " plays a digital channel";
     Screenshot ("group-page-wizard-filled");
 
+    // Confirm leads on to the calibration page and writes nothing; the
+    // wizard's last step names the setup and writes it.
     Click (page->GetConfirmButton());
-    for (int i = 0; i < 50 && dynamic_cast<MonitorControllerComponent*> (main->GetContent()) == nullptr; ++i)
-        Pump (10);
-    ASSERT_NE (dynamic_cast<MonitorControllerComponent*> (main->GetContent()), nullptr) << "on to the main page";
+    EXPECT_NE (dynamic_cast<CalibrateComponent*> (main->GetContent()), nullptr) << "step 3 of the wizard";
+    EXPECT_TRUE (sim->GetCurrentSetupPath().isEmpty()) << "the group page writes nothing";
+    EXPECT_EQ (sim.Setup().GetActiveGroup()->GetName(), "Control Room");
+    Screenshot ("group-page-wizard-confirmed");
+    files.answer = juce::File (sim->GetSetupFilesDir()).getChildFile ("Control Room.kjv");
+    SkipTheCalibrationSteps (true);
+    ASSERT_EQ (files.requests.size(), 1u);
 
-    const auto written = juce::File (sim->GetSetupFilesDir()).getChildFile ("Setup.kjv");
+    const auto written = files.answer;
     ASSERT_TRUE (written.existsAsFile());
     EXPECT_EQ (sim->GetCurrentSetupPath(), written.getFullPathName());
     const auto block = GroupBlock (written.loadFileAsString(), "Control Room");
@@ -556,8 +583,12 @@ TEST_F (GroupEditorPanels, DelayAndSensitivityReachEveryMember)
     EXPECT_EQ (setup.GetActiveGroup()->GetVideoDelay(), 5);
     // The interface plays no sound of its own and takes no delay.
     for (auto& member : setup.GetActiveGroup()->GetMembers())
+    {
         if (member->GetClassName() != "AesEbuDev")
+        {
             EXPECT_EQ (member->GetVideoDelay(), 5) << member->GetClassName();
+        }
+    }
 
     page->GetSensitivitySlider().setValue (-6.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (setup.GetActiveGroup()->GetSensitivity(), -6.0f);
@@ -656,9 +687,8 @@ TEST_F (GroupEditorWindow, EditingAGroupOfASavedSetupIsCancelledOrConfirmed)
     ASSERT_NE (page, nullptr);
     page->GetNameEditor().setText ("Studio A", false);
     Click (page->GetConfirmButton());
-    for (int i = 0; i < 50 && dynamic_cast<MonitorControllerComponent*> (main->GetContent()) == nullptr; ++i)
-        Pump (10);
-    ASSERT_NE (dynamic_cast<MonitorControllerComponent*> (main->GetContent()), nullptr);
+    SkipTheCalibrationSteps (sim.Setup().HasActiveSubwoofer());
+    EXPECT_TRUE (files.requests.empty()) << "a saved setup keeps its file";
     EXPECT_EQ (sim->GetCurrentSetupPath(), file.getFullPathName()) << "the same file";
     EXPECT_TRUE (file.loadFileAsString().contains ("Group_Name:Studio A"));
     EXPECT_FALSE (file.loadFileAsString().contains ("Group_Name:" + name));
