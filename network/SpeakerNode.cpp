@@ -106,7 +106,7 @@ bool SpeakerNode::InitFromNetwork (int64_t newSerial)
     if (! QueryIdentity())
         return false;
 
-    if (modelText.contains ("K240"))
+    if (GetModel().contains ("K240"))
         type = "9";
     if (IsOneOf (modelText, { "K236A", "K237A" }))
         type = "4";
@@ -135,7 +135,9 @@ bool SpeakerNode::InitAsQJMonitor (int64_t subwooferSerial)
     SetSerial (subwooferSerial);
     modelText = kQJMonitorModel;
     type = "2";
-    hardwareVersion = microVersion = dspVersion = "0001";
+    hardwareVersion = "0001";
+    microVersion = "0001";
+    dspVersion = "0001";
     pictureKey = "TwowayKSA";
     name = modelText + " - " + juce::String (serial);
     online = true;
@@ -171,7 +173,7 @@ bool SpeakerNode::QueryIdentity()
             microVersion = identity.microVersion;
             dspVersion = identity.dspVersion;
         }
-        else if (modelText.isNotEmpty())
+        else if (GetModel().isNotEmpty())
         {
             return false;
         }
@@ -186,7 +188,7 @@ bool SpeakerNode::QueryIdentity()
 
         // These devices report their DSP build only as the fourth field of
         // the microcontroller version.
-        const auto parts = SplitAtPoints (microVersion.trimStart());
+        const auto parts = SplitAtPoints (GetMicroVersion().trimStart());
         if (parts.size() >= 4)
             dspVersion = parts[3];
     }
@@ -536,12 +538,13 @@ bool SpeakerNode::HasAnalogOutputHighPass() const
 
 void SpeakerNode::UpdatePictureKey()
 {
-    const auto& m = modelText;
-    if (type == "9")
+    const auto m = GetModel();
+    const auto reportedType = GetType();
+    if (reportedType == "9")
         pictureKey = "DK240";
-    else if (type == "1")
+    else if (reportedType == "1")
         pictureKey = m.contains ("K230") ? "xK230" : "SubwooferKSC";
-    else if (type == "2")
+    else if (reportedType == "2")
     {
         if (ContainsAny (m, { "K216", "K217", "K224", "K209" }))
             pictureKey = "xK224";
@@ -552,7 +555,7 @@ void SpeakerNode::UpdatePictureKey()
         else
             pictureKey = "TwowayKSA";
     }
-    else if (type == "3")
+    else if (reportedType == "3")
     {
         if (ContainsAny (m, { "K222CF", "K222DF", "K223", "K219", "K220" }))
             pictureKey = "ThreewayK222CF";
@@ -569,7 +572,7 @@ void SpeakerNode::UpdatePictureKey()
         else
             pictureKey = "TwowayKSA";
     }
-    else if (type == "4" || ContainsAny (m, { "K236", "K237" }))
+    else if (reportedType == "4" || ContainsAny (m, { "K236", "K237" }))
         pictureKey = "woofersystem";
 }
 

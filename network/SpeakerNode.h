@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GuardedText.h"
 #include "KNetMessage.h"
 
 #include <juce_core/juce_core.h>
@@ -26,8 +27,9 @@ class kesKNetEngine;
 // DeviceModel of the active group, which the node points at without owning.
 //
 // The setup owns the nodes; the node owns its message and never the bus
-// master or the model. Used by one thread at a time (the controller lock, or
-// the firmware window's worker while the service pass is suspended).
+// master or the model. Changed by one thread at a time (the controller lock,
+// or the firmware window's worker while the service pass is suspended); its
+// address, online state and texts may be read by the pages meanwhile.
 class SpeakerNode
 {
 public:
@@ -173,11 +175,11 @@ public:
     // ---- picture and indicators ----------------------------------------------------
 
     void UpdatePictureKey();
-    const juce::String& GetPictureKey() const noexcept { return pictureKey; }
+    juce::String GetPictureKey() const { return pictureKey; }
 
     void SetImageState (const juce::String& state);
-    const juce::String& GetImageState() const noexcept { return imageState; }
-    bool IsSoloed() const { return imageState == kImageSoloed; }
+    juce::String GetImageState() const { return imageState; }
+    bool IsSoloed() const { return GetImageState() == kImageSoloed; }
 
     // Sends the indicator bits that belong to the image state (while the
     // model is online and, for a generation-2 class, the control state is
@@ -255,17 +257,17 @@ public:
 
     // ---- accessors ------------------------------------------------------------------
 
-    const juce::String& GetName() const noexcept { return name; }
+    juce::String GetName() const { return name; }
     void SetName (const juce::String& text) { name = text; }
-    const juce::String& GetBarcode() const noexcept { return barcode; }
+    juce::String GetBarcode() const { return barcode; }
     void SetBarcode (const juce::String& text) { barcode = text; }
-    const juce::String& GetModel() const noexcept { return modelText; }
-    const juce::String& GetType() const noexcept { return type; }
-    const juce::String& GetDescriptor() const noexcept { return descriptor; }
-    const juce::String& GetHardwareVersion() const noexcept { return hardwareVersion; }
-    const juce::String& GetMicroVersion() const noexcept { return microVersion; }
-    const juce::String& GetDspVersion() const noexcept { return dspVersion; }
-    const juce::String& GetUniqIdText() const noexcept { return uniqIdText; }
+    juce::String GetModel() const { return modelText; }
+    juce::String GetType() const { return type; }
+    juce::String GetDescriptor() const { return descriptor; }
+    juce::String GetHardwareVersion() const { return hardwareVersion; }
+    juce::String GetMicroVersion() const { return microVersion; }
+    juce::String GetDspVersion() const { return dspVersion; }
+    juce::String GetUniqIdText() const { return uniqIdText; }
     bool IsSineToneSupported() const noexcept { return sineTone; }
 
     int GetAddress() const noexcept { return busAddress; }
@@ -283,7 +285,7 @@ public:
     KNetMessage& GetMessage() noexcept { return message; }
 
 private:
-    bool IsQJMonitor() const { return modelText == kQJMonitorModel; }
+    bool IsQJMonitor() const { return GetModel() == kQJMonitorModel; }
     bool HasGeneration2Model() const { return IsGeneration2Class (GetModelClassName()); }
     bool AddressHoldsThisNode (int address) const;
     void ApplyFactoryCorrection();
@@ -301,8 +303,10 @@ private:
     std::atomic<int> busAddress { kNoAddress };
     std::atomic<bool> online { false };
 
-    juce::String modelText, type, hardwareVersion, microVersion, dspVersion, descriptor;
-    juce::String barcode, name, uniqIdText;
+    // Rewritten by the network service's thread (identity, barcode, picture)
+    // while the pages read them.
+    GuardedText modelText, type, hardwareVersion, microVersion, dspVersion, descriptor;
+    GuardedText barcode, name, uniqIdText;
 
     int qjOutput = 0;
     int qjInput = 0;
@@ -323,8 +327,8 @@ private:
     int index = -1;
     int layer = 1;
 
-    juce::String pictureKey;
-    juce::String imageState { kImageNotPlaced };
+    GuardedText pictureKey;
+    GuardedText imageState { kImageNotPlaced };
 
     // Created by the first CheckFirmwareUpdate of the node's family.
     std::unique_ptr<FirmwareUpdaterGen1> updaterGen1;

@@ -92,7 +92,7 @@ bool SpeakerNode::UpdateFirmware (FirmwareUpdateProgress* window)
         if (updaterGen1->Init (this, imageName, engine, window))
         {
             // The update writes the barcode back: it must be known first.
-            if (barcode.isEmpty())
+            if (GetBarcode().isEmpty())
                 ReadBarcode();
             updaterGen1->SetBarcodeText (FirmwareBarcodeFor (serial, barcode));
             completed = updaterGen1->Run();

@@ -111,7 +111,7 @@ void SpeakerNode::SetLayoutPosition (int /*gridSize*/, int newRing, int newIndex
     ring = newRing;
     index = newIndex;
     layer = newLayer;
-    name = modelText;
+    name = GetModel();
 
     if (ring < 0 && index < 0)
     {
@@ -164,7 +164,7 @@ void SpeakerNode::SetLayoutPosition (int /*gridSize*/, int newRing, int newIndex
     if (positionName.isEmpty())
         name = IsQJMonitor() ? modelText + " " + QJOutputSuffix (qjOutput) : modelText;
     else
-        name += IsQJMonitor() ? QJOutputSuffix (qjOutput) : modelText;
+        name = GetName() + (IsQJMonitor() ? QJOutputSuffix (qjOutput) : GetModel());
 
     SetImageState (kImageLayoutFlashingMute);
     SetOutputModeForLayout();

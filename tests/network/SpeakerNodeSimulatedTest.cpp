@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 // Everything here is local to this file: case tables and fixtures of other
 // test files may use the same names.
 namespace
@@ -112,6 +115,46 @@ TEST (SpeakerNodeSimulated, StatusBarcodeAndIndicatorsOfTheScenario)
     EXPECT_FALSE (sub.Ping());
     EXPECT_EQ (sub.GetAddress(), 0);
     EXPECT_FALSE (sub.IsOnline());
+}
+
+// The network service reads a loudspeaker's identity again on its own
+// thread while a page paints the node's texts: every text read is whole.
+TEST (SpeakerNodeSimulated, TextsReadWhileTheServiceReadsTheIdentityAgainAreWhole)
+{
+    DiscoveredNetwork net;
+    ASSERT_EQ (net.Load (kScenario), "");
+    ASSERT_EQ (net.bus.engine->CheckAdapter(), 4);
+    ASSERT_TRUE (net.bus.engine->ScanNetwork());
+    auto& sub = net.Bind (2500201, "SubwooferGen2");
+    ASSERT_TRUE (sub.ReadBarcode());
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> passes { 0 };
+    std::thread service ([&]
+    {
+        while (! stop)
+        {
+            sub.QueryIdentity();
+            sub.ReadBarcode();
+            sub.UpdatePictureKey();
+            sub.SetName (passes % 2 == 0 ? "Sub" : "Subwoofer Left");
+            ++passes;
+        }
+    });
+
+    int broken = 0;
+    for (int i = 0; i < 2000000 && (i < 20000 || passes < 100); ++i)
+    {
+        const auto name = sub.GetName();
+        if (sub.GetDescriptor() != "K226A 1 0.2.0 1.3.2.2790 2790" || sub.GetBarcode() != "K226AW65000123"
+            || sub.GetModel() != "K226A" || sub.GetPictureKey() != "SubwooferKSC"
+            || (name != "Sub" && name != "Subwoofer Left" && name != "K226A - 2500201"))
+            ++broken;
+    }
+    stop = true;
+    service.join();
+    EXPECT_EQ (broken, 0);
+    EXPECT_GE (passes.load(), 100) << "the service read the identity again while the texts were read";
 }
 
 TEST (SpeakerNodeSimulated, GenerationOneReadinessFromTheReplyLength)
