@@ -90,6 +90,10 @@ void SybrelComponent::StartSweep()
             p.SetStatus (juce::translate ("Calibrating subwoofer ") + juce::String (pair) + " / " + juce::String (pairs)
                          + juce::translate (", please wait..."));
             p.SetProgress (fraction);
+        }, [&p] (int secondsLeft)
+        {
+            p.SetStatus (juce::translate ("Measurement starts in ") + juce::String (secondsLeft) + juce::translate (" Seconds"));
+            p.SetProgress (0.0);
         });
     });
 
