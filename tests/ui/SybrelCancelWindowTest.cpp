@@ -37,6 +37,10 @@ public:
 
     void ShowMessage (const juce::String& title, const juce::String& text, Icon icon) override { gui.ShowMessage (title, text, icon); }
     bool AskYesNo (const juce::String& title, const juce::String& text) override { return gui.AskYesNo (title, text); }
+    bool AskOkCancel (const juce::String& title, const juce::String& text, const juce::String& ok, const juce::String& cancel) override
+    {
+        return gui.AskOkCancel (title, text, ok, cancel);
+    }
     void CloseAllWindows() override { gui.CloseAllWindows(); }
     juce::File ChooseFile (const FileRequest& request) override { return gui.ChooseFile (request); }
 
