@@ -214,7 +214,9 @@ TEST_P (SybrelCancelWindow, CancelInTheProgressWindowAbortsAndKeepsEveryPhase)
     net.sim.network.ClearLogs();
 
     CancelWhenShown user (ui, juce::String ("sybrel-cancel-") + c.name);
+    BoxAnswerer start ("Start Sybrel", "Start");
     Click (Page()->GetStartButton());
+    EXPECT_TRUE (start.pressed.load());
 
     EXPECT_TRUE (user.pressed);
     EXPECT_EQ (user.shown, juce::String (c.holdAt));
