@@ -9,6 +9,7 @@
 #include "sim/VirtualSubwooferGen1.h"
 #include "sim/VirtualSubwooferGen2.h"
 
+#include <algorithm>
 #include <cmath>
 
 // What the loudspeakers and the adapter receive when a pair of each family
@@ -97,6 +98,8 @@ TEST_P (SybrelFamilies, ThePairPlaysItsToneThroughThePathOfItsFamilies)
     ASSERT_EQ (setup.CountSybrelPairs(), 1);
     ASSERT_EQ (setup.GetSybrelSubwoofer(), &net.NodeOf (kSubwoofer));
     ASSERT_EQ (setup.GetSybrelMonitor(), &net.NodeOf (kMonitor));
+    const auto* gen1Monitor = dynamic_cast<VirtualGen1Monitor*> (&monitor);
+    const auto monitorInputWhenSoloed = gen1Monitor != nullptr ? gen1Monitor->Live().inputMode : (uint8_t) 0;
     net.sim.network.ClearLogs();
     const auto subModeBefore = subwoofer.GetLastSignalMode();
     const auto monModeBefore = monitor.GetLastSignalMode();
@@ -118,6 +121,20 @@ TEST_P (SybrelFamilies, ThePairPlaysItsToneThroughThePathOfItsFamilies)
                                          ? gen2Tone
                                          : "00 80 00 63 04 8A A7 " + ToneWord (hz, 8388607.0);
             EXPECT_EQ (ToHex (monitor.GetLastSignalMode()), monitorTone);
+            if (c.expect == Expect::combinedGen1)
+            {
+                // The first-generation monitor is switched to its tone's input before the tone.
+                const auto& log = net.sim.network.GetRequestLog();
+                const auto monitorAddress = (uint8_t) net.NodeOf (kMonitor).GetAddress();
+                const auto input = std::find_if (log.begin(), log.end(), [&] (const auto& r)
+                                                 { return r.request.address == monitorAddress && r.request.command == 0x0D; });
+                const auto tone = std::find_if (log.begin(), log.end(), [] (const auto& r)
+                                                { return r.request.address == VirtualTqxAdapter::kAddress && r.request.command == 0x15; });
+                ASSERT_NE (input, log.end());
+                EXPECT_LT (input - log.begin(), tone - log.begin());
+                EXPECT_NE (dynamic_cast<VirtualGen1Monitor&> (monitor).Live().inputMode, monitorInputWhenSoloed)
+                    << "the pair's input 4 gave way to the tone's input";
+            }
             // A level above 0 dB goes out as 0 dB.
             EXPECT_NEAR (dynamic_cast<VirtualSubwooferGen2&> (subwoofer).LevelDb(), std::min (c.subwooferLevelDb, 0.0), 0.05)
                 << "the level the subwoofer was sent with its tone";
