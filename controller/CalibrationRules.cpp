@@ -149,6 +149,18 @@ SweepResult RunSweep (const SweepSeams& seams)
         result.outcome = SweepOutcome::heardNothing;
     return result;
 }
+
+bool RunCountdown (const std::function<void (int secondsLeft)>& show, const std::function<bool (int milliseconds)>& waitCancelled)
+{
+    for (int n = kCountdownSeconds; n >= 1; --n)
+    {
+        if (show)
+            show (n);
+        if (waitCancelled (kCountdownTickMs))
+            return false;
+    }
+    return true;
+}
 }
 
 namespace ReferenceLevelRules

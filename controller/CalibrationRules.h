@@ -21,6 +21,9 @@ namespace SybrelRules
     constexpr double kSilenceDb = -120.0;
     constexpr double kMinimumSpreadDb = 3.0;
     constexpr double kEndVolumeDb = -130.0;
+    // The seconds the user is given to settle the room before the first pair plays.
+    constexpr int kCountdownSeconds = 5;
+    constexpr int kCountdownTickMs = 1000;
 
     using Frame = std::vector<uint8_t>;
 
@@ -69,6 +72,11 @@ namespace SybrelRules
     };
 
     SweepResult RunSweep (const SweepSeams& seams);
+
+    // Counts kCountdownSeconds down to 1, showing each second before waiting
+    // it out; false when a cancel ended a wait.
+    bool RunCountdown (const std::function<void (int secondsLeft)>& show,
+                       const std::function<bool (int milliseconds)>& waitCancelled);
 }
 
 namespace ReferenceLevelRules

@@ -46,3 +46,8 @@ juce::File ControllerUi::ChooseFile (const FileRequest& request)
     juce::Logger::writeToLog ("\t" + request.title + ": no file chosen without a window");
     return {};
 }
+
+bool ControllerUi::AskOkCancel (const juce::String& title, const juce::String& text, const juce::String&, const juce::String&)
+{
+    return AskYesNo (title, text);
+}

@@ -33,6 +33,12 @@ public:
     // A question with "Yes" and "No"; true for yes.
     virtual bool AskYesNo (const juce::String& title, const juce::String& text) = 0;
 
+    // A question whose two buttons say what they do ("Start", "Cancel");
+    // true for the first. A user interface without such boxes asks its
+    // Yes/No question instead.
+    virtual bool AskOkCancel (const juce::String& title, const juce::String& text,
+                              const juce::String& okText, const juce::String& cancelText);
+
     // Runs the task on a worker thread behind a modal progress window and
     // returns when it has ended; false when the user cancelled it.
     virtual bool RunWithProgress (const juce::String& title, Task task) = 0;

@@ -373,8 +373,10 @@ public:
     // pair. False for none and for a woofer extension.
     bool SelectSybrelPair (SpeakerNode* clicked);
 
+    // countdown gets the seconds left before the first pair plays (5 to 1).
     SybrelReport RunSybrelSweep (const std::function<bool()>& cancelAsked,
-                                 const std::function<void (int pair, int pairs, double progress)>& progress = {});
+                                 const std::function<void (int pair, int pairs, double progress)>& progress = {},
+                                 const std::function<void (int secondsLeft)>& countdown = {});
     // The serial the calibration names its microphone by.
     juce::String GetMeasurementMicSerial() const;
     bool IsMeasuredAsPartner (int position) const noexcept;

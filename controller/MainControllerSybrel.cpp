@@ -1,7 +1,8 @@
 #include "MainController.h"
 
 MainController::SybrelReport MainController::RunSybrelSweep (const std::function<bool()>& cancelAsked,
-                                                             const std::function<void (int, int, double)>& progress)
+                                                             const std::function<void (int, int, double)>& progress,
+                                                             const std::function<void (int)>& countdown)
 {
     SybrelReport report;
     auto* s = GetSetup();
@@ -11,6 +12,9 @@ MainController::SybrelReport MainController::RunSybrelSweep (const std::function
     SetVolume (0.0f);
     {
         std::lock_guard<ControllerLock> lock (GetControllerLock());
+        for (auto& node : s->GetNodes())
+            if (node->GetDeviceModel() != nullptr && node->GetDeviceModel()->GetGroupOn())
+                node->SetImageState (SpeakerNode::kImageLayout);
         report.pairs = s->CountSybrelPairs();
     }
 
@@ -25,6 +29,9 @@ MainController::SybrelReport MainController::RunSybrelSweep (const std::function
         }
         return cancelAsked();
     };
+
+    // The user has a moment to step away from the microphone and quieten the room.
+    report.cancelled = ! SybrelRules::RunCountdown (countdown, waitCancelled);
 
     for (int n = 1; n <= report.pairs && ! report.cancelled; ++n)
     {

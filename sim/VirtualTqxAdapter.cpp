@@ -1,5 +1,6 @@
 #include "VirtualTqxAdapter.h"
 
+#include "../network/KNetFrame.h"
 #include "../network/KNetMessage.h"
 #include "SimulatedKNetNetwork.h"
 #include "SimulatedRoom.h"
@@ -102,9 +103,58 @@ std::optional<KNetReplyFrame> VirtualTqxAdapter::HandleRequest (const KNetReques
             indicatorBits = request.PayloadByte (0);
             return Accept();
 
+        case kCombinedToneCommand:
+            return PassOnToneFrames (request, network);
+
         default:
             return std::nullopt;
     }
+}
+
+KNetReplyFrame VirtualTqxAdapter::PassOnToneFrames (const KNetRequestFrame& request, SimulatedKNetNetwork& network)
+{
+    static constexpr uint8_t kHeader[] { 0x05, 0x0B, 0x00, 0x00, 0x0F, 0xA0 };
+    const auto& p = request.payload;
+    if (p.size() < sizeof (kHeader) || ! std::equal (std::begin (kHeader), std::end (kHeader), p.begin()))
+    {
+        ++combinedTonesRefused;
+        return KNetReplyFrame { kRefusedStatus, {} };
+    }
+
+    // Every sub-frame is checked before any is passed on: a garbled request
+    // starts no loudspeaker.
+    std::vector<KNetRequestFrame> frames;
+    for (size_t at = sizeof (kHeader); at < p.size();)
+    {
+        const size_t length = p[at];
+        if (length < 4 || at + 1 + length > p.size())
+        {
+            ++combinedTonesRefused;
+            return KNetReplyFrame { kRefusedStatus, {} };
+        }
+        const auto* sub = p.data() + at + 1;
+        const size_t bytes = length - 2;
+        const uint16_t crc = (uint16_t) ((sub[bytes] << 8) | sub[bytes + 1]);
+        if (KNetFrame::Crc16 (sub, bytes) != crc)
+        {
+            ++combinedTonesRefused;
+            return KNetReplyFrame { kRefusedStatus, {} };
+        }
+        KNetRequestFrame frame;
+        frame.address = sub[0];
+        frame.command = sub[1];
+        frame.payload.assign (sub + 2, sub + bytes);
+        frames.push_back (std::move (frame));
+        at += 1 + length;
+    }
+
+    for (const auto& frame : frames)
+        if (auto* speaker = LoudspeakerAt (network, frame.address))
+        {
+            speaker->HandleRequest (frame, network);
+            ++toneFramesPassedOn;
+        }
+    return Accept();
 }
 
 std::optional<KNetReplyFrame> VirtualTqxAdapter::HandleSettingRequest (const KNetRequestFrame& request)

@@ -33,6 +33,9 @@ public:
     static constexpr uint8_t kMicSerialRead = 0x82;
     static constexpr uint8_t kMicSerialWrite = 0x02;
     static constexpr uint8_t kRefusedStatus = 0x0A;
+    // [01 15 05 0B 00 00 0F A0] then, per loudspeaker, its length + 2, its
+    // whole tone frame and that frame's CRC: the adapter passes each on.
+    static constexpr uint8_t kCombinedToneCommand = 0x15;
 
     // Ping status items.
     static constexpr uint8_t kItemPotentiometerPresent = 0x30;
@@ -133,6 +136,10 @@ public:
 
     int pingsAnswered = 0;
     int capturesStreamed = 0;
+    // Tone frames passed on from combined requests, and combined requests
+    // refused for a sub-frame that was cut short or whose CRC did not match.
+    int toneFramesPassedOn = 0;
+    int combinedTonesRefused = 0;
     int settingsCommits = 0;
     // The start-up level it was sent, and the one a commit made it keep over
     // a power cycle; without a host it sends the kept one as the master
@@ -185,6 +192,7 @@ private:
     // build does not report it.
     bool EncodeEvent (const QueuedEvent& event, int32_t& value) const;
     std::optional<KNetReplyFrame> HandleSettingRequest (const KNetRequestFrame& request);
+    KNetReplyFrame PassOnToneFrames (const KNetRequestFrame& request, SimulatedKNetNetwork& network);
 
     std::deque<QueuedEvent> events;
 

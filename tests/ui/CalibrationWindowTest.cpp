@@ -67,12 +67,19 @@ private:
         const auto text = MessageOf (*alert);
         if (statuses.isEmpty() || statuses[statuses.size() - 1] != text)
             statuses.add (text);
-        if (! pictured && text.startsWith ("Measuring Primary Position:"))
+        // The simulated run can be over before the window's own timer shows
+        // its status: the first capture request also starts the hold.
+        const bool measuring = text.startsWith ("Measuring Primary Position:") || (countCaptures && countCaptures() > 0);
+        if (! pictured && ! held && measuring)
         {
-            pictured = holding = true;
+            held = holding = true;
             {
                 std::lock_guard<ControllerLock> hold (controller.GetControllerLock());
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+                const auto shown = MessageOf (*alert);
+                if (statuses.isEmpty() || statuses[statuses.size() - 1] != shown)
+                    statuses.add (shown);
+                pictured = shown.startsWith ("Measuring Primary Position:");
                 const juce::File folder (TQX_SCREENSHOT_DIR);
                 folder.createDirectory();
                 const auto file = folder.getChildFile (picture + ".png");
@@ -96,6 +103,7 @@ private:
     juce::String picture;
     const bool cancel;
     bool holding = false;
+    bool held = false;
 };
 
 class CalibrationWindow : public ::testing::Test
@@ -161,6 +169,14 @@ protected:
     }
 
     juce::File Dsp() { return juce::File (sim->GetDspDir()); }
+
+    int Captures()
+    {
+        int n = 0;
+        for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+            n += Speaker (serial).GetCaptureRequests();
+        return n;
+    }
 
     void Click (juce::Component& c)
     {
@@ -239,6 +255,7 @@ TEST_F (CalibrationWindow, TheLocalMethodMeasuresEveryLoudspeakerIntoTheDspFolde
     ASSERT_TRUE (Dsp().getChildFile ("old.wav").replaceWithText ("x"));
 
     RunWatcher watcher (*sim, "calibration-run");
+    watcher.countCaptures = [this] { return Captures(); };
     StartCalibration();
     const auto done = WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000);
     ASSERT_TRUE (done.shown) << "the run ended without handing over";
@@ -279,6 +296,7 @@ TEST_F (CalibrationWindow, ALoudspeakerTooQuietFailsTheRunWithThePartsText)
     Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
 
     RunWatcher watcher (*sim, "calibration-run-quiet");
+    watcher.countCaptures = [this] { return Captures(); };
     StartCalibration();
     const auto failed = WaitForBoxAndClose ("Progress window", 6000);
     ASSERT_TRUE (failed.shown);
@@ -482,4 +500,35 @@ TEST_F (CalibrationWindow, SkipWritesTheSetupAndShowsTheMainPage)
     EXPECT_TRUE (juce::File (sim->GetCurrentSetupPath()).loadFileAsString().contains ("Group_SymmetricalEQ:0"));
 }
 
+}
+
+// A slow cloud holds the probe's and the check's replies back: the window
+// goes on answering (a message posted just before Start is handled while the
+// check still waits, its window up and the adapter's serial not yet
+// written), and the calibration then starts with the serial the cloud knows.
+TEST_F (CalibrationWithoutMicFile, TheWindowAnswersWhileTheMicrophoneCheckWaitsForASlowCloud)
+{
+    cloud.AddMicFile ("123456", CloudStandIn::MakeMicFile ("123456", 0.0));
+    cloud.SetBehaviour (CloudStandIn::Behaviour::slow, 1500);
+    main->ShowCalibration();
+    Pump();
+    Page()->GetSerialEditor().setText ("123456");
+
+    bool handledDuringTheCheck = false;
+    juce::String checkSaid;
+    juce::Timer::callAfterDelay (300, [&]
+    {
+        if (auto* check = FindAlertWindow ("Microphone correction file"))
+        {
+            checkSaid = MessageOf (*check);
+            handledDuringTheCheck = sim.adapter.microphone.serial == "204711" && Captures() == 0;
+            SaveScreenshot (check->createComponentSnapshot (check->getLocalBounds(), true, 1.0f), "calibration-microphone-check");
+        }
+    });
+    StartCalibration();
+    EXPECT_TRUE (handledDuringTheCheck) << "the message thread waited for the cloud";
+    EXPECT_EQ (checkSaid, "Checking the microphone correction file...");
+    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000).shown);
+    EXPECT_EQ (sim.adapter.microphone.serial, "123456");
+    EXPECT_EQ (cloud.GetRequests ("checkmicfile.php").size(), 1u);
 }

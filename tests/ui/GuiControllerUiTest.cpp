@@ -59,6 +59,29 @@ TEST_F (GuiControllerUiTest, QuestionIsAnsweredByTheButtonThePersonPresses)
     }
 }
 
+TEST_F (GuiControllerUiTest, AQuestionWithItsOwnButtonsIsAnsweredByTheButtonPressed)
+{
+    InstallGerman();
+    struct Case
+    {
+        const char* button;
+        bool answer;
+    };
+    for (const auto& c : { Case { "Start", true }, Case { "Abbrechen", false } })
+    {
+        BoxAnswerer user ("Fehler", c.button);
+        EXPECT_EQ (ui.AskOkCancel ("Error", "Start the measurement?", "Start", "Cancel"), c.answer) << c.button;
+        EXPECT_TRUE (user.pressed) << c.button << ": the buttons say what they do, translated";
+        EXPECT_EQ (user.message, "Start the measurement?");
+    }
+}
+
+TEST (HeadlessQuestion, AQuestionWithItsOwnButtonsIsAnsweredLikeAYesNoQuestion)
+{
+    HeadlessControllerUi headless;
+    EXPECT_FALSE (headless.AskOkCancel ("Start Trimora", "Start?", "Start", "Cancel")) << "no window: nothing starts";
+}
+
 TEST_F (GuiControllerUiTest, QuestionFromAWorkerThreadIsAskedOnTheMessageThread)
 {
     BoxAnswerer user ("Calibration", "Yes");

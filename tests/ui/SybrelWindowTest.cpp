@@ -122,7 +122,9 @@ TEST_F (SybrelWindow, TheSweepKeepsThePhaseOppositeTheNullAndConfirmWritesIt)
     ASSERT_NE (Page(), nullptr);
     Screenshot ("sybrel-page");
 
+    BoxAnswerer start ("Start Sybrel", "Start");
     Click (Page()->GetStartButton());
+    EXPECT_TRUE (start.pressed.load());
     const auto result = WaitForBoxAndClose ("Sybrel completed");
     EXPECT_TRUE (result.shown);
     EXPECT_EQ (result.message, "Sybrel was succesfully completed.");
@@ -147,7 +149,9 @@ TEST_F (SybrelWindow, ASilentMicrophoneFailsAndKeepsThePhase)
     Build (s);
     net.MemberOf (3001).SetPhase (30, false);
 
+    BoxAnswerer start ("Start Sybrel", "Start");
     Click (Page()->GetStartButton());
+    EXPECT_TRUE (start.pressed.load());
     const auto result = WaitForBoxAndClose ("Sybrel");
     EXPECT_TRUE (result.shown);
     EXPECT_TRUE (result.message.startsWith ("Sybrel failed")) << result.message;
@@ -155,5 +159,56 @@ TEST_F (SybrelWindow, ASilentMicrophoneFailsAndKeepsThePhase)
     net.MemberOf (3001).GetPhase (phase);
     EXPECT_EQ (phase, 30);
     EXPECT_EQ (Page()->GetSkipButton().getButtonText(), "Skip Calibration");
+}
+}
+
+namespace
+{
+// Answering "No" to the noise question or "Cancel" to the start question
+// leaves the page as it was: no tone, no volume change, no phase.
+TEST_F (SybrelWindow, NoToTheNoiseQuestionOrCancelToTheStartQuestionChangesNothing)
+{
+    Build ({});
+    net.MemberOf (3001).SetPhase (30, false);
+    const auto volume = net.sim->GetVolume();
+    net.sim.network.ClearLogs();
+
+    {
+        BoxAnswerer start ("Start Sybrel", "Cancel");
+        Click (Page()->GetStartButton());
+        EXPECT_TRUE (start.pressed.load());
+        EXPECT_EQ (start.message, "The system will automatically calibrate the correct phase between the subwoofer and monitor pair(s). Place the microphone in the listening position at ear height, and make sure the room is quiet when measuring.");
+    }
+
+    net.sim.adapter.microphone.noiseDbFs = -30.0;
+    net.sim.Ticks (6);
+    ASSERT_EQ (net.sim->CheckMicrophoneLevel(), 1);
+    {
+        BoxAnswerer noise ("High background noise level", "No");
+        Click (Page()->GetStartButton());
+        EXPECT_TRUE (noise.pressed.load());
+        EXPECT_EQ (FindAlertWindow ("Start Sybrel"), nullptr);
+    }
+    Pump();
+
+    EXPECT_EQ (FindAlertWindow ("Measuring"), nullptr);
+    EXPECT_EQ (DiscoveredNetwork::CountStartingWith (net.RequestsTo (VirtualTqxAdapter::kAddress), "15 05 0B 00 00 0F A0"), 0);
+    EXPECT_FLOAT_EQ (net.sim->GetVolume(), volume);
+    int phase = 0;
+    net.MemberOf (3001).GetPhase (phase);
+    EXPECT_EQ (phase, 30);
+    EXPECT_EQ (Page()->GetSkipButton().getButtonText(), "Skip Calibration");
+}
+
+// A subwoofer without its monitor: the box names what to do, nothing plays.
+TEST_F (SybrelWindow, AnUnpairedSubwooferIsNamedBeforeAnythingPlays)
+{
+    Build ({});
+    net.MemberOf (3001).SetPhaseCalibratedWith ("0");
+    Click (Page()->GetStartButton());
+    const auto box = WaitForBoxAndClose ("Select the subwoofer and monitor pair(s)", 300);
+    EXPECT_TRUE (box.shown);
+    EXPECT_TRUE (box.message.startsWith ("Please select the subwoofer and monitor pair(s)")) << box.message;
+    EXPECT_EQ (FindAlertWindow ("Start Sybrel"), nullptr);
 }
 }

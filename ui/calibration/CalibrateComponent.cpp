@@ -8,6 +8,7 @@
 
 #include "controller/MainController.h"
 #include "controller/MicrophoneCorrection.h"
+#include "controller/MicrophoneFileCheck.h"
 #include "network/SpeakerNode.h"
 #include "shell/NameAndVersionChecks.h"
 #include "ui/devices/AcousticEditorComponent.h"
@@ -231,54 +232,61 @@ bool CalibrateComponent::StartCalibration()
                                                      "The background noise measured by the microphone is high. Continue anyway?"))
         return false;
 
-    if (! juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, juce::translate ("Start Trimora"),
-                                              juce::translate ("The system will sweep through all loudspeakers. Place your microphone in the primary listening position at ear height, and make sure the room is quiet when measuring."),
-                                              juce::translate ("Start"), juce::translate ("Cancel"), this, nullptr))
+    if (! controller.GetUi().AskOkCancel ("Start Trimora",
+                                          "The system will sweep through all loudspeakers. Place your microphone in the primary listening position at ear height, and make sure the room is quiet when measuring.",
+                                          "Start", "Cancel"))
         return false;
-
-    auto* cloud = controller.GetCloud();
-    const bool cloudReachable = cloud != nullptr && cloud->IsCloudServerAvailable();
 
     const int multiPoint = modeCombo.getSelectedItemIndex() != 0 ? 1 : 0;
     const int method = methodCombo.getSelectedItemIndex();
-    if (! CheckMicrophoneFile (method, cloudReachable))
+    // The check's window keeps the message loop running: the page may be gone when it ends.
+    juce::Component::SafePointer<CalibrateComponent> page (this);
+    if (! CheckMicrophoneFile (method) || page == nullptr)
         return false;
 
     MeasurementProgressWindow::Launch (std::make_unique<MeasurementProgressWindow> (controller, this, 0, multiPoint, method));
     return true;
 }
 
-bool CalibrateComponent::CheckMicrophoneFile (int method, bool cloudReachable)
+bool CalibrateComponent::CheckMicrophoneFile (int method)
 {
+    // Locals only from here: the page may be gone when the window closes.
+    auto& c = controller;
     const auto serial = serialEditor.getText();
-    auto* microphone = controller.GetMicrophoneCorrection();
+    const bool cloudMethod = method != CalibrationRules::kLocalMethod;
+    c.SetCloudCalibrated (cloudMethod);
 
-    if (method == CalibrationRules::kLocalMethod)
-    {
-        controller.SetCloudCalibrated (false);
-        const auto status = microphone != nullptr ? microphone->CheckMicFile (MicrophoneCorrection::kLocal, serial) : juce::String();
-        if (status != MicrophoneCorrection::kMicFoundLocally && (microphone == nullptr || ! microphone->DownloadMicCalFile (serial)))
+    // The cloud probe, the check and a download wait on the network: on a
+    // worker, behind a window that keeps the program answering.
+    auto outcome = MicrophoneFileCheck::Outcome::noCloud;
+    auto* cloud = c.GetCloud();
+    auto* microphone = c.GetMicrophoneCorrection();
+    if (! c.GetUi().RunWithProgress ("Microphone correction file", [&] (ControllerUi::Progress& progress)
         {
-            controller.GetUi().ShowMessage ("Error",
-                                            "Microphone correction file could not be downloaded. Please connect to internet or contact Kestrov to get missing file. You can also use default correction file (serial 000001) as a workaround.",
-                                            ControllerUi::Icon::warning);
-            return false;
-        }
-        return true;
-    }
-
-    controller.SetCloudCalibrated (true);
-    if (! cloudReachable)
-    {
-        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, juce::translate ("Cloud connection error"),
-                                           juce::translate ("Please check your Internet connection and then press Start Calibration!"),
-                                           juce::translate ("OK"), this);
+            progress.SetProgress (-1.0);
+            progress.SetStatus ("Checking the microphone correction file...");
+            outcome = MicrophoneFileCheck::Run (cloud, microphone, cloudMethod, serial);
+        }))
         return false;
+
+    switch (outcome)
+    {
+        case MicrophoneFileCheck::Outcome::noCorrectionFile:
+            c.GetUi().ShowMessage ("Error",
+                                   "Microphone correction file could not be downloaded. Please connect to internet or contact Kestrov to get missing file. You can also use default correction file (serial 000001) as a workaround.",
+                                   ControllerUi::Icon::warning);
+            return false;
+        case MicrophoneFileCheck::Outcome::noCloud:
+            c.GetUi().ShowMessage ("Cloud connection error", "Please check your Internet connection and then press Start Calibration!",
+                                   ControllerUi::Icon::warning);
+            return false;
+        case MicrophoneFileCheck::Outcome::writeSerial:
+            if (auto* adapter = c.GetAdapter())
+                adapter->WriteMicSerial (serial);
+            return true;
+        case MicrophoneFileCheck::Outcome::ready:
+            break;
     }
-    const auto status = microphone != nullptr ? microphone->CheckMicFile (MicrophoneCorrection::kCloud, serial) : juce::String();
-    if (status == MicrophoneCorrection::kMicFoundLocally || status == MicrophoneCorrection::kMicFoundInCloud)
-        if (auto* adapter = controller.GetAdapter())
-            adapter->WriteMicSerial (serial);
     return true;
 }
 

@@ -89,7 +89,7 @@ public:
     CustomHexLayoutComponent& GetGrid() noexcept { return *grid; }
 
 private:
-    bool CheckMicrophoneFile (int method, bool cloudReachable);
+    bool CheckMicrophoneFile (int method);
     void ShowMainPageAfterWrite (const juce::String& path);
     class MainComponent* FindMain();
 

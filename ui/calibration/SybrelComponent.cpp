@@ -3,6 +3,7 @@
 #include "CalibrationPageSupport.h"
 
 #include "controller/MainController.h"
+#include "controller/SybrelStartCheck.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/MainComponent.h"
@@ -73,13 +74,18 @@ void SybrelComponent::buttonClicked (juce::Button* b)
 void SybrelComponent::StartSweep()
 {
     auto& ui = controller.GetUi();
-    auto* setup = controller.GetSetup();
-    if (setup == nullptr || ! setup->AreSybrelPairsComplete())
+    const auto check = SybrelStartCheck::Run (controller);
+    if (check.Failed())
     {
-        ui.ShowMessage (juce::translate (kTitle), juce::translate ("Every subwoofer needs a paired monitor before the calibration."),
-                        Icon::warning);
+        ui.ShowMessage (check.title, check.message, Icon::info);
         return;
     }
+    if (check.noisy && ! ui.AskYesNo ("High background noise level", "The background noise measured by the microphone is high. Continue anyway?"))
+        return;
+    if (! ui.AskOkCancel ("Start Sybrel",
+                          "The system will automatically calibrate the correct phase between the subwoofer and monitor pair(s). Place the microphone in the listening position at ear height, and make sure the room is quiet when measuring.",
+                          "Start", "Cancel"))
+        return;
 
     MainController::SybrelReport report;
     const bool finished = ui.RunWithProgress (juce::translate ("Measuring"), [this, &report] (ControllerUi::Progress& p)
@@ -90,6 +96,10 @@ void SybrelComponent::StartSweep()
             p.SetStatus (juce::translate ("Calibrating subwoofer ") + juce::String (pair) + " / " + juce::String (pairs)
                          + juce::translate (", please wait..."));
             p.SetProgress (fraction);
+        }, [&p] (int secondsLeft)
+        {
+            p.SetStatus (juce::translate ("Measurement starts in ") + juce::String (secondsLeft) + juce::translate (" Seconds"));
+            p.SetProgress (0.0);
         });
     });
 

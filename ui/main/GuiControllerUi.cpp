@@ -100,6 +100,17 @@ bool GuiControllerUi::AskYesNo (const juce::String& title, const juce::String& t
     });
 }
 
+bool GuiControllerUi::AskOkCancel (const juce::String& title, const juce::String& text,
+                                   const juce::String& okText, const juce::String& cancelText)
+{
+    return OnMessageThread<bool> ([&]
+    {
+        return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, juce::translate (title),
+                                                   juce::translate (text), juce::translate (okText),
+                                                   juce::translate (cancelText), nullptr, nullptr);
+    });
+}
+
 bool GuiControllerUi::RunWithProgress (const juce::String& title, Task task)
 {
     if (task == nullptr)

@@ -21,6 +21,8 @@ public:
 
     void ShowMessage (const juce::String& title, const juce::String& text, Icon icon) override;
     bool AskYesNo (const juce::String& title, const juce::String& text) override;
+    bool AskOkCancel (const juce::String& title, const juce::String& text,
+                      const juce::String& okText, const juce::String& cancelText) override;
     bool RunWithProgress (const juce::String& title, Task task) override;
     void CloseAllWindows() override;
     // The framework's own chooser (no dialog program of the desktop needed),
