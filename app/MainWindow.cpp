@@ -4,6 +4,7 @@
 #include "resources/EmbeddedData.h"
 #include "shell/UserSettings.h"
 #include "ui/calibration/OptimizationProgressWindow.h"
+#include "ui/calibration/Trimora2ProgressWindow.h"
 #include "ui/main/WindowPlacement.h"
 
 namespace
@@ -37,6 +38,7 @@ TQXv4Application::MainWindow::MainWindow (const juce::String& title, MainControl
 
     // The room measurement hands over to the local optimisation.
     OptimizationProgressWindow::Install (controller);
+    Trimora2ProgressWindow::Install (controller);
     main = new MainComponent (controller, settings.Get(), MainComponent::ProgramPages (controller), quit);
     mainComponent = main;
     setContentOwned (main, true);
