@@ -60,7 +60,8 @@ bool IsAcceptableName (const juce::String& storedName)
     return ! IsProtectedName (storedName);
 }
 
-juce::Result Extract (const juce::File& archive, const juce::File& folder, const std::function<bool()>& shouldContinue)
+juce::Result Extract (const juce::File& archive, const juce::File& folder, const std::function<bool()>& shouldContinue,
+                      juce::int64 maxUnpackedBytes)
 {
     const auto stopped = [&shouldContinue] { return shouldContinue != nullptr && ! shouldContinue(); };
     if (! archive.existsAsFile())
@@ -86,7 +87,7 @@ juce::Result Extract (const juce::File& archive, const juce::File& folder, const
         if (entry->uncompressedSize < 0)
             return juce::Result::fail ("The archive is damaged");
         declared += entry->uncompressedSize;
-        if (declared > kMaxUnpackedBytes)
+        if (declared > maxUnpackedBytes)
             return juce::Result::fail ("The archive unpacks to more than a calibration result can hold");
         plan.add ({ i, entry->filename, entry->uncompressedSize });
     }
@@ -134,7 +135,7 @@ juce::Result Extract (const juce::File& archive, const juce::File& folder, const
             total += n;
             // The sizes in the archive's directory bound what is written,
             // whatever the compressed stream claims.
-            if (written > e.size || total > kMaxUnpackedBytes)
+            if (written > e.size || total > maxUnpackedBytes)
             {
                 result = juce::Result::fail ("The archive's file " + e.name.quoted() + " is larger than it says");
                 break;

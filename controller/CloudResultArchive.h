@@ -23,5 +23,6 @@ bool IsAcceptableName (const juce::String& storedName);
 
 // Unpacks archive into folder. shouldContinue is asked for every entry and
 // every block; false stops with the folder untouched.
-juce::Result Extract (const juce::File& archive, const juce::File& folder, const std::function<bool()>& shouldContinue = {});
+juce::Result Extract (const juce::File& archive, const juce::File& folder, const std::function<bool()>& shouldContinue = {},
+                      juce::int64 maxUnpackedBytes = kMaxUnpackedBytes);
 }

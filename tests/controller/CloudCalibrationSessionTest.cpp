@@ -214,18 +214,27 @@ TEST_F (Fixture, ABusyServiceIsWaitedForAndTheWaitingNumberGoes)
 
 TEST_F (Fixture, AQueueThatNeverTurnsTimesOutOnTheHundredAndFirstCheck)
 {
-    service->SetAvailability (CloudCalibrationService::Availability::busy, 1000);
-    auto s = Session();
+    auto transport = QueueThatNeverTurns();
+    auto s = Session (CloudCalibrationKind::Room(), transport);
     ASSERT_EQ (s->InitTasks(), "InitTasksOK");
+    ASSERT_TRUE (s->IsWaitingInQueue());
     s->WaitForTurn ({});
 
     EXPECT_TRUE (s->HasQueueTimedOut());
-    EXPECT_EQ (service->GetTurnChecks(), 100);
+    EXPECT_EQ (transport->Asks ("qisitmyturn.php").size(), 100u);
+    EXPECT_EQ (transport->Asks ("qplaceinlist.php").size(), 100u);
     EXPECT_EQ (pauses.load(), 100);
+    EXPECT_EQ (pausedMs.load(), 100 * 5000);
     EXPECT_EQ (s->GetWaitedSeconds(), 505);
-    const auto record = OnlySession();
-    EXPECT_EQ (record.deletedWaitingTime, "505");
-    EXPECT_EQ (record.statuses, std::vector<std::string> { "QueueTimeout" });
+    EXPECT_EQ (s->GetPlaceInQueue(), "3");
+    const auto deletes = transport->Asks ("qdeletewaitingnumber.php");
+    ASSERT_EQ (deletes.size(), 1u);
+    EXPECT_EQ (deletes[0].Parameter ("waiting_number"), "7");
+    EXPECT_EQ (deletes[0].Parameter ("session_id"), "S1");
+    EXPECT_EQ (deletes[0].Parameter ("waiting_time"), "505");
+    const auto reports = transport->Asks ("DbUpdateStatus.php");
+    ASSERT_EQ (reports.size(), 1u);
+    EXPECT_EQ (reports[0].Parameter ("current_status"), "QueueTimeout");
     EXPECT_EQ (ErrorText(), "Waiting time is up but Cloud is still busy. Please try to calibrate a few minutes later!");
 }
 

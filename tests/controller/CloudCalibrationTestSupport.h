@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <cmath>
 
 namespace CloudCalibrationTest
@@ -79,6 +81,55 @@ inline void WriteRoom (const juce::File& dsp, const std::vector<Speaker>& speake
     dsp.getChildFile ("totrimora.json").replaceWithText (juce::JSON::toString (juce::var (root)));
 }
 
+// Answers each script with a fixed body at once, without a server, and keeps
+// what was asked: a hundred queue polls take milliseconds.
+class ScriptedTransport : public CloudCalibrationTransport
+{
+public:
+    std::map<juce::String, juce::String> answers;   // script name -> body
+    struct Asked
+    {
+        juce::String script;
+        std::vector<std::pair<juce::String, juce::String>> parameters;
+        juce::String Parameter (const juce::String& name) const
+        {
+            for (auto& p : parameters)
+                if (p.first == name)
+                    return p.second;
+            return {};
+        }
+    };
+
+    CloudReply Send (const CloudRequest& request, CloudAbort& abort) override
+    {
+        const auto script = request.address.fromLastOccurrenceOf ("/", false, false);
+        std::lock_guard<std::mutex> g (lock);
+        asked.push_back ({ script, request.parameters });
+        CloudReply reply;
+        auto it = answers.find (script);
+        if (abort.IsAborted() || it == answers.end())
+            return reply;
+        reply.received = true;
+        reply.status = CloudReply::kStatusOk;
+        reply.body.append (it->second.toRawUTF8(), it->second.getNumBytesAsUTF8());
+        return reply;
+    }
+
+    std::vector<Asked> Asks (const juce::String& script) const
+    {
+        std::lock_guard<std::mutex> g (lock);
+        std::vector<Asked> found;
+        for (auto& a : asked)
+            if (a.script == script)
+                found.push_back (a);
+        return found;
+    }
+
+private:
+    mutable std::mutex lock;
+    std::vector<Asked> asked;
+};
+
 class Fixture : public ::testing::Test
 {
 public:
@@ -109,17 +160,28 @@ public:
         {
             pausedMs += ms;
             ++pauses;
-            return ! a.IsAborted();
+            return realPause ? a.Wait (ms) : ! a.IsAborted();
         };
         return e;
     }
 
-    std::unique_ptr<CloudCalibrationSession> Session (CloudCalibrationKind kind = CloudCalibrationKind::Room())
+    std::unique_ptr<CloudCalibrationSession> Session (CloudCalibrationKind kind = CloudCalibrationKind::Room(),
+                                                      std::shared_ptr<CloudCalibrationTransport> transport = {})
     {
-        auto s = std::make_unique<CloudCalibrationSession> (kind, Environment());
+        auto s = std::make_unique<CloudCalibrationSession> (kind, Environment(), std::move (transport));
         s->param1 = "2";
         s->param2 = "1";
         return s;
+    }
+
+    // A service whose queue never turns, without a server.
+    static std::shared_ptr<ScriptedTransport> QueueThatNeverTurns()
+    {
+        auto t = std::make_shared<ScriptedTransport>();
+        t->answers = { { "qserverstatus.php", "BUSY" }, { "qnumberofrequests.php", "4" },
+                       { "DbUpsertMachineAndCloudSession.php", "sessionid:S1" }, { "qgetwaitingnumber.php", "7" },
+                       { "qisitmyturn.php", "NotYet" }, { "qplaceinlist.php", "3" } };
+        return t;
     }
 
     juce::File Dsp (const char* name) const { return dsp.folder.getChildFile (name); }
@@ -140,6 +202,7 @@ public:
     juce::String macSetting;
     juce::StringArray adapters { "00-00-00-00-00-00", "0a-1b-2c-3d-4e-5f" };
     double timeoutScale = 0.0001;
+    bool realPause = false;   // the queue's pause really waits (until aborted)
     int userDataLoads = 0;
     std::atomic<int> pauses { 0 };
     std::atomic<juce::int64> pausedMs { 0 };
