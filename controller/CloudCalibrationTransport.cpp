@@ -44,13 +44,14 @@ void CloudAbort::Unregister()
 
 namespace
 {
-// The stream is known to the abort from before it connects until it is gone.
+// The stream is known to the abort from before it connects until it is gone,
+// so that Abort can break off the connection as well as a blocking read.
 class OpenStream
 {
 public:
-    OpenStream (const CloudRequest& request, CloudAbort& a, std::function<bool (juce::WebInputStream&)> registerWith,
-                std::function<void()> unregister)
-        : unregisterStream (std::move (unregister))
+    OpenStream (const CloudRequest& request, CloudAbort& a, bool (CloudAbort::*registerStream) (juce::WebInputStream*),
+                void (CloudAbort::*unregisterStream)())
+        : abort (a), unregister (unregisterStream)
     {
         juce::URL url (CloudConnection::AddressWithoutQuery (request.address));
         for (auto& p : request.parameters)
@@ -62,8 +63,7 @@ public:
         stream = std::make_unique<juce::WebInputStream> (url, post);
         stream->withConnectionTimeout (juce::jmax (1, request.timeoutMs));
         stream->withNumRedirectsToFollow (juce::jmax (0, request.maxRedirects));
-        registered = registerWith (*stream);
-        juce::ignoreUnused (a);
+        registered = (abort.*registerStream) (stream.get());
         if (registered)
             connected = stream->connect (nullptr) && ! stream->isError();
         status = stream->getStatusCode();
@@ -72,13 +72,14 @@ public:
     ~OpenStream()
     {
         if (registered)
-            unregisterStream();
+            (abort.*unregister)();
     }
 
     bool IsOk() const { return registered && connected && status == CloudReply::kStatusOk; }
 
+    CloudAbort& abort;
+    void (CloudAbort::*unregister)();
     std::unique_ptr<juce::WebInputStream> stream;
-    std::function<void()> unregisterStream;
     bool registered = false, connected = false;
     int status = 0;
 };
@@ -86,8 +87,7 @@ public:
 
 CloudReply CloudCalibrationTransport::Send (const CloudRequest& request, CloudAbort& abort)
 {
-    OpenStream open (request, abort, [&abort] (juce::WebInputStream& s) { return abort.Register (&s); },
-                     [&abort] { abort.Unregister(); });
+    OpenStream open (request, abort, &CloudAbort::Register, &CloudAbort::Unregister);
     CloudReply reply;
     reply.status = juce::jmax (0, open.status);
     if (! open.IsOk())
@@ -114,8 +114,7 @@ CloudReply CloudCalibrationTransport::Send (const CloudRequest& request, CloudAb
 
 CloudReply CloudCalibrationTransport::SendToFile (const CloudRequest& request, const juce::File& target, CloudAbort& abort)
 {
-    OpenStream open (request, abort, [&abort] (juce::WebInputStream& s) { return abort.Register (&s); },
-                     [&abort] { abort.Unregister(); });
+    OpenStream open (request, abort, &CloudAbort::Register, &CloudAbort::Unregister);
     CloudReply reply;
     reply.status = juce::jmax (0, open.status);
     if (! open.IsOk())

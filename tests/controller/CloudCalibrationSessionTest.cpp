@@ -571,3 +571,47 @@ TEST_F (Fixture, TheWooferSystemKindSendsItsCalibrationType)
     s->EndSession();
 }
 }
+
+namespace
+{
+TEST_F (Fixture, KeepAlivesRunFromTheStartOfTheSessionToItsEnd)
+{
+    auto kind = CloudCalibrationKind::Room();
+    kind.keepAliveMs = 40;
+    auto s = Session (kind);
+    ASSERT_EQ (s->InitTasks(), "InitTasksOK");
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    EXPECT_EQ (OnlySession().keepAlives, 0) << "not before the session started";
+    ASSERT_EQ (s->TasksBeforeUpload(), "TasksBeforeUploadOK");
+    for (int i = 0; i < 200 && OnlySession().keepAlives < 2; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    EXPECT_GE (OnlySession().keepAlives, 2);
+    s->EndSession();
+    const auto afterEnd = OnlySession().keepAlives;
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    EXPECT_EQ (OnlySession().keepAlives, afterEnd) << "none after the end";
+}
+}
+
+#include "DiscoveredNetwork.h"
+#include "sim/VirtualTwowayGen2.h"
+#include "sim/VirtualWooferExtensionGen2.h"
+
+namespace
+{
+TEST (CloudCalibrationKinds, OnlyWooferExtensionsPlayingInTheGroupCount)
+{
+    DiscoveredNetwork net;
+    net.Add<VirtualTwowayGen2> ("K203A", 1001);
+    for (uint32_t serial : { 4001u, 4002u, 4003u })
+        net.Add<VirtualWooferExtensionGen2> ("K237A", serial, "4");
+    net.Discover();
+    EXPECT_EQ (CloudCalibrationKind::CountActiveWooferExtensions (net.sim.Setup()), 3);
+    EXPECT_EQ (CloudCalibrationKind::WooferSystem (CloudCalibrationKind::CountActiveWooferExtensions (net.sim.Setup())).runTimeoutMs,
+               2 * 1320000);
+    net.MemberOf (4003).SetGroupOn (false);
+    EXPECT_EQ (CloudCalibrationKind::CountActiveWooferExtensions (net.sim.Setup()), 2);
+    EXPECT_EQ (CloudCalibrationKind::WooferSystem (CloudCalibrationKind::CountActiveWooferExtensions (net.sim.Setup())).runTimeoutMs,
+               1320000);
+}
+}
