@@ -144,6 +144,7 @@ TEST_F (Fixture, AFreeServiceCalibratesTheRoomAndTheSessionEnds)
     ASSERT_EQ (s->InitTasks(), "InitTasksOK") << ErrorText();
     EXPECT_FALSE (s->IsWaitingInQueue());
     EXPECT_EQ (macSetting, "0A1B2C3D4E5F") << "found once and stored";
+    EXPECT_EQ (s->GetSessionId(), "S1-0A1B2C3D4E5F");
     ASSERT_EQ (s->TasksBeforeUpload(), "TasksBeforeUploadOK") << ErrorText();
     ASSERT_EQ (s->UploadMeasurementData(), "UploadOK") << ErrorText();
     const auto reply = s->RunCalibration();
@@ -357,6 +358,7 @@ std::string Huge()
 }
 
 const char* const kStatusFailed = "Failed to get Cloud server status. Please check your Internet connection and try to calibrate again!";
+const char* const kSessionIdFailed = "Invalid session ID found in the Cloud. Please try to calibrate again!";
 const char* const kFolderFailed = "Could not create working folder for user in the Cloud. Please try to calibrate again!";
 const char* const kUploadFailed = "An exception occurred while uploading data to the cloud. Please check your Internet connection and try to calibrate again!";
 const char* const kRunNoValue = "There is no ToDownload.zip nor error.txt in server after Trimora.";
@@ -375,7 +377,7 @@ juce::String RunToStep (Fixture& f, Session& s, const std::string& script)
         return s.InitTasks();
     if (s.InitTasks() != "InitTasksOK")
         return "opening failed";
-    if (script == "createfolder.php")
+    if (script == "createfolder.php" || script == "sessionstart.php")
         return s.TasksBeforeUpload();
     if (s.TasksBeforeUpload() != "TasksBeforeUploadOK")
         return "start failed";
@@ -419,6 +421,12 @@ INSTANTIATE_TEST_SUITE_P (PerCall, BadReplies, ::testing::Values (
     BadReply { "qserverstatus.php", "FREE", 503, false, kStatusFailed },   // the word on an error page
     BadReply { "qserverstatus.php", Huge(), 200, false, kStatusFailed },
     BadReply { "qserverstatus.php", "", 200, true, kStatusFailed },
+    // The service's first session id here (see the free service's test), with a line break.
+    BadReply { "sessionstart.php", "S1-0A1B2C3D4E5F\n", 200, false, kSessionIdFailed },
+    BadReply { "sessionstart.php", "s1-0a1b2c3d4e5f", 200, false, kSessionIdFailed },
+    BadReply { "sessionstart.php", "", 200, false, kSessionIdFailed },
+    BadReply { "sessionstart.php", kPage, 500, false, kSessionIdFailed },
+    BadReply { "sessionstart.php", "", 200, true, kSessionIdFailed },
     BadReply { "createfolder.php", "1\n", 200, false, kFolderFailed },
     BadReply { "createfolder.php", "", 200, false, kFolderFailed },
     BadReply { "createfolder.php", kPage, 500, false, kFolderFailed },
