@@ -36,7 +36,7 @@ TQXv4Application::MainWindow::MainWindow (const juce::String& title, MainControl
     setIcon (LoadImage (kIconResource));
     setTitleBarTextCentred (false);
 
-    // The room measurement hands over to the local optimisation.
+    // The room measurement hands over to the local or the cloud optimisation.
     OptimizationProgressWindow::Install (controller);
     Trimora2ProgressWindow::Install (controller);
     main = new MainComponent (controller, settings.Get(), MainComponent::ProgramPages (controller), quit);

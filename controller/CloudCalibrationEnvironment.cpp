@@ -42,7 +42,7 @@ CloudCalibrationSession::Environment For (MainController& controller)
         return CloudCalibrationSession::Environment::Identity { i.userId, i.userName, i.loginStatus, i.loginId };
     };
     e.loadUserData = [&controller] { controller.LoadUserData(); };
-    e.pingCloud = [cloud] { return cloud->PingCloud(); };
+    // The ping is the session's own request, which a cancel breaks off.
     auto* settings = controller.GetSettings();
     e.readMacSetting = [settings] { return settings != nullptr ? settings->getValue (kMacAddressKey) : juce::String(); };
     e.writeMacSetting = [settings] (const juce::String& mac) { if (settings != nullptr) settings->setValue (kMacAddressKey, mac); };

@@ -4,6 +4,7 @@
 
 namespace
 {
+constexpr int kPingTimeoutMs = 10000;
 constexpr int kStatusTimeoutMs = 10000;
 constexpr int kUpsertTimeoutMs = 10000;
 constexpr int kWaitingNumberTimeoutMs = 10000;
@@ -198,6 +199,13 @@ void CloudCalibrationSession::DbUpdateStatus (const juce::String& status)
 
 // ---- session opening -------------------------------------------------------------------------
 
+bool CloudCalibrationSession::PingCloud()
+{
+    if (environment.pingCloud != nullptr)
+        return environment.pingCloud();
+    return CallForText (Request ("ping.php", kPingTimeoutMs), false, {}) == "success";
+}
+
 juce::String CloudCalibrationSession::GetServerStatus()
 {
     const auto s = CallForText (Request ("qserverstatus.php", kStatusTimeoutMs), true, kNoResponse);
@@ -251,7 +259,7 @@ juce::String CloudCalibrationSession::WaitingNumberOf (const juce::String& sessi
 
 juce::String CloudCalibrationSession::InitTasks()
 {
-    if (environment.pingCloud == nullptr || ! environment.pingCloud())
+    if (! PingCloud())
         return Fail (Translated (kPingFailed));
 
     const auto status = GetServerStatus();

@@ -43,6 +43,8 @@ public:
         };
         std::function<Identity()> identity;
         std::function<void()> loadUserData;          // asks the service for the user once more
+        // The service's ping; without one the session asks "ping.php" itself,
+        // so that Abort breaks it off too.
         std::function<bool()> pingCloud;
         std::function<juce::String()> readMacSetting;
         std::function<void (const juce::String&)> writeMacSetting;
@@ -119,6 +121,7 @@ public:
 
     void DbUpdateStatus (const juce::String& status);
     void WriteErrorFile (const juce::String& message);
+    bool PingCloud();
     juce::String GetServerStatus();
     juce::String GetLocation();
     juce::String GetMACAddress();

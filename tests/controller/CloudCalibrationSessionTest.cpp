@@ -279,6 +279,18 @@ TEST_F (Fixture, SessionOpeningFailures)
     EXPECT_EQ (userDataLoads, 1);
 }
 
+TEST_F (Fixture, TheSessionPingsTheServiceItselfWhenNoPingIsGiven)
+{
+    pingAnswer = {};
+    auto s = Session();
+    EXPECT_EQ (s->InitTasks(), "InitTasksOK");
+    EXPECT_EQ (standIn.GetRequests ("CloudTrimora/ping.php").size(), 1u);
+    standIn.SetScriptReply ("ping.php", "success\n");
+    auto refused = Session();
+    EXPECT_EQ (refused->InitTasks(), "Could not communicate with the cloud server!");
+    EXPECT_EQ (ErrorText(), "Could not communicate with the cloud server!");
+}
+
 TEST_F (Fixture, AStoredHardwareAddressIsSentAndAFailedLocationSaysNotDetected)
 {
     macSetting = "AABBCCDDEEFF";

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <cmath>
 
@@ -150,7 +151,8 @@ public:
         e.dspFolder = dsp.folder;
         e.identity = [this] { return identity; };
         e.loadUserData = [this] { ++userDataLoads; };
-        e.pingCloud = [] { return true; };
+        if (pingAnswer.has_value())
+            e.pingCloud = [answer = *pingAnswer] { return answer; };
         e.readMacSetting = [this] { return macSetting; };
         e.writeMacSetting = [this] (const juce::String& m) { macSetting = m; };
         e.macAddresses = [this] { return adapters; };
@@ -202,7 +204,8 @@ public:
     juce::String macSetting;
     juce::StringArray adapters { "00-00-00-00-00-00", "0a-1b-2c-3d-4e-5f" };
     double timeoutScale = 0.0001;
-    bool realPause = false;   // the queue's pause really waits (until aborted)
+    bool realPause = false;
+    std::optional<bool> pingAnswer { true };   // none: the session pings the stand-in   // the queue's pause really waits (until aborted)
     int userDataLoads = 0;
     std::atomic<int> pauses { 0 };
     std::atomic<juce::int64> pausedMs { 0 };
