@@ -4,6 +4,7 @@
 #include "resources/EmbeddedData.h"
 #include "shell/UserSettings.h"
 #include "ui/calibration/OptimizationProgressWindow.h"
+#include "ui/calibration/Trimora2ProgressWindow.h"
 #include "ui/main/WindowPlacement.h"
 
 namespace
@@ -35,8 +36,9 @@ TQXv4Application::MainWindow::MainWindow (const juce::String& title, MainControl
     setIcon (LoadImage (kIconResource));
     setTitleBarTextCentred (false);
 
-    // The room measurement hands over to the local optimisation.
+    // The room measurement hands over to the local or the cloud optimisation.
     OptimizationProgressWindow::Install (controller);
+    Trimora2ProgressWindow::Install (controller);
     main = new MainComponent (controller, settings.Get(), MainComponent::ProgramPages (controller), quit);
     mainComponent = main;
     setContentOwned (main, true);

@@ -301,6 +301,15 @@ public:
     void AlignSymmetricPairDelays (float toleranceMs);
     void WriteLevelResults();
 
+    // ---- cloud optimiser results (MainControllerCloudImport.cpp) ----------------------------
+
+    // Hands every in-group member (not the digital interface, not a woofer
+    // extension) its entry of the cloud result (matched by serial), stamps
+    // the group "Calibrated <date>" and evens out mirror-image pairs. The
+    // result already carries relative delays and levels: nothing else is
+    // aligned or sent.
+    void ImportCloudTrimoraResults (const juce::File& resultFile);
+
     // ---- storing the settings in the loudspeakers (MainControllerStore.cpp) ----------------
 
     // Runs the store on the calling worker thread with the service pass

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <sstream>
+#include <type_traits>
 
 namespace
 {
@@ -203,6 +204,12 @@ void CloudStandIn::AddMicFile (const std::string& serial, const std::string& con
     micFiles[serial] = content;
 }
 
+void CloudStandIn::AddScript (const std::string& relativePath, bool post, Script script)
+{
+    std::lock_guard<std::mutex> g (serverLock);
+    addedScripts.push_back ({ relativePath, post, std::move (script) });
+}
+
 void CloudStandIn::SetScriptReply (const std::string& script, const std::string& body, int status)
 {
     std::lock_guard<std::mutex> g (stateLock);
@@ -349,12 +356,14 @@ void CloudStandIn::AddDemoContent()
 
 void CloudStandIn::RegisterScripts (httplib::Server& s)
 {
-    auto route = [this, &s] (const std::string& pattern, bool post,
-                             void (CloudStandIn::*script) (const httplib::Request&, httplib::Response&))
+    auto route = [this, &s] (const std::string& pattern, bool post, auto script)
     {
         auto handler = [this, script] (const httplib::Request& request, httplib::Response& response)
         {
-            Serve (request, response, [this, script] (const httplib::Request& q, httplib::Response& r) { (this->*script) (q, r); });
+            if constexpr (std::is_member_function_pointer_v<decltype (script)>)
+                Serve (request, response, [this, script] (const httplib::Request& q, httplib::Response& r) { (this->*script) (q, r); });
+            else
+                Serve (request, response, script);
         };
         if (post)
         {
@@ -415,6 +424,17 @@ void CloudStandIn::RegisterScripts (httplib::Server& s)
     route (ScriptPattern ("SupportService/attachmentUpload.php"), true, &CloudStandIn::AnswerAttachmentUpload);
     route (ScriptPattern ("SupportService/SendRequest.php"), true, &CloudStandIn::AnswerSendRequest);
     route ("/json/", false, &CloudStandIn::AnswerLocation);
+    for (auto& added : addedScripts)
+        route (ScriptPattern (added.relativePath), added.post,
+               std::function<void (const httplib::Request&, httplib::Response&)> (
+                   [script = added.script] (const httplib::Request& request, httplib::Response& response)
+                   {
+                       const auto answer = script ({ request.method, request.path, request.target,
+                                                     { request.params.begin(), request.params.end() }, request.body,
+                                                     PartsOf (request) });
+                       response.status = answer.status;
+                       response.set_content (answer.body, answer.contentType);
+                   }));
 
     // Unknown scripts are recorded too, so a test sees a wrong address.
     s.set_error_handler ([this] (const httplib::Request& request, httplib::Response& response)

@@ -137,6 +137,19 @@ public:
     // The demo account and microphones the stand-in program starts with.
     void AddDemoContent();
 
+    // A script answered outside the stand-in (its calibration service), at
+    // a path below the services path ("CloudTrimora/qserverstatus.php").
+    // Recording, behaviours, forced statuses and script faults apply to it
+    // as to every script. Added before Start.
+    struct ScriptAnswer
+    {
+        int status = 200;
+        std::string body;
+        std::string contentType = "text/html; charset=UTF-8";
+    };
+    using Script = std::function<ScriptAnswer (const ReceivedRequest&)>;
+    void AddScript (const std::string& relativePath, bool post, Script script);
+
 private:
     void RegisterScripts (httplib::Server& server);
     void Serve (const httplib::Request& request, httplib::Response& response,
@@ -203,4 +216,11 @@ private:
     std::vector<SupportRequest> supportRequests;
     std::map<std::string, ScriptFault> scriptReplies;
     std::vector<ReceivedRequest> requests;
+    struct AddedScript
+    {
+        std::string relativePath;
+        bool post;
+        Script script;
+    };
+    std::vector<AddedScript> addedScripts;
 };

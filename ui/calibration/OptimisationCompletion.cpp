@@ -13,7 +13,51 @@ juce::String SetupNameOf (const juce::String& path)
     return dot > 0 ? part.substring (0, dot) : part;
 }
 
+Road LocalRoad()
+{
+    Road road;
+    road.failureTitle = kFailureTitle;
+    // An optimiser that could not start, crashed or was killed leaves
+    // neither an error nor a result: nothing may be stamped calibrated then.
+    road.hasResults = [] (MainController& controller)
+    {
+        juce::StringArray names;
+        if (auto* setup = controller.GetSetup())
+            for (auto& node : setup->GetNodes())
+                names.add (node->GetUniqueName());
+        if (LocalOptimiserRules::ClassifyRun (juce::File (controller.GetDspDir()), names) == LocalOptimiserRules::Outcome::results)
+            return true;
+        controller.GetUi().ShowMessage (juce::translate (kFailureTitle), juce::translate (kNoResultMessage), ControllerUi::Icon::warning);
+        return false;
+    };
+    road.import = [] (MainController& controller) { controller.ImportLocalTrimoraResults(); };
+    return road;
+}
+
+Road CloudRoad()
+{
+    Road road;
+    road.failureTitle = kCloudFailureTitle;
+    road.hasResults = [] (MainController& controller)
+    {
+        if (juce::File (controller.GetDspDir()).getChildFile (kCloudResultFile).existsAsFile())
+            return true;
+        controller.GetUi().ShowMessage (juce::translate (kDataMissingTitle), juce::translate (kDataMissingMessage), ControllerUi::Icon::warning);
+        return false;
+    };
+    road.import = [] (MainController& controller)
+    {
+        controller.ImportCloudTrimoraResults (juce::File (controller.GetDspDir()).getChildFile (kCloudResultFile));
+    };
+    return road;
+}
+
 Outcome Finish (MainController& controller, bool cancelled, const std::function<void()>& onApplied)
+{
+    return Finish (controller, cancelled, LocalRoad(), onApplied);
+}
+
+Outcome Finish (MainController& controller, bool cancelled, const Road& road, const std::function<void()>& onApplied)
 {
     auto& ui = controller.GetUi();
     if (cancelled)
@@ -26,22 +70,13 @@ Outcome Finish (MainController& controller, bool cancelled, const std::function<
     const auto errorFile = dsp.getChildFile ("error.txt");
     if (controller.GetDspDir().isNotEmpty() && errorFile.exists())
     {
-        ui.ShowMessage (juce::translate (kFailureTitle), controller.ReadFileText (errorFile.getFullPathName()),
+        ui.ShowMessage (juce::translate (road.failureTitle), controller.ReadFileText (errorFile.getFullPathName()),
                         ControllerUi::Icon::warning);
         return Outcome::failed;
     }
 
-    // An optimiser that could not start, crashed or was killed leaves
-    // neither an error nor a result: nothing may be stamped calibrated then.
-    juce::StringArray names;
-    if (auto* setup = controller.GetSetup())
-        for (auto& node : setup->GetNodes())
-            names.add (node->GetUniqueName());
-    if (LocalOptimiserRules::ClassifyRun (dsp, names) != LocalOptimiserRules::Outcome::results)
-    {
-        ui.ShowMessage (juce::translate (kFailureTitle), juce::translate (kNoResultMessage), ControllerUi::Icon::warning);
+    if (road.hasResults != nullptr && ! road.hasResults (controller))
         return Outcome::noResults;
-    }
 
     if (controller.GetCurrentSetupPath().isNotEmpty())
     {
@@ -72,7 +107,8 @@ Outcome Finish (MainController& controller, bool cancelled, const std::function<
         }
     }
 
-    controller.ImportLocalTrimoraResults();
+    if (road.import != nullptr)
+        road.import (controller);
     controller.CopyTrimoraFiles();
     if (onApplied)
         onApplied();

@@ -5,7 +5,10 @@
 // Commands on standard input (one per line) change its behaviour while it runs:
 //   answering | slow <ms> | silent | refusing | garbage | status <code> | status 0 | quit
 //   reply <script> <status> [body...] | silence <script> | clear
+//   calibration free | busy <turn checks> | full | silent
+//   run done | precalibrationfailed | failed | crashed | errorpage | truncated | hostile
 
+#include "sim/cloud/CloudCalibrationService.h"
 #include "sim/cloud/CloudStandIn.h"
 
 #include <csignal>
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -38,7 +42,9 @@ void PrintUsage()
         "Standard input takes the commands: answering, slow <ms>, silent, refusing, garbage,\n"
         "status <code> (0 = the scripts' own), reply <script> <status> [body...] (one script\n"
         "answers so, e.g. reply setupDownload.php 404), silence <script> (one script never\n"
-        "answers), clear (every script its own reply again), quit.\n";
+        "answers), clear (every script its own reply again), quit.\n"
+        "The calibration service: calibration free|busy <turn checks>|full|silent, and\n"
+        "run done|precalibrationfailed|failed|crashed|errorpage|truncated|hostile.\n";
 }
 
 bool ParseBehaviour (const std::string& word, CloudStandIn::Behaviour& behaviour)
@@ -50,6 +56,38 @@ bool ParseBehaviour (const std::string& word, CloudStandIn::Behaviour& behaviour
     if (word == "refusing")  { behaviour = B::refusing;  return true; }
     if (word == "garbage")   { behaviour = B::garbage;   return true; }
     return false;
+}
+
+CloudCalibrationService* calibration = nullptr;
+
+bool ApplyCalibrationCommand (const std::string& command, std::istringstream& words)
+{
+    using A = CloudCalibrationService::Availability;
+    using R = CloudCalibrationService::RunOutcome;
+    std::string word;
+    words >> word;
+    if (command == "calibration")
+    {
+        int checks = 0;
+        words >> checks;
+        const std::map<std::string, A> availabilities { { "free", A::free }, { "busy", A::busy }, { "full", A::full }, { "silent", A::silent } };
+        auto it = availabilities.find (word);
+        if (it == availabilities.end())
+            return false;
+        calibration->SetAvailability (it->second, checks);
+    }
+    else
+    {
+        const std::map<std::string, R> outcomes { { "done", R::done }, { "precalibrationfailed", R::preCalibrationFailed },
+                                                  { "failed", R::trimoraFailed }, { "crashed", R::crashed }, { "errorpage", R::errorPage },
+                                                  { "truncated", R::truncatedArchive }, { "hostile", R::hostileArchive } };
+        auto it = outcomes.find (word);
+        if (it == outcomes.end())
+            return false;
+        calibration->SetRunOutcome (it->second);
+    }
+    std::cout << command << " " << word << std::endl;
+    return true;
 }
 
 bool ApplyCommand (CloudStandIn& standIn, const std::string& line)
@@ -86,6 +124,13 @@ bool ApplyCommand (CloudStandIn& standIn, const std::string& line)
     {
         standIn.ClearScriptReplies();
         std::cout << "clear" << std::endl;
+        return true;
+    }
+
+    if ((command == "calibration" || command == "run") && calibration != nullptr)
+    {
+        if (! ApplyCalibrationCommand (command, words))
+            std::cout << "unknown " << command << " word" << std::endl;
         return true;
     }
 
@@ -148,6 +193,9 @@ int main (int argc, char** argv)
     }
 
     CloudStandIn standIn;
+    CloudCalibrationService calibrationService (standIn);
+    calibration = &calibrationService;
+    calibrationService.SetStepMs (1000);
     standIn.AddDemoContent();
     if (! newestVersion.empty())
         standIn.SetNewestVersion (newestVersion);

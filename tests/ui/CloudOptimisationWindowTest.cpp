@@ -1,0 +1,300 @@
+// The cloud room optimisation as a user runs it, in a real window on the
+// simulated room and against the cloud stand-in's calibration service: the
+// demo group's four loudspeakers measured, the service busy for three turn
+// checks, the optimiser's progress shown, the results saved with the group,
+// and the same delays as the local road finds from the same room; then a
+// cancel while queued and a failing optimiser. Pictures of the queue and of
+// the progress go to build/screenshots/.
+#include "AlertBoxes.h"
+#include "GuiTestSupport.h"
+
+#include "controller/CloudCalibrationEnvironment.h"
+#include "controller/ControllerTestSupport.h"
+#include "controller/LocalOptimiserRules.h"
+#include "sim/SimulatedScenario.h"
+#include "sim/VirtualTwowayGen2.h"
+#include "sim/cloud/CloudCalibrationService.h"
+#include "ui/calibration/CalibrateComponent.h"
+#include "ui/calibration/MeasurementProgressWindow.h"
+#include "ui/calibration/OptimisationCompletion.h"
+#include "ui/calibration/OptimizationProgressWindow.h"
+#include "ui/calibration/Trimora2ProgressWindow.h"
+#include "ui/main/GuiControllerUi.h"
+#include "ui/main/MainComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+constexpr uint32_t kLeft = 2000101, kRight = 2000102, kCentre = 2000103, kSubwoofer = 2500201;
+constexpr int kLcrWithSub = 2;
+
+void Pump (int ms = 30)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+// Remembers every status the optimisation window shows; takes one picture
+// of the window the first time a status begins with a given text.
+class StatusWatcher : private juce::Timer
+{
+public:
+    StatusWatcher() { startTimer (20); }
+    juce::StringArray statuses;
+    std::map<juce::String, juce::String> pictures;   // status start -> picture name
+    std::function<void (const juce::String&)> onStatus;
+
+private:
+    void timerCallback() override
+    {
+        auto* alert = FindAlertWindow (Trimora2ProgressWindow::kTitle);
+        if (alert == nullptr)
+            return;
+        const auto text = MessageOf (*alert);
+        if (text.isEmpty() || statuses.contains (text))
+            return;
+        statuses.add (text);
+        for (auto it = pictures.begin(); it != pictures.end(); ++it)
+            if (text.startsWith (it->first))
+            {
+                SaveScreenshot (alert->createComponentSnapshot (alert->getLocalBounds(), true, 1.0f), it->second);
+                pictures.erase (it);
+                break;
+            }
+        if (onStatus)
+            onStatus (text);
+    }
+};
+
+class CloudOptimisationWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (standIn.Start());
+        standIn.AddDemoContent();
+        service.SetStepMs (700);
+        ::setenv ("TQX4_OPTIMIZER_STEP_MS", "0", 1);
+        ::setenv ("TQX4_GEOLOCATION_URL", (standIn.GetBaseUrl() + "json/").c_str(), 1);
+
+        const juce::File scenarios (TQX_SCENARIO_DIR);
+        ASSERT_EQ (SimulatedScenario::Load (scenarios.getChildFile ("room-calibration.json"), sim.network), "");
+        sim.adapter.potentiometer.present = false;
+        const auto optimiser = sim.home.folder.getChildFile ("Trimora");
+        ASSERT_TRUE (optimiser.createDirectory());
+        ASSERT_TRUE (juce::File (TQX_OPTIMISER_STANDIN).copyFileTo (optimiser.getChildFile ("zelbor")));
+        sim.settings.setValue ("OptimizerInstallDir", optimiser.getFullPathName());
+        sim.settings.setValue ("CloudBaseUrl", juce::String (standIn.GetBaseUrl()));
+        sim.settings.setValue (CloudCalibrationEnvironment::kMacAddressKey, "0A1B2C3D4E5F");
+
+        const auto copy = sim.home.folder.getChildFile ("demo.kjv");
+        ASSERT_TRUE (scenarios.getChildFile ("demo.kjv").copyFileTo (copy));
+        sim.settings.setValue ("lastUsedSetup", copy.getFullPathName());
+        sim->Initialise ("4.1.0");
+        ASSERT_TRUE (sim->IsSetupLoaded());
+        sim->SetUi (&gui);
+        sim.TicksThroughDiscovery();
+        sim.TicksThroughDiscovery();
+        sim->ActivateGroup (kLcrWithSub, false);
+        sim.Ticks (6);
+        const juce::File microphones (sim->GetMicrophonesDir());
+        ASSERT_TRUE (microphones.createDirectory());
+        ASSERT_TRUE (microphones.getChildFile ("KestrovK241A204711.txt").replaceWithText ("correction\n"));
+
+        // The queue's pause and the status poll shortened; everything else as the program does it.
+        Trimora2ProgressWindow::MakeSession() = [] (MainController& controller) -> std::unique_ptr<CloudCalibrationSession>
+        {
+            auto environment = CloudCalibrationEnvironment::For (controller);
+            environment.pause = [] (int, const CloudAbort& abort) { return abort.Wait (400); };
+            auto kind = CloudCalibrationKind::Room();
+            kind.statusPollMs = 200;
+            return std::make_unique<CloudCalibrationSession> (kind, environment);
+        };
+        OptimizationProgressWindow::Install (*sim);
+        Trimora2ProgressWindow::Install (*sim);
+        main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim), std::function<void()>());
+        window.setUsingNativeTitleBar (false);
+        window.setContentNonOwned (main.get(), true);
+        window.setSize (1000, 700);
+        window.setVisible (true);
+        Pump();
+    }
+
+    void TearDown() override
+    {
+        MeasurementProgressWindow::StartOptimisation() = {};
+        CalibrateComponent::Pages() = {};
+        window.clearContentComponent();
+        main.reset();
+        ::unsetenv ("TQX4_OPTIMIZER_STEP_MS");
+        ::unsetenv ("TQX4_GEOLOCATION_URL");
+    }
+
+    CalibrateComponent* Page() { return dynamic_cast<CalibrateComponent*> (main->GetContent()); }
+    juce::File Dsp() { return juce::File (sim->GetDspDir()); }
+
+    SpeakerNode& Node (uint32_t serial)
+    {
+        for (auto& n : sim.Setup().GetNodes())
+            if (n->GetSerial() == serial)
+                return *n;
+        throw std::runtime_error ("no node");
+    }
+
+    void Click (juce::Component& c)
+    {
+        const auto centre = window.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+        for (bool down : { false, true, false })
+        {
+            juce::ModifierKeys::currentModifiers = down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+            window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre,
+                                                juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
+                                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        }
+        Pump();
+    }
+
+    // Every loudspeaker plays without delay, so that each road measures the same room.
+    void ResetDelays()
+    {
+        for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+            Node (serial).GetDeviceModel()->SetDelay (0.0, false);
+        sim.Ticks (2);
+    }
+
+    // Calibration page, the method chosen, Start: the measurement runs and hands over.
+    void MeasureAndOptimise (int method, const juce::String& methodName)
+    {
+        main->ShowCalibration();
+        Pump();
+        ASSERT_NE (Page(), nullptr);
+        Page()->GetMethodCombo().setSelectedItemIndex (method, juce::sendNotificationSync);
+        ASSERT_EQ (Page()->GetMethodCombo().getText(), methodName);
+        BoxAnswerer startAnswer ("Start Trimora", "Start");
+        Click (Page()->GetStartButton());
+        ASSERT_TRUE (startAnswer.pressed.load());
+    }
+
+    std::map<uint32_t, double> ModelDelays()
+    {
+        std::map<uint32_t, double> delays;
+        for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+            delays[serial] = Node (serial).GetDeviceModel()->GetDelay();
+        return delays;
+    }
+
+    // Runs the message loop until the save question shows and answers Yes.
+    bool SaveWhenAsked (StatusWatcher& watcher)
+    {
+        BoxAnswerer save ("Calibration Completed", "Yes");
+        for (int i = 0; i < 6000 && ! save.pressed.load(); ++i)
+            Pump (10);
+        if (! save.pressed.load())
+            ADD_FAILURE() << watcher.statuses.joinIntoString (" | ");
+        Pump (300);
+        sim.Ticks (2);
+        return save.pressed.load();
+    }
+
+    CloudStandIn standIn;
+    CloudCalibrationService service { standIn };
+    GuiControllerUi gui;
+    SimController sim { false };
+    std::unique_ptr<MainComponent> main;
+    juce::DocumentWindow window { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true };
+};
+
+TEST_F (CloudOptimisationWindow, ABusyServiceQueuesThenCalibratesLikeTheLocalRoad)
+{
+    // The local road first, on the same room.
+    ResetDelays();
+    {
+        StatusWatcher watcher;
+        MeasureAndOptimise (1, "Local Trimora");
+        ASSERT_TRUE (SaveWhenAsked (watcher));
+    }
+    const auto local = ModelDelays();
+    EXPECT_GT (local.at (kCentre), 0.0) << "the centre is the nearest";
+
+    ResetDelays();
+    service.SetAvailability (CloudCalibrationService::Availability::busy, 3);
+    StatusWatcher watcher;
+    watcher.pictures = { { "Your place in queue", "cloud-optimisation-queue" }, { "Optimizing Centre", "cloud-optimisation-progress" } };
+    MeasureAndOptimise (0, "Cloud Trimora 2");
+    ASSERT_TRUE (SaveWhenAsked (watcher));
+
+    // What the user saw, in order.
+    const auto& s = watcher.statuses;
+    ASSERT_TRUE (s.contains ("Cloud server is busy, please wait...")) << s.joinIntoString (" | ");
+    EXPECT_LT (s.indexOf ("Initializing tasks..."), s.indexOf ("Cloud server is busy, please wait..."));
+    EXPECT_LT (s.indexOf ("Cloud server is busy, please wait..."), s.indexOf ("Your place in queue: 2"));
+    EXPECT_LT (s.indexOf ("Your place in queue: 2"), s.indexOf ("Getting ready for upload..."));
+    EXPECT_TRUE (s.contains ("Uploading measurement data to the Kestrov Cloud..."));
+    EXPECT_TRUE (s.contains ("Optimizing Left (1/4)")) << s.joinIntoString (" | ");
+    EXPECT_TRUE (s.contains ("Extracting files..."));
+    EXPECT_EQ (service.GetTurnChecks(), 4);
+
+    // The same delays as the local road, within a sample.
+    const auto cloud = ModelDelays();
+    for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+        EXPECT_NEAR (cloud.at (serial), local.at (serial), 1.0 / 48.0) << serial;
+    EXPECT_EQ (cloud.at (kSubwoofer), 0.0);
+
+    auto* group = sim.Setup().GetActiveGroup();
+    EXPECT_TRUE (group->IsCloudCalibrated());
+    EXPECT_EQ (group->GetCalibrated(), LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime()));
+    EXPECT_TRUE (juce::File (sim->GetGroupFolder()).getChildFile ("totqx.json").existsAsFile());
+    const auto sessions = service.GetSessions();
+    ASSERT_EQ (sessions.size(), 1u);
+    EXPECT_TRUE (sessions[0].destroyed);
+    EXPECT_EQ (sessions[0].param1, "4");
+    EXPECT_EQ (sessions[0].param2, "1");
+    EXPECT_EQ (sessions[0].deletedWaitingTime, "20");
+    EXPECT_FALSE (Dsp().getChildFile ("error.txt").exists());
+    SaveScreenshot (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), "cloud-optimisation-saved");
+    EXPECT_TRUE (juce::File (TQX_SCREENSHOT_DIR).getChildFile ("cloud-optimisation-queue.png").existsAsFile());
+    EXPECT_TRUE (juce::File (TQX_SCREENSHOT_DIR).getChildFile ("cloud-optimisation-progress.png").existsAsFile());
+}
+
+TEST_F (CloudOptimisationWindow, CancelWhileQueuedTellsTheServiceAndAppliesNothing)
+{
+    service.SetAvailability (CloudCalibrationService::Availability::busy, 1000);
+    const auto before = sim.Setup().GetActiveGroup()->GetCalibrated();
+    StatusWatcher watcher;
+    watcher.onStatus = [] (const juce::String& text)
+    {
+        if (! text.startsWith ("Your place in queue"))
+            return;
+        if (auto* alert = FindAlertWindow (Trimora2ProgressWindow::kTitle))
+            if (auto* cancel = FindButton (*alert, "Cancel"))
+                cancel->triggerClick();
+    };
+    MeasureAndOptimise (0, "Cloud Trimora 2");
+    const auto box = WaitForBoxAndClose ("Progress", 6000);
+    ASSERT_TRUE (box.shown) << watcher.statuses.joinIntoString (" | ");
+    EXPECT_EQ (box.message, "Optimization Aborted!");
+    Pump (100);
+
+    const auto sessions = service.GetSessions();
+    ASSERT_EQ (sessions.size(), 1u);
+    EXPECT_EQ (sessions[0].statuses.back(), "WaitingCanceled");
+    EXPECT_TRUE (sessions[0].destroyed);
+    EXPECT_EQ (sim.Setup().GetActiveGroup()->GetCalibrated(), before);
+}
+
+TEST_F (CloudOptimisationWindow, AFailedOptimisationShowsTheServiceText)
+{
+    service.SetRunOutcome (CloudCalibrationService::RunOutcome::trimoraFailed);
+    const auto before = sim.Setup().GetActiveGroup()->GetCalibrated();
+    StatusWatcher watcher;
+    MeasureAndOptimise (0, "Cloud Trimora 2");
+    const auto box = WaitForBoxAndClose (OptimisationCompletion::kCloudFailureTitle, 6000);
+    ASSERT_TRUE (box.shown) << watcher.statuses.joinIntoString (" | ");
+    EXPECT_TRUE (box.message.startsWith ("Trimora could not find")) << box.message;
+    Pump (100);
+    EXPECT_EQ (sim.Setup().GetActiveGroup()->GetCalibrated(), before);
+    EXPECT_TRUE (service.GetSessions().at (0).destroyed);
+}
+}

@@ -1,0 +1,95 @@
+#include "Trimora2ProgressWindow.h"
+
+#include "CalibrateComponent.h"
+#include "MeasurementProgressWindow.h"
+#include "OptimisationCompletion.h"
+
+#include "controller/CloudCalibrationEnvironment.h"
+#include "controller/MainController.h"
+#include "controller/RoomMeasurementRun.h"
+
+Trimora2ProgressWindow::SessionMaker& Trimora2ProgressWindow::MakeSession()
+{
+    static SessionMaker maker = [] (MainController& controller) -> std::unique_ptr<CloudCalibrationSession>
+    {
+        return std::make_unique<CloudTrimora2> (CloudCalibrationEnvironment::For (controller));
+    };
+    return maker;
+}
+
+Trimora2ProgressWindow::Trimora2ProgressWindow (MainController& c, CalibrateComponent* page, int positions, int loudspeakers)
+    : juce::ThreadWithProgressWindow (kTitle, true, true, kCancelTimeOutMs, juce::translate ("Cancel")),
+      controller (c),
+      parentPage (page),
+      optimisation (MakeSession() (c), positions, loudspeakers)
+{
+    setStatusMessage (juce::translate ("Preparing..."));
+    // The step in flight is broken off the moment Cancel is pressed, not
+    // when its server answers.
+    if (auto* alert = getAlertWindow())
+        for (auto* child : alert->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                button->addListener (&cancelListener);
+}
+
+Trimora2ProgressWindow::~Trimora2ProgressWindow()
+{
+    if (auto* alert = getAlertWindow())
+        for (auto* child : alert->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                button->removeListener (&cancelListener);
+}
+
+void Trimora2ProgressWindow::CancelListener::buttonClicked (juce::Button*)
+{
+    window.optimisation.Cancel();
+    window.signalThreadShouldExit();
+}
+
+void Trimora2ProgressWindow::Install (MainController& controller)
+{
+    auto previous = MeasurementProgressWindow::StartOptimisation();
+    MeasurementProgressWindow::StartOptimisation() = [&controller, previous] (CalibrateComponent* page, int positions, int loudspeakers, int method)
+    {
+        if (method == RoomMeasurementRun::kMethodCloud)
+            Launch (std::make_unique<Trimora2ProgressWindow> (controller, page, positions, loudspeakers));
+        else if (previous != nullptr)
+            previous (page, positions, loudspeakers, method);
+    };
+}
+
+void Trimora2ProgressWindow::Launch (std::unique_ptr<Trimora2ProgressWindow> window)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (window == nullptr)
+        return;
+    // From here the window owns itself; threadComplete deletes it.
+    window.release()->launchThread (juce::Thread::Priority::normal);
+}
+
+void Trimora2ProgressWindow::run()
+{
+    optimisation.Run (*this);
+}
+
+void Trimora2ProgressWindow::threadComplete (bool userPressedCancel)
+{
+    const bool cancelled = userPressedCancel || optimisation.WasCancelled();
+    // The worker has ended here: the session is no longer in use by it.
+    if (cancelled && optimisation.GetSession() != nullptr)
+    {
+        controller.GetUi().RunWithProgress ("Kestrov Cloud", [this] (ControllerUi::Progress& progress)
+        {
+            progress.SetProgress (-1.0);
+            progress.SetStatus (juce::translate ("Ending the cloud session..."));
+            optimisation.CleanUpAfterCancel();
+        });
+    }
+    auto page = parentPage;
+    OptimisationCompletion::Finish (controller, cancelled, OptimisationCompletion::CloudRoad(), [page]
+    {
+        if (page != nullptr)
+            page->SetCalibrationDone();
+    });
+    delete this;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "controller/CloudRoomOptimisationRun.h"
+#include "controller/ControllerUi.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class CalibrateComponent;
+class MainController;
+
+// The room optimisation through the cloud calibration service: the session's
+// steps run on the worker thread of a modal progress window, which shows
+// each step, the place in the service's queue and the service's own progress
+// reports. Cancel breaks the step in flight off at once; once the worker has
+// ended, the session is ended on the service ("WaitingCanceled" or
+// "CalCanceled"). The results are applied as on the local road. The window
+// owns itself and deletes itself once the outcome has been handled.
+class Trimora2ProgressWindow final : public juce::ThreadWithProgressWindow,
+                                     private ControllerUi::Progress
+{
+public:
+    static constexpr const char* kTitle = "Optimizing";
+    // The worker leaves a step within moments of Cancel; it is never
+    // stopped by force.
+    static constexpr int kCancelTimeOutMs = 10000;
+
+    Trimora2ProgressWindow (MainController& controller, CalibrateComponent* page, int positions, int loudspeakers);
+    ~Trimora2ProgressWindow() override;
+
+    // Makes the measurement window hand the cloud method over to this one;
+    // the other methods go where they went before.
+    static void Install (MainController& controller);
+    static void Launch (std::unique_ptr<Trimora2ProgressWindow> window);
+
+    // How the session is made (tests shorten its pauses and time-outs).
+    using SessionMaker = std::function<std::unique_ptr<CloudCalibrationSession> (MainController&)>;
+    static SessionMaker& MakeSession();
+
+    void run() override;
+    void threadComplete (bool userPressedCancel) override;
+
+private:
+    void SetProgress (double fraction) override { setProgress (fraction); }
+    void SetStatus (const juce::String& text) override { setStatusMessage (text); }
+    bool ShouldExit() const override { return threadShouldExit(); }
+
+    struct CancelListener final : juce::Button::Listener
+    {
+        explicit CancelListener (Trimora2ProgressWindow& w) : window (w) {}
+        void buttonClicked (juce::Button*) override;
+        Trimora2ProgressWindow& window;
+    };
+    CancelListener cancelListener { *this };
+
+    MainController& controller;
+    juce::Component::SafePointer<CalibrateComponent> parentPage;
+    CloudRoomOptimisationRun optimisation;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Trimora2ProgressWindow)
+};
