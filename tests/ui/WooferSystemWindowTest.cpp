@@ -133,6 +133,8 @@ protected:
         int i = 0;
         for (auto& node : sim.Setup().GetNodes())
             node->SetLayoutPosition (7, 1, 2 * i++, 1, false);
+        // A small room: the pair marks are readable in the pictures.
+        sim.Setup().SetGridSize (3);
         sim->ActivateGroup (1, false);
         sim.Setup().ResetNodeStates();
 
