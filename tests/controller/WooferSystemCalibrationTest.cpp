@@ -16,6 +16,7 @@
 #include "sim/VirtualWooferExtensionGen2.h"
 #include "sim/oxlem/OxLemEngine.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 
@@ -32,12 +33,14 @@ struct RecordingProgress final : public ControllerUi::Progress
         if (onStatus)
             onStatus (text);
     }
-    bool ShouldExit() const override { return stop; }
+    bool ShouldExit() const override { return stop.load() || (stopAfterMs > 0 && juce::Time::getMillisecondCounter() >= stopAt); }
 
     std::vector<double> fractions;
     juce::StringArray statuses;
     std::function<void (const juce::String&)> onStatus;
-    bool stop = false;
+    std::atomic<bool> stop { false };
+    int stopAfterMs = 0;
+    juce::uint32 stopAt = 0;
 };
 
 class WooferSystemCalibration : public ::testing::Test
@@ -280,6 +283,24 @@ TEST_F (WooferSystemCalibration, AFailingOptimiserLeavesItsErrorAndAQuietOneNoth
     EXPECT_EQ (OxLemRules::ClassifyRun (Dsp()), OxLemRules::Outcome::noResults) << "the earlier error does not count for this run";
 }
 
+TEST_F (WooferSystemCalibration, CancelKillsAnOptimiserThatNeverEnds)
+{
+    Pair();
+    SetMode (1);
+    RecordingProgress measuring;
+    Measure (measuring);
+    InstallStandIn();
+    ::setenv ("TQX4_OXLEM_SCENARIO", "hang", 1);
+
+    RecordingProgress progress;
+    progress.stopAfterMs = 300;
+    progress.stopAt = juce::Time::getMillisecondCounter() + 300;
+    OxLemOptimisationRun run (*net.sim, 2, 1, true);
+    run.Run (progress);
+    EXPECT_EQ (run.GetLocalOutcome(), LocalOptimiserRun::Outcome::cancelled);
+    EXPECT_EQ (OxLemRules::ClassifyRun (Dsp()), OxLemRules::Outcome::noResults);
+}
+
 TEST_F (WooferSystemCalibration, AnOptimiserThatIsNotInstalledLeavesNoResults)
 {
     Optimise (true);
@@ -360,5 +381,23 @@ TEST (WooferSystemStandIn, CutsTheLargestPeakOfTheBand)
     EXPECT_NEAR (cuts[0].frequencyHz, 60.0, 3.0);
     EXPECT_LT (cuts[0].gainDb, -4.0);
     EXPECT_GE (cuts[0].gainDb, -OxLemEngine::kMaxCutDb);
+}
+}
+
+namespace
+{
+TEST (WooferSystemScenario, PutsAWooferExtensionAndItsMonitorOnTheBus)
+{
+    SimController sim;
+    ASSERT_EQ (SimulatedScenario::Load (juce::File (TQX_SCENARIO_DIR).getChildFile ("woofer-system.json"), sim.network), "");
+    int woofers = 0, threeWays = 0;
+    for (auto* d : sim.network.GetDevices())
+    {
+        woofers += dynamic_cast<VirtualWooferExtensionGen2*> (d) != nullptr ? 1 : 0;
+        threeWays += dynamic_cast<VirtualThreewayGen2*> (d) != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ (woofers, 1);
+    EXPECT_EQ (threeWays, 1);
+    EXPECT_TRUE (sim.adapter.microphone.room);
 }
 }
