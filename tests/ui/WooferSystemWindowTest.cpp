@@ -69,17 +69,23 @@ private:
         if (pictured || ! text.startsWith (at))
             return;
         pictured = true;
-        SavePicture (*alert, picture);
-        if (! cancel || controller == nullptr)
-            return;
-        // The worker waits for the controller lock at its next silence while
-        // the user presses Cancel: the press is heard before it goes on.
-        std::lock_guard<ControllerLock> hold (controller->GetControllerLock());
-        if (auto* b = FindButton (*alert, "Cancel"))
+        if (controller == nullptr)
         {
-            PressNow (*b);
-            pressed = true;
+            SavePicture (*alert, picture);
+            return;
         }
+        // The worker waits for the controller lock at its next silence while
+        // the window repaints, is pictured and the user presses Cancel: the
+        // press is heard before the worker goes on.
+        std::lock_guard<ControllerLock> hold (controller->GetControllerLock());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        SavePicture (*alert, picture);
+        if (cancel)
+            if (auto* b = FindButton (*alert, "Cancel"))
+            {
+                PressNow (*b);
+                pressed = true;
+            }
     }
 
     // A real press of the button (down and up through its window), so that
@@ -289,8 +295,9 @@ TEST_F (WooferSystemWindow, TheLocalMethodSendsTheOptimisersFiltersAndCrossoverT
     Pump (200);
     Screenshot ("woofer-system-page");
 
-    WindowWatcher measuring (OxLemMeasurementProgressWindow::kTitle, "Measuring the front woofer", "woofer-system-measuring");
-    WindowWatcher optimising (OxLemOptimizationProgressWindow::kTitle, "Step  2/", "woofer-system-optimising");
+    WindowWatcher measuring (OxLemMeasurementProgressWindow::kTitle, "", "woofer-system-measuring");
+    measuring.controller = &*sim;
+    WindowWatcher optimising (OxLemOptimizationProgressWindow::kTitle, "Step  ", "woofer-system-optimising");
     BoxAnswerer keep ("Calibration Completed", "Yes");
     Start();
     ASSERT_TRUE (WaitFor ([this] { return Page() != nullptr && Page()->GetSkipButton().getButtonText() == "Confirm Calibration"; }))
