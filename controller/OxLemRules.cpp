@@ -1,5 +1,8 @@
 #include "OxLemRules.h"
 
+#include <cmath>
+#include <limits>
+
 namespace OxLemRules
 {
 
