@@ -5,7 +5,7 @@
 const juce::StringArray& ApplicationFolders::OptimizerFileNames()
 {
     static const juce::StringArray names {
-        "zelbor", "zelbor.exe", "ox_lem.exe", "zmkl.dll", "zmkl_p4p.dll", "zlibmmd.dll", "zdforrt.dll", "dformd.dll",
+        "zelbor", "zelbor.exe", "ox_lem", "ox_lem.exe", "zmkl.dll", "zmkl_p4p.dll", "zlibmmd.dll", "zdforrt.dll", "dformd.dll",
         "dforrt.dll", "libmmd.dll", "mkl.dll", "mkl_def.dll", "mkl_p3.dll", "mkl_p4.dll", "mkl_p4p.dll",
         "_Varnoke.mat",
     };

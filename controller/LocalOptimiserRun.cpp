@@ -14,11 +14,26 @@ juce::StringArray LocalOptimiserRun::WrappedCommand (const juce::File& folder, i
     return command;
 }
 
+juce::StringArray LocalOptimiserRun::WrappedProgramCommand (const juce::File& folder, const juce::String& programName,
+                                                            const juce::StringArray& arguments)
+{
+    juce::StringArray command { "/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", folder.getFullPathName(),
+                                folder.getChildFile (programName).getFullPathName() };
+    command.addArray (arguments);
+    return command;
+}
+
 LocalOptimiserRun::Outcome LocalOptimiserRun::Run (const juce::File& dspFolder, int loudspeakers, int positions,
                                                    std::function<bool()> shouldStop)
 {
+    return RunProgram (dspFolder, kProgramName, { juce::String (loudspeakers), juce::String (positions) }, std::move (shouldStop));
+}
+
+LocalOptimiserRun::Outcome LocalOptimiserRun::RunProgram (const juce::File& dspFolder, const juce::String& programName,
+                                                          const juce::StringArray& arguments, std::function<bool()> shouldStop)
+{
     outputBytes = 0;
-    const auto program = dspFolder.getChildFile (kProgramName);
+    const auto program = dspFolder.getChildFile (programName);
     if (! program.existsAsFile())
     {
         juce::Logger::writeToLog ("\tThe optimiser " + program.getFullPathName() + " is not installed");
@@ -28,7 +43,7 @@ LocalOptimiserRun::Outcome LocalOptimiserRun::Run (const juce::File& dspFolder, 
     program.setExecutePermission (true);
 
     juce::ChildProcess child;
-    if (! child.start (WrappedCommand (dspFolder, loudspeakers, positions),
+    if (! child.start (WrappedProgramCommand (dspFolder, programName, arguments),
                        juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
     {
         juce::Logger::writeToLog ("\tThe optimiser " + program.getFullPathName() + " could not be started");

@@ -25,6 +25,13 @@ public:
     // and reaped after shouldStop answered true (asked every 50 ms).
     Outcome Run (const juce::File& dspFolder, int loudspeakers, int positions, std::function<bool()> shouldStop);
 
+    // The same for any optimiser program of the install folder that was
+    // copied into the DSP folder, with its own arguments.
+    static juce::StringArray WrappedProgramCommand (const juce::File& folder, const juce::String& programName,
+                                                    const juce::StringArray& arguments);
+    Outcome RunProgram (const juce::File& dspFolder, const juce::String& programName, const juce::StringArray& arguments,
+                        std::function<bool()> shouldStop);
+
     // Bytes of output drained during the last run.
     juce::int64 GetOutputBytes() const noexcept { return outputBytes; }
 

@@ -386,6 +386,21 @@ public:
     SybrelReport RunSybrelSweep (const std::function<bool()>& cancelAsked,
                                  const std::function<void (int pair, int pairs, double progress)>& progress = {},
                                  const std::function<void (int secondsLeft)>& countdown = {});
+
+    // ---- woofer-system calibration (MainControllerOxLem.cpp) -------------------------------
+    // A click on a loudspeaker of the woofer-system grid: a woofer extension
+    // and a monitor that can carry one, clicked one after the other (either
+    // first), become a pair. False for any other loudspeaker.
+    bool SelectOxLemPair (SpeakerNode* clicked);
+    // Rewrites "ox_lem_config.txt" in the DSP folder from the pairs, the
+    // levels measured so far and the group's mode and crossover window.
+    void WriteOxLemConfig();
+    // Feeds the woofer-system optimiser's result files into the woofer
+    // extensions and their monitors, then pushes every setting.
+    void ImportOxLemResults();
+    // The woofer-system optimiser "ox_lem" is in the optimiser install folder.
+    bool IsLocalWooferOptimizerInstalled() const;
+
     // The serial the calibration names its microphone by.
     juce::String GetMeasurementMicSerial() const;
     bool IsMeasuredAsPartner (int position) const noexcept;

@@ -1,5 +1,6 @@
 #include "SybrelComponent.h"
 
+#include "CalibrateComponent.h"
 #include "CalibrationPageSupport.h"
 
 #include "controller/MainController.h"
@@ -125,6 +126,14 @@ void SybrelComponent::StartSweep()
 
 void SybrelComponent::SkipOrConfirm()
 {
+    // The woofer systems come next when the group has one.
+    auto* setup = controller.GetSetup();
+    if (setup != nullptr && setup->HasActiveWooferExtension())
+        if (auto& showOxLemPage = CalibrateComponent::Pages().showOxLemPage)
+        {
+            showOxLemPage();
+            return;
+        }
     if (! WriteSetup())
         return;
     if (auto* main = findParentComponentOfClass<MainComponent>())

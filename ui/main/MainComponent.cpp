@@ -2,6 +2,7 @@
 
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/RefCalComponent.h"
+#include "ui/calibration/OxLemComponent.h"
 #include "ui/calibration/SybrelComponent.h"
 
 #include "MainPageLayout.h"
@@ -231,6 +232,12 @@ void MainComponent::ShowCalibration()
     {
         if (main != nullptr)
             main->SetContent (std::make_unique<SybrelComponent> (main->controller));
+    };
+    // And for a group with a woofer extension.
+    CalibrateComponent::Pages().showOxLemPage = [main = juce::Component::SafePointer<MainComponent> (this)]
+    {
+        if (main != nullptr)
+            main->SetContent (std::make_unique<OxLemComponent> (main->controller));
     };
     SetContent (std::make_unique<CalibrateComponent> (controller));
 }

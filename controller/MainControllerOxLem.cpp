@@ -1,0 +1,202 @@
+#include "MainController.h"
+
+#include "OxLemConfig.h"
+#include "OxLemRules.h"
+
+#include "models/DeviceModel.h"
+
+namespace
+{
+    bool IsWooferExtension (const SpeakerNode& n)
+    {
+        return n.GetModelClassName().equalsIgnoreCase (OxLemRules::kWooferExtensionClass);
+    }
+
+    // The monitors a woofer extension can work under.
+    bool CarriesWooferExtension (const SpeakerNode& n)
+    {
+        const auto m = n.GetModel();
+        for (auto* model : { "K207A", "K208A", "K205B", "K206A" })
+            if (m.equalsIgnoreCase (model))
+                return true;
+        return false;
+    }
+
+    void Link (SpeakerNode& from, SpeakerNode& to)
+    {
+        if (from.GetDeviceModel() != nullptr && to.GetDeviceModel() != nullptr)
+            from.GetDeviceModel()->SetPhaseCalibratedWith (to.GetDeviceModel()->GetSerialString());
+    }
+
+    bool TakesPart (const SpeakerNode& n)
+    {
+        auto* model = n.GetDeviceModel();
+        return model != nullptr && model->GetGroupOn() && n.GetModelClassName() == OxLemRules::kWooferExtensionClass;
+    }
+}
+
+bool MainController::SelectOxLemPair (SpeakerNode* c)
+{
+    if (c == nullptr || setup == nullptr)
+        return false;
+    // A selection from another setup is gone.
+    const auto inSetup = [this] (SpeakerNode* n)
+    {
+        for (auto& node : setup->GetNodes())
+            if (node.get() == n)
+                return true;
+        return false;
+    };
+    if (! inSetup (selectedMain))
+        selectedMain = nullptr;
+    if (! inSetup (selectedPartner))
+        selectedPartner = nullptr;
+
+    for (auto* n : { selectedMain, selectedPartner })
+        if (n != nullptr)
+            n->SetImageState (SpeakerNode::kImageLayout);
+
+    if (! IsWooferExtension (*c))
+    {
+        if (! CarriesWooferExtension (*c))
+            return false;
+        selectedMain = c;
+        c->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+        if (selectedPartner != nullptr)
+        {
+            Link (*selectedPartner, *c);
+            selectedPartner->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+            Link (*c, *selectedPartner);
+            selectedMain = selectedPartner = nullptr;
+        }
+    }
+    else
+    {
+        if (c != selectedPartner && selectedMain != nullptr)
+        {
+            Link (*c, *selectedMain);
+            Link (*selectedMain, *c);
+        }
+        selectedPartner = c;
+        // A woofer extension already paired shows its monitor too.
+        const auto t = c->GetDeviceModel() != nullptr ? c->GetDeviceModel()->GetPhaseCalibratedWith() : juce::String();
+        for (auto& node : setup->GetNodes())
+        {
+            if (t.isNotEmpty() && node->GetDeviceModel() != nullptr && node->GetDeviceModel()->GetSerialString() == t)
+            {
+                selectedMain = node.get();
+                selectedMain->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+                break;
+            }
+        }
+        c->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+    }
+    stateBroadcaster.sendChangeMessage();
+    return true;
+}
+
+void MainController::WriteOxLemConfig()
+{
+    if (setup == nullptr)
+        return;
+    std::vector<SpeakerNode*> nodes;
+    GetNodeList (nodes);
+
+    std::vector<OxLemConfig::Node> list;
+    list.reserve (nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        auto* n = nodes[i];
+        auto* model = n->GetDeviceModel();
+        OxLemConfig::Node d;
+        d.wooferExtension = n->GetModelClassName() == OxLemRules::kWooferExtensionClass;
+        d.online = n->IsOnline();
+        d.hasModel = model != nullptr;
+        d.inGroup = model != nullptr && model->GetGroupOn();
+        d.ring = n->GetRing();
+        d.index = n->GetIndex();
+        d.type = n->GetType();
+        d.model = n->GetModel();
+        d.name = n->GetName();
+        d.uniqueName = n->GetUniqueName();
+        d.serial = (juce::int64) n->GetSerial();
+        d.pairedWith = model != nullptr ? model->GetPhaseCalibratedWith() : juce::String();
+        d.level = GetMeasurementLevel ((int) i);
+        list.push_back (d);
+    }
+
+    OxLemConfig::Settings settings;
+    settings.micSerial = GetMeasurementMicSerial();
+    if (auto* group = GetActiveGroup())
+        group->GetBassExtension (settings.mode, settings.lowerHz, settings.upperHz);
+
+    std::vector<bool> measured (list.size(), false);
+    for (size_t i = 0; i < list.size() && i < (size_t) kMeasurementTableSize; ++i)
+        measured[i] = measuredFlags[i];
+    const auto text = OxLemConfig::Build (list, settings, measured);
+    for (size_t i = 0; i < list.size() && i < (size_t) kMeasurementTableSize; ++i)
+        measuredFlags[i] = measured[i];
+
+    const auto file = juce::File (GetDspDir()).getChildFile (OxLemRules::kConfigFileName);
+    if (! file.replaceWithText (text, false, false, nullptr))
+        juce::Logger::writeToLog ("The woofer-system configuration " + file.getFullPathName() + " could not be written");
+}
+
+void MainController::ImportOxLemResults()
+{
+    if (setup == nullptr)
+        return;
+    const auto broadcast = [this] { if (engine != nullptr) engine->BroadcastCommand04(); };
+    int mode = 0, lower = 0, upper = 0;
+    if (auto* group = GetActiveGroup())
+        group->GetBassExtension (mode, lower, upper);
+
+    const juce::File dsp (GetDspDir());
+    std::vector<SpeakerNode*> nodes;
+    GetNodeList (nodes);
+    for (auto* node : nodes)
+    {
+        if (! TakesPart (*node))
+            continue;
+        auto* model = node->GetDeviceModel();
+        broadcast();
+        const auto wooferFile = dsp.getChildFile (OxLemRules::WooferResultName (node->GetUniqueName()));
+        model->SetBassExtensionMode (mode, false);
+        model->SetBassExtensionXO (upper, false);
+        if (auto in = wooferFile.existsAsFile() ? wooferFile.createInputStream() : nullptr)
+            model->ImportFilterGroups (*in);
+        else
+            juce::Logger::writeToLog ("Woofer-system result " + wooferFile.getFileName() + " is missing; "
+                                      + node->GetUniqueName() + " keeps its filters");
+        broadcast();
+
+        const auto pairing = model->GetPhaseCalibratedWith();
+        if (pairing.isEmpty())
+            continue;
+        for (auto* other : nodes)
+        {
+            auto* otherModel = other->GetDeviceModel();
+            if (otherModel == nullptr || otherModel->GetSerialString() != pairing)
+                continue;
+            broadcast();
+            const auto mainFile = dsp.getChildFile (OxLemRules::MainResultName (pairing));
+            if (auto in = mainFile.existsAsFile() ? mainFile.createInputStream() : nullptr)
+                otherModel->ImportFilterGroups (*in);
+            broadcast();
+            break;
+        }
+    }
+    broadcast();
+    broadcast();
+    ApplySettingsToAllNodes();
+    broadcast();
+}
+
+bool MainController::IsLocalWooferOptimizerInstalled() const
+{
+    const auto& dir = folders.GetOptimizerInstallDir();
+    if (dir.getFullPathName().isEmpty())
+        return false;
+    return dir.getChildFile (OxLemRules::kProgramName).existsAsFile()
+        || dir.getChildFile (OxLemRules::kWindowsProgramName).existsAsFile();
+}

@@ -1,0 +1,393 @@
+// The woofer-system calibration page as a user works it, in a real window
+// (under Xvfb when there is no display) on the simulated bus: the page is
+// reached from the room calibration's forward button, the woofer extension
+// is paired with its monitor on the grid, the crossover window keeps its
+// gap, and Start measures the pair, runs the stand-in woofer-system
+// optimiser and sends its filters and crossover to the virtual loudspeakers.
+// Then an optimiser that fails and a measurement the user cancels. Pictures
+// go to build/screenshots/.
+#include "AlertBoxes.h"
+#include "GuiTestSupport.h"
+
+#include "controller/ControllerTestSupport.h"
+#include "controller/OxLemRules.h"
+#include "sim/SimulatedScenario.h"
+#include "sim/VirtualThreewayGen2.h"
+#include "sim/VirtualWooferExtensionGen2.h"
+#include "ui/calibration/CalibrateComponent.h"
+#include "ui/calibration/OxLemComponent.h"
+#include "ui/calibration/OxLemMeasurementProgressWindow.h"
+#include "ui/calibration/OxLemOptimizationProgressWindow.h"
+#include "ui/calibration/TextProgressComponent.h"
+#include "ui/layout/CustomHexLayoutComponent.h"
+#include "ui/layout/HexTestComponent.h"
+#include "ui/main/GuiControllerUi.h"
+#include "ui/main/MainComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+constexpr uint32_t kMain = 3000101, kWoofer = 4000001;
+
+void Pump (int ms = 30)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+void SavePicture (juce::Component& c, const juce::String& name)
+{
+    SaveScreenshot (c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f), name);
+}
+
+// Remembers every status a progress window shows; pictures the first one
+// that starts with the text asked for, and may press Cancel there.
+class WindowWatcher : private juce::Timer
+{
+public:
+    WindowWatcher (juce::String windowTitle, juce::String pictureAt, juce::String pictureName, bool cancelThere = false)
+        : title (std::move (windowTitle)), at (std::move (pictureAt)), picture (std::move (pictureName)), cancel (cancelThere)
+    {
+        startTimer (10);
+    }
+
+    juce::StringArray statuses;
+    bool pictured = false;
+    double progressAtPicture = -1.0;
+
+private:
+    void timerCallback() override
+    {
+        auto* alert = FindAlertWindow (title);
+        if (alert == nullptr)
+            return;
+        const auto text = MessageOf (*alert);
+        if (text.isNotEmpty() && ! statuses.contains (text))
+            statuses.add (text);
+        if (pictured || ! text.startsWith (at))
+            return;
+        pictured = true;
+        if (controller == nullptr)
+        {
+            SavePicture (*alert, picture);
+            return;
+        }
+        // The worker waits for the controller lock at its next silence while
+        // the window repaints, is pictured and the user presses Cancel: the
+        // press is heard before the worker goes on.
+        std::lock_guard<ControllerLock> hold (controller->GetControllerLock());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        SavePicture (*alert, picture);
+        if (cancel)
+            if (auto* b = FindButton (*alert, "Cancel"))
+            {
+                PressNow (*b);
+                pressed = true;
+            }
+    }
+
+    // A real press of the button (down and up through its window), so that
+    // its listeners hear it before this returns.
+    static void PressNow (juce::Button& b)
+    {
+        auto* peer = b.getPeer();
+        if (peer == nullptr)
+            return;
+        const auto centre = peer->getComponent().getLocalPoint (&b, b.getLocalBounds().getCentre()).toFloat();
+        for (bool down : { false, true, false })
+        {
+            juce::ModifierKeys::currentModifiers = down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre, juce::ModifierKeys::currentModifiers,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::Time::currentTimeMillis());
+        }
+    }
+
+public:
+    MainController* controller = nullptr;
+    bool pressed = false;
+
+private:
+
+    juce::String title, at, picture;
+    bool cancel;
+};
+
+class WooferSystemWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        juce::LocalisedStrings::setCurrentMappings (nullptr);
+        ::setenv ("TQX4_OXLEM_STEP_MS", "700", 1);
+        // The stand-in woofer-system optimiser is installed under its Linux name.
+        const auto optimiser = sim.home.folder.getChildFile ("Trimora");
+        ASSERT_TRUE (optimiser.createDirectory());
+        ASSERT_TRUE (juce::File (TQX_OXLEM_STANDIN).copyFileTo (optimiser.getChildFile (OxLemRules::kProgramName)));
+        sim.settings.setValue ("OptimizerInstallDir", optimiser.getFullPathName());
+        sim.settings.setValue ("CloudBaseUrl", "http://127.0.0.1:9/");
+        sim.adapter.microphone.serial = "204711";
+        sim.adapter.microphone.room = true;
+        sim->Initialise ("4.1.0");
+
+        main3 = &Add<VirtualThreewayGen2> ("K207A", kMain, "3");
+        woofer = &Add<VirtualWooferExtensionGen2> ("K236A", kWoofer, "4");
+        sim.TicksThroughDiscovery();
+        sim.TicksThroughDiscovery();
+        int i = 0;
+        for (auto& node : sim.Setup().GetNodes())
+            node->SetLayoutPosition (7, 1, 2 * i++, 1, false);
+        // A small room: the pair marks are readable in the pictures.
+        sim.Setup().SetGridSize (3);
+        sim->ActivateGroup (1, false);
+        sim.Setup().ResetNodeStates();
+
+        const juce::File microphones (sim->GetMicrophonesDir());
+        ASSERT_TRUE (microphones.createDirectory());
+        ASSERT_TRUE (microphones.getChildFile ("KestrovK241A204711.txt").replaceWithText ("correction\n"));
+        setupFile = sim.home.folder.getChildFile ("studio.kjv");
+        ASSERT_TRUE (sim->WriteSetup (setupFile.getFullPathName(), true));
+        sim->SetUi (&gui);
+
+        main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim), std::function<void()>());
+        window.setUsingNativeTitleBar (false);
+        window.setContentNonOwned (main.get(), true);
+        window.setSize (1000, 700);
+        window.setVisible (true);
+        Pump();
+
+        // The room calibration's forward button leads to the woofer systems.
+        main->ShowCalibration();
+        Pump();
+        auto* calibrate = dynamic_cast<CalibrateComponent*> (main->GetContent());
+        ASSERT_NE (calibrate, nullptr);
+        Click (calibrate->GetForwardButton());
+        ASSERT_NE (Page(), nullptr) << "the forward button did not lead to the woofer-system page";
+    }
+
+    void TearDown() override
+    {
+        CalibrateComponent::Pages() = {};
+        window.clearContentComponent();
+        main.reset();
+        ::unsetenv ("TQX4_OXLEM_SCENARIO");
+        ::unsetenv ("TQX4_OXLEM_STEP_MS");
+    }
+
+    template <typename Device>
+    Device& Add (const std::string& model, uint32_t serial, const std::string& type)
+    {
+        VirtualLoudspeaker::Identity identity;
+        identity.serial = serial;
+        identity.model = model;
+        identity.type = type;
+        identity.generation2 = true;
+        return dynamic_cast<Device&> (sim.network.AddDevice (SimulatedScenario::CreateFamilyDevice (identity, {}, juce::var())));
+    }
+
+    OxLemComponent* Page() { return dynamic_cast<OxLemComponent*> (main->GetContent()); }
+    juce::File Dsp() { return juce::File (sim->GetDspDir()); }
+
+    SpeakerNode& Node (uint32_t serial)
+    {
+        for (auto& n : sim.Setup().GetNodes())
+            if (n->GetSerial() == serial)
+                return *n;
+        throw std::runtime_error ("no node");
+    }
+
+    void Click (juce::Component& c)
+    {
+        const auto centre = window.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+        for (bool down : { false, true, false })
+        {
+            juce::ModifierKeys::currentModifiers = down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+            window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre,
+                                                juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
+                                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        }
+        Pump();
+    }
+
+    void ClickCellOf (uint32_t serial)
+    {
+        auto& node = Node (serial);
+        auto* cell = Page()->GetGrid().GetCell (node.GetRing(), node.GetIndex());
+        ASSERT_NE (cell, nullptr);
+        Click (*cell);
+    }
+
+    void PairAndChooseLocal()
+    {
+        ClickCellOf (kWoofer);
+        ClickCellOf (kMain);
+        ASSERT_TRUE (sim.Setup().AreOxLemPairsComplete());
+        Page()->GetMethodCombo().setSelectedItemIndex (OxLemRules::kLocalMethod, juce::sendNotificationSync);
+        ASSERT_EQ (Page()->GetMethodCombo().getText(), "Local Quorvel");
+    }
+
+    void Start()
+    {
+        BoxAnswerer startAnswer ("Start Quorvel", "Start");
+        Click (Page()->GetStartButton());
+        EXPECT_TRUE (startAnswer.pressed.load());
+    }
+
+    // Runs the message loop until the condition holds (at most about 60 s).
+    template <typename Condition>
+    bool WaitFor (Condition condition)
+    {
+        for (int i = 0; i < 6000 && ! condition(); ++i)
+            Pump (10);
+        return condition();
+    }
+
+    void Screenshot (const juce::String& name) { SavePicture (window, name); }
+
+    GuiControllerUi gui;
+    SimController sim { false };
+    VirtualThreewayGen2* main3 = nullptr;
+    VirtualWooferExtensionGen2* woofer = nullptr;
+    juce::File setupFile;
+    std::unique_ptr<MainComponent> main;
+    juce::DocumentWindow window { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true };
+};
+
+TEST_F (WooferSystemWindow, TheLocalMethodSendsTheOptimisersFiltersAndCrossoverToTheWooferSystem)
+{
+    auto* page = Page();
+    EXPECT_EQ (page->getComponentID(), "Quorvel");
+    EXPECT_EQ (page->GetModeCombo().getText(), "Complementary");
+    EXPECT_EQ (page->GetMethodCombo().getText(), "Cloud Quorvel") << "a group last calibrated in the cloud";
+    EXPECT_EQ (page->GetSkipButton().getButtonText(), "Skip Calibration");
+    EXPECT_TRUE (page->GetCancelButton().isVisible());
+    EXPECT_FALSE (page->GetResultsHint().isVisible());
+    EXPECT_TRUE (page->GetHeader().GetStepLabel (5).getFont().isBold());
+
+    // The crossover window keeps its gap: the lower end pushed to 225 below 250 stays 50 Hz under it.
+    EXPECT_EQ (page->GetLowerSlider().getValue(), 150.0);
+    EXPECT_EQ (page->GetUpperSlider().getValue(), 250.0);
+    page->GetLowerSlider().setValue (225.0, juce::sendNotificationSync);
+    EXPECT_EQ (page->GetLowerSlider().getValue(), 200.0);
+    EXPECT_EQ (page->GetLowerSlider().getMaximum(), 200.0);
+    EXPECT_EQ (page->GetUpperSlider().getMinimum(), 250.0);
+    int mode = -1, lower = 0, upper = 0;
+    sim->GetActiveGroup()->GetBassExtension (mode, lower, upper);
+    EXPECT_EQ (lower, 200);
+    EXPECT_EQ (upper, 250);
+
+    // "Continuous Directivity" has no crossover to choose.
+    page->GetModeCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
+    EXPECT_FALSE (page->GetCrossoverLabel().isVisible());
+    EXPECT_FALSE (page->GetLowerSlider().isVisible());
+    page->GetModeCombo().setSelectedItemIndex (0, juce::sendNotificationSync);
+    EXPECT_TRUE (page->GetUpperSlider().isVisible());
+
+    // Start without a pair only asks for one.
+    Click (page->GetStartButton());
+    const auto noPair = WaitForBoxAndClose ("Select the woofer extension and monitor pair(s)", 100);
+    EXPECT_TRUE (noPair.shown);
+    EXPECT_EQ (FindAlertWindow (OxLemMeasurementProgressWindow::kTitle), nullptr);
+
+    PairAndChooseLocal();
+    Pump (200);
+    Screenshot ("woofer-system-page");
+
+    WindowWatcher measuring (OxLemMeasurementProgressWindow::kTitle, "", "woofer-system-measuring");
+    measuring.controller = &*sim;
+    WindowWatcher optimising (OxLemOptimizationProgressWindow::kTitle, "Step  ", "woofer-system-optimising");
+    BoxAnswerer keep ("Calibration Completed", "Yes");
+    Start();
+    ASSERT_TRUE (WaitFor ([this] { return Page() != nullptr && Page()->GetSkipButton().getButtonText() == "Confirm Calibration"; }))
+        << "measuring: " << measuring.statuses.joinIntoString (" | ") << "; optimising: " << optimising.statuses.joinIntoString (" | ");
+    EXPECT_TRUE (keep.pressed.load());
+    EXPECT_TRUE (measuring.pictured) << measuring.statuses.joinIntoString (" | ");
+    EXPECT_TRUE (optimising.pictured) << optimising.statuses.joinIntoString (" | ");
+    for (auto& status : optimising.statuses)
+        EXPECT_TRUE (status == "Preparing..." || status == "Optimizing... " || status == "Initializing..." || status.startsWith ("Step  "))
+            << status;
+    EXPECT_TRUE (Page()->GetResultsHint().isVisible());
+    EXPECT_TRUE (Page()->IsCalibrationStarted());
+    Pump (200);
+    Screenshot ("woofer-system-calibrated");
+
+    // What the optimiser said reached the loudspeakers.
+    const auto result = juce::JSON::parse (Dsp().getChildFile ("4000001_WS.txt").loadFileAsString());
+    const int crossover = result["XO_to_main"];
+    EXPECT_GE (crossover, 200);
+    EXPECT_LE (crossover, 250);
+    EXPECT_EQ (main3->Live().extensionCrossoverHz, (uint32_t) crossover);
+    const auto filters = result["filtergroups"][0]["filters"];
+    ASSERT_GE (filters.size(), 1);
+    for (int i = 0; i < filters.size(); ++i)
+    {
+        const auto& entry = woofer->BwEntry ((int) filters[i]["ndx"]);
+        EXPECT_FALSE (entry.IsFlat());
+        EXPECT_TRUE (entry.IsStable());
+        EXPECT_NEAR (entry.terms[1], (double) filters[i]["coeffs"][1], 1e-6);
+    }
+    EXPECT_EQ (sim->GetVolume(), -130.0f);
+
+    // The result files are kept with the group.
+    const auto groupFiles = setupFile.getSiblingFile ("_studio").findChildFiles (juce::File::findFiles, true, "4000001_WS.txt");
+    EXPECT_EQ (groupFiles.size(), 1);
+
+    // Confirm writes the setup and leaves the page.
+    ASSERT_TRUE (setupFile.deleteFile());
+    Click (Page()->GetSkipButton());
+    EXPECT_TRUE (setupFile.existsAsFile());
+    EXPECT_EQ (Page(), nullptr);
+}
+
+TEST_F (WooferSystemWindow, AFailingOptimiserShowsItsErrorAndChangesNothing)
+{
+    PairAndChooseLocal();
+    ::setenv ("TQX4_OXLEM_SCENARIO", "error", 1);
+    Start();
+    const auto failed = WaitForBoxAndClose ("Cloud calibration failed", 6000);
+    ASSERT_TRUE (failed.shown);
+    EXPECT_TRUE (failed.message.startsWith ("Quorvel failed")) << failed.message;
+    EXPECT_EQ (failed.icon, juce::MessageBoxIconType::WarningIcon);
+    ASSERT_NE (Page(), nullptr);
+    EXPECT_EQ (Page()->GetSkipButton().getButtonText(), "Skip Calibration");
+    EXPECT_TRUE (woofer->BwEntry (0).IsFlat());
+    EXPECT_EQ (main3->Live().extensionCrossoverHz, 1u);
+}
+
+TEST_F (WooferSystemWindow, AnOptimiserThatLeavesNothingIsReportedAsMissingData)
+{
+    PairAndChooseLocal();
+    ::setenv ("TQX4_OXLEM_SCENARIO", "nothing", 1);
+    Start();
+    const auto missing = WaitForBoxAndClose ("Calibration data missing", 6000);
+    ASSERT_TRUE (missing.shown);
+    EXPECT_EQ (missing.message, "The woofer-system optimiser ended without results. Nothing was changed.");
+    EXPECT_EQ (FindAlertWindow ("Calibration Completed"), nullptr) << "never the success road";
+    EXPECT_EQ (Page()->GetSkipButton().getButtonText(), "Skip Calibration");
+}
+
+TEST_F (WooferSystemWindow, CancelDuringTheMeasurementStopsItSilentAndStartsNoOptimisation)
+{
+    PairAndChooseLocal();
+    // The simulated captures take a few milliseconds of real time: the user
+    // presses Cancel as soon as the window shows.
+    WindowWatcher measuring (OxLemMeasurementProgressWindow::kTitle, "", "woofer-system-cancel", true);
+    measuring.controller = &*sim;
+    // Were the press too late, the test must fail, not wait for an answer.
+    BoxAnswerer noHang ("Calibration Completed", "No");
+    Start();
+    const auto cancelled = WaitForBoxAndClose ("Progress Window", 6000);
+    ASSERT_TRUE (cancelled.shown) << measuring.statuses.joinIntoString (" | ");
+    EXPECT_EQ (cancelled.message, "You pressed cancel!");
+    EXPECT_TRUE (measuring.pressed);
+    Pump (300);
+    EXPECT_EQ (FindAlertWindow (OxLemOptimizationProgressWindow::kTitle), nullptr);
+    EXPECT_FALSE (noHang.pressed.load());
+    EXPECT_FALSE (Dsp().getChildFile ("3000101_0X0.wav").exists()) << measuring.statuses.joinIntoString (" | ");
+    EXPECT_FALSE (Dsp().getChildFile ("4000001_WS.txt").exists());
+    EXPECT_EQ (sim->GetVolume(), -130.0f);
+    EXPECT_TRUE (sim->IsPollingEnabled());
+}
+}

@@ -1,0 +1,450 @@
+#include "OxLemComponent.h"
+
+#include "CalibrateComponent.h"
+#include "CalibrationPageSupport.h"
+#include "CalibrationRules.h"
+#include "OxLemMeasurementProgressWindow.h"
+#include "SybrelComponent.h"
+#include "TextProgressComponent.h"
+
+#include "controller/MainController.h"
+#include "controller/MicrophoneCorrection.h"
+#include "controller/OxLemRules.h"
+#include "network/SpeakerNode.h"
+#include "shell/NameAndVersionChecks.h"
+#include "ui/devices/AcousticEditorComponent.h"
+#include "ui/layout/CustomHexLayoutComponent.h"
+#include "ui/layout/HexTestComponent.h"
+#include "ui/main/MainComponent.h"
+#include "ui/main/MonitorControllerComponent.h"
+
+namespace
+{
+    constexpr int kStep = 5;
+    constexpr int kColumnTop = 32;
+    constexpr int kGap = 7;
+    constexpr int kSectionGap = 18;
+    constexpr int kSliderWidth = 56;
+    constexpr int kSliderHeight = 48;
+    constexpr int kInstructionHeight = 64;
+    constexpr int kCancelAbovePrevious = 47;
+    constexpr int kHintTop = 264;
+    constexpr int kHintHeight = 130;
+
+    juce::Font PageFont() { return juce::Font (juce::Font::getDefaultSansSerifFontName(), "Regular", 14.0f); }
+
+    void Info (MainController& c, const char* title, const char* text)
+    {
+        c.GetUi().ShowMessage (juce::translate (title), juce::translate (text), ControllerUi::Icon::info);
+    }
+}
+
+OxLemComponent::OxLemComponent (MainController& c) : controller (c)
+{
+    auto setLabel = [this] (juce::Label& label, const char* text, juce::Justification justification) {
+        label.setText (juce::translate (text), juce::dontSendNotification);
+        label.setFont (PageFont());
+        label.setJustificationType (justification);
+        addAndMakeVisible (label);
+    };
+    setLabel (modeLabel, "Calibration Mode", juce::Justification::centredLeft);
+    setLabel (crossoverLabel, "Select the crossover limits to main monitor.", juce::Justification::centredLeft);
+    setLabel (dashLabel, "-", juce::Justification::centred);
+    setLabel (hzLabel, "Hz", juce::Justification::centredLeft);
+    setLabel (pairInstruction, "Click a woofer extension and monitor icons to define a calibration pair. A pair marked [1] etc.",
+              juce::Justification::topLeft);
+    setLabel (startInstruction, "Click 'Start Calibration' button and follow instructions.", juce::Justification::topLeft);
+    setLabel (resultsHint, "Click the woofer extension or monitor icon to review or edit results after calibration.",
+              juce::Justification::topLeft);
+    crossoverLabel.setMinimumHorizontalScale (1.0f);
+    resultsHint.setVisible (false);
+
+    auto setCombo = [this] (juce::ComboBox& combo, const juce::StringArray& items, const char* tooltip) {
+        int id = 1;
+        for (auto& item : items)
+            combo.addItem (juce::translate (item), id++);
+        combo.setEditableText (false);
+        combo.setTextWhenNoChoicesAvailable (juce::translate ("(no choices)"));
+        combo.setTextWhenNothingSelected (juce::translate (items[0]));
+        combo.setTooltip (juce::translate (tooltip));
+        combo.addListener (this);
+        addAndMakeVisible (combo);
+    };
+    juce::StringArray modes;
+    for (int m = 0; m < OxLemRules::kModeCount; ++m)
+        modes.add (OxLemRules::ModeName (m));
+    setCombo (modeCombo, modes, "Select the woofer system operating mode. Check the TQX manual for more info about the modes.");
+    setCombo (methodCombo, { "Cloud Quorvel", "Local Quorvel" },
+              "Use Cloud Quorvel (recommended) or Local Quorvel (need to be installed separately).");
+
+    for (auto* slider : { &lowerSlider, &upperSlider })
+    {
+        slider->setSliderStyle (juce::Slider::IncDecButtons);
+        slider->setTextBoxStyle (juce::Slider::TextBoxAbove, true, kSliderWidth, kRowHeight);
+        slider->setTooltip (juce::translate ("Select a crossover window for the woofer system calibration algorithm."));
+        slider->addListener (this);
+        addAndMakeVisible (*slider);
+    }
+    lowerSlider.setRange (OxLemRules::kLowestHz, 250, OxLemRules::kStepHz);
+    upperSlider.setRange (200, OxLemRules::kHighestHz, OxLemRules::kStepHz);
+
+    auto setButton = [this] (juce::TextButton& button, const char* text, const char* tooltip) {
+        button.setButtonText (juce::translate (text));
+        if (tooltip != nullptr)
+            button.setTooltip (juce::translate (tooltip));
+        button.addListener (this);
+        addAndMakeVisible (button);
+    };
+    setButton (startButton, "Start Calibration", "Start the woofer system calibration.");
+    setButton (skipButton, "Skip Calibration", "Skip the woofer system calibration and continue to the next phase.");
+    setButton (previousButton, "Previous", "Back to the previous page.");
+    setButton (cancelButton, "Cancel", nullptr);
+
+    header = std::make_unique<TextProgressComponent> (kStep, [this]() -> const SystemSetup* { return controller.GetSetup(); });
+    header->SetStep (kStep);
+    addAndMakeVisible (*header);
+
+    auto* setup = controller.GetSetup();
+    grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : 3, false);
+    std::vector<SpeakerNode*> nodes;
+    controller.GetNodeList (nodes);
+    grid->SetDevices (nodes, true);
+    addAndMakeVisible (*grid);
+    // A click on a woofer extension and one on a monitor make a pair.
+    grid->addMouseListener (this, true);
+
+    LoadCrossoverSettings();
+    setComponentID (kComponentId);
+    controller.stateBroadcaster.addChangeListener (this);
+    cancelButton.setVisible (controller.GetCurrentSetupPath().isNotEmpty());
+
+    methodCombo.setSelectedItemIndex (OxLemRules::kCloudMethod, juce::dontSendNotification);
+    auto* group = controller.GetActiveGroup();
+    if (controller.IsLocalWooferOptimizerInstalled())
+        methodCombo.setSelectedItemIndex (CalibrationRules::InitialMethod (true, group == nullptr || group->IsCloudCalibrated()),
+                                          juce::dontSendNotification);
+    else
+        methodCombo.setItemEnabled (OxLemRules::kLocalMethod + 1, false);
+
+    setSize (600, 400);
+}
+
+OxLemComponent::~OxLemComponent()
+{
+    controller.stateBroadcaster.removeChangeListener (this);
+    if (grid != nullptr)
+        grid->removeMouseListener (this);
+}
+
+void OxLemComponent::LoadCrossoverSettings()
+{
+    int stored = 0;
+    if (auto* group = controller.GetActiveGroup())
+        group->GetBassExtension (stored, lowerCrossover, upperCrossover);
+    modeIndex = OxLemRules::ValidModeIndex (stored);
+    modeCombo.setSelectedItemIndex (modeIndex, juce::dontSendNotification);
+
+    const bool shown = OxLemRules::ShowsCrossover (modeIndex);
+    if (shown)
+    {
+        lowerSlider.setValue (lowerCrossover, juce::dontSendNotification);
+        upperSlider.setValue (upperCrossover, juce::dontSendNotification);
+    }
+    for (juce::Component* c : { (juce::Component*) &crossoverLabel, (juce::Component*) &lowerSlider, (juce::Component*) &dashLabel,
+                                (juce::Component*) &upperSlider, (juce::Component*) &hzLabel })
+        c->setVisible (shown);
+}
+
+void OxLemComponent::StoreWindow (int lower, int upper)
+{
+    auto* group = controller.GetActiveGroup();
+    if (group == nullptr)
+        return;
+    int storedMode = 0;
+    OxLemRules::Window stored;
+    group->GetBassExtension (storedMode, stored.lower, stored.upper);
+    const auto kept = OxLemRules::StoreMovedWindow (stored, { lower, upper });
+    group->SetBassExtension (modeIndex, kept.lower, kept.upper);
+}
+
+void OxLemComponent::sliderValueChanged (juce::Slider*)
+{
+    lowerCrossover = (int) lowerSlider.getValue();
+    upperCrossover = (int) upperSlider.getValue();
+    StoreWindow (lowerCrossover, upperCrossover);
+
+    int mode = 0;
+    OxLemRules::Window stored;
+    if (auto* group = controller.GetActiveGroup())
+        group->GetBassExtension (mode, stored.lower, stored.upper);
+    lowerSlider.setValue (stored.lower, juce::dontSendNotification);
+    upperSlider.setValue (stored.upper, juce::dontSendNotification);
+    const auto lowerRange = OxLemRules::LowerSliderRange (stored), upperRange = OxLemRules::UpperSliderRange (stored);
+    lowerSlider.setRange (lowerRange.minimum, lowerRange.maximum, OxLemRules::kStepHz);
+    upperSlider.setRange (upperRange.minimum, upperRange.maximum, OxLemRules::kStepHz);
+    lowerCrossover = stored.lower;
+    upperCrossover = stored.upper;
+}
+
+void OxLemComponent::comboBoxChanged (juce::ComboBox* combo)
+{
+    // The method is stored only when a calibration starts.
+    if (combo != &modeCombo)
+        return;
+    modeIndex = OxLemRules::ValidModeIndex (modeCombo.getSelectedItemIndex());
+    StoreWindow (lowerCrossover, upperCrossover);
+    LoadCrossoverSettings();
+}
+
+void OxLemComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &controller.stateBroadcaster)
+        grid->RefreshCells();
+}
+
+void OxLemComponent::mouseDown (const juce::MouseEvent& e)
+{
+    auto* cell = CalibrationPageSupport::CellPressed (e);
+    if (cell == nullptr || cell->GetNode() == nullptr)
+        return;
+    if (calibrationStarted)
+    {
+        // After a calibration a cell shows what the woofer system now plays.
+        if (auto& open = CalibrateComponent::Pages().openAcousticEditor)
+            open (*cell->GetNode());
+        else
+            Utils::ShowAcousticEditor (*cell->GetNode(), true);
+        return;
+    }
+    if (! controller.SelectOxLemPair (cell->GetNode()))
+        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::InfoIcon,
+                                           juce::translate ("Invalid loudspeaker type selected for the calibration"),
+                                           juce::translate ("Please select a valid monitor/K236 pair to calibrate the woofer system."),
+                                           juce::translate ("OK"), this);
+    grid->RefreshCells();
+}
+
+void OxLemComponent::buttonClicked (juce::Button* b)
+{
+    if (b == &startButton)
+        StartCalibration();
+    else if (b == &skipButton)
+        SkipOrConfirm();
+    else if (b == &previousButton)
+        GoBack();
+    else if (b == &cancelButton)
+        CancelPage();
+}
+
+bool OxLemComponent::StartCalibration()
+{
+    calibrationStarted = false;
+    auto* setup = controller.GetSetup();
+    if (setup == nullptr || ! setup->AreOxLemPairsComplete())
+    {
+        // The text is the system's own, not looked up.
+        controller.GetUi().ShowMessage (juce::translate ("Select the woofer extension and monitor pair(s)"),
+                                        "Please select the woofer extenxsion and monitor pair(s) by clicking first the woofer extension icon and then click the monitor icon that used to calibrate the woofer system. Then click the Calibrate button again.",
+                                        ControllerUi::Icon::info);
+        return false;
+    }
+
+    auto* adapter = controller.GetAdapter();
+    if (adapter == nullptr || ! adapter->IsOnline())
+    {
+        Info (controller, "KNet adapter offline", "The Knet adapter is offline, please check the USB connection and re-try.");
+        return false;
+    }
+
+    std::vector<SpeakerNode*> nodes;
+    controller.GetNodeList (nodes);
+    for (auto* node : nodes)
+    {
+        if (node->GetDeviceModel() == nullptr || ! node->IsInGroup())
+            continue;
+        node->SetImageState (SpeakerNode::kImageLayout);
+        if (! node->IsOnline())
+        {
+            Info (controller, "Loudspeakers Offline",
+                  "One(or more) loudspeakers are offline and calibration cannot be started, please check the connections, power and re - try.");
+            return false;
+        }
+    }
+
+    const int level = controller.CheckMicrophoneLevel();
+    if (! adapter->IsMicConnected())
+    {
+        Info (controller, "Microphone not connected", "The calibration microphone is not connected, please check the connection and re-try.");
+        return false;
+    }
+    if (level == -1)
+    {
+        Info (controller, "Microphone level problem",
+              "The microphone level is too low! There may be a connection issue, or the microphone may be faulty.");
+        return false;
+    }
+    if (level == 1 && ! controller.GetUi().AskYesNo (juce::translate ("High background noise level"),
+                                                     juce::translate ("The background noise measured by the microphone is high. Continue anyway?")))
+        return false;
+
+    if (! juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, juce::translate ("Start Quorvel"),
+                                              juce::translate ("System will sweep through all monitors. Place your microphone to the Primary listening position at ear height and make sure room is quiet when measuring."),
+                                              juce::translate ("Start"), juce::translate ("Cancel"), this, nullptr))
+        return false;
+
+    auto* cloud = controller.GetCloud();
+    const bool cloudReachable = cloud != nullptr && cloud->IsCloudServerAvailable();
+    const bool local = methodCombo.getSelectedItemIndex() == OxLemRules::kLocalMethod;
+    if (! CheckMicrophoneFile (local, cloudReachable))
+        return false;
+
+    OxLemMeasurementProgressWindow::Launch (std::make_unique<OxLemMeasurementProgressWindow> (controller, this, 0, local));
+    calibrationStarted = true;
+    return true;
+}
+
+bool OxLemComponent::CheckMicrophoneFile (bool local, bool cloudReachable)
+{
+    auto* group = controller.GetActiveGroup();
+    auto serial = group != nullptr ? group->GetMicrophoneSerial() : juce::String();
+    if (serial.isEmpty())
+        if (auto* adapter = controller.GetAdapter())
+            serial = CalibrationRules::GroupMicSerial (adapter->ReadMicSerial());
+    if (local)
+    {
+        controller.SetCloudCalibrated (false);
+        auto* microphone = controller.GetMicrophoneCorrection();
+        const auto status = microphone != nullptr ? microphone->CheckMicFile (MicrophoneCorrection::kLocal, serial) : juce::String();
+        if (status != MicrophoneCorrection::kMicFoundLocally && (microphone == nullptr || ! microphone->DownloadMicCalFile (serial)))
+        {
+            controller.GetUi().ShowMessage (juce::translate ("Error"),
+                                            juce::translate ("Microphone correction file could not be downloaded. You can get microphone correction file also from Kestrov website. You can also use default correction file (serial 000001) as a workaround."),
+                                            ControllerUi::Icon::warning);
+            return false;
+        }
+        return true;
+    }
+
+    controller.SetCloudCalibrated (true);
+    if (! cloudReachable)
+    {
+        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, juce::translate ("Cloud connection error"),
+                                           juce::translate ("Please check your Internet connection and then press Start Calibration!"),
+                                           juce::translate ("OK"), this);
+        return false;
+    }
+    return true;
+}
+
+void OxLemComponent::SetCalibrationDone()
+{
+    skipButton.setButtonText (juce::translate ("Confirm Calibration"));
+    skipButton.setTooltip (juce::translate ("Confirm the calibration and continue to the next phase."));
+    resultsHint.setVisible (true);
+}
+
+MainComponent* OxLemComponent::FindMain()
+{
+    auto* main = findParentComponentOfClass<MainComponent>();
+    return main != nullptr ? main : mainComponent;
+}
+
+void OxLemComponent::ShowMainPageAfterWrite (const juce::String& path)
+{
+    if (! controller.WriteSetup (path, false))
+        return;
+    auto* main = FindMain();
+    if (main == nullptr)
+        return;
+    main->ShowMainPage();
+    if (auto* page = dynamic_cast<MonitorControllerComponent*> (main->GetContent()))
+        page->ApplyCurrentGroup();
+}
+
+void OxLemComponent::SkipOrConfirm()
+{
+    if (controller.GetCurrentSetupPath().isNotEmpty())
+    {
+        ShowMainPageAfterWrite (controller.GetCurrentSetupPath());
+        return;
+    }
+    const juce::File start (controller.GetSetupFilesDir());
+    juce::String path;
+    if (auto& choose = CalibrateComponent::Pages().chooseSetupFile)
+        path = choose (start);
+    else
+    {
+        juce::FileChooser chooser ("TQX4 - Save As...", start, "*.kjv");
+        if (chooser.browseForFileToSave (true))
+            path = chooser.getResult().getFullPathName();
+    }
+    if (path.isEmpty())
+        return;
+    if (! Utils::IsValidName (CalibrationRules::SetupNameOfPath (path)))
+    {
+        controller.GetUi().ShowMessage (juce::translate ("Error"),
+                                        juce::translate ("Setup name contains invalid charaters, please type in a name without special characters."),
+                                        ControllerUi::Icon::warning);
+        return;
+    }
+    ShowMainPageAfterWrite (path);
+}
+
+void OxLemComponent::GoBack()
+{
+    auto* setup = controller.GetSetup();
+    auto* main = FindMain();
+    if (main == nullptr)
+        return;
+    if (setup != nullptr && setup->HasActiveSubwoofer())
+        main->SetContent (std::make_unique<SybrelComponent> (controller));
+    else
+        main->ShowCalibration();
+}
+
+void OxLemComponent::CancelPage()
+{
+    auto* main = FindMain();
+    if (main == nullptr)
+        return;
+    main->ShowMainView();
+    if (auto* page = dynamic_cast<MonitorControllerComponent*> (main->GetContent()))
+        page->ApplyCurrentGroup();
+}
+
+void OxLemComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void OxLemComponent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    int y = kColumnTop;
+    auto place = [&y] (juce::Component& c, int height, int gapAfter) {
+        c.setBounds (0, y, kColumnWidth, height);
+        y += height + gapAfter;
+    };
+    place (modeLabel, kRowHeight, 0);
+    place (modeCombo, kRowHeight, kGap);
+    place (methodCombo, kRowHeight, kSectionGap);
+    place (crossoverLabel, 2 * kRowHeight, 0);
+    lowerSlider.setBounds (0, y, kSliderWidth, kSliderHeight);
+    dashLabel.setBounds (kSliderWidth, y + kRowHeight, 10, kRowHeight);
+    upperSlider.setBounds (kSliderWidth + 10, y, kSliderWidth, kSliderHeight);
+    hzLabel.setBounds (2 * kSliderWidth + 10, y, kColumnWidth - 2 * kSliderWidth - 10, kRowHeight);
+    y += kSliderHeight + kSectionGap;
+    place (pairInstruction, kInstructionHeight, kGap);
+    place (startInstruction, kRowHeight * 2, kGap);
+    place (startButton, kButtonHeight, 0);
+
+    header->setBounds (w / 2 - TextProgressComponent::kWidth / 2, 0, TextProgressComponent::kWidth, TextProgressComponent::kHeight);
+    const auto area = juce::Rectangle<int> (kColumnWidth, kTopBand, std::max (0, w - 2 * kColumnWidth), std::max (0, h - kTopBand));
+    const int side = std::min (area.getWidth(), area.getHeight());
+    grid->setBounds (juce::Rectangle<int> (side, side).withCentre (area.getCentre()));
+
+    previousButton.setBounds (0, h - kButtonHeight, kColumnWidth, kButtonHeight);
+    cancelButton.setBounds (0, h - kButtonHeight - kCancelAbovePrevious, kColumnWidth, kButtonHeight);
+    skipButton.setBounds (w - kColumnWidth, h - kButtonHeight, kColumnWidth, kButtonHeight);
+    resultsHint.setBounds (w - kColumnWidth, kHintTop, kColumnWidth, kHintHeight);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "ui/layout/GridPageHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class CustomHexLayoutComponent;
+class MainController;
+class TextProgressComponent;
+
+// Step 5 of the calibration wizard: the woofer-system calibration of the
+// current group. The user pairs each woofer extension with its monitor on
+// the grid, picks the operating mode, the crossover window and the method,
+// and starts: the page checks that the pairs, the adapter, the loudspeakers
+// and the microphone are ready and starts the woofer-system measurement
+// (OxLemMeasurementProgressWindow), which the optimisation follows. Skip
+// (Confirm after a calibration) writes the setup and shows the main page.
+class OxLemComponent final : public juce::Component,
+                             public GridPageHost,
+                             private juce::Button::Listener,
+                             private juce::ComboBox::Listener,
+                             private juce::Slider::Listener,
+                             private juce::ChangeListener
+{
+public:
+    static constexpr const char* kComponentId = "Quorvel";
+    static constexpr int kColumnWidth = 150;
+    static constexpr int kButtonHeight = 32;
+    static constexpr int kRowHeight = 24;
+    static constexpr int kTopBand = 40;
+
+    explicit OxLemComponent (MainController& controller);
+    ~OxLemComponent() override;
+
+    GridPage GetGridPage() const override { return GridPage::oxLem; }
+
+    // Called by the optimisation when the results were imported.
+    void SetCalibrationDone();
+    bool IsCalibrationStarted() const noexcept { return calibrationStarted; }
+
+    // The Start Calibration flow; true when the measurement was launched.
+    bool StartCalibration();
+    void SkipOrConfirm();
+    void GoBack();
+    void CancelPage();
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // For tests and the screen.
+    juce::ComboBox& GetModeCombo() noexcept { return modeCombo; }
+    juce::ComboBox& GetMethodCombo() noexcept { return methodCombo; }
+    juce::Slider& GetLowerSlider() noexcept { return lowerSlider; }
+    juce::Slider& GetUpperSlider() noexcept { return upperSlider; }
+    juce::TextButton& GetStartButton() noexcept { return startButton; }
+    juce::TextButton& GetSkipButton() noexcept { return skipButton; }
+    juce::TextButton& GetPreviousButton() noexcept { return previousButton; }
+    juce::TextButton& GetCancelButton() noexcept { return cancelButton; }
+    juce::Label& GetResultsHint() noexcept { return resultsHint; }
+    juce::Label& GetCrossoverLabel() noexcept { return crossoverLabel; }
+    CustomHexLayoutComponent& GetGrid() noexcept { return *grid; }
+    TextProgressComponent& GetHeader() noexcept { return *header; }
+
+private:
+    void buttonClicked (juce::Button*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+    void sliderValueChanged (juce::Slider*) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    void LoadCrossoverSettings();
+    // Stores the window read from the sliders (or the page's copy) in the group.
+    void StoreWindow (int lower, int upper);
+    bool CheckMicrophoneFile (bool local, bool cloudReachable);
+    void ShowMainPageAfterWrite (const juce::String& path);
+    class MainComponent* FindMain();
+
+    MainController& controller;
+    int lowerCrossover = 150, upperCrossover = 250, modeIndex = 0;
+    bool calibrationStarted = false;
+
+    juce::Label modeLabel, crossoverLabel, dashLabel, hzLabel, pairInstruction, startInstruction, resultsHint;
+    juce::ComboBox modeCombo, methodCombo;
+    juce::Slider lowerSlider, upperSlider;
+    juce::TextButton startButton, skipButton, previousButton, cancelButton;
+    std::unique_ptr<TextProgressComponent> header;
+    std::unique_ptr<CustomHexLayoutComponent> grid;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OxLemComponent)
+};

@@ -1,0 +1,60 @@
+#include "OxLemMeasurementProgressWindow.h"
+
+#include "OxLemComponent.h"
+#include "OxLemOptimizationProgressWindow.h"
+
+#include "controller/MainController.h"
+
+OxLemMeasurementProgressWindow::OxLemMeasurementProgressWindow (MainController& c, OxLemComponent* p, int positionIndex,
+                                                                bool localOptimisation)
+    : juce::ThreadWithProgressWindow (kTitle, true, true, kCancelTimeOutMs, juce::translate ("Cancel")),
+      controller (c),
+      page (p),
+      position (positionIndex),
+      local (localOptimisation)
+{
+    setStatusMessage (juce::translate ("Preparing..."));
+    if (auto* alert = getAlertWindow())
+        for (auto* child : alert->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                button->addListener (&cancelListener);
+}
+
+OxLemMeasurementProgressWindow::~OxLemMeasurementProgressWindow()
+{
+    stopThread (kCancelTimeOutMs);
+    if (auto* alert = getAlertWindow())
+        for (auto* child : alert->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                button->removeListener (&cancelListener);
+}
+
+void OxLemMeasurementProgressWindow::Launch (std::unique_ptr<OxLemMeasurementProgressWindow> window)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (window == nullptr)
+        return;
+    // From here the window owns itself; threadComplete deletes it.
+    window.release()->launchThread (juce::Thread::Priority::normal);
+}
+
+void OxLemMeasurementProgressWindow::run()
+{
+    int lower = 0, upper = 0;
+    if (auto* group = controller.GetActiveGroup())
+        group->GetBassExtension (mode, lower, upper);
+    OxLemMeasurementRun measurement (controller, position);
+    result = measurement.Run (*this);
+}
+
+void OxLemMeasurementProgressWindow::threadComplete (bool userPressedCancel)
+{
+    const auto outcome = OxLemMeasurementRun::Judge (result, userPressedCancel);
+    if (outcome != OxLemMeasurementRun::Outcome::measured)
+        controller.GetUi().ShowMessage (juce::translate (OxLemMeasurementRun::OutcomeTitle (outcome)),
+                                        juce::translate (OxLemMeasurementRun::OutcomeMessage (outcome)), ControllerUi::Icon::warning);
+    else
+        OxLemOptimizationProgressWindow::Launch (
+            std::make_unique<OxLemOptimizationProgressWindow> (controller, page.getComponent(), result.loudspeakerCount, mode, local));
+    delete this;
+}

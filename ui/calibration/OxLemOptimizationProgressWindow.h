@@ -1,0 +1,58 @@
+#pragma once
+
+#include "controller/ControllerUi.h"
+#include "controller/OxLemOptimisationRun.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class MainController;
+class OxLemComponent;
+
+// The woofer-system optimisation on the worker thread of a modal progress
+// window: the local optimiser in the DSP folder, or a cloud session. Once a
+// second the window shows the optimiser's progress file (its step and the
+// share done). Cancel kills the local optimiser and waits for it. The
+// window owns itself and deletes itself once the outcome has been handled.
+class OxLemOptimizationProgressWindow final : public juce::ThreadWithProgressWindow,
+                                              private ControllerUi::Progress
+{
+public:
+    static constexpr const char* kTitle = "Optimizing";
+    // The worker answers Cancel within 50 ms and then waits for the killed
+    // optimiser; it is never stopped by force.
+    static constexpr int kCancelTimeOutMs = 10000;
+    static constexpr int kProgressIntervalMs = 1000;
+
+    OxLemOptimizationProgressWindow (MainController& controller, OxLemComponent* page, int loudspeakerCount, int mode,
+                                     bool localOptimisation);
+    ~OxLemOptimizationProgressWindow() override;
+
+    static void Launch (std::unique_ptr<OxLemOptimizationProgressWindow> window);
+
+    void run() override;
+    void threadComplete (bool userPressedCancel) override;
+
+    // Reads the progress file and shows it; the status text it set.
+    juce::String ShowProgress();
+
+private:
+    void SetProgress (double fraction) override { setProgress (fraction); }
+    void SetStatus (const juce::String& text) override { setStatusMessage (text); }
+    bool ShouldExit() const override { return threadShouldExit(); }
+
+    struct ProgressTimer final : juce::Timer
+    {
+        explicit ProgressTimer (OxLemOptimizationProgressWindow& w) : window (w) {}
+        void timerCallback() override { window.ShowProgress(); }
+        OxLemOptimizationProgressWindow& window;
+    };
+    ProgressTimer progressTimer { *this };
+
+    MainController& controller;
+    juce::Component::SafePointer<OxLemComponent> page;
+    OxLemOptimisationRun optimisation;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OxLemOptimizationProgressWindow)
+};
