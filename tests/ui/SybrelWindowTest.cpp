@@ -12,6 +12,7 @@
 #include "sim/VirtualTwowayGen2.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/SybrelComponent.h"
+#include "ui/calibration/TextProgressComponent.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/GuiControllerUi.h"
@@ -210,5 +211,68 @@ TEST_F (SybrelWindow, AnUnpairedSubwooferIsNamedBeforeAnythingPlays)
     EXPECT_TRUE (box.shown);
     EXPECT_TRUE (box.message.startsWith ("Please select the subwoofer and monitor pair(s)")) << box.message;
     EXPECT_EQ (FindAlertWindow ("Start Sybrel"), nullptr);
+}
+}
+
+namespace
+{
+// The page as step 4 of the wizard: its header, Previous back to the
+// calibration page, Cancel back to the setup as its file has it, and Skip
+// writing the setup and showing the main page.
+TEST_F (SybrelWindow, PreviousCancelAndSkipLeadWhereTheWizardGoes)
+{
+    Build ({});
+    ASSERT_NE (Page(), nullptr);
+    EXPECT_EQ (Page()->getName(), "Sybrel");
+    EXPECT_EQ (Page()->GetHeader().GetStep(), 4);
+    EXPECT_TRUE (Page()->GetCancelButton().isVisible()) << "the setup has a file";
+    Screenshot ("sybrel-page-step-4");
+
+    // Previous: the calibration page again; nothing written.
+    const auto written = setupFile.loadFileAsString();
+    Click (Page()->GetPreviousButton());
+    ASSERT_NE (dynamic_cast<CalibrateComponent*> (main->GetContent()), nullptr);
+    EXPECT_EQ (setupFile.loadFileAsString(), written);
+
+    // Cancel: the pairing made on the page is dropped with the file reopened.
+    CalibrateComponent::Pages().showSybrelPage();
+    Pump();
+    ASSERT_NE (Page(), nullptr);
+    EXPECT_EQ (net.MemberOf (3001).GetPhaseCalibratedWith(), net.MemberOf (1001).GetSerialString());
+    Click (Page()->GetCancelButton());
+    ASSERT_TRUE (main->IsShowingMainPage());
+    EXPECT_EQ (setupFile.loadFileAsString(), written);
+    EXPECT_NE (net.MemberOf (3001).GetPhaseCalibratedWith(), net.MemberOf (1001).GetSerialString())
+        << "the pairing was never written";
+
+    // Skip: the pairing made again is written with the setup.
+    main->ShowCalibration();
+    Pump();
+    CalibrateComponent::Pages().showSybrelPage();
+    Pump();
+    ClickCellOf (net.NodeOf (3001));
+    ClickCellOf (net.NodeOf (1001));
+    Click (Page()->GetSkipButton());
+    EXPECT_TRUE (main->IsShowingMainPage());
+    EXPECT_TRUE (setupFile.loadFileAsString().contains ("PhaseCalibratedWith:" + net.MemberOf (1001).GetSerialString()))
+        << setupFile.loadFileAsString().substring (0, 2000);
+}
+
+// A setup never saved has nothing to cancel back to.
+TEST_F (SybrelWindow, ASetupNeverSavedShowsNoCancel)
+{
+    net.Add<VirtualTwowayGen2> ("K203A", 1001);
+    net.Add<VirtualSubwooferGen2> ("K226A", 3001, "1");
+    net.Discover();
+    ASSERT_TRUE (net.sim->GetCurrentSetupPath().isEmpty());
+    net.sim->SetUi (&gui);
+    main = std::make_unique<MainComponent> (*net.sim, net.sim.settings, MainComponent::ProgramPages (*net.sim), std::function<void()>());
+    window.setContentNonOwned (main.get(), true);
+    main->ShowCalibration();
+    CalibrateComponent::Pages().showSybrelPage();
+    Pump();
+    ASSERT_NE (Page(), nullptr);
+    EXPECT_FALSE (Page()->GetCancelButton().isVisible());
+    EXPECT_TRUE (Page()->GetPreviousButton().isVisible());
 }
 }

@@ -2,12 +2,14 @@
 
 #include "CalibrateComponent.h"
 #include "CalibrationPageSupport.h"
+#include "TextProgressComponent.h"
 
 #include "controller/MainController.h"
 #include "controller/SybrelStartCheck.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/MainComponent.h"
+#include "ui/main/MonitorControllerComponent.h"
 
 namespace
 {
@@ -16,20 +18,35 @@ namespace
 
 SybrelComponent::SybrelComponent (MainController& c) : controller (c)
 {
-    description.setText (juce::translate ("Align the phase of each subwoofer with its paired monitor. Place the microphone in the listening position and make sure the room is quiet."),
-                         juce::dontSendNotification);
-    description.setJustificationType (juce::Justification::centred);
-    addAndMakeVisible (description);
-    startButton.setButtonText (juce::translate ("Start Calibration"));
-    cancelButton.setButtonText (juce::translate ("Cancel"));
-    skipButton.setButtonText (juce::translate ("Skip Calibration"));
-    for (auto* b : { &startButton, &cancelButton, &skipButton })
+    setName (kTitle);
+    auto setLabel = [this] (juce::Label& label, const char* text)
     {
-        b->addListener (this);
-        addAndMakeVisible (*b);
-    }
+        label.setText (juce::translate (text), juce::dontSendNotification);
+        label.setFont (juce::Font (15.0f, juce::Font::plain).withTypefaceStyle ("Regular"));
+        label.setJustificationType (juce::Justification::topLeft);
+        addAndMakeVisible (label);
+    };
+    setLabel (pairingHint, "Click subwoofer and monitor icons to define a calibration pair. A pair marked [1] etc.");
+    setLabel (instruction, "Click 'Start Calibration' button and follow instructions.");
+
+    auto setButton = [this] (juce::TextButton& b, const char* text, const char* tip)
+    {
+        b.setButtonText (juce::translate (text));
+        b.setTooltip (juce::translate (tip));
+        b.addListener (this);
+        addAndMakeVisible (b);
+    };
+    setButton (startButton, "Start Calibration", "Start the subwoofer Sybrel calibration.");
+    setButton (skipButton, "Skip Calibration", "Skip the Sybrel calibration and continue to the next phase.");
+    setButton (previousButton, "Previous", "Back to the previous page.");
+    setButton (cancelButton, "Cancel", "");
 
     auto* setup = controller.GetSetup();
+    if (setup != nullptr)
+    {
+        std::lock_guard<ControllerLock> hold (controller.GetControllerLock());
+        setup->ApplyBassManagement();
+    }
     grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : 3, false);
     std::vector<SpeakerNode*> nodes;
     controller.GetNodeList (nodes);
@@ -37,8 +54,16 @@ SybrelComponent::SybrelComponent (MainController& c) : controller (c)
     addAndMakeVisible (*grid);
     // A click on a subwoofer and one on a monitor make a pair.
     grid->addMouseListener (this, true);
+
+    header = std::make_unique<TextProgressComponent> (kStep, [this]() -> const SystemSetup* { return controller.GetSetup(); });
+    header->SetStep (kStep);
+    addAndMakeVisible (*header);
+
     controller.stateBroadcaster.addChangeListener (this);
-    setSize (800, 600);
+    grid->RefreshCells();
+    // A setup never saved has no file to go back to.
+    cancelButton.setVisible (controller.GetCurrentSetupPath().isNotEmpty());
+    setSize (600, 400);
 }
 
 SybrelComponent::~SybrelComponent()
@@ -68,8 +93,10 @@ void SybrelComponent::buttonClicked (juce::Button* b)
         StartSweep();
     else if (b == &skipButton)
         SkipOrConfirm();
-    else if (auto* main = findParentComponentOfClass<MainComponent>())
-        main->ShowMainView();
+    else if (b == &previousButton)
+        ShowPrevious();
+    else if (b == &cancelButton)
+        CancelPage();
 }
 
 void SybrelComponent::StartSweep()
@@ -126,23 +153,52 @@ void SybrelComponent::StartSweep()
 
 void SybrelComponent::SkipOrConfirm()
 {
-    // The woofer systems come next when the group has one.
     auto* setup = controller.GetSetup();
-    if (setup != nullptr && setup->HasActiveWooferExtension())
-        if (auto& showOxLemPage = CalibrateComponent::Pages().showOxLemPage)
-        {
-            showOxLemPage();
-            return;
-        }
+    auto& showOxLemPage = CalibrateComponent::Pages().showOxLemPage;
+    if (setup != nullptr && setup->HasActiveWooferExtension() && showOxLemPage != nullptr)
+    {
+        showOxLemPage();   // the woofer-system step writes the setup
+        return;
+    }
     if (! WriteSetup())
         return;
-    if (auto* main = findParentComponentOfClass<MainComponent>())
-        main->ShowMainView();
+    ShowMainPageWithTheGroup (true);
 }
 
 bool SybrelComponent::WriteSetup()
 {
     return CalibrationPageSupport::WriteSetupNamingItFirst (controller);
+}
+
+void SybrelComponent::ShowPrevious()
+{
+    if (auto* main = findParentComponentOfClass<MainComponent>())
+        main->ShowCalibration();
+}
+
+// Pairings and phases made since the setup was last written are dropped:
+// the main view reopens the setup's file.
+void SybrelComponent::CancelPage()
+{
+    auto* main = findParentComponentOfClass<MainComponent>();
+    if (main == nullptr)
+        return;
+    main->ShowMainView();
+    if (auto* page = dynamic_cast<MonitorControllerComponent*> (main->GetContent()))
+        page->ApplyCurrentGroup();
+}
+
+void SybrelComponent::ShowMainPageWithTheGroup (bool copyResultFiles)
+{
+    auto* main = findParentComponentOfClass<MainComponent>();
+    if (main == nullptr)
+        return;
+    auto& c = controller;   // this page is gone once the main page shows
+    main->ShowMainPage();
+    if (copyResultFiles)
+        c.CopyTrimoraFiles();
+    if (auto* page = dynamic_cast<MonitorControllerComponent*> (main->GetContent()))
+        page->ApplyCurrentGroup();
 }
 
 void SybrelComponent::paint (juce::Graphics& g)
@@ -153,11 +209,20 @@ void SybrelComponent::paint (juce::Graphics& g)
 void SybrelComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
-    description.setBounds (w - kButtonWidth - 10, 88, kButtonWidth, 160);
-    startButton.setBounds (20, 88, kButtonWidth, kButtonHeight);
-    const auto area = getLocalBounds().reduced (kButtonWidth + 20, kButtonHeight + 10);
+    header->setBounds (w / 2 - TextProgressComponent::kWidth / 2, 0, TextProgressComponent::kWidth, TextProgressComponent::kHeight);
+
+    int y = kColumnTop;
+    pairingHint.setBounds (0, y, kButtonWidth, kHintHeight);
+    y += kHintHeight + kGap;
+    instruction.setBounds (0, y, kButtonWidth, kInstructionHeight);
+    y += kInstructionHeight + kGap;
+    startButton.setBounds (0, y, kButtonWidth, kButtonHeight);
+
+    const auto area = juce::Rectangle<int> (kButtonWidth, kTopBand, std::max (0, w - 2 * kButtonWidth), std::max (0, h - kTopBand));
     const int side = std::min (area.getWidth(), area.getHeight());
     grid->setBounds (juce::Rectangle<int> (side, side).withCentre (area.getCentre()));
-    cancelButton.setBounds (0, h - kButtonHeight, kButtonWidth, kButtonHeight);
+
+    previousButton.setBounds (0, h - kButtonHeight, kButtonWidth, kButtonHeight);
+    cancelButton.setBounds (0, h - kButtonHeight - kCancelAbovePrevious, kButtonWidth, kButtonHeight);
     skipButton.setBounds (w - kButtonWidth, h - kButtonHeight, kButtonWidth, kButtonHeight);
 }

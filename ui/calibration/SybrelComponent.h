@@ -7,13 +7,15 @@
 #include <memory>
 
 class CustomHexLayoutComponent;
+class TextProgressComponent;
 
 class MainController;
 
-// Subwoofer phase alignment: each subwoofer of the group plays a tone
-// together with its partner monitor while its phase is swept, and keeps the
-// phase at which the two add up best. Skip (or Confirm, after a sweep)
-// writes the setup and goes back to the main page.
+// Subwoofer phase alignment, step 4 of the wizard: each subwoofer of the
+// group plays a tone together with its partner monitor while its phase is
+// swept, and keeps the phase at which the two add up best. Skip (or Confirm,
+// after a sweep) goes on to the woofer-system page when the group has a woofer
+// extension, else writes the setup and goes back to the main page.
 class SybrelComponent final : public juce::Component,
                               public GridPageHost,
                               private juce::Button::Listener,
@@ -21,8 +23,15 @@ class SybrelComponent final : public juce::Component,
 {
 public:
     static constexpr const char* kTitle = "Sybrel";
+    static constexpr int kStep = 4;
     static constexpr int kButtonWidth = 150;
     static constexpr int kButtonHeight = 32;
+    static constexpr int kTopBand = 40;
+    static constexpr int kColumnTop = 56;
+    static constexpr int kHintHeight = 96;
+    static constexpr int kInstructionHeight = 48;
+    static constexpr int kGap = 24;
+    static constexpr int kCancelAbovePrevious = 47;
 
     explicit SybrelComponent (MainController& controller);
     ~SybrelComponent() override;
@@ -36,6 +45,9 @@ public:
 
     juce::Button& GetStartButton() noexcept { return startButton; }
     juce::Button& GetSkipButton() noexcept { return skipButton; }
+    juce::Button& GetPreviousButton() noexcept { return previousButton; }
+    juce::Button& GetCancelButton() noexcept { return cancelButton; }
+    const TextProgressComponent& GetHeader() const noexcept { return *header; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -44,10 +56,14 @@ private:
     void buttonClicked (juce::Button*) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     bool WriteSetup();
+    void ShowPrevious();
+    void CancelPage();
+    void ShowMainPageWithTheGroup (bool copyResultFiles);
 
     MainController& controller;
-    juce::Label description;
-    juce::TextButton startButton, cancelButton, skipButton;
+    juce::Label pairingHint, instruction;
+    juce::TextButton startButton, previousButton, cancelButton, skipButton;
+    std::unique_ptr<TextProgressComponent> header;
     std::unique_ptr<CustomHexLayoutComponent> grid;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SybrelComponent)
