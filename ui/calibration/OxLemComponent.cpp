@@ -368,25 +368,10 @@ void OxLemComponent::SkipOrConfirm()
         ShowMainPageAfterWrite (controller.GetCurrentSetupPath());
         return;
     }
-    const juce::File start (controller.GetSetupFilesDir());
-    juce::String path;
-    if (auto& choose = CalibrateComponent::Pages().chooseSetupFile)
-        path = choose (start);
-    else
-    {
-        juce::FileChooser chooser ("TQX4 - Save As...", start, "*.kjv");
-        if (chooser.browseForFileToSave (true))
-            path = chooser.getResult().getFullPathName();
-    }
-    if (path.isEmpty())
+    const auto file = CalibrationPageSupport::AskForNewSetupFile (controller);
+    if (file == juce::File())
         return;
-    if (! Utils::IsValidName (CalibrationRules::SetupNameOfPath (path)))
-    {
-        controller.GetUi().ShowMessage (juce::translate ("Error"),
-                                        juce::translate ("Setup name contains invalid charaters, please type in a name without special characters."),
-                                        ControllerUi::Icon::warning);
-        return;
-    }
+    const auto path = file.getFullPathName();
     ShowMainPageAfterWrite (path);
 }
 
