@@ -39,6 +39,23 @@ juce::File AskForNewSetupFile (MainController& controller)
     return file;
 }
 
+bool AskToKeepResults (MainController& controller)
+{
+    auto& ui = controller.GetUi();
+    if (controller.GetCurrentSetupPath().isNotEmpty())
+        return ui.AskYesNo (juce::translate ("Calibration Completed"), juce::translate ("Save acoustic settings to the Group preset?"));
+
+    const auto file = AskForNewSetupFile (controller);
+    if (file == juce::File())
+        return false;
+    if (! controller.WriteSetup (file.getFullPathName(), false))
+    {
+        ui.ShowMessage (juce::translate ("Error"), juce::translate ("The setup could not be saved."), ControllerUi::Icon::warning);
+        return false;
+    }
+    return true;
+}
+
 bool WriteSetupNamingItFirst (MainController& controller)
 {
     const auto path = controller.GetCurrentSetupPath();

@@ -19,6 +19,12 @@ namespace CalibrationPageSupport
     // gave none (a refused name has been told).
     juce::File AskForNewSetupFile (MainController& controller);
 
+    // Before a calibration's results are applied: a saved setup asks whether
+    // to keep them; a setup never saved is named and written first. False
+    // when the user declined, gave no valid name or the write failed (each
+    // told).
+    bool AskToKeepResults (MainController& controller);
+
     // Writes the open setup to its file; a setup never saved gets its name
     // first. False when no name was given or the write failed.
     bool WriteSetupNamingItFirst (MainController& controller);

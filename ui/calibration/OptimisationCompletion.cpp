@@ -1,18 +1,12 @@
 #include "OptimisationCompletion.h"
 
+#include "CalibrationPageSupport.h"
+
 #include "controller/LocalOptimiserRules.h"
 #include "controller/MainController.h"
-#include "shell/NameAndVersionChecks.h"
 
 namespace OptimisationCompletion
 {
-juce::String SetupNameOf (const juce::String& path)
-{
-    auto part = path.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
-    const int dot = part.lastIndexOfChar ('.');
-    return dot > 0 ? part.substring (0, dot) : part;
-}
-
 Road LocalRoad()
 {
     Road road;
@@ -78,34 +72,8 @@ Outcome Finish (MainController& controller, bool cancelled, const Road& road, co
     if (road.hasResults != nullptr && ! road.hasResults (controller))
         return Outcome::noResults;
 
-    if (controller.GetCurrentSetupPath().isNotEmpty())
-    {
-        if (! ui.AskYesNo (juce::translate ("Calibration Completed"), juce::translate ("Save acoustic settings to the Group preset?")))
-            return Outcome::declined;
-    }
-    else
-    {
-        ControllerUi::FileRequest request;
-        request.title = "TQX4 - Save As...";
-        request.folder = juce::File (controller.GetSetupFilesDir());
-        request.pattern = "*.kjv";
-        request.save = true;
-        const auto chosen = ui.ChooseFile (request);
-        if (chosen == juce::File())
-            return Outcome::declined;
-        if (! Utils::IsValidName (SetupNameOf (chosen.getFullPathName())))
-        {
-            ui.ShowMessage (juce::translate ("Error"),
-                            juce::translate ("Setup name contains invalid charaters, please type in a name without special characters."),
-                            ControllerUi::Icon::warning);
-            return Outcome::invalidName;
-        }
-        if (! controller.WriteSetup (chosen.getFullPathName(), false))
-        {
-            ui.ShowMessage (juce::translate ("Error"), juce::translate ("The setup could not be saved."), ControllerUi::Icon::warning);
-            return Outcome::declined;
-        }
-    }
+    if (! CalibrationPageSupport::AskToKeepResults (controller))
+        return Outcome::declined;
 
     if (road.import != nullptr)
         road.import (controller);

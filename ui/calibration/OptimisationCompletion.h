@@ -13,15 +13,10 @@ class MainController;
 // questions.
 namespace OptimisationCompletion
 {
-    enum class Outcome { aborted, failed, noResults, declined, invalidName, applied };
+    enum class Outcome { aborted, failed, noResults, declined, applied };
 
     constexpr const char* kFailureTitle = "Local calibration failed";
     constexpr const char* kNoResultMessage = "The optimiser ended without results. Nothing was changed.";
-
-    // The setup name a chosen file gives: the part after the last folder
-    // separator, cut before its last '.' when that lies after the first
-    // character.
-    juce::String SetupNameOf (const juce::String& path);
 
     constexpr const char* kCloudFailureTitle = "Trimora2 cloud calibration failed";
     constexpr const char* kCloudResultFile = "totqx.json";

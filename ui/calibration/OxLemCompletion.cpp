@@ -1,10 +1,10 @@
 #include "OxLemCompletion.h"
 
+#include "CalibrationPageSupport.h"
 #include "OptimisationCompletion.h"
 
 #include "controller/MainController.h"
 #include "controller/OxLemRules.h"
-#include "shell/NameAndVersionChecks.h"
 
 namespace OxLemCompletion
 {
@@ -35,34 +35,8 @@ Outcome Finish (MainController& controller, bool cancelled, bool local, const st
             break;
     }
 
-    if (controller.GetCurrentSetupPath().isNotEmpty())
-    {
-        if (! ui.AskYesNo (juce::translate ("Calibration Completed"), juce::translate ("Save acoustic settings to the Group preset?")))
-            return Outcome::declined;
-    }
-    else
-    {
-        ControllerUi::FileRequest request;
-        request.title = juce::translate ("TQX4 - Save As...");
-        request.folder = juce::File (controller.GetSetupFilesDir());
-        request.pattern = "*.kjv";
-        request.save = true;
-        const auto chosen = ui.ChooseFile (request);
-        if (chosen == juce::File())
-            return Outcome::declined;
-        if (! Utils::IsValidName (OptimisationCompletion::SetupNameOf (chosen.getFullPathName())))
-        {
-            ui.ShowMessage (juce::translate ("Error"),
-                            juce::translate ("Setup name contains invalid charaters, please type in a name without special characters."),
-                            ControllerUi::Icon::warning);
-            return Outcome::invalidName;
-        }
-        if (! controller.WriteSetup (chosen.getFullPathName(), false))
-        {
-            ui.ShowMessage (juce::translate ("Error"), juce::translate ("The setup could not be saved."), ControllerUi::Icon::warning);
-            return Outcome::declined;
-        }
-    }
+    if (! CalibrationPageSupport::AskToKeepResults (controller))
+        return Outcome::declined;
 
     controller.ImportOxLemResults();
     controller.CopyTrimoraFiles();

@@ -13,7 +13,7 @@ class MainController;
 // user interface, so tests answer the questions.
 namespace OxLemCompletion
 {
-    enum class Outcome { aborted, failed, noResults, declined, invalidName, applied };
+    enum class Outcome { aborted, failed, noResults, declined, applied };
 
     constexpr const char* kFailureTitle = "Cloud calibration failed";
     constexpr const char* kMissingTitle = "Calibration data missing";
