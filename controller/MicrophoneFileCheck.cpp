@@ -4,7 +4,7 @@
 #include "MicrophoneCorrection.h"
 
 MicrophoneFileCheck::Outcome MicrophoneFileCheck::Run (CloudService* cloud, MicrophoneCorrection* microphone, bool cloudMethod,
-                                                       const juce::String& serial)
+                                                       const juce::String& serial, bool askCloudForFile)
 {
     const bool cloudReachable = cloud != nullptr && cloud->IsCloudServerAvailable();
 
@@ -18,6 +18,8 @@ MicrophoneFileCheck::Outcome MicrophoneFileCheck::Run (CloudService* cloud, Micr
 
     if (! cloudReachable)
         return Outcome::noCloud;
+    if (! askCloudForFile)
+        return Outcome::ready;
     const auto status = microphone != nullptr ? microphone->CheckMicFile (MicrophoneCorrection::kCloud, serial) : juce::String();
     return status == MicrophoneCorrection::kMicFoundLocally || status == MicrophoneCorrection::kMicFoundInCloud ? Outcome::writeSerial
                                                                                                                : Outcome::ready;

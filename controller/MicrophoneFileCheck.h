@@ -20,5 +20,9 @@ struct MicrophoneFileCheck
         noCloud,            // cloud method: the cloud does not answer
     };
 
-    static Outcome Run (CloudService* cloud, MicrophoneCorrection* microphone, bool cloudMethod, const juce::String& serial);
+    // askCloudForFile: the cloud method also asks whether the cloud knows the
+    // microphone's file (the room calibration does; the woofer-system
+    // calibration only needs the cloud to answer).
+    static Outcome Run (CloudService* cloud, MicrophoneCorrection* microphone, bool cloudMethod, const juce::String& serial,
+                        bool askCloudForFile = true);
 };

@@ -20,6 +20,7 @@ struct CheckCase
     Outcome outcome;
     bool fileHereAfterwards;
     size_t checkRequests;   // the cloud's microphone-file checks
+    bool askCloudForFile = true;   // false: the woofer-system calibration's check
 };
 
 void PrintTo (const CheckCase& c, std::ostream* os) { *os << c.name; }
@@ -52,7 +53,7 @@ TEST_P (MicrophoneFileCheckTest, ProbesChecksAndFetchesAsTheMethodNeeds)
     if (! c.cloudAnswers)
         standIn.SetBehaviour (CloudStandIn::Behaviour::refusing);
 
-    EXPECT_EQ (MicrophoneFileCheck::Run (cloud.get(), mic.get(), c.cloudMethod, kSerial), c.outcome);
+    EXPECT_EQ (MicrophoneFileCheck::Run (cloud.get(), mic.get(), c.cloudMethod, kSerial, c.askCloudForFile), c.outcome);
     EXPECT_EQ (mic->GetCorrectionFile (kSerial).existsAsFile(), c.fileHereAfterwards);
     standIn.SetBehaviour (CloudStandIn::Behaviour::answering);
     EXPECT_EQ (standIn.GetRequests ("checkmicfile.php").size(), c.checkRequests);
@@ -65,7 +66,10 @@ INSTANTIATE_TEST_SUITE_P (Methods, MicrophoneFileCheckTest, ::testing::Values (
     CheckCase { "LocalFileHereWithoutACloud", false, true, false, false, Outcome::ready, true, 0 },
     CheckCase { "CloudKnowsTheFile", true, false, true, true, Outcome::writeSerial, false, 1 },
     CheckCase { "CloudDoesNotKnowTheFile", true, false, false, true, Outcome::ready, false, 1 },
-    CheckCase { "CloudDoesNotAnswer", true, false, true, false, Outcome::noCloud, false, 0 }),
+    CheckCase { "CloudDoesNotAnswer", true, false, true, false, Outcome::noCloud, false, 0 },
+    CheckCase { "WooferSystemCloudAnswers", true, false, true, true, Outcome::ready, false, 0, false },
+    CheckCase { "WooferSystemCloudDoesNotAnswer", true, false, true, false, Outcome::noCloud, false, 0, false },
+    CheckCase { "WooferSystemLocalFileFetched", false, false, true, true, Outcome::ready, true, 0, false }),
     [] (const ::testing::TestParamInfo<CheckCase>& info) { return std::string (info.param.name); });
 
 TEST (MicrophoneFileCheck, WithoutACloudTheCloudMethodCannotStartAndTheLocalOneNeedsTheFileHere)

@@ -8,14 +8,12 @@
 
 #include "controller/MainController.h"
 #include "controller/MicrophoneCorrection.h"
-#include "controller/MicrophoneFileCheck.h"
 #include "network/SpeakerNode.h"
 #include "shell/NameAndVersionChecks.h"
 #include "ui/devices/AcousticEditorComponent.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/MainComponent.h"
-#include "ui/main/MonitorControllerComponent.h"
 
 namespace
 {
@@ -256,38 +254,9 @@ bool CalibrateComponent::CheckMicrophoneFile (int method)
     const bool cloudMethod = method != CalibrationRules::kLocalMethod;
     c.SetCloudCalibrated (cloudMethod);
 
-    // The cloud probe, the check and a download wait on the network: on a
-    // worker, behind a window that keeps the program answering.
-    auto outcome = MicrophoneFileCheck::Outcome::noCloud;
-    auto* cloud = c.GetCloud();
-    auto* microphone = c.GetMicrophoneCorrection();
-    if (! c.GetUi().RunWithProgress ("Microphone correction file", [&] (ControllerUi::Progress& progress)
-        {
-            progress.SetProgress (-1.0);
-            progress.SetStatus ("Checking the microphone correction file...");
-            outcome = MicrophoneFileCheck::Run (cloud, microphone, cloudMethod, serial);
-        }))
-        return false;
-
-    switch (outcome)
-    {
-        case MicrophoneFileCheck::Outcome::noCorrectionFile:
-            c.GetUi().ShowMessage ("Error",
-                                   "Microphone correction file could not be downloaded. Please connect to internet or contact Kestrov to get missing file. You can also use default correction file (serial 000001) as a workaround.",
-                                   ControllerUi::Icon::warning);
-            return false;
-        case MicrophoneFileCheck::Outcome::noCloud:
-            c.GetUi().ShowMessage ("Cloud connection error", "Please check your Internet connection and then press Start Calibration!",
-                                   ControllerUi::Icon::warning);
-            return false;
-        case MicrophoneFileCheck::Outcome::writeSerial:
-            if (auto* adapter = c.GetAdapter())
-                adapter->WriteMicSerial (serial);
-            return true;
-        case MicrophoneFileCheck::Outcome::ready:
-            break;
-    }
-    return true;
+    return CalibrationPageSupport::CheckMicrophoneFile (
+        c, serial, cloudMethod, true,
+        "Microphone correction file could not be downloaded. Please connect to internet or contact Kestrov to get missing file. You can also use default correction file (serial 000001) as a workaround.");
 }
 
 MainComponent* CalibrateComponent::FindMain()
@@ -298,14 +267,8 @@ MainComponent* CalibrateComponent::FindMain()
 
 void CalibrateComponent::ShowMainPageAfterWrite (const juce::String& path)
 {
-    if (! controller.WriteSetup (path, false))
-        return;
-    auto* main = FindMain();
-    if (main == nullptr)
-        return;
-    main->ShowMainPage();
-    if (auto* page = dynamic_cast<MonitorControllerComponent*> (main->GetContent()))
-        page->ApplyCurrentGroup();
+    if (controller.WriteSetup (path, false))
+        CalibrationPageSupport::ShowMainPageWithTheGroup (FindMain(), false);
 }
 
 void CalibrateComponent::GoForward()
@@ -350,12 +313,7 @@ void CalibrateComponent::GoBack()
 
 void CalibrateComponent::CancelPage()
 {
-    auto* main = FindMain();
-    if (main == nullptr)
-        return;
-    main->ShowMainView();
-    if (auto* page = dynamic_cast<MonitorControllerComponent*> (main->GetContent()))
-        page->ApplyCurrentGroup();
+    CalibrationPageSupport::ShowMainPageWithTheGroup (FindMain(), true);
 }
 
 void CalibrateComponent::paint (juce::Graphics& g)

@@ -3,8 +3,11 @@
 #include "CalibrationRules.h"
 
 #include "controller/MainController.h"
+#include "controller/MicrophoneFileCheck.h"
 #include "shell/NameAndVersionChecks.h"
 #include "ui/layout/HexTestComponent.h"
+#include "ui/main/MainComponent.h"
+#include "ui/main/MonitorControllerComponent.h"
 
 namespace CalibrationPageSupport
 {
@@ -14,6 +17,39 @@ HexTestComponent* CellPressed (const juce::MouseEvent& e)
     if (cell == nullptr && e.originalComponent != nullptr)
         cell = e.originalComponent->findParentComponentOfClass<HexTestComponent>();
     return cell;
+}
+
+bool CheckMicrophoneFile (MainController& c, const juce::String& serial, bool cloudMethod, bool askCloudForFile,
+                          const juce::String& noCorrectionFileMessage)
+{
+    auto outcome = MicrophoneFileCheck::Outcome::noCloud;
+    auto* cloud = c.GetCloud();
+    auto* microphone = c.GetMicrophoneCorrection();
+    if (! c.GetUi().RunWithProgress ("Microphone correction file", [&] (ControllerUi::Progress& progress)
+        {
+            progress.SetProgress (-1.0);
+            progress.SetStatus ("Checking the microphone correction file...");
+            outcome = MicrophoneFileCheck::Run (cloud, microphone, cloudMethod, serial, askCloudForFile);
+        }))
+        return false;
+
+    switch (outcome)
+    {
+        case MicrophoneFileCheck::Outcome::noCorrectionFile:
+            c.GetUi().ShowMessage ("Error", noCorrectionFileMessage, ControllerUi::Icon::warning);
+            return false;
+        case MicrophoneFileCheck::Outcome::noCloud:
+            c.GetUi().ShowMessage ("Cloud connection error", "Please check your Internet connection and then press Start Calibration!",
+                                   ControllerUi::Icon::warning);
+            return false;
+        case MicrophoneFileCheck::Outcome::writeSerial:
+            if (auto* adapter = c.GetAdapter())
+                adapter->WriteMicSerial (serial);
+            return true;
+        case MicrophoneFileCheck::Outcome::ready:
+            break;
+    }
+    return true;
 }
 
 juce::File AskForNewSetupFile (MainController& controller)
@@ -54,6 +90,18 @@ bool AskToKeepResults (MainController& controller)
         return false;
     }
     return true;
+}
+
+void ShowMainPageWithTheGroup (MainComponent* main, bool reopenTheFile)
+{
+    if (main == nullptr)
+        return;
+    if (reopenTheFile)
+        main->ShowMainView();
+    else
+        main->ShowMainPage();
+    if (auto* page = dynamic_cast<MonitorControllerComponent*> (main->GetContent()))
+        page->ApplyCurrentGroup();
 }
 
 bool WriteSetupNamingItFirst (MainController& controller)

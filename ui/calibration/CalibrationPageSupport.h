@@ -4,6 +4,7 @@
 
 
 class HexTestComponent;
+class MainComponent;
 class MainController;
 
 // What the calibration pages share.
@@ -12,6 +13,14 @@ namespace CalibrationPageSupport
     // The grid cell a press on the page landed in (the cell or a child of
     // it), or null.
     HexTestComponent* CellPressed (const juce::MouseEvent& e);
+
+    // The microphone-file check of a calibration's Start: the cloud probe, the
+    // correction-file check and a download wait on the network, so they run
+    // on a worker behind a progress window; the outcome is told and the
+    // serial written into the adapter here. False when nothing may be
+    // measured (told, or the check's window was cancelled).
+    bool CheckMicrophoneFile (MainController& controller, const juce::String& serial, bool cloudMethod, bool askCloudForFile,
+                              const juce::String& noCorrectionFileMessage);
 
     // Asks for the file a setup never saved is to be written to: a ".kjv"
     // file in the Setup Files folder, replacing an existing one only when the
@@ -24,6 +33,11 @@ namespace CalibrationPageSupport
     // when the user declined, gave no valid name or the write failed (each
     // told).
     bool AskToKeepResults (MainController& controller);
+
+    // Leaves a calibration page for the main page, which then plays the
+    // group as the page left it; reopenTheFile (Cancel): the setup as its
+    // file has it, dropping what the page changed.
+    void ShowMainPageWithTheGroup (MainComponent* main, bool reopenTheFile);
 
     // Writes the open setup to its file; a setup never saved gets its name
     // first. False when no name was given or the write failed.

@@ -16,7 +16,6 @@
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/MainComponent.h"
-#include "ui/main/MonitorControllerComponent.h"
 
 namespace
 {
@@ -217,10 +216,8 @@ void OxLemComponent::mouseDown (const juce::MouseEvent& e)
         return;
     }
     if (! controller.SelectOxLemPair (cell->GetNode()))
-        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::InfoIcon,
-                                           juce::translate ("Invalid loudspeaker type selected for the calibration"),
-                                           juce::translate ("Please select a valid monitor/K236 pair to calibrate the woofer system."),
-                                           juce::translate ("OK"), this);
+        controller.GetUi().ShowMessage ("Invalid loudspeaker type selected for the calibration",
+                                        "Please select a valid monitor/K236 pair to calibrate the woofer system.", ControllerUi::Icon::info);
     grid->RefreshCells();
 }
 
@@ -287,15 +284,15 @@ bool OxLemComponent::StartCalibration()
                                                      juce::translate ("The background noise measured by the microphone is high. Continue anyway?")))
         return false;
 
-    if (! juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, juce::translate ("Start Quorvel"),
-                                              juce::translate ("System will sweep through all monitors. Place your microphone to the Primary listening position at ear height and make sure room is quiet when measuring."),
-                                              juce::translate ("Start"), juce::translate ("Cancel"), this, nullptr))
+    if (! controller.GetUi().AskOkCancel ("Start Quorvel",
+                                          "System will sweep through all monitors. Place your microphone to the Primary listening position at ear height and make sure room is quiet when measuring.",
+                                          "Start", "Cancel"))
         return false;
 
-    auto* cloud = controller.GetCloud();
-    const bool cloudReachable = cloud != nullptr && cloud->IsCloudServerAvailable();
     const bool local = methodCombo.getSelectedItemIndex() == OxLemRules::kLocalMethod;
-    if (! CheckMicrophoneFile (local, cloudReachable))
+    // The check's window keeps the message loop running: the page may be gone when it ends.
+    juce::Component::SafePointer<OxLemComponent> page (this);
+    if (! CheckMicrophoneFile (local) || page == nullptr)
         return false;
 
     OxLemMeasurementProgressWindow::Launch (std::make_unique<OxLemMeasurementProgressWindow> (controller, this, 0, local));
@@ -303,37 +300,19 @@ bool OxLemComponent::StartCalibration()
     return true;
 }
 
-bool OxLemComponent::CheckMicrophoneFile (bool local, bool cloudReachable)
+bool OxLemComponent::CheckMicrophoneFile (bool local)
 {
-    auto* group = controller.GetActiveGroup();
+    // Locals only from here: the page may be gone when the window closes.
+    auto& c = controller;
+    auto* group = c.GetActiveGroup();
     auto serial = group != nullptr ? group->GetMicrophoneSerial() : juce::String();
     if (serial.isEmpty())
-        if (auto* adapter = controller.GetAdapter())
+        if (auto* adapter = c.GetAdapter())
             serial = CalibrationRules::GroupMicSerial (adapter->ReadMicSerial());
-    if (local)
-    {
-        controller.SetCloudCalibrated (false);
-        auto* microphone = controller.GetMicrophoneCorrection();
-        const auto status = microphone != nullptr ? microphone->CheckMicFile (MicrophoneCorrection::kLocal, serial) : juce::String();
-        if (status != MicrophoneCorrection::kMicFoundLocally && (microphone == nullptr || ! microphone->DownloadMicCalFile (serial)))
-        {
-            controller.GetUi().ShowMessage (juce::translate ("Error"),
-                                            juce::translate ("Microphone correction file could not be downloaded. You can get microphone correction file also from Kestrov website. You can also use default correction file (serial 000001) as a workaround."),
-                                            ControllerUi::Icon::warning);
-            return false;
-        }
-        return true;
-    }
-
-    controller.SetCloudCalibrated (true);
-    if (! cloudReachable)
-    {
-        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, juce::translate ("Cloud connection error"),
-                                           juce::translate ("Please check your Internet connection and then press Start Calibration!"),
-                                           juce::translate ("OK"), this);
-        return false;
-    }
-    return true;
+    c.SetCloudCalibrated (! local);
+    return CalibrationPageSupport::CheckMicrophoneFile (
+        c, serial, ! local, false,
+        "Microphone correction file could not be downloaded. You can get microphone correction file also from Kestrov website. You can also use default correction file (serial 000001) as a workaround.");
 }
 
 void OxLemComponent::SetCalibrationDone()
@@ -351,28 +330,17 @@ MainComponent* OxLemComponent::FindMain()
 
 void OxLemComponent::ShowMainPageAfterWrite (const juce::String& path)
 {
-    if (! controller.WriteSetup (path, false))
-        return;
-    auto* main = FindMain();
-    if (main == nullptr)
-        return;
-    main->ShowMainPage();
-    if (auto* page = dynamic_cast<MonitorControllerComponent*> (main->GetContent()))
-        page->ApplyCurrentGroup();
+    if (controller.WriteSetup (path, false))
+        CalibrationPageSupport::ShowMainPageWithTheGroup (FindMain(), false);
 }
 
 void OxLemComponent::SkipOrConfirm()
 {
-    if (controller.GetCurrentSetupPath().isNotEmpty())
-    {
-        ShowMainPageAfterWrite (controller.GetCurrentSetupPath());
-        return;
-    }
-    const auto file = CalibrationPageSupport::AskForNewSetupFile (controller);
-    if (file == juce::File())
-        return;
-    const auto path = file.getFullPathName();
-    ShowMainPageAfterWrite (path);
+    auto path = controller.GetCurrentSetupPath();
+    if (path.isEmpty())
+        path = CalibrationPageSupport::AskForNewSetupFile (controller).getFullPathName();
+    if (path.isNotEmpty())
+        ShowMainPageAfterWrite (path);
 }
 
 void OxLemComponent::GoBack()
@@ -389,12 +357,7 @@ void OxLemComponent::GoBack()
 
 void OxLemComponent::CancelPage()
 {
-    auto* main = FindMain();
-    if (main == nullptr)
-        return;
-    main->ShowMainView();
-    if (auto* page = dynamic_cast<MonitorControllerComponent*> (main->GetContent()))
-        page->ApplyCurrentGroup();
+    CalibrationPageSupport::ShowMainPageWithTheGroup (FindMain(), true);
 }
 
 void OxLemComponent::paint (juce::Graphics& g)

@@ -73,7 +73,7 @@ private:
     void LoadCrossoverSettings();
     // Stores the window read from the sliders (or the page's copy) in the group.
     void StoreWindow (int lower, int upper);
-    bool CheckMicrophoneFile (bool local, bool cloudReachable);
+    bool CheckMicrophoneFile (bool local);
     void ShowMainPageAfterWrite (const juce::String& path);
     class MainComponent* FindMain();
 

@@ -9,7 +9,6 @@
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/MainComponent.h"
-#include "ui/main/MonitorControllerComponent.h"
 
 namespace
 {
@@ -162,7 +161,8 @@ void SybrelComponent::SkipOrConfirm()
     }
     if (! WriteSetup())
         return;
-    ShowMainPageWithTheGroup (true);
+    controller.CopyTrimoraFiles();
+    CalibrationPageSupport::ShowMainPageWithTheGroup (findParentComponentOfClass<MainComponent>(), false);
 }
 
 bool SybrelComponent::WriteSetup()
@@ -176,30 +176,12 @@ void SybrelComponent::ShowPrevious()
         main->ShowCalibration();
 }
 
-// Pairings and phases made since the setup was last written are dropped:
-// the main view reopens the setup's file.
+// Pairings and phases made since the setup was last written are dropped.
 void SybrelComponent::CancelPage()
 {
-    auto* main = findParentComponentOfClass<MainComponent>();
-    if (main == nullptr)
-        return;
-    main->ShowMainView();
-    if (auto* page = dynamic_cast<MonitorControllerComponent*> (main->GetContent()))
-        page->ApplyCurrentGroup();
+    CalibrationPageSupport::ShowMainPageWithTheGroup (findParentComponentOfClass<MainComponent>(), true);
 }
 
-void SybrelComponent::ShowMainPageWithTheGroup (bool copyResultFiles)
-{
-    auto* main = findParentComponentOfClass<MainComponent>();
-    if (main == nullptr)
-        return;
-    auto& c = controller;   // this page is gone once the main page shows
-    main->ShowMainPage();
-    if (copyResultFiles)
-        c.CopyTrimoraFiles();
-    if (auto* page = dynamic_cast<MonitorControllerComponent*> (main->GetContent()))
-        page->ApplyCurrentGroup();
-}
 
 void SybrelComponent::paint (juce::Graphics& g)
 {

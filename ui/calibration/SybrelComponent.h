@@ -58,7 +58,6 @@ private:
     bool WriteSetup();
     void ShowPrevious();
     void CancelPage();
-    void ShowMainPageWithTheGroup (bool copyResultFiles);
 
     MainController& controller;
     juce::Label pairingHint, instruction;
