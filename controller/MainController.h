@@ -583,6 +583,11 @@ private:
     // against the setup's nodes before use, as a new setup drops them.
     SpeakerNode* selectedMain = nullptr;
     SpeakerNode* selectedPartner = nullptr;
+    // A new click on a calibration grid: halves of another setup are
+    // forgotten and the halves shown so far go back to their layout look.
+    void RestartPairSelection();
+    // The pair's partner as the calibrations store it: the partner's serial.
+    static void LinkPartner (SpeakerNode& from, SpeakerNode& to);
     std::unique_ptr<AdapterDevice> adapter;
     std::unique_ptr<KNetMessage> busMessage;
     ControllerLock deviceListMutex;

@@ -22,12 +22,6 @@ namespace
         return false;
     }
 
-    void Link (SpeakerNode& from, SpeakerNode& to)
-    {
-        if (from.GetDeviceModel() != nullptr && to.GetDeviceModel() != nullptr)
-            from.GetDeviceModel()->SetPhaseCalibratedWith (to.GetDeviceModel()->GetSerialString());
-    }
-
     bool TakesPart (const SpeakerNode& n)
     {
         auto* model = n.GetDeviceModel();
@@ -39,22 +33,7 @@ bool MainController::SelectOxLemPair (SpeakerNode* c)
 {
     if (c == nullptr || setup == nullptr)
         return false;
-    // A selection from another setup is gone.
-    const auto inSetup = [this] (SpeakerNode* n)
-    {
-        for (auto& node : setup->GetNodes())
-            if (node.get() == n)
-                return true;
-        return false;
-    };
-    if (! inSetup (selectedMain))
-        selectedMain = nullptr;
-    if (! inSetup (selectedPartner))
-        selectedPartner = nullptr;
-
-    for (auto* n : { selectedMain, selectedPartner })
-        if (n != nullptr)
-            n->SetImageState (SpeakerNode::kImageLayout);
+    RestartPairSelection();
 
     if (! IsWooferExtension (*c))
     {
@@ -64,9 +43,9 @@ bool MainController::SelectOxLemPair (SpeakerNode* c)
         c->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
         if (selectedPartner != nullptr)
         {
-            Link (*selectedPartner, *c);
+            LinkPartner (*selectedPartner, *c);
             selectedPartner->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
-            Link (*c, *selectedPartner);
+            LinkPartner (*c, *selectedPartner);
             selectedMain = selectedPartner = nullptr;
         }
     }
@@ -74,8 +53,8 @@ bool MainController::SelectOxLemPair (SpeakerNode* c)
     {
         if (c != selectedPartner && selectedMain != nullptr)
         {
-            Link (*c, *selectedMain);
-            Link (*selectedMain, *c);
+            LinkPartner (*c, *selectedMain);
+            LinkPartner (*selectedMain, *c);
         }
         selectedPartner = c;
         // A woofer extension already paired shows its monitor too.

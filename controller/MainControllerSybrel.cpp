@@ -92,19 +92,10 @@ namespace
         const auto c = n.GetModelClassName();
         return c == "SubwooferGen1" || c == "SubwooferGen2" || c == "QJSubwooferGen1";
     }
-
-    void Link (SpeakerNode& from, SpeakerNode& to)
-    {
-        if (from.GetDeviceModel() != nullptr && to.GetDeviceModel() != nullptr)
-            from.GetDeviceModel()->SetPhaseCalibratedWith (to.GetDeviceModel()->GetSerialString());
-    }
 }
 
-bool MainController::SelectSybrelPair (SpeakerNode* c)
+void MainController::RestartPairSelection()
 {
-    if (c == nullptr || setup == nullptr)
-        return false;
-    // A selection from another setup is gone.
     const auto inSetup = [this] (SpeakerNode* n)
     {
         for (auto& node : setup->GetNodes())
@@ -120,11 +111,24 @@ bool MainController::SelectSybrelPair (SpeakerNode* c)
     for (auto* n : { selectedMain, selectedPartner })
         if (n != nullptr)
             n->SetImageState (SpeakerNode::kImageLayout);
+}
+
+void MainController::LinkPartner (SpeakerNode& from, SpeakerNode& to)
+{
+    if (from.GetDeviceModel() != nullptr && to.GetDeviceModel() != nullptr)
+        from.GetDeviceModel()->SetPhaseCalibratedWith (to.GetDeviceModel()->GetSerialString());
+}
+
+bool MainController::SelectSybrelPair (SpeakerNode* c)
+{
+    if (c == nullptr || setup == nullptr)
+        return false;
+    RestartPairSelection();
 
     if (IsSubwooferNode (*c))
     {
         if (c != selectedPartner && selectedMain != nullptr)
-            Link (*c, *selectedMain);
+            LinkPartner (*c, *selectedMain);
         selectedPartner = c;
         const auto t = c->GetDeviceModel() != nullptr ? c->GetDeviceModel()->GetPhaseCalibratedWith() : juce::String();
         if (! t.equalsIgnoreCase ("0") && t.isNotEmpty() && selectedMain != nullptr)
@@ -135,7 +139,7 @@ bool MainController::SelectSybrelPair (SpeakerNode* c)
                     selectedMain = node.get();
                     break;
                 }
-            Link (*selectedMain, *c);
+            LinkPartner (*selectedMain, *c);
             selectedMain->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
             c->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
             selectedMain = selectedPartner = nullptr;
@@ -153,9 +157,9 @@ bool MainController::SelectSybrelPair (SpeakerNode* c)
     c->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
     if (selectedPartner != nullptr)
     {
-        Link (*selectedPartner, *c);
+        LinkPartner (*selectedPartner, *c);
         selectedPartner->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
-        Link (*c, *selectedPartner);
+        LinkPartner (*c, *selectedPartner);
         selectedMain = selectedPartner = nullptr;
     }
     stateBroadcaster.sendChangeMessage();
