@@ -1,25 +1,13 @@
 #include "CloudResultArchive.h"
 
-#include <cstring>
-#include <limits>
+#include "ArchiveEntryNames.h"
 
 namespace CloudResultArchive
 {
 namespace
 {
-// The framework keeps stored names as they are, even when they are no valid
-// UTF-8; only the raw bytes may be looked at until the name is known valid.
-bool IsValidText (const juce::String& text)
-{
-    const char* raw = text.toRawUTF8();
-    const auto size = std::strlen (raw);
-    return size < (size_t) std::numeric_limits<int>::max() && juce::CharPointer_UTF8::isValidString (raw, (int) size);
-}
-
-juce::String Printable (const juce::String& name)
-{
-    return IsValidText (name) ? name.quoted() : juce::String ("(a damaged name)");
-}
+using ArchiveEntryNames::IsValidText;
+using ArchiveEntryNames::Printable;
 
 // Programs, libraries and the archives being exchanged are never replaced
 // by what a server sends.

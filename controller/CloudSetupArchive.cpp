@@ -1,28 +1,14 @@
 #include "CloudSetupArchive.h"
 
+#include "ArchiveEntryNames.h"
 #include "CloudSetupList.h"
-
-#include <cstring>
-#include <limits>
 
 namespace CloudSetupArchive
 {
 namespace
 {
-// The framework keeps an archive's names as they are stored, even when they
-// are no valid UTF-8; walking such a text reads past its end. Only the raw
-// bytes may be looked at until the name is known to be valid.
-bool IsValidText (const juce::String& text)
-{
-    const char* raw = text.toRawUTF8();
-    const auto size = std::strlen (raw);
-    return size < (size_t) std::numeric_limits<int>::max() && juce::CharPointer_UTF8::isValidString (raw, (int) size);
-}
-
-juce::String Printable (const juce::String& name)
-{
-    return IsValidText (name) ? name.quoted() : juce::String ("(a damaged name)");
-}
+using ArchiveEntryNames::IsValidText;
+using ArchiveEntryNames::Printable;
 
 bool IsSafeSegment (const juce::String& segment)
 {

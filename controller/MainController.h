@@ -588,6 +588,9 @@ private:
     void RestartPairSelection();
     // The pair's partner as the calibrations store it: the partner's serial.
     static void LinkPartner (SpeakerNode& from, SpeakerNode& to);
+    // A group member a room optimisation's results are for: one that plays
+    // the room's sound (not the AES/EBU interface, not a woofer extension).
+    static bool TakesRoomResults (const SpeakerNode& node);
     std::unique_ptr<AdapterDevice> adapter;
     std::unique_ptr<KNetMessage> busMessage;
     ControllerLock deviceListMutex;

@@ -4,18 +4,6 @@
 #include "models/DeviceModel.h"
 #include "models/OptimiserResult.h"
 
-namespace
-{
-    bool IsCloudResultMember (const SpeakerNode& node)
-    {
-        auto* model = node.GetDeviceModel();
-        if (model == nullptr || ! model->GetGroupOn())
-            return false;
-        const auto className = node.GetModelClassName();
-        return className != "AesEbuDev" && className != "WooferExtensionGen2";
-    }
-}
-
 void MainController::ImportCloudTrimoraResults (const juce::File& resultFile)
 {
     if (setup == nullptr)
@@ -48,7 +36,7 @@ void MainController::ImportCloudTrimoraResults (const juce::File& resultFile)
             const auto uid = OptimiserResult::ReadEntry (entry).uid;
             for (auto& node : setup->GetNodes())
             {
-                if (! IsCloudResultMember (*node))
+                if (! TakesRoomResults (*node))
                     continue;
                 broadcast();
                 if (uid.isNotEmpty() && uid == juce::String ((juce::int64) node->GetSerial()))

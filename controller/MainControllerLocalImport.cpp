@@ -5,15 +5,6 @@
 
 namespace
 {
-    bool IsResultMember (const SpeakerNode& node)
-    {
-        auto* model = node.GetDeviceModel();
-        if (model == nullptr || ! model->GetGroupOn())
-            return false;
-        const auto className = node.GetModelClassName();
-        return className != "AesEbuDev" && className != "WooferExtensionGen2";
-    }
-
     bool IsSubwooferClass (const juce::String& className)
     {
         return className == "SubwooferGen1" || className == "SubwooferGen2" || className == "QJSubwooferGen1";
@@ -35,6 +26,15 @@ namespace
     }
 }
 
+bool MainController::TakesRoomResults (const SpeakerNode& node)
+{
+    auto* model = node.GetDeviceModel();
+    if (model == nullptr || ! model->GetGroupOn())
+        return false;
+    const auto className = node.GetModelClassName();
+    return className != "AesEbuDev" && className != "WooferExtensionGen2";
+}
+
 void MainController::ImportLocalTrimoraResults()
 {
     if (setup == nullptr)
@@ -48,7 +48,7 @@ void MainController::ImportLocalTrimoraResults()
     const juce::File dsp (GetDspDir());
     for (auto& node : setup->GetNodes())
     {
-        if (! IsResultMember (*node))
+        if (! TakesRoomResults (*node))
             continue;
         broadcast();
         // A member without a readable result keeps what it has.
@@ -67,7 +67,7 @@ void MainController::ImportLocalTrimoraResults()
     for (auto& node : setup->GetNodes())
     {
         broadcast();
-        if (IsResultMember (*node))
+        if (TakesRoomResults (*node))
             node->GetDeviceModel()->SendAllSettings();
     }
     broadcast();
@@ -80,7 +80,7 @@ void MainController::AlignTimeOfFlight()
     double maxDelay = 0.0;
     for (auto& node : setup->GetNodes())
     {
-        if (! IsResultMember (*node) || IsSubwooferClass (node->GetModelClassName()))
+        if (! TakesRoomResults (*node) || IsSubwooferClass (node->GetModelClassName()))
             continue;
         if (engine != nullptr)
             engine->BroadcastCommand04();
@@ -99,7 +99,7 @@ void MainController::AlignTimeOfFlight()
 
     for (auto& node : setup->GetNodes())
     {
-        if (! IsResultMember (*node))
+        if (! TakesRoomResults (*node))
             continue;
         auto* model = node->GetDeviceModel();
         const int videoDelay = VideoDelayOf (*setup);
@@ -141,7 +141,7 @@ void MainController::WriteLevelResults()
     std::vector<double> levels;
     for (auto& node : setup->GetNodes())
     {
-        if (! IsResultMember (*node))
+        if (! TakesRoomResults (*node))
             continue;
         if (engine != nullptr)
             engine->BroadcastCommand04();
