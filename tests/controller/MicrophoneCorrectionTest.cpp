@@ -225,7 +225,9 @@ TEST (MicrophoneCorrectionBytes, AreReadWithoutTrustingThemToBeUtf8)
         const auto correction = MicrophoneCorrection::ParseSensitivityCorrection (in);
         ASSERT_EQ (correction.has_value(), c.correction.has_value()) << c.name;
         if (correction.has_value())
+        {
             EXPECT_DOUBLE_EQ (*correction, *c.correction) << c.name;
+        }
     }
 }
 

@@ -33,7 +33,9 @@ TEST (ResponseFrequencies, RisesThroughoutInFortyEighthsOfAnOctave)
     {
         ASSERT_GT (f[i], f[i - 1]) << i;
         if (i != 276 && i != 543)
+        {
             EXPECT_NEAR (std::log2 (f[i] / f[i - 1]) * 48.0, 1.0, 1e-3) << i;
+        }
     }
 }
 

@@ -266,7 +266,9 @@ TEST (ServiceThread, StopsInTheMiddleOfAPassWhateverTheBusDoes)
         sim->SetVolume (-30.0f);
         EXPECT_EQ (sim.network.GetRequestLog().size(), before + 1);
         if (! adapterSilent)
+        {
             EXPECT_LT (OnlineNodes (*sim), 10) << "the binding was cut short";
+        }
     }
 }
 

@@ -137,7 +137,9 @@ protected:
         const juce::File microphones (sim->GetMicrophonesDir());
         ASSERT_TRUE (microphones.createDirectory());
         if (micFileHere)
+        {
             ASSERT_TRUE (microphones.getChildFile ("KestrovK241A204711.txt").replaceWithText ("correction\n"));
+        }
 
         main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim), std::function<void()>());
         window.setUsingNativeTitleBar (false);

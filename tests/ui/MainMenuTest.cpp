@@ -729,7 +729,9 @@ TEST_F (MainMenuTest, ManualMissingAndExportToTheDesktop)
     Make();
     Choose (help, HelpItem::manual);
     if (! MainComponent::GetManualFile().existsAsFile())
+    {
         EXPECT_EQ (ui.messages.strings.getLast(), "Error: " + MainComponent::GetManualFile().getFullPathName() + " cannot be found!");
+    }
 
     const auto desktop = sim->GetFolders().GetLocations().desktop;
     Choose (help, HelpItem::exportSetup);

@@ -386,7 +386,9 @@ TEST (LevelPanelMenu, TicksAndWrites)
     menu = LevelPanelMenu::Build (settings);
     for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
         if (it.getItem().itemID == 6 || it.getItem().itemID == 15)
+        {
             EXPECT_TRUE (it.getItem().isTicked) << it.getItem().itemID;
+        }
 }
 
 TEST (TrayMenu, ShowLevelPanelAndMidiSettings)
