@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
 
 namespace
 {
@@ -20,15 +21,18 @@ void Check (bool ok, const char* what)
     }
 }
 
-std::map<juce::String, juce::MemoryBlock> Snapshot (const juce::File& folder)
+// Each file's bytes by its path in the folder (a folder's are empty). Kept
+// as plain strings: the framework's block copies an empty block through a
+// null pointer.
+std::map<juce::String, std::string> Snapshot (const juce::File& folder)
 {
-    std::map<juce::String, juce::MemoryBlock> files;
+    std::map<juce::String, std::string> files;
     for (auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
     {
         juce::MemoryBlock content;
         if (f.existsAsFile())
             f.loadFileAsData (content);
-        files[f.getRelativePathFrom (folder)] = content;
+        files[f.getRelativePathFrom (folder)] = content.isEmpty() ? std::string() : std::string (static_cast<const char*> (content.getData()), content.getSize());
     }
     return files;
 }
