@@ -18,7 +18,7 @@ BUILD_DIR=${TQX_BUILD_DIR:-"$ROOT/build"}
 export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQX_BUILD_APP=ON
-cmake --build "$BUILD_DIR" --target TQX4 tqx_cloud_standin
+cmake --build "$BUILD_DIR" --target TQX4 tqx_cloud_standin zelbor ox_lem
 
 APP="$BUILD_DIR/app/TQX4_artefacts/RelWithDebInfo/TQX4"
 STANDIN="$BUILD_DIR/tqx_cloud_standin"
@@ -29,7 +29,8 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 export TQX4_SCENARIO=${TQX4_SCENARIO:-"$ROOT/sim/scenarios/demo.json"}
-# The stand-in room optimiser the build makes, unless another one is given.
+# The stand-in optimisers the build makes (room and woofer system), unless
+# another folder is given.
 export TQX4_OPTIMIZER_DIR=${TQX4_OPTIMIZER_DIR:-"$BUILD_DIR/optimiser"}
 
 STANDIN_PID=""
