@@ -16,6 +16,7 @@
 namespace
 {
 using CloudCalibrationTest::Fixture;
+using CloudCalibrationTest::Recorder;
 
 // ---- the service's progress report -------------------------------------------------------------
 
@@ -61,44 +62,6 @@ TEST (CloudStatusReport, FromTheFile)
 }
 
 // ---- the steps as the user sees them ------------------------------------------------------------
-
-class Recorder : public ControllerUi::Progress
-{
-public:
-    void SetProgress (double fraction) override
-    {
-        std::lock_guard<std::mutex> g (lock);
-        progress.push_back (fraction);
-    }
-    void SetStatus (const juce::String& text) override
-    {
-        std::lock_guard<std::mutex> g (lock);
-        if (statuses.isEmpty() || statuses[statuses.size() - 1] != text)
-            statuses.add (text);
-        if (onStatus)
-            onStatus (text);
-    }
-    bool ShouldExit() const override { return exit; }
-
-    juce::StringArray Statuses() const
-    {
-        std::lock_guard<std::mutex> g (lock);
-        return statuses;
-    }
-    std::vector<double> Values() const
-    {
-        std::lock_guard<std::mutex> g (lock);
-        return progress;
-    }
-
-    std::atomic<bool> exit { false };
-    std::function<void (const juce::String&)> onStatus;
-
-private:
-    mutable std::mutex lock;
-    juce::StringArray statuses;
-    std::vector<double> progress;
-};
 
 class CloudRoomRun : public Fixture
 {
