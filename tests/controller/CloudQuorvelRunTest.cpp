@@ -198,6 +198,19 @@ TEST_F (CloudQuorvelRun, ABusyServiceQueuesThenItsFiltersAndCrossoverReachTheWoo
     }
 }
 
+TEST_F (CloudQuorvelRun, TheProgramsSessionIsAWooferSystemSessionOnTheDspFolder)
+{
+    const auto services = OxLemCloudRun::ServicesOf (*net.sim);
+    OxLemCloudRoad::Job job;
+    job.dspFolder = DspDir();
+    const auto session = services.makeSession (job);
+    ASSERT_NE (session, nullptr);
+    EXPECT_EQ (session->GetKind().calType, "OxLem");
+    EXPECT_EQ (session->GetKind().runTimeoutMs, CloudCalibrationKind::WooferSystemRunTimeoutMs (1)) << "one woofer extension";
+    EXPECT_EQ (session->GetDspFolder(), DspDir());
+    EXPECT_EQ (session->GetStatusFile(), DspDir().getChildFile ("ox_lem_progress.txt"));
+}
+
 // The service's failures: its text (or the client's) in "error.txt", no
 // result, the session ended.
 struct FailureCase
