@@ -211,6 +211,30 @@ TEST_F (CloudQuorvelRun, TheProgramsSessionIsAWooferSystemSessionOnTheDspFolder)
     EXPECT_EQ (session->GetStatusFile(), DspDir().getChildFile ("ox_lem_progress.txt"));
 }
 
+TEST_F (CloudQuorvelRun, AQueueThatNeverTurnsTimesOutWithoutEndingTheSession)
+{
+    auto transport = QueueThatNeverTurns();
+    OxLemCloudRun::Services services;
+    services.makeSession = [this, transport] (const OxLemCloudRoad::Job& job) -> std::unique_ptr<CloudCalibrationSession>
+    {
+        auto environment = Environment();
+        environment.dspFolder = job.dspFolder;
+        return std::make_unique<CloudQuorvel> (1, environment, transport);
+    };
+    OxLemCloudRoad::Installed() = OxLemCloudRun::MakeRunner (services);
+    Recorder progress;
+    OxLemOptimisationRun run (*net.sim, 2, 0, false);
+    run.Run (progress);
+    EXPECT_FALSE (run.HasWorkAfterWorker());
+    EXPECT_EQ (transport->Asks ("qisitmyturn.php").size(), (size_t) (CloudCalibrationSession::kQueueLimitSeconds / CloudCalibrationSession::kQueueSecondsPerPoll));
+    EXPECT_TRUE (transport->Asks ("sessiondestroy.php").empty()) << "the session is not ended on the service";
+    EXPECT_EQ (transport->Asks ("DbUpdateStatus.php").back().Parameter ("current_status"), "QueueTimeout");
+    EXPECT_EQ (OxLemRules::ClassifyRun (DspDir()), OxLemRules::Outcome::failed);
+    EXPECT_EQ (DspDir().getChildFile ("error.txt").loadFileAsString(),
+               "Waiting time is up but Cloud is still busy. Please try to calibrate a few minutes later!");
+    EXPECT_FALSE (progress.Statuses().contains ("Getting ready for upload..."));
+}
+
 // The service's failures: its text (or the client's) in "error.txt", no
 // result, the session ended.
 struct FailureCase
