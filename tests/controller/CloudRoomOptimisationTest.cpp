@@ -95,6 +95,7 @@ TEST_F (CloudRoomRun, AFreeServiceGoesStraightToTheUploadAndEndsAtOne)
     EXPECT_EQ (values.front(), 0.0);
     EXPECT_TRUE (std::find (values.begin(), values.end(), 0.5) != values.end()) << "the service's state 3";
     EXPECT_EQ (values.back(), 1.0);
+    EXPECT_EQ (run->GetResult(), "ExtractOK");
     EXPECT_EQ (run->GetSession(), nullptr) << "the session was ended";
     EXPECT_TRUE (OnlySession().destroyed);
     EXPECT_EQ (OnlySession().param1, "2") << "loudspeakers";
@@ -123,6 +124,7 @@ TEST_F (CloudRoomRun, AQueueTimeOutLeavesTheSessionWithoutEndingIt)
     Recorder progress;
     run->Run (progress);
     EXPECT_EQ (run->GetSession(), nullptr);
+    EXPECT_EQ (run->GetResult(), "WaitingTimeIsUp");
     EXPECT_TRUE (transport->Asks ("sessiondestroy.php").empty());
     EXPECT_EQ (progress.Statuses()[progress.Statuses().size() - 1], "Your place in queue: 3");
     EXPECT_EQ (ErrorText(), "Waiting time is up but Cloud is still busy. Please try to calibrate a few minutes later!");
