@@ -272,8 +272,8 @@ INSTANTIATE_TEST_SUITE_P (Outcomes, CloudQuorvelFailure, ::testing::Values (
     FailureCase { CloudCalibrationService::RunOutcome::crashed, "Quorvel stopped unexpectedly." },
     FailureCase { CloudCalibrationService::RunOutcome::errorPage, "Failed to download calibration data from the Cloud." },
     FailureCase { CloudCalibrationService::RunOutcome::unknownWord, "Failed to download calibration data from the Cloud." },
-    FailureCase { CloudCalibrationService::RunOutcome::truncatedArchive, "" },
-    FailureCase { CloudCalibrationService::RunOutcome::hostileArchive, "" }));
+    FailureCase { CloudCalibrationService::RunOutcome::truncatedArchive, "An error occurred while extracting calibration data" },
+    FailureCase { CloudCalibrationService::RunOutcome::hostileArchive, "An error occurred while extracting calibration data" }));
 
 TEST_F (CloudQuorvelRun, ACloudThatDoesNotAnswerTheServerCheckObtainsNothing)
 {
