@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "controller/MainController.h"
+#include "controller/OxLemCloudRun.h"
 #include "resources/EmbeddedData.h"
 #include "shell/UserSettings.h"
 #include "ui/calibration/OptimizationProgressWindow.h"
@@ -39,6 +40,8 @@ TQXv4Application::MainWindow::MainWindow (const juce::String& title, MainControl
     // The room measurement hands over to the local or the cloud optimisation.
     OptimizationProgressWindow::Install (controller);
     Trimora2ProgressWindow::Install (controller);
+    // The woofer-system optimisation's cloud method.
+    OxLemCloudRun::Install (controller);
     main = new MainComponent (controller, settings.Get(), MainComponent::ProgramPages (controller), quit);
     mainComponent = main;
     setContentOwned (main, true);

@@ -31,130 +31,24 @@ CloudStatusReport CloudStatusReport::Read (const juce::File& file)
     return report;
 }
 
-CloudRoomOptimisationRun::CloudRoomOptimisationRun (std::unique_ptr<CloudCalibrationSession> s, int p, int l)
-    : session (std::move (s)), positions (p), loudspeakers (l)
+CloudOptimisationRun::Road CloudRoomOptimisationRun::RoomRoad (int positions, int loudspeakers)
 {
-}
-
-CloudRoomOptimisationRun::~CloudRoomOptimisationRun() = default;
-
-void CloudRoomOptimisationRun::Cancel()
-{
-    cancelled = true;
-    std::lock_guard<std::mutex> g (sessionLock);
-    if (session != nullptr)
-        session->Abort();
-}
-
-void CloudRoomOptimisationRun::End()
-{
-    session->EndSession();
-    std::lock_guard<std::mutex> g (sessionLock);
-    session.reset();
-}
-
-juce::String CloudRoomOptimisationRun::CancelStatus() const
-{
-    if (session == nullptr)
-        return {};
-    return session->IsWaitingInQueue() ? "WaitingCanceled" : "CalCanceled";
-}
-
-void CloudRoomOptimisationRun::CleanUpAfterCancel()
-{
-    if (session == nullptr)
-        return;
-    const auto status = CancelStatus();
-    session->ResetAbort();
-    session->DbUpdateStatus (status);
-    End();
-}
-
-void CloudRoomOptimisationRun::Run (ControllerUi::Progress& progress)
-{
-    if (session == nullptr)
-        return;
-    const auto t = [] (const char* text) { return juce::translate (text); };
-    // Cancel is heard between the steps too; a step in flight was broken off.
-    const auto stop = [this, &progress]
-    {
-        if (progress.ShouldExit() && ! cancelled)
-            Cancel();
-        return cancelled.load();
-    };
-
-    session->param1 = juce::String (loudspeakers);
-    session->param2 = juce::String (positions);
-    const auto statusFile = session->GetStatusFile();
-    session->onStatusReport = [&progress, statusFile]
+    Road road;
+    road.param1 = juce::String (loudspeakers);
+    road.param2 = juce::String (positions);
+    road.uploadStatus = "Uploading measurement data to the Kestrov Cloud...";
+    road.runStatus = "Trimora is running in the Kestrov Cloud...";
+    road.showReport = [] (ControllerUi::Progress& progress, const juce::File& statusFile)
     {
         const auto report = CloudStatusReport::Read (statusFile);
         if (report.progress)
             progress.SetProgress (*report.progress);
         progress.SetStatus (report.text);
     };
+    return road;
+}
 
-    progress.SetProgress (0.0);
-    progress.SetStatus (t ("Initializing tasks..."));
-    const auto opened = session->InitTasks();
-    if (stop())
-        return;
-    if (opened != CloudCalibrationSession::kInitTasksOk)
-        return End();
-
-    if (session->IsWaitingInQueue())
-    {
-        progress.SetStatus (t ("Cloud server is busy, please wait..."));
-        session->WaitForTurn ([&progress] (const juce::String& place)
-        {
-            progress.SetStatus (juce::translate ("Your place in queue: ") + place);
-        });
-        if (stop())
-            return;
-        if (session->HasQueueTimedOut())
-        {
-            // The client told the service and left its message; nothing more to end.
-            std::lock_guard<std::mutex> g (sessionLock);
-            session.reset();
-            return;
-        }
-    }
-
-    progress.SetStatus (t ("Getting ready for upload..."));
-    const auto started = session->TasksBeforeUpload();
-    if (stop())
-        return;
-    if (started != CloudCalibrationSession::kTasksBeforeUploadOk)
-        return End();
-
-    progress.SetProgress (kUploadProgress);
-    progress.SetStatus (t ("Uploading measurement data to the Kestrov Cloud..."));
-    const auto uploaded = session->UploadMeasurementData();
-    if (stop())
-        return;
-    if (uploaded != CloudCalibrationSession::kUploadOk)
-        return End();
-
-    progress.SetProgress (kRunProgress);
-    progress.SetStatus (t ("Trimora is running in the Kestrov Cloud..."));
-    const auto reply = session->RunCalibration();
-    if (stop())
-        return;
-    progress.SetProgress (kDownloadProgress);
-
-    progress.SetStatus (t ("Downloading calibration data from Kestrov Cloud..."));
-    const auto downloaded = session->DownloadCalData (session->FileToDownload (reply));
-    if (stop())
-        return;
-    if (downloaded != CloudCalibrationSession::kDownloadOk)
-        return End();
-
-    progress.SetProgress (kExtractProgress);
-    progress.SetStatus (t ("Extracting files..."));
-    const auto extracted = session->ExtractCalData();
-    if (stop())
-        return;
-    if (extracted == CloudCalibrationSession::kExtractOk)
-        progress.SetProgress (1.0);
-    End();
+CloudRoomOptimisationRun::CloudRoomOptimisationRun (std::unique_ptr<CloudCalibrationSession> s, int positions, int loudspeakers)
+    : CloudOptimisationRun (std::move (s), RoomRoad (positions, loudspeakers))
+{
 }

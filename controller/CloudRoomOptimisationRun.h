@@ -1,7 +1,6 @@
 #pragma once
 
-#include "CloudCalibrationSession.h"
-#include "ControllerUi.h"
+#include "CloudOptimisationRun.h"
 
 #include <memory>
 #include <optional>
@@ -24,45 +23,13 @@ struct CloudStatusReport
     static CloudStatusReport Read (const juce::File& file);
 };
 
-// The room optimisation through the cloud, without a window: the session's
-// steps in their order with the status line and the progress the user sees
-// (through ControllerUi::Progress), on the caller's worker thread.
-//
-// Cancel breaks the step in flight off at once. The session is then kept
-// until the worker has returned: CleanUpAfterCancel (after the worker has
-// ended, never while it still uses the session) tells the service
-// "WaitingCanceled" or "CalCanceled" and ends the session.
-class CloudRoomOptimisationRun
+// The room optimisation through the cloud: the loudspeakers measured and
+// the positions as the session's parameters, the service's "totqx.json"
+// reports as the status line.
+class CloudRoomOptimisationRun final : public CloudOptimisationRun
 {
 public:
-    // Progress values of the steps.
-    static constexpr double kUploadProgress = 0.2;
-    static constexpr double kRunProgress = 0.4;
-    static constexpr double kDownloadProgress = 0.6;
-    static constexpr double kExtractProgress = 0.8;
-
     CloudRoomOptimisationRun (std::unique_ptr<CloudCalibrationSession> session, int positions, int loudspeakers);
-    ~CloudRoomOptimisationRun();
 
-    void Run (ControllerUi::Progress& progress);
-
-    // From any thread.
-    void Cancel();
-    bool WasCancelled() const noexcept { return cancelled; }
-
-    // The session still open after a cancel (null once it was ended).
-    CloudCalibrationSession* GetSession() const noexcept { return session.get(); }
-    // The status word the cleanup sends, or empty when there is no session.
-    juce::String CancelStatus() const;
-    void CleanUpAfterCancel();
-
-private:
-    void End();
-
-    std::unique_ptr<CloudCalibrationSession> session;
-    const int positions, loudspeakers;
-    std::atomic<bool> cancelled { false };
-    std::mutex sessionLock;   // Cancel against the end of the session
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CloudRoomOptimisationRun)
+    static Road RoomRoad (int positions, int loudspeakers);
 };

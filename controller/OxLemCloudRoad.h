@@ -11,8 +11,8 @@
 // the installed runner on its worker thread; the runner drives one session
 // (upload of "ox_lem_config.txt" and the recordings, the optimisation in the
 // cloud, download and extraction) and answers the folder it left the
-// session's files in. Until a runner is installed the cloud road ends on the
-// failure road with a message that says so.
+// session's files in. Without a runner, or with a cloud that is not
+// reachable, the run obtains nothing and ends as one without results.
 namespace OxLemCloudRoad
 {
     struct Job
@@ -21,6 +21,12 @@ namespace OxLemCloudRoad
         int loudspeakerCount = 0;    // the session's first parameter
         int modeItemId = 1;          // the session's second parameter: the mode index + 1
         ControllerUi::Progress* progress = nullptr;   // status text, bar, and the user's Cancel (ShouldExit)
+        // What must still happen once the worker has ended, off the message
+        // thread (a cancelled session is ended on the service, which may
+        // take as long as its requests' time-outs): the runner leaves it
+        // here; null when nobody runs it later, and the runner then does it
+        // itself before it returns.
+        std::function<void()>* afterWorker = nullptr;
     };
 
     // Answers the folder that holds what the session obtained: the result
@@ -33,7 +39,4 @@ namespace OxLemCloudRoad
 
     // The installed runner; empty until the cloud session client installs one.
     Runner& Installed();
-
-    constexpr const char* kNotAvailableMessage =
-        "Cloud Quorvel is not available in this version of TQX4. Please choose Local Quorvel and start the calibration again.";
 }

@@ -31,13 +31,20 @@ void OxLemOptimisationRun::Run (ControllerUi::Progress& progress)
     localOutcome = optimiser.RunProgram (dsp, OxLemRules::kProgramName, {}, [&progress] { return progress.ShouldExit(); });
 }
 
+void OxLemOptimisationRun::RunAfterWorker()
+{
+    const auto work = std::move (afterWorker);
+    afterWorker = nullptr;
+    if (work != nullptr)
+        work();
+}
+
 void OxLemOptimisationRun::RunCloud (ControllerUi::Progress& progress, const juce::File& dsp)
 {
     auto& runner = OxLemCloudRoad::Installed();
     if (runner == nullptr)
     {
-        juce::Logger::writeToLog ("Woofer-system optimisation: no cloud session client in this version");
-        dsp.getChildFile (OxLemRules::kErrorFileName).replaceWithText (juce::translate (OxLemCloudRoad::kNotAvailableMessage));
+        juce::Logger::writeToLog ("Woofer-system optimisation: no cloud session client; nothing was obtained");
         return;
     }
 
@@ -46,8 +53,14 @@ void OxLemOptimisationRun::RunCloud (ControllerUi::Progress& progress, const juc
     job.loudspeakerCount = loudspeakerCount;
     job.modeItemId = mode + 1;
     job.progress = &progress;
+    job.afterWorker = &afterWorker;
     const auto folder = runner (job);
-    if (folder == juce::File() || folder == dsp || ! folder.isDirectory())
+    if (folder == juce::File())
+    {
+        juce::Logger::writeToLog ("Woofer-system optimisation: the cloud session obtained nothing");
+        return;
+    }
+    if (folder == dsp || ! folder.isDirectory())
         return;
 
     // The session left its files elsewhere: the import reads the DSP folder.

@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 class MainController;
 
 // The woofer-system optimisation on a worker thread: the local optimiser
@@ -21,6 +23,12 @@ public:
     bool IsLocal() const noexcept { return local; }
     LocalOptimiserRun::Outcome GetLocalOutcome() const noexcept { return localOutcome; }
 
+    // Whether the cloud road left work for after the worker (ending a
+    // cancelled session on the service), and that work; call it once the
+    // worker has ended, off the message thread.
+    bool HasWorkAfterWorker() const noexcept { return afterWorker != nullptr; }
+    void RunAfterWorker();
+
 private:
     void RunCloud (ControllerUi::Progress& progress, const juce::File& dsp);
 
@@ -29,6 +37,7 @@ private:
     const bool local;
     LocalOptimiserRun optimiser;
     LocalOptimiserRun::Outcome localOutcome = LocalOptimiserRun::Outcome::notStarted;
+    std::function<void()> afterWorker;
 
     JUCE_DECLARE_NON_COPYABLE (OxLemOptimisationRun)
 };

@@ -119,6 +119,13 @@ Progress ProgressOf (const juce::String& fileText, bool fileRead)
     return p;
 }
 
+Progress ReadProgress (const juce::File& file)
+{
+    juce::String text;
+    const bool read = file.existsAsFile() && file.getSize() < kMaxProgressFileBytes && (text = file.loadFileAsString()).isNotEmpty();
+    return ProgressOf (text, read);
+}
+
 juce::String WooferResultName (const juce::String& wooferUid)
 {
     return wooferUid + "_WS.txt";

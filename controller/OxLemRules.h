@@ -87,6 +87,10 @@ namespace OxLemRules
         std::optional<double> fraction;
     };
     Progress ProgressOf (const juce::String& fileText, bool fileRead);
+    // The progress file as it is now; a file larger than kMaxProgressFileBytes
+    // counts as unreadable.
+    constexpr juce::int64 kMaxProgressFileBytes = 65536;
+    Progress ReadProgress (const juce::File& progressFile);
 
     // The result files of one pair.
     juce::String WooferResultName (const juce::String& wooferUid);

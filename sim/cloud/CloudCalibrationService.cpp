@@ -1,6 +1,7 @@
 #include "CloudCalibrationService.h"
 
 #include "sim/optimiser/engine/ZelborEngine.h"
+#include "sim/oxlem/OxLemEngine.h"
 
 #include <juce_core/juce_core.h>
 
@@ -373,27 +374,33 @@ Answer CloudCalibrationService::Upload (const Request& r)
 
 // ---- the run -------------------------------------------------------------------------------------
 
-std::string CloudCalibrationService::Optimise (const std::string& sessionId, const std::string& zipBytes, std::string& errorText)
+std::vector<std::string> CloudCalibrationService::Unpack (const std::string& zipBytes, const juce::File& folder)
 {
-    juce::TemporaryFile folderName;
-    const auto folder = folderName.getFile();
-    folder.createDirectory();
+    // The upload's layout was checked when it came: flat names under DSP_Cloud.
     juce::ZipFile zip (new juce::MemoryInputStream (zipBytes.data(), zipBytes.size(), false), true);
-    juce::var description;
     std::vector<std::string> names;
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const auto name = zip.getEntry (i)->filename.fromFirstOccurrenceOf (kEntryPrefix, false, false);
         std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
-        if (in == nullptr)
+        if (in == nullptr || name.isEmpty())
             continue;
         juce::MemoryBlock bytes;
         in->readIntoMemoryBlock (bytes);
         folder.getChildFile (name).replaceWithData (bytes.getData(), bytes.getSize());
         names.push_back (ToStd (name));
-        if (name == "totrimora.json")
-            juce::JSON::parse (bytes.toString(), description);
     }
+    return names;
+}
+
+std::string CloudCalibrationService::Optimise (const std::string& sessionId, const std::string& zipBytes, std::string& errorText)
+{
+    juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    folder.createDirectory();
+    const auto names = Unpack (zipBytes, folder);
+    juce::var description;
+    juce::JSON::parse (folder.getChildFile ("totrimora.json").loadFileAsString(), description);
 
     struct Found
     {
@@ -493,10 +500,56 @@ std::string CloudCalibrationService::Optimise (const std::string& sessionId, con
     return ToStd (juce::JSON::toString (juce::var (root), true));
 }
 
+std::vector<std::pair<std::string, std::string>> CloudCalibrationService::OptimiseWooferSystem (const std::string& sessionId,
+                                                                                                  const std::string& zipBytes,
+                                                                                                  bool failing, std::string& errorText)
+{
+    juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    folder.createDirectory();
+    Unpack (zipBytes, folder);
+    // The service's copy of the progress file is what its script serves.
+    folder.getChildFile ("ox_lem_progress.txt").deleteFile();
+    {
+        std::lock_guard<std::mutex> g (stateLock);
+        sessions[sessionId].progressFile = ToStd (folder.getChildFile ("ox_lem_progress.txt").getFullPathName());
+    }
+
+    OxLemEngine::Options options;
+    {
+        std::lock_guard<std::mutex> g (stateLock);
+        options.stepMs = stepMs;
+    }
+    options.failure = failing ? "error" : "";
+    options.shouldStop = [this]
+    {
+        std::lock_guard<std::mutex> g (stateLock);
+        return releasing;
+    };
+    const auto outcome = OxLemEngine::Run (folder, options);
+
+    std::vector<std::pair<std::string, std::string>> results;
+    if (outcome.ok)
+        for (auto& name : outcome.written)
+            results.push_back ({ ToStd (name), ToStd (folder.getChildFile (name).loadFileAsString()) });
+    else
+        errorText = outcome.error.isNotEmpty() ? ToStd (outcome.error) : "Quorvel was stopped before it ended.";
+    {
+        std::lock_guard<std::mutex> g (stateLock);
+        auto& s = sessions[sessionId];
+        // The last report stays readable once the working folder is gone.
+        s.progressText = ToStd (folder.getChildFile ("ox_lem_progress.txt").loadFileAsString());
+        s.progressFile.clear();
+    }
+    folder.deleteRecursively();
+    return results;
+}
+
 Answer CloudCalibrationService::Run (const Request& r)
 {
     std::string sessionId, archive;
     RunOutcome outcome;
+    bool wooferSystem = false;
     {
         std::lock_guard<std::mutex> g (stateLock);
         auto* s = Find (r);
@@ -504,6 +557,7 @@ Answer CloudCalibrationService::Run (const Request& r)
             return Text ("InvalidSession");
         sessionId = s->id;
         outcome = runOutcome;
+        wooferSystem = s->calType == "OxLem";
         if (! s->uploaded)
         {
             s->errorText = "No measurement data was uploaded for this session.";
@@ -514,13 +568,15 @@ Answer CloudCalibrationService::Run (const Request& r)
         s->currentState = 1;
         s->description = "Preparing measurement data";
     }
-    const auto finish = [this, &sessionId] (const std::string& error, const std::string& result)
+    // The optimiser's name in the service's words: "TrimoraDone", "QuorvelFailed".
+    const std::string optimiser = wooferSystem ? "Quorvel" : "Trimora";
+    const auto finish = [this, &sessionId, &optimiser] (const std::string& error, const std::string& result)
     {
         std::lock_guard<std::mutex> g (stateLock);
         auto& s = sessions[sessionId];
         s.running = false;
         s.currentState = 5;
-        s.description = error.empty() ? "Trimora finished" : "Trimora failed";
+        s.description = optimiser + (error.empty() ? " finished" : " failed");
         s.errorText = error;
         s.resultArchive = result;
     };
@@ -532,8 +588,8 @@ Answer CloudCalibrationService::Run (const Request& r)
     }
     if (outcome == RunOutcome::crashed)
     {
-        finish ("Trimora stopped unexpectedly. The Kestrov Cloud team has been informed.", {});
-        return Text ("TrimoraCrashed");
+        finish (optimiser + " stopped unexpectedly. The Kestrov Cloud team has been informed.", {});
+        return Text (optimiser + "Crashed");
     }
     if (outcome == RunOutcome::errorPage)
     {
@@ -542,28 +598,38 @@ Answer CloudCalibrationService::Run (const Request& r)
     }
 
     std::string error;
-    const auto json = Optimise (sessionId, archive, error);
-    if (json.empty() || outcome == RunOutcome::trimoraFailed)
+    std::vector<std::pair<std::string, std::string>> files;
+    if (wooferSystem)
     {
-        finish (error.empty() ? "Trimora could not find a correction for the loudspeaker of this room." : error, {});
-        return Text ("TrimoraFailed");
+        files = OptimiseWooferSystem (sessionId, archive, outcome == RunOutcome::trimoraFailed, error);
+    }
+    else
+    {
+        const auto json = Optimise (sessionId, archive, error);
+        if (! json.empty() && outcome != RunOutcome::trimoraFailed)
+            files = { { "totqx.json", json } };
+        else if (error.empty())
+            error = "Trimora could not find a correction for the loudspeaker of this room.";
+    }
+    if (files.empty())
+    {
+        finish (error, {});
+        return Text (optimiser + "Failed");
     }
     {
         std::lock_guard<std::mutex> g (stateLock);
         sessions[sessionId].currentState = 4;
         sessions[sessionId].description = "Building the result";
     }
-    std::string result;
     if (outcome == RunOutcome::hostileArchive)
-        result = ZipOf ({ { "totqx.json", json }, { "../outside.txt", "climbed out" } });
-    else
-        result = ZipOf ({ { "totqx.json", json } });
+        files.push_back ({ "../outside.txt", "climbed out" });
+    auto result = ZipOf (files);
     if (outcome == RunOutcome::truncatedArchive)
         result = result.substr (0, result.size() / 2);
     finish ({}, result);
     if (outcome == RunOutcome::unknownWord)
-        return Text ("TrimoraProbablyDone");
-    return Text ("  TrimoraDone\r\n");
+        return Text (optimiser + "ProbablyDone");
+    return Text ("  " + optimiser + "Done\r\n");
 }
 
 Answer CloudCalibrationService::StatusReport (const Request& r)
@@ -572,6 +638,12 @@ Answer CloudCalibrationService::StatusReport (const Request& r)
     auto* s = Find (r);
     if (s == nullptr)
         return Text ("{}");
+    // The woofer-system optimiser reports in its own progress file.
+    if (s->calType == "OxLem")
+    {
+        auto text = s->progressFile.empty() ? s->progressText : ToStd (juce::File (s->progressFile).loadFileAsString());
+        return { 200, text.empty() ? std::string ("{}") : text, "text/plain" };
+    }
     auto* o = new juce::DynamicObject();
     o->setProperty ("currentstate", juce::String (s->currentState));
     o->setProperty ("description", juce::String (s->description));

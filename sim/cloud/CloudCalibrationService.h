@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace juce { class File; }
+
 // The cloud stand-in's calibration service: the queue, the sessions, the
 // upload of the measurements, the optimiser run and the result download, as
 // the room and woofer-system calibration clients call them. It checks the
@@ -16,12 +18,17 @@
 // and answers with the service's words; the room run analyses the uploaded
 // recordings with the local optimiser stand-in's engine, so both roads
 // compute the same result, and serves its progress as "totqx.json" while it
-// runs and the result archive "ToDownload.zip" afterwards.
+// runs and the result archive "ToDownload.zip" afterwards. A woofer-system
+// session ("cal_type" "OxLem") runs the woofer-system optimiser stand-in's
+// engine on the uploaded "ox_lem_config.txt" and recordings, serves its
+// "ox_lem_progress.txt" while it works and an archive of "<WE>_WS.txt" and
+// "<main>_Main.txt" afterwards.
 //
 // Scenario switches, named after what they simulate: the service free, busy
 // for N turn checks, full or silent; a run that fails ("PreCalibrationFailed",
-// "TrimoraFailed"), crashes ("TrimoraCrashed"), answers a server error page,
-// or succeeds with a truncated or a hostile result archive.
+// "TrimoraFailed"/"QuorvelFailed"), crashes ("TrimoraCrashed"/
+// "QuorvelCrashed"), answers a server error page, or succeeds with a
+// truncated or a hostile result archive.
 class CloudCalibrationService
 {
 public:
@@ -37,7 +44,7 @@ public:
     {
         done,
         preCalibrationFailed,
-        trimoraFailed,
+        trimoraFailed,    // the optimiser fails: "TrimoraFailed", "QuorvelFailed"
         crashed,
         errorPage,        // the run answers a 500 page
         unknownWord,      // the run answers a word that is none of the service's
@@ -60,6 +67,9 @@ public:
         int currentState = 0;
         std::string description;                     // the run's current progress line
         std::string resultArchive, errorText;
+        // The woofer-system optimiser's progress file while it runs, and its
+        // last text afterwards.
+        std::string progressFile, progressText;
     };
 
     // Registers the scripts with the stand-in (before it starts).
@@ -108,6 +118,12 @@ private:
     // The room result from the uploaded archive; empty with errorText set
     // when a recording cannot be analysed.
     std::string Optimise (const std::string& sessionId, const std::string& zipBytes, std::string& errorText);
+    // The woofer-system optimiser's result files (name, text) from the
+    // uploaded archive; none with errorText set when it failed (or was made
+    // to fail).
+    std::vector<std::pair<std::string, std::string>> OptimiseWooferSystem (const std::string& sessionId, const std::string& zipBytes,
+                                                                           bool failing, std::string& errorText);
+    static std::vector<std::string> Unpack (const std::string& zipBytes, const juce::File& folder);
     Session* Find (const Request& request);   // stateLock held
 
     CloudStandIn& standIn;

@@ -6,6 +6,7 @@
 
 #include "controller/CloudAddresses.h"
 #include "controller/CloudCalibrationSession.h"
+#include "controller/ControllerUi.h"
 #include "sim/cloud/CloudCalibrationService.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -17,6 +18,7 @@
 #include <optional>
 #include <mutex>
 #include <cmath>
+#include <functional>
 
 namespace CloudCalibrationTest
 {
@@ -129,6 +131,46 @@ public:
 private:
     mutable std::mutex lock;
     std::vector<Asked> asked;
+};
+
+// What a progress window would show: each status once in a row, every
+// progress value, and the user's Cancel as a flag.
+class Recorder : public ControllerUi::Progress
+{
+public:
+    void SetProgress (double fraction) override
+    {
+        std::lock_guard<std::mutex> g (lock);
+        progress.push_back (fraction);
+    }
+    void SetStatus (const juce::String& text) override
+    {
+        std::lock_guard<std::mutex> g (lock);
+        if (statuses.isEmpty() || statuses[statuses.size() - 1] != text)
+            statuses.add (text);
+        if (onStatus)
+            onStatus (text);
+    }
+    bool ShouldExit() const override { return exit; }
+
+    juce::StringArray Statuses() const
+    {
+        std::lock_guard<std::mutex> g (lock);
+        return statuses;
+    }
+    std::vector<double> Values() const
+    {
+        std::lock_guard<std::mutex> g (lock);
+        return progress;
+    }
+
+    std::atomic<bool> exit { false };
+    std::function<void (const juce::String&)> onStatus;
+
+private:
+    mutable std::mutex lock;
+    juce::StringArray statuses;
+    std::vector<double> progress;
 };
 
 class Fixture : public ::testing::Test

@@ -16,6 +16,7 @@
 namespace
 {
 using CloudCalibrationTest::Fixture;
+using CloudCalibrationTest::Recorder;
 
 // ---- the service's progress report -------------------------------------------------------------
 
@@ -62,44 +63,6 @@ TEST (CloudStatusReport, FromTheFile)
 
 // ---- the steps as the user sees them ------------------------------------------------------------
 
-class Recorder : public ControllerUi::Progress
-{
-public:
-    void SetProgress (double fraction) override
-    {
-        std::lock_guard<std::mutex> g (lock);
-        progress.push_back (fraction);
-    }
-    void SetStatus (const juce::String& text) override
-    {
-        std::lock_guard<std::mutex> g (lock);
-        if (statuses.isEmpty() || statuses[statuses.size() - 1] != text)
-            statuses.add (text);
-        if (onStatus)
-            onStatus (text);
-    }
-    bool ShouldExit() const override { return exit; }
-
-    juce::StringArray Statuses() const
-    {
-        std::lock_guard<std::mutex> g (lock);
-        return statuses;
-    }
-    std::vector<double> Values() const
-    {
-        std::lock_guard<std::mutex> g (lock);
-        return progress;
-    }
-
-    std::atomic<bool> exit { false };
-    std::function<void (const juce::String&)> onStatus;
-
-private:
-    mutable std::mutex lock;
-    juce::StringArray statuses;
-    std::vector<double> progress;
-};
-
 class CloudRoomRun : public Fixture
 {
 protected:
@@ -132,6 +95,7 @@ TEST_F (CloudRoomRun, AFreeServiceGoesStraightToTheUploadAndEndsAtOne)
     EXPECT_EQ (values.front(), 0.0);
     EXPECT_TRUE (std::find (values.begin(), values.end(), 0.5) != values.end()) << "the service's state 3";
     EXPECT_EQ (values.back(), 1.0);
+    EXPECT_EQ (run->GetResult(), "ExtractOK");
     EXPECT_EQ (run->GetSession(), nullptr) << "the session was ended";
     EXPECT_TRUE (OnlySession().destroyed);
     EXPECT_EQ (OnlySession().param1, "2") << "loudspeakers";
@@ -160,6 +124,7 @@ TEST_F (CloudRoomRun, AQueueTimeOutLeavesTheSessionWithoutEndingIt)
     Recorder progress;
     run->Run (progress);
     EXPECT_EQ (run->GetSession(), nullptr);
+    EXPECT_EQ (run->GetResult(), "WaitingTimeIsUp");
     EXPECT_TRUE (transport->Asks ("sessiondestroy.php").empty());
     EXPECT_EQ (progress.Statuses()[progress.Statuses().size() - 1], "Your place in queue: 3");
     EXPECT_EQ (ErrorText(), "Waiting time is up but Cloud is still busy. Please try to calibrate a few minutes later!");

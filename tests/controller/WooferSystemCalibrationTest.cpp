@@ -307,11 +307,12 @@ TEST_F (WooferSystemCalibration, AnOptimiserThatIsNotInstalledLeavesNoResults)
     EXPECT_EQ (OxLemRules::ClassifyRun (Dsp()), OxLemRules::Outcome::noResults);
 }
 
-TEST_F (WooferSystemCalibration, TheCloudRoadWithoutASessionClientEndsOnTheFailureRoad)
+TEST_F (WooferSystemCalibration, TheCloudRoadWithoutASessionClientObtainsNothing)
 {
+    ASSERT_TRUE (Dsp().getChildFile ("error.txt").replaceWithText ("an earlier run's"));
     Optimise (false);
-    EXPECT_EQ (OxLemRules::ClassifyRun (Dsp()), OxLemRules::Outcome::failed);
-    EXPECT_EQ (Dsp().getChildFile ("error.txt").loadFileAsString(), OxLemCloudRoad::kNotAvailableMessage);
+    EXPECT_EQ (OxLemRules::ClassifyRun (Dsp()), OxLemRules::Outcome::noResults) << "never the success road";
+    EXPECT_FALSE (Dsp().getChildFile ("error.txt").exists());
 }
 
 TEST_F (WooferSystemCalibration, TheCloudRoadHandsTheJobToItsRunnerAndTakesItsResults)

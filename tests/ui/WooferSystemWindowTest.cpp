@@ -9,11 +9,14 @@
 #include "AlertBoxes.h"
 #include "GuiTestSupport.h"
 
+#include "controller/CloudCalibrationEnvironment.h"
 #include "controller/ControllerTestSupport.h"
+#include "controller/OxLemCloudRun.h"
 #include "controller/OxLemRules.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualThreewayGen2.h"
 #include "sim/VirtualWooferExtensionGen2.h"
+#include "sim/cloud/CloudCalibrationService.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/OxLemComponent.h"
 #include "ui/calibration/OxLemMeasurementProgressWindow.h"
@@ -127,7 +130,7 @@ protected:
         ASSERT_TRUE (optimiser.createDirectory());
         ASSERT_TRUE (juce::File (TQX_OXLEM_STANDIN).copyFileTo (optimiser.getChildFile (OxLemRules::kProgramName)));
         sim.settings.setValue ("OptimizerInstallDir", optimiser.getFullPathName());
-        sim.settings.setValue ("CloudBaseUrl", "http://127.0.0.1:9/");
+        sim.settings.setValue ("CloudBaseUrl", cloudUrl);
         sim.adapter.microphone.serial = "204711";
         sim.adapter.microphone.room = true;
         sim->Initialise ("4.1.0");
@@ -246,6 +249,7 @@ protected:
 
     void Screenshot (const juce::String& name) { SavePicture (window, name); }
 
+    juce::String cloudUrl { "http://127.0.0.1:9/" };   // nobody answers there
     GuiControllerUi gui;
     SimController sim { false };
     VirtualThreewayGen2* main3 = nullptr;
@@ -389,5 +393,148 @@ TEST_F (WooferSystemWindow, CancelDuringTheMeasurementStopsItSilentAndStartsNoOp
     EXPECT_FALSE (Dsp().getChildFile ("4000001_WS.txt").exists());
     EXPECT_EQ (sim->GetVolume(), -130.0f);
     EXPECT_TRUE (sim->IsPollingEnabled());
+}
+
+// The cloud method against the cloud stand-in's calibration service, which
+// runs the same woofer-system optimiser on the uploaded recordings.
+class WooferSystemCloudWindow : public WooferSystemWindow
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (standIn.Start());
+        standIn.AddDemoContent();
+        cloudUrl = standIn.GetBaseUrl();
+        ::setenv ("TQX4_GEOLOCATION_URL", (standIn.GetBaseUrl() + "json/").c_str(), 1);
+        sim.settings.setValue (CloudCalibrationEnvironment::kMacAddressKey, "0A1B2C3D4E5F");
+        service.SetStepMs (700);
+        WooferSystemWindow::SetUp();
+
+        // The program's cloud road, with the queue's pause and the status poll shortened.
+        auto services = OxLemCloudRun::ServicesOf (*sim);
+        services.makeSession = [this] (const OxLemCloudRoad::Job&) -> std::unique_ptr<CloudCalibrationSession>
+        {
+            auto environment = CloudCalibrationEnvironment::For (*sim);
+            environment.pause = [] (int, const CloudAbort& abort) { return abort.Wait (300); };
+            auto kind = CloudCalibrationKind::WooferSystem (CloudCalibrationKind::CountActiveWooferExtensions (sim.Setup()));
+            kind.statusPollMs = 200;
+            return std::make_unique<CloudCalibrationSession> (kind, environment);
+        };
+        OxLemCloudRoad::Installed() = OxLemCloudRun::MakeRunner (services);
+    }
+
+    void TearDown() override
+    {
+        service.ReleaseRuns();
+        OxLemCloudRoad::Installed() = nullptr;
+        WooferSystemWindow::TearDown();
+        ::unsetenv ("TQX4_GEOLOCATION_URL");
+    }
+
+    void PairAndChooseCloud()
+    {
+        ClickCellOf (kWoofer);
+        ClickCellOf (kMain);
+        ASSERT_TRUE (sim.Setup().AreOxLemPairsComplete());
+        Page()->GetMethodCombo().setSelectedItemIndex (OxLemRules::kCloudMethod, juce::sendNotificationSync);
+        ASSERT_EQ (Page()->GetMethodCombo().getText(), "Cloud Quorvel");
+    }
+
+    CloudCalibrationService::Session OnlySession() const
+    {
+        const auto all = service.GetSessions();
+        return all.size() == 1 ? all.front() : CloudCalibrationService::Session();
+    }
+
+    CloudStandIn standIn;
+    CloudCalibrationService service { standIn };
+};
+
+TEST_F (WooferSystemCloudWindow, ABusyCloudQueuesThenSendsItsFiltersAndCrossoverToTheWooferSystem)
+{
+    service.SetAvailability (CloudCalibrationService::Availability::busy, 2);
+    PairAndChooseCloud();
+    WindowWatcher queued (OxLemOptimizationProgressWindow::kTitle, "Your place in queue", "woofer-system-cloud-queue");
+    WindowWatcher optimising (OxLemOptimizationProgressWindow::kTitle, "Step  ", "woofer-system-cloud-progress");
+    BoxAnswerer keep ("Calibration Completed", "Yes");
+    Start();
+    ASSERT_TRUE (WaitFor ([this] { return Page() != nullptr && Page()->GetSkipButton().getButtonText() == "Confirm Calibration"; }))
+        << optimising.statuses.joinIntoString (" | ");
+    EXPECT_TRUE (keep.pressed.load());
+    EXPECT_TRUE (queued.pictured) << queued.statuses.joinIntoString (" | ");
+    EXPECT_TRUE (optimising.pictured) << optimising.statuses.joinIntoString (" | ");
+
+    // What the user saw, in order.
+    const auto& s = optimising.statuses;
+    EXPECT_LT (s.indexOf ("Initializing tasks..."), s.indexOf ("Cloud server is busy, please wait...")) << s.joinIntoString (" | ");
+    EXPECT_LT (s.indexOf ("Cloud server is busy, please wait..."), s.indexOf ("Getting ready for upload..."));
+    EXPECT_LT (s.indexOf ("Getting ready for upload..."), s.indexOf ("Uploading measurement data to Kestrov Cloud..."));
+    EXPECT_LT (s.indexOf ("Uploading measurement data to Kestrov Cloud..."), s.indexOf ("Quorvel is running in the Kestrov Cloud..."));
+    EXPECT_GE (s.indexOf ("Initializing tasks..."), 0);
+    EXPECT_FALSE (s.contains ("Optimizing... ")) << "that is the local optimiser's";
+
+    // What the service's optimiser said reached the loudspeakers.
+    const auto result = juce::JSON::parse (Dsp().getChildFile ("4000001_WS.txt").loadFileAsString());
+    const int crossover = result["XO_to_main"];
+    EXPECT_GE (crossover, 150);
+    EXPECT_LE (crossover, 250);
+    EXPECT_EQ (main3->Live().extensionCrossoverHz, (uint32_t) crossover);
+    const auto filters = result["filtergroups"][0]["filters"];
+    ASSERT_GE (filters.size(), 1);
+    for (int i = 0; i < filters.size(); ++i)
+    {
+        const auto& entry = woofer->BwEntry ((int) filters[i]["ndx"]);
+        EXPECT_FALSE (entry.IsFlat());
+        EXPECT_TRUE (entry.IsStable());
+        EXPECT_NEAR (entry.terms[1], (double) filters[i]["coeffs"][1], 1e-6);
+    }
+    const auto session = OnlySession();
+    EXPECT_EQ (session.calType, "OxLem");
+    EXPECT_EQ (session.param1, "2");
+    EXPECT_EQ (session.param2, "1");
+    EXPECT_TRUE (session.destroyed);
+    EXPECT_EQ (service.GetTurnChecks(), 3);
+    EXPECT_EQ (setupFile.getSiblingFile ("_studio").findChildFiles (juce::File::findFiles, true, "4000001_WS.txt").size(), 1);
+    Pump (200);
+    Screenshot ("woofer-system-cloud-calibrated");
+}
+
+TEST_F (WooferSystemCloudWindow, APreCalibrationFailureShowsTheServiceTextAndChangesNothing)
+{
+    service.SetRunOutcome (CloudCalibrationService::RunOutcome::preCalibrationFailed);
+    PairAndChooseCloud();
+    Start();
+    const auto failed = WaitForBoxAndClose ("Cloud calibration failed", 6000);
+    ASSERT_TRUE (failed.shown);
+    EXPECT_TRUE (failed.message.startsWith ("The measurements are too quiet")) << failed.message;
+    Pump (100);
+    ASSERT_NE (Page(), nullptr);
+    EXPECT_EQ (Page()->GetSkipButton().getButtonText(), "Skip Calibration");
+    EXPECT_TRUE (woofer->BwEntry (0).IsFlat());
+    EXPECT_EQ (main3->Live().extensionCrossoverHz, 1u);
+    EXPECT_TRUE (OnlySession().destroyed);
+}
+
+TEST_F (WooferSystemCloudWindow, CancelWhileTheOptimiserRunsEndsTheSessionAndChangesNothing)
+{
+    service.SetStepMs (5000);
+    PairAndChooseCloud();
+    WindowWatcher optimising (OxLemOptimizationProgressWindow::kTitle, "Quorvel is running", "woofer-system-cloud-cancel", true);
+    optimising.controller = &*sim;
+    BoxAnswerer noHang ("Calibration Completed", "No");
+    Start();
+    const auto cancelled = WaitForBoxAndClose ("Progress Window", 6000);
+    ASSERT_TRUE (cancelled.shown) << optimising.statuses.joinIntoString (" | ");
+    EXPECT_EQ (cancelled.message, "You pressed cancel!");
+    EXPECT_TRUE (optimising.pressed);
+    Pump (100);
+    EXPECT_FALSE (noHang.pressed.load());
+    const auto session = OnlySession();
+    ASSERT_FALSE (session.statuses.empty());
+    EXPECT_EQ (session.statuses.back(), "CalCanceled");
+    EXPECT_TRUE (session.destroyed);
+    EXPECT_TRUE (woofer->BwEntry (0).IsFlat());
+    EXPECT_EQ (main3->Live().extensionCrossoverHz, 1u);
+    EXPECT_FALSE (Dsp().getChildFile ("4000001_WS.txt").exists());
 }
 }

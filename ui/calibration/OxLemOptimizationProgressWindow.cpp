@@ -26,7 +26,10 @@ void OxLemOptimizationProgressWindow::Launch (std::unique_ptr<OxLemOptimizationP
     JUCE_ASSERT_MESSAGE_THREAD
     if (window == nullptr)
         return;
-    window->progressTimer.startTimer (kProgressIntervalMs);
+    // The cloud road shows the service's report after each of its polls, and
+    // its own steps between them.
+    if (window->optimisation.IsLocal())
+        window->progressTimer.startTimer (kProgressIntervalMs);
     // From here the window owns itself; threadComplete deletes it.
     window.release()->launchThread (juce::Thread::Priority::normal);
 }
@@ -39,9 +42,7 @@ void OxLemOptimizationProgressWindow::run()
 juce::String OxLemOptimizationProgressWindow::ShowProgress()
 {
     const auto file = juce::File (controller.GetDspDir()).getChildFile (OxLemRules::kProgressFileName);
-    juce::String text;
-    const bool read = file.existsAsFile() && file.getSize() < 65536 && (text = file.loadFileAsString()).isNotEmpty();
-    const auto progress = OxLemRules::ProgressOf (text, read);
+    const auto progress = OxLemRules::ReadProgress (file);
     if (progress.fraction.has_value())
         setProgress (*progress.fraction);
     setStatusMessage (progress.text);
@@ -51,6 +52,16 @@ juce::String OxLemOptimizationProgressWindow::ShowProgress()
 void OxLemOptimizationProgressWindow::threadComplete (bool userPressedCancel)
 {
     progressTimer.stopTimer();
+    // The worker has ended here: a cancelled cloud session is no longer in use.
+    if (optimisation.HasWorkAfterWorker())
+    {
+        controller.GetUi().RunWithProgress ("Kestrov Cloud", [this] (ControllerUi::Progress& progress)
+        {
+            progress.SetProgress (-1.0);
+            progress.SetStatus (juce::translate ("Ending the cloud session..."));
+            optimisation.RunAfterWorker();
+        });
+    }
     auto p = page;
     OxLemCompletion::Finish (controller, userPressedCancel, optimisation.IsLocal(), [p]
     {

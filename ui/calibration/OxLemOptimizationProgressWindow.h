@@ -12,9 +12,12 @@ class OxLemComponent;
 
 // The woofer-system optimisation on the worker thread of a modal progress
 // window: the local optimiser in the DSP folder, or a cloud session. Once a
-// second the window shows the optimiser's progress file (its step and the
-// share done). Cancel kills the local optimiser and waits for it. The
-// window owns itself and deletes itself once the outcome has been handled.
+// second the window shows the local optimiser's progress file (its step
+// and the share done); the cloud road shows its steps, the place in the
+// service's queue and the service's copy of that file. Cancel kills the
+// local optimiser and waits for it, or breaks the cloud session's step off
+// and ends the session once the worker has ended. The window owns itself
+// and deletes itself once the outcome has been handled.
 class OxLemOptimizationProgressWindow final : public juce::ThreadWithProgressWindow,
                                               private ControllerUi::Progress
 {
