@@ -503,7 +503,9 @@ TEST_P (RunOutcomes, TheServiceFailureOrTheBrokenArchiveIsWhatTheUserReads)
     const auto downloaded = s->DownloadCalData (s->FileToDownload (reply));
     EXPECT_EQ (downloaded, c.download);
     if (downloaded == "DownloadOK")
+    {
         EXPECT_EQ (s->ExtractCalData(), c.extract);
+    }
     s->EndSession();
 
     EXPECT_TRUE (ErrorText().startsWith (c.errorStartsWith)) << ErrorText();

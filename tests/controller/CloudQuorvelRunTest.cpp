@@ -68,7 +68,9 @@ TEST (CloudQuorvelRoad, CarriesTheCountAndModeAndShowsTheProgressFile)
     {
         file.deleteFile();
         if (c.content != nullptr)
+        {
             ASSERT_TRUE (file.replaceWithText (c.content));
+        }
         Recorder shown;
         road.showReport (shown, file);
         ASSERT_EQ (shown.Statuses().size(), 1) << (c.content != nullptr ? c.content : "none");
