@@ -53,7 +53,7 @@ namespace
 void MainController::ReportFailure (const juce::String& text)
 {
     juce::Logger::writeToLog ("\t" + text);
-    ui->ShowMessage (juce::translate ("Error"), text, ControllerUi::Icon::warning);
+    ui->ShowMessage ("Error", text, ControllerUi::Icon::warning);
 }
 
 // ---- open, write, zip ------------------------------------------------------------------------
@@ -108,7 +108,7 @@ bool MainController::OpenSetup (const juce::String& path)
         const auto newPath = NewPathForConvertedSetup();
         juce::Logger::writeToLog ("\tSetup of the previous generation converted: " + path + " to " + newPath);
         if (WriteSetup (newPath, true))
-            ui->ShowMessage (juce::translate ("Info"),
+            ui->ShowMessage ("Info",
                              juce::translate ("The setup of the previous generation was converted and saved as") + " " + currentSetupPath,
                              ControllerUi::Icon::info);
         else

@@ -81,7 +81,7 @@ void MidiHandler::SetMidiInput (const juce::String& identifier)
         auto opened = ports.OpenInput (device.identifier, *this);
         if (opened == nullptr)
         {
-            controller.GetUi().ShowMessage (juce::translate ("Error"),
+            controller.GetUi().ShowMessage ("Error",
                                             juce::translate ("Failed to open midi input device: ") + device.name,
                                             ControllerUi::Icon::warning);
             return;

@@ -79,14 +79,14 @@ bool AskToKeepResults (MainController& controller)
 {
     auto& ui = controller.GetUi();
     if (controller.GetCurrentSetupPath().isNotEmpty())
-        return ui.AskYesNo (juce::translate ("Calibration Completed"), juce::translate ("Save acoustic settings to the Group preset?"));
+        return ui.AskYesNo ("Calibration Completed", "Save acoustic settings to the Group preset?");
 
     const auto file = AskForNewSetupFile (controller);
     if (file == juce::File())
         return false;
     if (! controller.WriteSetup (file.getFullPathName(), false))
     {
-        ui.ShowMessage (juce::translate ("Error"), juce::translate ("The setup could not be saved."), ControllerUi::Icon::warning);
+        ui.ShowMessage ("Error", "The setup could not be saved.", ControllerUi::Icon::warning);
         return false;
     }
     return true;

@@ -21,7 +21,7 @@ Road LocalRoad()
                 names.add (node->GetUniqueName());
         if (LocalOptimiserRules::ClassifyRun (juce::File (controller.GetDspDir()), names) == LocalOptimiserRules::Outcome::results)
             return true;
-        controller.GetUi().ShowMessage (juce::translate (kFailureTitle), juce::translate (kNoResultMessage), ControllerUi::Icon::warning);
+        controller.GetUi().ShowMessage (kFailureTitle, kNoResultMessage, ControllerUi::Icon::warning);
         return false;
     };
     road.import = [] (MainController& controller) { controller.ImportLocalTrimoraResults(); };
@@ -36,7 +36,7 @@ Road CloudRoad()
     {
         if (juce::File (controller.GetDspDir()).getChildFile (kCloudResultFile).existsAsFile())
             return true;
-        controller.GetUi().ShowMessage (juce::translate (kDataMissingTitle), juce::translate (kDataMissingMessage), ControllerUi::Icon::warning);
+        controller.GetUi().ShowMessage (kDataMissingTitle, kDataMissingMessage, ControllerUi::Icon::warning);
         return false;
     };
     road.import = [] (MainController& controller)
@@ -56,7 +56,7 @@ Outcome Finish (MainController& controller, bool cancelled, const Road& road, co
     auto& ui = controller.GetUi();
     if (cancelled)
     {
-        ui.ShowMessage (juce::translate ("Progress"), juce::translate ("Optimization Aborted!"), ControllerUi::Icon::warning);
+        ui.ShowMessage ("Progress", "Optimization Aborted!", ControllerUi::Icon::warning);
         return Outcome::aborted;
     }
 

@@ -13,7 +13,7 @@ Outcome Finish (MainController& controller, bool cancelled, bool local, const st
     auto& ui = controller.GetUi();
     if (cancelled)
     {
-        ui.ShowMessage (juce::translate ("Progress Window"), juce::translate ("You pressed cancel!"), ControllerUi::Icon::warning);
+        ui.ShowMessage ("Progress Window", "You pressed cancel!", ControllerUi::Icon::warning);
         return Outcome::aborted;
     }
 
@@ -21,14 +21,14 @@ Outcome Finish (MainController& controller, bool cancelled, bool local, const st
     switch (controller.GetDspDir().isEmpty() ? OxLemRules::Outcome::noResults : OxLemRules::ClassifyRun (dsp))
     {
         case OxLemRules::Outcome::failed:
-            ui.ShowMessage (juce::translate (kFailureTitle),
+            ui.ShowMessage (kFailureTitle,
                             controller.ReadFileText (dsp.getChildFile (OxLemRules::kErrorFileName).getFullPathName()),
                             ControllerUi::Icon::warning);
             return Outcome::failed;
         case OxLemRules::Outcome::noResults:
             // An optimiser that could not start, crashed or was killed, or a
             // session that ended early, leaves nothing to import.
-            ui.ShowMessage (juce::translate (kMissingTitle), juce::translate (local ? kLocalMissingMessage : kCloudMissingMessage),
+            ui.ShowMessage (kMissingTitle, local ? kLocalMissingMessage : kCloudMissingMessage,
                             ControllerUi::Icon::warning);
             return Outcome::noResults;
         case OxLemRules::Outcome::results:

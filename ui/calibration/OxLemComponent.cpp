@@ -34,7 +34,7 @@ namespace
 
     void Info (MainController& c, const char* title, const char* text)
     {
-        c.GetUi().ShowMessage (juce::translate (title), juce::translate (text), ControllerUi::Icon::info);
+        c.GetUi().ShowMessage (title, text, ControllerUi::Icon::info);
     }
 }
 
@@ -240,7 +240,7 @@ bool OxLemComponent::StartCalibration()
     if (setup == nullptr || ! setup->AreOxLemPairsComplete())
     {
         // The text is the system's own, not looked up.
-        controller.GetUi().ShowMessage (juce::translate ("Select the woofer extension and monitor pair(s)"),
+        controller.GetUi().ShowMessage ("Select the woofer extension and monitor pair(s)",
                                         "Please select the woofer extenxsion and monitor pair(s) by clicking first the woofer extension icon and then click the monitor icon that used to calibrate the woofer system. Then click the Calibrate button again.",
                                         ControllerUi::Icon::info);
         return false;
@@ -280,8 +280,8 @@ bool OxLemComponent::StartCalibration()
               "The microphone level is too low! There may be a connection issue, or the microphone may be faulty.");
         return false;
     }
-    if (level == 1 && ! controller.GetUi().AskYesNo (juce::translate ("High background noise level"),
-                                                     juce::translate ("The background noise measured by the microphone is high. Continue anyway?")))
+    if (level == 1 && ! controller.GetUi().AskYesNo ("High background noise level",
+                                                     "The background noise measured by the microphone is high. Continue anyway?"))
         return false;
 
     if (! controller.GetUi().AskOkCancel ("Start Quorvel",

@@ -99,8 +99,8 @@ void RefCalComponent::mouseDown (const juce::MouseEvent& e)
     for (auto* sub : { "SubwooferGen1", "SubwooferGen2", "QJSubwooferGen1", "WooferExtensionGen2" })
         if (c.equalsIgnoreCase (sub))
         {
-            controller.GetUi().ShowMessage (juce::translate ("Invalid loudspeaker type selected for the calibration"),
-                                            juce::translate ("Please select a monitor to calibrate the standard reference level, subwoofers not allowed."),
+            controller.GetUi().ShowMessage ("Invalid loudspeaker type selected for the calibration",
+                                            "Please select a monitor to calibrate the standard reference level, subwoofers not allowed.",
                                             Icon::info);
             grid->RefreshCells();
             return;
@@ -147,12 +147,12 @@ void RefCalComponent::buttonClicked (juce::Button* b)
 void RefCalComponent::StartCalibration (int loudness, int spl)
 {
     auto& ui = controller.GetUi();
-    if (! ui.AskYesNo (juce::translate (kPageTitle), StartQuestion (loudness, spl)))
+    if (! ui.AskYesNo (kPageTitle, StartQuestion (loudness, spl)))
         return;
 
     controller.SetLoudnessCalibration (loudness, spl, ReferenceLevelRules::kUncalibratedDb);
     auto outcome = ReferenceLevelRules::SearchOutcome::failed;
-    const bool finished = ui.RunWithProgress (juce::translate ("Measuring"), [this, &outcome] (ControllerUi::Progress& p)
+    const bool finished = ui.RunWithProgress ("Measuring", [this, &outcome] (ControllerUi::Progress& p)
     {
         p.SetStatus (juce::translate ("Calibrating, please wait..."));
         p.SetProgress (0.5);
@@ -161,12 +161,12 @@ void RefCalComponent::StartCalibration (int loudness, int spl)
     });
 
     if (! finished || outcome == ReferenceLevelRules::SearchOutcome::cancelled)
-        ui.ShowMessage (juce::translate (kResultTitle), juce::translate ("Operation Canceled!"), Icon::warning);
+        ui.ShowMessage (kResultTitle, "Operation Canceled!", Icon::warning);
     else if (outcome == ReferenceLevelRules::SearchOutcome::failed)
-        ui.ShowMessage (juce::translate (kResultTitle), juce::translate ("Failed to calibrate!"), Icon::warning);
+        ui.ShowMessage (kResultTitle, "Failed to calibrate!", Icon::warning);
     else
     {
-        ui.ShowMessage (juce::translate (kResultTitle), juce::translate ("Reference level calibration was successfully completed."),
+        ui.ShowMessage (kResultTitle, "Reference level calibration was successfully completed.",
                         Icon::info);
         confirmEnabled = true;
         confirmButton.setEnabled (true);
@@ -176,8 +176,8 @@ void RefCalComponent::StartCalibration (int loudness, int spl)
 
 void RefCalComponent::RemoveCalibration()
 {
-    if (! controller.GetUi().AskYesNo (juce::translate ("Remove Standard Loudness SPL Calibration"),
-                                       juce::translate ("The standard loudness SPL calibration will be removed, are you sure?")))
+    if (! controller.GetUi().AskYesNo ("Remove Standard Loudness SPL Calibration",
+                                       "The standard loudness SPL calibration will be removed, are you sure?"))
         return;
     int l = 0, t = 0;
     float cal = 0.0f;

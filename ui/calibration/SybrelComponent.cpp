@@ -115,7 +115,7 @@ void SybrelComponent::StartSweep()
         return;
 
     MainController::SybrelReport report;
-    const bool finished = ui.RunWithProgress (juce::translate ("Measuring"), [this, &report] (ControllerUi::Progress& p)
+    const bool finished = ui.RunWithProgress ("Measuring", [this, &report] (ControllerUi::Progress& p)
     {
         p.SetStatus (juce::translate ("Preparing..."));
         report = controller.RunSybrelSweep ([&p] { return p.ShouldExit(); }, [&p] (int pair, int pairs, double fraction)
@@ -131,20 +131,20 @@ void SybrelComponent::StartSweep()
     });
 
     if (! finished || report.cancelled)
-        ui.ShowMessage (juce::translate (kTitle), juce::translate ("Sybrel aborted!"), Icon::warning);
+        ui.ShowMessage (kTitle, "Sybrel aborted!", Icon::warning);
     else if (! report.pairsHeardNothing.empty())
     {
         juce::StringArray pairs;
         for (auto n : report.pairsHeardNothing)
             pairs.add (juce::String (n));
-        ui.ShowMessage (juce::translate (kTitle),
+        ui.ShowMessage (kTitle,
                         juce::translate ("Sybrel failed: the microphone did not hear subwoofer") + " " + pairs.joinIntoString (", ")
                             + juce::translate (". Its phase was not changed."),
                         Icon::warning);
     }
     else
     {
-        ui.ShowMessage (juce::translate ("Sybrel completed"), juce::translate ("Sybrel was succesfully completed."), Icon::info);
+        ui.ShowMessage ("Sybrel completed", "Sybrel was succesfully completed.", Icon::info);
         skipButton.setButtonText (juce::translate ("Confirm Calibration"));
         skipButton.setTooltip (juce::translate ("Confirm the calibration and continue to the next phase."));
     }
