@@ -53,14 +53,14 @@ class TypedLevel : public ::testing::TestWithParam<TypedCase> {};
 TEST_P (TypedLevel, IsReadAsTheUserMeantIt)
 {
     const auto& c = GetParam();
-    const auto number = TypedNumber (c.text);
+    const auto number = TypedNumber (juce::String::fromUTF8 (c.text));
     ASSERT_TRUE (number.has_value()) << c.text;
     EXPECT_DOUBLE_EQ (MainPageLevels::TypedLevel (*number, c.reference), c.level) << c.text;
 }
 
 TEST (TypedLevel, TextWithoutANumberAsksForNoLevel)
 {
-    for (const char* text : { "", "   ", "loud", "dB", "-", "+", ".", ",", "- 3", "abc12", "inf", "nan" })
+    for (const char* text : { "", "   ", "loud", "dB", "-", "+", ".", ",", "- 3", "abc12", "inf", "nan", "1e", "2e+", "3E-x", "1e999" })
         EXPECT_FALSE (TypedNumber (text).has_value()) << "\"" << text << "\"";
 }
 
@@ -73,6 +73,9 @@ INSTANTIATE_TEST_SUITE_P (Texts, TypedLevel, ::testing::Values (
     TypedCase { "12,5 dB", kNoReference, -12.5 },
     TypedCase { ".5", kNoReference, -0.5 },
     TypedCase { "+6", kNoReference, -6.0 },
+    TypedCase { "\xe2\x88\x92" "12", kNoReference, -12.0 },   // a typographic minus (U+2212)
+    TypedCase { "1e1", kNoReference, -10.0 },          // an exponent is read whole, never cut off
+    TypedCase { "-2,5E-1 dB", kNoReference, -0.25 },
     TypedCase { "-30.0 dB", kNoReference, -30.0 },     // the readout's own text
     TypedCase { "75", kSplReference, -35.0 },          // a sound pressure level: 75 - 85 + (-25)
     TypedCase { "80.0 dBSPL", kSplReference, -30.0 },

@@ -16,6 +16,7 @@
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/MainComponent.h"
+#include "ui/main/StrictNumberBox.h"
 
 namespace
 {
@@ -80,6 +81,7 @@ OxLemComponent::OxLemComponent (MainController& c) : controller (c)
     {
         slider->setSliderStyle (juce::Slider::IncDecButtons);
         slider->setTextBoxStyle (juce::Slider::TextBoxAbove, true, kSliderWidth, kRowHeight);
+        StrictNumberBox::ReadTypedTextStrictly (*slider);
         slider->setTooltip (juce::translate ("Select a crossover window for the woofer system calibration algorithm."));
         slider->addListener (this);
         addAndMakeVisible (*slider);

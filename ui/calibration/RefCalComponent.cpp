@@ -7,6 +7,7 @@
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/MainComponent.h"
+#include "ui/main/StrictNumberBox.h"
 
 namespace
 {
@@ -38,6 +39,7 @@ RefCalComponent::RefCalComponent (MainController& c) : controller (c)
     for (auto* s : { &loudnessSlider, &splSlider })
     {
         s->setTextBoxStyle (juce::Slider::TextBoxLeft, false, 60, 32);
+        StrictNumberBox::ReadTypedTextStrictly (*s);
         addAndMakeVisible (*s);
     }
     int l = SpeakerGroup::kDefaultLoudnessSignalLevel, t = SpeakerGroup::kDefaultLoudnessTargetLevel;

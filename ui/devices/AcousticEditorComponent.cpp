@@ -4,6 +4,7 @@
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
 #include "ui/main/MainComponent.h"
+#include "ui/main/StrictNumberBox.h"
 
 namespace
 {
@@ -11,6 +12,7 @@ namespace
     constexpr int kTextBoxWidth = 80, kTextBoxHeight = 25;
     constexpr int kLabelHeight = 24, kBoxHeight = 25, kGap = 10, kInset = 8;
     constexpr int kButtonStripHeight = 64;
+    constexpr double kDelayStepMs = 0.01;
     constexpr const char* kCloudResultFile = "totqx.json";
 
     void SetUpBox (juce::Slider& box, double minimum, double maximum, double step)
@@ -18,6 +20,7 @@ namespace
         box.setSliderStyle (juce::Slider::IncDecButtons);
         box.setTextBoxStyle (juce::Slider::TextBoxLeft, false, kTextBoxWidth, kTextBoxHeight);
         box.setRange (minimum, maximum, step);
+        StrictNumberBox::ReadTypedTextStrictly (box);
     }
 
     void SetUpLabel (juce::Label& label, const juce::String& text)
@@ -74,7 +77,7 @@ AcousticEditorComponent::AcousticEditorComponent (SpeakerNode* n)
     SetUpLabel (phaseLabel, juce::translate ("Phase (degrees)"));
     SetUpBox (levelBox, -60, 0, 0.1);
     SetUpBox (gainBox, 0, 18, 6);
-    SetUpBox (delayBox, 0, 80, 0.01);
+    SetUpBox (delayBox, 0, AcousticEditorRules::DelayBoxMaximum (className), kDelayStepMs);
     SetUpBox (phaseBox, -180, 180, 15);
     for (auto* c : std::initializer_list<juce::Component*> { &levelLabel, &levelBox, &gainLabel, &gainBox, &delayLabel,
                                                              &delayBox, &phaseLabel, &phaseBox })

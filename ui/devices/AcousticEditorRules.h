@@ -35,6 +35,11 @@ namespace AcousticEditorRules
     ResponseSource ChooseResponseSource (bool haveGroupFolder, bool cloudResultExists, const juce::String& className,
                                          bool calibrationPageShown);
 
+    // The delay box offers 0 to 80 ms, and never more than the loudspeaker
+    // of the class plays: a QJ monitor stops at 41 ms.
+    constexpr double kDelayBoxMaximumMs = 80.0;
+    double DelayBoxMaximum (const juce::String& className);
+
     // The subwoofer families have a phase box.
     bool HasPhaseBox (const juce::String& className);
     juce::String PhaseLabel (int crossoverHz);

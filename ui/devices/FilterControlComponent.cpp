@@ -4,6 +4,7 @@
 #include "controller/SpeakerGroup.h"
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
+#include "ui/main/StrictNumberBox.h"
 
 namespace
 {
@@ -17,6 +18,7 @@ namespace
         box.setIncDecButtonsMode (juce::Slider::incDecButtonsNotDraggable);
         box.setScrollWheelEnabled (false);
         box.setRange (range.minimum, range.maximum, range.step);
+        StrictNumberBox::ReadTypedTextStrictly (box);
     }
 }
 
@@ -131,10 +133,7 @@ void FilterControlComponent::paint (juce::Graphics& g)
     if (auto* model = node->GetDeviceModel())
     {
         float f = 0.0f, gain = 0.0f;
-        if (filter.index == 0)
-            model->GetLowShelf (0, f, gain);
-        else
-            model->GetHighShelf (0, f, gain);
+        FilterRowRules::StoredFirstShelf (*model, filter.index == 0, f, gain);
         if (frequencyBox.getValue() != f)
             frequencyBox.setValue (f, juce::dontSendNotification);
         if (gainBox.getValue() != gain)

@@ -147,4 +147,19 @@ void Apply (DeviceModel& model, ModelCall call, float frequency, float gain, flo
         case Call::none:      break;
     }
 }
+
+    bool StoredFirstShelf (DeviceModel& model, bool low, float& frequency, float& gain)
+    {
+        const juce::String type = low ? FilterRecord::kTypeLowShelf : FilterRecord::kTypeHighShelf;
+        for (const auto& r : model.GetFilters())
+        {
+            if (r.type == type)
+            {
+                frequency = (float) r.frequency;
+                gain = (float) r.gain;
+                return true;
+            }
+        }
+        return false;
+    }
 }

@@ -66,4 +66,10 @@ namespace FilterRowRules
 
     // Makes the call with the values; sendOnly false also stores them.
     void Apply (DeviceModel& model, ModelCall call, float frequency, float gain, float q, bool sendOnly);
+
+    // The first shelf of a kind (low or high) as the model stores it, read
+    // from its filter list: unlike the model's shelf getters this never asks
+    // the loudspeaker, so a paint or a window's opening sends nothing. False
+    // (and the values untouched) for a model without such a shelf.
+    bool StoredFirstShelf (DeviceModel& model, bool low, float& frequency, float& gain);
 }

@@ -7,6 +7,7 @@
 #include "ui/main/MainComponent.h"
 #include "ui/main/MonitorControllerComponent.h"
 #include "ui/main/PopUpWindows.h"
+#include "ui/main/StrictNumberBox.h"
 
 namespace
 {
@@ -47,6 +48,7 @@ StoreSettingsComponent::StoreSettingsComponent (MainController& c)
 
     startupBox.setRange (StoreSettingsRules::kStartupMinDb, StoreSettingsRules::kStartupMaxDb, StoreSettingsRules::kStartupStepDb);
     startupBox.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 80, 32);
+    StrictNumberBox::ReadTypedTextStrictly (startupBox);
     startupBox.setTooltip (juce::translate ("Startup level what is used when monitor/subwoofer is started without TQX (default 0dB). "
                                             "xTIP: set this lower to avoid monitors to play at full level in standalone mode."));
     startupBox.setBounds (0, 107, 152, 32);

@@ -3,6 +3,7 @@
 #include "PopUpWindows.h"
 
 #include "controller/MidiHandler.h"
+#include "ui/main/StrictNumberBox.h"
 
 namespace
 {
@@ -148,6 +149,7 @@ void MidiSettingsComponent::SetUpSlider (juce::Slider& slider, double low, doubl
     slider.setSliderStyle (juce::Slider::IncDecButtons);
     slider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 80, 20);
     slider.setRange (low, high, 1.0);
+    StrictNumberBox::ReadTypedTextStrictly (slider);
     addAndMakeVisible (slider);
 }
 
