@@ -62,15 +62,16 @@ namespace FilterSettings
 
     // Records for the drawing, appended to list (each indexed by its place
     // in the list). A filter whose word is not known (0) is drawn at
-    // rateWhenUnknown; the drawing gives every shelf Q 0.5.
+    // rateWhenUnknown. Shelves are drawn with the Q the loudspeaker is sent
+    // (shelfQ); a family whose shelves take no Q is drawn at kDrawnShelfQ.
     constexpr float kDrawnShelfQ = 0.5f;
 
     template <size_t N>
     void AddShelfRecords (std::vector<FilterRecord>& list, const char* type, const std::array<ShelfSetting, N>& shelves,
-                          int rateWhenUnknown = 0)
+                          double shelfQ, int rateWhenUnknown = 0)
     {
         for (const auto& s : shelves)
-            list.push_back (FilterRecord::Computed ((int) list.size(), type, s.frequency, s.gain, kDrawnShelfQ,
+            list.push_back (FilterRecord::Computed ((int) list.size(), type, s.frequency, s.gain, shelfQ,
                                                     s.sampleRateWord != 0 ? s.sampleRateWord : rateWhenUnknown));
     }
 

@@ -103,8 +103,8 @@ int Gen2Shelves::SampleRateWord (int slot) const noexcept
 
 void Gen2Shelves::AddRecords (std::vector<FilterRecord>& list) const
 {
-    FilterSettings::AddShelfRecords (list, FilterRecord::kTypeLowShelf, lows);
-    FilterSettings::AddShelfRecords (list, FilterRecord::kTypeHighShelf, highs);
+    FilterSettings::AddShelfRecords (list, FilterRecord::kTypeLowShelf, lows, TwowayGen2Filters::kGentleShelfQ);
+    FilterSettings::AddShelfRecords (list, FilterRecord::kTypeHighShelf, highs, setup.highShelfQ);
 }
 
 void Gen2Shelves::Backup() noexcept

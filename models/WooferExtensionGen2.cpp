@@ -492,11 +492,11 @@ std::vector<FilterRecord> WooferExtensionGen2::GetFilters()
         list.push_back (r);
     };
 
-    constexpr float kDrawnShelfQ = 0.5f;
+    // Drawn with the slopes the shelves are sent with.
     for (auto& s : lowShelves)
-        add (FilterRecord::kTypeLowShelf, s.frequency, s.gain, kDrawnShelfQ, s.sampleRateWord);
+        add (FilterRecord::kTypeLowShelf, s.frequency, s.gain, TwowayGen2Filters::kGentleShelfQ, s.sampleRateWord);
     for (auto& s : highShelves)
-        add (FilterRecord::kTypeHighShelf, s.frequency, s.gain, kDrawnShelfQ, s.sampleRateWord);
+        add (FilterRecord::kTypeHighShelf, s.frequency, s.gain, TwowayGen2Filters::kSteepShelfQ, s.sampleRateWord);
     for (int i = 0; i < kListedNotchCount; ++i)
     {
         const auto& e = slotBank.entries[(size_t) i];

@@ -298,7 +298,8 @@ TEST (TwowayGen2Filters, ListDescribesEveryFilterInSlotOrder)
     }
     EXPECT_EQ (list[0].frequency, 100.0);
     EXPECT_EQ (list[2].frequency, 6000.0);
-    EXPECT_EQ (list[0].q, 0.5);
+    EXPECT_EQ (list[0].q, TwowayGen2Filters::kGentleShelfQ) << "drawn with the slope the low shelf is sent with";
+    EXPECT_EQ (list[2].q, TwowayGen2Filters::kSteepShelfQ);
     EXPECT_EQ (list[4].frequency, 1000.0);
     EXPECT_TRUE (list[4].IsIdentity());
     EXPECT_EQ (list[5].frequency, 2000.0);

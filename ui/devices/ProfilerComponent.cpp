@@ -109,7 +109,7 @@ void ProfilerComponent::Refresh()
 {
     if (group == nullptr)
         return;
-    graph.SetProfileFilters (group->GetProfileFilters());
+    graph.SetProfileFilters (ProfilerRules::PlayedProfileFilters (*group));
     if (filterColumn == nullptr)
         return;
     // The rows show what a preset set on the group.

@@ -1,5 +1,6 @@
 #include "ProfilerRules.h"
 
+#include "FilterRowRules.h"
 #include "controller/SpeakerGroup.h"
 #include "models/DeviceModel.h"
 
@@ -19,6 +20,29 @@ int ListIndexForProfile (int roomProfile)
     return roomProfile >= 0 && roomProfile < PresetNames().size() ? roomProfile : -1;
 }
 
+std::vector<FilterRecord> PlayedProfileFilters (const SpeakerGroup& group)
+{
+    auto filters = group.GetProfileFilters();
+    for (auto& f : filters)
+    {
+        if (f.type != FilterRecord::kTypeLowShelf && f.type != FilterRecord::kTypeHighShelf)
+            continue;
+        for (auto& member : group.GetMembers())
+        {
+            if (member == nullptr || ! member->GetGroupOn())
+                continue;
+            const auto played = member->GetFilters();
+            const auto shelf = std::find_if (played.begin(), played.end(), [&f] (const FilterRecord& r) { return r.type == f.type; });
+            if (shelf == played.end())
+                continue;
+            f.q = shelf->q;
+            f.ComputeCoefficients();
+            break;
+        }
+    }
+    return filters;
+}
+
 std::vector<MemberShelves> TakeMemberShelves (const SpeakerGroup& group)
 {
     std::vector<MemberShelves> list;
@@ -28,8 +52,9 @@ std::vector<MemberShelves> TakeMemberShelves (const SpeakerGroup& group)
             continue;
         MemberShelves s;
         s.model = member.get();
-        member->GetLowShelf (0, s.lowHz, s.lowGain);
-        member->GetHighShelf (0, s.highHz, s.highGain);
+        // As stored: opening the profiler asks the loudspeakers nothing.
+        FilterRowRules::StoredFirstShelf (*member, true, s.lowHz, s.lowGain);
+        FilterRowRules::StoredFirstShelf (*member, false, s.highHz, s.highGain);
         list.push_back (s);
     }
     return list;

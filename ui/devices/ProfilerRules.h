@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/FilterRecord.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -28,6 +30,11 @@ struct MemberShelves
     DeviceModel* model = nullptr;
     float lowHz = 0, lowGain = 0, highHz = 0, highGain = 0;
 };
+
+// The group's profile filters as its loudspeakers play them: each shelf with
+// the Q the first active member that has such a shelf is sent (the group's
+// records keep the Q the setup file holds).
+std::vector<FilterRecord> PlayedProfileFilters (const SpeakerGroup& group);
 
 // The shelf pairs of the group's active members, in member order.
 std::vector<MemberShelves> TakeMemberShelves (const SpeakerGroup& group);
