@@ -6,6 +6,9 @@
 #include "shell/UserSettings.h"
 #include "ui/calibration/OptimizationProgressWindow.h"
 #include "ui/calibration/Trimora2ProgressWindow.h"
+#include "ui/main/MainMenuModel.h"
+#include "ui/main/SetupOnQuit.h"
+#include "ui/main/UnsavedSetup.h"
 #include "ui/main/WindowPlacement.h"
 
 namespace
@@ -93,8 +96,11 @@ void TQXv4Application::MainWindow::closeButtonPressed()
         main->ShowMainView();
         return;
     }
+    // A setup that no file holds yet is saved, or dropped, at the user's word.
+    if (! UnsavedSetup::MayLeave (controller, [this] { main->menuItemSelected (MainMenu::FileItem::saveAs, MainMenu::file); }))
+        return;
     StoreBounds();
-    controller.WriteSetup (controller.GetCurrentSetupPath(), false);
+    Utils::CloseWindowsAndWriteSetup (controller);
     if (quit != nullptr)
         quit();
 }

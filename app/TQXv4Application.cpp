@@ -16,6 +16,7 @@
 #include "ui/main/LevelToast.h"
 #include "ui/main/MidiSettingsComponent.h"
 #include "ui/main/PopUpWindows.h"
+#include "ui/main/SetupOnQuit.h"
 #include "ui/main/ShellLanguage.h"
 #include "ui/main/SystemTrayComponent.h"
 
@@ -238,9 +239,10 @@ void TQXv4Application::shutdown()
         controller->StopNetworkService();
 
     // Whatever way the program ends, the levels, toggles, active group and
-    // loudspeakers found since the last save go into the setup file.
+    // loudspeakers found since the last save go into the setup file; the
+    // pop-ups put back their unconfirmed edits before it is written.
     if (controller != nullptr)
-        controller->WriteSetup (controller->GetCurrentSetupPath(), false);
+        Utils::CloseWindowsAndWriteSetup (*controller);
 
     if (mainWindow != nullptr && mainWindow->isVisible() && settings != nullptr)
         mainWindow->StoreBounds();

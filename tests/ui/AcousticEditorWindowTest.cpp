@@ -20,6 +20,7 @@
 #include "ui/main/MainComponent.h"
 #include "ui/main/MonitorControllerComponent.h"
 #include "ui/main/PopUpWindows.h"
+#include "ui/main/SetupOnQuit.h"
 
 #include <gtest/gtest.h>
 
@@ -318,6 +319,34 @@ TEST_F (AcousticEditorWindow, ConfirmWritesTheNotchAndKeepsTheUntouchedLevel)
     float f = 0, g = 0, q = 0;
     LeftModel()->GetNotch (kNotchNumber, f, g, q);
     EXPECT_FLOAT_EQ (g, -9.5f);
+    EXPECT_FLOAT_EQ (f, kNotchHz);
+    EXPECT_NEAR (LeftModel()->GetLevel(), -7.43, 1e-6);
+}
+
+TEST_F (AcousticEditorWindow, QuittingWithTheEditorOpenWritesOnlyWhatWasConfirmed)
+{
+    auto* editor = OpenEditorByEditClick();
+    ASSERT_NE (editor, nullptr);
+    auto* row = NotchRow (*editor);
+    ASSERT_NE (row, nullptr);
+    const double playedLevel = Speaker().LevelDb();
+    Type (row->GetGainBox(), "-12");
+    Type (editor->GetLevelBox(), "-20");
+    ASSERT_NE (Speaker().LevelDb(), playedLevel);
+    float f = 0, g = 0, q = 0;
+    LeftModel()->GetNotch (kNotchNumber, f, g, q);
+    ASSERT_FLOAT_EQ (g, -12.0f) << "a row stores its change at once";
+
+    // The way out every quit takes (File > Exit, the close button, a signal).
+    sim.network.ClearLogs();
+    Utils::CloseWindowsAndWriteSetup (*sim);
+    Pump();
+    EXPECT_DOUBLE_EQ (Speaker().LevelDb(), playedLevel) << "the loudspeaker plays the stored level again";
+
+    // The file as the next start reads it.
+    ASSERT_TRUE (sim->OpenSetup (sim->GetCurrentSetupPath()));
+    LeftModel()->GetNotch (kNotchNumber, f, g, q);
+    EXPECT_FLOAT_EQ (g, -3.0f);
     EXPECT_FLOAT_EQ (f, kNotchHz);
     EXPECT_NEAR (LeftModel()->GetLevel(), -7.43, 1e-6);
 }

@@ -7,6 +7,7 @@
 
 #include "controller/ControllerTestSupport.h"
 #include "support/FileSizeLimit.h"
+#include "ui/layout/EditGroupComponent.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/MainMenuModel.h"
 #include "ui/main/PlaceholderPage.h"
@@ -550,6 +551,47 @@ TEST_F (MainMenuTest, ImportStartsInTheOlderProgramsFolderAndExitQuits)
     EXPECT_EQ (quits, 1);
 }
 
+TEST_F (MainMenuTest, ExitAsksBeforeDroppingASetupThatWasNeverSaved)
+{
+    OpenDemo();
+    Make();
+    Choose (file, FileItem::newSetup);
+    ASSERT_TRUE (sim->GetCurrentSetupPath().isEmpty());
+    sim->GetSetup()->AddGroup();   // the wizard's work so far
+    const auto question = juce::String ("Setup not saved: This setup has never been saved and will be lost. Save it before exiting?");
+
+    // "Yes", then the chooser cancelled: nothing is saved, the program stays.
+    ui.answer = true;
+    Choose (file, FileItem::exitProgram);
+    EXPECT_EQ (ui.questions, juce::StringArray (question));
+    EXPECT_EQ (quits, 0);
+
+    // "Yes" and a name: saved, then the program ends.
+    ui.files = { setupsDir.getChildFile ("Kept.kjv") };
+    Choose (file, FileItem::exitProgram);
+    EXPECT_EQ (ui.questions.size(), 2);
+    EXPECT_TRUE (setupsDir.getChildFile ("Kept.kjv").existsAsFile());
+    EXPECT_EQ (quits, 1);
+
+    // A new setup again, and "No": dropped at the user's word.
+    Choose (file, FileItem::newSetup);
+    sim->GetSetup()->AddGroup();
+    ui.answer = false;
+    Choose (file, FileItem::exitProgram);
+    EXPECT_EQ (ui.questions.size(), 3);
+    EXPECT_EQ (quits, 2);
+
+    // A new setup nobody worked on yet, and a setup with its file, go without a question.
+    Choose (file, FileItem::newSetup);
+    Choose (file, FileItem::exitProgram);
+    EXPECT_EQ (ui.questions.size(), 3);
+    EXPECT_EQ (quits, 3);
+    OpenDemo();
+    Choose (file, FileItem::exitProgram);
+    EXPECT_EQ (ui.questions.size(), 3);
+    EXPECT_EQ (quits, 4);
+}
+
 // ---- Group Preset --------------------------------------------------------------------------------
 
 TEST_F (MainMenuTest, GroupsAreDuplicatedAndDeletedWithinTheirLimits)
@@ -719,6 +761,32 @@ TEST_F (MainMenuTest, LanguageChangeRebuildsThePageInTheNewLanguage)
 
     Choose (settingsMenu, SettingsItem::firstLanguage + 1);   // English
     EXPECT_EQ (main->getMenuBarNames()[0], "File");
+}
+
+TEST_F (MainMenuTest, LanguageChangeKeepsASetupBeingBuiltAndItsPage)
+{
+    OpenDemo();
+    Make();
+    Choose (file, FileItem::newSetup);
+    sim->GetSetup()->AddGroup();   // the wizard's work so far
+    auto* building = sim->GetSetup();
+    const int groups = building->GetGroupCount();
+
+    main->ShowGroupEditor();
+    Choose (settingsMenu, SettingsItem::firstLanguage + 4);   // German
+    EXPECT_EQ (sim->GetSetup(), building) << "the setup being built is not replaced";
+    EXPECT_EQ (sim->GetSetup()->GetGroupCount(), groups);
+    ASSERT_NE (main->GetContent(), nullptr);
+    EXPECT_EQ (main->GetContent()->getComponentID(), EditGroupComponent::kPageName);
+
+    // Any other page (the cloud pages, the reference level) stays as it is.
+    SystemSetup* seen = nullptr;
+    main->SetContent (std::make_unique<WatchingPage> (*sim, seen, "CloudSave"));
+    auto* page = main->GetContent();
+    Choose (settingsMenu, SettingsItem::firstLanguage + 1);   // English
+    EXPECT_EQ (main->GetContent(), page);
+    EXPECT_EQ (sim->GetSetup(), building);
+    EXPECT_TRUE (sim->GetCurrentSetupPath().isEmpty());
 }
 
 // ---- Help ----------------------------------------------------------------------------------------

@@ -13,11 +13,13 @@
 #include "models/DeviceModel.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualGen2Loudspeaker.h"
+#include "sim/VirtualTwowayGen2.h"
 #include "ui/devices/ProfilerComponent.h"
 #include "ui/devices/ProfilerRules.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/MainMenuModel.h"
 #include "ui/main/PopUpWindows.h"
+#include "ui/main/SetupOnQuit.h"
 
 #include <gtest/gtest.h>
 
@@ -288,6 +290,42 @@ TEST_F (ProfilerWindow, AHandEditTurnsThePresetIntoManualAndConfirmKeepsItAndWri
         EXPECT_FLOAT_EQ (ShelvesOf (*m).lowGain, -3.0f);
 }
 
+TEST_F (ProfilerWindow, TheCurveIsWhatTheMembersPlay)
+{
+    auto* profiler = OpenFromMenu();
+    ASSERT_NE (profiler, nullptr);
+    auto* member = ActiveMembers().front();
+    ASSERT_EQ (member->GetClassName(), "TwowayGen2");
+    auto& speaker = dynamic_cast<VirtualTwowayGen2&> (Speaker ((uint32_t) member->GetSerial()));
+    profiler->GetFilterColumn().GetRow (1)->GetGainBox().setValue (0.0, juce::sendNotificationSync);   // the high shelf flat
+    Pump();
+    const auto grid = profiler->GetGraph().GetCurve (FrequencyGraphComponent::filterSumCurve);
+    ASSERT_FALSE (grid.empty());
+    std::vector<double> playedBefore;
+    for (auto& p : grid)
+        playedBefore.push_back (speaker.FilterResponseDb (p.frequency));
+
+    // A -6 dB low shelf at 200 Hz: a two-way generation-2 monitor plays it
+    // with a gentler slope than a high shelf.
+    auto* lowRow = profiler->GetFilterColumn().GetRow (0);
+    lowRow->GetFrequencyBox().setValue (200.0, juce::sendNotificationSync);
+    lowRow->GetGainBox().setValue (-6.0, juce::sendNotificationSync);
+    Pump();
+
+    const auto& curve = profiler->GetGraph().GetCurve (FrequencyGraphComponent::filterSumCurve);
+    ASSERT_EQ (curve.size(), grid.size());
+    int checked = 0;
+    for (size_t i = 0; i < curve.size(); ++i)
+    {
+        if (curve[i].frequency < 30.0f || curve[i].frequency > 2000.0f)
+            continue;
+        const double played = speaker.FilterResponseDb (curve[i].frequency) - playedBefore[i];
+        EXPECT_NEAR (curve[i].gain, played, 0.1) << "at " << curve[i].frequency << " Hz";
+        ++checked;
+    }
+    EXPECT_GT (checked, 10);
+}
+
 TEST_F (ProfilerWindow, CancelLeavesAMembersOtherFiltersAsTheyAreNow)
 {
     auto* profiler = OpenFromMenu();
@@ -326,5 +364,30 @@ TEST_F (ProfilerWindow, TheWindowsCloseButtonActsAsCancel)
     EXPECT_EQ (OpenProfiler(), nullptr);
     for (auto* m : members)
         EXPECT_TRUE (ShelvesOf (*m) == before[m]) << m->GetSerial();
+}
+
+TEST_F (ProfilerWindow, QuittingWithTheProfilerOpenWritesOnlyWhatWasConfirmed)
+{
+    const auto members = ActiveMembers();
+    ASSERT_GE (members.size(), 2u);
+    std::map<juce::int64, Shelves> before;
+    for (auto* m : members)
+        before[m->GetSerial()] = ShelvesOf (*m);
+    const int profileBefore = Group().GetRoomProfile();
+
+    auto* profiler = OpenFromMenu();
+    ASSERT_NE (profiler, nullptr);
+    profiler->GetPresetList().setSelectedItemIndex (4, juce::sendNotificationSync);   // "Modified X-Curve"
+    Pump();
+    ASSERT_FLOAT_EQ (ShelvesOf (*members.front()).highGain, -14.0f);
+
+    Utils::CloseWindowsAndWriteSetup (*sim);
+    Pump();
+
+    // The file as the next start reads it.
+    ASSERT_TRUE (sim->OpenSetup (sim->GetCurrentSetupPath()));
+    EXPECT_EQ (Group().GetRoomProfile(), profileBefore);
+    for (auto* m : ActiveMembers())
+        EXPECT_TRUE (ShelvesOf (*m) == before[m->GetSerial()]) << m->GetSerial();
 }
 }

@@ -11,11 +11,14 @@
 #include "PopUpWindows.h"
 #include "ShellCommands.h"
 #include "ShellLanguage.h"
+#include "UnsavedSetup.h"
 
 #include "controller/MainController.h"
 #include "shell/NameAndVersionChecks.h"
 #include "shell/UserSettings.h"
+#include "ui/calibration/CalibrateComponent.h"
 #include "ui/layout/CreateLayoutComponent.h"
+#include "ui/layout/EditGroupComponent.h"
 
 namespace
 {
@@ -277,6 +280,8 @@ void MainComponent::PerformFileItem (int id)
         }
 
         case exitProgram:
+            if (! UnsavedSetup::MayLeave (controller, [this] { SaveSetupAs(); }))
+                break;
             if (quit != nullptr)
                 quit();
             break;
@@ -468,6 +473,7 @@ void MainComponent::ChangeLanguage (const juce::String& name)
     // editor of the open setup comes back as it is on disk, in edit mode;
     // a page opened from elsewhere gives way to the main view.
     auto* layout = dynamic_cast<CreateLayoutComponent*> (content.get());
+    const auto shownId = content != nullptr ? content->getComponentID() : juce::String();
     if (IsShowingMainPage())
         SetContent (pages.mainPage());
     else if (layout != nullptr && ! layout->IsEditMode() && ! controller.IsSetupLoaded())
@@ -477,6 +483,15 @@ void MainComponent::ChangeLanguage (const juce::String& name)
         ShowMainView();
         ShowLayoutEditor();
     }
+    // The group page and the calibration page work on the open setup in
+    // memory: they are built again over it, whatever a file holds.
+    else if (shownId == EditGroupComponent::kPageName)
+        ShowGroupEditor();
+    else if (shownId == CalibrateComponent::kComponentId)
+        ShowCalibration();
+    // A setup being built has no file to come back from: the page stays.
+    else if (controller.GetCurrentSetupPath().isEmpty())
+        juce::Logger::writeToLog ("\tThe page shown keeps its texts until it is opened again: the setup has no file yet");
     else
         ShowMainView();
 

@@ -1,0 +1,14 @@
+#include "SetupOnQuit.h"
+
+#include "PopUpWindows.h"
+
+#include "controller/MainController.h"
+
+namespace Utils
+{
+void CloseWindowsAndWriteSetup (MainController& controller)
+{
+    CloseAllWindows();
+    controller.WriteSetup (controller.GetCurrentSetupPath(), false);
+}
+}

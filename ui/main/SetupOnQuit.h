@@ -1,0 +1,12 @@
+#pragma once
+
+class MainController;
+
+namespace Utils
+{
+// Closes every pop-up window first, each putting back what its user did not
+// confirm (an acoustic editor's or the profiler's unconfirmed edits), and
+// only then writes the setup: the file holds confirmed values only, whatever
+// way the program is left (File > Exit, the close button, a signal).
+void CloseWindowsAndWriteSetup (MainController& controller);
+}
