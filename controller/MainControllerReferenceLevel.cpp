@@ -57,6 +57,10 @@ ReferenceLevelRules::SearchOutcome MainController::RunReferenceLevelSearch (cons
     if (reference == nullptr || referenceModel == nullptr)
     {
         juce::Logger::writeToLog ("Reference level: no monitor of the group can play the reference signal");
+        // The page muted the others around its solo: they play again.
+        std::lock_guard<ControllerLock> lock (GetControllerLock());
+        if (auto* s = GetSetup())
+            s->ResetNodeStates();
         return SearchOutcome::failed;
     }
     SetStateDirty();
@@ -91,6 +95,9 @@ ReferenceLevelRules::SearchOutcome MainController::RunReferenceLevelSearch (cons
         };
         result = RunSearch (target, seams);
     }
+    // The signal stops before any volume changes: the old volume must not
+    // play a burst of it.
+    referenceModel->SetReferenceSignal (false);
 
     switch (result.outcome)
     {
@@ -121,7 +128,6 @@ ReferenceLevelRules::SearchOutcome MainController::RunReferenceLevelSearch (cons
             break;
     }
 
-    referenceModel->SetReferenceSignal (false);
     if (result.outcome != SearchOutcome::cancelled)
     {
         std::lock_guard<ControllerLock> lock (GetControllerLock());

@@ -121,4 +121,71 @@ TEST_F (ReferenceLevelOnTheBus, JitterNeverConvergesAndACancelEndsTheSearch)
     EXPECT_FLOAT_EQ (c, -120.0f);
     EXPECT_FLOAT_EQ (net.sim->GetVolume(), -25.0f);
 }
+
+// The request index of each master level and signal mode the search sent.
+struct SearchOrder
+{
+    std::vector<size_t> levels, signalModes;
+
+    explicit SearchOrder (const std::vector<std::string>& requests)
+    {
+        for (size_t i = 0; i < requests.size(); ++i)
+        {
+            if (requests[i].rfind ("FF 1F", 0) == 0)
+                levels.push_back (i);
+            else if (requests[i].size() >= 5 && requests[i].substr (3, 2) == "05")
+                signalModes.push_back (i);
+        }
+    }
+
+    // A signal mode request (the reference signal off) came after the
+    // search's last level and before the volume went back.
+    bool SignalStoppedBeforeTheVolumeWentBack() const
+    {
+        if (levels.size() < 2 || signalModes.empty())
+            return false;
+        const auto restore = levels.back(), lastSearchLevel = levels[levels.size() - 2];
+        for (auto i : signalModes)
+            if (i > lastSearchLevel && i < restore)
+                return true;
+        return false;
+    }
+};
+
+TEST_F (ReferenceLevelOnTheBus, OnFailureOrCancelTheSignalStopsBeforeTheOldVolumeComesBack)
+{
+    for (bool cancel : { false, true })
+    {
+        SimulatedCalibrationRoom::Scenario s;
+        s.noSignal = ! cancel;
+        s.jitter = cancel;
+        Build (s);
+        net.sim.network.ClearLogs();
+        int asked = 0;
+        const auto outcome = net.sim->RunReferenceLevelSearch ([&] { return cancel && ++asked > 2000; });
+        EXPECT_EQ (outcome, cancel ? SearchOutcome::cancelled : SearchOutcome::failed);
+        const auto requests = net.sim.Requests();
+        const SearchOrder order (requests);
+        ASSERT_FALSE (order.levels.empty());
+        EXPECT_EQ (requests[order.levels.back()], MasterLevelRequest (-25.0f));
+        EXPECT_TRUE (order.SignalStoppedBeforeTheVolumeWentBack()) << (cancel ? "cancelled" : "failed");
+    }
+}
+
+TEST_F (ReferenceLevelOnTheBus, WithoutAMonitorThatCanPlayTheSignalTheOthersAreNotLeftMuted)
+{
+    SimulatedCalibrationRoom::Scenario s;
+    Build (s);
+    ASSERT_EQ (net.NodeOf (1002).GetImageState(), SpeakerNode::kImageMuted);
+    // The soloed monitor's model is taken out of the group: no monitor of the
+    // group is online to play the reference signal.
+    net.NodeOf (1001).GetDeviceModel()->SetGroupOn (false);
+    net.NodeOf (1002).SetOnline (false);
+
+    const auto outcome = net.sim->RunReferenceLevelSearch ([] { return false; });
+
+    EXPECT_EQ (outcome, SearchOutcome::failed);
+    EXPECT_EQ (net.NodeOf (1002).GetImageState(), SpeakerNode::kImageNormal);
+    EXPECT_FLOAT_EQ (net.sim->GetVolume(), -25.0f);
+}
 }
