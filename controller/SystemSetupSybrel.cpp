@@ -166,11 +166,9 @@ void SystemSetup::RunSybrelMeasurement()
         return;
     }
 
-    int f = SybrelRules::kDefaultToneHz;
-    sub.GetCrossover (f);
-    if (subClass == "SubwooferGen1" && f == 0)
-        f = SybrelRules::kDefaultToneHz;
-    sub.SetOutputMode (false, false, false, true, false, false, false, false, false, 0, f);
+    // A crossover of 0 (bass management off) gives the default tone on every
+    // generation-1 family: a 0 Hz tone is silence.
+    sub.SetOutputMode (false, false, false, true, false, false, false, false, false, 0, ToneFrequency (sub));
 }
 
 void SystemSetup::MeasureSybrelStep (int phase)

@@ -185,6 +185,30 @@ INSTANTIATE_TEST_SUITE_P (Pairs, SybrelFamilies, ::testing::Values (
     FamilyCase { "OlderAdapterGen2Monitor", "K226A", "K203A", true, Expect::signalModeAll, 0.0 }),
     [] (const ::testing::TestParamInfo<FamilyCase>& info) { return std::string (info.param.name); });
 
+// With bass management off (crossover 0) a generation-1 subwoofer plays
+// its tone at 85 Hz, as the pair's alignment needs a tone to hear.
+class SybrelCrossoverOff : public SybrelFamilies {};
+
+TEST_P (SybrelCrossoverOff, AGeneration1SubwooferPlaysTheDefaultToneOnEitherAdapter)
+{
+    Build (GetParam());
+    ASSERT_TRUE (net.MemberOf (kSubwoofer).SetCrossover (0, false));
+    auto& setup = net.sim.Setup();
+    setup.SoloSybrelPair (1);
+    setup.RunSybrelMeasurement();
+    const auto mode = ToHex (Device (kSubwoofer).GetLastSignalMode());
+    ASSERT_GE (mode.size(), 17u) << mode;
+    EXPECT_EQ (mode.substr (0, 5), "00 40") << mode;
+    EXPECT_EQ (mode.substr (mode.size() - 17), "04 8A A7 " + ToneWord (85, 8388608.0)) << mode;
+}
+
+INSTANTIATE_TEST_SUITE_P (Subwoofers, SybrelCrossoverOff, ::testing::Values (
+    FamilyCase { "Gen1Subwoofer", "K232A", "K203A", false, Expect::subwooferTone, 0.0 },
+    FamilyCase { "Gen1SubwooferOlderAdapter", "K232A", "K203A", true, Expect::subwooferTone, 0.0 },
+    FamilyCase { "QJSubwoofer", "QJK235A", "K203A", false, Expect::subwooferTone, 0.0 },
+    FamilyCase { "QJSubwooferOlderAdapter", "QJK235A", "K203A", true, Expect::subwooferTone, 0.0 }),
+    [] (const ::testing::TestParamInfo<FamilyCase>& info) { return std::string (info.param.name); });
+
 // A combined request with a garbled sub-frame starts no loudspeaker.
 TEST (CombinedToneFrame, TheAdapterPassesNothingOnWhenACrcDoesNotMatch)
 {
