@@ -232,7 +232,13 @@ bool MainController::ZipSetup (const juce::String& target)
     auto dataFolderPath = currentSetupPath;
     GetSetupDataFolder (dataFolderPath);
     const auto dataFolder = currentSetupPath.isNotEmpty() ? FileOf (dataFolderPath) : juce::File();
-    if (dataFolder.isDirectory())
+    if (dataFolder.isSymbolicLink())
+    {
+        // The data folder itself may be a link as well as anything in it.
+        juce::Logger::writeToLog ("\tThe setup's data folder is a link: its files are not zipped: "
+                                  + dataFolder.getFullPathName());
+    }
+    else if (dataFolder.isDirectory())
     {
         // Links are skipped as the folder copy skips them: a link may lead
         // anywhere on the disk, and a support ZIP takes the setup's own files.

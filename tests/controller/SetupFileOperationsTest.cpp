@@ -521,6 +521,22 @@ TEST_F (SetupFiles, ZipSkipsLinksInTheDataFolderAsTheFolderCopyDoes)
     EXPECT_EQ (BytesOf (InSetupDir ("setup.zip")).find ("not for support"), std::string::npos);
 }
 
+TEST_F (SetupFiles, ZipDoesNotFollowADataFolderThatIsItselfALink)
+{
+    Put (sim->GetFolders().GetLogFile(), "TQX4 starting...");
+    Save ("Studio.kjv");
+    const auto dataFolder = InSetupDir ("_Studio");
+    dataFolder.deleteRecursively();
+    const auto outside = sim.home.folder.getChildFile ("private");
+    Put (outside.getChildFile ("Group_1/secret.txt"), "not for support");
+    ASSERT_TRUE (outside.createSymbolicLink (dataFolder, true));
+    ASSERT_TRUE (dataFolder.isSymbolicLink());
+
+    ASSERT_TRUE (sim->ZipSetup ("SetupDir"));
+    EXPECT_EQ (ZipEntries (InSetupDir ("setup.zip")), juce::StringArray ("Studio.kjv", "tqx4.log"));
+    EXPECT_EQ (BytesOf (InSetupDir ("setup.zip")).find ("not for support"), std::string::npos);
+}
+
 TEST_F (SetupFiles, ZipOfAnUnsavedSetupHoldsOnlyTheLog)
 {
     Put (sim->GetFolders().GetLogFile(), "TQX4 starting...");
