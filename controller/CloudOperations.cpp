@@ -23,6 +23,21 @@ std::function<bool()> ContinueWhile (ControllerUi::Progress& progress)
     return [&progress] { return ! progress.ShouldExit(); };
 }
 
+// Whether the program's own reader takes the file, read into a setup of its
+// own that reaches no loudspeaker and opens no USB knob.
+bool ReadsAsSetup (const juce::File& file, const juce::String& appVersion)
+{
+    constexpr juce::int64 kMaxSetupFileBytes = 64 * 1024 * 1024;
+    juce::MemoryBlock content;
+    if (! file.existsAsFile() || file.getSize() > kMaxSetupFileBytes || ! file.loadFileAsData (content))
+        return false;
+    SystemSetup aside;
+    aside.SetVersion (appVersion);
+    aside.SetKnobFactory ([] { return std::unique_ptr<UsbVolumeKnob>(); });
+    juce::MemoryInputStream in (content, false);
+    return aside.ReadFromStream (&in);
+}
+
 std::unique_ptr<CloudAccount> AccountFor (MainController& controller)
 {
     if (controller.GetCloud() == nullptr)
@@ -214,7 +229,7 @@ bool CloudOperations::PrepareSupport()
 juce::String CloudOperations::CopyFromCloud (const juce::String& name, const juce::String& storeAsName, ControllerUi::Progress& progress)
 {
     const auto folder = SetupFolder();
-    const auto archive = folder.getChildFile (name + ".zip");
+    const auto archive = folder.getChildFile (CloudSetupArchive::kDownloadPrefix + name + ".zip");
     archive.deleteFile();
 
     const auto identity = controller.GetLoginState().GetIdentity();
@@ -225,7 +240,13 @@ juce::String CloudOperations::CopyFromCloud (const juce::String& name, const juc
     }
 
     Busy (progress, "Extracting files...");
-    const auto result = CloudSetupArchive::Extract (archive, folder, name, storeAsName, ContinueWhile (progress));
+    // A download that is opened, or that takes the place of a local setup,
+    // must be one the program can read; a copy kept beside under a name of
+    // its own replaces nothing.
+    std::function<bool (const juce::File&)> readable;
+    if (storeAsName == name || folder.getChildFile (storeAsName + ".kjv").exists())
+        readable = [this] (const juce::File& f) { return ReadsAsSetup (f, controller.GetAppVersion()); };
+    const auto result = CloudSetupArchive::Extract (archive, folder, name, storeAsName, ContinueWhile (progress), readable);
     archive.deleteFile();
     if (result.failed())
     {

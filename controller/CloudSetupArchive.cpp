@@ -3,6 +3,8 @@
 #include "ArchiveEntryNames.h"
 #include "CloudSetupList.h"
 
+#include <filesystem>
+
 namespace CloudSetupArchive
 {
 namespace
@@ -130,17 +132,17 @@ juce::Result Unpack (juce::ZipFile& zip, const Plan& plan, const juce::File& fol
     return juce::Result::ok();
 }
 
-// Moves source to target, out of the way first when the target exists.
-bool MoveInPlace (const juce::File& source, const juce::File& target, const juce::File& backupFolder, juce::Array<std::pair<juce::File, juce::File>>& movedAway)
+constexpr const char* kUnpackPrefix = ".tqx-unpacking-";
+constexpr const char* kReplacedPrefix = ".tqx-replaced-";
+
+// Puts source in the place of target in one rename: the target is the old
+// file or the new one at every moment, never absent.
+bool RenameOver (const juce::File& source, const juce::File& target)
 {
-    if (target.exists())
-    {
-        const auto backup = backupFolder.getChildFile (target.getFileName());
-        if (! target.moveFileTo (backup))
-            return false;
-        movedAway.add ({ backup, target });
-    }
-    return source.moveFileTo (target);
+    std::error_code error;
+    std::filesystem::rename (std::filesystem::path (source.getFullPathName().toStdString()),
+                             std::filesystem::path (target.getFullPathName().toStdString()), error);
+    return ! error;
 }
 }
 
@@ -172,7 +174,8 @@ EntryKind KindOfEntry (const juce::String& storedName, const juce::String& setup
 }
 
 juce::Result Extract (const juce::File& archive, const juce::File& setupFolder, const juce::String& setupName,
-                      const juce::String& storeAsName, const std::function<bool()>& shouldContinue)
+                      const juce::String& storeAsName, const std::function<bool()>& shouldContinue,
+                      const std::function<bool (const juce::File&)>& isReadableSetup)
 {
     if (! CloudSetupList::IsUsableSetupName (setupName) || ! CloudSetupList::IsUsableSetupName (storeAsName))
         return juce::Result::fail ("Not a setup name: " + storeAsName.quoted());
@@ -184,60 +187,53 @@ juce::Result Extract (const juce::File& archive, const juce::File& setupFolder, 
     if (auto planned = MakePlan (zip, archive.getSize(), setupName, storeAsName, plan); planned.failed())
         return planned;
 
-    const auto unpackFolder = setupFolder.getChildFile (".tqx-unpacking-" + juce::Uuid().toString());
-    const auto backupFolder = setupFolder.getChildFile (".tqx-replaced-" + juce::Uuid().toString());
+    const auto unpackFolder = setupFolder.getChildFile (kUnpackPrefix + juce::Uuid().toString());
+    const auto backupFolder = setupFolder.getChildFile (kReplacedPrefix + juce::Uuid().toString());
     if (! unpackFolder.createDirectory())
         return juce::Result::fail ("Cannot create " + unpackFolder.getFullPathName());
 
     auto result = Unpack (zip, plan, unpackFolder, shouldContinue);
-    if (result.wasOk())
-    {
-        const auto newSetup = unpackFolder.getChildFile (storeAsName + ".kjv");
-        if (newSetup.getSize() <= 0)
-            result = juce::Result::fail ("The archive's setup file is empty");
-    }
+    const auto newSetup = unpackFolder.getChildFile (storeAsName + ".kjv");
+    if (result.wasOk() && newSetup.getSize() <= 0)
+        result = juce::Result::fail ("The archive's setup file is empty");
+    // A setup the program cannot read would replace a working one with
+    // nothing it can open.
+    if (result.wasOk() && isReadableSetup && ! isReadableSetup (newSetup))
+        result = juce::Result::fail ("The archive's setup file cannot be read");
 
     if (result.wasOk())
     {
-        backupFolder.createDirectory();
-        juce::Array<std::pair<juce::File, juce::File>> movedAway;
-        juce::Array<juce::File> movedIn;
-        const juce::String names[] = { storeAsName + ".kjv", "_" + storeAsName, kLogFileName };
-        for (auto& name : names)
+        // The data folder first: while it is swapped the old setup file is
+        // still in place. The setup file then takes its place in one rename.
+        // The archive's program log is the other computer's: it stays out of
+        // the setup folder.
+        const auto newData = unpackFolder.getChildFile ("_" + storeAsName);
+        const auto oldData = setupFolder.getChildFile ("_" + storeAsName);
+        const auto keptData = backupFolder.getChildFile (oldData.getFileName());
+        bool dataMovedAway = false;
+        if (oldData.exists() || oldData.isSymbolicLink())
         {
-            const auto source = unpackFolder.getChildFile (name);
-            const auto target = setupFolder.getChildFile (name);
-            if (! source.exists())
-            {
-                // A data folder the archive does not hold: the old one goes
-                // all the same, the cloud's setup has none.
-                if (name.startsWithChar ('_') && target.exists())
-                {
-                    const auto backup = backupFolder.getChildFile (target.getFileName());
-                    if (target.moveFileTo (backup))
-                        movedAway.add ({ backup, target });
-                    else
-                        result = juce::Result::fail ("Cannot move " + target.getFullPathName());
-                }
-                if (result.failed())
-                    break;
-                continue;
-            }
-            if (! MoveInPlace (source, target, backupFolder, movedAway))
-            {
-                result = juce::Result::fail ("Cannot put " + target.getFullPathName() + " in place");
-                break;
-            }
-            movedIn.add (target);
+            dataMovedAway = backupFolder.createDirectory() && RenameOver (oldData, keptData);
+            if (! dataMovedAway)
+                result = juce::Result::fail ("Cannot move " + oldData.getFullPathName());
         }
+        bool dataMovedIn = false;
+        if (result.wasOk() && newData.exists())
+        {
+            dataMovedIn = RenameOver (newData, oldData);
+            if (! dataMovedIn)
+                result = juce::Result::fail ("Cannot put " + oldData.getFullPathName() + " in place");
+        }
+        if (result.wasOk() && ! RenameOver (newSetup, setupFolder.getChildFile (storeAsName + ".kjv")))
+            result = juce::Result::fail ("Cannot put " + storeAsName + ".kjv in place");
 
         if (result.failed())
         {
-            // Back as it was: what came in goes, what went away returns.
-            for (auto& f : movedIn)
-                f.isDirectory() ? f.deleteRecursively() : f.deleteFile();
-            for (auto& m : movedAway)
-                m.first.moveFileTo (m.second);
+            // Back as it was: the old data folder returns.
+            if (dataMovedIn)
+                oldData.deleteRecursively();
+            if (dataMovedAway)
+                RenameOver (keptData, oldData);
         }
     }
 
@@ -245,5 +241,41 @@ juce::Result Extract (const juce::File& archive, const juce::File& setupFolder, 
     if (backupFolder.exists())
         backupFolder.deleteRecursively();
     return result;
+}
+
+void RecoverInterruptedSwaps (const juce::File& setupFolder)
+{
+    for (const auto& folder : setupFolder.findChildFiles (juce::File::findDirectories, false, ".tqx-*",
+                                                         juce::File::FollowSymlinks::no))
+    {
+        if (folder.isSymbolicLink())
+            continue;
+        const auto name = folder.getFileName();
+        if (name.startsWith (kReplacedPrefix))
+        {
+            // What an interrupted swap moved away goes back where it is
+            // missing; where the new one arrived, the old copy is dropped.
+            for (const auto& kept : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                                          juce::File::FollowSymlinks::no))
+            {
+                const auto target = setupFolder.getChildFile (kept.getFileName());
+                if (! target.exists() && ! target.isSymbolicLink())
+                {
+                    const bool back = RenameOver (kept, target);
+                    juce::Logger::writeToLog ((back ? "\tSetup put back after an interrupted replacement: "
+                                                    : "\tCannot put back a setup after an interrupted replacement: ")
+                                              + target.getFullPathName());
+                }
+            }
+        }
+        else if (! name.startsWith (kUnpackPrefix) && ! name.startsWith (kDownloadPrefix))
+        {
+            continue;
+        }
+        folder.deleteRecursively();
+    }
+    for (const auto& download : setupFolder.findChildFiles (juce::File::findFiles, false, juce::String (kDownloadPrefix) + "*",
+                                                           juce::File::FollowSymlinks::no))
+        download.deleteFile();
 }
 }

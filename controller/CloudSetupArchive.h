@@ -11,8 +11,8 @@
 // without "<N>.kjv" or one that unpacks beyond its limits is refused.
 //
 // Unpacking goes to a hidden folder beside the setups first; only a complete
-// unpacking takes the place of the local setup file and its data folder, so
-// a failure leaves both as they were.
+// unpacking of a readable setup takes the place of the local setup file and
+// its data folder, so a failure leaves both as they were.
 namespace CloudSetupArchive
 {
 constexpr int kMaxEntries = 20000;
@@ -41,6 +41,20 @@ EntryKind KindOfEntry (const juce::String& storedName, const juce::String& setup
 // setup): "<storeAsName>.kjv" and "_<storeAsName>" replace the local ones
 // only when the whole archive unpacked. shouldContinue is asked for every
 // entry and every block; false stops with the local setup untouched.
+// isReadableSetup, when given, is asked about the unpacked setup file before
+// anything local is touched: a setup the program cannot read changes nothing.
+// The setup file is replaced in one rename, so that "<storeAsName>.kjv"
+// exists at every moment; the archive's "tqx4.log" is not kept.
 juce::Result Extract (const juce::File& archive, const juce::File& setupFolder, const juce::String& setupName,
-                      const juce::String& storeAsName, const std::function<bool()>& shouldContinue = {});
+                      const juce::String& storeAsName, const std::function<bool()>& shouldContinue = {},
+                      const std::function<bool (const juce::File&)>& isReadableSetup = {});
+
+// Where a download waits to be unpacked (a hidden file of the setup folder,
+// "<prefix><name>.zip"), so that one a crash left behind is found again.
+constexpr const char* kDownloadPrefix = ".tqx-download-";
+
+// At start-up: puts back what a replacement interrupted by a crash or a
+// power cut had moved aside (a missing "<N>.kjv" or "_<N>"), and removes
+// the unpacking folders, the set-aside copies and the downloads left behind.
+void RecoverInterruptedSwaps (const juce::File& setupFolder);
 }

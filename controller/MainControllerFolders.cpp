@@ -1,5 +1,6 @@
 #include "MainController.h"
 
+#include "CloudSetupArchive.h"
 #include "FileOperations.h"
 
 namespace
@@ -119,6 +120,10 @@ void MainController::LoadLastUsedSetup()
     pollingEnabled = true;
     if (engine != nullptr)
         engine->ResetNetwork();
+
+    // A replacement by Open from Cloud that a crash or a power cut cut short
+    // is completed backwards first: the setup it had moved aside returns.
+    CloudSetupArchive::RecoverInterruptedSwaps (folders.GetSetupFilesDir());
 
     juce::String path;
     // A file that has gone since is not an error to show: the program simply

@@ -92,7 +92,7 @@ TEST_F (CloudOpen, TheCloudSetupTakesThePlaceOfTheLocalOneAndIsOpened)
 
     EXPECT_TRUE (operations->OpenFromCloud ("Studio.kjv"));
     EXPECT_EQ (Read (SetupDir().getChildFile ("_Studio/Group 1/result.txt")), "cloud result");
-    EXPECT_EQ (Read (SetupDir().getChildFile ("tqx4.log")), "log of the other computer\n");
+    EXPECT_FALSE (SetupDir().getChildFile ("tqx4.log").exists()) << "the other computer's log stays out";
     EXPECT_FALSE (SetupDir().getChildFile ("Studio.zip").exists());
     EXPECT_EQ (sim->GetCurrentSetupPath(), localSetup.getFullPathName());
     EXPECT_TRUE (ui.messages.contains (": Setup file downloaded from Kestrov Cloud."));
@@ -165,8 +165,31 @@ INSTANTIATE_TEST_SUITE_P (Table, CloudOpenFailures, ::testing::Values (
     {
         return CloudAccountFixture::MakeArchive ({ { "Studio.kjv", "x" }, { "Other.kjv", "x" } });
     }, 200, false, kNoExtract },
-    DownloadFault { "emptySetupFile", [] (auto&) { return CloudAccountFixture::MakeArchive ({ { "Studio.kjv", "" } }); }, 200, false, kNoExtract }),
+    DownloadFault { "emptySetupFile", [] (auto&) { return CloudAccountFixture::MakeArchive ({ { "Studio.kjv", "" } }); }, 200, false, kNoExtract },
+    DownloadFault { "setupTheProgramCannotRead", [] (auto&)
+    {
+        return CloudAccountFixture::MakeArchive ({ { "Studio.kjv", "not a setup\r\n" }, { "_Studio/Group 1/result.txt", "cloud" } });
+    }, 200, false, kNoExtract }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (CloudOpen, AReplacementCutShortByACrashIsPutBackAtTheNextStart)
+{
+    // As a kill between the two renames of a replacement left it: the setup
+    // moved aside, the unpacking and the download still there.
+    const auto aside = SetupDir().getChildFile (".tqx-replaced-0123");
+    ASSERT_TRUE (aside.createDirectory());
+    ASSERT_TRUE (localSetup.moveFileTo (aside.getChildFile (localSetup.getFileName())));
+    ASSERT_TRUE (SetupDir().getChildFile (".tqx-unpacking-4567/_Studio").createDirectory());
+    ASSERT_TRUE (SetupDir().getChildFile (".tqx-unpacking-4567/Studio.kjv").replaceWithText ("half"));
+    ASSERT_TRUE (SetupDir().getChildFile (".tqx-download-Studio.zip").replaceWithText ("zip"));
+    ASSERT_FALSE (localSetup.exists());
+
+    sim->LoadLastUsedSetup();
+
+    EXPECT_TRUE (sim->IsSetupLoaded());
+    EXPECT_EQ (sim->GetCurrentSetupPath(), localSetup.getFullPathName());
+    EXPECT_EQ (Snapshot (SetupDir()), localBefore);
+}
 
 TEST_F (CloudOpen, AListedNameThatCannotBeAFileNameIsRefusedBeforeAnyPathIsMade)
 {
