@@ -10,6 +10,7 @@
 #include "shell/NameAndVersionChecks.h"
 #include "ui/calibration/TextProgressComponent.h"
 #include "ui/main/MainComponent.h"
+#include "ui/main/StrictNumberBox.h"
 
 namespace
 {
@@ -35,6 +36,7 @@ namespace
         slider.setSliderStyle (juce::Slider::IncDecButtons);
         slider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 75, 32);
         slider.setRange (low, high, step);
+        StrictNumberBox::ReadTypedTextStrictly (slider);
         slider.setTooltip (juce::translate (tooltip));
     }
 
@@ -141,6 +143,7 @@ EditGroupComponent::EditGroupComponent (MainController& c)
 
     auto* setup = controller.GetSetup();
     auto* group = setup != nullptr ? setup->GetActiveGroup() : nullptr;
+    shownGroup = group;
 
     UpdateBassManagementControls();
     EnableInputSelector();
@@ -170,6 +173,7 @@ EditGroupComponent::EditGroupComponent (MainController& c)
     setName (kPageName);
     setComponentID (kPageName);
     controller.stateBroadcaster.addChangeListener (this);
+    controller.groupBroadcaster.addChangeListener (this);
 
     cancelButton.setVisible (controller.GetCurrentSetupPath().isNotEmpty());
     ShowPhaseLinearity();
@@ -179,6 +183,7 @@ EditGroupComponent::EditGroupComponent (MainController& c)
 EditGroupComponent::~EditGroupComponent()
 {
     controller.stateBroadcaster.removeChangeListener (this);
+    controller.groupBroadcaster.removeChangeListener (this);
     for (auto* button : { &confirmButton, &previousButton, &cancelButton })
         button->removeListener (this);
     for (auto* slider : { &delaySlider, &sensitivitySlider })
@@ -257,15 +262,50 @@ void EditGroupComponent::ShowPhaseLinearity()
 
 void EditGroupComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    if (source == &controller.groupBroadcaster)
+        FollowActiveGroup();
     if (source == &controller.stateBroadcaster)
         if (auto* hexGrid = GetGrid())
             hexGrid->RefreshCells();
+}
+
+bool EditGroupComponent::FollowActiveGroup()
+{
+    auto* setup = controller.GetSetup();
+    const void* active = setup != nullptr ? setup->GetActiveGroup() : nullptr;
+    if (active == shownGroup)
+        return false;
+    shownGroup = active;
+    juce::Logger::writeToLog ("\tThe group page follows a group activated elsewhere");
+    ShowGroupValues();
+    return true;
+}
+
+void EditGroupComponent::ShowGroupValues()
+{
+    auto* setup = controller.GetSetup();
+    auto* group = setup != nullptr ? setup->GetActiveGroup() : nullptr;
+    UpdateBassManagementControls();
+    EnableInputSelector();
+    inputSelector.setSelectedId (GroupEditorRules::InputItemIdForMode (setup != nullptr ? setup->GetAudioInputMode() : 0),
+                                 juce::dontSendNotification);
+    if (group != nullptr)
+    {
+        delaySlider.setValue (group->GetVideoDelay(), juce::dontSendNotification);
+        sensitivitySlider.setValue (group->GetSensitivity(), juce::dontSendNotification);
+        nameEditor.setText (group->GetName(), juce::dontSendNotification);
+    }
+    ShowPhaseLinearity();
+    if (auto* hexGrid = GetGrid())
+        hexGrid->RefreshCells();
 }
 
 // ---- handlers ------------------------------------------------------------------------------------
 
 void EditGroupComponent::comboBoxChanged (juce::ComboBox* combo)
 {
+    if (FollowActiveGroup())
+        return;
     auto* setup = controller.GetSetup();
     auto* group = setup != nullptr ? setup->GetActiveGroup() : nullptr;
     if (group == nullptr)
@@ -329,6 +369,9 @@ void EditGroupComponent::ApplyPhaseLinearity()
 
 void EditGroupComponent::sliderValueChanged (juce::Slider* slider)
 {
+    // A change meant for the group shown never goes to another one.
+    if (FollowActiveGroup())
+        return;
     auto* setup = controller.GetSetup();
     if (setup == nullptr || setup->GetActiveGroup() == nullptr)
         return;
@@ -385,6 +428,10 @@ bool EditGroupComponent::CheckGroupName()
 
 void EditGroupComponent::ConfirmGroup()
 {
+    // Confirming names the group the page shows: after a group change the
+    // user sees the other group first.
+    if (FollowActiveGroup())
+        return;
     auto* setup = controller.GetSetup();
     const auto text = nameEditor.getText();
     if (setup == nullptr || ! CheckGroupName())

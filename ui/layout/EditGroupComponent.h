@@ -74,6 +74,11 @@ private:
     void sliderValueChanged (juce::Slider*) override;
     void comboBoxChanged (juce::ComboBox*) override;
 
+    // A group activated elsewhere (MIDI, the knob, the adapter's remote)
+    // while the page is open: the page shows that group from then on, so a
+    // change always goes to the group shown. True when it changed.
+    bool FollowActiveGroup();
+    void ShowGroupValues();
     void EnableInputSelector();
     void ShowPhaseLinearity();
     void ApplyPhaseLinearity();
@@ -83,6 +88,7 @@ private:
     void CancelGroup();
 
     MainController& controller;
+    const void* shownGroup = nullptr;   // the group the controls show, compared only
 
     std::unique_ptr<TextProgressComponent> header;
     std::unique_ptr<juce::Component> grid;

@@ -574,6 +574,36 @@ TEST_F (GroupEditorPanels, NameErrorsAreToldAndTheGroupKeepsItsName)
     EXPECT_EQ (setup.GetActiveGroup()->GetName(), own);
 }
 
+TEST_F (GroupEditorPanels, AGroupActivatedElsewhereIsShownBeforeAnyChangeReachesIt)
+{
+    auto& setup = sim.Setup();
+    setup.AddGroup();   // a second group; the page edits it
+    main->ShowGroupEditor();
+    Pump (100);
+    auto* page = GroupPage();
+    ASSERT_NE (page, nullptr);
+    auto* second = setup.GetActiveGroup();
+    const auto secondDelay = second->GetVideoDelay();
+    ASSERT_EQ (page->GetNameEditor().getText(), second->GetName());
+
+    // MIDI "Activate Group", the knob or the remote switches to the first group.
+    sim->ActivateGroup (1, false);
+    auto* first = setup.GetActiveGroup();
+    ASSERT_NE (first, second);
+
+    // The user's next change does not reach the group the page was showing.
+    page->GetDelaySlider().setValue (secondDelay + 7.0, juce::sendNotificationSync);
+    Pump();
+    EXPECT_EQ (second->GetVideoDelay(), secondDelay);
+    EXPECT_EQ (page->GetNameEditor().getText(), first->GetName()) << "the page shows the group it now edits";
+    EXPECT_EQ (page->GetDelaySlider().getValue(), (double) first->GetVideoDelay());
+
+    // From then on the page edits the group it shows.
+    page->GetDelaySlider().setValue (first->GetVideoDelay() + 3.0, juce::sendNotificationSync);
+    EXPECT_EQ (page->GetDelaySlider().getValue(), (double) first->GetVideoDelay());
+    EXPECT_EQ (second->GetVideoDelay(), secondDelay);
+}
+
 TEST_F (GroupEditorPanels, DelayAndSensitivityReachEveryMember)
 {
     auto* page = GroupPage();
