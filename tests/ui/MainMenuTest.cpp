@@ -318,13 +318,13 @@ TEST (MainMenuRules, TicksFollowTheSetupAndTheSettings)
     EXPECT_EQ (Item (settingsItems, SettingsItem::firstClickMode + 1).text, "Solo-X");
     EXPECT_TRUE (Item (settingsItems, SettingsItem::firstClickMode + 1).ticked);
 
-    // The defaults: dark, never, left top, no language ticked, tooltips on, edit.
+    // The defaults: dark, never, left top, English (the language then in use), tooltips on, edit.
     auto defaults = Items (MainMenu::Build (settingsMenu, StateFor (kStates[3], true)));
     EXPECT_TRUE (Item (defaults, SettingsItem::darkTheme).ticked);
     EXPECT_TRUE (Item (defaults, 4).ticked);
     EXPECT_TRUE (Item (defaults, 10, "/Level Panel/Position").ticked);
     for (int i = 0; i < 10; ++i)
-        EXPECT_FALSE (Item (defaults, SettingsItem::firstLanguage + i).ticked);
+        EXPECT_EQ (Item (defaults, SettingsItem::firstLanguage + i).ticked, i == 1) << i;
     EXPECT_TRUE (Item (defaults, SettingsItem::tooltipsOn).ticked);
     EXPECT_TRUE (Item (defaults, SettingsItem::firstClickMode + 4).ticked);
 
