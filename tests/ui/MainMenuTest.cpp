@@ -7,9 +7,11 @@
 
 #include "controller/ControllerTestSupport.h"
 #include "support/FileSizeLimit.h"
+#include "ui/main/HelpComponent.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/MainMenuModel.h"
 #include "ui/main/PlaceholderPage.h"
+#include "ui/main/PopUpWindows.h"
 #include "ui/main/ShellCommands.h"
 
 #include <gtest/gtest.h>
@@ -727,10 +729,18 @@ TEST_F (MainMenuTest, ManualMissingAndExportToTheDesktop)
 {
     OpenDemo();
     Make();
+    const auto messagesBefore = ui.messages.size();
     Choose (help, HelpItem::manual);
     if (! MainComponent::GetManualFile().existsAsFile())
     {
-        EXPECT_EQ (ui.messages.strings.getLast(), "Error: " + MainComponent::GetManualFile().getFullPathName() + " cannot be found!");
+        // Without a manual document beside the program the built-in manual opens.
+        EXPECT_EQ (ui.messages.size(), messagesBefore) << ui.messages.joinIntoString ("\n");
+        const auto& windows = Utils::GetWindowList();
+        ASSERT_FALSE (windows.empty());
+        auto* shown = windows.back() != nullptr ? dynamic_cast<HelpComponent*> (windows.back()->getContentComponent()) : nullptr;
+        ASSERT_NE (shown, nullptr);
+        EXPECT_TRUE (shown->GetManualView().getText().startsWith ("# TQX4 Manual"));
+        Utils::CloseAllWindows();
     }
 
     const auto desktop = sim->GetFolders().GetLocations().desktop;
