@@ -10,6 +10,7 @@
 #include "ui/main/SetupOnQuit.h"
 #include "ui/main/UnsavedSetup.h"
 #include "ui/main/WindowPlacement.h"
+#include "ui/main/XDesktop.h"
 
 namespace
 {
@@ -54,6 +55,7 @@ TQXv4Application::MainWindow::MainWindow (const juce::String& title, MainControl
     ApplyMinimumSize();
     RestoreBounds();
     setVisible (true);
+    XDesktop::WatchKeyPresses (getWindowHandle());
 }
 
 TQXv4Application::MainWindow::~MainWindow()
@@ -108,4 +110,25 @@ void TQXv4Application::MainWindow::closeButtonPressed()
 void TQXv4Application::MainWindow::activeWindowStatusChanged()
 {
     repaint();
+    // Key presses are watched on the window the user types into; the window
+    // may be a new one after the framework rebuilt it.
+    XDesktop::WatchKeyPresses (getWindowHandle());
+}
+
+void TQXv4Application::MainWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    auto* limits = getConstrainer();
+    if (limits == nullptr || isFullScreen() || isMinimised())
+        return;
+    const int width = juce::jmax (getWidth(), limits->getMinimumWidth());
+    const int height = juce::jmax (getHeight(), limits->getMinimumHeight());
+    if (width == getWidth() && height == getHeight())
+        return;
+    juce::Component::SafePointer<MainWindow> self (this);
+    juce::MessageManager::callAsync ([self, width, height]
+    {
+        if (self != nullptr)
+            self->setSize (width, height);
+    });
 }

@@ -28,6 +28,10 @@ public:
 
     void closeButtonPressed() override;
     void activeWindowStatusChanged() override;
+    // A size forced from outside (a window manager, a script) below the
+    // minimum is put back to the minimum: the limits alone only hold the
+    // user's own dragging.
+    void resized() override;
 
 private:
     static constexpr int kMaximumSide = 1 << 15;

@@ -14,7 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcpp-httplib-dev
   xvfb xdotool imagemagick x11-utils
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-noto-cjk
   locales
 )
 
@@ -35,8 +35,24 @@ ensure_test_locale() {
   fi
 }
 
+ensure_cjk_fonts_readable() {
+  # The framework reads font files named .ttf or .otf only, and the CJK faces
+  # come as collections (.ttc): a link with a name it reads lets it find them
+  # (Chinese, Japanese and Korean would draw as boxes otherwise).
+  local SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  local dir=/usr/local/share/fonts/tqx4
+  for weight in Regular Bold; do
+    local collection=/usr/share/fonts/opentype/noto/NotoSansCJK-$weight.ttc
+    if [ -f "$collection" ] && [ ! -e "$dir/NotoSansCJK-$weight.otf" ]; then
+      $SUDO mkdir -p "$dir"
+      $SUDO ln -sf "$collection" "$dir/NotoSansCJK-$weight.otf"
+    fi
+  done
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
   ensure_test_locale
+  ensure_cjk_fonts_readable
   exit 0
 fi
 
@@ -47,3 +63,4 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 ensure_test_locale
+ensure_cjk_fonts_readable

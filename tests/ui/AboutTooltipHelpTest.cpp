@@ -6,6 +6,7 @@
 #include "GuiTestSupport.h"
 
 #include "controller/CloudAddresses.h"
+#include "resources/EmbeddedData.h"
 #include "sim/cloud/CloudStandIn.h"
 #include "support/TempFolder.h"
 #include "ui/main/AboutComponent.h"
@@ -265,44 +266,46 @@ TEST (TooltipRules, TheSettingIsReadAgainOnlyWhenTheTipChanges)
 
 // ---- help window -------------------------------------------------------------------------------
 
-TEST (HelpWindow, TopicsWithoutVideoChangeNothingAndVideoTopicsSayWhyNoneplays)
+namespace
+{
+juce::String resourceText (const char* name)
+{
+    int size = 0;
+    const char* data = EmbeddedData::GetNamedResource (name, size);
+    return data != nullptr ? juce::String::fromUTF8 (data, size) : juce::String();
+}
+}
+
+TEST (HelpWindow, EveryTopicLeadsToItsPartOfTheManual)
 {
     HelpComponent help (1);
     EXPECT_EQ (help.getWidth(), 800);
     EXPECT_EQ (help.getHeight(), 600);
     ASSERT_NE (help.FindTopic ("Close"), nullptr);
-    EXPECT_EQ (help.FindTopic ("Close")->getBounds(), juce::Rectangle<int> (645, 512, 150, 32));
-    EXPECT_EQ (help.FindTopic ("Quorvel")->getBounds(), juce::Rectangle<int> (0, 408, 150, 32));
+    EXPECT_EQ (help.FindTopic ("Close")->getBounds(), juce::Rectangle<int> (634, 552, 150, 32));
+    EXPECT_EQ (help.FindTopic ("Quorvel")->getBounds(), juce::Rectangle<int> (16, 400, 150, 32));
+    EXPECT_TRUE (help.GetManualView().getText().startsWith ("# TQX4 Manual")) << "the window opens at the manual's beginning";
 
-    for (auto* topic : { "Close", "Placement", "Cabling", "Trimora", "Sybrel", "Quorvel" })   // no window to close here
+    // The manual file itself says what each topic is: its "## " headings.
+    const auto manual = resourceText ("TQX4Manual_md");
+    for (auto* topic : { "Placement", "Cabling", "Layout", "Group", "Trimora", "Sybrel", "Quorvel" })
     {
+        const auto heading = juce::String ("## ") + topic;
+        ASSERT_TRUE (manual.contains (heading + "\n") || manual.contains (heading + "\r\n")) << topic;
         help.FindTopic (topic)->triggerClick();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-        EXPECT_EQ (help.GetVideoArea(), nullptr) << topic;
+        const auto shown = help.GetManualView().getText();
+        EXPECT_TRUE (shown.startsWith (heading)) << topic;
+        EXPECT_GT (shown.length(), 100) << topic;
+        EXPECT_FALSE (shown.contains ("\n## ")) << topic << ": one topic, not the next";
+        EXPECT_EQ (help.GetVideoArea(), nullptr) << topic << ": no tutorial video is installed here";
         EXPECT_EQ (FindAlertWindow ("Couldn't load the file!"), nullptr) << topic;
     }
-
-    help.FindTopic ("Layout")->triggerClick();
-    ASSERT_TRUE (PumpUntil ([&] { return help.GetVideoArea() != nullptr && FindAlertWindow ("Couldn't load the file!") != nullptr; }, 3000));
-    auto* first = help.GetVideoArea();
-    EXPECT_EQ (first->getBounds(), juce::Rectangle<int> (200, 104, 528, 360));
-    auto* alert = FindAlertWindow ("Couldn't load the file!");
-    const auto expected = HelpComponent::LoadVideo (HelpComponent::GetTutorialFolder().getChildFile ("TQXv4 Layout.wmv"));
-    EXPECT_FALSE (expected.isEmpty());
-    EXPECT_EQ (MessageOf (*alert), expected);
     SaveScreenshot (Render (help), "help-window");
-    alert->exitModalState (0);
-    delete alert;
 
-    // Again: a new area replaces the first.
-    juce::Component::SafePointer<juce::Component> firstArea (first);
-    help.FindTopic ("Group")->triggerClick();
-    ASSERT_TRUE (PumpUntil ([&] { return firstArea == nullptr && help.GetVideoArea() != nullptr; }, 3000));
-    if (auto* second = FindAlertWindow ("Couldn't load the file!"))
-    {
-        second->exitModalState (0);
-        delete second;
-    }
+    // Nothing of the window lies outside it.
+    for (auto* child : help.getChildren())
+        EXPECT_TRUE (help.getLocalBounds().contains (child->getBounds())) << child->getName();
 }
 
 TEST (HelpWindow, CloseClosesItsWindow)

@@ -136,8 +136,11 @@ TEST (GridCellState, ReportedStatusReachesTheCell)
 }
 
 //==============================================================================
-// Phase-alignment page, in-group nodes in the order M1, S, M2, M3; M1 and M3
-// are aligned with S.
+// Phase-alignment page, in-group nodes in the order M1, S, M2, M3, S2; the
+// user paired S with M3 and S2 with M1 (a subwoofer holds its monitor's
+// serial). Each pair is numbered by its subwoofer, on both its cells; a
+// monitor nobody paired, a lone subwoofer and a node out of the group show
+// no mark.
 TEST (CellLabels, SubwooferPairMarks)
 {
     PlacedNode m1 ("K203A", "2", 1, 0, "TwowayGen2", 11);
@@ -145,19 +148,27 @@ TEST (CellLabels, SubwooferPairMarks)
     PlacedNode m2 ("K203A", "2", 1, 2, "TwowayGen2", 13);
     PlacedNode m3 ("K203A", "2", 1, 3, "TwowayGen2", 14);
     PlacedNode lone ("K225A", "1", 1, 4, "SubwooferGen1", 15);
-    PlacedNode off ("K203A", "2", 1, 5, "TwowayGen2", 16);
-    m1.model->partner = "12";
-    m3.model->partner = "12";
-    off.model->partner = "12";
+    PlacedNode off ("K226A", "1", 1, 5, "SubwooferGen2", 16);
+    PlacedNode s2 ("K226A", "1", 1, 6, "SubwooferGen2", 17);
+    s.model->partner = "14";
+    s2.model->partner = "11";
+    off.model->partner = "13";
     off.model->SetGroupOn (false);
-    const std::vector<SpeakerNode*> nodes { &m1.node, &s.node, &m2.node, &off.node, &m3.node, &lone.node };
+    const std::vector<SpeakerNode*> nodes { &m1.node, &s.node, &m2.node, &off.node, &m3.node, &lone.node, &s2.node };
 
-    EXPECT_EQ (CellLabels::SubwooferPairMark (m1.node, nodes), "[1]");
-    EXPECT_EQ (CellLabels::SubwooferPairMark (m2.node, nodes), "[2]");
-    EXPECT_EQ (CellLabels::SubwooferPairMark (m3.node, nodes), "[3]");
-    EXPECT_EQ (CellLabels::SubwooferPairMark (s.node, nodes), "[1,3]");
+    EXPECT_EQ (CellLabels::SubwooferPairMark (s.node, nodes), "[1]");
+    EXPECT_EQ (CellLabels::SubwooferPairMark (m3.node, nodes), "[1]");
+    EXPECT_EQ (CellLabels::SubwooferPairMark (s2.node, nodes), "[2]");
+    EXPECT_EQ (CellLabels::SubwooferPairMark (m1.node, nodes), "[2]");
+    EXPECT_EQ (CellLabels::SubwooferPairMark (m2.node, nodes), " ");
     EXPECT_EQ (CellLabels::SubwooferPairMark (lone.node, nodes), " ");
     EXPECT_EQ (CellLabels::SubwooferPairMark (off.node, nodes), " ");
+
+    // Before any pairing no cell carries a mark.
+    s.model->partner = "";
+    s2.model->partner = "";
+    for (auto* n : nodes)
+        EXPECT_EQ (CellLabels::SubwooferPairMark (*n, nodes), " ");
 }
 
 // Woofer-system page: woofer extensions X1 and X2 both name monitor M.
@@ -195,7 +206,7 @@ TEST (CellLabels, StoredSwitchAndPageLabels)
     };
     const Case cases[] = {
         { GridPage::store, "On" },          { GridPage::layout, "K205B 1000" },
-        { GridPage::sybrel, "[1]" },        { GridPage::oxLem, " " },
+        { GridPage::sybrel, " " },          { GridPage::oxLem, " " },   // no pair made yet
         { GridPage::mainControl, nullptr }, { GridPage::group, nullptr },
         { GridPage::calibrate, nullptr },   { GridPage::refCal, nullptr },
         { GridPage::none, nullptr },

@@ -68,7 +68,7 @@ TEST (KestrovLookAndFeel, ColoursOfBothThemes)
         { juce::Label::textColourId, "ffd7d7d7", "ff3c3c3c" },
         { juce::PopupMenu::highlightedBackgroundColourId, "ff4b4b4b", "ffc3c3c3" },
         { juce::TextEditor::backgroundColourId, "ff323232", "ffffffff" },
-        { juce::Slider::trackColourId, "ffffffff", "ffffffff" },
+        { juce::Slider::trackColourId, "ffffffff", "ff3c3c3c" },
         { juce::Slider::backgroundColourId, nullptr, "ff3c3c3c" },   // dark: what the scheme gives
         { juce::Slider::thumbColourId, "ff808080", nullptr },
     };

@@ -8,9 +8,11 @@
 #include "controller/ControllerTestSupport.h"
 #include "support/FileSizeLimit.h"
 #include "ui/layout/EditGroupComponent.h"
+#include "ui/main/HelpComponent.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/MainMenuModel.h"
 #include "ui/main/PlaceholderPage.h"
+#include "ui/main/PopUpWindows.h"
 #include "ui/main/ShellCommands.h"
 
 #include <gtest/gtest.h>
@@ -319,13 +321,13 @@ TEST (MainMenuRules, TicksFollowTheSetupAndTheSettings)
     EXPECT_EQ (Item (settingsItems, SettingsItem::firstClickMode + 1).text, "Solo-X");
     EXPECT_TRUE (Item (settingsItems, SettingsItem::firstClickMode + 1).ticked);
 
-    // The defaults: dark, never, left top, no language ticked, tooltips on, edit.
+    // The defaults: dark, never, left top, English (the language then in use), tooltips on, edit.
     auto defaults = Items (MainMenu::Build (settingsMenu, StateFor (kStates[3], true)));
     EXPECT_TRUE (Item (defaults, SettingsItem::darkTheme).ticked);
     EXPECT_TRUE (Item (defaults, 4).ticked);
     EXPECT_TRUE (Item (defaults, 10, "/Level Panel/Position").ticked);
     for (int i = 0; i < 10; ++i)
-        EXPECT_FALSE (Item (defaults, SettingsItem::firstLanguage + i).ticked);
+        EXPECT_EQ (Item (defaults, SettingsItem::firstLanguage + i).ticked, i == 1) << i;
     EXPECT_TRUE (Item (defaults, SettingsItem::tooltipsOn).ticked);
     EXPECT_TRUE (Item (defaults, SettingsItem::firstClickMode + 4).ticked);
 
@@ -795,10 +797,18 @@ TEST_F (MainMenuTest, ManualMissingAndExportToTheDesktop)
 {
     OpenDemo();
     Make();
+    const auto messagesBefore = ui.messages.size();
     Choose (help, HelpItem::manual);
     if (! MainComponent::GetManualFile().existsAsFile())
     {
-        EXPECT_EQ (ui.messages.strings.getLast(), "Error: " + MainComponent::GetManualFile().getFullPathName() + " cannot be found!");
+        // Without a manual document beside the program the built-in manual opens.
+        EXPECT_EQ (ui.messages.size(), messagesBefore) << ui.messages.joinIntoString ("\n");
+        const auto& windows = Utils::GetWindowList();
+        ASSERT_FALSE (windows.empty());
+        auto* shown = windows.back() != nullptr ? dynamic_cast<HelpComponent*> (windows.back()->getContentComponent()) : nullptr;
+        ASSERT_NE (shown, nullptr);
+        EXPECT_TRUE (shown->GetManualView().getText().startsWith ("# TQX4 Manual"));
+        Utils::CloseAllWindows();
     }
 
     const auto desktop = sim->GetFolders().GetLocations().desktop;

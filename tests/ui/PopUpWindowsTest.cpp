@@ -156,8 +156,13 @@ TEST_F (PopUpWindows, DialogIsCentredOnTheMainDisplayAndNotClosedWithThePopUps)
         Utils::LaunchDialog (std::make_unique<CountedContent> ("", &dialogContent), "MIDI Settings", 500, 400);
     ASSERT_NE (dialog, nullptr);
 
+    // The content keeps its whole size; the title bar comes on top of it.
     const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
-    EXPECT_EQ (dialog->getBounds(), area.withSizeKeepingCentre (500, 400));
+    ASSERT_NE (dialog->getContentComponent(), nullptr);
+    EXPECT_EQ (dialog->getContentComponent()->getWidth(), 500);
+    EXPECT_EQ (dialog->getContentComponent()->getHeight(), 400);
+    EXPECT_GT (dialog->getHeight(), 400);
+    EXPECT_LE (dialog->getBounds().getCentre().getDistanceFrom (area.getCentre()), 1);
     EXPECT_EQ (dialog->getName(), "MIDI Settings");
     EXPECT_TRUE (dialog->isCurrentlyModal());
 
@@ -170,6 +175,25 @@ TEST_F (PopUpWindows, DialogIsCentredOnTheMainDisplayAndNotClosedWithThePopUps)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (dialog, nullptr);
     EXPECT_TRUE (dialogContent.empty());
+}
+
+TEST_F (PopUpWindows, DialogCentresOnTheProgramsWindow)
+{
+    juce::DocumentWindow program ("TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true);
+    program.setBounds (60, 80, 700, 560);
+    program.setVisible (true);
+    program.toFront (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_EQ (Utils::ProgramWindow(), &program);
+
+    std::set<CountedContent*> dialogContent;
+    juce::Component::SafePointer<juce::DialogWindow> dialog =
+        Utils::LaunchDialog (std::make_unique<CountedContent> ("", &dialogContent), "About TQX", 484, 438);
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getContentComponent()->getHeight(), 438) << "the picture is not cut";
+    EXPECT_LE (dialog->getBounds().getCentre().getDistanceFrom (program.getBounds().getCentre()), 1);
+    dialog->exitModalState (0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
 
 TEST_F (PopUpWindows, NoContentShowsNothing)

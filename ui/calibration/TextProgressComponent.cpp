@@ -16,10 +16,31 @@ namespace
     constexpr int kSybrelStep = 4;
     constexpr int kQuorvelStep = 5;
 
-    juce::Font Face (float height, const char* style)
+    juce::Font Face (float height, const juce::String& style)
     {
         return juce::Font (juce::Font::getDefaultSansSerifFontName(), style, height);
     }
+
+    // The sloped style of the face the labels draw with: faces name it
+    // "Italic" or "Oblique", and asking for one the face lacks draws upright.
+    juce::String SlantedStyle()
+    {
+        const auto face = Face (TextProgressComponent::kStepFontHeight, "Regular").getTypefacePtr();
+        const auto styles = face != nullptr ? juce::Font::findAllTypefaceStyles (face->getName()) : juce::StringArray();
+        return TextProgressComponent::ChooseSlantedStyle (styles);
+    }
+}
+
+juce::String TextProgressComponent::ChooseSlantedStyle (const juce::StringArray& styles)
+{
+    for (auto* wanted : { "Italic", "Oblique" })
+        for (auto& style : styles)
+            if (style.equalsIgnoreCase (wanted))
+                return style;
+    for (auto& style : styles)
+        if (! style.containsIgnoreCase ("Bold") && (style.containsIgnoreCase ("Italic") || style.containsIgnoreCase ("Oblique")))
+            return style;
+    return "Italic";
 }
 
 TextProgressComponent::TextProgressComponent (int firstStep, SetupSource setup)
@@ -76,9 +97,9 @@ void TextProgressComponent::SetStep (int newStep)
 
     const auto* setup = setupSource ? setupSource() : nullptr;
     if (setup == nullptr || ! setup->HasActiveSubwoofer())
-        stepLabels[kSybrelStep - 1]->setFont (Face (kStepFontHeight, "Italic"));
+        stepLabels[kSybrelStep - 1]->setFont (Face (kStepFontHeight, SlantedStyle()));
     if (setup == nullptr || ! setup->HasActiveWooferExtension())
-        stepLabels[kQuorvelStep - 1]->setFont (Face (kStepFontHeight, "Italic"));
+        stepLabels[kQuorvelStep - 1]->setFont (Face (kStepFontHeight, SlantedStyle()));
 }
 
 void TextProgressComponent::lookAndFeelChanged()

@@ -44,6 +44,9 @@ public:
     juce::StringArray GetStepNames() const;
 
     static juce::String DescriptionFor (int step);
+    // Of a face's styles, the plain sloped one: "Italic", else "Oblique",
+    // else any sloped style that is not bold; "Italic" when there is none.
+    static juce::String ChooseSlantedStyle (const juce::StringArray& styles);
 
     void paint (juce::Graphics&) override;
     void lookAndFeelChanged() override;

@@ -22,7 +22,7 @@ namespace
     constexpr int kLevelDigits = 6;
 
     constexpr const char* kConnected = "Connected";
-    constexpr const char* kDisconnected = "Disconnected";
+    constexpr const char* kDisconnected = NEEDS_TRANS ("Disconnected");
 
     struct RowLayout
     {
@@ -38,26 +38,26 @@ namespace
 
     const RowLayout kRows[] = {
         { Row::title, "title", nullptr, {}, { 3, 3, 243, 24 }, Just::centredLeft, nullptr, nullptr },
-        { Row::status, "status", "Status:", { 0, 42, 104, 15 }, { 160, 42, 85, 15 }, Just::centredRight, "Normal",
-          "The TQX adapter status." },
-        { Row::potentiometer, "potentiometer", "Potentiometer:", { 0, 75, 140, 15 }, { 160, 75, 85, 15 },
-          Just::centredRight, kDisconnected, "The wired potentiometer status." },
-        { Row::level, "level", "Level", { 0, 96, 140, 15 }, { 172, 96, 72, 15 }, Just::centredRight, "-",
-          "The wired volume potentiometer level." },
-        { Row::microphone, "microphone", "Microphone", { 0, 134, 104, 15 }, { 144, 134, 100, 15 }, Just::topRight,
-          kDisconnected, "The TQX microphone status." },
-        { Row::serial, "serial", "Serial:", { 0, 158, 100, 15 }, { 144, 158, 101, 15 }, Just::centredRight, nullptr,
-          "The TQX microphone serial number." },
-        { Row::peak, "peak", "Peak", { 0, 182, 144, 15 }, { 206, 182, 40, 15 }, Just::centredRight, "-",
-          "The measured TQX microphone peak level." },
-        { Row::rms, "rms", "RMS", { 0, 206, 104, 15 }, { 206, 206, 40, 15 }, Just::topRight, "-",
-          "The measured TQX microphone RMS level." },
-        { Row::remote, "remote", "RF Remote", { 0, 244, 104, 15 }, { 146, 244, 100, 15 }, Just::topRight,
+        { Row::status, "status", NEEDS_TRANS ("Status:"), { 0, 42, 104, 15 }, { 160, 42, 85, 15 }, Just::centredRight, NEEDS_TRANS ("Normal"),
+          NEEDS_TRANS ("The TQX adapter status.") },
+        { Row::potentiometer, "potentiometer", NEEDS_TRANS ("Potentiometer:"), { 0, 75, 140, 15 }, { 160, 75, 85, 15 },
+          Just::centredRight, kDisconnected, NEEDS_TRANS ("The wired potentiometer status.") },
+        { Row::level, "level", NEEDS_TRANS ("Level"), { 0, 96, 140, 15 }, { 172, 96, 72, 15 }, Just::centredRight, "-",
+          NEEDS_TRANS ("The wired volume potentiometer level.") },
+        { Row::microphone, "microphone", NEEDS_TRANS ("Microphone"), { 0, 134, 104, 15 }, { 144, 134, 100, 15 }, Just::topRight,
+          kDisconnected, NEEDS_TRANS ("The TQX microphone status.") },
+        { Row::serial, "serial", NEEDS_TRANS ("Serial:"), { 0, 158, 100, 15 }, { 144, 158, 101, 15 }, Just::centredRight, nullptr,
+          NEEDS_TRANS ("The TQX microphone serial number.") },
+        { Row::peak, "peak", NEEDS_TRANS ("Peak"), { 0, 182, 144, 15 }, { 206, 182, 40, 15 }, Just::centredRight, "-",
+          NEEDS_TRANS ("The measured TQX microphone peak level.") },
+        { Row::rms, "rms", NEEDS_TRANS ("RMS"), { 0, 206, 104, 15 }, { 206, 206, 40, 15 }, Just::topRight, "-",
+          NEEDS_TRANS ("The measured TQX microphone RMS level.") },
+        { Row::remote, "remote", NEEDS_TRANS ("RF Remote"), { 0, 244, 104, 15 }, { 146, 244, 100, 15 }, Just::topRight,
           kDisconnected, nullptr },
-        { Row::lastCommand, "lastCommand", "Last Command", { 0, 274, 120, 15 }, { 136, 274, 111, 15 },
-          Just::centredRight, "-", "Last RF remote command received." },
-        { Row::firmware, "firmware", "Firmware Version:", { 0, 314, 176, 15 }, { 14, 336, 232, 15 }, Just::topRight,
-          nullptr, "The current firmware version." },
+        { Row::lastCommand, "lastCommand", NEEDS_TRANS ("Last Command"), { 0, 274, 120, 15 }, { 136, 274, 111, 15 },
+          Just::centredRight, "-", NEEDS_TRANS ("Last RF remote command received.") },
+        { Row::firmware, "firmware", NEEDS_TRANS ("Firmware Version:"), { 0, 314, 176, 15 }, { 14, 336, 232, 15 }, Just::topRight,
+          nullptr, NEEDS_TRANS ("The current firmware version.") },
     };
 
     const juce::Point<int> kSeparatorPositions[] = { { 5, 30 }, { 5, 64 }, { 5, 125 }, { 8, 232 }, { 5, 302 } };

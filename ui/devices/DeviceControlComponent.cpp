@@ -19,7 +19,7 @@ namespace
     constexpr juce::uint32 kTitleLine = 0xfff0ffff;
     constexpr juce::uint32 kLine = 0xff495358;
     constexpr juce::uint32 kLineOutline = 0xff506060;
-    constexpr const char* kBassManagementCaption = "Bass Management (Hz):";
+    constexpr const char* kBassManagementCaption = NEEDS_TRANS ("Bass Management (Hz):");
     constexpr const char* kWooferSystemCaption = "WS Crossover (Hz):";
     constexpr const char* kK236 = "K236A";
 
@@ -36,28 +36,28 @@ namespace
 
     const RowLayout kRows[] = {
         { Row::title, "title", nullptr, {}, { 3, 3, 243, 24 }, Just::centredLeft, nullptr },
-        { Row::model, "model", "Model:", { 0, 38, 100, 15 }, { 144, 38, 101, 15 }, Just::centredRight, nullptr },
-        { Row::serial, "serial", "Serial:", { 0, 65, 100, 15 }, { 144, 65, 101, 15 }, Just::centredRight, nullptr },
-        { Row::id, "id", "ID:", { 0, 97, 100, 15 }, { 144, 97, 101, 15 }, Just::centredRight, nullptr },
-        { Row::status, "status", "Status:", { 0, 125, 104, 15 }, { 160, 126, 85, 15 }, Just::centredRight, "Normal" },
-        { Row::storedSwitch, "storedSwitch", "Stored Switch:", { 0, 186, 104, 15 }, { 200, 186, 40, 15 },
-          Just::topRight, "On" },
-        { Row::inputLevel, "inputLevel", "I/O Level (dBFS):", { 0, 216, 140, 15 }, { 160, 216, 40, 15 },
+        { Row::model, "model", NEEDS_TRANS ("Model:"), { 0, 38, 100, 15 }, { 144, 38, 101, 15 }, Just::centredRight, nullptr },
+        { Row::serial, "serial", NEEDS_TRANS ("Serial:"), { 0, 65, 100, 15 }, { 144, 65, 101, 15 }, Just::centredRight, nullptr },
+        { Row::id, "id", NEEDS_TRANS ("ID:"), { 0, 97, 100, 15 }, { 144, 97, 101, 15 }, Just::centredRight, nullptr },
+        { Row::status, "status", NEEDS_TRANS ("Status:"), { 0, 125, 104, 15 }, { 160, 126, 85, 15 }, Just::centredRight, NEEDS_TRANS ("Normal") },
+        { Row::storedSwitch, "storedSwitch", NEEDS_TRANS ("Stored Switch:"), { 0, 186, 104, 15 }, { 200, 186, 40, 15 },
+          Just::topRight, NEEDS_TRANS ("On") },
+        { Row::inputLevel, "inputLevel", NEEDS_TRANS ("I/O Level (dBFS):"), { 0, 216, 140, 15 }, { 160, 216, 40, 15 },
           Just::centredRight, "-20" },
         { Row::levelSlash, "levelSlash", nullptr, {}, { 196, 216, 16, 15 }, Just::centred, "/" },
         { Row::outputLevel, "outputLevel", nullptr, {}, { 212, 216, 40, 15 }, Just::centredLeft, "-10" },
-        { Row::temperature, "temperature", "Temp. (deg C):", { 0, 245, 104, 15 }, { 200, 245, 40, 15 },
+        { Row::temperature, "temperature", NEEDS_TRANS ("Temp. (deg C):"), { 0, 245, 104, 15 }, { 200, 245, 40, 15 },
           Just::topRight, "50" },
         { Row::crossover, "crossover", kBassManagementCaption, { 0, 275, 140, 15 }, { 168, 275, 72, 15 },
           Just::centredRight, nullptr },
-        { Row::mode, "mode", "Mode:", { 0, 295, 96, 15 }, { 104, 295, 136, 15 }, Just::centredRight, kNotAvailable },
-        { Row::flatness, "flatness", "Flatness (%):", { 0, 320, 176, 15 }, { 201, 319, 40, 16 }, Just::topRight,
+        { Row::mode, "mode", NEEDS_TRANS ("Mode:"), { 0, 295, 96, 15 }, { 104, 295, 136, 15 }, Just::centredRight, kNotAvailable },
+        { Row::flatness, "flatness", NEEDS_TRANS ("Flatness (%):"), { 0, 320, 176, 15 }, { 201, 319, 40, 16 }, Just::topRight,
           nullptr },
-        { Row::correlated, "correlated", "Correlated (%):", { 0, 336, 176, 15 }, { 201, 335, 40, 16 },
+        { Row::correlated, "correlated", NEEDS_TRANS ("Correlated (%):"), { 0, 336, 176, 15 }, { 201, 335, 40, 16 },
           Just::topRight, nullptr },
-        { Row::inputs, "inputs", "Input(s) in Use:", { 0, 361, 136, 56 }, { 96, 361, 152, 56 }, Just::topRight,
+        { Row::inputs, "inputs", NEEDS_TRANS ("Input(s) in Use:"), { 0, 361, 136, 56 }, { 96, 361, 152, 56 }, Just::topRight,
           nullptr },
-        { Row::firmware, "firmware", "Firmware Version:", { 0, 395, 176, 15 }, { 8, 419, 232, 15 }, Just::topRight,
+        { Row::firmware, "firmware", NEEDS_TRANS ("Firmware Version:"), { 0, 395, 176, 15 }, { 8, 419, 232, 15 }, Just::topRight,
           nullptr },
     };
 

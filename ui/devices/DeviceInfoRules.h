@@ -11,7 +11,7 @@ class SpeakerNode;
 // functions decide the words, so they are tested without a window.
 namespace DeviceInfoRules
 {
-    constexpr const char* kNotAvailable = "N/A";
+    constexpr const char* kNotAvailable = NEEDS_TRANS ("N/A");
 
     // A level or temperature reading: the integer, or "N/A" for a family
     // that does not report it (-999).

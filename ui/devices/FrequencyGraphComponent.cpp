@@ -201,8 +201,10 @@ void FrequencyGraphComponent::paint (juce::Graphics& g)
         for (auto& line : FrequencyGridLines())
             if (line.label.isNotEmpty())
                 g.drawSingleLineText (line.label, (int) plot.X (line.frequency), plot.Bottom() + 20);
+        // Right-aligned where the widest label ("-10") still starts inside the component.
+        const int labelRight = juce::jmax (19, g.getCurrentFont().getStringWidth ("-10") + 3);
         for (int gain : { -10, 0, 10 })
-            g.drawSingleLineText (juce::String (gain), 19, (int) plot.Y ((float) gain), juce::Justification::right);
+            g.drawSingleLineText (juce::String (gain), labelRight, (int) plot.Y ((float) gain), juce::Justification::right);
     }
 
     int row = 1;

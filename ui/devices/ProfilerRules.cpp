@@ -10,8 +10,9 @@ namespace ProfilerRules
 {
 const juce::StringArray& PresetNames()
 {
-    static const juce::StringArray names { "None", "HF Tilt: 6kHz, -2dB", "HF Tilt: 6kHz, -4dB",
-                                           "Video Screen: 6kHz, +3.0dB", "Modified X-Curve", "Manual" };
+    static const juce::StringArray names { NEEDS_TRANS ("None"), NEEDS_TRANS ("HF Tilt: 6kHz, -2dB"), NEEDS_TRANS ("HF Tilt: 6kHz, -4dB"),
+                                           NEEDS_TRANS ("Video Screen: 6kHz, +3.0dB"), NEEDS_TRANS ("Modified X-Curve"),
+                                           NEEDS_TRANS ("Manual") };
     return names;
 }
 

@@ -52,13 +52,51 @@ bool CellLabels::IsSubwooferClass (const juce::String& className)
 
 juce::String CellLabels::SubwooferPairMark (const SpeakerNode& node, const std::vector<SpeakerNode*>& nodes)
 {
-    return PairMark (node, nodes, [] (const SpeakerNode& n) { return ! IsSubwooferClass (n.GetModelClassName()); });
+    // The subwoofer holds the pairing (its partner is the monitor's serial);
+    // monitors hold none. The pairs are numbered by their subwoofers in list
+    // order, and both cells of a pair show its number.
+    auto partnerIn = [&nodes] (const SpeakerNode& subwoofer) -> const SpeakerNode*
+    {
+        const auto partner = PartnerOf (subwoofer);
+        if (partner.isEmpty() || partner == "0")
+            return nullptr;
+        for (auto* other : nodes)
+            if (other != nullptr && other != &subwoofer && other->IsInGroup() && other->GetUniqueName() == partner)
+                return other;
+        return nullptr;
+    };
+
+    juce::Array<int> numbers;
+    int next = 0;
+    for (auto* other : nodes)
+    {
+        if (other == nullptr || ! other->IsInGroup() || ! IsSubwooferClass (other->GetModelClassName()))
+            continue;
+        const auto* partner = partnerIn (*other);
+        if (partner == nullptr)
+            continue;
+        ++next;
+        if (other == &node || partner == &node)
+            numbers.add (next);
+    }
+    return Mark (numbers);
 }
 
 juce::String CellLabels::WooferSystemPairMark (const SpeakerNode& node, const std::vector<SpeakerNode*>& nodes)
 {
     return PairMark (node, nodes,
                      [] (const SpeakerNode& n) { return n.GetModelClassName() == kWooferExtensionClass; });
+}
+
+juce::String CellLabels::Tooltip (const SpeakerNode& node)
+{
+    juce::StringArray lines;
+    if (node.GetName().isNotEmpty())
+        lines.add (node.GetName());
+    if (node.GetModel().isNotEmpty())
+        lines.add (node.GetModel());
+    lines.add (juce::translate ("Serial:") + " " + juce::String (node.GetSerial()));
+    return lines.joinIntoString ("\n");
 }
 
 juce::String CellLabels::StoredSwitchLabel (SpeakerNode& node)

@@ -34,4 +34,9 @@ public:
     static juce::String StoredSwitchLabel (SpeakerNode& node);
 
     static bool IsSubwooferClass (const juce::String& className);
+
+    // What tells loudspeakers apart where their pictures look alike: the
+    // name, the model and the serial number, one a line (the name and the
+    // model only when known).
+    static juce::String Tooltip (const SpeakerNode& node);
 };

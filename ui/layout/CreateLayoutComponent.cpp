@@ -272,6 +272,9 @@ void CreateLayoutComponent::CellDropped (HexTestComponent& cell, const juce::Dra
     s.cell = { cell.GetRing(), cell.GetIndex(), 0 };
     s.cellName = cell.getName();
     s.hasDropped = dropped != nullptr;
+    s.droppedNamed = dropped != nullptr && LayoutDrop::IsGivenName (dropped->GetName(), dropped->GetModel(), dropped->GetSerial());
+    if (s.droppedNamed)
+        s.droppedName = dropped->GetName();
     if (dropped != nullptr)
         s.dropped = drag.has_value() && drag->node == dropped ? drag->from : PlaceOf (*dropped);
     s.hasOccupant = occupant != nullptr;

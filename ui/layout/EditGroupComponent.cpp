@@ -20,6 +20,7 @@ namespace
     constexpr int kRowHeight = 24;
     constexpr int kButtonWidth = 150;
     constexpr int kButtonHeight = 32;
+    constexpr int kButtonGap = 8;   // between the left column's last row and a button below it
 
     void SetUpLabel (juce::Label& label, const juce::String& text)
     {
@@ -517,4 +518,9 @@ void EditGroupComponent::resized()
     row (nullptr);
     row (&phaseLabel);
     row (&phaseSelector);
+
+    // Cancel sits above Previous while the column leaves room; on a short page
+    // it moves above Confirm rather than over the phase-linearity selector.
+    if (cancelButton.getY() < y + kButtonGap)
+        cancelButton.setBounds (w - kButtonWidth, h - 87, kButtonWidth, kButtonHeight);
 }

@@ -119,6 +119,11 @@ void HexTestComponent::ApplyState()
     repaint();
 }
 
+juce::String HexTestComponent::getTooltip()
+{
+    return node != nullptr ? CellLabels::Tooltip (*node) : juce::String();
+}
+
 const std::vector<SpeakerNode*>& HexTestComponent::GridNodes() const
 {
     static const std::vector<SpeakerNode*> none;

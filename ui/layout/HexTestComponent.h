@@ -31,7 +31,8 @@ class SpeakerNode;
 // its loudspeaker starts a drag in the page (a LayoutDragHost), and a drop on
 // the cell is handed to that page.
 class HexTestComponent : public juce::Component,
-                         public juce::DragAndDropTarget
+                         public juce::DragAndDropTarget,
+                         public juce::TooltipClient
 {
 public:
     static constexpr juce::uint32 kDragOverFill = 0xffffff00;
@@ -102,6 +103,8 @@ public:
     void parentHierarchyChanged() override;
     bool hitTest (int x, int y) override;
     void lookAndFeelChanged() override;
+    // Which loudspeaker the cell shows: name, model and serial number.
+    juce::String getTooltip() override;
     void paint (juce::Graphics&) override;
     void resized() override;
 

@@ -1,5 +1,7 @@
 #include "LayoutDrop.h"
 
+#include "network/SpeakerNode.h"
+
 namespace
 {
     using namespace LayoutDrop;
@@ -70,7 +72,10 @@ std::vector<Action> LayoutDrop::Decide (const Situation& s)
     }
 
     AppendSettle (actions, s.cell.ring);
-    if (s.cellName.isNotEmpty())
+    // Placing names a loudspeaker after its cell; a name someone gave it stays.
+    if (s.droppedNamed)
+        actions.push_back (WithText (Step::nameDropped, s.droppedName));
+    else if (s.cellName.isNotEmpty())
         actions.push_back (WithText (Step::nameDropped, s.cellName));
     actions.push_back (Do (Step::showDroppedInCell));
     actions.push_back (Do (Step::refreshPage));
@@ -100,4 +105,21 @@ juce::String LayoutDrop::ToString (const Action& a)
     else if (a.text.isNotEmpty())
         text << " \"" << a.text << "\"";
     return text;
+}
+
+bool LayoutDrop::IsGivenName (const juce::String& name, const juce::String& model, int64_t serial)
+{
+    const auto trimmed = name.trim();
+    if (trimmed.isEmpty() || trimmed == model || trimmed == model + " " + juce::String (serial)
+        || trimmed == model + " - " + juce::String (serial))
+        return false;
+    if (model.isEmpty() || ! trimmed.endsWith (" " + model))
+        return true;
+    const auto position = trimmed.dropLastCharacters (model.length()).trim();
+    constexpr int kRings = 8;
+    for (int ring = 0; ring <= kRings; ++ring)
+        for (int index = 0; index < juce::jmax (1, 6 * ring); ++index)
+            if (position.isNotEmpty() && SpeakerNode::PositionName (ring, index).trim() == position)
+                return false;
+    return true;
 }

@@ -37,6 +37,8 @@ namespace LayoutDrop
         Mode mode = Mode::wizard;
         Place cell;                 // the cell's ring and index (layer 0)
         juce::String cellName;      // its template hint ("Left"); empty for most cells
+        bool droppedNamed = false;  // the dropped loudspeaker has a name the user or the scenario gave it
+        juce::String droppedName;   // that name, which it keeps through the move
 
         bool hasDropped = false;    // the dragged loudspeaker is still in the setup
         Place dropped;              // where it stood when the drag began
@@ -80,6 +82,11 @@ namespace LayoutDrop
     };
 
     std::vector<Action> Decide (const Situation& situation);
+
+    // True for a name someone gave the loudspeaker: anything but nothing, the
+    // names the program gives ("K203A", "K203A 1000", "K203A - 1000") and a
+    // cell's name followed by the model ("Center K226A"), which a drop replaces.
+    bool IsGivenName (const juce::String& name, const juce::String& model, int64_t serial);
 
     // A drag released outside every cell: the loudspeaker stays where it
     // stood and is treated as dropped there (indicators and output restored,

@@ -1,4 +1,5 @@
 #include "FirmwareUpdateProgressWindow.h"
+#include "PopUpWindows.h"
 
 #include "controller/MainController.h"
 #include "network/AdapterDevice.h"
@@ -21,7 +22,8 @@ namespace
 }
 
 FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (SpeakerNode* nodeToUpdate, AdapterDevice* adapterToPause)
-    : juce::ThreadWithProgressWindow (juce::translate (kTitle), true, true, kCancelTimeOutMs),
+    : juce::ThreadWithProgressWindow (juce::translate (kTitle), true, true, kCancelTimeOutMs, juce::translate ("Cancel"),
+                                      Utils::ProgramWindow()),
       node (nodeToUpdate),
       busyAdapter (adapterToPause != nullptr ? adapterToPause : ControllersAdapter())
 {
@@ -29,7 +31,8 @@ FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (SpeakerNode* nodeToU
 }
 
 FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (AdapterDevice* adapterToUpdate)
-    : juce::ThreadWithProgressWindow (juce::translate (kTitle), true, true, kCancelTimeOutMs),
+    : juce::ThreadWithProgressWindow (juce::translate (kTitle), true, true, kCancelTimeOutMs, juce::translate ("Cancel"),
+                                      Utils::ProgramWindow()),
       adapter (adapterToUpdate),
       busyAdapter (adapterToUpdate)
 {

@@ -10,7 +10,7 @@ class ProgressWindow final : public juce::ThreadWithProgressWindow,
 public:
     ProgressWindow (const juce::String& title, ControllerUi::Task taskToRun)
         : juce::ThreadWithProgressWindow (juce::translate (title), true, true, GuiControllerUi::kCancelGraceMs,
-                                          juce::translate ("Cancel")),
+                                          juce::translate ("Cancel"), Utils::ProgramWindow()),
           task (std::move (taskToRun))
     {
     }

@@ -1,12 +1,13 @@
 #include "HelpComponent.h"
 
+#include "resources/EmbeddedData.h"
+
 namespace
 {
 constexpr const char* kInformation =
     "Store the current group acoustic settings to the memory of the KJV monitors and subwoofers. Set optional settings, "
     "like QVZ Power Saving, before storing . Stored settings will be activated when the KJV monitors and subwoofers have "
     "the Stored Switch in the ON position (if available on back panel), and are powered up without TQX.";
-const juce::Rectangle<int> kVideoBounds { 200, 104, 528, 360 };
 
 // Where a video would play: it shows why none does.
 class VideoArea final : public juce::Component
@@ -38,6 +39,7 @@ HelpComponent::HelpComponent (int)
 {
     const auto setUp = [this] (juce::TextButton& button, const char* text)
     {
+        button.setName (text);   // the manual's heading of the topic
         button.setButtonText (juce::translate (text));
         button.addListener (this);
         addAndMakeVisible (button);
@@ -56,6 +58,15 @@ HelpComponent::HelpComponent (int)
     information.setJustificationType (juce::Justification::topLeft);
     information.setEditable (false, false, false);
     addAndMakeVisible (information);
+
+    manual.setMultiLine (true, true);
+    manual.setReadOnly (true);
+    manual.setScrollbarsShown (true);
+    manual.setCaretVisible (false);
+    manual.setFont (juce::Font (15.0f));
+    manual.setComponentID ("HelpManual");
+    manual.setText (ManualText(), false);
+    addAndMakeVisible (manual);
 
     setSize (kWidth, kHeight);
 }
@@ -77,6 +88,40 @@ juce::String HelpComponent::LoadVideo (const juce::File& file)
     return juce::translate ("Videos cannot be played on this platform.");
 }
 
+juce::String HelpComponent::ManualText()
+{
+    int size = 0;
+    const char* data = EmbeddedData::GetNamedResource (kManualResource, size);
+    return data != nullptr && size > 0 ? juce::String::fromUTF8 (data, size) : juce::String();
+}
+
+juce::String HelpComponent::TopicText (const juce::String& topic)
+{
+    juce::StringArray lines;
+    lines.addLines (ManualText());
+    juce::StringArray section;
+    bool inside = false;
+    for (auto& line : lines)
+    {
+        if (line.startsWith ("## "))
+        {
+            if (inside)
+                break;
+            inside = line.substring (3).trim().equalsIgnoreCase (topic);
+        }
+        if (inside)
+            section.add (line);
+    }
+    return section.joinIntoString ("\n").trim();
+}
+
+void HelpComponent::ShowTopic (const juce::String& topic)
+{
+    const auto text = TopicText (topic);
+    manual.setText (text.isNotEmpty() ? text : ManualText(), false);
+    manual.moveCaretToTop (false);
+}
+
 juce::TextButton* HelpComponent::FindTopic (const juce::String& text)
 {
     for (auto* b : { &closeButton, &placement, &cabling, &layout, &group, &trimora, &sybrel, &quorvel })
@@ -92,16 +137,21 @@ void HelpComponent::paint (juce::Graphics& g)
 
 void HelpComponent::resized()
 {
+    // Laid out from the top: the window's title bar takes its share of the
+    // height, and the text ends inside the right edge.
     const int w = getWidth(), h = getHeight();
-    closeButton.setBounds (w - 155, h - 88, 150, 32);
-    information.setBounds (184, h - 568, 640, 72);
-    placement.setBounds (w - 800, h - 568, 150, 32);
-    cabling.setBounds (w - 800, h - 512, 150, 32);
-    layout.setBounds (w - 800, h - 424, 150, 32);
-    group.setBounds (w - 800, h - 368, 150, 32);
-    trimora.setBounds (w - 800, h - 312, 150, 32);
-    sybrel.setBounds (w - 800, h - 256, 150, 32);
-    quorvel.setBounds (w - 800, h - 192, 150, 32);
+    closeButton.setBounds (w - 166, h - 48, 150, 32);
+    information.setBounds (184, 24, w - 184 - 16, 72);
+    placement.setBounds (16, 24, 150, 32);
+    cabling.setBounds (16, 80, 150, 32);
+    layout.setBounds (16, 168, 150, 32);
+    group.setBounds (16, 224, 150, 32);
+    trimora.setBounds (16, 280, 150, 32);
+    sybrel.setBounds (16, 336, 150, 32);
+    quorvel.setBounds (16, 400, 150, 32);
+    manual.setBounds (184, 104, w - 184 - 16, juce::jmax (0, h - 104 - 64));
+    if (video != nullptr)
+        video->setBounds (manual.getBounds());
 }
 
 void HelpComponent::buttonClicked (juce::Button* button)
@@ -117,10 +167,17 @@ void HelpComponent::buttonClicked (juce::Button* button)
                 window->closeButtonPressed();
         });
     }
-    else if (button == &layout)
-        PlayVideo (kLayoutVideo);
-    else if (button == &group)
-        PlayVideo (kGroupVideo);
+    else
+    {
+        // Every topic leads to its part of the manual; a tutorial video is
+        // offered only where one was installed beside the program.
+        video.reset();
+        ShowTopic (button->getName());
+        if (button == &layout && GetTutorialFolder().getChildFile (kLayoutVideo).existsAsFile())
+            PlayVideo (kLayoutVideo);
+        else if (button == &group && GetTutorialFolder().getChildFile (kGroupVideo).existsAsFile())
+            PlayVideo (kGroupVideo);
+    }
 }
 
 void HelpComponent::PlayVideo (const char* fileName)
@@ -130,7 +187,7 @@ void HelpComponent::PlayVideo (const char* fileName)
     // A new topic replaces the one shown, from its beginning.
     video = std::make_unique<VideoArea> (file, error);
     addAndMakeVisible (*video);
-    video->setBounds (kVideoBounds);
+    video->setBounds (manual.getBounds());
     if (error.isNotEmpty())
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, juce::translate (kLoadFailedTitle), error);
 }

@@ -4,10 +4,12 @@
 
 #include <memory>
 
-// The help window's content: a column of topic buttons, a short text and an
-// area where two topics play a tutorial video. This platform's framework
-// plays no video: a video topic says so in the area and in a message box,
-// the way a file that cannot be loaded does. "Close" closes the window.
+// The help window's content: a column of topic buttons, a short text and the
+// program's manual (built in), which opens at its beginning; a topic shows
+// its part of it. Where a tutorial video was installed beside the program,
+// the Layout and Group topics show it instead; this platform's framework
+// plays no video, which the area and a message box then say. "Close" closes
+// the window.
 class HelpComponent : public juce::Component,
                       private juce::Button::Listener
 {
@@ -18,6 +20,12 @@ public:
     static constexpr const char* kLoadFailedTitle = "Couldn't load the file!";
     static constexpr const char* kLayoutVideo = "TQXv4 Layout.wmv";
     static constexpr const char* kGroupVideo = "TQXv4 Group.wmv";
+    static constexpr const char* kManualResource = "TQX4Manual_md";
+
+    // The built-in manual, and the part of it under a topic's heading
+    // ("## Layout"); empty when the manual has no such part.
+    static juce::String ManualText();
+    static juce::String TopicText (const juce::String& topic);
 
     // The page number has no effect; the layout page passes 1.
     explicit HelpComponent (int page);
@@ -31,6 +39,7 @@ public:
     // The area of the video topic shown last; null before one was clicked.
     juce::Component* GetVideoArea() const noexcept { return video.get(); }
     juce::TextButton* FindTopic (const juce::String& text);
+    const juce::TextEditor& GetManualView() const noexcept { return manual; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -38,9 +47,11 @@ public:
 private:
     void buttonClicked (juce::Button*) override;
     void PlayVideo (const char* fileName);
+    void ShowTopic (const juce::String& topic);
 
     juce::TextButton closeButton, placement, cabling, layout, group, trimora, sybrel, quorvel;
     juce::Label information;
+    juce::TextEditor manual;
     std::unique_ptr<juce::Component> video;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HelpComponent)

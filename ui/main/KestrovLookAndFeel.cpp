@@ -53,7 +53,7 @@ namespace
         { juce::TextEditor::backgroundColourId, 0xff323232, 0xffffffff },
         { juce::Slider::thumbColourId, 0xff808080, kScheme },
         { juce::Slider::backgroundColourId, kScheme, 0xff3c3c3c },
-        { juce::Slider::trackColourId, 0xffffffff, 0xffffffff },
+        { juce::Slider::trackColourId, 0xffffffff, 0xff3c3c3c },   // light: the level bar stands out from the page
         { juce::ScrollBar::thumbColourId, 0xffbebebe, 0xffbebebe },
     };
 

@@ -564,11 +564,13 @@ void MainComponent::PerformHelpItem (int id)
     {
         case manual:
         {
+            // A manual document installed beside the program is opened;
+            // without one, the manual built into the program is shown.
             const auto file = GetManualFile();
             if (file.existsAsFile())
                 juce::URL ("file:" + file.getFullPathName()).launchInDefaultBrowser();
             else
-                ui.ShowMessage ("Error", file.getFullPathName() + " " + juce::translate ("cannot be found!"), Icon::warning);
+                Utils::ShowInWindow (std::make_unique<HelpComponent> (1), HelpComponent::kTitle, HelpComponent::kWidth);
             break;
         }
 

@@ -109,7 +109,10 @@ juce::PopupMenu BuildSettings (const State& s)
 
     // Language names are shown in their own (English) spelling: a user lost
     // in a language they cannot read still finds their own.
-    const auto chosen = settings.getValue (Keys::language, UserSettings::Defaults::language);
+    // No choice yet means English, which is what the program then shows.
+    auto chosen = settings.getValue (Keys::language, UserSettings::Defaults::language);
+    if (chosen.isEmpty())
+        chosen = "English";
     for (int i = 0; i < s.languages.size(); ++i)
         language.addItem (firstLanguage + i, s.languages[i], true, s.languages[i] == chosen);
     language.addSeparator();

@@ -52,14 +52,14 @@ Plan ForClick (const Click& click, bool systemMuted)
 std::vector<MenuItem> MenuItems (const juce::String& imageState, bool editorAvailable)
 {
     return {
-        { menuSolo, "Solo", imageState != SpeakerNode::kImageSoloed },
-        { menuMute, "Mute", imageState != SpeakerNode::kImageMuted },
-        { menuPlayAll, "Play All", true },
+        { menuSolo, NEEDS_TRANS ("Solo"), imageState != SpeakerNode::kImageSoloed },
+        { menuMute, NEEDS_TRANS ("Mute"), imageState != SpeakerNode::kImageMuted },
+        { menuPlayAll, NEEDS_TRANS ("Play All"), true },
         { 0, {}, false },
-        { menuShowInfo, "Show Info", true },
-        { menuShowLevels, "Show Levels", true },
+        { menuShowInfo, NEEDS_TRANS ("Show Info"), true },
+        { menuShowLevels, NEEDS_TRANS ("Show Levels"), true },
         { 0, {}, false },
-        { menuAcousticEditor, "Acoustic Editor", editorAvailable },
+        { menuAcousticEditor, NEEDS_TRANS ("Acoustic Editor"), editorAvailable },
         { 0, {}, false },
     };
 }

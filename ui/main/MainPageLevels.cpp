@@ -120,9 +120,9 @@ double WheelStep (float deltaY, bool ctrlDown) noexcept
 juce::String StatusText (bool adapterOnline, bool loudspeakerOffline, bool deviceFault)
 {
     if (! adapterOnline)
-        return "Status: Adapter Offline";
+        return NEEDS_TRANS ("Status: Adapter Offline");
     if (loudspeakerOffline)
-        return "Status: LS Offline";
-    return deviceFault ? "Status: Faulty Device on Bus" : "Status: OK";
+        return NEEDS_TRANS ("Status: LS Offline");
+    return deviceFault ? NEEDS_TRANS ("Status: Faulty Device on Bus") : NEEDS_TRANS ("Status: OK");
 }
 }

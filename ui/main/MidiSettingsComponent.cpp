@@ -8,16 +8,16 @@
 namespace
 {
 const MidiSettingsRules::FunctionKey kFunctions[] = {
-    { "Volume", MidiHandler::Keys::volume, MidiHandler::Defaults::volume },
-    { "Mute", MidiHandler::Keys::mute, MidiHandler::Defaults::mute },
-    { "Activate Preset Level 1", MidiHandler::Keys::presetLevel1, MidiHandler::Defaults::presetLevel1 },
-    { "Activate Preset Level 2", MidiHandler::Keys::presetLevel2, MidiHandler::Defaults::presetLevel2 },
-    { "Group Change", MidiHandler::Keys::groupChange, MidiHandler::Defaults::groupChange },
-    { "Activate Group 1", MidiHandler::Keys::activateGroup[0], MidiHandler::Defaults::activateGroup1 },
-    { "Activate Group 2", MidiHandler::Keys::activateGroup[1], MidiHandler::Defaults::activateGroup1 + 1 },
-    { "Activate Group 3", MidiHandler::Keys::activateGroup[2], MidiHandler::Defaults::activateGroup1 + 2 },
-    { "Activate Group 4", MidiHandler::Keys::activateGroup[3], MidiHandler::Defaults::activateGroup1 + 3 },
-    { "Activate Group 5", MidiHandler::Keys::activateGroup[4], MidiHandler::Defaults::activateGroup1 + 4 },
+    { NEEDS_TRANS ("Volume"), MidiHandler::Keys::volume, MidiHandler::Defaults::volume },
+    { NEEDS_TRANS ("Mute"), MidiHandler::Keys::mute, MidiHandler::Defaults::mute },
+    { NEEDS_TRANS ("Activate Preset Level 1"), MidiHandler::Keys::presetLevel1, MidiHandler::Defaults::presetLevel1 },
+    { NEEDS_TRANS ("Activate Preset Level 2"), MidiHandler::Keys::presetLevel2, MidiHandler::Defaults::presetLevel2 },
+    { NEEDS_TRANS ("Group Change"), MidiHandler::Keys::groupChange, MidiHandler::Defaults::groupChange },
+    { NEEDS_TRANS ("Activate Group 1"), MidiHandler::Keys::activateGroup[0], MidiHandler::Defaults::activateGroup1 },
+    { NEEDS_TRANS ("Activate Group 2"), MidiHandler::Keys::activateGroup[1], MidiHandler::Defaults::activateGroup1 + 1 },
+    { NEEDS_TRANS ("Activate Group 3"), MidiHandler::Keys::activateGroup[2], MidiHandler::Defaults::activateGroup1 + 2 },
+    { NEEDS_TRANS ("Activate Group 4"), MidiHandler::Keys::activateGroup[3], MidiHandler::Defaults::activateGroup1 + 3 },
+    { NEEDS_TRANS ("Activate Group 5"), MidiHandler::Keys::activateGroup[4], MidiHandler::Defaults::activateGroup1 + 4 },
 };
 }
 

@@ -4,6 +4,7 @@
 #include "KestrovLookAndFeel.h"
 #include "MainPagePictures.h"
 #include "ShellCommands.h"
+#include "XDesktop.h"
 
 #include "controller/MainController.h"
 #include "ui/devices/AdapterInfoComponent.h"
@@ -100,13 +101,14 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& c)
     lookAndFeelChanged();
 
     volumeReadout.setText (MainPageLevels::NumberText (controller.GetVolume()) + " dB", juce::dontSendNotification);
-    volumeReadout.setEditable (true, true, false);
+    UpdateSliderEnablement();   // the readout takes typing unless a potentiometer owns the level
     volumeReadout.onTextChange = [this] { ApplyTypedVolume(); };
 
     if (commandManager != nullptr)
     {
         keyMappings = commandManager->getKeyMappings();
-        addKeyListener (keyMappings);
+        keypadKeys = std::make_unique<KeypadKeys> (*keyMappings, [] { return XDesktop::LatestKeypadDigit(); });
+        addKeyListener (keypadKeys.get());
     }
 
     // Both selections reach the page as one asynchronous change, shortly
@@ -123,8 +125,8 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& c)
 
 MonitorControllerComponent::~MonitorControllerComponent()
 {
-    if (keyMappings != nullptr)
-        removeKeyListener (keyMappings);
+    if (keypadKeys != nullptr)
+        removeKeyListener (keypadKeys.get());
     if (auto* adapter = controller.GetAdapter())
     {
         adapter->GetMicrophonePresenceBroadcaster().removeChangeListener (this);
@@ -155,7 +157,8 @@ void MonitorControllerComponent::CreateControls()
 
     SetUpLabel (setupNameLabel, "My great setup.kjv", "Current TQX setup name.", kLabelFontHeight,
                 juce::Justification::centredRight);
-    SetUpLabel (microphoneLabel, "120 dB SPL", "Microphone sound pressure level (Z-weighted).", kLargeFontHeight,
+    // Empty until the microphone reports a level.
+    SetUpLabel (microphoneLabel, "", "Microphone sound pressure level (Z-weighted).", kLargeFontHeight,
                 juce::Justification::centredLeft);
     // A click on the adapter's picture beside it reaches the page.
     microphoneLabel.setInterceptsMouseClicks (false, false);
@@ -172,6 +175,9 @@ void MonitorControllerComponent::CreateControls()
     clickModeSelector.setEditableText (false);
     clickModeSelector.setJustificationType (juce::Justification::centredLeft);
     clickModeSelector.setTooltip (juce::translate ("Select action when the monitor or subwoofer icon clicked in the layout."));
+    // The arrow keys are the volume and group shortcuts: a chosen click mode
+    // must not keep the keyboard and step through the modes instead.
+    clickModeSelector.setWantsKeyboardFocus (false);
 
     SetUpButton (referenceLevelButton, "No Ref Level",
                  "Standard loudness SPL level (calibration from the Group Preset : Standard Loudness SPL Calibration -menu)",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeypadKeys.h"
 #include "LinkComponent.h"
 #include "MainPageLayout.h"
 #include "MainPageClicks.h"
@@ -173,6 +174,7 @@ private:
     juce::Label maxLevelLabel;
 
     juce::KeyListener* keyMappings = nullptr;
+    std::unique_ptr<KeypadKeys> keypadKeys;   // in front of keyMappings
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MonitorControllerComponent)
 };

@@ -36,7 +36,15 @@ bool MonitorControllerComponent::IsPotentiometerConnected() const
 
 void MonitorControllerComponent::UpdateSliderEnablement()
 {
-    volumeSlider.setEnabled (! IsPotentiometerConnected());
+    const bool knobOwnsLevel = IsPotentiometerConnected();
+    volumeSlider.setEnabled (! knobOwnsLevel);
+    // Where the user reaches for the level, say why it does not move.
+    const auto why = knobOwnsLevel ? juce::translate ("The level is set by the volume potentiometer wired to the TQX adapter. "
+                                                      "Unplug the potentiometer to set the level here.")
+                                   : juce::String();
+    volumeSlider.setTooltip (why);
+    volumeReadout.setTooltip (why);
+    volumeReadout.setEditable (! knobOwnsLevel, ! knobOwnsLevel, false);
 }
 
 void MonitorControllerComponent::SendVolumeFeedback()

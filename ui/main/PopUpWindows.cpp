@@ -86,16 +86,21 @@ juce::DialogWindow* LaunchDialog (std::unique_ptr<juce::Component> content, cons
     // The content paints its own background.
     options.dialogBackgroundColour = juce::Colour (0x00000000);
     options.content.setOwned (content.release());
-    options.componentToCentreAround = nullptr;
+    options.componentToCentreAround = ProgramWindow();
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = false;
     options.resizable = false;
     options.useBottomRightCornerResizer = false;
 
-    auto* dialog = options.launchAsync();
-    if (dialog != nullptr)
-        dialog->setBounds (MainDisplayUserArea().withSizeKeepingCentre (width, height));
-    return dialog;
+    // The dialog sizes itself to the content and adds its title bar above.
+    return options.launchAsync();
+}
+
+juce::Component* ProgramWindow()
+{
+    if (auto* active = juce::TopLevelWindow::getActiveTopLevelWindow())
+        return active;
+    return juce::TopLevelWindow::getNumTopLevelWindows() > 0 ? juce::TopLevelWindow::getTopLevelWindow (0) : nullptr;
 }
 
 void CloseAllWindows()

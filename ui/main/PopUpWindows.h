@@ -48,10 +48,15 @@ constexpr int kPopUpOffset = 20;   // right of and below the window the user is 
 // window that shows the content.
 WindowWrapper* ShowInWindow (std::unique_ptr<juce::Component> content, const juce::String& title, int width);
 
-// Shows the content in a modal dialog of the given size, centred on the main
-// display; escape closes it and it deletes itself when dismissed. Dialogs are
-// not closed by CloseAllWindows. Returns the dialog, or null.
+// Shows the content, at the given size, in a modal dialog whose title bar
+// comes on top of it, centred on the program's window (on the screen when
+// there is none); escape closes it and it deletes itself when dismissed.
+// Dialogs are not closed by CloseAllWindows. Returns the dialog, or null.
 juce::DialogWindow* LaunchDialog (std::unique_ptr<juce::Component> content, const juce::String& title, int width, int height);
+
+// The window a dialog or progress window belongs over: the program's window
+// the user is in, else its first window, else null.
+juce::Component* ProgramWindow();
 
 // Deletes every window ShowInWindow opened that is still open, in the order
 // they were opened, and forgets them all.

@@ -1,6 +1,7 @@
 #include "XDesktop.h"
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace XDesktop
 {
@@ -76,5 +77,63 @@ bool HasFocusedWindow()
     XCloseDisplay (display);
     // PointerRoot: the keyboard follows the pointer, whatever window is under it.
     return focus != None;
+}
+}
+
+namespace XDesktop
+{
+namespace
+{
+struct KeyWatch
+{
+    Display* display = nullptr;
+    Window window = None;
+    int latestDigit = 0;
+};
+
+KeyWatch& Watch()
+{
+    static KeyWatch watch;
+    return watch;
+}
+}
+
+void WatchKeyPresses (void* nativeWindowHandle)
+{
+    auto& watch = Watch();
+    const auto window = (Window) (juce::pointer_sized_uint) nativeWindowHandle;
+    if (window == None || window == watch.window)
+        return;
+    if (watch.display == nullptr)
+        watch.display = XOpenDisplay (nullptr);
+    if (watch.display == nullptr)
+        return;
+    // The old window is left alone: it may be gone already, and asking
+    // anything of a gone window is an error. Key presses go to every client
+    // that asks for them on a window.
+    XSelectInput (watch.display, window, KeyPressMask);
+    XFlush (watch.display);
+    watch.window = window;
+}
+
+int LatestKeypadDigit()
+{
+    auto& watch = Watch();
+    if (watch.display == nullptr)
+        return 0;
+    // The server sends the press to us and to the framework at once: by the
+    // time the framework hands it on, ours has arrived.
+    while (XPending (watch.display) > 0)
+    {
+        XEvent event;
+        XNextEvent (watch.display, &event);
+        if (event.type != KeyPress)
+            continue;
+        watch.latestDigit = 0;
+        for (int digit = 1; digit <= 9; ++digit)
+            if (XKeysymToKeycode (watch.display, (KeySym) (XK_KP_0 + digit)) == event.xkey.keycode)
+                watch.latestDigit = digit;
+    }
+    return watch.latestDigit;
 }
 }

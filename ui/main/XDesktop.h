@@ -27,4 +27,14 @@ bool HasSystemTray();
 // True when some window (or the pointer's, with focus following the
 // pointer) takes the keyboard: there is a window in front.
 bool HasFocusedWindow();
+
+// Starts watching the key presses the native window receives, on a
+// connection of our own, so that LatestKeypadDigit can tell which physical
+// key a key press of the framework came from. A window watched before goes
+// on reporting while it exists.
+void WatchKeyPresses (void* nativeWindowHandle);
+
+// The numeric keypad digit (1 to 9) of the latest key press on a watched
+// window; 0 when that key was another key, or nothing is watched.
+int LatestKeypadDigit();
 }

@@ -1,0 +1,327 @@
+#include "shell/Language.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+// Reads the program's own source and collects every text it hands to the
+// translation lookup, then checks that each language text carries it. The
+// source is the truth here: a page that adds a text without adding it to the
+// language files fails this test, whatever the files say of themselves.
+namespace
+{
+const char* const kLanguageResources[] = { "chinese_txt", "english_txt", "finnish_txt", "french_txt", "german_txt",
+                                           "italian_txt", "japanese_txt", "korean_txt", "portuguese_txt", "spanish_txt" };
+
+// Calls whose text arguments end in the translation lookup. The first three
+// translate wherever they stand; the others are the pages' own helpers that
+// set a caption, button, tooltip or question through it.
+const char* const kTranslatingEverywhere[] = { "translate", "TRANS", "NEEDS_TRANS" };
+const char* const kTranslatingPageHelpers[] = {
+    "T", "AddLabel", "SetUpLabel", "ShowMessage", "setLabel", "SetUpToggle", "setButton", "Info", "SetUpButton",
+    "SetUpCaption", "SetUpCombo", "addButton", "SetUpSelector", "SetUpNameEditor", "SetUpNumberBox",
+    "RunWithProgress", "AskYesNo", "AskOkCancel", "setCombo", "SetUpGroupStatus", "SetStatus", "setUpList"
+};
+
+juce::File SourceRoot()
+{
+    return juce::File (TQX_SCENARIO_DIR).getParentDirectory().getParentDirectory();
+}
+
+// The text of a C++ string literal body, escapes resolved.
+juce::String Unescape (const std::string& body)
+{
+    std::string out;
+    for (size_t i = 0; i < body.size(); ++i)
+    {
+        if (body[i] != '\\' || i + 1 == body.size())
+        {
+            out += body[i];
+            continue;
+        }
+        const char c = body[++i];
+        out += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+    }
+    return juce::String::fromUTF8 (out.c_str(), (int) out.size());
+}
+
+// Index just past the literal or character constant that starts at i.
+size_t SkipQuoted (const std::string& s, size_t i)
+{
+    const char quote = s[i];
+    size_t j = i + 1;
+    while (j < s.size() && s[j] != quote)
+        j += s[j] == '\\' ? 2 : 1;
+    return j + 1;
+}
+
+// The source with comments blanked and raw string literals emptied, so that
+// neither is read as code.
+std::string WithoutComments (const std::string& s)
+{
+    std::string out;
+    size_t i = 0;
+    while (i < s.size())
+    {
+        if (s[i] == 'R' && i + 1 < s.size() && s[i + 1] == '"')
+        {
+            const auto open = s.find ('(', i);
+            const auto delimiter = ")" + s.substr (i + 2, open - i - 2) + "\"";
+            i = s.find (delimiter, open) + delimiter.size();
+            out += "\"\"";
+        }
+        else if (s[i] == '\'' && i > 0 && std::isalnum ((unsigned char) s[i - 1]))
+        {
+            out += s[i++];   // digit separator
+        }
+        else if (s[i] == '"' || s[i] == '\'')
+        {
+            const auto end = SkipQuoted (s, i);
+            out += s.substr (i, end - i);
+            i = end;
+        }
+        else if (s.compare (i, 2, "//") == 0)
+        {
+            i = s.find ('\n', i);
+            if (i == std::string::npos)
+                i = s.size();
+        }
+        else if (s.compare (i, 2, "/*") == 0)
+        {
+            i = s.find ("*/", i) + 2;
+        }
+        else
+        {
+            out += s[i++];
+        }
+    }
+    return out;
+}
+
+// An argument made of string literals only, joined as the compiler joins them.
+bool LiteralArgument (const std::string& arg, juce::String& text)
+{
+    std::string joined;
+    size_t i = 0;
+    bool any = false;
+    while (i < arg.size())
+    {
+        if (std::isspace ((unsigned char) arg[i]))
+        {
+            ++i;
+            continue;
+        }
+        if (arg[i] != '"')
+            return false;
+        const auto end = SkipQuoted (arg, i);
+        joined += arg.substr (i + 1, end - i - 2);
+        i = end;
+        any = true;
+    }
+    if (any)
+        text = Unescape (joined);
+    return any;
+}
+
+// Splits at the commas outside brackets and literals.
+std::vector<std::string> TopLevelParts (const std::string& s)
+{
+    std::vector<std::string> parts (1);
+    int depth = 0;
+    for (size_t i = 0; i < s.size();)
+    {
+        if (s[i] == '"')
+        {
+            const auto end = SkipQuoted (s, i);
+            parts.back() += s.substr (i, end - i);
+            i = end;
+            continue;
+        }
+        if (s[i] == '(' || s[i] == '[' || s[i] == '{')
+            ++depth;
+        else if (s[i] == ')' || s[i] == ']' || s[i] == '}')
+            --depth;
+        if (s[i] == ',' && depth == 0)
+            parts.emplace_back();
+        else
+            parts.back() += s[i];
+        ++i;
+    }
+    return parts;
+}
+
+bool IsIdentifierChar (char c)
+{
+    return std::isalnum ((unsigned char) c) || c == '_';
+}
+
+// The texts given to the call named `name` anywhere in `code`: arguments that
+// are literals, and literals listed in a braced argument.
+void CollectCallTexts (const std::string& code, const std::string& name, std::set<juce::String>& texts)
+{
+    for (size_t at = code.find (name); at != std::string::npos; at = code.find (name, at + 1))
+    {
+        if ((at > 0 && IsIdentifierChar (code[at - 1])) || IsIdentifierChar (code[at + name.size()]))
+            continue;
+        auto open = at + name.size();
+        while (open < code.size() && code[open] == ' ')
+            ++open;
+        if (open >= code.size() || code[open] != '(')
+            continue;
+
+        int depth = 1;
+        size_t close = open + 1;
+        while (close < code.size() && depth > 0)
+        {
+            if (code[close] == '"')
+            {
+                close = SkipQuoted (code, close);
+                continue;
+            }
+            depth += code[close] == '(' ? 1 : code[close] == ')' ? -1 : 0;
+            ++close;
+        }
+
+        for (auto& arg : TopLevelParts (code.substr (open + 1, close - open - 2)))
+        {
+            juce::String text;
+            if (LiteralArgument (arg, text))
+            {
+                texts.insert (text);
+                continue;
+            }
+            const auto trimmed = juce::String (arg).trim().toStdString();
+            if (trimmed.size() >= 2 && trimmed.front() == '{' && trimmed.back() == '}')
+                for (auto& element : TopLevelParts (trimmed.substr (1, trimmed.size() - 2)))
+                    if (LiteralArgument (element, text))
+                        texts.insert (text);
+        }
+    }
+}
+
+// Named constants (`const char* kName = "..."` and `const char* const kName[] =
+// { ... }`) whose name is handed to the lookup somewhere in the program.
+void CollectTranslatedConstants (const std::map<juce::String, std::string>& sources, std::set<juce::String>& texts)
+{
+    std::set<std::string> translatedNames;
+    for (auto& [file, code] : sources)
+    {
+        for (size_t at = code.find ("translate ("); at != std::string::npos; at = code.find ("translate (", at + 1))
+        {
+            auto name = juce::String (code.substr (at + 11, 80)).upToFirstOccurrenceOf (")", false, false)
+                            .upToFirstOccurrenceOf ("[", false, false).trim();
+            name = name.fromLastOccurrenceOf ("::", false, false);
+            if (name.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"))
+                translatedNames.insert (name.toStdString());
+        }
+    }
+
+    for (auto& [file, code] : sources)
+    {
+        for (size_t at = code.find ("const char"); at != std::string::npos; at = code.find ("const char", at + 1))
+        {
+            const auto end = code.find (';', at);
+            const auto declaration = juce::String (code.substr (at, end - at));
+            const auto equals = declaration.indexOfChar ('=');
+            if (! declaration.containsChar ('*') || equals < 0)
+                continue;
+            auto name = declaration.substring (0, equals).upToFirstOccurrenceOf ("[", false, false).trim();
+            name = name.fromLastOccurrenceOf (" ", false, false).fromLastOccurrenceOf ("*", false, false);
+            if (translatedNames.count (name.toStdString()) == 0)
+                continue;
+
+            auto value = declaration.substring (equals + 1).trim().toStdString();
+            if (! value.empty() && value.front() == '{')
+                value = value.substr (1, value.rfind ('}') - 1);
+            for (auto& part : TopLevelParts (value))
+            {
+                juce::String text;
+                if (LiteralArgument (part, text))
+                    texts.insert (text);
+            }
+        }
+    }
+}
+
+std::map<juce::String, std::string> ProgramSources()
+{
+    std::map<juce::String, std::string> sources;
+    for (auto* folder : { "ui", "app", "shell", "controller" })
+        for (auto& entry : juce::RangedDirectoryIterator (SourceRoot().getChildFile (folder), true, "*.cpp;*.h"))
+            sources[entry.getFile().getRelativePathFrom (SourceRoot())]
+                = WithoutComments (entry.getFile().loadFileAsString().toStdString());
+    return sources;
+}
+
+std::set<juce::String> TextsAskedToTranslate()
+{
+    const auto sources = ProgramSources();
+    std::set<juce::String> texts;
+    for (auto& [file, code] : sources)
+    {
+        for (auto* name : kTranslatingEverywhere)
+            CollectCallTexts (code, name, texts);
+        if (! file.startsWith ("controller"))
+            for (auto* name : kTranslatingPageHelpers)
+                CollectCallTexts (code, name, texts);
+    }
+    CollectTranslatedConstants (sources, texts);
+
+    // Punctuation, numbers and units read the same in every language.
+    std::set<juce::String> words;
+    for (auto& t : texts)
+        if (t.containsAnyOf ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"))
+            words.insert (t);
+    return words;
+}
+}
+
+TEST (TranslatedTexts, TheScanFindsTheTextsOfEveryKindOfPage)
+{
+    const auto texts = TextsAskedToTranslate();
+    // One text from each way a page asks: a direct lookup, a page helper,
+    // a marked table entry, a named constant, and a status text.
+    for (auto* known : { "Show TQX4", "Group Name", "Activate Group 1", "TQX Help", "Status: Faulty Device on Bus",
+                         "Store Acoustic Settings", "Mic (dB SPL)", "Midi Command Assignment", "Reset Layout",
+                         "Profiler Preset", "Used with K240" })
+        EXPECT_EQ (texts.count (known), 1u) << known;
+    EXPECT_GT (texts.size(), 500u);
+}
+
+TEST (TranslatedTexts, EveryTextTheProgramTranslatesIsInEveryLanguageText)
+{
+    const auto texts = TextsAskedToTranslate();
+    for (auto* resource : kLanguageResources)
+    {
+        juce::LocalisedStrings strings (Utils::GetLanguageText (resource), false);
+        const auto& keys = strings.getMappings().getAllKeys();
+        int missing = 0;
+        for (auto& text : texts)
+        {
+            if (! keys.contains (text))
+            {
+                ADD_FAILURE() << resource << " lacks \"" << text.replace ("\n", "\\n") << "\"";
+                if (++missing > 20)
+                    break;
+            }
+        }
+    }
+}
+
+TEST (TranslatedTexts, TranslationsKeepTheSpacesThatJoinTextPieces)
+{
+    // Pieces such as "Downloading " + name + " from Cloud..." are joined as they
+    // come back: a translation that drops the joining space runs words together.
+    for (auto* resource : kLanguageResources)
+    {
+        juce::LocalisedStrings strings (Utils::GetLanguageText (resource), false);
+        const auto& keys = strings.getMappings().getAllKeys();
+        const auto& values = strings.getMappings().getAllValues();
+        for (int i = 0; i < keys.size(); ++i)
+        {
+            EXPECT_EQ (keys[i].endsWithChar (' '), values[i].endsWithChar (' ')) << resource << ": \"" << keys[i] << "\"";
+            EXPECT_EQ (keys[i].startsWithChar (' '), values[i].startsWithChar (' ')) << resource << ": \"" << keys[i] << "\"";
+        }
+    }
+}
