@@ -21,6 +21,7 @@
 #include "ui/layout/LayoutRules.h"
 #include "ui/main/GuiControllerUi.h"
 #include "ui/main/MainComponent.h"
+#include "ui/main/MainMenuModel.h"
 #include "ui/main/MonitorControllerComponent.h"
 
 #include <gtest/gtest.h>
@@ -433,6 +434,44 @@ TEST_P (LayoutEditorExchange, AnExchangeInEditLayoutIsUndoneWithTheCalibrationKe
 }
 
 INSTANTIATE_TEST_SUITE_P (CancelOrClose, LayoutEditorExchange, ::testing::Bool());
+
+TEST_F (LayoutEditorWindow, ALanguageChangeKeepsEditLayoutsUnconfirmedPlacements)
+{
+    Start (true);
+    const auto setupFile = juce::File (sim->GetCurrentSetupPath());
+    main->ShowLayoutEditor();   // leaving the main page writes its work
+    Pump();
+    const auto fileBefore = setupFile.loadFileAsString();
+    auto* page = Page();
+    ASSERT_NE (page, nullptr);
+
+    // Right is dragged onto an empty cell of the grid, not confirmed.
+    auto* right = Node (kRight);
+    ASSERT_NE (right, nullptr);
+    auto* from = page->GetGrid()->GetCell (right->GetRing(), right->GetIndex());
+    auto* to = page->GetGrid()->GetCell (1, 2);
+    ASSERT_NE (from, nullptr);
+    ASSERT_NE (to, nullptr);
+    ASSERT_EQ (to->GetNode(), nullptr);
+    DragTo (CentreOf (*from), CentreOf (*to));
+    Release (CentreOf (*to));
+    ASSERT_EQ (right->GetRing(), 1);
+
+    main->menuItemSelected (MainMenu::SettingsItem::firstLanguage + 4, MainMenu::settingsMenu);   // German
+    Pump();
+    main->menuItemSelected (MainMenu::SettingsItem::firstLanguage + 1, MainMenu::settingsMenu);   // English
+    Pump();
+
+    ASSERT_NE (Page(), nullptr);
+    EXPECT_TRUE (Page()->IsEditMode());
+    right = Node (kRight);
+    ASSERT_NE (right, nullptr);
+    EXPECT_EQ (right->GetRing(), 1);
+    EXPECT_EQ (right->GetIndex(), 2);
+    ASSERT_NE (Page()->GetGrid()->GetCell (1, 2), nullptr);
+    EXPECT_EQ (Page()->GetGrid()->GetCell (1, 2)->GetNode(), right) << "the page shows the placement";
+    EXPECT_EQ (setupFile.loadFileAsString(), fileBefore) << "nothing written unconfirmed";
+}
 
 TEST_F (LayoutEditorWindow, EditLayoutConfirmWritesTheSetupAndAFailedWriteKeepsThePage)
 {

@@ -477,6 +477,12 @@ void CreateLayoutComponent::DropUnwrittenChanges()
     exchanges.clear();
 }
 
+void CreateLayoutComponent::TakeUnwrittenChanges (CreateLayoutComponent& other)
+{
+    exchanges = std::move (other.exchanges);
+    other.exchanges.clear();
+}
+
 void CreateLayoutComponent::CancelLayout()
 {
     // Back to the main view, which reads the setup again from its file and

@@ -63,6 +63,10 @@ public:
     // from its file (the main window does so): calibration results that an exchange made here gave to the
     // new loudspeaker go back to the one the file names.
     void DropUnwrittenChanges();
+    // This page is built again in place of another Edit Layout page (a
+    // language change): the placements live in the open setup; what the
+    // other page must give back on Cancel becomes this page's.
+    void TakeUnwrittenChanges (CreateLayoutComponent& other);
 
     // ---- what the page shows (tests look at it as a user would) ----------------------------
     CustomHexLayoutComponent* GetGrid() const noexcept;

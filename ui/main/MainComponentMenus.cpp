@@ -478,10 +478,14 @@ void MainComponent::ChangeLanguage (const juce::String& name)
         SetContent (pages.mainPage());
     else if (layout != nullptr && ! layout->IsEditMode() && ! controller.IsSetupLoaded())
         ReplaceContent (pages.layoutWizard());
-    else if (layout != nullptr && layout->IsEditMode())
+    else if (layout != nullptr && layout->IsEditMode() && pages.layoutEditor != nullptr)
     {
-        ShowMainView();
-        ShowLayoutEditor();
+        // Its unconfirmed placements live in the open setup: the editor is
+        // built again over them and keeps what Cancel has to give back.
+        auto page = pages.layoutEditor();
+        if (auto* fresh = dynamic_cast<CreateLayoutComponent*> (page.get()))
+            fresh->TakeUnwrittenChanges (*layout);
+        SetContent (std::move (page));
     }
     // The group page and the calibration page work on the open setup in
     // memory: they are built again over it, whatever a file holds.
