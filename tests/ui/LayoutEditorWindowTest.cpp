@@ -701,3 +701,30 @@ TEST_F (LayoutEditorWindow, WizardSwapsTheLoudspeakersOfAnOccupiedCell)
 }
 
 }
+
+TEST_F (LayoutEditorWindow, TheGroupPageAtTheMinimumSizeKeepsEveryControlClearOfTheOthers)
+{
+    Start (true);
+    main->ShowGroupEditor();
+    Pump();
+    auto* group = dynamic_cast<EditGroupComponent*> (main->GetContent());
+    ASSERT_NE (group, nullptr);
+
+    const auto minimum = main->GetMinimumSize();
+    main->setSize (minimum.x, minimum.y);
+    Pump();
+    Screenshot ("group-page-minimum");
+
+    juce::Component* controls[] = { &group->GetNameEditor(), &group->GetDelaySlider(), &group->GetModeSelector(),
+                                    &group->GetInputSelector(), &group->GetSensitivitySlider(), &group->GetPhaseLabel(),
+                                    &group->GetPhaseSelector(), &group->GetConfirmButton(), &group->GetPreviousButton(),
+                                    &group->GetCancelButton() };
+    for (auto* a : controls)
+    {
+        EXPECT_TRUE (group->getLocalBounds().contains (a->getBounds())) << a->getName();
+        for (auto* b : controls)
+            if (a != b)
+                EXPECT_FALSE (a->getBounds().intersects (b->getBounds()))
+                    << a->getBounds().toString() << " / " << b->getBounds().toString();
+    }
+}

@@ -201,8 +201,9 @@ void FrequencyGraphComponent::paint (juce::Graphics& g)
         for (auto& line : FrequencyGridLines())
             if (line.label.isNotEmpty())
                 g.drawSingleLineText (line.label, (int) plot.X (line.frequency), plot.Bottom() + 20);
-        // Right-aligned where the widest label ("-10") still starts inside the component.
-        const int labelRight = juce::jmax (19, g.getCurrentFont().getStringWidth ("-10") + 3);
+        // Right-aligned just left of the plot, where the widest label ("-10")
+        // still starts inside the component.
+        const int labelRight = juce::jmax (g.getCurrentFont().getStringWidth ("-10") + 1, (int) plot.Left() - 4);
         for (int gain : { -10, 0, 10 })
             g.drawSingleLineText (juce::String (gain), labelRight, (int) plot.Y ((float) gain), juce::Justification::right);
     }

@@ -172,8 +172,9 @@ void ProfilerComponent::resized()
     const int w = getWidth(), h = getHeight();
     confirmButton.setBounds (w - kButtonWidth, h - 40, kButtonWidth, kButtonHeight);
     cancelButton.setBounds (0, h - 40, kButtonWidth, kButtonHeight);
-    presetList.setBounds (w - 155, h - 229, 150, 24);
-    presetLabel.setBounds (w - 155, h - 250, 150, 24);
+    // Wide enough for the longest preset ("Video Screen: 6kHz, +3.0dB").
+    presetList.setBounds (w - 225, h - 229, 220, 24);
+    presetLabel.setBounds (w - 225, h - 250, 220, 24);
     description.setBounds (2, h - 154, 616, 48);
     shelfNote.setBounds (2, h - 95, 616, 40);
     graph.setBounds (0, 0, w, h / 2);

@@ -416,7 +416,12 @@ void KestrovLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& tex
     attributed.append (text, juce::Font (g.getCurrentFont().getHeight() - 1.0f, juce::Font::plain),
                        findColour (juce::TooltipWindow::textColourId));
 
+    // Laid out in the width left inside the margins, so the last word of a
+    // line is not cut at the right edge.
+    constexpr float kMargin = 3.0f;
+    const auto area = juce::Rectangle<float> (kMargin, 1.0f, juce::jmax (0.0f, (float) width - 2.0f * kMargin),
+                                              juce::jmax (0.0f, (float) height - 2.0f));
     juce::TextLayout layout;
-    layout.createLayout (attributed, (float) width);
-    layout.draw (g, juce::Rectangle<float> (3.0f, 1.0f, (float) width, (float) height));
+    layout.createLayout (attributed, area.getWidth());
+    layout.draw (g, area);
 }
