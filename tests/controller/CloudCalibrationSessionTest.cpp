@@ -364,9 +364,18 @@ struct BadReply
     const char* fileText = nullptr;   // what error.txt holds, when not the result
 };
 
+// The table holds a marker, not the 50 MB itself: every test process builds the whole table when it
+// starts, and copying such bodies there made each start take seconds.
+const std::string kHugeMarker = "<50 MB of x>";
+
 std::string Huge()
 {
-    return std::string (50 * 1024 * 1024, 'x');
+    return kHugeMarker;
+}
+
+std::string BodyOf (const BadReply& c)
+{
+    return c.body == kHugeMarker ? std::string (50 * 1024 * 1024, 'x') : c.body;
 }
 
 const char* const kStatusFailed = "Failed to get Cloud server status. Please check your Internet connection and try to calibrate again!";
@@ -412,7 +421,7 @@ TEST_P (BadReplies, EachStepFailsWithItsMessageAndTheFileSaysSo)
     if (c.silent)
         standIn.SetScriptSilent (c.script);
     else
-        standIn.SetScriptReply (c.script, c.body, c.status);
+        standIn.SetScriptReply (c.script, BodyOf (c), c.status);
     auto s = Session();
     const auto result = RunToStep (*this, *s, c.script);
     standIn.ClearScriptReplies();
