@@ -94,8 +94,11 @@ RoomMeasurementRun::Result RoomMeasurementRun::Run (ControllerUi::Progress& prog
     }
 
     result.stopped = progress.ShouldExit();
-    // Whatever ended the run, the loudspeakers are left silent.
+    // Whatever ended the run, the loudspeakers are left silent; a run that
+    // goes no further also leaves them as the setup holds them.
     controller.SetVolume (kSilenceDb);
+    if (result.stopped || result.failed || result.measured != result.toMeasure)
+        controller.RestoreMeasuredLoudspeakers();
     return result;
 }
 
