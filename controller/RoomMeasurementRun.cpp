@@ -8,6 +8,12 @@
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
 
+namespace
+{
+    // The link's level of a recording without a single sound.
+    constexpr double kDigitalSilenceDb = -119.0;
+}
+
 RoomMeasurementRun::RoomMeasurementRun (MainController& c, int positionsMeasured, int methodCode)
     : controller (c), position (positionsMeasured), method (methodCode)
 {
@@ -133,6 +139,18 @@ bool RoomMeasurementRun::MeasureOne (ControllerUi::Progress& progress, SpeakerNo
             return true;
         }
 
+        // A refused, unanswered or cut-short capture is the loudspeaker's
+        // doing; a whole recording of pure digital silence was made without
+        // a microphone.
+        auto* adapter = controller.GetAdapter();
+        if (! accepted || ! node.IsOnline() || ! controller.IsCaptureLongEnough())
+            result.cause = Result::Cause::loudspeaker;
+        else if (peak <= kDigitalSilenceDb || (adapter != nullptr && ! adapter->IsMicConnected()))
+            result.cause = Result::Cause::microphone;
+        else
+            result.cause = Result::Cause::level;
+        result.failedLoudspeaker = node.GetName();
+
         juce::Logger::writeToLog ("Measurement of " + node.GetUniqueName() + " at " + juce::String (level) + " dB not kept: "
                                   + juce::String (values) + " values, " + (accepted ? "accepted" : "refused")
                                   + ", peak " + juce::String (peak, 1) + " dB");
@@ -171,6 +189,26 @@ juce::String RoomMeasurementRun::OutcomeMessage (Outcome outcome)
         case Outcome::measured:         break;
     }
     return {};
+}
+
+juce::String RoomMeasurementRun::FailureMessage (const Result& result)
+{
+    const auto name = result.failedLoudspeaker;
+    switch (result.cause)
+    {
+        case Result::Cause::microphone:
+            return juce::translate ("Failed to measure the system: the microphone recorded nothing while this loudspeaker played:")
+                   + " " + name + ". " + juce::translate ("Please check the microphone and its cable, then try again!");
+        case Result::Cause::loudspeaker:
+            return juce::translate ("Failed to measure the system: this loudspeaker did not answer the measurement:") + " " + name
+                   + ". " + juce::translate ("Please check its connection and power, then try again!");
+        case Result::Cause::level:
+            return juce::translate ("Failed to measure the system: no usable level was found for this loudspeaker:") + " " + name
+                   + ". " + juce::translate ("Please check that it plays and faces the microphone, then try again!");
+        case Result::Cause::none:
+            break;
+    }
+    return OutcomeMessage (Outcome::failed);
 }
 
 juce::String RoomMeasurementRun::PositionDoneTitle (int positionsMeasured)

@@ -214,6 +214,9 @@ struct EarlyEnd
 {
     const char* name;
     std::function<void (RoomCalibration&, bool& cancel)> afterFirstCapture;
+    RoomMeasurementRun::Result::Cause cause;
+    uint32_t failsOn;   // 0: any loudspeaker after the first
+    const char* saysToCheck;
 };
 
 class EarlyEnds : public RoomCalibration
@@ -231,9 +234,11 @@ struct HookedProgress final : public ControllerUi::Progress
 TEST_F (EarlyEnds, EveryEndLeavesTheLoudspeakersAsTheSetupHoldsThem)
 {
     const EarlyEnd ends[] = {
-        { "cancel", [] (RoomCalibration&, bool& cancel) { cancel = true; } },
-        { "microphone unplugged", [] (RoomCalibration& t, bool&) { t.Microphone().present = false; } },
-        { "loudspeaker silent", [] (RoomCalibration& t, bool&) { t.Silence (kRoom[2].serial); } },
+        { "cancel", [] (RoomCalibration&, bool& cancel) { cancel = true; }, RoomMeasurementRun::Result::Cause::none, 0, "" },
+        { "microphone unplugged", [] (RoomCalibration& t, bool&) { t.Microphone().present = false; },
+          RoomMeasurementRun::Result::Cause::microphone, 0, "microphone" },
+        { "loudspeaker silent", [] (RoomCalibration& t, bool&) { t.Silence (kRoom[2].serial); },
+          RoomMeasurementRun::Result::Cause::loudspeaker, kRoom[2].serial, "connection and power" },
     };
     // What the setup holds: settings of the user's own, unlike the
     // measurement's delay 0 and level 0 dB.
@@ -266,6 +271,20 @@ TEST_F (EarlyEnds, EveryEndLeavesTheLoudspeakersAsTheSetupHoldsThem)
         const auto result = RoomMeasurementRun (*sim, 0, RoomMeasurementRun::kMethodLocal).Run (progress);
         ASSERT_NE (RoomMeasurementRun::Judge (result, false), RoomMeasurementRun::Outcome::measured) << end.name;
         sim.Ticks (2);
+
+        // A failure names its cause and the loudspeaker it happened on.
+        EXPECT_EQ (result.cause, end.cause) << end.name;
+        if (end.cause != RoomMeasurementRun::Result::Cause::none)
+        {
+            const auto message = RoomMeasurementRun::FailureMessage (result);
+            EXPECT_TRUE (message.contains (end.saysToCheck)) << message;
+            if (end.failsOn != 0)
+            {
+                EXPECT_EQ (result.failedLoudspeaker, Node (end.failsOn).GetName()) << end.name;
+            }
+            EXPECT_TRUE (result.failedLoudspeaker.isNotEmpty() && message.contains (result.failedLoudspeaker)) << message;
+            EXPECT_NE (result.failedLoudspeaker, Node (kRoom[0].serial).GetName()) << "the first was measured before";
+        }
 
         for (size_t i = 0; i < 3; ++i)
         {
