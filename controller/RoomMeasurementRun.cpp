@@ -193,22 +193,24 @@ juce::String RoomMeasurementRun::OutcomeMessage (Outcome outcome)
 
 juce::String RoomMeasurementRun::FailureMessage (const Result& result)
 {
+    // The general text first, then what happened and what to check.
+    const auto general = OutcomeMessage (Outcome::failed);
     const auto name = result.failedLoudspeaker;
     switch (result.cause)
     {
         case Result::Cause::microphone:
-            return juce::translate ("Failed to measure the system: the microphone recorded nothing while this loudspeaker played:")
-                   + " " + name + ". " + juce::translate ("Please check the microphone and its cable, then try again!");
+            return general + "\n" + juce::translate ("The microphone recorded nothing while this loudspeaker played:") + " " + name
+                   + ". " + juce::translate ("Please check the microphone and its cable.");
         case Result::Cause::loudspeaker:
-            return juce::translate ("Failed to measure the system: this loudspeaker did not answer the measurement:") + " " + name
-                   + ". " + juce::translate ("Please check its connection and power, then try again!");
+            return general + "\n" + juce::translate ("This loudspeaker did not answer the measurement:") + " " + name + ". "
+                   + juce::translate ("Please check its connection and power.");
         case Result::Cause::level:
-            return juce::translate ("Failed to measure the system: no usable level was found for this loudspeaker:") + " " + name
-                   + ". " + juce::translate ("Please check that it plays and faces the microphone, then try again!");
+            return general + "\n" + juce::translate ("No usable level was found for this loudspeaker:") + " " + name + ". "
+                   + juce::translate ("Please check that it plays and faces the microphone.");
         case Result::Cause::none:
             break;
     }
-    return OutcomeMessage (Outcome::failed);
+    return general;
 }
 
 juce::String RoomMeasurementRun::PositionDoneTitle (int positionsMeasured)

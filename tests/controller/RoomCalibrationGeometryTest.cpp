@@ -236,7 +236,7 @@ TEST_F (EarlyEnds, EveryEndLeavesTheLoudspeakersAsTheSetupHoldsThem)
     const EarlyEnd ends[] = {
         { "cancel", [] (RoomCalibration&, bool& cancel) { cancel = true; }, RoomMeasurementRun::Result::Cause::none, 0, "" },
         { "microphone unplugged", [] (RoomCalibration& t, bool&) { t.Microphone().present = false; },
-          RoomMeasurementRun::Result::Cause::microphone, 0, "microphone" },
+          RoomMeasurementRun::Result::Cause::microphone, 0, "check the microphone" },
         { "loudspeaker silent", [] (RoomCalibration& t, bool&) { t.Silence (kRoom[2].serial); },
           RoomMeasurementRun::Result::Cause::loudspeaker, kRoom[2].serial, "connection and power" },
     };

@@ -302,7 +302,9 @@ TEST_F (CalibrationWindow, ALoudspeakerTooQuietFailsTheRunWithThePartsText)
     StartCalibration();
     const auto failed = WaitForBoxAndClose ("Progress window", 6000);
     ASSERT_TRUE (failed.shown);
-    EXPECT_EQ (failed.message, "Failed to measure the system, please try again!");
+    // The general text, then the loudspeaker and what to check.
+    EXPECT_TRUE (failed.message.startsWith ("Failed to measure the system, please try again!\n")) << failed.message;
+    EXPECT_TRUE (failed.message.contains ("Centre") && failed.message.contains ("faces the microphone")) << failed.message;
     EXPECT_EQ (failed.icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ (Speaker (kCentre).GetCaptureRequests(), 5) << "five attempts";
     EXPECT_EQ (sim->GetVolume(), -130.0f);

@@ -73,7 +73,9 @@ void MeasurementProgressWindow::threadComplete (bool userPressedCancel)
     if (outcome != RoomMeasurementRun::Outcome::measured)
     {
         controller.GetUi().ShowMessage (RoomMeasurementRun::OutcomeTitle (outcome),
-                                        RoomMeasurementRun::OutcomeMessage (outcome), ControllerUi::Icon::warning);
+                                        outcome == RoomMeasurementRun::Outcome::failed ? RoomMeasurementRun::FailureMessage (result)
+                                                                                       : RoomMeasurementRun::OutcomeMessage (outcome),
+                                        ControllerUi::Icon::warning);
     }
     else
     {
@@ -102,11 +104,15 @@ void MeasurementProgressWindow::AskForAnotherPosition()
     if (check.title.isNotEmpty())
     {
         controller.GetUi().ShowMessage (check.title, check.message, ControllerUi::Icon::info);
+        controller.RestoreMeasuredLoudspeakers();
         return;
     }
     if (check.noisy && ! controller.GetUi().AskYesNo ("High background noise level",
                                                       "The background noise measured by the microphone is high. Continue anyway?"))
+    {
+        controller.RestoreMeasuredLoudspeakers();
         return;
+    }
 
     Launch (std::make_unique<MeasurementProgressWindow> (controller, parentPage, positionsMeasured, multiPoint, method));
 }
@@ -120,6 +126,7 @@ void MeasurementProgressWindow::StartOptimisationNow()
     }
     juce::Logger::writeToLog ("Room measurement done: " + juce::String (result.measured) + " loudspeakers, "
                               + juce::String (positionsMeasured) + " positions; no optimisation to hand over to");
+    controller.RestoreMeasuredLoudspeakers();
     controller.GetUi().ShowMessage (kHandOverTitle, HandOverMessage (method, result.measured, positionsMeasured),
                                     ControllerUi::Icon::info);
 }

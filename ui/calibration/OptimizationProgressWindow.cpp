@@ -37,6 +37,7 @@ void OptimizationProgressWindow::Install (MainController& controller)
             controller.GetUi().ShowMessage (MeasurementProgressWindow::kHandOverTitle,
                                             MeasurementProgressWindow::HandOverMessage (method, loudspeakers, positions),
                                             ControllerUi::Icon::info);
+            controller.RestoreMeasuredLoudspeakers();
             return;
         }
         Launch (std::make_unique<OptimizationProgressWindow> (controller, page, positions, loudspeakers));
@@ -79,10 +80,10 @@ void OptimizationProgressWindow::threadComplete (bool userPressedCancel)
 {
     resultTimer.stopTimer();
     auto page = parentPage;
-    OptimisationCompletion::Finish (controller, userPressedCancel, [page]
+    OptimisationCompletion::Finish (controller, userPressedCancel, [page] (bool saved)
     {
         if (page != nullptr)
-            page->SetCalibrationDone();
+            page->SetCalibrationDone (saved);
     });
     delete this;
 }

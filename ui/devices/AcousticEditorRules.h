@@ -32,8 +32,11 @@ namespace AcousticEditorRules
         none      // the calibration page is shown and no cloud result exists
     };
     // A woofer system never takes a cloud result: its curve is its own file.
+    // On the calibration page a local result is shown only when it is the
+    // one the page's own calibration just left.
     ResponseSource ChooseResponseSource (bool haveGroupFolder, bool cloudResultExists, const juce::String& className,
-                                         bool calibrationPageShown);
+                                         bool calibrationPageShown,
+                                         bool localResultOfThisCalibration = false);
 
     // The subwoofer families have a phase box.
     bool HasPhaseBox (const juce::String& className);
