@@ -52,6 +52,8 @@ public:
     juce::StringArray statuses;
     std::function<int()> countCaptures;
     int capturesAtCancel = -1;
+    juce::String statusAfterCancel;
+    bool cancelStillEnabled = true;
     bool seen = false;
     bool pictured = false;
 
@@ -93,6 +95,11 @@ private:
                         if (countCaptures)
                             capturesAtCancel = countCaptures();
                         button->triggerClick();
+                        // The window answers while the worker is still held:
+                        // it says it is stopping and takes no second press.
+                        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+                        statusAfterCancel = MessageOf (*alert);
+                        cancelStillEnabled = button->isEnabled();
                     }
             }
             holding = false;
@@ -345,6 +352,9 @@ TEST_F (CalibrationWindow, CancelWhileALoudspeakerIsMeasuredStopsAfterItsCapture
     EXPECT_EQ (sim->GetVolume(), -130.0f);
     EXPECT_EQ (sim->IsPollingEnabled(), pollingBefore) << "the service pass has the bus again";
     EXPECT_EQ (FindAlertWindow (MeasurementProgressWindow::kHandOverTitle), nullptr);
+    // The window answered the press at once and said it was stopping.
+    EXPECT_EQ (watcher.statusAfterCancel, MeasurementProgressWindow::kStoppingText);
+    EXPECT_FALSE (watcher.cancelStillEnabled);
 }
 
 TEST_F (CalibrationWindow, MultiPointMeasuresAnOptionalPositionThenHandsOverBoth)

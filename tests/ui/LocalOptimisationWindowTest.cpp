@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 
 namespace
 {
@@ -43,6 +44,10 @@ public:
     StatusWatcher() { startTimer (20); }
     juce::StringArray statuses;
     std::function<void()> onOptimizing;
+    // Every size the window's graph had, and whether it ever went blank
+    // again after showing a loudspeaker's curve.
+    std::set<std::pair<int, int>> graphSizes;
+    bool curveShown = false, curveLost = false;
 
 private:
     void timerCallback() override
@@ -50,6 +55,14 @@ private:
         auto* alert = FindAlertWindow (OptimizationProgressWindow::kTitle);
         if (alert == nullptr)
             return;
+        for (auto* child : alert->getChildren())
+            if (auto* graph = dynamic_cast<FrequencyGraphComponent*> (child))
+            {
+                graphSizes.insert ({ graph->getWidth(), graph->getHeight() });
+                const bool hasCurve = ! graph->GetCurve (FrequencyGraphComponent::measurementCurve).empty();
+                curveLost = curveLost || (curveShown && ! hasCurve);
+                curveShown = curveShown || hasCurve;
+            }
         const auto text = MessageOf (*alert);
         if (text.isNotEmpty() && ! statuses.contains (text))
         {
@@ -190,6 +203,12 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
     EXPECT_EQ (save.message, "Save acoustic settings to the Group preset?");
     Pump (300);
     sim.Ticks (2);
+
+    // The graph kept its size and, once drawn, a curve.
+    EXPECT_EQ (watcher.graphSizes, (std::set<std::pair<int, int>> { { OptimizationProgressWindow::kGraphWidth,
+                                                                       OptimizationProgressWindow::kGraphHeight } }));
+    EXPECT_TRUE (watcher.curveShown);
+    EXPECT_FALSE (watcher.curveLost);
 
     // The window showed what the optimiser was working on.
     EXPECT_TRUE (watcher.statuses.contains ("Optimizing Left (1/4)")) << watcher.statuses.joinIntoString (" | ");

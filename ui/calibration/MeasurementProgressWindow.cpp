@@ -27,11 +27,25 @@ MeasurementProgressWindow::MeasurementProgressWindow (MainController& c, Calibra
     setStatusMessage (juce::translate (kPreparingText));
 
     // The worker hears Cancel the moment it is pressed, not at the window's
-    // next timer tick: no further capture starts after the press.
+    // next timer tick: no further capture starts after the press. The window
+    // stays up and says it is stopping until the worker has ended by itself
+    // (a capture already streaming runs to its end), so the message thread
+    // never waits for it.
     if (auto* alert = getAlertWindow())
+    {
+        alert->setEscapeKeyCancels (false);
         for (auto* child : alert->getChildren())
             if (auto* button = dynamic_cast<juce::Button*> (child))
+            {
                 button->addListener (&cancelListener);
+                button->onClick = [this, button]
+                {
+                    cancelPressed = true;
+                    setStatusMessage (juce::translate (kStoppingText));
+                    button->setEnabled (false);
+                };
+            }
+    }
 }
 
 MeasurementProgressWindow::~MeasurementProgressWindow()
@@ -69,7 +83,7 @@ juce::String MeasurementProgressWindow::HandOverMessage (int methodCode, int lou
 
 void MeasurementProgressWindow::threadComplete (bool userPressedCancel)
 {
-    const auto outcome = RoomMeasurementRun::Judge (result, userPressedCancel);
+    const auto outcome = RoomMeasurementRun::Judge (result, userPressedCancel || cancelPressed);
     if (outcome != RoomMeasurementRun::Outcome::measured)
     {
         controller.GetUi().ShowMessage (RoomMeasurementRun::OutcomeTitle (outcome),

@@ -16,7 +16,7 @@ OptimizationProgressWindow::OptimizationProgressWindow (MainController& c, Calib
       loudspeakersMeasured (loudspeakers)
 {
     setStatusMessage (juce::translate ("Preparing..."));
-    graph.setSize (600, 300);
+    graph.setSize (kGraphWidth, kGraphHeight);
     if (auto* alert = getAlertWindow())
         alert->addCustomComponent (&graph);
 }
@@ -70,8 +70,14 @@ juce::String OptimizationProgressWindow::ShowCurrentResult()
     const auto status = progressFile.existsAsFile() && label.isNotEmpty()
                             ? juce::translate ("Optimizing") + " " + label
                             : juce::translate ("Initializing optimization algorithm...");
-    if (progressFile.existsAsFile())
+    // Between two loudspeakers the file holds no curve yet: the last one
+    // stays until the next arrives. The graph sizes itself for the editor;
+    // here it keeps the window's size.
+    if (progressFile.existsAsFile() && ! curve.empty())
+    {
         graph.SetResponses (curve);
+        graph.setSize (kGraphWidth, kGraphHeight);
+    }
     setStatusMessage (status);
     return status;
 }
