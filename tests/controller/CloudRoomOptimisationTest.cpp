@@ -104,6 +104,19 @@ TEST_F (CloudRoomRun, AFreeServiceGoesStraightToTheUploadAndEndsAtOne)
     EXPECT_FALSE (Dsp ("error.txt").exists());
 }
 
+TEST_F (CloudRoomRun, AServerErrorFromTheRunReportsTheRunsFailure)
+{
+    standIn.SetScriptReply ("trimorav2Run.php", "Internal Server Error", 500);
+    auto run = MakeRun();
+    Recorder progress;
+    run->Run (progress);
+    EXPECT_EQ (run->GetResult(), CloudOptimisationRun::kRunFailed);
+    EXPECT_EQ (ErrorText(), "Exception occurred calling RunTrimora function!");
+    EXPECT_TRUE (standIn.GetRequests ("trimoraDownload.php").empty()) << "nothing to download";
+    EXPECT_EQ (run->GetSession(), nullptr);
+    EXPECT_TRUE (OnlySession().destroyed);
+}
+
 TEST_F (CloudRoomRun, ABusyServiceShowsThePlaceInQueue)
 {
     service->SetAvailability (CloudCalibrationService::Availability::busy, 3);
