@@ -107,10 +107,19 @@ void CloudOptimisationRun::Run (ControllerUi::Progress& progress)
     const auto reply = session->RunCalibration();
     if (stop())
         return;
+    // A run the service did not answer (a server error, a time-out) has left
+    // its own failure in the error file: there is nothing to download, and
+    // trying would only put a download failure in its place.
+    const auto fileToDownload = session->FileToDownload (reply);
+    if (reply.isEmpty())
+    {
+        result = kRunFailed;
+        return End();
+    }
     progress.SetProgress (kDownloadProgress);
 
     progress.SetStatus (t ("Downloading calibration data from Kestrov Cloud..."));
-    result = session->DownloadCalData (session->FileToDownload (reply));
+    result = session->DownloadCalData (fileToDownload);
     if (stop())
         return;
     if (result != CloudCalibrationSession::kDownloadOk)

@@ -30,6 +30,8 @@ public:
 
     // The run's result when the queue wait timed out.
     static constexpr const char* kWaitingTimeIsUp = "WaitingTimeIsUp";
+    // The run got no usable answer; its failure is in the error file.
+    static constexpr const char* kRunFailed = "RunFailed";
 
     struct Road
     {

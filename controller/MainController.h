@@ -335,6 +335,10 @@ public:
     // adapter records into the capture file; one retry when the model's
     // preparation fails. True when it succeeded.
     bool MeasureSpeaker (float level, SpeakerNode* node, bool bypass);
+    // Every loudspeaker a room measurement plays through goes back to what
+    // the setup holds (its delay, level, filters, crossover and input): at
+    // every end of a run that does not import a result.
+    void RestoreMeasuredLoudspeakers();
     // A woofer extension measured with the main monitor's settings it is
     // paired with; the three flags choose which outputs play.
     bool MeasureOxLemSpeaker (float level, SpeakerNode* node, bool output1, bool output2, bool output3);

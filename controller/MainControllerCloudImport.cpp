@@ -45,4 +45,14 @@ void MainController::ImportCloudTrimoraResults (const juce::File& resultFile)
         }
     }
     AlignSymmetricPairDelays (LocalOptimiserRules::kSymmetricPairTolerance);
+
+    // As on the local road, the loudspeakers play what was imported before
+    // anything else is measured.
+    for (auto& node : setup->GetNodes())
+    {
+        broadcast();
+        if (TakesRoomResults (*node))
+            node->GetDeviceModel()->SendAllSettings();
+    }
+    broadcast();
 }

@@ -3,6 +3,7 @@
 
 #include "MeasurementDescription.h"
 #include "MeasurementRules.h"
+#include "RoomMeasurementRun.h"
 
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
@@ -52,6 +53,24 @@ bool MainController::MeasureSpeaker (float level, SpeakerNode* node, bool bypass
         engine->SetMasterVolume (kSilenceDb);
     }
     return ok;
+}
+
+void MainController::RestoreMeasuredLoudspeakers()
+{
+    std::vector<SpeakerNode*> nodes;
+    GetNodeList (nodes);
+    for (auto* node : nodes)
+    {
+        auto* model = node->GetDeviceModel();
+        if (model == nullptr || ! node->IsInGroup() || ! node->IsOnline()
+            || ! RoomMeasurementRun::IsMeasuredClass (node->GetModelClassName()))
+            continue;
+        if (engine != nullptr)
+            engine->BroadcastCommand04();
+        model->SendAllSettings();
+    }
+    if (engine != nullptr)
+        engine->BroadcastCommand04();
 }
 
 bool MainController::MeasureOxLemSpeaker (float level, SpeakerNode* node, bool output1, bool output2, bool output3)

@@ -8,6 +8,12 @@
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
 
+namespace
+{
+    // The link's level of a recording without a single sound.
+    constexpr double kDigitalSilenceDb = -119.0;
+}
+
 RoomMeasurementRun::RoomMeasurementRun (MainController& c, int positionsMeasured, int methodCode)
     : controller (c), position (positionsMeasured), method (methodCode)
 {
@@ -94,8 +100,11 @@ RoomMeasurementRun::Result RoomMeasurementRun::Run (ControllerUi::Progress& prog
     }
 
     result.stopped = progress.ShouldExit();
-    // Whatever ended the run, the loudspeakers are left silent.
+    // Whatever ended the run, the loudspeakers are left silent; a run that
+    // goes no further also leaves them as the setup holds them.
     controller.SetVolume (kSilenceDb);
+    if (result.stopped || result.failed || result.measured != result.toMeasure)
+        controller.RestoreMeasuredLoudspeakers();
     return result;
 }
 
@@ -129,6 +138,18 @@ bool RoomMeasurementRun::MeasureOne (ControllerUi::Progress& progress, SpeakerNo
                 controller.WriteMeasurementDescription (&node, position, level, method == kMethodCloud);
             return true;
         }
+
+        // A refused, unanswered or cut-short capture is the loudspeaker's
+        // doing; a whole recording of pure digital silence was made without
+        // a microphone.
+        auto* adapter = controller.GetAdapter();
+        if (! accepted || ! node.IsOnline() || ! controller.IsCaptureLongEnough())
+            result.cause = Result::Cause::loudspeaker;
+        else if (peak <= kDigitalSilenceDb || (adapter != nullptr && ! adapter->IsMicConnected()))
+            result.cause = Result::Cause::microphone;
+        else
+            result.cause = Result::Cause::level;
+        result.failedLoudspeaker = node.GetName();
 
         juce::Logger::writeToLog ("Measurement of " + node.GetUniqueName() + " at " + juce::String (level) + " dB not kept: "
                                   + juce::String (values) + " values, " + (accepted ? "accepted" : "refused")
@@ -168,6 +189,28 @@ juce::String RoomMeasurementRun::OutcomeMessage (Outcome outcome)
         case Outcome::measured:         break;
     }
     return {};
+}
+
+juce::String RoomMeasurementRun::FailureMessage (const Result& result)
+{
+    // The general text first, then what happened and what to check.
+    const auto general = OutcomeMessage (Outcome::failed);
+    const auto name = result.failedLoudspeaker;
+    switch (result.cause)
+    {
+        case Result::Cause::microphone:
+            return general + "\n" + juce::translate ("The microphone recorded nothing while this loudspeaker played:") + " " + name
+                   + ". " + juce::translate ("Please check the microphone and its cable.");
+        case Result::Cause::loudspeaker:
+            return general + "\n" + juce::translate ("This loudspeaker did not answer the measurement:") + " " + name + ". "
+                   + juce::translate ("Please check its connection and power.");
+        case Result::Cause::level:
+            return general + "\n" + juce::translate ("No usable level was found for this loudspeaker:") + " " + name + ". "
+                   + juce::translate ("Please check that it plays and faces the microphone.");
+        case Result::Cause::none:
+            break;
+    }
+    return general;
 }
 
 juce::String RoomMeasurementRun::PositionDoneTitle (int positionsMeasured)

@@ -35,6 +35,9 @@ public:
         int measured = 0;
         bool failed = false;
         bool stopped = false;    // the stop request ended it early
+        // Why a failed run failed, and on which loudspeaker.
+        enum class Cause { none, level, microphone, loudspeaker } cause = Cause::none;
+        juce::String failedLoudspeaker;
     };
 
     enum class Outcome { cancelled, nothingToMeasure, failed, measured };
@@ -55,6 +58,8 @@ public:
     static Outcome Judge (const Result& result, bool userCancelled);
     static juce::String OutcomeTitle (Outcome outcome);
     static juce::String OutcomeMessage (Outcome outcome);
+    // A failed run's message: the cause and the loudspeaker it failed on.
+    static juce::String FailureMessage (const Result& result);
     // The question after a position in multi-point mode (positionsMeasured
     // counted after the position just finished).
     static juce::String PositionDoneTitle (int positionsMeasured);

@@ -156,6 +156,7 @@ public:
     // Boots with its memory or its factory settings, at its start-up level.
     void PowerCycle() override;
     uint32_t latencyUs = kDefaultLatencyUs;              // [a 10 82 84]
+    double ProcessingLatencySeconds() const override { return latencyUs * 1.0e-6; }
 
     // ---- restart ------------------------------------------------------------
 

@@ -2,20 +2,13 @@
 
 #include "../network/KNetFrame.h"
 #include "SimulatedKNetNetwork.h"
+#include "SimulatedTestSignal.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-    constexpr double kPi = 3.14159265358979323846;
-    constexpr double kSweepStartHz = 20.0;
-    constexpr double kSweepEndHz = 20000.0;
-    constexpr double kFadeSeconds = 0.005;
-    // The adapter starts recording a little before the loudspeaker plays,
-    // and the sweep ends before the recording does.
-    constexpr double kPlaybackLatencySeconds = 0.010;
-    constexpr double kTailSeconds = 0.100;
     constexpr size_t kMaxIdentityChars = 8;
 
     constexpr uint8_t kItemProtectionOn = 0x02;
@@ -261,14 +254,16 @@ std::vector<float> VirtualLoudspeaker::RenderMeasurement (const MeasurementSetup
     if (! std::isfinite (peakDb))
         return pressure;
 
+    // The recording starts with the capture request; the sound leaves the
+    // loudspeaker after its processing latency and reaches the microphone
+    // after its way through the air.
     const double amplitude = std::pow (10.0, peakDb / 20.0);
-    const int delay = (int) std::lround ((acoustics.distanceM / kSpeedOfSoundMs + kPlaybackLatencySeconds) * setup.sampleRate);
-    const int tail = (int) (kTailSeconds * setup.sampleRate);
-    const int length = setup.sampleCount - delay - tail;
+    const int delay = (int) std::lround ((acoustics.distanceM / kSpeedOfSoundMs + ProcessingLatencySeconds()) * setup.sampleRate);
+    const int length = std::min (SimulatedTestSignal::SweepSamples (setup.sampleCount, setup.sampleRate), setup.sampleCount - delay);
     if (length <= 0)
         return pressure;
 
-    auto signal = MakeTestSignal (length, setup.sampleRate);
+    auto signal = MakeTestSignal (SimulatedTestSignal::SweepSamples (setup.sampleCount, setup.sampleRate), setup.sampleRate);
     ApplyResponse (signal, setup.sampleRate);
     for (int i = 0; i < length; ++i)
         pressure[(size_t) (delay + i)] = (float) (amplitude * signal[(size_t) i]);
@@ -277,25 +272,7 @@ std::vector<float> VirtualLoudspeaker::RenderMeasurement (const MeasurementSetup
 
 std::vector<float> VirtualLoudspeaker::MakeTestSignal (int samples, double sampleRate)
 {
-    std::vector<float> signal ((size_t) std::max (samples, 0));
-    if (samples <= 1)
-        return signal;
-
-    const double duration = samples / sampleRate;
-    const double rate = std::log (kSweepEndHz / kSweepStartHz);
-    const int fade = std::min ((int) (kFadeSeconds * sampleRate), samples / 2);
-    for (int i = 0; i < samples; ++i)
-    {
-        const double t = i / sampleRate;
-        const double phase = 2.0 * kPi * kSweepStartHz * duration / rate * (std::exp (t / duration * rate) - 1.0);
-        double gain = 1.0;
-        if (i < fade)
-            gain = 0.5 - 0.5 * std::cos (kPi * i / fade);
-        else if (i >= samples - fade)
-            gain = 0.5 - 0.5 * std::cos (kPi * (samples - 1 - i) / fade);
-        signal[(size_t) i] = (float) (gain * std::sin (phase));
-    }
-    return signal;
+    return SimulatedTestSignal::Sweep (samples, sampleRate);
 }
 
 void VirtualLoudspeaker::PowerCycle()

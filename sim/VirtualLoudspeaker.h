@@ -155,6 +155,12 @@ public:
     // peak 1.0, with short fades at both ends.
     static std::vector<float> MakeTestSignal (int samples, double sampleRate);
 
+    // The time from the signal's arrival to its sound leaving the drivers, as
+    // the program's model of the loudspeaker reports it; the second
+    // generation's 15.21 ms unless the family says otherwise.
+    static constexpr double kProcessingLatencySeconds = 0.01521;
+    virtual double ProcessingLatencySeconds() const { return kProcessingLatencySeconds; }
+
 protected:
     virtual std::optional<KNetReplyFrame> HandleAddressedRequest (const KNetRequestFrame& request, SimulatedKNetNetwork& network);
     virtual std::optional<KNetReplyFrame> HandleBroadcast (const KNetRequestFrame& request, SimulatedKNetNetwork& network);

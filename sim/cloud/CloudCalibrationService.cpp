@@ -13,6 +13,7 @@ namespace
 using Answer = CloudStandIn::ScriptAnswer;
 
 constexpr const char* kEntryPrefix = "DSP_Cloud\\";
+constexpr double kSubwooferLevelScaleDb = 3.0;
 
 Answer Text (const std::string& text, int status = 200)
 {
@@ -460,7 +461,10 @@ std::string CloudCalibrationService::Optimise (const std::string& sessionId, con
         e->setProperty ("uid", juce::String (f.uid));
         e->setProperty ("type", juce::String (f.type));
         e->setProperty ("delayrel", f.type == "sub" ? 0.0 : farthest - std::max (0.0, f.result.timeOfFlightSeconds));
-        e->setProperty ("levelrelativedb", std::min (0.0, quietest - f.result.levelDb));
+        // The service states a subwoofer's level 3 dB below the monitors'
+        // scale; the program adds the 3 dB back when it takes the result.
+        const double subwooferScaleDb = f.type == "sub" ? kSubwooferLevelScaleDb : 0.0;
+        e->setProperty ("levelrelativedb", std::min (0.0, quietest - f.result.levelDb) - subwooferScaleDb);
         juce::Array<juce::var> sos;
         for (auto& n : f.result.notches)
         {

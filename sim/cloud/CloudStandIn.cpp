@@ -350,6 +350,7 @@ void CloudStandIn::AddDemoContent()
     AddMicFile ("000001", MakeMicFile ("000001", 0.0));
     AddMicFile ("150123", MakeMicFile ("150123", -1.4));
     AddMicFile ("M20417", MakeMicFile ("M20417", -0.8));   // the microphone of the demo network's adapter
+    AddMicFile ("204711", MakeMicFile ("204711", -0.5));   // the microphone in the room-calibration scenario
     AddStoredSetup ("1001", "Studio A");
     AddCommunityAccount ("demo.engineer@example.com", "demo-password", "demo-login-0001");
 }

@@ -7,6 +7,7 @@
 #include "controller/CloudAddresses.h"
 #include "controller/CloudCalibrationSession.h"
 #include "controller/ControllerUi.h"
+#include "sim/SimulatedTestSignal.h"
 #include "sim/cloud/CloudCalibrationService.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -22,16 +23,17 @@
 
 namespace CloudCalibrationTest
 {
-// A recording as the simulated room makes one: an exponential sweep from
-// 20 Hz to 20 kHz that begins 10 ms + delay into the recording and ends
-// 100 ms before it.
+// A recording as the program writes the simulated room's: silence, the
+// marker, then the capture, in which the simulation's sweep begins after the
+// given delay (the program drops the capture's last 128 values).
 inline juce::MemoryBlock SweepWav (double delaySeconds, double seconds = 0.6, double gain = 0.3)
 {
-    constexpr double rate = 48000.0, pi = 3.14159265358979323846;
-    const int n = (int) (seconds * rate);
-    const int start = (int) ((0.010 + delaySeconds) * rate);
-    const int length = n - (int) (0.100 * rate) - start;
-    const double duration = length / rate, k = std::log (1000.0);
+    constexpr double rate = 48000.0;
+    constexpr int markerAt = 1000, markerValues = 48, captureAt = markerAt + 50, dropped = 128;
+    const int capture = (int) (seconds * rate);
+    const int start = (int) std::lround (delaySeconds * rate);
+    const auto sweep = SimulatedTestSignal::Sweep (SimulatedTestSignal::SweepSamples (capture, rate), rate);
+    const int n = captureAt + capture - dropped;
     juce::MemoryOutputStream out;
     out.write ("RIFF", 4);
     out.writeInt (36 + n * 2);
@@ -48,11 +50,14 @@ inline juce::MemoryBlock SweepWav (double delaySeconds, double seconds = 0.6, do
     for (int i = 0; i < n; ++i)
     {
         double v = 0.0;
-        if (i >= start && i < start + length)
+        if (i >= markerAt && i < markerAt + markerValues)
         {
-            const double t = (i - start) / rate;
-            v = gain * std::sin (2.0 * pi * 20.0 * duration / k * (std::exp (t / duration * k) - 1.0));
+            out.writeShort (0x6FFF);
+            continue;
         }
+        const int at = i - captureAt - start;
+        if (at >= 0 && at < (int) sweep.size())
+            v = gain * sweep[(size_t) at];
         out.writeShort ((short) juce::roundToInt (v * 32767.0));
     }
     return out.getMemoryBlock();

@@ -272,7 +272,8 @@ INSTANTIATE_TEST_SUITE_P (Outcomes, CloudQuorvelFailure, ::testing::Values (
     FailureCase { CloudCalibrationService::RunOutcome::preCalibrationFailed, "The measurements are too quiet" },
     FailureCase { CloudCalibrationService::RunOutcome::trimoraFailed, "Quorvel failed: the woofer system could not be optimised" },
     FailureCase { CloudCalibrationService::RunOutcome::crashed, "Quorvel stopped unexpectedly." },
-    FailureCase { CloudCalibrationService::RunOutcome::errorPage, "Failed to download calibration data from the Cloud." },
+    // A server error from the run is the run's failure: nothing is downloaded.
+    FailureCase { CloudCalibrationService::RunOutcome::errorPage, "Exception occurred calling RunQuorvel function!" },
     FailureCase { CloudCalibrationService::RunOutcome::unknownWord, "Failed to download calibration data from the Cloud." },
     FailureCase { CloudCalibrationService::RunOutcome::truncatedArchive, "An error occurred while extracting calibration data" },
     FailureCase { CloudCalibrationService::RunOutcome::hostileArchive, "An error occurred while extracting calibration data" }));

@@ -104,6 +104,19 @@ TEST_F (CloudRoomRun, AFreeServiceGoesStraightToTheUploadAndEndsAtOne)
     EXPECT_FALSE (Dsp ("error.txt").exists());
 }
 
+TEST_F (CloudRoomRun, AServerErrorFromTheRunReportsTheRunsFailure)
+{
+    standIn.SetScriptReply ("trimorav2Run.php", "Internal Server Error", 500);
+    auto run = MakeRun();
+    Recorder progress;
+    run->Run (progress);
+    EXPECT_EQ (run->GetResult(), CloudOptimisationRun::kRunFailed);
+    EXPECT_EQ (ErrorText(), "Exception occurred calling RunTrimora function!");
+    EXPECT_TRUE (standIn.GetRequests ("trimoraDownload.php").empty()) << "nothing to download";
+    EXPECT_EQ (run->GetSession(), nullptr);
+    EXPECT_TRUE (OnlySession().destroyed);
+}
+
 TEST_F (CloudRoomRun, ABusyServiceShowsThePlaceInQueue)
 {
     service->SetAvailability (CloudCalibrationService::Availability::busy, 3);
@@ -220,6 +233,9 @@ TEST_F (CloudRoomRun, ACancelAfterTheEndSendsNothing)
 
 struct CloudImport : public ::testing::Test
 {
+    // The settings sent after the import: a broadcast before each node,
+    // one in each member's settings and one after the last.
+    static constexpr int kSendBroadcasts = 3 + 3 + 1;
     DiscoveredNetwork net;
 
     void SetUp() override
@@ -247,7 +263,8 @@ TEST_F (CloudImport, ThreeMembersTwoEntriesSendSixBroadcastsAndTakeTheirOwn)
 {
     net.sim.network.ClearLogs();
     net.sim->ImportCloudTrimoraResults (Result ("{\"speaker\":[" + Entry ("1001", 0.002, -2) + "," + Entry ("\"1003\"", 0.001, -1) + "]}"));
-    EXPECT_EQ (net.sim.CountRequests ("FF 04"), 6);
+    // Six while the entries are offered, four around the settings sent after.
+    EXPECT_EQ (net.sim.CountRequests ("FF 04"), 6 + kSendBroadcasts);
     EXPECT_NEAR (net.MemberOf (1001).GetDelay(), 2.0, 1e-3) << "a number uid";
     EXPECT_NEAR (net.MemberOf (1003).GetDelay(), 1.0, 1e-3) << "a text uid";
     EXPECT_NEAR (net.MemberOf (1001).GetLevel(), -2.0, 1e-6);
@@ -270,7 +287,7 @@ TEST_F (CloudImport, ASingleEntryAndDamagedResults)
         net.MemberOf (1002).SetDelay (0.0, false);
         net.sim.network.ClearLogs();
         net.sim->ImportCloudTrimoraResults (Result (c.json));
-        EXPECT_EQ (net.sim.CountRequests ("FF 04"), c.broadcasts) << c.json.substring (0, 40);
+        EXPECT_EQ (net.sim.CountRequests ("FF 04"), c.broadcasts + kSendBroadcasts) << c.json.substring (0, 40);
         EXPECT_NEAR (net.MemberOf (1002).GetDelay(), c.delay1002, 1e-3) << c.json.substring (0, 40);
     }
     // No file at all: the group is still stamped and nothing else changes.
@@ -284,7 +301,7 @@ TEST_F (CloudImport, MembersOutsideTheGroupAreNeitherBroadcastForNorImported)
     net.MemberOf (1003).SetGroupOn (false);
     net.sim.network.ClearLogs();
     net.sim->ImportCloudTrimoraResults (Result ("{\"speaker\":[" + Entry ("1003", 0.002, -2) + "]}"));
-    EXPECT_EQ (net.sim.CountRequests ("FF 04"), 2);
+    EXPECT_EQ (net.sim.CountRequests ("FF 04"), 2 + kSendBroadcasts - 1) << "no settings for the member outside";
     EXPECT_NEAR (net.MemberOf (1003).GetDelay(), 0.0, 1e-9);
 }
 }

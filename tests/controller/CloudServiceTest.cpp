@@ -168,6 +168,24 @@ TEST_F (CloudFixture, MicFileCheckAndDownload)
     EXPECT_EQ (missing.getSize(), 0u);
 }
 
+// The README's roads run on the scenarios: the stand-in's demo content has a
+// correction file for every scenario's microphone.
+TEST_F (CloudFixture, DemoContentKnowsEveryScenariosMicrophone)
+{
+    standIn.AddDemoContent();
+    int microphones = 0;
+    for (const auto& file : juce::File (TQX_SCENARIO_DIR).findChildFiles (juce::File::findFiles, false, "*.json"))
+    {
+        const auto serial = juce::JSON::parse (file).getProperty ("adapter", {}).getProperty ("microphone", {})
+                                .getProperty ("serial", {}).toString();
+        if (serial.isEmpty())
+            continue;
+        ++microphones;
+        EXPECT_EQ (cloud->IsMicFileInCloud (serial), std::optional<bool> (true)) << file.getFileName() << " " << serial;
+    }
+    EXPECT_GE (microphones, 2);
+}
+
 TEST_F (CloudFixture, SilentCloudAtStartUpCostsOneTimeOutNotOnePerCall)
 {
     standIn.SetBehaviour (CloudStandIn::Behaviour::silent);

@@ -52,6 +52,8 @@ public:
     juce::StringArray statuses;
     std::function<int()> countCaptures;
     int capturesAtCancel = -1;
+    juce::String statusAfterCancel;
+    bool cancelStillEnabled = true;
     bool seen = false;
     bool pictured = false;
 
@@ -93,6 +95,11 @@ private:
                         if (countCaptures)
                             capturesAtCancel = countCaptures();
                         button->triggerClick();
+                        // The window answers while the worker is still held:
+                        // it says it is stopping and takes no second press.
+                        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+                        statusAfterCancel = MessageOf (*alert);
+                        cancelStillEnabled = button->isEnabled();
                     }
             }
             holding = false;
@@ -302,7 +309,9 @@ TEST_F (CalibrationWindow, ALoudspeakerTooQuietFailsTheRunWithThePartsText)
     StartCalibration();
     const auto failed = WaitForBoxAndClose ("Progress window", 6000);
     ASSERT_TRUE (failed.shown);
-    EXPECT_EQ (failed.message, "Failed to measure the system, please try again!");
+    // The general text, then the loudspeaker and what to check.
+    EXPECT_TRUE (failed.message.startsWith ("Failed to measure the system, please try again!\n")) << failed.message;
+    EXPECT_TRUE (failed.message.contains ("Centre") && failed.message.contains ("faces the microphone")) << failed.message;
     EXPECT_EQ (failed.icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ (Speaker (kCentre).GetCaptureRequests(), 5) << "five attempts";
     EXPECT_EQ (sim->GetVolume(), -130.0f);
@@ -343,6 +352,9 @@ TEST_F (CalibrationWindow, CancelWhileALoudspeakerIsMeasuredStopsAfterItsCapture
     EXPECT_EQ (sim->GetVolume(), -130.0f);
     EXPECT_EQ (sim->IsPollingEnabled(), pollingBefore) << "the service pass has the bus again";
     EXPECT_EQ (FindAlertWindow (MeasurementProgressWindow::kHandOverTitle), nullptr);
+    // The window answered the press at once and said it was stopping.
+    EXPECT_EQ (watcher.statusAfterCancel, MeasurementProgressWindow::kStoppingText);
+    EXPECT_FALSE (watcher.cancelStillEnabled);
 }
 
 TEST_F (CalibrationWindow, MultiPointMeasuresAnOptionalPositionThenHandsOverBoth)

@@ -133,6 +133,9 @@ TEST (AcousticEditorDecisions, ResponseSource)
     };
     for (auto& c : cases)
         EXPECT_EQ (AcousticEditorRules::ChooseResponseSource (c.folder, c.cloud, c.c, c.calibrationPage), c.source) << c.c;
+    // The calibration page's own local result is shown there.
+    EXPECT_EQ (AcousticEditorRules::ChooseResponseSource (true, false, "TwowayGen2", true, true), ResponseSource::local);
+    EXPECT_EQ (AcousticEditorRules::ChooseResponseSource (true, true, "TwowayGen2", true, true), ResponseSource::cloud);
 }
 
 TEST (AcousticEditorDecisions, PhaseBoxAndLabel)

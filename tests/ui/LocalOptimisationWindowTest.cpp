@@ -17,12 +17,15 @@
 #include "ui/calibration/MeasurementProgressWindow.h"
 #include "ui/calibration/OptimisationCompletion.h"
 #include "ui/calibration/OptimizationProgressWindow.h"
+#include "ui/devices/AcousticEditorComponent.h"
+#include "ui/devices/AcousticEditorRules.h"
 #include "ui/main/GuiControllerUi.h"
 #include "ui/main/MainComponent.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 
 namespace
 {
@@ -41,6 +44,10 @@ public:
     StatusWatcher() { startTimer (20); }
     juce::StringArray statuses;
     std::function<void()> onOptimizing;
+    // Every size the window's graph had, and whether it ever went blank
+    // again after showing a loudspeaker's curve.
+    std::set<std::pair<int, int>> graphSizes;
+    bool curveShown = false, curveLost = false;
 
 private:
     void timerCallback() override
@@ -48,6 +55,14 @@ private:
         auto* alert = FindAlertWindow (OptimizationProgressWindow::kTitle);
         if (alert == nullptr)
             return;
+        for (auto* child : alert->getChildren())
+            if (auto* graph = dynamic_cast<FrequencyGraphComponent*> (child))
+            {
+                graphSizes.insert ({ graph->getWidth(), graph->getHeight() });
+                const bool hasCurve = ! graph->GetCurve (FrequencyGraphComponent::measurementCurve).empty();
+                curveLost = curveLost || (curveShown && ! hasCurve);
+                curveShown = curveShown || hasCurve;
+            }
         const auto text = MessageOf (*alert);
         if (text.isNotEmpty() && ! statuses.contains (text))
         {
@@ -189,6 +204,12 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
     Pump (300);
     sim.Ticks (2);
 
+    // The graph kept its size and, once drawn, a curve.
+    EXPECT_EQ (watcher.graphSizes, (std::set<std::pair<int, int>> { { OptimizationProgressWindow::kGraphWidth,
+                                                                       OptimizationProgressWindow::kGraphHeight } }));
+    EXPECT_TRUE (watcher.curveShown);
+    EXPECT_FALSE (watcher.curveLost);
+
     // The window showed what the optimiser was working on.
     EXPECT_TRUE (watcher.statuses.contains ("Optimizing Left (1/4)")) << watcher.statuses.joinIntoString (" | ");
 
@@ -218,17 +239,51 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
     };
     double expected[3], fromGeometry[3];
     align (found, expected);
-    // The simulated capture starts 104 ms before the loudspeaker plays.
-    double geometryWithLeadIn[3];
+    // From the geometry: each loudspeaker's sound leaves after its
+    // processing latency and travels its distance; the import takes the
+    // latency off again.
+    double geometryWithLatency[3];
     for (int i = 0; i < 3; ++i)
-        geometryWithLeadIn[i] = geometry[i] + 100.0;
-    align (geometryWithLeadIn, fromGeometry);
+        geometryWithLatency[i] = geometry[i] + latency[i] * 1000.0;
+    align (geometryWithLatency, fromGeometry);
     for (int i = 0; i < 3; ++i)
     {
         EXPECT_GT (found[i], 0.0) << monitors[i];
         EXPECT_NEAR (Speaker<VirtualTwowayGen2> (monitors[i]).DelayMs(), expected[i], 1.0 / 48.0) << monitors[i];
-        EXPECT_NEAR (Speaker<VirtualTwowayGen2> (monitors[i]).DelayMs(), fromGeometry[i], 0.75) << monitors[i];
+        EXPECT_NEAR (Speaker<VirtualTwowayGen2> (monitors[i]).DelayMs(), fromGeometry[i], 1.0 / 48.0) << monitors[i];
     }
+
+    // Levels: each loudspeaker down to the quietest one at the microphone
+    // (its sensitivity less the spreading over its distance); the
+    // subwoofer's band is all room modes, so it is held to 1.5 dB.
+    const uint32_t all[] = { kLeft, kRight, kCentre, kSubwoofer };
+    double atMicrophone[4], quietest = 1.0e9;
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto& a = Speaker (all[i]).acoustics;
+        atMicrophone[i] = a.sensitivityDb - 20.0 * std::log10 (a.distanceM);
+        quietest = std::min (quietest, atMicrophone[i]);
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR (Speaker<VirtualTwowayGen2> (all[i]).LevelDb(), quietest - atMicrophone[i], 0.5) << all[i];
+    EXPECT_NEAR (Speaker<VirtualSubwooferGen2> (kSubwoofer).LevelDb(), quietest - atMicrophone[3], 1.5);
+
+    // A loudspeaker's editor opened from the page now shows this
+    // calibration's curves: the page says it has a local result, and the
+    // group's folder holds each loudspeaker's curve.
+    ASSERT_NE (Page(), nullptr);
+    EXPECT_TRUE ((bool) Page()->getProperties().getWithDefault (AcousticEditorComponent::kLocalResultProperty, false));
+    EXPECT_EQ (AcousticEditorRules::ChooseResponseSource (true, false, "TwowayGen2", true, true),
+               AcousticEditorRules::ResponseSource::local);
+    for (auto serial : { kLeft, kSubwoofer })
+    {
+        juce::String label;
+        EXPECT_FALSE (sim->ReadLocalResponseCurve (&Node (serial), label, false).empty()) << serial;
+    }
+
+    // Yes wrote the calibration into the setup's file.
+    const juce::File setupFile (sim.settings.getValue ("lastUsedSetup"));
+    EXPECT_TRUE (setupFile.loadFileAsString().contains (LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime())));
     EXPECT_EQ (Speaker<VirtualSubwooferGen2> (kSubwoofer).DelayMs(), 0.0);
 
     auto* group = sim.Setup().GetActiveGroup();

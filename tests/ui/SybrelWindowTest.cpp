@@ -156,6 +156,7 @@ TEST_F (SybrelWindow, ASilentMicrophoneFailsAndKeepsThePhase)
     const auto result = WaitForBoxAndClose ("Sybrel");
     EXPECT_TRUE (result.shown);
     EXPECT_TRUE (result.message.startsWith ("Sybrel failed")) << result.message;
+    EXPECT_TRUE (result.message.contains ("check that the microphone is connected")) << "what to check: " << result.message;
     int phase = 0;
     net.MemberOf (3001).GetPhase (phase);
     EXPECT_EQ (phase, 30);

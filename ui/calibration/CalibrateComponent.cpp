@@ -147,8 +147,11 @@ void CalibrateComponent::LoadMicSerial()
         group->SetMicrophoneSerial (micSerial);
 }
 
-void CalibrateComponent::SetCalibrationDone()
+void CalibrateComponent::SetCalibrationDone (bool saved)
 {
+    unsavedCalibration = ! saved;
+    // A loudspeaker's editor opened from here now shows this calibration's curves.
+    getProperties().set (AcousticEditorComponent::kLocalResultProperty, true);
     forwardButton.setButtonText (juce::translate ("Confirm Trimora"));
     forwardButton.setTooltip (juce::translate ("Confirm the system calibration and continue to the next phase."));
     resultsHint.setVisible (true);
@@ -313,6 +316,9 @@ void CalibrateComponent::GoBack()
 
 void CalibrateComponent::CancelPage()
 {
+    // Cancel reopens the setup's file, which would drop results kept in memory.
+    if (unsavedCalibration && ! controller.GetUi().AskYesNo ("Cancel", kDropUnsavedQuestion))
+        return;
     CalibrationPageSupport::ShowMainPageWithTheGroup (FindMain(), true);
 }
 

@@ -50,8 +50,11 @@ public:
     explicit CalibrateComponent (MainController& controller);
     ~CalibrateComponent() override;
 
-    // Called on the page by the optimisation when the group's results were applied.
-    void SetCalibrationDone();
+    // Called on the page by the optimisation when the group's results were
+    // applied; saved: the setup's file holds them.
+    void SetCalibrationDone (bool saved = true);
+    static constexpr const char* kDropUnsavedQuestion
+        = "The calibration has not been saved to the setup file. Leave the page and lose it?";
     void LoadMicSerial();
 
     GridPage GetGridPage() const override { return GridPage::calibrate; }
@@ -95,6 +98,7 @@ private:
 
     MainController& controller;
     juce::String micSerial;
+    bool unsavedCalibration = false;
 
     juce::Label serialLabel, modeLabel, instruction, resultsHint;
     juce::TextEditor serialEditor;

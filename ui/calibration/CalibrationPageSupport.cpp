@@ -75,21 +75,43 @@ juce::File AskForNewSetupFile (MainController& controller)
     return file;
 }
 
-bool AskToKeepResults (MainController& controller)
+KeptResults AskToKeepResults (MainController& controller)
 {
     auto& ui = controller.GetUi();
+    KeptResults kept;
     if (controller.GetCurrentSetupPath().isNotEmpty())
-        return ui.AskYesNo ("Calibration Completed", "Save acoustic settings to the Group preset?");
-
-    const auto file = AskForNewSetupFile (controller);
-    if (file == juce::File())
-        return false;
-    if (! controller.WriteSetup (file.getFullPathName(), false))
     {
-        ui.ShowMessage ("Error", "The setup could not be saved.", ControllerUi::Icon::warning);
-        return false;
+        kept.keep = ui.AskYesNo ("Calibration Completed", "Save acoustic settings to the Group preset?");
+        if (kept.keep)
+            kept.writeTo = controller.GetCurrentSetupPath();
+        return kept;
     }
-    return true;
+
+    // A setup never saved: the user learns why a name is asked; without one
+    // the results stay in memory only if the user says so.
+    kept.keep = true;
+    for (;;)
+    {
+        ui.ShowMessage ("Calibration Completed", kNameTheSetupMessage, ControllerUi::Icon::info);
+        const auto file = AskForNewSetupFile (controller);
+        if (file != juce::File())
+        {
+            kept.writeTo = file.getFullPathName();
+            return kept;
+        }
+        if (ui.AskYesNo ("Calibration Completed", kKeepUnsavedQuestion))
+            return kept;
+    }
+}
+
+bool WriteKeptResults (MainController& controller, const KeptResults& kept)
+{
+    if (! kept.keep || kept.writeTo.isEmpty())
+        return false;
+    if (controller.WriteSetup (kept.writeTo, false))
+        return true;
+    controller.GetUi().ShowMessage ("Error", "The setup could not be saved.", ControllerUi::Icon::warning);
+    return false;
 }
 
 void ShowMainPageWithTheGroup (MainComponent* main, bool reopenTheFile)

@@ -28,11 +28,26 @@ namespace CalibrationPageSupport
     // gave none (a refused name has been told).
     juce::File AskForNewSetupFile (MainController& controller);
 
+    constexpr const char* kNameTheSetupMessage
+        = "This setup has never been saved. Please give it a name: the calibration is saved with the setup.";
+    constexpr const char* kKeepUnsavedQuestion
+        = "The setup has no name yet. Keep the calibration without saving it for now? Choose No to name the setup.";
+
+    struct KeptResults
+    {
+        bool keep = false;
+        juce::String writeTo;   // empty: kept in memory only, until the user saves the setup
+    };
+
     // Before a calibration's results are applied: a saved setup asks whether
-    // to keep them; a setup never saved is named and written first. False
-    // when the user declined, gave no valid name or the write failed (each
-    // told).
-    bool AskToKeepResults (MainController& controller);
+    // to keep them (and write them to its file); a setup never saved is named
+    // first, the user told why, and a refused name asks whether to keep the
+    // results in memory or name the setup again.
+    KeptResults AskToKeepResults (MainController& controller);
+
+    // After the results were applied: writes the setup where the user chose.
+    // False when the results stay in memory only (a failed write is told).
+    bool WriteKeptResults (MainController& controller, const KeptResults& kept);
 
     // Leaves a calibration page for the main page, which then plays the
     // group as the page left it; reopenTheFile (Cancel): the setup as its

@@ -27,11 +27,25 @@ MeasurementProgressWindow::MeasurementProgressWindow (MainController& c, Calibra
     setStatusMessage (juce::translate (kPreparingText));
 
     // The worker hears Cancel the moment it is pressed, not at the window's
-    // next timer tick: no further capture starts after the press.
+    // next timer tick: no further capture starts after the press. The window
+    // stays up and says it is stopping until the worker has ended by itself
+    // (a capture already streaming runs to its end), so the message thread
+    // never waits for it.
     if (auto* alert = getAlertWindow())
+    {
+        alert->setEscapeKeyCancels (false);
         for (auto* child : alert->getChildren())
             if (auto* button = dynamic_cast<juce::Button*> (child))
+            {
                 button->addListener (&cancelListener);
+                button->onClick = [this, button]
+                {
+                    cancelPressed = true;
+                    setStatusMessage (juce::translate (kStoppingText));
+                    button->setEnabled (false);
+                };
+            }
+    }
 }
 
 MeasurementProgressWindow::~MeasurementProgressWindow()
@@ -69,11 +83,13 @@ juce::String MeasurementProgressWindow::HandOverMessage (int methodCode, int lou
 
 void MeasurementProgressWindow::threadComplete (bool userPressedCancel)
 {
-    const auto outcome = RoomMeasurementRun::Judge (result, userPressedCancel);
+    const auto outcome = RoomMeasurementRun::Judge (result, userPressedCancel || cancelPressed);
     if (outcome != RoomMeasurementRun::Outcome::measured)
     {
         controller.GetUi().ShowMessage (RoomMeasurementRun::OutcomeTitle (outcome),
-                                        RoomMeasurementRun::OutcomeMessage (outcome), ControllerUi::Icon::warning);
+                                        outcome == RoomMeasurementRun::Outcome::failed ? RoomMeasurementRun::FailureMessage (result)
+                                                                                       : RoomMeasurementRun::OutcomeMessage (outcome),
+                                        ControllerUi::Icon::warning);
     }
     else
     {
@@ -102,11 +118,15 @@ void MeasurementProgressWindow::AskForAnotherPosition()
     if (check.title.isNotEmpty())
     {
         controller.GetUi().ShowMessage (check.title, check.message, ControllerUi::Icon::info);
+        controller.RestoreMeasuredLoudspeakers();
         return;
     }
     if (check.noisy && ! controller.GetUi().AskYesNo ("High background noise level",
                                                       "The background noise measured by the microphone is high. Continue anyway?"))
+    {
+        controller.RestoreMeasuredLoudspeakers();
         return;
+    }
 
     Launch (std::make_unique<MeasurementProgressWindow> (controller, parentPage, positionsMeasured, multiPoint, method));
 }
@@ -120,6 +140,7 @@ void MeasurementProgressWindow::StartOptimisationNow()
     }
     juce::Logger::writeToLog ("Room measurement done: " + juce::String (result.measured) + " loudspeakers, "
                               + juce::String (positionsMeasured) + " positions; no optimisation to hand over to");
+    controller.RestoreMeasuredLoudspeakers();
     controller.GetUi().ShowMessage (kHandOverTitle, HandOverMessage (method, result.measured, positionsMeasured),
                                     ControllerUi::Icon::info);
 }

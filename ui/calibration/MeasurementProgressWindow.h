@@ -28,6 +28,7 @@ public:
     static constexpr const char* kTitle = "Measuring";
     static constexpr int kCancelTimeOutMs = 15000;
     static constexpr int kThreadPriority = 5;
+    static constexpr const char* kStoppingText = "Stopping after the current recording...";
 
     // What starts the optimisation once the measurements are in (parent page,
     // positions measured, loudspeakers measured, method). Without one the
@@ -66,6 +67,7 @@ private:
         juce::Thread& thread;
     };
     CancelListener cancelListener { *this };
+    bool cancelPressed = false;
 
     MainController& controller;
     CalibrateComponent* parentPage;

@@ -7,6 +7,11 @@
 
 namespace OptimisationCompletion
 {
+namespace
+{
+Outcome Conclude (MainController& controller, bool cancelled, const Road& road, const std::function<void (bool saved)>& onApplied);
+}
+
 Road LocalRoad()
 {
     Road road;
@@ -46,12 +51,24 @@ Road CloudRoad()
     return road;
 }
 
-Outcome Finish (MainController& controller, bool cancelled, const std::function<void()>& onApplied)
+Outcome Finish (MainController& controller, bool cancelled, const std::function<void (bool saved)>& onApplied)
 {
     return Finish (controller, cancelled, LocalRoad(), onApplied);
 }
 
-Outcome Finish (MainController& controller, bool cancelled, const Road& road, const std::function<void()>& onApplied)
+Outcome Finish (MainController& controller, bool cancelled, const Road& road, const std::function<void (bool saved)>& onApplied)
+{
+    const auto outcome = Conclude (controller, cancelled, road, onApplied);
+    // Without an imported result the loudspeakers must not stay as they
+    // were measured.
+    if (outcome != Outcome::applied)
+        controller.RestoreMeasuredLoudspeakers();
+    return outcome;
+}
+
+namespace
+{
+Outcome Conclude (MainController& controller, bool cancelled, const Road& road, const std::function<void (bool saved)>& onApplied)
 {
     auto& ui = controller.GetUi();
     if (cancelled)
@@ -72,14 +89,17 @@ Outcome Finish (MainController& controller, bool cancelled, const Road& road, co
     if (road.hasResults != nullptr && ! road.hasResults (controller))
         return Outcome::noResults;
 
-    if (! CalibrationPageSupport::AskToKeepResults (controller))
+    const auto kept = CalibrationPageSupport::AskToKeepResults (controller);
+    if (! kept.keep)
         return Outcome::declined;
 
     if (road.import != nullptr)
         road.import (controller);
     controller.CopyTrimoraFiles();
+    const bool saved = CalibrationPageSupport::WriteKeptResults (controller, kept);
     if (onApplied)
-        onApplied();
+        onApplied (saved);
     return Outcome::applied;
+}
 }
 }

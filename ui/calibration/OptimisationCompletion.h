@@ -36,6 +36,6 @@ namespace OptimisationCompletion
 
     // onApplied runs after the results were imported and copied (the
     // calibration page shows the calibration as done).
-    Outcome Finish (MainController& controller, bool cancelled, const std::function<void()>& onApplied);
-    Outcome Finish (MainController& controller, bool cancelled, const Road& road, const std::function<void()>& onApplied);
+    Outcome Finish (MainController& controller, bool cancelled, const std::function<void (bool saved)>& onApplied);
+    Outcome Finish (MainController& controller, bool cancelled, const Road& road, const std::function<void (bool saved)>& onApplied);
 }

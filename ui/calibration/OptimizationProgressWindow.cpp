@@ -16,7 +16,7 @@ OptimizationProgressWindow::OptimizationProgressWindow (MainController& c, Calib
       loudspeakersMeasured (loudspeakers)
 {
     setStatusMessage (juce::translate ("Preparing..."));
-    graph.setSize (600, 300);
+    graph.setSize (kGraphWidth, kGraphHeight);
     if (auto* alert = getAlertWindow())
         alert->addCustomComponent (&graph);
 }
@@ -37,6 +37,7 @@ void OptimizationProgressWindow::Install (MainController& controller)
             controller.GetUi().ShowMessage (MeasurementProgressWindow::kHandOverTitle,
                                             MeasurementProgressWindow::HandOverMessage (method, loudspeakers, positions),
                                             ControllerUi::Icon::info);
+            controller.RestoreMeasuredLoudspeakers();
             return;
         }
         Launch (std::make_unique<OptimizationProgressWindow> (controller, page, positions, loudspeakers));
@@ -69,8 +70,14 @@ juce::String OptimizationProgressWindow::ShowCurrentResult()
     const auto status = progressFile.existsAsFile() && label.isNotEmpty()
                             ? juce::translate ("Optimizing") + " " + label
                             : juce::translate ("Initializing optimization algorithm...");
-    if (progressFile.existsAsFile())
+    // Between two loudspeakers the file holds no curve yet: the last one
+    // stays until the next arrives. The graph sizes itself for the editor;
+    // here it keeps the window's size.
+    if (progressFile.existsAsFile() && ! curve.empty())
+    {
         graph.SetResponses (curve);
+        graph.setSize (kGraphWidth, kGraphHeight);
+    }
     setStatusMessage (status);
     return status;
 }
@@ -79,10 +86,10 @@ void OptimizationProgressWindow::threadComplete (bool userPressedCancel)
 {
     resultTimer.stopTimer();
     auto page = parentPage;
-    OptimisationCompletion::Finish (controller, userPressedCancel, [page]
+    OptimisationCompletion::Finish (controller, userPressedCancel, [page] (bool saved)
     {
         if (page != nullptr)
-            page->SetCalibrationDone();
+            page->SetCalibrationDone (saved);
     });
     delete this;
 }

@@ -20,6 +20,7 @@ public:
     // The worker answers Cancel within 50 ms and then waits for the killed
     // optimiser; it is never stopped by force.
     static constexpr int kCancelTimeOutMs = 10000;
+    static constexpr int kGraphWidth = 600, kGraphHeight = 300;
 
     OptimizationProgressWindow (MainController& controller, CalibrateComponent* page, int positions, int loudspeakers);
     ~OptimizationProgressWindow() override;

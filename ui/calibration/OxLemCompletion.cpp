@@ -35,11 +35,13 @@ Outcome Finish (MainController& controller, bool cancelled, bool local, const st
             break;
     }
 
-    if (! CalibrationPageSupport::AskToKeepResults (controller))
+    const auto kept = CalibrationPageSupport::AskToKeepResults (controller);
+    if (! kept.keep)
         return Outcome::declined;
 
     controller.ImportOxLemResults();
     controller.CopyTrimoraFiles();
+    CalibrationPageSupport::WriteKeptResults (controller, kept);
     if (onApplied)
         onApplied();
     return Outcome::applied;

@@ -139,7 +139,10 @@ void SybrelComponent::StartSweep()
             pairs.add (juce::String (n));
         ui.ShowMessage (kTitle,
                         juce::translate ("Sybrel failed: the microphone did not hear subwoofer") + " " + pairs.joinIntoString (", ")
-                            + juce::translate (". Its phase was not changed."),
+                            + juce::translate (". Its phase was not changed.") + "\n"
+                            + juce::translate ("Please check that the microphone is connected and points at the listening position, "
+                                               "that the subwoofer and its monitor are switched on and play at the system volume, "
+                                               "and that the room is quiet; then run Sybrel again."),
                         Icon::warning);
     }
     else

@@ -86,10 +86,10 @@ void Trimora2ProgressWindow::threadComplete (bool userPressedCancel)
         });
     }
     auto page = parentPage;
-    OptimisationCompletion::Finish (controller, cancelled, OptimisationCompletion::CloudRoad(), [page]
+    OptimisationCompletion::Finish (controller, cancelled, OptimisationCompletion::CloudRoad(), [page] (bool saved)
     {
         if (page != nullptr)
-            page->SetCalibrationDone();
+            page->SetCalibrationDone (saved);
     });
     delete this;
 }

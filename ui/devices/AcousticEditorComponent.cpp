@@ -37,6 +37,12 @@ namespace
         return page != nullptr && page->getComponentID().equalsIgnoreCase (AcousticEditorComponent::kCalibrationPageId);
     }
 
+    bool CalibrationPageHasLocalResult()
+    {
+        auto* page = mainComponent != nullptr ? mainComponent->GetContent() : nullptr;
+        return page != nullptr && (bool) page->getProperties().getWithDefault (AcousticEditorComponent::kLocalResultProperty, false);
+    }
+
     std::vector<SpeakerNode*> NodeList()
     {
         std::vector<SpeakerNode*> nodes;
@@ -137,14 +143,15 @@ ResponseCurve AcousticEditorComponent::ReadResponses()
     const bool cloudResult = folder.isNotEmpty() && juce::File::isAbsolutePath (folder)
                           && juce::File (folder).getChildFile (kCloudResultFile).existsAsFile();
     juce::String label;
-    switch (AcousticEditorRules::ChooseResponseSource (folder.isNotEmpty(), cloudResult, className, CalibrationPageShown()))
+    switch (AcousticEditorRules::ChooseResponseSource (folder.isNotEmpty(), cloudResult, className, CalibrationPageShown(),
+                                                       CalibrationPageHasLocalResult()))
     {
         case AcousticEditorRules::ResponseSource::cloud: return mainController->ReadCloudResponseCurve (node, false);
         case AcousticEditorRules::ResponseSource::local: return mainController->ReadLocalResponseCurve (node, label, false);
         case AcousticEditorRules::ResponseSource::none: break;
     }
-    // On the calibration page without a cloud result the last local result
-    // is not this calibration's: the editor says that there is none.
+    // On the calibration page without a result of its own the last local
+    // result is not this calibration's: the editor says that there is none.
     return {};
 }
 

@@ -30,6 +30,8 @@ class AcousticEditorComponent : public juce::Component,
 public:
     static constexpr int kWindowWidth = 900;
     static constexpr const char* kCalibrationPageId = "Trimora";
+    // Set on the calibration page once its own local calibration was applied.
+    static constexpr const char* kLocalResultProperty = "localResultApplied";
     static constexpr int kButtonWidth = 150, kButtonHeight = 32;
     static constexpr int kLeftColumnWidth = 200;
     static constexpr int kFilterColumnWidth = 700;

@@ -61,11 +61,11 @@ juce::String WindowTitle (const SpeakerNode& node)
 }
 
 ResponseSource ChooseResponseSource (bool haveGroupFolder, bool cloudResultExists, const juce::String& className,
-                                     bool calibrationPageShown)
+                                     bool calibrationPageShown, bool localResultOfThisCalibration)
 {
     if (haveGroupFolder && cloudResultExists && ! FilterRowRules::IsWooferExtension (className))
         return ResponseSource::cloud;
-    return calibrationPageShown ? ResponseSource::none : ResponseSource::local;
+    return calibrationPageShown && ! localResultOfThisCalibration ? ResponseSource::none : ResponseSource::local;
 }
 
 double DelayBoxMaximum (const juce::String& className)

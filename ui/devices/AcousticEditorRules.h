@@ -32,8 +32,11 @@ namespace AcousticEditorRules
         none      // the calibration page is shown and no cloud result exists
     };
     // A woofer system never takes a cloud result: its curve is its own file.
+    // On the calibration page a local result is shown only when it is the
+    // one the page's own calibration just left.
     ResponseSource ChooseResponseSource (bool haveGroupFolder, bool cloudResultExists, const juce::String& className,
-                                         bool calibrationPageShown);
+                                         bool calibrationPageShown,
+                                         bool localResultOfThisCalibration = false);
 
     // The delay box offers 0 to 80 ms, and never more than the loudspeaker
     // of the class plays: a QJ monitor stops at 41 ms.

@@ -37,7 +37,7 @@ void PrintUsage()
         "                  [--delay-ms N] [--status CODE] [--newest-version V] [--no-stdin]\n"
         "Serves the cloud scripts on http://127.0.0.1:N/ (N = 0 or missing: a free port,\n"
         "printed on the first line). Start TQX4 with TQX4_CLOUD_BASE_URL set to that address.\n"
-        "Demo content: login id demo-login-0001 (user 1001), microphones 000000, 000001, 150123, M20417.\n"
+        "Demo content: login id demo-login-0001 (user 1001), microphones 000000, 000001, 150123, 204711, M20417.\n"
         "Community login: demo.engineer@example.com, password demo-password.\n"
         "Standard input takes the commands: answering, slow <ms>, silent, refusing, garbage,\n"
         "status <code> (0 = the scripts' own), reply <script> <status> [body...] (one script\n"

@@ -1,17 +1,26 @@
-// The stand-in room optimiser's engine: reads the simulation's sweep
-// recordings of one loudspeaker and finds its time of flight, level, the
-// notches for its strongest low-frequency peaks and two shelves. Used by the
-// local optimiser stand-in "zelbor" and by the cloud stand-in's calibration
-// service, so both roads compute the same result from the same recordings.
+// The stand-in room optimiser's engine: reads the program's recordings of one
+// loudspeaker and finds its time of flight, level, the notches for the room's
+// strongest low-frequency peaks and two shelves. Used by the local optimiser
+// stand-in "zelbor" and by the cloud stand-in's calibration service, so both
+// roads compute the same result from the same recordings.
 //
-// The recordings are the simulation's exponential sweeps (20 Hz to 20 kHz,
-// starting 10 ms after the recording does, ending 100 ms before it). The
-// onset is found by cross-correlating with that sweep; the response is the
-// sweep's envelope read at the moment it passes each frequency.
+// A recording is laid out as the program writes it: silence, a marker, and
+// from a fixed distance after the marker what the microphone heard from the
+// capture request on (the program drops the last few values of every
+// capture). The loudspeaker played the simulation's sweep
+// (SimulatedTestSignal.h), whose length follows from the capture's. The
+// onset is the peak of the recording's correlation with that sweep, in the
+// band where the room's modes and the loudspeaker's band edges do not shift
+// it; the response is the recording's spectrum over the sweep's, in bands of
+// 1/48 octave. The level is read in the band the loudspeaker's family plays
+// in, as the median, so that a room mode neither raises nor lowers it.
 #include "ZelborEngine.h"
+
+#include "../../SimulatedTestSignal.h"
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -24,13 +33,38 @@ namespace ZelborEngine
 namespace
 {
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kSweepStartHz = 20.0, kSweepEndHz = 20000.0;
-constexpr double kTailSeconds = 0.100;
+
+// The program's recording file: the marker's value and length, how many
+// values (both channels counted) after the marker's first the capture
+// starts, and how many values of the capture's end are dropped.
+constexpr int16_t kMarkerValue = 0x6FFF;
+constexpr int kMarkerRunToFind = 8;
+constexpr int kMarkerToCaptureValues = 50;
+constexpr int kDroppedTailValues = 128;
+
+// The onset is looked for up to this long after the capture request.
+constexpr double kLatestOnsetSeconds = 0.5;
+// The correlation's band: below it the room's and the loudspeaker's band
+// edges delay the sound by an amount of their own, which would pass for
+// distance.
+constexpr double kMatchLowHz = 300.0, kMatchHighHz = 3000.0;
+
+// A monitor's level is read in the matching band, a low-band loudspeaker's
+// between its band's edges and the room's first modes; a loudspeaker whose
+// mid band lies this far below its low band is a low-band one.
+constexpr double kLowBandLowHz = 35.0, kLowBandHighHz = 85.0;
+constexpr double kMidBandLowHz = 500.0, kMidBandHighHz = 5000.0;
+constexpr double kLowFamilyMarginDb = 15.0;
+// Notches go where the room has a peak this far above the level.
+constexpr double kNotchLowHz = 25.0, kMonitorNotchHighHz = 300.0, kLowFamilyNotchHighHz = 150.0;
+constexpr double kSmallestPeakDb = 3.0;
+constexpr int kLevelPasses = 3;
 
 struct Recording
 {
     int sampleRate = 48000;
-    std::vector<double> x;
+    std::vector<double> x;     // the capture alone, from the request on
+    int captureSamples = 0;    // as long as the loudspeaker was asked to play
 };
 
 bool ReadWav (const std::string& path, Recording& r)
@@ -45,6 +79,7 @@ bool ReadWav (const std::string& path, Recording& r)
     auto u16 = [&] (size_t at) { uint16_t v = 0; std::memcpy (&v, bytes.data() + at, 2); return v; };
     int channels = 1;
     size_t at = 12;
+    std::vector<int16_t> first;
     while (at + 8 <= bytes.size())
     {
         const uint32_t size = u32 (at + 4);
@@ -57,83 +92,95 @@ bool ReadWav (const std::string& path, Recording& r)
         {
             const size_t end = std::min (bytes.size(), at + 8 + (size_t) size);
             for (size_t p = at + 8; p + 2 * (size_t) channels <= end; p += 2 * (size_t) channels)
-                r.x.push_back ((int16_t) u16 (p) / 32768.0);
-            return r.sampleRate > 0 && ! r.x.empty();
+                first.push_back ((int16_t) u16 (p));
+            break;
         }
         at += 8 + size + (size & 1);
     }
-    return false;
-}
+    if (r.sampleRate <= 0 || first.empty())
+        return false;
 
-std::vector<double> Sweep (int samples, double rate)
-{
-    std::vector<double> s ((size_t) std::max (samples, 0));
-    const double duration = samples / rate, k = std::log (kSweepEndHz / kSweepStartHz);
-    for (int i = 0; i < samples; ++i)
-        s[(size_t) i] = std::sin (2.0 * kPi * kSweepStartHz * duration / k * (std::exp (i / rate / duration * k) - 1.0));
-    return s;
-}
-
-struct Match
-{
-    int lag = 0;
-    double value = -1.0e300;
-};
-
-// The correlation uses the part of the sweep between 300 Hz and 3 kHz: below
-// it the room's and the loudspeaker's band edges delay the sound by an amount
-// of their own, which would pass for distance.
-constexpr double kMatchLowHz = 300.0, kMatchHighHz = 3000.0;
-
-Match BestLag (const Recording& r, const std::vector<double>& reference, int from, int to)
-{
-    const int n = (int) r.x.size();
-    const double k = std::log (kSweepEndHz / kSweepStartHz);
-    const double samplesPerLog = (double) reference.size() / k;
-    const int first = (int) (samplesPerLog * std::log (kMatchLowHz / kSweepStartHz));
-    const int last = std::min ((int) reference.size(), (int) (samplesPerLog * std::log (kMatchHighHz / kSweepStartHz)));
-    Match best;
-    best.lag = std::max (0, from);
-    for (int lag = std::max (0, from); lag < std::min (to, n); ++lag)
+    // The capture starts a fixed number of values after the marker; a file
+    // without one is taken as the capture alone.
+    int start = 0, dropped = 0;
+    for (size_t i = 0; i + kMarkerRunToFind <= first.size(); ++i)
     {
-        double sum = 0.0;
-        for (int i = first; i < last && lag + i < n; ++i)
-            sum += reference[(size_t) i] * r.x[(size_t) (lag + i)];
-        if (sum > best.value)
-            best = { lag, sum };
-    }
-    return best;
-}
-
-// The lag (samples) at which the sweep starts in the recording, and its
-// length. The sweep's rate depends on its length, which the loudspeaker's own
-// delay and the distance shorten by an amount not known here: the length is
-// searched along with the lag, coarsely and then finely.
-int FindOnset (const Recording& r, int& sweepLength)
-{
-    const int n = (int) r.x.size();
-    const int tail = (int) (kTailSeconds * r.sampleRate);
-    const int maxLag = std::min (n / 2, (int) (0.5 * r.sampleRate));
-    sweepLength = n - tail - (int) (kPlaybackLatencySeconds * r.sampleRate);
-    Match best = BestLag (r, Sweep (sweepLength, r.sampleRate), 0, maxLag);
-    const int span = 96;
-    for (int step : { (int) (0.005 * r.sampleRate), (int) (0.0005 * r.sampleRate), 4 })
-    {
-        const int centre = sweepLength;
-        for (int k = -10; k <= 10; ++k)
+        if (std::all_of (first.begin() + (long) i, first.begin() + (long) i + kMarkerRunToFind,
+                         [] (int16_t v) { return v == kMarkerValue; }))
         {
-            const int length = centre + k * step;
-            if (length <= 0 || length > n - tail)
-                continue;
-            const auto m = BestLag (r, Sweep (length, r.sampleRate), best.lag - span, best.lag + span + 1);
-            if (m.value > best.value)
+            start = (int) i + kMarkerToCaptureValues / channels;
+            dropped = kDroppedTailValues / channels;
+            break;
+        }
+    }
+    if (start >= (int) first.size())
+        return false;
+    r.x.reserve (first.size() - (size_t) start);
+    for (size_t i = (size_t) start; i < first.size(); ++i)
+        r.x.push_back (first[i] / 32768.0);
+    r.captureSamples = (int) r.x.size() + dropped;
+    return true;
+}
+
+using Spectrum = std::vector<std::complex<double>>;
+
+void Fft (Spectrum& a, bool inverse)
+{
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i)
+    {
+        size_t bit = n >> 1;
+        for (; (j & bit) != 0; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap (a[i], a[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1)
+    {
+        const double angle = 2.0 * kPi / (double) len * (inverse ? 1.0 : -1.0);
+        const std::complex<double> step (std::cos (angle), std::sin (angle));
+        for (size_t i = 0; i < n; i += len)
+        {
+            std::complex<double> w (1.0, 0.0);
+            for (size_t k = 0; k < len / 2; ++k)
             {
-                best = m;
-                sweepLength = length;
+                const auto u = a[i + k], v = a[i + k + len / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+                w *= step;
             }
         }
     }
-    return best.lag;
+    if (inverse)
+        for (auto& v : a)
+            v /= (double) n;
+}
+
+template <typename T>
+Spectrum SpectrumOf (const std::vector<T>& x, size_t n)
+{
+    Spectrum s (n);
+    for (size_t i = 0; i < x.size() && i < n; ++i)
+        s[i] = (double) x[i];
+    Fft (s, false);
+    return s;
+}
+
+// One recording's analysis: the onset (seconds after the capture request)
+// and the response (dB re the sweep) at each grid frequency.
+struct Heard
+{
+    double onsetSeconds = 0.0;
+    std::vector<double> response;
+};
+
+size_t PowerOfTwoAtLeast (size_t n)
+{
+    size_t p = 1;
+    while (p < n)
+        p <<= 1;
+    return p;
 }
 
 // The 544 frequencies of the curve files: 48 per octave from 9.15527 Hz up
@@ -149,22 +196,6 @@ std::vector<double> Grid()
     return f;
 }
 
-// The response (dB re the sweep's amplitude) where the sweep passes f.
-double ResponseAt (const Recording& r, int onset, int length, double f)
-{
-    const int n = (int) r.x.size();
-    if (length <= 0 || f < kSweepStartHz || f > kSweepEndHz)
-        return -60.0;
-    const double duration = (double) length / r.sampleRate;
-    const double t = duration / std::log (kSweepEndHz / kSweepStartHz) * std::log (f / kSweepStartHz);
-    const int centre = onset + (int) (t * r.sampleRate);
-    const int half = std::max (2, (int) (r.sampleRate / f));   // a period each side
-    double peak = 0.0;
-    for (int i = std::max (0, centre - half); i < std::min (n, centre + half); ++i)
-        peak = std::max (peak, std::abs (r.x[(size_t) i]));
-    return 20.0 * std::log10 (std::max (peak, 1e-6));
-}
-
 double Mean (const std::vector<double>& f, const std::vector<double>& db, double lo, double hi)
 {
     double sum = 0.0;
@@ -178,6 +209,83 @@ double Mean (const std::vector<double>& f, const std::vector<double>& db, double
     return count > 0 ? sum / count : 0.0;
 }
 
+
+// The median of the curve between lo and hi: a room mode's peak or dip
+// moves it far less than it moves the mean.
+double Median (const std::vector<double>& f, const std::vector<double>& db, double lo, double hi)
+{
+    std::vector<double> in;
+    for (size_t i = 0; i < f.size(); ++i)
+        if (f[i] >= lo && f[i] <= hi)
+            in.push_back (db[i]);
+    if (in.empty())
+        return 0.0;
+    std::sort (in.begin(), in.end());
+    const size_t m = in.size() / 2;
+    return in.size() % 2 == 1 ? in[m] : 0.5 * (in[m - 1] + in[m]);
+}
+
+Heard Hear (const Recording& r, const std::vector<double>& grid)
+{
+    Heard heard;
+    const auto sweep = SimulatedTestSignal::Sweep (SimulatedTestSignal::SweepSamples (r.captureSamples, r.sampleRate),
+                                                   r.sampleRate);
+    const size_t n = PowerOfTwoAtLeast (r.x.size() + sweep.size());
+    const auto x = SpectrumOf (r.x, n);
+    const auto s = SpectrumOf (sweep, n);
+    const double binHz = r.sampleRate / (double) n;
+
+    // The correlation in the matching band; its largest value, refined
+    // between samples by a parabola through its neighbours.
+    Spectrum c (n);
+    for (size_t k = 1; k < n / 2; ++k)
+    {
+        const double f = (double) k * binHz;
+        if (f < kMatchLowHz || f > kMatchHighHz)
+            continue;
+        c[k] = x[k] * std::conj (s[k]);
+        c[n - k] = std::conj (c[k]);
+    }
+    Fft (c, true);
+    const int latest = std::min ((int) (kLatestOnsetSeconds * r.sampleRate), (int) r.x.size() - 2);
+    int best = 0;
+    for (int lag = 1; lag <= latest; ++lag)
+        if (c[(size_t) lag].real() > c[(size_t) best].real())
+            best = lag;
+    double offset = 0.0;
+    if (best > 0)
+    {
+        const double before = c[(size_t) best - 1].real(), at = c[(size_t) best].real(), after = c[(size_t) best + 1].real();
+        const double curvature = before - 2.0 * at + after;
+        if (curvature < 0.0)
+            offset = std::clamp (0.5 * (before - after) / curvature, -0.5, 0.5);
+    }
+    heard.onsetSeconds = (best + offset) / r.sampleRate;
+
+    // The response: the recording's power over the sweep's in 1/48 octave
+    // around each frequency; outside the sweep, nothing was measured.
+    const double halfBand = std::pow (2.0, 1.0 / 96.0);
+    for (auto f : grid)
+    {
+        if (f < SimulatedTestSignal::kStartHz || f > SimulatedTestSignal::kEndHz)
+        {
+            heard.response.push_back (-60.0);
+            continue;
+        }
+        auto first = (size_t) std::ceil (f / halfBand / binHz), last = (size_t) std::floor (f * halfBand / binHz);
+        if (last < first)
+            first = last = (size_t) std::lround (f / binHz);
+        double heardPower = 0.0, sweepPower = 0.0;
+        for (size_t k = first; k <= last && k < n / 2; ++k)
+        {
+            heardPower += std::norm (x[k]);
+            sweepPower += std::norm (s[k]);
+        }
+        heard.response.push_back (sweepPower > 0.0 && heardPower > 0.0
+                                      ? std::max (-60.0, 10.0 * std::log10 (heardPower / sweepPower)) : -60.0);
+    }
+    return heard;
+}
 
 double PeakingDb (double f, double f0, double gainDb, double q)
 {
@@ -217,11 +325,10 @@ bool Analyse (const std::vector<std::string>& wavPaths, Result& out)
         Recording r;
         if (! ReadWav (wav, r))
             continue;
-        int length = 0;
-        const int onset = FindOnset (r, length);
-        onsetSeconds += (double) onset / r.sampleRate;
+        const auto heard = Hear (r, grid);
+        onsetSeconds += heard.onsetSeconds;
         for (size_t i = 0; i < grid.size(); ++i)
-            response[i] += ResponseAt (r, onset, length, grid[i]);
+            response[i] += heard.response[i];
         ++used;
     }
     if (used == 0)
@@ -230,32 +337,56 @@ bool Analyse (const std::vector<std::string>& wavPaths, Result& out)
         v /= used;
     onsetSeconds /= used;
 
-    const double level = Mean (grid, response, 200.0, 2000.0);
+    // A loudspeaker that plays nothing of the mid band is a subwoofer (or a
+    // woofer system): its level is read in its own low band, and its notches
+    // are looked for where it plays.
+    const bool lowBand = Median (grid, response, kMidBandLowHz, kMidBandHighHz)
+                         < Median (grid, response, kLowBandLowHz, kLowBandHighHz) - kLowFamilyMarginDb;
+    const double levelLow = lowBand ? kLowBandLowHz : kMatchLowHz, levelHigh = lowBand ? kLowBandHighHz : kMatchHighHz;
+    const double notchHigh = lowBand ? kLowFamilyNotchHighHz : kMonitorNotchHighHz;
+    // Notches at the largest peaks the room adds, the strongest first.
+    const auto fitNotches = [&] (double level, std::vector<double>& rest)
+    {
+        std::vector<Notch> found;
+        rest = response;
+        for (auto& v : rest)
+            v -= level;
+        for (int k = 0; k < 3; ++k)
+        {
+            size_t top = 0;
+            for (size_t i = 0; i < grid.size(); ++i)
+                if (grid[i] >= kNotchLowHz && grid[i] <= notchHigh && (top == 0 || rest[i] > rest[top]))
+                    top = i;
+            if (top == 0 || rest[top] < kSmallestPeakDb)
+                break;
+            const Notch n { grid[top], -std::min (rest[top], 12.0), 5.0 };
+            found.push_back (n);
+            for (size_t i = 0; i < grid.size(); ++i)
+                rest[i] += PeakingDb (grid[i], n.frequency, n.gain, n.q);
+        }
+        return found;
+    };
+
+    // The level is the median of the band with the room's peaks notched
+    // out; the peaks are found against the level, so the two are refined
+    // in turn.
+    double level = Median (grid, response, levelLow, levelHigh);
+    std::vector<double> rest;
+    std::vector<Notch> notches;
+    for (int pass = 0; pass < kLevelPasses; ++pass)
+    {
+        notches = fitNotches (level, rest);
+        level += Median (grid, rest, levelLow, levelHigh);
+    }
+    notches = fitNotches (level, rest);
     std::vector<double> measured (response);
     for (auto& v : measured)
         v -= level;
-
-    // Notches at the largest peaks below 300 Hz, the strongest first.
-    std::vector<Notch> notches;
-    std::vector<double> rest (measured);
-    for (int k = 0; k < 3; ++k)
-    {
-        size_t top = 0;
-        for (size_t i = 0; i < grid.size(); ++i)
-            if (grid[i] >= 25.0 && grid[i] <= 300.0 && (top == 0 || rest[i] > rest[top]))
-                top = i;
-        if (top == 0 || rest[top] < 3.0)
-            break;
-        const Notch n { grid[top], -std::min (rest[top], 12.0), 5.0 };
-        notches.push_back (n);
-        for (size_t i = 0; i < grid.size(); ++i)
-            rest[i] += PeakingDb (grid[i], n.frequency, n.gain, n.q);
-    }
     // Shelves from the tilt of what is left.
     const double mid = Mean (grid, rest, 300.0, 3000.0);
-    out.lowShelfDb = std::clamp (mid - Mean (grid, rest, 40.0, 150.0), -6.0, 6.0) * 0.5;
-    out.highShelfDb = std::clamp (mid - Mean (grid, rest, 5000.0, 15000.0), -6.0, 6.0) * 0.5;
-    out.timeOfFlightSeconds = onsetSeconds - kPlaybackLatencySeconds;
+    out.lowShelfDb = lowBand ? 0.0 : std::clamp (mid - Mean (grid, rest, 40.0, 150.0), -6.0, 6.0) * 0.5;
+    out.highShelfDb = lowBand ? 0.0 : std::clamp (mid - Mean (grid, rest, 5000.0, 15000.0), -6.0, 6.0) * 0.5;
+    out.timeOfFlightSeconds = onsetSeconds;
     out.levelDb = level;
     out.notches = notches;
     out.frequencies = grid;

@@ -6,7 +6,6 @@
 // The stand-in room optimiser's engine (see ZelborEngine.cpp).
 namespace ZelborEngine
 {
-constexpr double kPlaybackLatencySeconds = 0.010;   // the adapter records before the loudspeaker plays
 constexpr double kLowShelfHz = 150.0, kHighShelfHz = 5000.0;
 
 struct Notch
@@ -16,6 +15,8 @@ struct Notch
 
 struct Result
 {
+    // From the capture request to the sound at the microphone: the
+    // loudspeaker's processing latency and the way through the air.
     double timeOfFlightSeconds = 0.0;
     double levelDb = 0.0;
     std::vector<Notch> notches;

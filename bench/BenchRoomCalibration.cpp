@@ -1,0 +1,146 @@
+// A room calibration of eight monitors at three microphone positions on the
+// simulated network, as the local road runs it: the measurement runs (full
+// captures of 7342 sample reports, the microphone in the simulated room),
+// the stand-in optimiser on the recordings, the import and the setup's file.
+//
+// Reported per calibration: the simulated time of the measurements
+// (measure_ms) beside their floor (floor_ms: each capture's stream at one
+// report per millisecond plus the countdown before each position) and their
+// ratio (goal <= 1.2); the host's wall time of the optimiser run
+// (optimise_ms) and of the import and the write (import_store_ms).
+#include "controller/LocalOptimiserRun.h"
+#include "controller/MainController.h"
+#include "controller/RoomMeasurementRun.h"
+#include "sim/VirtualTqxAdapter.h"
+#include "sim/VirtualTwowayGen2.h"
+#include "support/TempFolder.h"
+
+#include "BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+    constexpr int kLoudspeakers = 8, kPositions = 3, kFullCapture = 7342;
+
+    struct QuietProgress final : public ControllerUi::Progress
+    {
+        void SetProgress (double) override {}
+        void SetStatus (const juce::String&) override {}
+        bool ShouldExit() const override { return false; }
+    };
+
+    struct Room
+    {
+        TempFolder home;
+        VirtualClock clock;
+        SimulatedKNetNetwork network { clock };
+        VirtualTqxAdapter& adapter = network.Add<VirtualTqxAdapter>();
+        std::unique_ptr<MainController> controller;
+
+        Room()
+        {
+            adapter.microphone.room = true;
+            adapter.microphone.noiseDbFs = -75.0;
+            adapter.potentiometer.present = false;
+            MainController::Options options;
+            options.hid = network.CreateHidApi();
+            options.clock = &clock;
+            options.runServiceTimer = false;
+            options.folders = ApplicationFolders::Locations::ForHome (home.folder);
+            controller = std::make_unique<MainController> (std::move (options));
+            controller->Initialise ("4.1.0");
+
+            for (int i = 0; i < kLoudspeakers; ++i)
+            {
+                VirtualLoudspeaker::Identity identity;
+                identity.serial = 3000001 + (uint32_t) i;
+                identity.model = "K203A";
+                auto& speaker = network.Add<VirtualTwowayGen2> (identity);
+                speaker.acoustics.distanceM = 2.0 + 0.1 * i;
+                speaker.acoustics.captureReports = kFullCapture;
+            }
+            for (int n = 0; n < 2; ++n)
+                do
+                    controller->ServiceNetwork();
+                while (controller->GetServiceTick() != 0);
+
+            int i = 0;
+            for (auto& node : controller->GetSetup()->GetNodes())
+            {
+                node->SetLayoutPosition (7, 1 + i / 6, i % 6, 1, false);
+                ++i;
+            }
+            controller->ActivateGroup (1, false);
+            network.linkLatencyMs = BenchSupport::kDemoLinkLatencyMs;
+        }
+    };
+
+    double WallMs (std::chrono::steady_clock::time_point since)
+    {
+        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - since).count();
+    }
+
+    void BM_RoomCalibration (benchmark::State& state)
+    {
+        static juce::ScopedJuceInitialiser_GUI juce;   // the controller's broadcasters post messages
+        QuietLogger quiet;
+        juce::Logger::setCurrentLogger (&quiet);
+        ::setenv ("TQX4_OPTIMIZER_STEP_MS", "0", 1);
+
+        Room room;
+        const juce::File dsp (room.controller->GetDspDir());
+        const auto setupFile = room.home.folder.getChildFile ("bench.kjv");
+        const double floorMs = kPositions * (RoomMeasurementRun::kCountdownSeconds * 1000.0
+                                             + kLoudspeakers * (VirtualTqxAdapter::kStreamStartMs
+                                                                + kFullCapture * VirtualTqxAdapter::kReportIntervalMs));
+
+        double measureMs = 0, optimiseMs = 0, importStoreMs = 0, runs = 0;
+        for (auto _ : state)
+        {
+            const double start = room.clock.NowMs();
+            for (int p = 0; p < kPositions; ++p)
+            {
+                room.adapter.microphone.position = p;
+                QuietProgress progress;
+                const auto result = RoomMeasurementRun (*room.controller, p, RoomMeasurementRun::kMethodLocal).Run (progress);
+                if (result.measured != kLoudspeakers)
+                    state.SkipWithError ("a loudspeaker was not measured");
+            }
+            measureMs += room.clock.NowMs() - start;
+
+            auto wall = std::chrono::steady_clock::now();
+            juce::File (TQX_OPTIMISER_STANDIN).copyFileTo (dsp.getChildFile (LocalOptimiserRun::kProgramName));
+            LocalOptimiserRun run;
+            if (run.Run (dsp, kLoudspeakers, kPositions, [] { return false; }) != LocalOptimiserRun::Outcome::ended)
+                state.SkipWithError ("the optimiser did not run");
+            optimiseMs += WallMs (wall);
+
+            wall = std::chrono::steady_clock::now();
+            room.controller->ImportLocalTrimoraResults();
+            if (! room.controller->WriteSetup (setupFile.getFullPathName(), false))
+                state.SkipWithError ("the setup was not written");
+            importStoreMs += WallMs (wall);
+            runs += 1;
+        }
+
+        if (runs > 0)
+        {
+            state.counters["measure_ms"] = measureMs / runs;
+            state.counters["floor_ms"] = floorMs;
+            state.counters["measure_over_floor"] = measureMs / runs / floorMs;
+            state.counters["optimise_ms"] = optimiseMs / runs;
+            state.counters["import_store_ms"] = importStoreMs / runs;
+        }
+        ::unsetenv ("TQX4_OPTIMIZER_STEP_MS");
+        juce::Logger::setCurrentLogger (nullptr);
+    }
+}
+
+BENCHMARK (BM_RoomCalibration)->Iterations (1)->Unit (benchmark::kMillisecond);
