@@ -1,5 +1,6 @@
 #include "AcousticEditorComponent.h"
 
+#include "controller/ConfirmedSetupValues.h"
 #include "controller/MainController.h"
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
@@ -58,6 +59,7 @@ AcousticEditorComponent::AcousticEditorComponent (SpeakerNode* n)
         pairedNode = AcousticEditorRules::FindWooferPartner (*node, NodeList());
     if (pairedNode != nullptr)
         pairedFilterSnapshot = pairedNode->GetDeviceModel()->GetFilters();
+    HoldConfirmedValues();
 
     confirmButton.setButtonText (juce::translate ("Confirm"));
     confirmButton.setTooltip (juce::translate ("Confirm changes and exit."));
@@ -119,6 +121,7 @@ AcousticEditorComponent::~AcousticEditorComponent()
         else
             Restore();
     }
+    ReleaseConfirmedValues();
     if (mainController != nullptr)
         mainController->filterBroadcaster.removeChangeListener (this);
     filterView.setViewedComponent (nullptr, false);
@@ -257,8 +260,28 @@ void AcousticEditorComponent::Confirm()
     if (pairedNode != nullptr)
         if (auto* pairedModel = pairedNode->GetDeviceModel())
             store (*pairedModel);
+    ReleaseConfirmedValues();
     if (mainController != nullptr)
         mainController->WriteSetup (mainController->GetCurrentSetupPath(), false);
+}
+
+// The rows store as the user edits; until Confirm the setup file keeps the
+// models' blocks as they were when the editor opened.
+void AcousticEditorComponent::HoldConfirmedValues()
+{
+    for (auto* n : { node, pairedNode })
+        if (auto* model = n != nullptr ? n->GetDeviceModel() : nullptr)
+        {
+            ConfirmedSetupValues::HoldModel (*model);
+            heldModels.push_back (model);
+        }
+}
+
+void AcousticEditorComponent::ReleaseConfirmedValues()
+{
+    for (auto* model : heldModels)
+        ConfirmedSetupValues::ReleaseModel (model);
+    heldModels.clear();
 }
 
 // Sends back what the editor changed, from the model (boxes) and from the

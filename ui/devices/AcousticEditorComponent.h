@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class DeviceModel;
 class SpeakerNode;
 
 // The acoustic editor of one loudspeaker, in a window of its own: its
@@ -66,11 +67,14 @@ private:
     void Confirm();
     void Restore();
     void CloseWindow();
+    void HoldConfirmedValues();
+    void ReleaseConfirmedValues();
 
     SpeakerNode* node;
     SpeakerNode* pairedNode = nullptr;
     juce::String className;
     std::vector<FilterRecord> filterSnapshot, pairedFilterSnapshot;
+    std::vector<DeviceModel*> heldModels;   // owned by their groups
     bool confirmed = false;
     bool closing = false;
     AcousticEditorRules::Changes changes;

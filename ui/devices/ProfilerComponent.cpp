@@ -1,5 +1,6 @@
 #include "ProfilerComponent.h"
 
+#include "controller/ConfirmedSetupValues.h"
 #include "controller/MainController.h"
 #include "controller/SpeakerGroup.h"
 
@@ -88,7 +89,10 @@ ProfilerComponent::~ProfilerComponent()
 
 void ProfilerComponent::Close()
 {
-    if (group == nullptr || controller.GetActiveGroup() != group)
+    if (group == nullptr)
+        return;
+    ConfirmedSetupValues::ReleaseProfile (group);
+    if (controller.GetActiveGroup() != group)
         return;
     if (confirmed)
     {
@@ -158,8 +162,13 @@ void ProfilerComponent::CloseWindow()
 
 void ProfilerComponent::parentHierarchyChanged()
 {
-    if (getParentComponent() != nullptr)
-        shown = true;
+    if (getParentComponent() == nullptr || shown)
+        return;
+    shown = true;
+    // The choices are stored as they are made; until Confirm the setup file
+    // keeps the group as it was when the profiler opened.
+    if (group != nullptr)
+        ConfirmedSetupValues::HoldProfile (*group);
 }
 
 void ProfilerComponent::paint (juce::Graphics& g)
