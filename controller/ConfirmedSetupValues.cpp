@@ -11,6 +11,7 @@ namespace
     struct HeldBlock
     {
         int holds = 0;
+        bool confirmedMeanwhile = false;
         juce::MemoryBlock block;
     };
 
@@ -44,12 +45,20 @@ void HoldModel (DeviceModel& model)
     model.SaveBlock (out);
 }
 
-void ReleaseModel (const DeviceModel* model)
+bool ReleaseModel (const DeviceModel* model, bool confirmed)
 {
     auto& blocks = HeldBlocks();
     const auto it = blocks.find (model);
-    if (it != blocks.end() && --it->second.holds <= 0)
-        blocks.erase (it);
+    if (it == blocks.end())
+        return false;
+    if (--it->second.holds > 0)
+    {
+        it->second.confirmedMeanwhile = it->second.confirmedMeanwhile || confirmed;
+        return false;
+    }
+    const bool unwritten = it->second.confirmedMeanwhile;
+    blocks.erase (it);
+    return unwritten;
 }
 
 bool IsModelHeld (const DeviceModel& model)
@@ -82,15 +91,17 @@ void HoldProfile (SpeakerGroup& group)
     groups[&group] = std::move (held);
 }
 
-void ReleaseProfile (const SpeakerGroup* group)
+bool ReleaseProfile (const SpeakerGroup* group, bool confirmed)
 {
     auto& groups = HeldGroups();
     const auto it = groups.find (group);
     if (it == groups.end())
-        return;
+        return false;
+    bool unwritten = false;
     for (auto* member : it->second.members)
-        ReleaseModel (member);
+        unwritten = ReleaseModel (member, confirmed) || unwritten;
     groups.erase (it);
+    return unwritten;
 }
 
 const Profile* HeldProfile (const SpeakerGroup& group)

@@ -19,7 +19,11 @@ class SpeakerGroup;
 namespace ConfirmedSetupValues
 {
     void HoldModel (DeviceModel& model);
-    void ReleaseModel (const DeviceModel* model);
+    // confirmed: the holder's edits are the model's values now. A holder's
+    // confirmation while another still holds the model cannot reach the file
+    // yet; true when this was the last hold after such a confirmation, and
+    // the caller should write the setup once its own edits are put back.
+    bool ReleaseModel (const DeviceModel* model, bool confirmed);
     bool IsModelHeld (const DeviceModel& model);
 
     // What the setup file gets: the held block while held, else the model's.
@@ -33,7 +37,7 @@ namespace ConfirmedSetupValues
 
     // Holds the group's room profile and profile shelves, and every member.
     void HoldProfile (SpeakerGroup& group);
-    void ReleaseProfile (const SpeakerGroup* group);
+    bool ReleaseProfile (const SpeakerGroup* group, bool confirmed);
     // The held profile, or null while the group is not held.
     const Profile* HeldProfile (const SpeakerGroup& group);
 }

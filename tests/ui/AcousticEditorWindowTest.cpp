@@ -115,6 +115,18 @@ protected:
         mainController = nullptr;
     }
 
+    // The file as the next start reads it. The main page goes first: its
+    // grid points at the nodes about to go.
+    bool ReopenFromDisk (const juce::String& path)
+    {
+        Utils::CloseAllWindows();
+        Pump();
+        window.clearContentComponent();
+        main.reset();
+        mainComponent = nullptr;
+        return sim->OpenSetup (path);
+    }
+
     SpeakerNode* LeftNode()
     {
         for (auto& n : sim.Setup().GetNodes())
@@ -315,7 +327,7 @@ TEST_F (AcousticEditorWindow, ConfirmWritesTheNotchAndKeepsTheUntouchedLevel)
 
     // The file as a new start reads it.
     const auto path = sim->GetCurrentSetupPath();
-    ASSERT_TRUE (sim->OpenSetup (path));
+    ASSERT_TRUE (ReopenFromDisk (path));
     float f = 0, g = 0, q = 0;
     LeftModel()->GetNotch (kNotchNumber, f, g, q);
     EXPECT_FLOAT_EQ (g, -9.5f);
@@ -344,7 +356,7 @@ TEST_F (AcousticEditorWindow, QuittingWithTheEditorOpenWritesOnlyWhatWasConfirme
     EXPECT_DOUBLE_EQ (Speaker().LevelDb(), playedLevel) << "the loudspeaker plays the stored level again";
 
     // The file as the next start reads it.
-    ASSERT_TRUE (sim->OpenSetup (sim->GetCurrentSetupPath()));
+    ASSERT_TRUE (ReopenFromDisk (sim->GetCurrentSetupPath()));
     LeftModel()->GetNotch (kNotchNumber, f, g, q);
     EXPECT_FLOAT_EQ (g, -3.0f);
     EXPECT_FLOAT_EQ (f, kNotchHz);
@@ -393,7 +405,7 @@ TEST_F (AcousticEditorWindow, ConfirmInAnotherEditorWritesNotThisEditorsUnconfir
 
     // The file as the next start reads it.
     const auto otherSerial = other->GetSerial();
-    ASSERT_TRUE (sim->OpenSetup (path));
+    ASSERT_TRUE (ReopenFromDisk (path));
     LeftModel()->GetNotch (kNotchNumber, f, g, q);
     EXPECT_FLOAT_EQ (g, -3.0f) << "the unconfirmed row did not reach the file";
     EXPECT_FLOAT_EQ (f, kNotchHz);

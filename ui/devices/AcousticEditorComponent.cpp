@@ -121,7 +121,9 @@ AcousticEditorComponent::~AcousticEditorComponent()
         else
             Restore();
     }
-    ReleaseConfirmedValues();
+    // Another window confirmed meanwhile: its values reach the file now.
+    if (ReleaseConfirmedValues (false) && mainController != nullptr)
+        mainController->WriteSetup (mainController->GetCurrentSetupPath(), false);
     if (mainController != nullptr)
         mainController->filterBroadcaster.removeChangeListener (this);
     filterView.setViewedComponent (nullptr, false);
@@ -260,7 +262,7 @@ void AcousticEditorComponent::Confirm()
     if (pairedNode != nullptr)
         if (auto* pairedModel = pairedNode->GetDeviceModel())
             store (*pairedModel);
-    ReleaseConfirmedValues();
+    ReleaseConfirmedValues (true);
     if (mainController != nullptr)
         mainController->WriteSetup (mainController->GetCurrentSetupPath(), false);
 }
@@ -277,11 +279,13 @@ void AcousticEditorComponent::HoldConfirmedValues()
         }
 }
 
-void AcousticEditorComponent::ReleaseConfirmedValues()
+bool AcousticEditorComponent::ReleaseConfirmedValues (bool confirmedHere)
 {
+    bool unwritten = false;
     for (auto* model : heldModels)
-        ConfirmedSetupValues::ReleaseModel (model);
+        unwritten = ConfirmedSetupValues::ReleaseModel (model, confirmedHere) || unwritten;
     heldModels.clear();
+    return unwritten;
 }
 
 // Sends back what the editor changed, from the model (boxes) and from the

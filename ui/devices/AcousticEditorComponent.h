@@ -68,7 +68,8 @@ private:
     void Restore();
     void CloseWindow();
     void HoldConfirmedValues();
-    void ReleaseConfirmedValues();
+    // True when the file still lacks values another window confirmed.
+    bool ReleaseConfirmedValues (bool confirmedHere);
 
     SpeakerNode* node;
     SpeakerNode* pairedNode = nullptr;

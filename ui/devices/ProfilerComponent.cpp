@@ -91,11 +91,14 @@ void ProfilerComponent::Close()
 {
     if (group == nullptr)
         return;
-    ConfirmedSetupValues::ReleaseProfile (group);
     if (controller.GetActiveGroup() != group)
+    {
+        ConfirmedSetupValues::ReleaseProfile (group, false);
         return;
+    }
     if (confirmed)
     {
+        ConfirmedSetupValues::ReleaseProfile (group, true);
         group->SetRoomProfile (currentPreset);
         controller.WriteSetup (controller.GetCurrentSetupPath(), false);
         return;
@@ -106,6 +109,9 @@ void ProfilerComponent::Close()
     group->SetRoomProfile (savedPreset);
     group->SetProfileShelves (savedLowShelf, savedHighShelf);
     ProfilerRules::RestoreMemberShelves (*group, savedMemberShelves);
+    // An acoustic editor confirmed meanwhile: its values reach the file now.
+    if (ConfirmedSetupValues::ReleaseProfile (group, false))
+        controller.WriteSetup (controller.GetCurrentSetupPath(), false);
     controller.filterBroadcaster.sendChangeMessage();
 }
 
