@@ -1,5 +1,6 @@
 #include "SpeakerGroup.h"
 
+#include "ConfirmedSetupValues.h"
 #include "SetupFileWriter.h"
 
 #include "models/ModelBlockFormat.h"
@@ -104,17 +105,19 @@ bool SpeakerGroup::WriteBlock (juce::OutputStream& out)
     WriteLine (out, Key (Keys::kBeXoMax), Integer (beXoMax));
     WriteLine (out, Key (Keys::kBeMode), Integer (beMode));
     WriteLine (out, Key (Keys::kDelayCompensation), Integer (groupDelayCompensation));
-    WriteLine (out, Key (Keys::kRoomProfile), Integer (roomProfile));
+    // An open profiler's choices are not the file's until confirmed.
+    const auto* held = ConfirmedSetupValues::HeldProfile (*this);
+    WriteLine (out, Key (Keys::kRoomProfile), Integer (held != nullptr ? held->roomProfile : roomProfile));
     WriteLine (out, Key (Keys::kRoomProfileMidRange), Integer (roomProfileMidRange));
     WriteLine (out, Key (Keys::kRoomProfileStrength), Integer (roomProfileStrength));
-    WriteShelf (out, Keys::kLowShelf, lpShelf);
-    WriteShelf (out, Keys::kHighShelf, hpShelf);
+    WriteShelf (out, Keys::kLowShelf, held != nullptr ? held->low : lpShelf);
+    WriteShelf (out, Keys::kHighShelf, held != nullptr ? held->high : hpShelf);
     WriteLine (out, Key (Keys::kSymmetricalEq), Integer (symmetricalEq));
     WriteLine (out, Key (Keys::kAudio), Integer (audioInput));
     WriteLine (out, Key (Keys::kNodes), Integer (GetMemberCount()));
     WriteLine (out, " ", {});
     for (auto& member : members)
-        member->SaveBlock (out);
+        ConfirmedSetupValues::SaveModelBlock (*member, out);
     WriteLine (out, Key (ModelBlockFormat::kGroupEndKey), {});
     return WriteLine (out, " ", {});
 }

@@ -469,4 +469,74 @@ INSTANTIATE_TEST_SUITE_P (App, WaysOut, ::testing::Values (WayOut::fileExit, Way
                               return std::string();
                           });
 
+// The block of the first group's model of a loudspeaker, from its "Class:"
+// line to its "Data_End" line.
+juce::String FirstGroupModelBlock (const juce::String& setupText, int serial)
+{
+    const auto lines = juce::StringArray::fromLines (setupText);
+    const int groupStart = FindLine (lines, "Group_Nodes:", 0);
+    const int serialLine = FindLine (lines, "Serial:" + juce::String (serial), groupStart < 0 ? lines.size() : groupStart);
+    if (serialLine < 2)
+        return {};
+    const int end = FindLine (lines, "Data_End", serialLine);
+    juce::StringArray block;
+    for (int i = serialLine - 2; i <= end && i >= 0; ++i)
+        block.add (lines[i]);
+    return block.joinIntoString ("\n");
+}
+
+// The real program quit by its close button while an acoustic editor holds a
+// changed filter row and level that nobody confirmed: the file keeps them
+// as they were.
+TEST_F (Tqx4, TheCloseButtonWithAnEditorOpenWritesNoUnconfirmedEdit)
+{
+    constexpr int left = 2000101;
+    const auto room = profile.home.folder.getChildFile ("room");
+    ASSERT_TRUE (room.createDirectory());
+    const juce::File scenarios (TQX_SCENARIO_DIR);
+    ASSERT_TRUE (scenarios.getChildFile ("demo-placed.json").copyFileTo (room.getChildFile ("demo-placed.json")));
+    ASSERT_TRUE (scenarios.getChildFile ("demo.kjv").copyFileTo (room.getChildFile ("demo.kjv")));
+    const auto setupFile = profile.home.folder.getChildFile ("Documents/Kestrov/TQX4/Setup Files/demo.kjv");
+
+    auto app = Launch (room.getChildFile ("demo-placed.json").getFullPathName());
+    const auto window = WaitForMainWindow (*app);
+    ASSERT_NE (window.id, 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 4"); }, 20000))
+        << profile.LogFile().loadFileAsString();
+    ASSERT_TRUE (WaitUntil ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); }, 10000));
+    ASSERT_TRUE (setupFile.existsAsFile());
+    const auto blockBefore = FirstGroupModelBlock (setupFile.loadFileAsString(), left);
+    ASSERT_TRUE (blockBefore.contains ("HP_Shelve:2")) << blockBefore;
+
+    // The demo room's main page is in edit mode: a click on Left opens its editor.
+    const auto main = x.Find (app->Pid(), kMainWindowTitle).value_or (window).bounds;
+    ASSERT_TRUE (ClickAt (main.getPosition() + juce::Point<int> (380, 234)));
+    const juce::String editorTitle = "Acoustic Editor - Left - K203AW2000101/2000101";
+    ASSERT_TRUE (WaitUntil ([&] { return x.Find (app->Pid(), editorTitle).has_value(); }, 10000))
+        << "no editor; log:\n" << profile.LogFile().loadFileAsString();
+    juce::Thread::sleep (500);
+    const auto editor = x.Find (app->Pid(), editorTitle)->bounds;
+
+    // High Shelf 2's gain down (the row stores as it goes), the level down
+    // (both stand at their top, 0 dB).
+    ASSERT_TRUE (ClickAt (editor.getPosition() + juce::Point<int> (581, 462)));
+    ASSERT_TRUE (ClickAt (editor.getPosition() + juce::Point<int> (120, 357)));
+    juce::Thread::sleep (300);
+    ScreenshotOfScreen ("app-editor-unconfirmed-before-close");
+    const auto writes = [&]
+    {
+        const auto log = profile.LogFile().loadFileAsString();
+        int count = 0;
+        for (int at = log.indexOf ("\tWriting compeleted."); at >= 0; at = log.indexOf (at + 1, "\tWriting compeleted."))
+            ++count;
+        return count;
+    };
+    const auto writesBefore = writes();
+
+    x.RequestClose (window.id);
+    ExpectCleanShutdown (*app);
+
+    EXPECT_GT (writes(), writesBefore) << "the way out wrote the setup";
+    EXPECT_EQ (FirstGroupModelBlock (setupFile.loadFileAsString(), left), blockBefore);
+}
 }

@@ -115,6 +115,18 @@ protected:
         mainController = nullptr;
     }
 
+    // The file as the next start reads it. The main page goes first: its
+    // grid points at the nodes about to go.
+    bool ReopenFromDisk (const juce::String& path)
+    {
+        Utils::CloseAllWindows();
+        Pump();
+        window.clearContentComponent();
+        main.reset();
+        mainComponent = nullptr;
+        return sim->OpenSetup (path);
+    }
+
     SpeakerNode* LeftNode()
     {
         for (auto& n : sim.Setup().GetNodes())
@@ -315,7 +327,7 @@ TEST_F (AcousticEditorWindow, ConfirmWritesTheNotchAndKeepsTheUntouchedLevel)
 
     // The file as a new start reads it.
     const auto path = sim->GetCurrentSetupPath();
-    ASSERT_TRUE (sim->OpenSetup (path));
+    ASSERT_TRUE (ReopenFromDisk (path));
     float f = 0, g = 0, q = 0;
     LeftModel()->GetNotch (kNotchNumber, f, g, q);
     EXPECT_FLOAT_EQ (g, -9.5f);
@@ -344,11 +356,66 @@ TEST_F (AcousticEditorWindow, QuittingWithTheEditorOpenWritesOnlyWhatWasConfirme
     EXPECT_DOUBLE_EQ (Speaker().LevelDb(), playedLevel) << "the loudspeaker plays the stored level again";
 
     // The file as the next start reads it.
-    ASSERT_TRUE (sim->OpenSetup (sim->GetCurrentSetupPath()));
+    ASSERT_TRUE (ReopenFromDisk (sim->GetCurrentSetupPath()));
     LeftModel()->GetNotch (kNotchNumber, f, g, q);
     EXPECT_FLOAT_EQ (g, -3.0f);
     EXPECT_FLOAT_EQ (f, kNotchHz);
     EXPECT_NEAR (LeftModel()->GetLevel(), -7.43, 1e-6);
+}
+
+TEST_F (AcousticEditorWindow, ConfirmInAnotherEditorWritesNotThisEditorsUnconfirmedRow)
+{
+    auto* left = OpenEditorByEditClick();
+    ASSERT_NE (left, nullptr);
+    SpeakerNode* other = nullptr;
+    for (auto& n : sim.Setup().GetNodes())
+        if (n->GetSerial() != kLeft && n->GetDeviceModel() != nullptr
+            && n->GetModelClassName() == LeftNode()->GetModelClassName())
+            other = n.get();
+    ASSERT_NE (other, nullptr);
+    auto* otherWindow = Utils::ShowAcousticEditor (*other, false);
+    ASSERT_NE (otherWindow, nullptr);
+    auto* otherEditor = dynamic_cast<AcousticEditorComponent*> (otherWindow->getContentComponent());
+    ASSERT_NE (otherEditor, nullptr);
+    ASSERT_NE (otherEditor, left);
+    Pump();
+
+    // Left's row is heard and stored as the user types; nothing confirms it.
+    auto* row = NotchRow (*left);
+    ASSERT_NE (row, nullptr);
+    Type (row->GetGainBox(), "-12");
+    float f = 0, g = 0, q = 0;
+    LeftModel()->GetNotch (kNotchNumber, f, g, q);
+    ASSERT_FLOAT_EQ (g, -12.0f);
+
+    // The other editor's level, confirmed.
+    Type (otherEditor->GetLevelBox(), "-20");
+    Click (otherEditor->GetConfirmButton());
+    Pump (100);
+    const auto path = sim->GetCurrentSetupPath();
+    const auto written = juce::File (path).loadFileAsString();
+    ASSERT_TRUE (written.isNotEmpty());
+
+    // Left's editor is still open with its edit; Cancel puts it back and writes nothing.
+    LeftModel()->GetNotch (kNotchNumber, f, g, q);
+    EXPECT_FLOAT_EQ (g, -12.0f);
+    Click (left->GetCancelButton());
+    Pump (100);
+    EXPECT_EQ (juce::File (path).loadFileAsString(), written);
+
+    // The file as the next start reads it.
+    const auto otherSerial = other->GetSerial();
+    ASSERT_TRUE (ReopenFromDisk (path));
+    LeftModel()->GetNotch (kNotchNumber, f, g, q);
+    EXPECT_FLOAT_EQ (g, -3.0f) << "the unconfirmed row did not reach the file";
+    EXPECT_FLOAT_EQ (f, kNotchHz);
+    EXPECT_NEAR (LeftModel()->GetLevel(), -7.43, 1e-6);
+    DeviceModel* otherModel = nullptr;
+    for (auto& n : sim.Setup().GetNodes())
+        if (n->GetSerial() == otherSerial)
+            otherModel = n->GetDeviceModel();
+    ASSERT_NE (otherModel, nullptr);
+    EXPECT_DOUBLE_EQ (otherModel->GetLevel(), -20.0) << "the confirmed level did";
 }
 
 TEST_F (AcousticEditorWindow, OpeningAndClosingWithoutAChangeSendsAndWritesNothing)

@@ -7,6 +7,8 @@
 
 #include "controller/ControllerTestSupport.h"
 #include "support/FileSizeLimit.h"
+#include "ui/calibration/RefCalComponent.h"
+#include "ui/cloud/CloudLogin.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "ui/main/HelpComponent.h"
 #include "ui/main/MainComponent.h"
@@ -789,6 +791,38 @@ TEST_F (MainMenuTest, LanguageChangeKeepsASetupBeingBuiltAndItsPage)
     EXPECT_EQ (main->GetContent(), page);
     EXPECT_EQ (sim->GetSetup(), building);
     EXPECT_TRUE (sim->GetCurrentSetupPath().isEmpty());
+}
+
+TEST_F (MainMenuTest, LanguageChangeOnTheReferenceLevelAndCloudPagesKeepsTheOpenSetup)
+{
+    OpenDemo();
+    Make();
+    sim->GetSetup()->AddGroup();   // work of this session, in memory only
+    auto* open = sim->GetSetup();
+    const int groups = open->GetGroupCount();
+    ASSERT_TRUE (sim->GetCurrentSetupPath().isNotEmpty());
+
+    struct Case { std::function<void()> show; juce::String id; };
+    const std::vector<Case> cases {
+        { [&] { main->SetContent (std::make_unique<RefCalComponent> (*sim)); }, {} },
+        { [&] { main->ShowLogin(); }, CloudLogin::kPageId },
+    };
+    int language = 4;   // German, then English, ...
+    for (const auto& c : cases)
+    {
+        c.show();
+        auto* before = main->GetContent();
+        ASSERT_NE (before, nullptr);
+        const auto id = before->getComponentID();
+        const bool refCal = dynamic_cast<RefCalComponent*> (before) != nullptr;
+        Choose (settingsMenu, SettingsItem::firstLanguage + language);
+        language = language == 4 ? 1 : 4;
+        EXPECT_EQ (sim->GetSetup(), open) << "the open setup is not reloaded from its file";
+        EXPECT_EQ (sim->GetSetup()->GetGroupCount(), groups);
+        ASSERT_NE (main->GetContent(), nullptr);
+        EXPECT_EQ (main->GetContent()->getComponentID(), id) << "the same page, built again";
+        EXPECT_EQ (dynamic_cast<RefCalComponent*> (main->GetContent()) != nullptr, refCal);
+    }
 }
 
 // ---- Help ----------------------------------------------------------------------------------------

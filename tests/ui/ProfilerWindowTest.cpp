@@ -13,7 +13,9 @@
 #include "models/DeviceModel.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualGen2Loudspeaker.h"
+#include "network/SpeakerNode.h"
 #include "sim/VirtualTwowayGen2.h"
+#include "ui/devices/AcousticEditorComponent.h"
 #include "ui/devices/ProfilerComponent.h"
 #include "ui/devices/ProfilerRules.h"
 #include "ui/main/MainComponent.h"
@@ -120,6 +122,18 @@ protected:
         main.reset();
         mainComponent = nullptr;
         mainController = nullptr;
+    }
+
+    // The file as the next start reads it. The main page goes first: its
+    // grid points at the nodes about to go.
+    bool ReopenFromDisk (const juce::String& path)
+    {
+        Utils::CloseAllWindows();
+        Pump();
+        window.clearContentComponent();
+        main.reset();
+        mainComponent = nullptr;
+        return sim->OpenSetup (path);
     }
 
     SpeakerGroup& Group() { return *sim->GetActiveGroup(); }
@@ -385,9 +399,53 @@ TEST_F (ProfilerWindow, QuittingWithTheProfilerOpenWritesOnlyWhatWasConfirmed)
     Pump();
 
     // The file as the next start reads it.
-    ASSERT_TRUE (sim->OpenSetup (sim->GetCurrentSetupPath()));
+    ASSERT_TRUE (ReopenFromDisk (sim->GetCurrentSetupPath()));
     EXPECT_EQ (Group().GetRoomProfile(), profileBefore);
     for (auto* m : ActiveMembers())
         EXPECT_TRUE (ShelvesOf (*m) == before[m->GetSerial()]) << m->GetSerial();
+}
+TEST_F (ProfilerWindow, ConfirmInAnAcousticEditorWritesNotTheOpenProfilersChoice)
+{
+    const auto members = ActiveMembers();
+    ASSERT_GE (members.size(), 1u);
+    std::map<juce::int64, Shelves> before;
+    for (auto* m : members)
+        before[m->GetSerial()] = ShelvesOf (*m);
+    const int profileBefore = Group().GetRoomProfile();
+
+    auto* profiler = OpenFromMenu();
+    ASSERT_NE (profiler, nullptr);
+    profiler->GetPresetList().setSelectedItemIndex (4, juce::sendNotificationSync);   // "Modified X-Curve"
+    Pump();
+    ASSERT_FLOAT_EQ (ShelvesOf (*members.front()).highGain, -14.0f);
+
+    // An editor of one member, its level changed and confirmed.
+    SpeakerNode* node = nullptr;
+    for (auto& n : sim.Setup().GetNodes())
+        if (n->GetDeviceModel() == members.front())
+            node = n.get();
+    ASSERT_NE (node, nullptr);
+    auto* window = Utils::ShowAcousticEditor (*node, false);
+    ASSERT_NE (window, nullptr);
+    auto* editor = dynamic_cast<AcousticEditorComponent*> (window->getContentComponent());
+    ASSERT_NE (editor, nullptr);
+    editor->GetLevelBox().setValue (-4.0, juce::sendNotificationSync);
+    editor->GetConfirmButton().triggerClick();
+    Pump (100);
+    const auto serial = members.front()->GetSerial();
+
+    // The file as the next start reads it: the editor's level, not the profiler's choice.
+    Utils::CloseAllWindows();
+    Pump();
+    ASSERT_TRUE (ReopenFromDisk (sim->GetCurrentSetupPath()));
+    EXPECT_EQ (Group().GetRoomProfile(), profileBefore);
+    for (auto* m : ActiveMembers())
+    {
+        EXPECT_TRUE (ShelvesOf (*m) == before[m->GetSerial()]) << m->GetSerial();
+        if (m->GetSerial() == serial)
+        {
+            EXPECT_DOUBLE_EQ (m->GetLevel(), -4.0) << "the confirmed level is written";
+        }
+    }
 }
 }

@@ -1,5 +1,6 @@
 #include "AcousticEditorComponent.h"
 
+#include "controller/ConfirmedSetupValues.h"
 #include "controller/MainController.h"
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
@@ -64,6 +65,7 @@ AcousticEditorComponent::AcousticEditorComponent (SpeakerNode* n)
         pairedNode = AcousticEditorRules::FindWooferPartner (*node, NodeList());
     if (pairedNode != nullptr)
         pairedFilterSnapshot = pairedNode->GetDeviceModel()->GetFilters();
+    HoldConfirmedValues();
 
     confirmButton.setButtonText (juce::translate ("Confirm"));
     confirmButton.setTooltip (juce::translate ("Confirm changes and exit."));
@@ -125,6 +127,9 @@ AcousticEditorComponent::~AcousticEditorComponent()
         else
             Restore();
     }
+    // Another window confirmed meanwhile: its values reach the file now.
+    if (ReleaseConfirmedValues (false) && mainController != nullptr)
+        mainController->WriteSetup (mainController->GetCurrentSetupPath(), false);
     if (mainController != nullptr)
         mainController->filterBroadcaster.removeChangeListener (this);
     filterView.setViewedComponent (nullptr, false);
@@ -264,8 +269,30 @@ void AcousticEditorComponent::Confirm()
     if (pairedNode != nullptr)
         if (auto* pairedModel = pairedNode->GetDeviceModel())
             store (*pairedModel);
+    ReleaseConfirmedValues (true);
     if (mainController != nullptr)
         mainController->WriteSetup (mainController->GetCurrentSetupPath(), false);
+}
+
+// The rows store as the user edits; until Confirm the setup file keeps the
+// models' blocks as they were when the editor opened.
+void AcousticEditorComponent::HoldConfirmedValues()
+{
+    for (auto* n : { node, pairedNode })
+        if (auto* model = n != nullptr ? n->GetDeviceModel() : nullptr)
+        {
+            ConfirmedSetupValues::HoldModel (*model);
+            heldModels.push_back (model);
+        }
+}
+
+bool AcousticEditorComponent::ReleaseConfirmedValues (bool confirmedHere)
+{
+    bool unwritten = false;
+    for (auto* model : heldModels)
+        unwritten = ConfirmedSetupValues::ReleaseModel (model, confirmedHere) || unwritten;
+    heldModels.clear();
+    return unwritten;
 }
 
 // Sends back what the editor changed, from the model (boxes) and from the

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class DeviceModel;
 class SpeakerNode;
 
 // The acoustic editor of one loudspeaker, in a window of its own: its
@@ -68,11 +69,15 @@ private:
     void Confirm();
     void Restore();
     void CloseWindow();
+    void HoldConfirmedValues();
+    // True when the file still lacks values another window confirmed.
+    bool ReleaseConfirmedValues (bool confirmedHere);
 
     SpeakerNode* node;
     SpeakerNode* pairedNode = nullptr;
     juce::String className;
     std::vector<FilterRecord> filterSnapshot, pairedFilterSnapshot;
+    std::vector<DeviceModel*> heldModels;   // owned by their groups
     bool confirmed = false;
     bool closing = false;
     AcousticEditorRules::Changes changes;

@@ -1,5 +1,6 @@
 #include "ProfilerComponent.h"
 
+#include "controller/ConfirmedSetupValues.h"
 #include "controller/MainController.h"
 #include "controller/SpeakerGroup.h"
 
@@ -88,10 +89,16 @@ ProfilerComponent::~ProfilerComponent()
 
 void ProfilerComponent::Close()
 {
-    if (group == nullptr || controller.GetActiveGroup() != group)
+    if (group == nullptr)
         return;
+    if (controller.GetActiveGroup() != group)
+    {
+        ConfirmedSetupValues::ReleaseProfile (group, false);
+        return;
+    }
     if (confirmed)
     {
+        ConfirmedSetupValues::ReleaseProfile (group, true);
         group->SetRoomProfile (currentPreset);
         controller.WriteSetup (controller.GetCurrentSetupPath(), false);
         return;
@@ -102,6 +109,9 @@ void ProfilerComponent::Close()
     group->SetRoomProfile (savedPreset);
     group->SetProfileShelves (savedLowShelf, savedHighShelf);
     ProfilerRules::RestoreMemberShelves (*group, savedMemberShelves);
+    // An acoustic editor confirmed meanwhile: its values reach the file now.
+    if (ConfirmedSetupValues::ReleaseProfile (group, false))
+        controller.WriteSetup (controller.GetCurrentSetupPath(), false);
     controller.filterBroadcaster.sendChangeMessage();
 }
 
@@ -158,8 +168,13 @@ void ProfilerComponent::CloseWindow()
 
 void ProfilerComponent::parentHierarchyChanged()
 {
-    if (getParentComponent() != nullptr)
-        shown = true;
+    if (getParentComponent() == nullptr || shown)
+        return;
+    shown = true;
+    // The choices are stored as they are made; until Confirm the setup file
+    // keeps the group as it was when the profiler opened.
+    if (group != nullptr)
+        ConfirmedSetupValues::HoldProfile (*group);
 }
 
 void ProfilerComponent::paint (juce::Graphics& g)

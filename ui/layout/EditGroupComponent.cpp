@@ -282,6 +282,24 @@ bool EditGroupComponent::FollowActiveGroup()
     return true;
 }
 
+bool EditGroupComponent::ReturnToShownGroup()
+{
+    auto* setup = controller.GetSetup();
+    if (setup == nullptr || setup->GetActiveGroup() == shownGroup)
+        return true;
+    for (int n = 1; n <= setup->GetGroupCount(); ++n)
+        if (setup->GetGroup (n) == shownGroup)
+        {
+            juce::Logger::writeToLog ("\tThe group page activates the group it shows again: " + setup->GetGroupName (n));
+            controller.ActivateGroup (n, true);
+            if (setup->GetActiveGroup() == shownGroup)
+                return true;
+            break;
+        }
+    FollowActiveGroup();
+    return false;
+}
+
 void EditGroupComponent::ShowGroupValues()
 {
     auto* setup = controller.GetSetup();
@@ -305,7 +323,7 @@ void EditGroupComponent::ShowGroupValues()
 
 void EditGroupComponent::comboBoxChanged (juce::ComboBox* combo)
 {
-    if (FollowActiveGroup())
+    if (! ReturnToShownGroup())
         return;
     auto* setup = controller.GetSetup();
     auto* group = setup != nullptr ? setup->GetActiveGroup() : nullptr;
@@ -371,7 +389,7 @@ void EditGroupComponent::ApplyPhaseLinearity()
 void EditGroupComponent::sliderValueChanged (juce::Slider* slider)
 {
     // A change meant for the group shown never goes to another one.
-    if (FollowActiveGroup())
+    if (! ReturnToShownGroup())
         return;
     auto* setup = controller.GetSetup();
     if (setup == nullptr || setup->GetActiveGroup() == nullptr)
@@ -429,9 +447,8 @@ bool EditGroupComponent::CheckGroupName()
 
 void EditGroupComponent::ConfirmGroup()
 {
-    // Confirming names the group the page shows: after a group change the
-    // user sees the other group first.
-    if (FollowActiveGroup())
+    // Confirming names the group the page shows.
+    if (! ReturnToShownGroup())
         return;
     auto* setup = controller.GetSetup();
     const auto text = nameEditor.getText();

@@ -78,6 +78,10 @@ private:
     // while the page is open: the page shows that group from then on, so a
     // change always goes to the group shown. True when it changed.
     bool FollowActiveGroup();
+    // A change made before the page learnt of such a switch is meant for the
+    // group shown: that group is activated again and takes the change. False
+    // (the page then follows the active group) when the group shown is gone.
+    bool ReturnToShownGroup();
     void ShowGroupValues();
     void EnableInputSelector();
     void ShowPhaseLinearity();

@@ -17,6 +17,10 @@
 #include "shell/NameAndVersionChecks.h"
 #include "shell/UserSettings.h"
 #include "ui/calibration/CalibrateComponent.h"
+#include "ui/calibration/RefCalComponent.h"
+#include "ui/cloud/CloudLogin.h"
+#include "ui/cloud/CloudSetupPages.h"
+#include "ui/cloud/CloudSupport.h"
 #include "ui/layout/CreateLayoutComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 
@@ -493,6 +497,16 @@ void MainComponent::ChangeLanguage (const juce::String& name)
         ShowGroupEditor();
     else if (shownId == CalibrateComponent::kComponentId)
         ShowCalibration();
+    else if (dynamic_cast<RefCalComponent*> (content.get()) != nullptr)
+        SetContent (std::make_unique<RefCalComponent> (controller));
+    else if (shownId == CloudLogin::kPageId)
+        SetContent (std::make_unique<CloudLogin> (controller));
+    else if (shownId == CloudSupport::kPageId)
+        SetContent (std::make_unique<CloudSupport> (controller));
+    // The cloud lists came from the server: rather than ask it again or
+    // reload the setup, the page keeps its texts until it is opened again.
+    else if (shownId == CloudOpen::kPageId || shownId == CloudUserSpace::kPageId)
+        juce::Logger::writeToLog ("\tThe cloud page shown keeps its texts until it is opened again");
     // A setup being built has no file to come back from: the page stays.
     else if (controller.GetCurrentSetupPath().isEmpty())
         juce::Logger::writeToLog ("\tThe page shown keeps its texts until it is opened again: the setup has no file yet");

@@ -586,22 +586,55 @@ TEST_F (GroupEditorPanels, AGroupActivatedElsewhereIsShownBeforeAnyChangeReaches
     const auto secondDelay = second->GetVideoDelay();
     ASSERT_EQ (page->GetNameEditor().getText(), second->GetName());
 
-    // MIDI "Activate Group", the knob or the remote switches to the first group.
-    sim->ActivateGroup (1, false);
+    // MIDI "Activate Group", the knob or the remote switches to the first
+    // group and says so: the page shows it.
+    sim->ActivateGroup (1, true);
+    Pump();
     auto* first = setup.GetActiveGroup();
     ASSERT_NE (first, second);
-
-    // The user's next change does not reach the group the page was showing.
-    page->GetDelaySlider().setValue (secondDelay + 7.0, juce::sendNotificationSync);
-    Pump();
-    EXPECT_EQ (second->GetVideoDelay(), secondDelay);
     EXPECT_EQ (page->GetNameEditor().getText(), first->GetName()) << "the page shows the group it now edits";
     EXPECT_EQ (page->GetDelaySlider().getValue(), (double) first->GetVideoDelay());
 
     // From then on the page edits the group it shows.
-    page->GetDelaySlider().setValue (first->GetVideoDelay() + 3.0, juce::sendNotificationSync);
-    EXPECT_EQ (page->GetDelaySlider().getValue(), (double) first->GetVideoDelay());
+    const auto firstDelay = first->GetVideoDelay();
+    page->GetDelaySlider().setValue (firstDelay + 3.0, juce::sendNotificationSync);
+    EXPECT_EQ (first->GetVideoDelay(), firstDelay + 3);
     EXPECT_EQ (second->GetVideoDelay(), secondDelay);
+}
+
+TEST_F (GroupEditorPanels, AChangeBeforeThePageLearntOfASwitchGoesToTheGroupShown)
+{
+    auto& setup = sim.Setup();
+    setup.AddGroup();
+    main->ShowGroupEditor();
+    Pump (100);
+    auto* page = GroupPage();
+    ASSERT_NE (page, nullptr);
+    auto* second = setup.GetActiveGroup();
+    const auto secondDelay = second->GetVideoDelay();
+
+    // A switch the page has not heard of yet.
+    sim->ActivateGroup (1, false);
+    auto* first = setup.GetActiveGroup();
+    ASSERT_NE (first, second);
+    const auto firstDelay = first->GetVideoDelay();
+
+    // The user's first change is meant for the group the page shows: that
+    // group is active again and takes it; the other is untouched.
+    page->GetDelaySlider().setValue (secondDelay + 7.0, juce::sendNotificationSync);
+    Pump();
+    EXPECT_EQ (setup.GetActiveGroup(), second);
+    EXPECT_EQ (second->GetVideoDelay(), secondDelay + 7);
+    // The interface plays no sound of its own and takes no delay.
+    for (auto& member : second->GetMembers())
+    {
+        if (member->GetClassName() != "AesEbuDev")
+        {
+            EXPECT_EQ (member->GetVideoDelay(), secondDelay + 7) << member->GetClassName();
+        }
+    }
+    EXPECT_EQ (first->GetVideoDelay(), firstDelay);
+    EXPECT_EQ (page->GetNameEditor().getText(), second->GetName());
 }
 
 TEST_F (GroupEditorPanels, DelayAndSensitivityReachEveryMember)
