@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cstdlib>
 
 namespace
@@ -50,6 +52,7 @@ public:
     }
 
     juce::StringArray statuses;
+    std::set<int> widths;   // of the window, with every status seen
     std::function<int()> countCaptures;
     int capturesAtCancel = -1;
     bool seen = false;
@@ -67,6 +70,7 @@ private:
         const auto text = MessageOf (*alert);
         if (statuses.isEmpty() || statuses[statuses.size() - 1] != text)
             statuses.add (text);
+        widths.insert (alert->getWidth());
         // The simulated run can be over before the window's own timer shows
         // its status: the first capture request also starts the hold.
         const bool measuring = text.startsWith ("Measuring Primary Position:") || (countCaptures && countCaptures() > 0);
@@ -270,6 +274,8 @@ TEST_F (CalibrationWindow, TheLocalMethodMeasuresEveryLoudspeakerIntoTheDspFolde
         EXPECT_TRUE (status == "Preparing..." || status.startsWith ("Measurement starts in ")
                      || (status.startsWith ("Measuring Primary Position:") && status.endsWith ("/4)")))
             << status;
+    EXPECT_GE (watcher.statuses.size(), 2);
+    EXPECT_EQ (watcher.widths.size(), 1u) << "the window keeps its width from one status to the next";
 
     for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
     {
