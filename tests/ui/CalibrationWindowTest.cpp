@@ -540,3 +540,28 @@ TEST_F (CalibrationWithoutMicFile, TheWindowAnswersWhileTheMicrophoneCheckWaitsF
     EXPECT_EQ (sim.adapter.microphone.serial, "123456");
     EXPECT_EQ (cloud.GetRequests ("checkmicfile.php").size(), 1u);
 }
+
+TEST_F (CalibrationWindow, PreviousAndTheForwardButtonStandWhereTheyStoodOnTheGroupPage)
+{
+    // How far above the window content's lower edge a button's bottom stands.
+    auto gapBelow = [this] (juce::Button* b)
+    {
+        return b == nullptr ? -1 : main->getScreenBounds().getBottom() - b->getScreenBounds().getBottom();
+    };
+    main->ShowGroupEditor();
+    Pump();
+    const int previousOnGroup = gapBelow (FindButton (*main, juce::translate ("Previous")));
+    const int confirmOnGroup = gapBelow (FindButton (*main, juce::translate ("Confirm Group")));
+    ASSERT_GT (previousOnGroup, 0);
+    ASSERT_GT (confirmOnGroup, 0);
+
+    main->ShowCalibration();
+    Pump();
+    auto* page = Page();
+    ASSERT_NE (page, nullptr);
+    EXPECT_EQ (gapBelow (FindButton (*page, juce::translate ("Previous"))), previousOnGroup);
+    EXPECT_EQ (gapBelow (&page->GetForwardButton()), confirmOnGroup);
+    // Cancel still stands above Previous, clear of it.
+    EXPECT_LT (page->GetCancelButton().getBottom(), FindButton (*page, juce::translate ("Previous"))->getY());
+    Screenshot ("calibration-page-buttons");
+}
