@@ -321,6 +321,7 @@ TEST (HelpWindow, CloseClosesItsWindow)
     ASSERT_NE (open, nullptr);
     help->FindTopic ("Close")->triggerClick();
     EXPECT_TRUE (PumpUntil ([&] { return open == nullptr; }, 3000));
+    Utils::CloseAllWindows();   // the closed window's entry goes with the list
 }
 
 TEST (HelpWindow, AnExistingFileThatCannotPlaySaysThePlatformCannot)

@@ -519,3 +519,48 @@ TEST_F (AcousticEditorWindow, ShelfOneUnderTheGroupsRoomProfileIsShownButNotEdit
     EXPECT_DOUBLE_EQ (lowShelf1->GetFrequencyBox().getValue(), juce::roundToInt (f));
 }
 }
+
+TEST_F (AcousticEditorWindow, TheFilterRowsFillTheSpaceBelowTheGraphUnderHeadingsThatStay)
+{
+    auto* editor = OpenEditorByEditClick();
+    ASSERT_NE (editor, nullptr);
+    auto* w = editor->findParentComponentOfClass<WindowWrapper>();
+    ASSERT_NE (w, nullptr);
+    auto& column = editor->GetFilterColumn();
+    auto& view = column.GetRowView();
+    const int rowCount = column.GetRowCount();
+    ASSERT_GT (rowCount, 10);
+
+    // The window stays on the screen and is no shorter than other pop-ups.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    EXPECT_TRUE (display->userArea.contains (w->getBounds())) << w->getBounds().toString();
+    EXPECT_GE (w->getHeight(), Utils::kPopUpHeight);
+
+    // No sideways scrolling: every row's Q box lies inside the visible width.
+    EXPECT_FALSE (view.isHorizontalScrollBarShown());
+    EXPECT_FALSE (view.getHorizontalScrollBar().isVisible());
+    auto* first = column.GetRow (0);
+    const auto qInView = view.getLocalArea (&first->GetQBox(), first->GetQBox().getLocalBounds());
+    EXPECT_LE (qInView.getRight(), view.getMaximumVisibleWidth());
+
+    // Every row whose top lies in the view is shown whole up to the view's
+    // height; the vertical bar shows exactly when some row does not fit.
+    const int fits = (view.getHeight() + FilterContainerComponent::kRowPitch - FilterControlComponent::kHeight)
+                     / FilterContainerComponent::kRowPitch;
+    EXPECT_GE (fits, 8) << "view height " << view.getHeight();
+    EXPECT_EQ (view.getVerticalScrollBar().isVisible(), fits < rowCount);
+
+    // Scrolled to the last row, the headings are where they were, above the rows.
+    const auto headingOnScreen = column.GetHeaderBounds().translated (column.getScreenX(), column.getScreenY());
+    auto* last = column.GetRow (rowCount - 1);
+    view.setViewPosition (0, last->getBottom());
+    Pump();
+    EXPECT_EQ (column.GetHeaderBounds().translated (column.getScreenX(), column.getScreenY()), headingOnScreen);
+    EXPECT_LT (headingOnScreen.getBottom(), view.getScreenY() + 1);
+    EXPECT_TRUE (view.getScreenBounds().contains (last->getScreenBounds())) << last->getScreenBounds().toString();
+    SaveScreenshot (Render (*w), "acoustic_editor_rows_scrolled");
+    view.setViewPosition (0, 0);
+    Pump();
+    SaveScreenshot (Render (*w), "acoustic_editor_rows");
+}

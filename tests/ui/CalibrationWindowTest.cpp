@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cstdlib>
 
 namespace
@@ -50,6 +52,7 @@ public:
     }
 
     juce::StringArray statuses;
+    std::set<int> widths;   // of the window, with every status seen
     std::function<int()> countCaptures;
     int capturesAtCancel = -1;
     juce::String statusAfterCancel;
@@ -69,6 +72,7 @@ private:
         const auto text = MessageOf (*alert);
         if (statuses.isEmpty() || statuses[statuses.size() - 1] != text)
             statuses.add (text);
+        widths.insert (alert->getWidth());
         // The simulated run can be over before the window's own timer shows
         // its status: the first capture request also starts the hold.
         const bool measuring = text.startsWith ("Measuring Primary Position:") || (countCaptures && countCaptures() > 0);
@@ -277,6 +281,8 @@ TEST_F (CalibrationWindow, TheLocalMethodMeasuresEveryLoudspeakerIntoTheDspFolde
         EXPECT_TRUE (status == "Preparing..." || status.startsWith ("Measurement starts in ")
                      || (status.startsWith ("Measuring Primary Position:") && status.endsWith ("/4)")))
             << status;
+    EXPECT_GE (watcher.statuses.size(), 2);
+    EXPECT_EQ (watcher.widths.size(), 1u) << "the window keeps its width from one status to the next";
 
     for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
     {
@@ -545,4 +551,29 @@ TEST_F (CalibrationWithoutMicFile, TheWindowAnswersWhileTheMicrophoneCheckWaitsF
     EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000).shown);
     EXPECT_EQ (sim.adapter.microphone.serial, "123456");
     EXPECT_EQ (cloud.GetRequests ("checkmicfile.php").size(), 1u);
+}
+
+TEST_F (CalibrationWindow, PreviousAndTheForwardButtonStandWhereTheyStoodOnTheGroupPage)
+{
+    // How far above the window content's lower edge a button's bottom stands.
+    auto gapBelow = [this] (juce::Button* b)
+    {
+        return b == nullptr ? -1 : main->getScreenBounds().getBottom() - b->getScreenBounds().getBottom();
+    };
+    main->ShowGroupEditor();
+    Pump();
+    const int previousOnGroup = gapBelow (FindButton (*main, juce::translate ("Previous")));
+    const int confirmOnGroup = gapBelow (FindButton (*main, juce::translate ("Confirm Group")));
+    ASSERT_GT (previousOnGroup, 0);
+    ASSERT_GT (confirmOnGroup, 0);
+
+    main->ShowCalibration();
+    Pump();
+    auto* page = Page();
+    ASSERT_NE (page, nullptr);
+    EXPECT_EQ (gapBelow (FindButton (*page, juce::translate ("Previous"))), previousOnGroup);
+    EXPECT_EQ (gapBelow (&page->GetForwardButton()), confirmOnGroup);
+    // Cancel still stands above Previous, clear of it.
+    EXPECT_LT (page->GetCancelButton().getBottom(), FindButton (*page, juce::translate ("Previous"))->getY());
+    Screenshot ("calibration-page-buttons");
 }

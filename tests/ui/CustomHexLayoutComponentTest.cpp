@@ -200,7 +200,7 @@ TEST (CustomHexLayoutComponent, CellsBehaveByThePageTheySitIn)
         { GridPage::mainControl, false, false, false, nullptr },
         { GridPage::layout, true, false, false, "K205B 1000" },
         { GridPage::store, true, false, true, "On" },
-        { GridPage::sybrel, false, false, true, "[1]" },
+        { GridPage::sybrel, false, false, true, " " },   // no in-group subwoofer pairs the monitor
         { GridPage::oxLem, false, false, true, " " },
         { GridPage::group, true, false, false, nullptr },
     };

@@ -42,6 +42,10 @@ private:
 class PopUpWindows : public ::testing::Test
 {
 protected:
+    // Other tests in the process may leave windows or closed windows' empty
+    // entries in the list; each test here starts from an empty list.
+    void SetUp() override { Utils::CloseAllWindows(); }
+
     void TearDown() override
     {
         Utils::CloseAllWindows();

@@ -10,6 +10,11 @@ class MainController;
 // What the calibration pages share.
 namespace CalibrationPageSupport
 {
+// The bottom row of buttons stands this far above the page's lower edge, as
+// on the layout and group pages, so Previous and Confirm do not jump when
+// the wizard moves on.
+constexpr int kButtonRowBottomMargin = 8;
+
     // The grid cell a press on the page landed in (the cell or a child of
     // it), or null.
     HexTestComponent* CellPressed (const juce::MouseEvent& e);

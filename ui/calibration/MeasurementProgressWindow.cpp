@@ -25,6 +25,8 @@ MeasurementProgressWindow::MeasurementProgressWindow (MainController& c, Calibra
       method (methodCode)
 {
     setStatusMessage (juce::translate (kPreparingText));
+    if (auto* alert = getAlertWindow())
+        HoldWidth (*alert);
 
     // The worker hears Cancel the moment it is pressed, not at the window's
     // next timer tick: no further capture starts after the press. The window
@@ -46,6 +48,16 @@ MeasurementProgressWindow::MeasurementProgressWindow (MainController& c, Calibra
                 };
             }
     }
+}
+
+void MeasurementProgressWindow::HoldWidth (juce::AlertWindow& window)
+{
+    // A window only grows for a new message, never shrinks: made as wide as
+    // the longest status needs before it shows, it no longer changes width
+    // from one status to the next. Never wider than the framework allows.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const int widest = display != nullptr ? (int) ((float) display->userArea.getWidth() * 0.7f) : kWindowWidth;
+    window.setSize (juce::jmax (window.getWidth(), juce::jmin (kWindowWidth, widest)), window.getHeight());
 }
 
 MeasurementProgressWindow::~MeasurementProgressWindow()

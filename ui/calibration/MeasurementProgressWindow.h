@@ -29,6 +29,9 @@ public:
     static constexpr int kCancelTimeOutMs = 15000;
     static constexpr int kThreadPriority = 5;
     static constexpr const char* kStoppingText = "Stopping after the current recording...";
+    // The measuring windows keep one width whatever their status says.
+    static constexpr int kWindowWidth = 560;
+    static void HoldWidth (juce::AlertWindow& window);
 
     // What starts the optimisation once the measurements are in (parent page,
     // positions measured, loudspeakers measured, method). Without one the

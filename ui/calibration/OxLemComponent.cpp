@@ -393,8 +393,8 @@ void OxLemComponent::resized()
     const int side = std::min (area.getWidth(), area.getHeight());
     grid->setBounds (juce::Rectangle<int> (side, side).withCentre (area.getCentre()));
 
-    previousButton.setBounds (0, h - kButtonHeight, kColumnWidth, kButtonHeight);
-    cancelButton.setBounds (0, h - kButtonHeight - kCancelAbovePrevious, kColumnWidth, kButtonHeight);
-    skipButton.setBounds (w - kColumnWidth, h - kButtonHeight, kColumnWidth, kButtonHeight);
+    previousButton.setBounds (0, h - CalibrationPageSupport::kButtonRowBottomMargin - kButtonHeight, kColumnWidth, kButtonHeight);
+    cancelButton.setBounds (0, h - CalibrationPageSupport::kButtonRowBottomMargin - kButtonHeight - kCancelAbovePrevious, kColumnWidth, kButtonHeight);
+    skipButton.setBounds (w - kColumnWidth, h - CalibrationPageSupport::kButtonRowBottomMargin - kButtonHeight, kColumnWidth, kButtonHeight);
     resultsHint.setBounds (w - kColumnWidth, kHintTop, kColumnWidth, kHintHeight);
 }

@@ -1,5 +1,7 @@
 #include "OxLemMeasurementProgressWindow.h"
 
+#include "MeasurementProgressWindow.h"
+
 #include "OxLemComponent.h"
 #include "OxLemOptimizationProgressWindow.h"
 
@@ -14,6 +16,8 @@ OxLemMeasurementProgressWindow::OxLemMeasurementProgressWindow (MainController& 
       local (localOptimisation)
 {
     setStatusMessage (juce::translate ("Preparing..."));
+    if (auto* alert = getAlertWindow())
+        MeasurementProgressWindow::HoldWidth (*alert);
     if (auto* alert = getAlertWindow())
         for (auto* child : alert->getChildren())
             if (auto* button = dynamic_cast<juce::Button*> (child))

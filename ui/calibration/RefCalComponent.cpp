@@ -225,8 +225,8 @@ void RefCalComponent::resized()
     splSlider.setBounds (20, y += 42, column, 32);
     startButton.setBounds (20, y += 56, kButtonWidth, kButtonHeight);
     description.setBounds (w - kButtonWidth - 10, 88, kButtonWidth, 200);
-    cancelButton.setBounds (0, h - kButtonHeight, kButtonWidth, kButtonHeight);
-    confirmButton.setBounds (w - kButtonWidth, h - kButtonHeight, kButtonWidth, kButtonHeight);
+    cancelButton.setBounds (0, h - CalibrationPageSupport::kButtonRowBottomMargin - kButtonHeight, kButtonWidth, kButtonHeight);
+    confirmButton.setBounds (w - kButtonWidth, h - CalibrationPageSupport::kButtonRowBottomMargin - kButtonHeight, kButtonWidth, kButtonHeight);
     const auto area = getLocalBounds().reduced (column + 30, kButtonHeight + 10);
     const int side = std::min (area.getWidth(), area.getHeight());
     grid->setBounds (juce::Rectangle<int> (side, side).withCentre (area.getCentre()));

@@ -207,7 +207,7 @@ void SybrelComponent::resized()
     const int side = std::min (area.getWidth(), area.getHeight());
     grid->setBounds (juce::Rectangle<int> (side, side).withCentre (area.getCentre()));
 
-    previousButton.setBounds (0, h - kButtonHeight, kButtonWidth, kButtonHeight);
-    cancelButton.setBounds (0, h - kButtonHeight - kCancelAbovePrevious, kButtonWidth, kButtonHeight);
-    skipButton.setBounds (w - kButtonWidth, h - kButtonHeight, kButtonWidth, kButtonHeight);
+    previousButton.setBounds (0, h - CalibrationPageSupport::kButtonRowBottomMargin - kButtonHeight, kButtonWidth, kButtonHeight);
+    cancelButton.setBounds (0, h - CalibrationPageSupport::kButtonRowBottomMargin - kButtonHeight - kCancelAbovePrevious, kButtonWidth, kButtonHeight);
+    skipButton.setBounds (w - kButtonWidth, h - CalibrationPageSupport::kButtonRowBottomMargin - kButtonHeight, kButtonWidth, kButtonHeight);
 }

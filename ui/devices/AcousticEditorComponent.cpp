@@ -11,8 +11,7 @@ namespace
 {
     constexpr float kLabelFontSize = 15.0f;
     constexpr int kTextBoxWidth = 80, kTextBoxHeight = 25;
-    constexpr int kLabelHeight = 24, kBoxHeight = 25, kGap = 10, kInset = 8;
-    constexpr int kButtonStripHeight = 64;
+    constexpr int kLabelHeight = 24, kBoxHeight = 25, kGap = 10;
     constexpr double kDelayStepMs = 0.01;
     constexpr const char* kCloudResultFile = "totqx.json";
 
@@ -94,9 +93,7 @@ AcousticEditorComponent::AcousticEditorComponent (SpeakerNode* n)
         box->addListener (this);
 
     filterColumn = std::make_unique<FilterContainerComponent> (node, pairedNode);
-    filterView.setViewedComponent (filterColumn.get(), false);
-    filterView.setSize (100, 100);
-    addAndMakeVisible (filterView);
+    addAndMakeVisible (*filterColumn);
     setSize (600, 400);
 
     const auto responses = ReadResponses();
@@ -132,7 +129,6 @@ AcousticEditorComponent::~AcousticEditorComponent()
         mainController->WriteSetup (mainController->GetCurrentSetupPath(), false);
     if (mainController != nullptr)
         mainController->filterBroadcaster.removeChangeListener (this);
-    filterView.setViewedComponent (nullptr, false);
 }
 
 juce::String AcousticEditorComponent::GetWindowKey() const
@@ -346,14 +342,12 @@ void AcousticEditorComponent::Restore()
 
 void AcousticEditorComponent::resized()
 {
-    const int w = getWidth(), h = getHeight();
-    confirmButton.setBounds (w - kButtonWidth - 1, h - 36, kButtonWidth, kButtonHeight);
-    cancelButton.setBounds (0, h - 36, kButtonWidth, kButtonHeight);
-    graph.setBounds (0, 0, w, h / 2);
+    const auto parts = AcousticEditorLayout::Arrange (getWidth(), getHeight());
+    confirmButton.setBounds (parts.confirm);
+    cancelButton.setBounds (parts.cancel);
+    graph.setBounds (parts.graph);
 
-    const int leftWidth = juce::jmin (w, kLeftColumnWidth);
-    juce::Rectangle<int> column (kInset, h / 2 + kInset, juce::jmax (leftWidth - 2 * kInset, 0),
-                                 juce::jmax (h - h / 2 - 2 * kInset, 0));
+    auto column = parts.boxes;
     auto place = [&column] (juce::Component& c, int height) { c.setBounds (column.removeFromTop (height)); };
     place (levelLabel, kLabelHeight);
     place (levelBox, kBoxHeight);
@@ -373,9 +367,7 @@ void AcousticEditorComponent::resized()
         place (phaseBox, kBoxHeight);
     }
 
-    filterView.setBounds (leftWidth + kInset, h / 2 + kInset, juce::jmax (w - leftWidth - 2 * kInset, 0),
-                          juce::jmax (h - h / 2 - kButtonStripHeight - 16, 0));
-    filterColumn->setSize (kFilterColumnWidth, 400);
+    filterColumn->setBounds (parts.filters);
 }
 
 void AcousticEditorComponent::paint (juce::Graphics& g)
@@ -406,7 +398,23 @@ WindowWrapper* ShowAcousticEditor (SpeakerNode& clicked, bool partnerRule)
                 return window.getComponent();
             }
 
-    return ShowInWindow (std::make_unique<AcousticEditorComponent> (target), AcousticEditorRules::WindowTitle (*target),
-                         AcousticEditorComponent::kWindowWidth);
+    auto editor = std::make_unique<AcousticEditorComponent> (target);
+    const int wanted = AcousticEditorLayout::HeightShowingAllRows (editor->GetFilterColumn().GetRowCount(),
+                                                                   FilterContainerComponent::kHeaderHeight,
+                                                                   FilterContainerComponent::kRowPitch);
+    auto* window = ShowInWindow (std::move (editor), AcousticEditorRules::WindowTitle (*target),
+                                 AcousticEditorComponent::kWindowWidth);
+    if (window != nullptr && window->getContentComponent() != nullptr)
+    {
+        // Taller than other pop-ups when the screen has room, up to every filter
+        // row; the window stays on the screen.
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        const auto area = display != nullptr ? display->userArea : window->getBounds();
+        const int frame = window->getHeight() - window->getContentComponent()->getHeight();
+        const int height = juce::jmax (window->getHeight(), juce::jmin (wanted + frame, area.getHeight()));
+        const int y = juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - height), window->getY());
+        window->setBounds (window->getX(), y, window->getWidth(), height);
+    }
+    return window;
 }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AcousticEditorLayout.h"
 #include "AcousticEditorRules.h"
 #include "FilterContainerComponent.h"
 #include "FrequencyGraphComponent.h"
@@ -33,9 +34,6 @@ public:
     static constexpr const char* kCalibrationPageId = "Trimora";
     // Set on the calibration page once its own local calibration was applied.
     static constexpr const char* kLocalResultProperty = "localResultApplied";
-    static constexpr int kButtonWidth = 150, kButtonHeight = 32;
-    static constexpr int kLeftColumnWidth = 200;
-    static constexpr int kFilterColumnWidth = 700;
 
     explicit AcousticEditorComponent (SpeakerNode* node);
     ~AcousticEditorComponent() override;
@@ -86,7 +84,6 @@ private:
     FrequencyGraphComponent graph;
     juce::Label levelLabel, gainLabel, delayLabel, phaseLabel;
     juce::Slider levelBox, gainBox, delayBox, phaseBox;
-    juce::Viewport filterView;
     std::unique_ptr<FilterContainerComponent> filterColumn;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AcousticEditorComponent)
@@ -95,7 +92,8 @@ private:
 namespace Utils
 {
 // Opens the acoustic editor of the clicked loudspeaker in a window of its
-// own (width 900), or brings its open editor to the front. partnerRule: a
+// own (width 900, tall enough for all its filter rows where the screen
+// allows), or brings its open editor to the front. partnerRule: a
 // monitor that forms a woofer system opens the woofer system's editor (the
 // main page's edit clicks); the calibration page opens the node's own.
 // Returns the window, or null for a node without a model.

@@ -9,7 +9,7 @@ FilterContainerComponent::FilterContainerComponent (SpeakerNode* n, SpeakerNode*
 {
     BuildHeader();
     BuildRows();
-    setSize (600, 400);
+    setSize (600, GetNaturalHeight());
 }
 
 FilterContainerComponent::FilterContainerComponent (SpeakerGroup* g)
@@ -18,11 +18,12 @@ FilterContainerComponent::FilterContainerComponent (SpeakerGroup* g)
     BuildHeader();
     qLabel.setVisible (false);
     BuildRows();
-    setSize (400, 200);
+    setSize (400, GetNaturalHeight());
 }
 
 FilterContainerComponent::~FilterContainerComponent()
 {
+    rowView.setViewedComponent (nullptr, false);
     rows.clear();
 }
 
@@ -56,7 +57,10 @@ void FilterContainerComponent::BuildRows()
             rows.push_back (std::make_unique<FilterControlComponent> (group, f));
     }
     for (auto& row : rows)
-        addAndMakeVisible (*row);
+        rowHolder.addAndMakeVisible (*row);
+    rowView.setScrollBarsShown (true, false);
+    rowView.setViewedComponent (&rowHolder, false);
+    addAndMakeVisible (rowView);
 }
 
 FilterControlComponent* FilterContainerComponent::GetRowForIndex (int listIndex) const
@@ -77,13 +81,14 @@ void FilterContainerComponent::resized()
         label->setBounds (x, 0, juce::jlimit (0, FilterControlComponent::kBoxWidth, w - x), headerHeight);
         x += FilterControlComponent::kBoxWidth + 20;
     }
-    int y = kHeaderHeight;
+    rowView.setBounds (0, kHeaderHeight, w, juce::jmax (getHeight() - kHeaderHeight, 0));
+    const int rowsHeight = kRowPitch * (int) rows.size();
+    const bool scrolls = rowsHeight > rowView.getHeight();
+    rowHolder.setSize (juce::jmax (w - (scrolls ? rowView.getScrollBarThickness() : 0), 0), rowsHeight);
+    int y = 0;
     for (auto& row : rows)
     {
-        row->setBounds (0, y, w, FilterControlComponent::kHeight);
+        row->setBounds (0, y, rowHolder.getWidth(), FilterControlComponent::kHeight);
         y += kRowPitch;
     }
-    const int height = kRowPitch * (int) rows.size() + kHeaderHeight;
-    if (getHeight() != height)
-        setSize (w, height);
 }

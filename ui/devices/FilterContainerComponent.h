@@ -9,7 +9,9 @@
 
 // A header line and one row per filter: a loudspeaker's filters in the
 // acoustic editor, the group's two profile shelves in the profiler. The rows
-// are made once; the column's height follows them (24 + 35 per row).
+// are made once. The headings stay on top; the rows below them scroll
+// vertically when the column is shorter than they are (24 + 35 per row),
+// never sideways: they take the column's width.
 class FilterContainerComponent : public juce::Component
 {
 public:
@@ -25,6 +27,10 @@ public:
     // The row made for a list position; null when there is none.
     FilterControlComponent* GetRowForIndex (int listIndex) const;
     bool IsQHeaderVisible() const { return qLabel.isVisible(); }
+    // The height at which every row shows.
+    int GetNaturalHeight() const noexcept { return kHeaderHeight + kRowPitch * GetRowCount(); }
+    juce::Viewport& GetRowView() noexcept { return rowView; }
+    juce::Rectangle<int> GetHeaderBounds() const { return frequencyLabel.getBounds(); }
 
     void paint (juce::Graphics&) override {}
     void resized() override;
@@ -37,6 +43,8 @@ private:
     SpeakerNode* pairedNode = nullptr;
     SpeakerGroup* group = nullptr;
     std::vector<std::unique_ptr<FilterControlComponent>> rows;
+    juce::Viewport rowView;
+    juce::Component rowHolder;
     juce::Label frequencyLabel { "new label" }, gainLabel { "new label" }, qLabel { "new label" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilterContainerComponent)

@@ -45,6 +45,13 @@ StoreSettingsComponent::StoreSettingsComponent (MainController& c)
               "Stored settings will be activated when the KJV monitors and subwoofers have the Stored Switch in the On "
               "position (if available on back panel), and are powered up without TQX.",
               {}, juce::Justification::topLeft);
+    // A text holding a line break is wrapped at word boundaries over the
+    // label's width; a single line would be squeezed or cut to fit instead.
+    for (auto* note : { &storeNote, &switchNote })
+    {
+        note->setText (note->getText() + "\n", juce::dontSendNotification);
+        note->setMinimumHorizontalScale (1.0f);
+    }
 
     startupBox.setRange (StoreSettingsRules::kStartupMinDb, StoreSettingsRules::kStartupMaxDb, StoreSettingsRules::kStartupStepDb);
     startupBox.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 80, 32);
@@ -227,13 +234,29 @@ void StoreSettingsComponent::paint (juce::Graphics& g)
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 }
 
+StoreSettingsComponent::NoteAreas StoreSettingsComponent::ArrangeNotes (int w, int h)
+{
+    constexpr int kTop = 88, kStoreNoteHeight = 200, kGap = 8;
+    NoteAreas areas;
+    areas.store = { w - kButtonWidth, kTop, kButtonWidth, kStoreNoteHeight };
+    const int switchTop = areas.store.getBottom() + kGap;
+    areas.switched = { w - kButtonWidth, switchTop, kButtonWidth, juce::jmax (0, h - 40 - kGap - switchTop) };
+    return areas;
+}
+
+juce::Font StoreSettingsComponent::NoteFont()
+{
+    return juce::Font (kLabelFontSize, juce::Font::plain).withTypefaceStyle ("Regular");
+}
+
 void StoreSettingsComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
     storeButton.setBounds (w - kButtonWidth, h - 40, kButtonWidth, kButtonHeight);
     cancelButton.setBounds (0, h - 40, kButtonWidth, kButtonHeight);
-    storeNote.setBounds (w - kButtonWidth, 88, kButtonWidth, 168);
-    switchNote.setBounds (w - kButtonWidth, 264, kButtonWidth, 220);
+    const auto notes = ArrangeNotes (w, h);
+    storeNote.setBounds (notes.store);
+    switchNote.setBounds (notes.switched);
     if (grid != nullptr)
         grid->setBounds (w / 2 - kGridSide / 2, h / 2 - 244, kGridSide, kGridSide);
 }

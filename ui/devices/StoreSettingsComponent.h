@@ -23,6 +23,15 @@ public:
     static constexpr int kHeight = 600;
     static constexpr const char* kWindowTitle = "Store Group Settings to the Monitors";
 
+    // Where the two notes go at a size: right of the grid, one above the
+    // other, above the Store button. Their text wraps, never squeezed.
+    struct NoteAreas
+    {
+        juce::Rectangle<int> store, switched;
+    };
+    static NoteAreas ArrangeNotes (int width, int height);
+    static juce::Font NoteFont();
+
     explicit StoreSettingsComponent (MainController& controller);
     ~StoreSettingsComponent() override;
 

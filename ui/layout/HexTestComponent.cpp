@@ -337,5 +337,5 @@ void HexTestComponent::paint (juce::Graphics& g)
     }
 
     g.setColour (findColour (juce::Label::textColourId));
-    g.drawText (getName(), getLocalBounds(), juce::Justification::centred, true);
+    g.drawText (juce::translate (getName()), getLocalBounds(), juce::Justification::centred, true);
 }
