@@ -102,4 +102,14 @@ juce::String StatusText (bool adapterOnline, bool loudspeakerOffline, bool devic
         return "Status: LS Offline";
     return deviceFault ? "Status: Faulty Device on Bus" : "Status: OK";
 }
+
+juce::String LevelWaitsForMeasurementText()
+{
+    return "Status: Level is set when the measurement ends";
+}
+
+juce::String ApplyingGroupText()
+{
+    return "Status: Applying the group settings...";
+}
 }

@@ -73,6 +73,8 @@ void MonitorControllerComponent::ApplySliderVolume()
     SendVolumeFeedback();
     UpdateVolumeLabel();
     UpdatePresetButtons();
+    if (IsLevelWaitingForCapture() != shownLevelWaiting)
+        UpdateStatus();
 }
 
 void MonitorControllerComponent::ApplyTypedVolume()
