@@ -191,7 +191,9 @@ public:
     // onDone then runs on the message thread (the remote's group and mute
     // feedback are its to send). false (and nothing done) while a group is
     // still being applied.
-    bool ApplyGroupInBackground (int n, std::function<void()> onDone);
+    // inputsLast: the group's inputs go out once more at the end, for
+    // loudspeakers that stored another input.
+    bool ApplyGroupInBackground (int n, std::function<void()> onDone, bool inputsLast = false);
     bool IsApplyingGroup() const noexcept { return applyingGroup.load(); }
     void ActivatePreviousGroup();
     void ActivateNextGroup();
@@ -606,7 +608,7 @@ private:
     std::thread groupApplyThread;
     std::mutex groupApplyMutex;
     std::atomic<bool> applyingGroup { false };
-    void ApplyGroupOnThisThread (int n);
+    void ApplyGroupOnThisThread (int n, bool inputsLast);
     void StopGroupApply();
     void ActivateGroupLocked (int n);   // controller lock held
     void ApplyMute (bool mute);         // SetMute without the remote's feedback

@@ -570,7 +570,7 @@ void MainController::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 // ---- a group applied behind the page ---------------------------------------------------------------
 
-bool MainController::ApplyGroupInBackground (int n, std::function<void()> onDone)
+bool MainController::ApplyGroupInBackground (int n, std::function<void()> onDone, bool inputsLast)
 {
     std::lock_guard<std::mutex> g (groupApplyMutex);
     if (applyingGroup || setup == nullptr || engine == nullptr || n < 1 || n > setup->GetGroupCount() || serviceStopping)
@@ -579,10 +579,10 @@ bool MainController::ApplyGroupInBackground (int n, std::function<void()> onDone
         groupApplyThread.join();
 
     applyingGroup = true;
-    groupApplyThread = std::thread ([this, n, done = std::move (onDone)]() mutable
+    groupApplyThread = std::thread ([this, n, inputsLast, done = std::move (onDone)]() mutable
     {
         juce::Thread::setCurrentThreadName ("TQX4 group");
-        ApplyGroupOnThisThread (n);
+        ApplyGroupOnThisThread (n, inputsLast);
         applyingGroup = false;
         stateBroadcaster.sendChangeMessage();
         if (done != nullptr)
@@ -591,7 +591,7 @@ bool MainController::ApplyGroupInBackground (int n, std::function<void()> onDone
     return true;
 }
 
-void MainController::ApplyGroupOnThisThread (int n)
+void MainController::ApplyGroupOnThisThread (int n, bool inputsLast)
 {
     const float remembered = volumeDb;
     SetVolume (kSilenceDb);
@@ -602,6 +602,14 @@ void MainController::ApplyGroupOnThisThread (int n)
         CurrentPass current (*this);
         PassSection section (*this);
         ActivateGroupLocked (n);
+        if (inputsLast)
+        {
+            // A full resend begins with a reset, after which a loudspeaker
+            // takes the input it stored (a store's stand-alone input).
+            for (auto& node : setup->GetNodes())
+                if (auto* model = node->GetDeviceModel(); model != nullptr && model->GetGroupOn() && node->IsOnline())
+                    model->SetInput (model->GetInput(), false, false, true, true);
+        }
     }
     SetVolume (remembered);
 

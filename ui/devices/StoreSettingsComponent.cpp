@@ -204,15 +204,17 @@ bool StoreSettingsComponent::StoreSettings()
 
 void StoreSettingsComponent::ReapplyGroup (MainController& controller)
 {
-    // Sent behind the main page, which shows that it is busy meanwhile.
+    // Sent behind the main page, which shows that it is busy meanwhile. The
+    // store left its stand-alone input in the loudspeakers' memory, which a
+    // full resend brings back: the group's inputs go out last.
     if (mainComponent != nullptr)
         if (auto* page = dynamic_cast<MonitorControllerComponent*> (mainComponent->GetContent()))
         {
-            page->ApplyCurrentGroupBehindThePage();
+            page->ApplyCurrentGroupBehindThePage (true);
             return;
         }
     if (auto* setup = controller.GetSetup())
-        controller.ApplyGroupInBackground (setup->GetActiveGroupIndex(), {});
+        controller.ApplyGroupInBackground (setup->GetActiveGroupIndex(), {}, true);
 }
 
 void StoreSettingsComponent::CloseWindow (bool applyGroup)

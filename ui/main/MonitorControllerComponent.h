@@ -72,8 +72,9 @@ public:
     // bass-management bypass; closes the pop-up windows.
     void ApplyCurrentGroup();
     // The same without waiting for the bus: the page shows that it is busy
-    // until the group is applied.
-    void ApplyCurrentGroupBehindThePage();
+    // until the group is applied. inputsLast: the inputs go out once more at
+    // the end (after a store).
+    void ApplyCurrentGroupBehindThePage (bool inputsLast = false);
     // Asks whether to update the node's firmware and starts the update; uses
     // nothing of a page.
     static void ConfirmFirmwareUpdate (SpeakerNode* node);
@@ -148,7 +149,7 @@ private:
     void ShowGroupMembers();
     void PresetClicked (int which);
     void GroupButtonClicked (int n);
-    bool ApplyGroupBehindThePage (int n);
+    bool ApplyGroupBehindThePage (int n, bool inputsLast = false);
     void ShowAppliedGroup();
     void ShowBusy (bool busy);
     void SendVolumeFeedback();

@@ -77,14 +77,14 @@ void MonitorControllerComponent::GroupButtonClicked (int n)
     ApplyGroupBehindThePage (n);
 }
 
-bool MonitorControllerComponent::ApplyGroupBehindThePage (int n)
+bool MonitorControllerComponent::ApplyGroupBehindThePage (int n, bool inputsLast)
 {
     juce::Component::SafePointer<MonitorControllerComponent> page (this);
     const bool started = controller.ApplyGroupInBackground (n, [page]
     {
         if (page != nullptr)
             page->ShowAppliedGroup();
-    });
+    }, inputsLast);
     if (! started)
     {
         // A group still being applied: the buttons show the group in force.
@@ -95,10 +95,10 @@ bool MonitorControllerComponent::ApplyGroupBehindThePage (int n)
     return true;
 }
 
-void MonitorControllerComponent::ApplyCurrentGroupBehindThePage()
+void MonitorControllerComponent::ApplyCurrentGroupBehindThePage (bool inputsLast)
 {
     if (auto* setup = controller.GetSetup())
-        ApplyGroupBehindThePage (setup->GetActiveGroupIndex());
+        ApplyGroupBehindThePage (setup->GetActiveGroupIndex(), inputsLast);
 }
 
 void MonitorControllerComponent::ShowAppliedGroup()
