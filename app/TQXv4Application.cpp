@@ -121,6 +121,8 @@ void TQXv4Application::initialise (const juce::String&)
             settings->SaveNow();
     };
     options.startupCloudCalls = true;
+    // The window comes first; the start-up's pauses and cloud calls follow it.
+    options.startupBehindWindow = true;
     options.knobFactory = hidBackend->GetKnobFactory();
     controller = std::make_unique<MainController> (std::move (options));
     mainController = controller.get();
@@ -175,6 +177,8 @@ void TQXv4Application::initialise (const juce::String&)
 
     // The main window is up: what the start-up had to say comes on top of it.
     controllerUi->ShowHeldMessages (mainWindow.get());
+
+    controller->StartBehindWindow();
 }
 
 void TQXv4Application::ShowSplash()

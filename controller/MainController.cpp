@@ -16,6 +16,7 @@ MainController::MainController (Options options)
       settings (options.settings),
       storeSettingsNow (std::move (options.storeSettingsNow)),
       startupCloudCalls (options.startupCloudCalls),
+      startupBehindWindow (options.startupBehindWindow),
       folders (std::move (options.folders))
 {
     kesKNetEngine::SetRequestGate (&MainController::AtRequestBoundary);
@@ -46,7 +47,19 @@ void MainController::Initialise (const juce::String& version)
     }
 
     running = false;
-    SleepMs (kInitialisePauseMs);
+    auto created = std::make_unique<kesKNetEngine> (hidForEngine != nullptr ? std::move (hidForEngine) : CreateSystemHidApi(), clock);
+    if (startupBehindWindow)
+    {
+        // Nothing has reached the bus yet: the start-up's requests and
+        // pauses, this first one included, are played behind the window.
+        created->HoldRequests();
+        created->Pause (kInitialisePauseMs);
+        startupFinished = false;
+    }
+    else
+    {
+        SleepMs (kInitialisePauseMs);
+    }
 
     pathSeparator = juce::File::getSeparatorString();
 
@@ -58,7 +71,7 @@ void MainController::Initialise (const juce::String& version)
     adapterPresent = false;
     currentSetupPath = {};
 
-    engine = std::make_unique<kesKNetEngine> (hidForEngine != nullptr ? std::move (hidForEngine) : CreateSystemHidApi(), clock);
+    engine = std::move (created);
     busMessage = std::make_unique<KNetMessage>();
     adapter = std::make_unique<AdapterDevice>();
     adapter->SetEngine (engine.get());
@@ -81,18 +94,58 @@ void MainController::Initialise (const juce::String& version)
     // The calibration pages need the microphone's file whether or not the
     // start-up asked the cloud for it; the desktop is the user's (or the test's).
     microphone = std::make_unique<MicrophoneCorrection> (folders.GetDspDir(), cloud.get(), folders.GetLocations().desktop);
-    if (startupCloudCalls)
+    adapter->GetPotentiometerLevelBroadcaster().addChangeListener (this);
+    if (! startupBehindWindow)
+        RunStartupSteps();
+}
+
+void MainController::RunStartupSteps()
+{
+    if (startupCloudCalls && ! startupStopping)
     {
-        // The window waits for these: a cloud that does not answer costs one
-        // short time-out, not one per request.
+        // A cloud that does not answer costs one short time-out, not one per
+        // request.
         CloudService::StartupCalls startup (*cloud);
         LoadUserData();
         CheckMicCorrectionFile();
     }
 
-    if (runServiceTimer)
+    if (runServiceTimer && ! startupStopping)
         StartNetworkService();
-    adapter->GetPotentiometerLevelBroadcaster().addChangeListener (this);
+}
+
+void MainController::StartBehindWindow()
+{
+    if (! startupBehindWindow || engine == nullptr || startupThread.joinable())
+        return;
+    startupFinished = false;
+    startupThread = std::thread ([this]
+    {
+        juce::Thread::setCurrentThreadName ("TQX4 start-up");
+        engine->PlayHeldRequests ([this] { return startupStopping.load(); });
+        RunStartupSteps();
+        startupFinished = true;
+        stateBroadcaster.sendChangeMessage();
+    });
+}
+
+void MainController::StopStartup()
+{
+    // The start-up's remaining bus steps are dropped; a cloud call in flight
+    // ends within the start-up time-out.
+    startupStopping = true;
+    std::lock_guard<std::mutex> g (startupJoinMutex);
+    if (startupThread.joinable())
+        startupThread.join();
+    // Never started: what was kept is dropped, and requests go out again.
+    if (engine != nullptr && engine->IsHoldingRequests())
+        engine->PlayHeldRequests ([] { return true; });
+}
+
+void MainController::WaitForStartup()
+{
+    while (! startupFinished)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 
 // ---- setup ----------------------------------------------------------------------------------

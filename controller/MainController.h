@@ -107,6 +107,10 @@ public:
         // file of the microphone. Off by default, so that controllers made
         // for tests keep to the bus; the program turns it on.
         bool startupCloudCalls = false;
+        // Initialise prepares the setup but keeps its bus requests and
+        // pauses, the start-up cloud calls and the start of the service for
+        // StartBehindWindow, so that a window can be shown first.
+        bool startupBehindWindow = false;
     };
 
     MainController();
@@ -116,6 +120,16 @@ public:
     // Creates the bus master, the adapter model and a new setup, then starts
     // the service. Called once, with the program's version text.
     void Initialise (const juce::String& version);
+
+    // With startupBehindWindow: runs the start-up's bus requests with their
+    // pauses, in their order, then the start-up cloud calls, then starts the
+    // service, on a thread of its own; the caller goes on at once. Requests
+    // pages make meanwhile follow the start-up's. Called once, after
+    // Initialise.
+    void StartBehindWindow();
+    bool IsStartupFinished() const noexcept { return startupFinished.load(); }
+    // Waits until the start-up behind the window has ended (tests).
+    void WaitForStartup();
 
     // ---- network service ----------------------------------------------------------------
 
@@ -172,6 +186,15 @@ public:
     // Silences the system, makes group n (from 1) active, pushes its
     // settings and mute, and restores the level.
     void ActivateGroup (int n, bool notify);
+    // Activates group n and sends it with its mute, dim and subwoofer bypass
+    // on a thread of its own, for a page that must not wait for the bus;
+    // onDone then runs on the message thread (the remote's group and mute
+    // feedback are its to send). false (and nothing done) while a group is
+    // still being applied.
+    // inputsLast: the group's inputs go out once more at the end, for
+    // loudspeakers that stored another input.
+    bool ApplyGroupInBackground (int n, std::function<void()> onDone, bool inputsLast = false);
+    bool IsApplyingGroup() const noexcept { return applyingGroup.load(); }
     void ActivatePreviousGroup();
     void ActivateNextGroup();
 
@@ -562,7 +585,14 @@ private:
     void HandleKnob();
     void HandleAdapterEvents();
     AdapterEvents TakeAdapterEvents();
-    void SleepMs (int ms) { clock.SleepMs (ms); }
+    void SleepMs (int ms)
+    {
+        if (engine != nullptr)
+            engine->Pause (ms);
+        else
+            clock.SleepMs (ms);
+    }
+    void RunStartupSteps();
     juce::File GetRecentFilesFile() const;
     juce::String NewPathForConvertedSetup() const;
     juce::String GroupFolderFor (const juce::String& groupName) const;
@@ -576,6 +606,19 @@ private:
     juce::PropertySet* const settings;
     const std::function<void()> storeSettingsNow;
     const bool startupCloudCalls;
+    const bool startupBehindWindow;
+    std::thread startupThread;
+    std::mutex startupJoinMutex;
+    std::thread groupApplyThread;
+    std::mutex groupApplyMutex;
+    std::atomic<bool> applyingGroup { false };
+    void ApplyGroupOnThisThread (int n, bool inputsLast);
+    void StopGroupApply();
+    void ActivateGroupLocked (int n);   // controller lock held
+    void ApplyMute (bool mute);         // SetMute without the remote's feedback
+    void StopStartup();
+    std::atomic<bool> startupStopping { false };
+    std::atomic<bool> startupFinished { true };
 
     std::unique_ptr<CloudService> cloud;
     LoginState loginState;
@@ -607,6 +650,8 @@ private:
     // that ask while the pass holds the controller lock.
     std::mutex snapshotMutex;
     std::vector<SpeakerNode*> nodeSnapshot;
+    const SystemSetup* publishedSetup = nullptr;   // whose nodes the snapshot holds
+    bool NodeListChangedSincePublished();
     // Counts replaced setups: a pass that let go of the lock checks that its
     // setup is still the open one.
     std::atomic<int> setupGeneration { 0 };

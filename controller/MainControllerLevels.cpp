@@ -29,6 +29,16 @@ void MainController::SetVolume (float x)
 
 void MainController::SetMute (bool mute, bool notify)
 {
+    ApplyMute (mute);
+
+    if (feedback != nullptr)
+        feedback->SendMuteFeedback();
+    if (notify)
+        volumeBroadcaster.sendChangeMessage();
+}
+
+void MainController::ApplyMute (bool mute)
+{
     muted = mute;
     SetVolume (volumeDb);
 
@@ -42,11 +52,6 @@ void MainController::SetMute (bool mute, bool notify)
         if (adapter != nullptr)
             adapter->TakeMuteToggle();
     }
-
-    if (feedback != nullptr)
-        feedback->SendMuteFeedback();
-    if (notify)
-        volumeBroadcaster.sendChangeMessage();
 }
 
 void MainController::SetDim (bool dim)
@@ -186,12 +191,7 @@ void MainController::ActivateGroup (int n, bool notify)
 
     {
         std::lock_guard<ControllerLock> g (deviceListMutex);
-        engine->SetMasterVolume (kSilenceDb);
-        SleepMs (kSilencePauseMs);
-        setup->ActivateGroup (n);
-        ApplySettingsToAllNodes();
-        if (auto* group = setup->GetActiveGroup())
-            setup->SetMute (group->GetVolumeMute());
+        ActivateGroupLocked (n);
     }
 
     SetVolume (remembered);
@@ -199,6 +199,16 @@ void MainController::ActivateGroup (int n, bool notify)
         groupBroadcaster.sendChangeMessage();
     if (feedback != nullptr)
         feedback->SendGroupFeedback();
+}
+
+void MainController::ActivateGroupLocked (int n)
+{
+    engine->SetMasterVolume (kSilenceDb);
+    SleepMs (kSilencePauseMs);
+    setup->ActivateGroup (n);
+    ApplySettingsToAllNodes();
+    if (auto* group = setup->GetActiveGroup())
+        setup->SetMute (group->GetVolumeMute());
 }
 
 void MainController::ActivatePreviousGroup()

@@ -1,5 +1,6 @@
 #include "MainController.h"
 #include "NodeLookup.h"
+#include "PollingPause.h"
 
 #include "network/KNetCommandBuilder.h"
 #include "network/KNetFrame.h"
@@ -103,7 +104,10 @@ bool MainController::BeforePassRequest()
         return false;
     if (passHoldsLock)
     {
-        PublishNodeList();
+        // Only the pass changes the list while it holds the lock, and it only
+        // appends: a list of the same setup and length is the one published.
+        if (NodeListChangedSincePublished())
+            PublishNodeList();
         deviceListMutex.LendToWaitingRequests();
     }
     else
@@ -119,10 +123,17 @@ void MainController::PublishNodeList()
 {
     std::lock_guard<std::mutex> g (snapshotMutex);
     nodeSnapshot.clear();
+    publishedSetup = setup.get();
     if (setup == nullptr)
         return;
     for (auto& node : setup->GetNodes())
         nodeSnapshot.push_back (node.get());
+}
+
+bool MainController::NodeListChangedSincePublished()
+{
+    std::lock_guard<std::mutex> g (snapshotMutex);
+    return setup.get() != publishedSetup || (setup != nullptr && (size_t) setup->GetNodeCount() != nodeSnapshot.size());
 }
 
 bool MainController::ServiceMayRun() const
@@ -438,7 +449,11 @@ void MainController::StartNetworkService()
 
 void MainController::StopNetworkService()
 {
+    // A start-up behind the window would start the service when it ends.
+    StopStartup();
     serviceStopping = true;
+    // A group being applied drops its remaining requests at once.
+    StopGroupApply();
     if (serviceThread != nullptr)
         serviceThread->Stop (kServiceStopWaitMs);
 }
@@ -551,4 +566,67 @@ void MainController::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (feedback != nullptr)
         feedback->SendVolumeFeedback();
     volumeBroadcaster.sendChangeMessage();
+}
+
+// ---- a group applied behind the page ---------------------------------------------------------------
+
+bool MainController::ApplyGroupInBackground (int n, std::function<void()> onDone, bool inputsLast)
+{
+    std::lock_guard<std::mutex> g (groupApplyMutex);
+    if (applyingGroup || setup == nullptr || engine == nullptr || n < 1 || n > setup->GetGroupCount() || serviceStopping)
+        return false;
+    if (groupApplyThread.joinable())
+        groupApplyThread.join();
+
+    applyingGroup = true;
+    groupApplyThread = std::thread ([this, n, inputsLast, done = std::move (onDone)]() mutable
+    {
+        juce::Thread::setCurrentThreadName ("TQX4 group");
+        ApplyGroupOnThisThread (n, inputsLast);
+        applyingGroup = false;
+        stateBroadcaster.sendChangeMessage();
+        if (done != nullptr)
+            juce::MessageManager::callAsync (std::move (done));
+    });
+    return true;
+}
+
+void MainController::ApplyGroupOnThisThread (int n, bool inputsLast)
+{
+    const float remembered = volumeDb;
+    SetVolume (kSilenceDb);
+    {
+        // Held as the service pass holds it: a page's request waits for one
+        // bus request of the group's, and reads the node list as it stood.
+        PollingPause pause (*this);
+        CurrentPass current (*this);
+        PassSection section (*this);
+        ActivateGroupLocked (n);
+        if (inputsLast)
+        {
+            // A full resend begins with a reset, after which a loudspeaker
+            // takes the input it stored (a store's stand-alone input).
+            for (auto& node : setup->GetNodes())
+                if (auto* model = node->GetDeviceModel(); model != nullptr && model->GetGroupOn() && node->IsOnline())
+                    model->SetInput (model->GetInput(), false, false, true, true);
+        }
+    }
+    SetVolume (remembered);
+
+    // The group's mute, dim and subwoofer bypass, sent with the level in force.
+    if (auto* group = GetActiveGroup(); group != nullptr && ! serviceStopping)
+    {
+        const bool mute = group->GetVolumeMute(), dim = group->GetVolumeDim(), bypass = group->GetSubwooferBypass();
+        // The remote's feedback is for the message thread (onDone's caller).
+        ApplyMute (mute);
+        SetDim (dim);
+        SetSubwooferBypass (bypass);
+    }
+}
+
+void MainController::StopGroupApply()
+{
+    std::lock_guard<std::mutex> g (groupApplyMutex);
+    if (groupApplyThread.joinable())
+        groupApplyThread.join();
 }

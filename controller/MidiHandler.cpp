@@ -159,8 +159,16 @@ int MidiHandler::DeliverPendingMessages()
     if (dropped > 0)
         juce::Logger::writeToLog ("MIDI input: " + juce::String (dropped) + " messages dropped, more arrived than could be handled");
 
-    for (auto& m : batch)
-        AddMessageToList (m.bytes.data(), (int) m.bytes.size(), m.timeStampSeconds, m.sourceName);
+    // A fader sweep sends a level per step: of a run of changes to the same
+    // level, mute or group control only the last one reaches the bus, so a
+    // turn costs a few bus requests however many messages it takes. Every
+    // message is still logged.
+    for (size_t i = 0; i < batch.size(); ++i)
+    {
+        const bool overtaken = i + 1 < batch.size() && IsOvertakenBy (batch[i].bytes, batch[i + 1].bytes);
+        AddMessageToList (batch[i].bytes.data(), (int) batch[i].bytes.size(), batch[i].timeStampSeconds, batch[i].sourceName,
+                          ! overtaken);
+    }
 
     // The rest waits for the next turn, after whatever else the message loop has.
     if (more)
@@ -168,7 +176,19 @@ int MidiHandler::DeliverPendingMessages()
     return (int) batch.size();
 }
 
-void MidiHandler::AddMessageToList (const uint8_t* data, int size, double timeStampSeconds, const juce::String& sourceName)
+bool MidiHandler::IsOvertakenBy (const std::vector<uint8_t>& message, const std::vector<uint8_t>& next) const
+{
+    if (message.size() < 3 || next.size() < 3 || message[0] != next[0] || message[1] != next[1]
+        || (message[0] & 0xF0) != kControlChange)
+        return false;
+    const int c = message[1];
+    // Controls whose last value says all; a preset or group button acts on
+    // each press.
+    return c == volumeMessageId || c == muteMessageId || c == groupChangeMessageId;
+}
+
+void MidiHandler::AddMessageToList (const uint8_t* data, int size, double timeStampSeconds, const juce::String& sourceName,
+                                    bool map)
 {
     if (! midiEnabled || data == nullptr || size <= 0)
         return;
@@ -182,7 +202,7 @@ void MidiHandler::AddMessageToList (const uint8_t* data, int size, double timeSt
 
     const uint8_t status = data[0];
     const int channel = status >= 0xF0 ? 0 : (status & 0x0F) + 1;
-    if (channel != midiChannel || (status & 0xF0) != kControlChange || size < 3)
+    if (! map || channel != midiChannel || (status & 0xF0) != kControlChange || size < 3)
         return;
 
     MapControlChange (data[1], data[2]);

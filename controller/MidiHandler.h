@@ -83,8 +83,10 @@ public:
     // messages; the rest follow on the next turn of the message loop.
     // Returns how many were taken.
     int DeliverPendingMessages();
-    // Message thread: logs one message and carries out what it maps to.
-    void AddMessageToList (const uint8_t* data, int size, double timeStampSeconds, const juce::String& sourceName);
+    // Message thread: logs one message and, unless map is false, carries out
+    // what it maps to.
+    void AddMessageToList (const uint8_t* data, int size, double timeStampSeconds, const juce::String& sourceName,
+                           bool map = true);
 
     void SendGroupFeedback() override;
     void SendMuteFeedback() override;
@@ -133,6 +135,9 @@ private:
     };
 
     void handleAsyncUpdate() override;
+    // True when the next message sets the same control and leaves this one
+    // nothing to do.
+    bool IsOvertakenBy (const std::vector<uint8_t>& message, const std::vector<uint8_t>& next) const;
     void OpenOutput (const juce::String& identifier);
     void SendControlChange (int controllerNumber, int value);
     void MapControlChange (int controllerNumber, int value);

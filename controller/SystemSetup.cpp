@@ -33,7 +33,7 @@ void SystemSetup::SetEngine (kesKNetEngine* newEngine, AdapterDevice* adapterToU
 void SystemSetup::SleepMs (int ms)
 {
     if (engine != nullptr)
-        engine->GetClock().SleepMs (ms);
+        engine->Pause (ms);
 }
 
 // ---- nodes and groups ------------------------------------------------------------------

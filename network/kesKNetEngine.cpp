@@ -69,16 +69,123 @@ kesKNetEngine::~kesKNetEngine()
     }
 }
 
+void kesKNetEngine::HoldRequests()
+{
+    std::lock_guard<std::mutex> g (heldLock);
+    holding = true;
+}
+
+bool kesKNetEngine::IsHoldingRequests() const
+{
+    std::lock_guard<std::mutex> g (heldLock);
+    return holding;
+}
+
+void kesKNetEngine::Pause (int milliseconds)
+{
+    {
+        std::lock_guard<std::mutex> g (heldLock);
+        if (holding)
+        {
+            if (milliseconds > 0)
+                heldSteps.push_back ({ milliseconds, {}, false });
+            return;
+        }
+    }
+    clock.SleepMs (milliseconds);
+}
+
+void kesKNetEngine::PlayHeldRequests (const std::function<bool()>& shouldStop)
+{
+    constexpr int kStopCheckMs = 20;
+    for (;;)
+    {
+        HeldStep step;
+        {
+            std::lock_guard<std::mutex> g (heldLock);
+            if (heldSteps.empty() || (shouldStop != nullptr && shouldStop()))
+            {
+                heldSteps.clear();
+                holding = false;
+                return;
+            }
+            step = heldSteps.front();
+            heldSteps.pop_front();
+        }
+
+        if (step.pauseMs > 0)
+        {
+            for (int left = step.pauseMs; left > 0 && ! (shouldStop != nullptr && shouldStop()); left -= kStopCheckMs)
+                clock.SleepMs (std::min (left, kStopCheckMs));
+            continue;
+        }
+
+        KNetMessage message;
+        message.request = step.request;
+        message.requestFramed = step.framed;
+        std::lock_guard<std::mutex> lock (busLock);
+        TransactLocked (message);
+    }
+}
+
 void kesKNetEngine::Transact (KNetMessage& message)
 {
+    {
+        std::lock_guard<std::mutex> g (heldLock);
+        if (holding)
+        {
+            heldSteps.push_back ({ 0, message.request, message.requestFramed });
+            message.response.Clear();
+            return;
+        }
+    }
+
     if (auto gate = requestGate.load(); gate != nullptr && ! gate())
     {
         message.response.Clear();
         return;
     }
 
-    std::lock_guard<std::mutex> lock (busLock);
+    if (UsbAdapterLink::IsCaptureRequest (message.request))
+    {
+        TransactCapture (message);
+        return;
+    }
 
+    std::lock_guard<std::mutex> lock (busLock);
+    TransactLocked (message);
+}
+
+void kesKNetEngine::TransactCapture (KNetMessage& message)
+{
+    {
+        // A level already on its way goes out first; later ones are kept.
+        std::unique_lock<std::mutex> g (captureStateLock);
+        captureRunning = true;
+        captureStateChanged.wait (g, [this] { return masterSendsStarting == 0; });
+    }
+
+    std::lock_guard<std::mutex> lock (busLock);
+    TransactLocked (message);
+
+    bool levelKept = false;
+    {
+        std::lock_guard<std::mutex> g (captureStateLock);
+        captureRunning = false;
+        levelKept = masterLevelWaiting.exchange (false);
+    }
+    if (levelKept)
+        SendMasterLevelLocked();
+}
+
+bool kesKNetEngine::IsCaptureRunning() const
+{
+    std::lock_guard<std::mutex> g (captureStateLock);
+    return captureRunning;
+}
+
+void kesKNetEngine::TransactLocked (KNetMessage& message)
+{
     auto& request = message.request;
     if (! message.requestFramed)
     {
@@ -478,18 +585,49 @@ uint32_t kesKNetEngine::MasterGainWord (float dB) noexcept
     return (uint32_t) product;
 }
 
+namespace
+{
+    void BuildMasterLevelRequest (KNetMessage& message, float dB)
+    {
+        const uint32_t gain = kesKNetEngine::MasterGainWord (dB);
+        message.BeginRequest (KNetFrame::kBroadcastAddress, kesKNetEngine::kMasterVolumeCommand);
+        message.request.AppendByte ((uint8_t) (gain >> 16));
+        message.request.AppendByte ((uint8_t) (gain >> 8));
+        message.request.AppendByte ((uint8_t) gain);
+        message.EndRequest();
+    }
+}
+
 void kesKNetEngine::SetMasterVolume (float dB)
 {
     masterLevel = dB;
-    const uint32_t gain = MasterGainWord (dB);
+    {
+        // A capture holds the bus for seconds: the level goes out when it ends.
+        std::lock_guard<std::mutex> g (captureStateLock);
+        if (captureRunning)
+        {
+            masterLevelWaiting = true;
+            return;
+        }
+        ++masterSendsStarting;
+    }
 
     KNetMessage message;
-    message.BeginRequest (KNetFrame::kBroadcastAddress, kMasterVolumeCommand);
-    message.request.AppendByte ((uint8_t) (gain >> 16));
-    message.request.AppendByte ((uint8_t) (gain >> 8));
-    message.request.AppendByte ((uint8_t) gain);
-    message.EndRequest();
+    BuildMasterLevelRequest (message, dB);
     Transact (message);
+
+    {
+        std::lock_guard<std::mutex> g (captureStateLock);
+        --masterSendsStarting;
+    }
+    captureStateChanged.notify_all();
+}
+
+void kesKNetEngine::SendMasterLevelLocked()
+{
+    KNetMessage message;
+    BuildMasterLevelRequest (message, masterLevel.load());
+    TransactLocked (message);
 }
 
 //==============================================================================

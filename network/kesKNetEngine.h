@@ -10,7 +10,10 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -65,6 +68,20 @@ public:
     // process; none by default.
     using RequestGate = bool (*)();
     static void SetRequestGate (RequestGate gate) noexcept;
+
+    // Start-up: from HoldRequests on, requests and pauses are kept in their
+    // order instead of reaching the bus (a request kept gets no reply), so
+    // that the program's window need not wait for them. PlayHeldRequests
+    // then sends them with their pauses; what comes while it plays joins the
+    // end; when nothing is left, requests go straight to the bus again. It
+    // drops the rest when shouldStop says so.
+    void HoldRequests();
+    bool IsHoldingRequests() const;
+    void PlayHeldRequests (const std::function<bool()>& shouldStop);
+
+    // A pause between requests: kept in order while requests are held,
+    // slept on the clock otherwise.
+    void Pause (int milliseconds);
 
     UsbAdapterLink* GetLink() noexcept { return link.get(); }
     Clock& GetClock() noexcept { return clock; }
@@ -138,8 +155,14 @@ public:
     // request 0x39. A reply with fewer than five fields gives empty texts and false.
     bool QueryNodeInfoGen2 (int address, NodeIdentity& identity);
 
-    // Stores the level and broadcasts it to every loudspeaker.
+    // Stores the level and broadcasts it to every loudspeaker. While a
+    // measurement capture holds the bus (several seconds), the level is kept
+    // and broadcast the moment the capture ends: the caller does not wait.
     void SetMasterVolume (float dB);
+
+    // True from a master level kept during a capture until it is sent.
+    bool IsMasterLevelWaitingForCapture() const noexcept { return masterLevelWaiting.load(); }
+    bool IsCaptureRunning() const;
 
     // The 24-bit master gain word for a level: 10^(dB/20) rounded to single
     // precision, times full scale in single precision, truncated; limited to
@@ -182,6 +205,25 @@ private:
     mutable std::mutex deviceFaultLock;
     juce::String deviceFault;
     std::mutex busLock;
+    // Kept at start-up: a request, or a pause when pauseMs > 0.
+    struct HeldStep
+    {
+        int pauseMs = 0;
+        KNetBuffer request;
+        bool framed = false;
+    };
+    mutable std::mutex heldLock;
+    bool holding = false;
+    std::deque<HeldStep> heldSteps;
+    // A capture in progress and master levels that must not queue behind it.
+    mutable std::mutex captureStateLock;
+    std::condition_variable captureStateChanged;
+    bool captureRunning = false;
+    int masterSendsStarting = 0;
+    std::atomic<bool> masterLevelWaiting { false };
+    void TransactCapture (KNetMessage& message);
+    void TransactLocked (KNetMessage& message);   // busLock held
+    void SendMasterLevelLocked();
     std::unique_ptr<UsbAdapterLink> link;
     // A run still going when the bus master goes is closed with its line.
     std::unique_ptr<RepeatingFailureLog> adapterSilent;

@@ -274,6 +274,8 @@ TEST_F (Tqx4, SilentCloudStillGivesTheWindowAndATrayIcon)
     EXPECT_NE (x.WaitForDockRequest (tray, 5000), 0u) << "the icon goes to the tray";
     EXPECT_FALSE (profile.LogContains ("No system tray"));
 
+    // The start-up's cloud calls come behind the window.
+    EXPECT_TRUE (WaitUntil ([&] { return profile.LogContains ("Microphone correction file could not be downloaded."); }, 20000));
     EXPECT_EQ (profile.CountLogLines ("Using URL " + juce::String (cloud.GetBaseUrl())), 2)
         << "the first call waits out its time-out, the rest are not sent\n" << profile.LogFile().loadFileAsString();
     EXPECT_EQ (profile.CountLogLines ("\tNot sent: the cloud did not answer earlier during start-up"), 1);
@@ -303,6 +305,8 @@ TEST_F (Tqx4, BrokenScenarioRunsWithoutDevicesAndSaysSo)
     ASSERT_NE (WaitForMainWindow (*app).id, 0u);
     EXPECT_TRUE (WaitUntil ([&] { return x.Find (app->Pid(), "Error").has_value(); }, 10000))
         << "the user is told that the scenario did not load";
+    // The service starts behind the window, once the start-up's steps are done.
+    EXPECT_TRUE (WaitUntil ([&] { return profile.LogContains ("USB connection could not be opened"); }, 20000));
     juce::Thread::sleep (300);
     ScreenshotOfScreen ("app-broken-scenario");
 

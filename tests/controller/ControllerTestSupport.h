@@ -24,6 +24,8 @@ struct SimController
     // Each time the controller asked for the settings to be written at once,
     // the last used setup it named then.
     juce::StringArray settingsWrittenAtOnce;
+    // Controllers made from now on keep the start-up's steps for StartBehindWindow.
+    bool startupBehindWindow = false;
     std::unique_ptr<MainController> controller;
 
     explicit SimController (bool initialise = true, SystemSetup::KnobFactory knobFactory = {})
@@ -45,6 +47,7 @@ struct SimController
         options.folders = ApplicationFolders::Locations::ForHome (home.folder);
         options.settings = &settings;
         options.storeSettingsNow = [this] { settingsWrittenAtOnce.add (settings.getValue ("lastUsedSetup")); };
+        options.startupBehindWindow = startupBehindWindow;
         return std::make_unique<MainController> (std::move (options));
     }
 

@@ -31,6 +31,53 @@ TEST (MainControllerStart, BeginsWithANewSetupOfOneGroup)
     EXPECT_GE (sim.clock.NowMs(), 500.0) << "the start waits for a pass that may still run";
 }
 
+// What the bus received, each request with the simulated time it came.
+std::vector<std::string> TimedRequests (const SimController& sim)
+{
+    std::vector<std::string> timed;
+    for (auto& r : sim.network.GetRequestLog())
+        timed.push_back (juce::String (r.timeMs, 1).toStdString() + " ms: " + ToHex (r.wireFrame));
+    return timed;
+}
+
+TEST (MainControllerStart, BehindTheWindowTheStartUpKeepsItsPausesAndAPagesRequestFollowsIt)
+{
+    SimController waiting (false);
+    waiting->Initialise ("4.1.0");
+    const double startUpMs = waiting.clock.NowMs();
+    ASSERT_GE (startUpMs, 1350.0) << "the start-up's pauses";
+
+    SimController behind (false);
+    behind.startupBehindWindow = true;
+    behind.controller = behind.MakeController();
+    behind->Initialise ("4.1.0");
+
+    // Ready for a window: the setup is there, nothing was sent or waited for.
+    ASSERT_NE (behind->GetSetup(), nullptr);
+    EXPECT_EQ (behind.Setup().GetGroupCount(), 1);
+    EXPECT_EQ (behind.clock.NowMs(), 0.0);
+    EXPECT_FALSE (behind->IsStartupFinished());
+
+    // A page's level while the start-up still has to run goes out after it.
+    ASSERT_TRUE (behind->GetEngine()->GetLink()->Open());
+    behind->SetVolume (-20.0f);
+    EXPECT_TRUE (behind.network.GetRequestLog().empty());
+
+    behind->StartBehindWindow();
+    behind->WaitForStartup();
+    EXPECT_EQ (behind.clock.NowMs(), startUpMs) << "the same pauses, behind the window";
+
+    const auto received = TimedRequests (behind);
+    ASSERT_GE (received.size(), 3u) << "the start-up's silence, address reset and bypass state";
+    EXPECT_NE (received.front().find ("FF 1F"), std::string::npos) << "a master level first: " << received.front();
+    EXPECT_EQ (received.back().rfind (juce::String (startUpMs, 1).toStdString() + " ms: ", 0), 0u) << received.back();
+    EXPECT_NE (received.back().find ("FF 1F 0C CC CC"), std::string::npos) << received.back();
+
+    // From now on requests go straight to the bus.
+    behind->SetVolume (-6.0f);
+    EXPECT_NE (TimedRequests (behind).back().find ("FF 1F 40 26 E6"), std::string::npos);
+}
+
 TEST (MainControllerStart, InitialisingTwiceKeepsTheFirstBusMaster)
 {
     SimController sim;

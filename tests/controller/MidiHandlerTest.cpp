@@ -406,4 +406,31 @@ TEST_F (Midi, AFloodIsTakenAFewAtATimeAndTheExcessDropped)
     EXPECT_EQ (handler->GetMessageLog().size(), 10);
 }
 
+TEST_F (Midi, AFaderFloodCostsOneLevelPerTurnAndEndsAtTheLastValue)
+{
+    Start();
+    sim.network.ClearLogs();
+    // A sweep down and up again, as a motor fader's flood: volume on 7.
+    std::vector<int> values;
+    for (int i = 0; i < 600; ++i)
+        values.push_back (i < 300 ? 127 - i % 128 : i % 128);
+    for (auto v : values)
+        surface.SendControlChange (1, MidiHandler::Defaults::volume, v);
+
+    int turns = 0;
+    size_t levelsSent = 0;
+    while (handler->DeliverPendingMessages() > 0)
+    {
+        ++turns;
+        const auto levels = sim.RequestsStartingWith ("FF 1F").size();
+        EXPECT_LE (levels - levelsSent, 1u) << "turn " << turns;
+        levelsSent = levels;
+    }
+    EXPECT_EQ (turns, (600 + MidiHandler::kMaxMessagesPerDelivery - 1) / MidiHandler::kMaxMessagesPerDelivery);
+    ASSERT_EQ (values.back(), 87);
+    EXPECT_FLOAT_EQ (sim->GetVolume(), -40.0f) << "the level the fader stopped at";
+    EXPECT_EQ (LastMasterLevel(), "FF 1F 01 47 AE");   // 0.01 of full scale
+    EXPECT_EQ (handler->GetMessageLog().size(), 10) << "every message is still logged";
+}
+
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 // Everything here is local to this file: case tables and fixtures of other
 // test files may use the same names.
 namespace
@@ -351,3 +354,50 @@ INSTANTIATE_TEST_SUITE_P (Encoders, MeasurementRequests, ::testing::Values (
     [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace
+
+namespace
+{
+// Holds the capture on the bus until the test lets it go, the way a
+// recording of several seconds holds it.
+class HeldLoudspeaker final : public VirtualLoudspeaker
+{
+public:
+    using VirtualLoudspeaker::VirtualLoudspeaker;
+
+    std::vector<float> RenderMeasurement (const MeasurementSetup& setup) const override
+    {
+        playing.signal();
+        released.wait (20000);
+        return std::vector<float> ((size_t) setup.sampleCount, 0.1f);
+    }
+
+    mutable juce::WaitableEvent playing { true }, released { true };
+};
+}
+
+TEST_F (MeasurementCapture, AMasterLevelDuringACaptureIsKeptAndSentWhenItEnds)
+{
+    auto& speaker = AddSpeaker<HeldLoudspeaker> (3000);
+    std::thread worker ([this] { Capture(); });
+    ASSERT_TRUE (speaker.playing.wait (20000));
+
+    // The caller does not wait for the recording: this returns while the
+    // capture still holds the bus.
+    bus.engine->SetMasterVolume (-20.0f);
+    bus.engine->SetMasterVolume (-6.0f);
+    EXPECT_TRUE (bus.engine->IsMasterLevelWaitingForCapture());
+
+    speaker.released.signal();
+    worker.join();
+
+    auto requests = bus.Requests();
+    EXPECT_EQ (std::count_if (requests.begin(), requests.end(), [] (auto& r) { return r.rfind ("FF 1F", 0) == 0; }), 1);
+    ASSERT_GE (requests.size(), 2u);
+    EXPECT_EQ (requests[requests.size() - 2].substr (0, 5), "02 05") << "the capture request";
+    EXPECT_EQ (requests.back(), "FF 1F 40 26 E6") << "the last level asked for, once, after the capture";
+    EXPECT_FALSE (bus.engine->IsMasterLevelWaitingForCapture());
+    EXPECT_EQ (bus.engine->GetCaptureSampleCount(), 10050 + 3000 * 64 - 128) << "the recording is whole";
+
+    bus.engine->SetMasterVolume (-3.0f);
+    EXPECT_EQ (bus.Requests().back(), "FF 1F 5A 9D F7") << "with no capture the level goes out at once";
+}

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 
@@ -127,6 +130,15 @@ protected:
         Mouse (centre, false);
         Mouse (centre, true);
         Mouse (centre, false);
+        Pump();
+        WaitForTheGroup();
+    }
+
+    // A group's settings go out behind the page; the page shows them when sent.
+    void WaitForTheGroup()
+    {
+        for (int i = 0; i < 1000 && room.sim->IsApplyingGroup(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         Pump();
     }
 
@@ -362,6 +374,74 @@ TEST_F (MainPageWindow, TheMainViewReopensTheSetupWithWhatTheUserChanged)
     EXPECT_TRUE (page->GetDimButton().getToggleState());
     room.sim.TicksThroughDiscovery();
     EXPECT_TRUE (room.AllPlayAt (-40.0f)) << "still dimmed after the reopening";
+}
+
+// A loudspeaker whose measurement holds the bus until the test lets it go,
+// as a recording of several seconds holds it.
+class HeldMeasurement final : public VirtualLoudspeaker
+{
+public:
+    using VirtualLoudspeaker::VirtualLoudspeaker;
+
+    std::vector<float> RenderMeasurement (const MeasurementSetup& setup) const override
+    {
+        playing.signal();
+        released.wait (20000);
+        return std::vector<float> ((size_t) setup.sampleCount, 0.1f);
+    }
+
+    mutable juce::WaitableEvent playing { true }, released { true };
+};
+
+TEST_F (MainPageWindow, TheLevelMovedDuringAMeasurementDoesNotWaitForItAndThePageSaysItWaits)
+{
+    VirtualLoudspeaker::Identity identity;
+    identity.serial = 2999999;
+    auto& measured = room.sim.network.Add<HeldMeasurement> (identity);
+    constexpr uint8_t kMeasuredAddress = 0x70;
+    measured.SetBusAddress (kMeasuredAddress);
+    measured.acoustics.captureReports = 3000;
+
+    std::atomic<bool> captureEnded { false };
+    std::thread worker ([&]
+    {
+        KNetMessage message;
+        SimBus::Build (message, SimBus::CaptureRequest (kMeasuredAddress));
+        room.sim->GetEngine()->Transact (message);
+        captureEnded = true;
+    });
+    if (! measured.playing.wait (20000))
+    {
+        measured.released.signal();
+        worker.join();
+        FAIL() << "the capture did not start";
+    }
+
+    // Should the page wait for the capture, the capture still ends: the
+    // test then fails instead of hanging.
+    juce::WaitableEvent dragged;
+    std::thread watchdog ([&] { if (! dragged.wait (5000)) measured.released.signal(); });
+
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    DragSliderTo (-25.0);
+    const double tookMs = juce::Time::getMillisecondCounterHiRes() - start;
+    dragged.signal();
+    RecordProperty ("message_thread_ms", (int) tookMs);
+
+    EXPECT_FALSE (captureEnded.load()) << "the slider waited " << tookMs << " ms for the capture";
+    EXPECT_EQ (page->GetVolumeSlider().getValue(), -25.0);
+    Pump();
+    EXPECT_EQ (page->GetStatusLabel().getText(), juce::translate ("Status: Level is set when the measurement ends"));
+    SaveScreenshot (Render (window), "main-page-level-waits-for-measurement");
+
+    measured.released.signal();
+    worker.join();
+    watchdog.join();
+    EXPECT_TRUE (room.AllPlayAt (-25.0f)) << "sent the moment the capture ended";
+    for (int i = 0; i < 20 && page->GetStatusLabel().getText() != juce::translate ("Status: OK"); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (page->GetStatusLabel().getText(), juce::translate ("Status: OK"));
+    room.sim.network.RemoveDevice (measured);
 }
 
 TEST_F (MainPageWindow, MouseWheelMovesOneStepPerEvent)

@@ -12,6 +12,7 @@
 #include "network/kesKNetEngine.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualGen2Loudspeaker.h"
+#include "sim/VirtualTwowayGen2.h"
 #include "ui/devices/StoreSettingsComponent.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
@@ -294,6 +295,50 @@ TEST_F (StoreSettingsWindow, AStoreThatFailsSaysSoKeepsTheDialogAndDoesNotLeaveT
     ASSERT_TRUE (result.shown);
     EXPECT_TRUE (result.message.startsWith ("Failed to store acoustic settings of the current group!!")) << result.message;
     EXPECT_EQ (OpenDialog(), dialog);
+    sim.Ticks (2);
+    EXPECT_EQ (Speaker (kLeft).GetMasterGainWord(), playing) << "the system level, not -130 dB";
+}
+
+// What a monitor plays with: its input routing and its level word.
+std::string PlayingSettings (VirtualGen2Loudspeaker& speaker)
+{
+    if (auto* monitor = dynamic_cast<VirtualTwowayGen2*> (&speaker))
+    {
+        const auto& live = monitor->Live();
+        return ToHex (std::vector<uint8_t> (live.routing.begin(), live.routing.end())) + " level "
+               + std::to_string (live.levelWord);
+    }
+    return {};
+}
+
+TEST_F (StoreSettingsWindow, AFailedStorePutsBackTheGroupsRoutingAndLevelsBehindTheMainPage)
+{
+    const auto members = Members();
+    std::map<uint32_t, std::string> before;
+    for (auto* s : members)
+        before[s->GetSerial()] = PlayingSettings (*s);
+    ASSERT_FALSE (before[kLeft].empty());
+    const auto playing = Speaker (kLeft).GetMasterGainWord();
+
+    auto* dialog = OpenFromMenu();
+    ASSERT_NE (dialog, nullptr);
+    dialog->GetInputList().setSelectedItemIndex (2, juce::dontSendNotification);   // "Digital"
+    // One refusing loudspeaker is enough to fail the store.
+    Speaker (kLeft).RefuseRequests (kStoreCommand, kStoreSelector);
+
+    BoxAnswerer overwrite ("Store Acoustic Settings", "Yes");
+    dialog->GetStoreButton().triggerClick();
+    const auto result = WaitForBoxAndClose ("Operation Failed");
+    ASSERT_TRUE (result.shown);
+
+    for (int i = 0; i < 500 && sim->IsApplyingGroup(); ++i)
+        Pump (10);
+    ASSERT_FALSE (sim->IsApplyingGroup());
+    Pump (100);
+
+    for (auto* s : members)
+        EXPECT_EQ (PlayingSettings (*s), before[s->GetSerial()]) << s->GetSerial() << ": the group's routing and level";
+    EXPECT_EQ (OpenDialog(), dialog) << "the dialog stays open";
     sim.Ticks (2);
     EXPECT_EQ (Speaker (kLeft).GetMasterGainWord(), playing) << "the system level, not -130 dB";
 }

@@ -142,7 +142,8 @@ void StoreSettingsComponent::LoadSettings()
 bool StoreSettingsComponent::StoreSettings()
 {
     auto* setup = controller.GetSetup();
-    if (setup == nullptr)
+    // Not while the group of a store before is still being put back.
+    if (setup == nullptr || controller.IsApplyingGroup())
         return false;
     auto& ui = controller.GetUi();
     using namespace StoreSettingsRules;
@@ -182,9 +183,10 @@ bool StoreSettingsComponent::StoreSettings()
 
     if (! stored)
     {
-        // The store silenced the loudspeakers; a failure must not leave them
-        // silent (mute and dim as the user left them).
-        controller.SetVolume (controller.GetVolume());
+        // The store silenced the loudspeakers and changed their input and
+        // levels; a failure puts the group back as a store that succeeded
+        // does (its level, mute and dim as the user left them).
+        ReapplyGroup (controller);
         if (! report.DescribeFailures().isEmpty())
             juce::Logger::writeToLog ("Not stored:\n" + report.DescribeFailures());
         ui.ShowMessage ("Operation Failed",
@@ -209,15 +211,30 @@ bool StoreSettingsComponent::StoreSettings()
     return true;
 }
 
+void StoreSettingsComponent::ReapplyGroup (MainController& controller)
+{
+    // Sent behind the main page, which shows that it is busy meanwhile. The
+    // store left its stand-alone input in the loudspeakers' memory, which a
+    // full resend brings back: the group's inputs go out last.
+    if (mainComponent != nullptr)
+        if (auto* page = dynamic_cast<MonitorControllerComponent*> (mainComponent->GetContent()))
+        {
+            page->ApplyCurrentGroupBehindThePage (true);
+            return;
+        }
+    if (auto* setup = controller.GetSetup())
+        controller.ApplyGroupInBackground (setup->GetActiveGroupIndex(), {}, true);
+}
+
 void StoreSettingsComponent::CloseWindow (bool applyGroup)
 {
-    Utils::CloseWindowAfterClick (*this, [applyGroup]
+    auto& c = controller;
+    Utils::CloseWindowAfterClick (*this, [applyGroup, &c]
     {
         // Volume, mute and dim back as the group has them: the store had
         // lowered them.
-        if (applyGroup && mainComponent != nullptr)
-            if (auto* page = dynamic_cast<MonitorControllerComponent*> (mainComponent->GetContent()))
-                page->ApplyCurrentGroup();
+        if (applyGroup)
+            ReapplyGroup (c);
     });
 }
 

@@ -58,6 +58,8 @@ public:
 
 private:
     void CloseWindow (bool applyGroup);
+    // Puts the active group back into the loudspeakers without waiting for the bus.
+    static void ReapplyGroup (MainController& controller);
     void AddLabel (juce::Label& label, const char* text, juce::Rectangle<int> bounds, juce::Justification justification);
     static void AddItems (juce::ComboBox& box, std::initializer_list<const char*> items);
 

@@ -125,4 +125,14 @@ juce::String StatusText (bool adapterOnline, bool loudspeakerOffline, bool devic
         return NEEDS_TRANS ("Status: LS Offline");
     return deviceFault ? NEEDS_TRANS ("Status: Faulty Device on Bus") : NEEDS_TRANS ("Status: OK");
 }
+
+juce::String LevelWaitsForMeasurementText()
+{
+    return "Status: Level is set when the measurement ends";
+}
+
+juce::String ApplyingGroupText()
+{
+    return "Status: Applying the group settings...";
+}
 }

@@ -64,4 +64,11 @@ double WheelStep (float deltaY, bool ctrlDown) noexcept;
 // loudspeaker of the setup that is offline, then a device on the bus that
 // misbehaves (its details are the line's tooltip).
 juce::String StatusText (bool adapterOnline, bool loudspeakerOffline, bool deviceFault = false);
+
+// The status line while a measurement holds the bus and a level change waits
+// for it (untranslated).
+juce::String LevelWaitsForMeasurementText();
+
+// The status line while a group's settings go to the loudspeakers (untranslated).
+juce::String ApplyingGroupText();
 }

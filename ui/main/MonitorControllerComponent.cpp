@@ -303,8 +303,15 @@ void MonitorControllerComponent::timerCallback()
     // A misbehaving device changes nothing in the setup, so no state change
     // announces it: the status line looks for it here.
     auto* engine = controller.GetEngine();
-    if ((engine != nullptr ? engine->GetDeviceFault() : juce::String()) != shownDeviceFault)
+    if ((engine != nullptr ? engine->GetDeviceFault() : juce::String()) != shownDeviceFault
+        || IsLevelWaitingForCapture() != shownLevelWaiting || controller.IsApplyingGroup() != shownApplyingGroup)
         UpdateStatus();
+}
+
+bool MonitorControllerComponent::IsLevelWaitingForCapture() const
+{
+    auto* engine = controller.GetEngine();
+    return engine != nullptr && engine->IsMasterLevelWaitingForCapture();
 }
 
 void MonitorControllerComponent::UpdateStatus()
@@ -319,8 +326,12 @@ void MonitorControllerComponent::UpdateStatus()
     }
     auto* engine = controller.GetEngine();
     shownDeviceFault = engine != nullptr ? engine->GetDeviceFault() : juce::String();
-    statusLabel.setText (juce::translate (MainPageLevels::StatusText (adapter != nullptr && adapter->IsOnline(), loudspeakerOffline,
-                                                                      shownDeviceFault.isNotEmpty())),
+    shownLevelWaiting = IsLevelWaitingForCapture();
+    shownApplyingGroup = controller.IsApplyingGroup();
+    statusLabel.setText (juce::translate (shownApplyingGroup ? MainPageLevels::ApplyingGroupText()
+                                          : shownLevelWaiting ? MainPageLevels::LevelWaitsForMeasurementText()
+                                                              : MainPageLevels::StatusText (adapter != nullptr && adapter->IsOnline(), loudspeakerOffline,
+                                                                                            shownDeviceFault.isNotEmpty())),
                          juce::dontSendNotification);
     statusLabel.setTooltip (juce::translate (shownDeviceFault));
     setupNameLabel.setText (controller.GetSetupFileName(), juce::dontSendNotification);

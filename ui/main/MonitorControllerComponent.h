@@ -72,6 +72,10 @@ public:
     // Activates the current group again completely: grid, mute, volume, dim,
     // bass-management bypass; closes the pop-up windows.
     void ApplyCurrentGroup();
+    // The same without waiting for the bus: the page shows that it is busy
+    // until the group is applied. inputsLast: the inputs go out once more at
+    // the end (after a store).
+    void ApplyCurrentGroupBehindThePage (bool inputsLast = false);
     // Asks whether to update the node's firmware and starts the update; uses
     // nothing of a page.
     static void ConfirmFirmwareUpdate (SpeakerNode* node);
@@ -146,6 +150,9 @@ private:
     void ShowGroupMembers();
     void PresetClicked (int which);
     void GroupButtonClicked (int n);
+    bool ApplyGroupBehindThePage (int n, bool inputsLast = false);
+    void ShowAppliedGroup();
+    void ShowBusy (bool busy);
     void SendVolumeFeedback();
     bool IsPotentiometerConnected() const;
     SpeakerGroup* ActiveGroup() const;
@@ -168,6 +175,9 @@ private:
     juce::TextButton muteButton, dimButton, preset1Button, preset2Button, bassManagementButton;
     juce::Label setupNameLabel, microphoneLabel, statusLabel;
     juce::String shownDeviceFault;   // what the status line says of a misbehaving device
+    bool shownLevelWaiting = false;  // the status line says the level waits for a measurement
+    bool shownApplyingGroup = false; // the status line says a group is being applied
+    bool IsLevelWaitingForCapture() const;
     juce::ComboBox clickModeSelector;
     juce::TextButton referenceLevelButton, playAllButton, calibrationButton;
     juce::Label volumeReadout;

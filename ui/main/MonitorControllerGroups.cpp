@@ -66,16 +66,78 @@ void MonitorControllerComponent::buttonClicked (juce::Button* button)
     }
 
     setup = controller.GetSetup();
-    bassManagementButton.setEnabled (setup != nullptr && setup->HasActiveSubwoofer());
+    bassManagementButton.setEnabled (setup != nullptr && setup->HasActiveSubwoofer() && ! controller.IsApplyingGroup());
 }
 
 void MonitorControllerComponent::GroupButtonClicked (int n)
 {
-    controller.ActivateGroup (n, false);
-    ShowGroupMembers();
-    UpdateGroupButtons();
+    // The group's settings go to every loudspeaker: the page does not wait
+    // for them, and shows that it is busy meanwhile.
     Utils::CloseAllWindows();
+    ApplyGroupBehindThePage (n);
+}
+
+bool MonitorControllerComponent::ApplyGroupBehindThePage (int n, bool inputsLast)
+{
+    juce::Component::SafePointer<MonitorControllerComponent> page (this);
+    const bool started = controller.ApplyGroupInBackground (n, [page]
+    {
+        if (page != nullptr)
+            page->ShowAppliedGroup();
+    }, inputsLast);
+    if (! started)
+    {
+        // A group still being applied: the buttons show the group in force.
+        BuildGroupPresetButtons();
+        return false;
+    }
+    ShowBusy (true);
+    return true;
+}
+
+void MonitorControllerComponent::ApplyCurrentGroupBehindThePage (bool inputsLast)
+{
+    if (auto* setup = controller.GetSetup())
+        ApplyGroupBehindThePage (setup->GetActiveGroupIndex(), inputsLast);
+}
+
+void MonitorControllerComponent::ShowAppliedGroup()
+{
+    ShowBusy (false);
+    if (auto* feedback = controller.GetRemoteFeedback())
+    {
+        feedback->SendGroupFeedback();
+        feedback->SendMuteFeedback();
+    }
+
+    // The controller sent the group's mute, dim and bypass: the buttons only
+    // show them.
+    auto* setup = controller.GetSetup();
+    auto* group = ActiveGroup();
+    if (group != nullptr)
+    {
+        muteButton.setToggleState (group->GetVolumeMute(), juce::dontSendNotification);
+        dimButton.setToggleState (group->GetVolumeDim(), juce::dontSendNotification);
+        bassManagementButton.setToggleState (group->GetSubwooferBypass(), juce::dontSendNotification);
+    }
+    bassManagementButton.setEnabled (setup != nullptr && setup->HasActiveSubwoofer());
+    controller.SetStateDirty();
+    BuildGroupPresetButtons();
+    ShowGroupMembers();
+    grid->RefreshCells();
     UpdateCalibrationButton();
+    UpdateStatus();
+}
+
+void MonitorControllerComponent::ShowBusy (bool busy)
+{
+    for (auto& b : groupButtons)
+        b->setEnabled (! busy && b->isVisible());
+    for (auto* b : { (juce::Button*) &muteButton, (juce::Button*) &dimButton, (juce::Button*) &bassManagementButton,
+                     (juce::Button*) &calibrationButton })
+        b->setEnabled (! busy);
+    setMouseCursor (busy ? juce::MouseCursor::WaitCursor : juce::MouseCursor::NormalCursor);
+    UpdateStatus();
 }
 
 void MonitorControllerComponent::UpdateCalibrationButton()

@@ -81,6 +81,8 @@ void MonitorControllerComponent::ApplySliderVolume()
     SendVolumeFeedback();
     UpdateVolumeLabel();
     UpdatePresetButtons();
+    if (IsLevelWaitingForCapture() != shownLevelWaiting)
+        UpdateStatus();
 }
 
 void MonitorControllerComponent::ApplyTypedVolume()

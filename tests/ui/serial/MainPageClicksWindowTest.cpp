@@ -154,6 +154,10 @@ protected:
             if (b->getButtonText() == name)
                 b->triggerClick();
         Pump (60);
+        // The group's settings go out behind the page.
+        for (int i = 0; i < 1000 && sim->IsApplyingGroup(); ++i)
+            Pump (5);
+        Pump();
     }
 
     // The last indicator byte the loudspeaker received says whether it plays.
