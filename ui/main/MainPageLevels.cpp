@@ -128,11 +128,11 @@ juce::String StatusText (bool adapterOnline, bool loudspeakerOffline, bool devic
 
 juce::String LevelWaitsForMeasurementText()
 {
-    return "Status: Level is set when the measurement ends";
+    return NEEDS_TRANS ("Status: Level is set when the measurement ends");
 }
 
 juce::String ApplyingGroupText()
 {
-    return "Status: Applying the group settings...";
+    return NEEDS_TRANS ("Status: Applying the group settings...");
 }
 }
