@@ -140,6 +140,9 @@ TEST (CloudCalibrationUpload, LayoutCheckOfTheStandIn)
 
 TEST_F (Fixture, AFreeServiceCalibratesTheRoomAndTheSessionEnds)
 {
+    // The service answers; its optimiser takes what a loaded machine gives
+    // it. The real time-outs are far above that.
+    timeoutScale = 1.0;
     auto s = Session();
     ASSERT_EQ (s->InitTasks(), "InitTasksOK") << ErrorText();
     EXPECT_FALSE (s->IsWaitingInQueue());
@@ -409,6 +412,9 @@ juce::String RunToStep (Fixture& f, Session& s, const std::string& script)
 TEST_P (BadReplies, EachStepFailsWithItsMessageAndTheFileSaysSo)
 {
     const auto& c = GetParam();
+    // Only a silent script needs a short time-out; the answering steps
+    // (the run among them) get the real ones, far above their work.
+    timeoutScale = c.silent ? 0.0001 : 1.0;
     if (c.silent)
         standIn.SetScriptSilent (c.script);
     else
@@ -493,6 +499,7 @@ class RunOutcomes : public Fixture, public ::testing::WithParamInterface<RunCase
 TEST_P (RunOutcomes, TheServiceFailureOrTheBrokenArchiveIsWhatTheUserReads)
 {
     const auto& c = GetParam();
+    timeoutScale = 1.0;   // every step answers: the real time-outs, far above the work
     service->SetRunOutcome (c.outcome);
     auto s = Session();
     ASSERT_EQ (s->InitTasks(), "InitTasksOK");

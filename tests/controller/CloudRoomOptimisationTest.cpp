@@ -107,6 +107,7 @@ TEST_F (CloudRoomRun, AFreeServiceGoesStraightToTheUploadAndEndsAtOne)
 TEST_F (CloudRoomRun, ABusyServiceShowsThePlaceInQueue)
 {
     service->SetAvailability (CloudCalibrationService::Availability::busy, 3);
+    timeoutScale = 1.0;   // every step answers: the real time-outs, far above the work
     auto run = MakeRun();
     Recorder progress;
     run->Run (progress);
