@@ -561,6 +561,25 @@ TEST_F (Fixture, TheStatusPollsRunDuringTheRunOnlyAndHaveEndedWhenItReturns)
     s->EndSession();
 }
 
+TEST_F (Fixture, AFailedRunPolledMeanwhileLeavesNoReportUnderTheResultsName)
+{
+    // A run slow enough for several status polls, as on a loaded machine.
+    service->SetStepMs (400);
+    service->SetRunOutcome (CloudCalibrationService::RunOutcome::trimoraFailed);
+    timeoutScale = 1.0;
+    auto kind = CloudCalibrationKind::Room();
+    kind.statusPollMs = 50;
+    auto s = Session (kind);
+    ASSERT_EQ (s->InitTasks(), "InitTasksOK");
+    ASSERT_EQ (s->TasksBeforeUpload(), "TasksBeforeUploadOK");
+    ASSERT_EQ (s->UploadMeasurementData(), "UploadOK");
+
+    EXPECT_EQ (s->RunCalibration(), "TrimoraFailed");
+    EXPECT_GT (standIn.GetRequests ("totqxJSON.php").size(), 1u) << "polled during the run";
+    EXPECT_FALSE (Dsp ("totqx.json").exists()) << "no progress report may pass for a result";
+    s->EndSession();
+}
+
 TEST_F (Fixture, AbortBreaksOffARunTheServiceNeverAnswers)
 {
     timeoutScale = 1.0;   // the run would wait twenty minutes
