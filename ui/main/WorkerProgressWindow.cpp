@@ -20,10 +20,16 @@ WorkerProgressWindow::WorkerProgressWindow (const juce::String& title, bool hasP
     alertWindow->setEscapeKeyCancels (false);
     if (hasProgressBar)
         alertWindow->addProgressBarComponent (shownProgress);
+    for (auto* child : alertWindow->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            button->addListener (&cancelListener);
 }
 
 WorkerProgressWindow::~WorkerProgressWindow()
 {
+    for (auto* child : alertWindow->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            button->removeListener (&cancelListener);
     // Normally the worker has ended long before (the window closes only
     // then). A window destroyed while its worker runs asks it to stop and
     // waits for it: killing it could leave a lock held or a file half
@@ -108,6 +114,8 @@ void WorkerProgressWindow::RequestStop()
         if (auto* button = dynamic_cast<juce::Button*> (child))
             button->setVisible (false);
     alertWindow->setMessage (juce::translate (kStoppingText));
+    progress = -1.0;   // how long the stop takes is not known: the bar shows it is busy
+    shownProgress = -1.0;
     if (! alertWindow->isCurrentlyModal (false))
         alertWindow->enterModalState();
 }

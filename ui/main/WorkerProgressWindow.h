@@ -62,11 +62,20 @@ public:
 private:
     class Worker;
 
+    // Cancel takes effect at the click, not at the next look of the timer.
+    struct CancelListener final : juce::Button::Listener
+    {
+        explicit CancelListener (WorkerProgressWindow& w) : window (w) {}
+        void buttonClicked (juce::Button*) override { window.RequestStop(); }
+        WorkerProgressWindow& window;
+    };
+
     void timerCallback() override;
     void Finish();
 
     std::unique_ptr<juce::AlertWindow> alertWindow;
     std::unique_ptr<Worker> worker;
+    CancelListener cancelListener { *this };
     double shownProgress = 0.0;             // what the bar reads, message thread only
     std::atomic<double> progress { 0.0 };   // what the worker set
     juce::CriticalSection messageLock;
