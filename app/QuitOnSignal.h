@@ -3,23 +3,39 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <memory>
+#include <thread>
 
 // Turns the system's polite stop requests (SIGTERM from a session ending or
 // a service manager, SIGINT from a terminal, SIGHUP) into the application's
 // ordinary quit, so the setup and the settings are written as on File > Exit.
-// A signal handler may only set a flag; a timer on the message thread acts on it.
-class QuitOnSignal : private juce::Timer
+//
+// A signal handler may only write to a pipe; a watcher thread of its own
+// reads it and hands the quit to the message thread. It depends on no timer
+// of the message thread, so a request made during (or after) a long freeze
+// is still carried out. Should the program still run endAfterMs after a
+// stop request, or a second request arrive after the first was handed over,
+// the watcher ends the program itself (through hardExit, after
+// beforeHardExit has ended what the program started): a stop request always
+// ends the program.
+class QuitOnSignal
 {
 public:
-    static constexpr int kPollMs = 100;
+    static constexpr int kEndAfterMs = 5000;
 
-    explicit QuitOnSignal (std::function<void()> quit);
-    ~QuitOnSignal() override;
+    explicit QuitOnSignal (std::function<void()> quit, int endAfterMs = kEndAfterMs,
+                           std::function<void()> beforeHardExit = {}, std::function<void (int)> hardExit = {});
+    ~QuitOnSignal();
 
 private:
-    void timerCallback() override;
+    struct Shared;
+    void Watch();
 
-    std::function<void()> quit;
+    std::shared_ptr<Shared> shared;
+    int endAfterMs;
+    std::function<void()> beforeHardExit;
+    std::function<void (int)> hardExit;
+    std::thread watcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuitOnSignal)
 };

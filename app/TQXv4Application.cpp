@@ -7,6 +7,7 @@
 #include "SingleInstance.h"
 #include "ui/main/XDesktop.h"
 
+#include "controller/ChildProcesses.h"
 #include "controller/MainController.h"
 #include "controller/MidiHandler.h"
 #include "controller/LoginState.h"
@@ -86,7 +87,11 @@ void TQXv4Application::initialise (const juce::String&)
     }
 
     // From here on a stop request of the system ends the program the ordinary way.
-    quitOnSignal = std::make_unique<QuitOnSignal> ([this] { systemRequestedQuit(); });
+    quitOnSignal = std::make_unique<QuitOnSignal> ([this] { systemRequestedQuit(); }, QuitOnSignal::kEndAfterMs, []
+    {
+        ChildProcesses::KillAll();
+        ChildProcesses::WaitUntilNoneRunning (kChildEndWaitMs);
+    });
 
     const auto logFile = GetSettingsFolder().getChildFile (kLogFileName);
     fileLogger = std::make_unique<juce::FileLogger> (logFile, kWelcomeText, kMaxInitialLogBytes);
@@ -236,6 +241,16 @@ void TQXv4Application::shutdown()
 {
     quitOnSignal.reset();
     stopTimer();
+
+    // An optimiser still running ends with the program, and is reaped before
+    // anything else: it must not write into the DSP folder afterwards.
+    ChildProcesses::MarkEnding();
+    if (! ChildProcesses::WaitUntilNoneRunning (kChildEndWaitMs))
+    {
+        ChildProcesses::KillAll();
+        if (! ChildProcesses::WaitUntilNoneRunning (kChildEndWaitMs))
+            Log ("An optimiser could not be ended");
+    }
 
     // Whatever the adapter and the loudspeakers do, the network service
     // lets go of the bus first: what follows writes and sends undisturbed.

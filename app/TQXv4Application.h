@@ -38,6 +38,8 @@ public:
     static constexpr const char* kSplashName = "Welcome to my app!";
     static constexpr int kSplashTimerMs = 3000;
     static constexpr int kSplashMinimumVisibleMs = 2000;
+    // How long the end waits for a running optimiser to be stopped and reaped.
+    static constexpr int kChildEndWaitMs = 500;
     static constexpr int kSplashFirstPaintWaitMs = 500;
     static constexpr const char* kTrayTip = "TQX4 running!";
     static constexpr const char* kIconResource = "icon64_png";

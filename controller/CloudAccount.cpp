@@ -33,10 +33,46 @@ bool CloudAccount::MayCarrySecret (const juce::String& address)
         return true;
     if (! address.startsWithIgnoreCase ("http://"))
         return false;
-    const auto hostAndPort = address.substring (7).upToFirstOccurrenceOf ("/", false, false);
-    const auto host = hostAndPort.startsWith ("[") ? hostAndPort.upToFirstOccurrenceOf ("]", true, false)
-                                                   : hostAndPort.upToFirstOccurrenceOf (":", false, false);
-    return IsLoopbackHost (host.toLowerCase());
+    const auto host = HostOfHttpAddress (address);
+    return host.isNotEmpty() && IsLoopbackHost (host.toLowerCase());
+}
+
+juce::String CloudAccount::HostOfHttpAddress (const juce::String& address)
+{
+    // scheme "://" [user information "@"] host [":" port] then "/", "?", "#"
+    // or the end. The user information may itself hold ":" and "@"; the
+    // host follows the last "@" of the authority.
+    const int schemeEnd = address.indexOf ("://");
+    if (schemeEnd <= 0)
+        return {};
+    const auto rest = address.substring (schemeEnd + 3);
+    int authorityEnd = rest.length();
+    for (auto stop : { '/', '?', '#', '\\' })
+        if (const int at = rest.indexOfChar (stop); at >= 0)
+            authorityEnd = juce::jmin (authorityEnd, at);
+    const auto authority = rest.substring (0, authorityEnd);
+    const auto hostAndPort = authority.fromLastOccurrenceOf ("@", false, false);
+
+    juce::String host, port;
+    if (hostAndPort.startsWith ("["))
+    {
+        const int close = hostAndPort.indexOfChar (']');
+        if (close < 0)
+            return {};
+        host = hostAndPort.substring (0, close + 1);
+        const auto after = hostAndPort.substring (close + 1);
+        if (after.isNotEmpty() && ! after.startsWith (":"))
+            return {};
+        port = after.substring (1);
+    }
+    else
+    {
+        host = hostAndPort.upToFirstOccurrenceOf (":", false, false);
+        port = hostAndPort.fromFirstOccurrenceOf (":", false, false);
+    }
+    if (host.isEmpty() || ! port.containsOnly ("0123456789") || port.length() > 5)
+        return {};
+    return host;
 }
 
 CloudReply CloudAccount::Call (const CloudRequest& request)
@@ -50,6 +86,16 @@ CloudReply CloudAccount::Call (const CloudRequest& request)
 juce::String CloudAccount::LoginResultOfReply (const CloudReply& reply, juce::String& loginId)
 {
     loginId.clear();
+    // No whole reply: say why, so the user knows what to check.
+    if (! reply.received)
+    {
+        if (reply.ending == CloudReply::Ending::stopped)
+            return kLoginStopped;
+        if (reply.ending == CloudReply::Ending::deadline)
+            return kCloudSilent;
+        if (reply.status == 0 && reply.ending == CloudReply::Ending::unreachable)
+            return kCloudUnreachable;
+    }
     if (reply.status == CloudReply::kStatusOk)
     {
         if (! reply.received)

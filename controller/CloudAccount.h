@@ -36,6 +36,11 @@ public:
     static constexpr const char* kUnauthorized = "An error occurred: unauthorized request";
     static constexpr const char* kDatabaseError = "Database connection error occurred in cloud.";
     static constexpr const char* kStatusError = "An error occurred! status code: ";
+    static constexpr const char* kCloudUnreachable =
+        "The Kestrov Cloud could not be reached. Please check the Internet connection, and that no firewall or proxy blocks TQX4.";
+    static constexpr const char* kCloudSilent =
+        "The Kestrov Cloud did not answer in time. Please check the Internet connection and try again later.";
+    static constexpr const char* kLoginStopped = "The login was cancelled.";
 
     // Reply words of the service.
     static constexpr const char* kFull = "Full";
@@ -67,8 +72,14 @@ public:
     // The login's result for a reply, and the login id it carries.
     static juce::String LoginResultOfReply (const CloudReply& reply, juce::String& loginId);
 
-    // A secret may travel to the address: https, or plain http to this computer.
+    // A secret may travel to the address: https, or plain http to this
+    // computer. The address is read as a URL: user information before the
+    // authority's last "@" is no host.
     static bool MayCarrySecret (const juce::String& address);
+
+    // The host of an http(s) address ("[::1]" with its brackets); empty when
+    // the address has no well-formed authority.
+    static juce::String HostOfHttpAddress (const juce::String& address);
 
     // kFull, kNotFull or another reply word; empty without an answer.
     juce::String CheckUserSpace (const juce::String& userId, const juce::String& loginId, const juce::String& setupName);

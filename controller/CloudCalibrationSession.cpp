@@ -509,6 +509,12 @@ juce::String CloudCalibrationSession::RunCalibration()
         WriteErrorFile (kind.runExceptionMessage);
     }
     StopPolling();
+    // The status report may share the result's name: a run that brings no
+    // result archive (it failed, or answered a word of no meaning) leaves
+    // no report behind that could pass for a result. A slow run is polled
+    // more often and so always leaves one.
+    if (kind.statusFileIsResult && result != kind.doneWord)
+        GetStatusFile().deleteFile();
     return result;
 }
 

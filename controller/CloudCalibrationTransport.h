@@ -22,22 +22,16 @@ public:
     bool Wait (int ms) const;
 
 private:
-    friend class CloudCalibrationTransport;
-    // The stream in flight is known while it is open, so that Abort can
-    // cancel its blocking read; false when already aborted.
-    bool Register (juce::WebInputStream* stream);
-    void Unregister();
-
     mutable std::mutex lock;
     mutable std::condition_variable changed;
     bool aborted = false;
-    juce::WebInputStream* current = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (CloudAbort)
 };
 
-// The requests of a calibration session: like CloudConnection, but every
-// request can be broken off through a CloudAbort, and a reply counts only
+// The requests of a calibration session: like CloudConnection (the exchange
+// also looks at the CloudAbort while it waits, so Abort breaks off the
+// request in flight within a few tens of milliseconds), and a reply counts only
 // with HTTP status 200 (a busy server's error page is no reply word and no
 // result archive). Replies longer than the request's maxReplyBytes are
 // refused as soon as they pass it.

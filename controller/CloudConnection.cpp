@@ -1,5 +1,7 @@
 #include "CloudConnection.h"
 
+#include "HttpExchange.h"
+
 #include <cstring>
 
 juce::String CloudReply::Text() const
@@ -48,69 +50,22 @@ void CloudConnection::LogFailure (const juce::String& address)
     juce::Logger::writeToLog ("Using URL " + LoggableAddress (address) + " failed!");
 }
 
-namespace
-{
-std::unique_ptr<juce::InputStream> OpenReplyStream (const CloudRequest& request, int& status)
-{
-    juce::URL url (CloudConnection::AddressWithoutQuery (request.address));
-    for (auto& p : request.parameters)
-        url = url.withParameter (p.first, p.second);
-    for (auto& f : request.files)
-        url = url.withFileToUpload (f.fieldName, f.file, f.mimeType);
-
-    const auto handling = request.method == CloudRequest::Method::postForm || ! request.files.empty()
-                              ? juce::URL::ParameterHandling::inPostData
-                              : juce::URL::ParameterHandling::inAddress;
-
-    const auto options = juce::URL::InputStreamOptions (handling)
-                             .withConnectionTimeoutMs (juce::jmax (1, request.timeoutMs))
-                             .withNumRedirectsToFollow (juce::jmax (0, request.maxRedirects))
-                             .withStatusCode (&status);
-    if (request.shouldContinue != nullptr)
-        return url.createInputStream (options.withProgressCallback ([keepGoing = request.shouldContinue] (int, int) { return keepGoing(); }));
-    return url.createInputStream (options);
-}
-
-bool BrokeOff (juce::InputStream& stream)
-{
-    auto* web = dynamic_cast<juce::WebInputStream*> (&stream);
-    return web != nullptr && web->isError();
-}
-
-bool Stopped (const CloudRequest& request)
-{
-    return request.shouldContinue != nullptr && ! request.shouldContinue();
-}
-}
-
 CloudReply CloudConnection::Send (const CloudRequest& request) const
 {
-    CloudReply reply;
-    int status = 0;
-    auto stream = OpenReplyStream (request, status);
-    reply.status = juce::jmax (0, status);
-
-    if (stream == nullptr)
-        return reply;
-
     juce::MemoryOutputStream body;
-    char buffer[8192];
-    for (;;)
+    const auto outcome = HttpExchange::Run (request, [&] (const void* data, size_t size)
     {
-        if (Stopped (request))
-            return { false, reply.status, {} };
-        const auto n = stream->read (buffer, (int) sizeof (buffer));
-        if (n <= 0)
-            break;
-        if (body.getDataSize() + (size_t) n > (size_t) request.maxReplyBytes)
-            return { false, reply.status, {} };   // not a reply of the service
-        body.write (buffer, (size_t) n);
-    }
+        // A longer reply is not one of the service's.
+        if (body.getDataSize() + size > (size_t) request.maxReplyBytes)
+            return false;
+        return body.write (data, size);
+    });
 
-    // A stream that broke off mid-way delivered a truncated body, not a reply.
-    if (BrokeOff (*stream))
-        return { false, reply.status, {} };
-
+    CloudReply reply;
+    reply.status = outcome.status;
+    reply.ending = outcome.ending;
+    if (outcome.ending != CloudReply::Ending::complete)
+        return reply;   // a reply cut short is a truncated body, not a reply
     reply.body = body.getMemoryBlock();
     reply.received = true;
     return reply;
@@ -119,36 +74,31 @@ CloudReply CloudConnection::Send (const CloudRequest& request) const
 CloudReply CloudConnection::SendToFile (const CloudRequest& request, const juce::File& target) const
 {
     CloudReply reply;
-    int status = 0;
-    auto stream = OpenReplyStream (request, status);
-    reply.status = juce::jmax (0, status);
-    if (stream == nullptr || reply.status != CloudReply::kStatusOk)
-        return reply;
-
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     {
         juce::FileOutputStream out (temporary.getFile());
         if (! out.openedOk())
-            return reply;
-
-        char buffer[65536];
-        juce::int64 written = 0;
-        for (;;)
         {
-            if (Stopped (request))
-                return reply;
-            const auto n = stream->read (buffer, (int) sizeof (buffer));
-            if (n <= 0)
-                break;
-            written += n;
-            if (written > (juce::int64) request.maxReplyBytes || ! out.write (buffer, (size_t) n))
-                return reply;
+            reply.ending = CloudReply::Ending::refused;
+            return reply;
         }
-        if (BrokeOff (*stream))
+
+        juce::int64 written = 0;
+        const auto outcome = HttpExchange::Run (request, [&] (const void* data, size_t size)
+        {
+            written += (juce::int64) size;
+            return written <= (juce::int64) request.maxReplyBytes && out.write (data, size);
+        });
+        reply.status = outcome.status;
+        reply.ending = outcome.ending;
+        if (outcome.ending != CloudReply::Ending::complete || reply.status != CloudReply::kStatusOk)
             return reply;
         out.flush();
         if (out.getStatus().failed())
+        {
+            reply.ending = CloudReply::Ending::refused;
             return reply;
+        }
     }
 
     reply.received = temporary.overwriteTargetFileWithTemporary();

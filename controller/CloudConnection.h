@@ -39,8 +39,10 @@ struct CloudRequest
     // A request that carries a secret follows no redirect: the secret would
     // travel to wherever the redirect points.
     int maxRedirects = 5;
-    // Asked while the request is sent and its reply read; false stops it and
-    // the request counts as not answered.
+    // Asked at least every few tens of milliseconds while the request is
+    // sent and its reply read; false stops it and the request counts as not
+    // answered. A request made on a thread that is asked to exit stops the
+    // same way without it.
     std::function<bool()> shouldContinue;
 
     CloudRequest& With (const juce::String& name, const juce::String& value)
@@ -54,9 +56,22 @@ struct CloudRequest
 // HTTP status (0 when no connection was made) and the body as it arrived.
 struct CloudReply
 {
+    // How the exchange ended: the reply read to its end, no connection to
+    // the server, the deadline passed first, the caller stopped it, or the
+    // body was refused (too long, or its file could not be written).
+    enum class Ending
+    {
+        complete,
+        unreachable,
+        deadline,
+        stopped,
+        refused
+    };
+
     bool received = false;
     int status = 0;
     juce::MemoryBlock body;
+    Ending ending = Ending::unreachable;
 
     bool IsOk() const noexcept { return received && status == kStatusOk; }
 
@@ -67,10 +82,11 @@ struct CloudReply
     static constexpr int kStatusOk = 200;
 };
 
-// Makes requests to the cloud service through the framework's web streams,
-// blocking the calling thread until the reply is complete or the time-out ends.
-// The time-out bounds the connection and every wait for reply data (the web
-// stream rounds it up to whole seconds). Safe to use from several threads.
+// Makes requests to the cloud service, blocking the calling thread until the
+// reply is complete, the time-out ends or the caller stops it. The time-out is
+// the deadline of the whole exchange: connection, request, reply and body
+// (rounded up to whole seconds), so a server that trickles its reply cannot
+// hold the caller longer. Safe to use from several threads.
 class CloudConnection
 {
 public:

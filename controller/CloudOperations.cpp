@@ -63,9 +63,9 @@ void CloudOperations::Show (const juce::String& title, const juce::String& text,
     controller.GetUi().ShowMessage (title, text, warning ? ControllerUi::Icon::warning : ControllerUi::Icon::info);
 }
 
-void CloudOperations::OnWorker (const juce::String& status, const std::function<void()>& exchange)
+bool CloudOperations::OnWorker (const juce::String& status, const std::function<void()>& exchange)
 {
-    controller.GetUi().RunWithProgress ("Kestrov Cloud", [&] (ControllerUi::Progress& progress)
+    return controller.GetUi().RunWithProgress ("Kestrov Cloud", [&] (ControllerUi::Progress& progress)
     {
         Busy (progress, status);
         exchange();
@@ -106,14 +106,23 @@ CloudOperations::LoginOutcome CloudOperations::LogIn (const juce::String& email,
     // The worker's reply lands here; the settings take it on this thread.
     juce::PropertySet received;
     juce::String result;
-    OnWorker ("Logging in...", [&] { result = account->Login (email, password, received); });
+    if (! OnWorker ("Logging in...", [&] { result = account->Login (email, password, received); }))
+        return LoginCancelled();
     if (result == CloudAccount::kLoginOk)
     {
-        if (auto* settings = controller.GetSettings())
+        auto* settings = controller.GetSettings();
+        const auto previousLoginId = settings != nullptr ? settings->getValue (LoginState::kLoginIdKey) : juce::String();
+        if (settings != nullptr)
             settings->setValue (LoginState::kLoginIdKey, received.getValue (LoginState::kLoginIdKey));
+        if (! OnWorker ("Logging in...", [this] { controller.LoadUserData(); }))
+        {
+            // The look-up was broken off: the account stays as it was.
+            if (settings != nullptr)
+                settings->setValue (LoginState::kLoginIdKey, previousLoginId);
+            return LoginCancelled();
+        }
         if (! keepLoggedIn)
             controller.GetLoginState().SetKeepLoggedIn (false);
-        OnWorker ("Logging in...", [this] { controller.LoadUserData(); });
         if (controller.GetLoginState().IsLoggedIn())
         {
             Show ("Logged in", juce::translate ("You are now logged in to the Kestrov Cloud."), false);
@@ -125,8 +134,14 @@ CloudOperations::LoginOutcome CloudOperations::LogIn (const juce::String& email,
     if (result == CloudAccount::kWrongCredential)
         Show ("Login failed", juce::translate ("Please check your email address and password and try again."), true);
     else
-        Show ("Login failed", result, true);
+        Show ("Login failed", juce::translate (result), true);
     return LoginOutcome::failed;
+}
+
+CloudOperations::LoginOutcome CloudOperations::LoginCancelled()
+{
+    Show ("Login", juce::translate (CloudAccount::kLoginStopped), false);
+    return LoginOutcome::cancelled;
 }
 
 bool CloudOperations::LogOut()
@@ -430,6 +445,13 @@ juce::String CloudOperations::SendSupportRequest (const juce::String& problemTex
         progress.SetProgress (0.0);
         progress.SetStatus ({});
         const auto identity = controller.GetLoginState().GetIdentity();
+        // The packed setup goes however the request ends.
+        struct RemovedAtEnd
+        {
+            juce::File file;
+            ~RemovedAtEnd() { file.deleteFile(); }
+        };
+        const RemovedAtEnd packedSetup { R::AttachesSetup (mode) ? SetupArchive() : juce::File() };
 
         if (mode != R::kDoNotAttach)
         {
@@ -490,9 +512,6 @@ juce::String CloudOperations::SendSupportRequest (const juce::String& problemTex
 
         Busy (progress, "Sending your support request, please wait...");
         result = account->SendRequest (fields);
-
-        if (R::AttachesSetup (mode))
-            SetupArchive().deleteFile();
     });
     lastResult = result;
 

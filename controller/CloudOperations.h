@@ -47,6 +47,7 @@ public:
         refused,     // empty input; nothing sent
         failed,      // the service refused or did not answer
         noUserData,  // logged in, but the user data did not come
+        cancelled,   // the user cancelled; the account is as it was
         loggedIn
     };
     // Logs in, reloads the user data and shows the outcome. keepLoggedIn
@@ -114,7 +115,9 @@ private:
     void Show (const juce::String& title, const juce::String& text, bool warning);
     // Runs one web exchange on a worker behind a progress window, so that a
     // slow or silent server never stops the program's window answering.
-    void OnWorker (const juce::String& status, const std::function<void()>& exchange);
+    // False when the user cancelled the exchange.
+    bool OnWorker (const juce::String& status, const std::function<void()>& exchange);
+    LoginOutcome LoginCancelled();
 
     MainController& controller;
     std::unique_ptr<CloudAccount> account;

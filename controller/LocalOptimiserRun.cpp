@@ -1,5 +1,6 @@
 #include "LocalOptimiserRun.h"
 
+#include "ChildProcesses.h"
 #include "LocalOptimiserRules.h"
 
 #include <thread>
@@ -49,6 +50,8 @@ LocalOptimiserRun::Outcome LocalOptimiserRun::RunProgram (const juce::File& dspF
         juce::Logger::writeToLog ("\tThe optimiser " + program.getFullPathName() + " could not be started");
         return Outcome::notStarted;
     }
+    // Known to the program's end until it is reaped below.
+    const ChildProcesses::Registration registration (child);
 
     // The read blocks until output arrives or the pipe closes (when the
     // optimiser ends or is killed), so it has a thread of its own.
@@ -67,7 +70,7 @@ LocalOptimiserRun::Outcome LocalOptimiserRun::RunProgram (const juce::File& dspF
     bool cancelled = false;
     while (child.isRunning())
     {
-        if (shouldStop != nullptr && shouldStop())
+        if ((shouldStop != nullptr && shouldStop()) || ChildProcesses::IsEnding())
         {
             cancelled = true;
             child.kill();

@@ -75,6 +75,17 @@ void LoginState::LoadUserData (const juce::PropertySet& settings, CloudService& 
         }
     }
 
+    // A look-up broken off by its worker's stop request found out nothing:
+    // a login stays as it was; after a log-out the user is logged out, only
+    // without the id the registration would have brought.
+    if (juce::Thread::currentThreadShouldExit())
+    {
+        if (storedLoginId.isNotEmpty())
+            return;
+        loaded = {};
+        loaded.userName = logonUserName;
+    }
+
     const juce::SpinLock::ScopedLockType g (identityLock);
     identity = std::move (loaded);
 }

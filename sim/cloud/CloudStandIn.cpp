@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <sstream>
+#include <tuple>
 #include <type_traits>
 
 namespace
@@ -228,11 +229,23 @@ void CloudStandIn::SetScriptSilent (const std::string& script, bool silent)
     stateChanged.notify_all();
 }
 
+void CloudStandIn::SetScriptBehaviour (const std::string& script, Behaviour b, int delay)
+{
+    if (b == Behaviour::silent)
+    {
+        SetScriptSilent (script);
+        return;
+    }
+    std::lock_guard<std::mutex> g (stateLock);
+    scriptBehaviours[script] = { b, delay };
+}
+
 void CloudStandIn::ClearScriptReplies()
 {
     {
         std::lock_guard<std::mutex> g (stateLock);
         scriptReplies.clear();
+        scriptBehaviours.clear();
     }
     stateChanged.notify_all();
 }
@@ -464,6 +477,9 @@ void CloudStandIn::Serve (const httplib::Request& request, httplib::Response& re
         for (auto& entry : scriptReplies)
             if (PathNamesScript (request.path, entry.first))
                 replacedReply = entry.second;
+        for (auto& entry : scriptBehaviours)
+            if (PathNamesScript (request.path, entry.first))
+                std::tie (current, delay) = entry.second;
     }
 
     if (replacedReply && replacedReply->silent)
@@ -513,6 +529,26 @@ void CloudStandIn::Serve (const httplib::Request& request, httplib::Response& re
     }
     else
         script (request, response);
+
+    if (current == Behaviour::trickling)
+        Trickle (response, delay > 0 ? delay : kTrickleDefaultMs);
+}
+
+void CloudStandIn::Trickle (httplib::Response& response, int intervalMs)
+{
+    auto body = std::make_shared<std::string> (response.body);
+    const auto type = response.get_header_value ("Content-Type");
+    response.body.clear();
+    response.set_content_provider (body->size(), type.empty() ? "application/octet-stream" : type.c_str(),
+                                   [this, body, intervalMs] (size_t offset, size_t, httplib::DataSink& sink)
+    {
+        {
+            std::unique_lock<std::mutex> g (stateLock);
+            if (stateChanged.wait_for (g, std::chrono::milliseconds (intervalMs), [this] { return stopping; }))
+                return false;
+        }
+        return sink.write (body->data() + offset, 1);
+    });
 }
 
 void CloudStandIn::Record (const httplib::Request& request)

@@ -23,7 +23,8 @@ struct Response;
 // server check at the root) with the service's own reply words.
 //
 // Faults are named after what they simulate, so a test reads like the incident:
-// a slow cloud, a silent one (accepts the connection, never answers), one that
+// a slow cloud (every reply held back), a silent one (accepts the connection,
+// never answers), one that trickles its replies byte by byte, one that
 // refuses connections, one that answers garbage, or one whose every reply
 // carries an HTTP error status.
 class CloudStandIn
@@ -35,7 +36,9 @@ public:
         slow,       // every reply is held back for the set delay
         silent,     // connections are accepted, requests read, never answered
         refusing,   // nobody listens on the port: connections are refused
-        garbage     // every request gets status 200 and bytes that are no reply word
+        garbage,    // every request gets status 200 and bytes that are no reply word
+        trickling   // the reply's header at once, then its body one byte per set delay
+                    // (kTrickleDefaultMs without one)
     };
 
     struct User
@@ -75,6 +78,7 @@ public:
     // silent stand-in cannot hold a worker of the server for ever.
     static constexpr int kSilentHoldLimitMs = 60000;
     static constexpr int kStartWaitLimitMs = 5000;
+    static constexpr int kTrickleDefaultMs = 1000;
     static constexpr int kMaxRecordedRequests = 10000;
     // The service keeps this many setups per account.
     static constexpr int kSetupSlots = 3;
@@ -119,6 +123,10 @@ public:
     void SetScriptReply (const std::string& script, const std::string& body, int status = 200);
     // Makes one script accept its request and never answer (until cleared).
     void SetScriptSilent (const std::string& script, bool silent = true);
+    // Makes one script slow (its reply held back for delayMs) or trickling
+    // (one byte per delayMs) while the others answer as the behaviour says;
+    // silent is SetScriptSilent. Cleared with the script replies.
+    void SetScriptBehaviour (const std::string& script, Behaviour behaviour, int delayMs);
     // Back to every script's own reply.
     void ClearScriptReplies();
 
@@ -159,6 +167,8 @@ private:
     void Record (const httplib::Request& request);
     bool WaitWhileSilent();
     void HoldFor (int delayMs);
+    // The response's body sent one byte per interval.
+    void Trickle (httplib::Response& response, int intervalMs);
 
     void AnswerRoot (const httplib::Request&, httplib::Response&);
     void AnswerPing (const httplib::Request&, httplib::Response&);
@@ -215,6 +225,7 @@ private:
     std::vector<ReceivedRequest::Part> pendingAttachments;
     std::vector<SupportRequest> supportRequests;
     std::map<std::string, ScriptFault> scriptReplies;
+    std::map<std::string, std::pair<Behaviour, int>> scriptBehaviours;
     std::vector<ReceivedRequest> requests;
     struct AddedScript
     {

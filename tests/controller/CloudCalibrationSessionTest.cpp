@@ -140,6 +140,9 @@ TEST (CloudCalibrationUpload, LayoutCheckOfTheStandIn)
 
 TEST_F (Fixture, AFreeServiceCalibratesTheRoomAndTheSessionEnds)
 {
+    // The service answers; its optimiser takes what a loaded machine gives
+    // it. The real time-outs are far above that.
+    timeoutScale = 1.0;
     auto s = Session();
     ASSERT_EQ (s->InitTasks(), "InitTasksOK") << ErrorText();
     EXPECT_FALSE (s->IsWaitingInQueue());
@@ -418,6 +421,9 @@ juce::String RunToStep (Fixture& f, Session& s, const std::string& script)
 TEST_P (BadReplies, EachStepFailsWithItsMessageAndTheFileSaysSo)
 {
     const auto& c = GetParam();
+    // Only a silent script needs a short time-out; the answering steps
+    // (the run among them) get the real ones, far above their work.
+    timeoutScale = c.silent ? 0.0001 : 1.0;
     if (c.silent)
         standIn.SetScriptSilent (c.script);
     else
@@ -502,6 +508,7 @@ class RunOutcomes : public Fixture, public ::testing::WithParamInterface<RunCase
 TEST_P (RunOutcomes, TheServiceFailureOrTheBrokenArchiveIsWhatTheUserReads)
 {
     const auto& c = GetParam();
+    timeoutScale = 1.0;   // every step answers: the real time-outs, far above the work
     service->SetRunOutcome (c.outcome);
     auto s = Session();
     ASSERT_EQ (s->InitTasks(), "InitTasksOK");
@@ -560,6 +567,25 @@ TEST_F (Fixture, TheStatusPollsRunDuringTheRunOnlyAndHaveEndedWhenItReturns)
     juce::var result;
     ASSERT_TRUE (juce::JSON::parse (Dsp ("totqx.json").loadFileAsString(), result).wasOk());
     EXPECT_TRUE (result.getProperty ("speaker", {}).isArray()) << "the result, not a progress report";
+    s->EndSession();
+}
+
+TEST_F (Fixture, AFailedRunPolledMeanwhileLeavesNoReportUnderTheResultsName)
+{
+    // A run slow enough for several status polls, as on a loaded machine.
+    service->SetStepMs (400);
+    service->SetRunOutcome (CloudCalibrationService::RunOutcome::trimoraFailed);
+    timeoutScale = 1.0;
+    auto kind = CloudCalibrationKind::Room();
+    kind.statusPollMs = 50;
+    auto s = Session (kind);
+    ASSERT_EQ (s->InitTasks(), "InitTasksOK");
+    ASSERT_EQ (s->TasksBeforeUpload(), "TasksBeforeUploadOK");
+    ASSERT_EQ (s->UploadMeasurementData(), "UploadOK");
+
+    EXPECT_EQ (s->RunCalibration(), "TrimoraFailed");
+    EXPECT_GT (standIn.GetRequests ("totqxJSON.php").size(), 1u) << "polled during the run";
+    EXPECT_FALSE (Dsp ("totqx.json").exists()) << "no progress report may pass for a result";
     s->EndSession();
 }
 

@@ -2,6 +2,8 @@
 
 #include "controller/CloudConnection.h"
 
+#include <atomic>
+
 namespace
 {
 CloudRequest PingRequest (const CloudStandIn& standIn)
@@ -239,3 +241,122 @@ TEST (CloudReplyText, ZeroByteDoesNotCutTheBodyShort)
     CloudReply mic { true, CloudReply::kStatusOk, juce::MemoryBlock ("MicFileExists\0", 14) };
     EXPECT_EQ (CloudService::MicFileCheckOfReply (mic), std::optional<bool> (false));
 }
+
+// ---- deadlines and breaking off ----------------------------------------------------------------
+
+namespace
+{
+double MsToSend (const CloudRequest& request, CloudReply& reply)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    reply = CloudConnection().Send (request);
+    return juce::Time::getMillisecondCounterHiRes() - start;
+}
+}
+
+TEST_F (CloudFixture, ATricklingServerEndsAtTheDeadlineNotAtTheLastByte)
+{
+    // "success" one byte every 800 ms would take 5.6 s; the deadline is 2 s
+    // for connection, reply and body together.
+    standIn.SetBehaviour (CloudStandIn::Behaviour::trickling, 800);
+    auto request = PingRequest (standIn);
+    request.timeoutMs = 2000;
+
+    CloudReply reply;
+    const auto ms = MsToSend (request, reply);
+
+    EXPECT_FALSE (reply.received);
+    EXPECT_EQ (reply.ending, CloudReply::Ending::deadline);
+    EXPECT_GE (ms, 1900.0);
+    EXPECT_LT (ms, 5000.0);
+}
+
+TEST_F (CloudFixture, ATricklingReplyWithinTheDeadlineArrivesWhole)
+{
+    standIn.SetBehaviour (CloudStandIn::Behaviour::trickling, 20);
+    auto request = PingRequest (standIn);
+    request.timeoutMs = 10000;
+
+    CloudReply reply;
+    MsToSend (request, reply);
+
+    EXPECT_TRUE (reply.IsOk());
+    EXPECT_EQ (reply.Text(), "success");
+    EXPECT_EQ (reply.ending, CloudReply::Ending::complete);
+}
+
+struct EndingCase
+{
+    const char* name;
+    CloudStandIn::Behaviour behaviour;
+    CloudReply::Ending ending;
+};
+
+class CloudConnectionEnding : public CloudFixture, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P (CloudConnectionEnding, SaysWhyNoReplyCame)
+{
+    standIn.SetBehaviour (GetParam().behaviour);
+    CloudReply reply;
+    MsToSend (PingRequest (standIn), reply);
+    EXPECT_FALSE (reply.received);
+    EXPECT_EQ (reply.ending, GetParam().ending);
+}
+
+INSTANTIATE_TEST_SUITE_P (Faults, CloudConnectionEnding, ::testing::Values (
+    EndingCase { "refused", CloudStandIn::Behaviour::refusing, CloudReply::Ending::unreachable },
+    EndingCase { "silent", CloudStandIn::Behaviour::silent, CloudReply::Ending::deadline }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+struct StopCase
+{
+    const char* name;
+    CloudStandIn::Behaviour behaviour;
+    int delayMs;
+    bool byThread;   // the thread asked to exit, else the request's own shouldContinue
+};
+
+class CloudConnectionStop : public CloudFixture, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P (CloudConnectionStop, BreaksOffTheRequestInFlight)
+{
+    standIn.SetBehaviour (GetParam().behaviour, GetParam().delayMs);
+    auto request = PingRequest (standIn);
+    request.timeoutMs = 60000;
+    std::atomic<bool> stop { false };
+    if (! GetParam().byThread)
+        request.shouldContinue = [&stop] { return ! stop.load(); };
+
+    struct Sender final : public juce::Thread
+    {
+        explicit Sender (const CloudRequest& r) : juce::Thread ("sender"), request (r) {}
+        void run() override { reply = CloudConnection().Send (request); }
+        CloudRequest request;
+        CloudReply reply;
+    } sender (request);
+    sender.startThread();
+
+    for (int i = 0; i < 500 && standIn.GetRequests ("ping.php").empty(); ++i)
+        juce::Thread::sleep (10);
+    ASSERT_FALSE (standIn.GetRequests ("ping.php").empty()) << "the request reached the server";
+
+    const auto pressed = juce::Time::getMillisecondCounterHiRes();
+    if (GetParam().byThread)
+        sender.signalThreadShouldExit();
+    else
+        stop = true;
+    EXPECT_TRUE (sender.waitForThreadToExit (5000)) << "a 60 s request broken off";
+    const auto stoppedMs = juce::Time::getMillisecondCounterHiRes() - pressed;
+    sender.waitForThreadToExit (-1);
+
+    EXPECT_FALSE (sender.reply.received);
+    EXPECT_EQ (sender.reply.ending, CloudReply::Ending::stopped);
+    RecordProperty ("stopMs", juce::String (stoppedMs, 1).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P (Faults, CloudConnectionStop, ::testing::Values (
+    StopCase { "silentByThread", CloudStandIn::Behaviour::silent, 0, true },
+    StopCase { "silentByRequest", CloudStandIn::Behaviour::silent, 0, false },
+    StopCase { "tricklingByThread", CloudStandIn::Behaviour::trickling, 1000, true },
+    StopCase { "heldByRequest", CloudStandIn::Behaviour::slow, 60000, false }),
+    [] (const auto& info) { return std::string (info.param.name); });

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P (Table, LoginReplies, ::testing::Values (
     LoginReplyCase { "database", 500, "", true, "Database connection error occurred in cloud.", "" },
     LoginReplyCase { "unavailable", 503, "", true, "An error occurred! status code: 503", "" },
     LoginReplyCase { "redirect", 302, "", true, "An error occurred! status code: 302", "" },
-    LoginReplyCase { "noNetwork", 0, "", false, "An error occurred! status code: 0", "" }),
+    LoginReplyCase { "noNetwork", 0, "", false, CloudAccount::kCloudUnreachable, "" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 struct SecretAddressCase
@@ -73,7 +73,18 @@ INSTANTIATE_TEST_SUITE_P (Table, SecretAddresses, ::testing::Values (
     SecretAddressCase { "http://cloud.kestrov.com/x/userlogin.php", false },
     SecretAddressCase { "http://127.0.0.1.evil.com/x", false },
     SecretAddressCase { "http://localhost.evil.com:80/x", false },
-    SecretAddressCase { "ftp://127.0.0.1/x", false }));
+    SecretAddressCase { "ftp://127.0.0.1/x", false },
+    // User information is no host: the text after the authority's last "@" is.
+    SecretAddressCase { "http://127.0.0.1:80@other-host:8080/x/userlogin.php", false },
+    SecretAddressCase { "http://localhost@other-host/x", false },
+    SecretAddressCase { "http://user:pw@127.0.0.1:8080/x", true },
+    SecretAddressCase { "http://a@b@127.0.0.1/x", true },
+    SecretAddressCase { "http://other-host?@127.0.0.1/x", false },
+    SecretAddressCase { "http://other-host#@127.0.0.1/x", false },
+    SecretAddressCase { "http://other-host\\@127.0.0.1/x", false },
+    SecretAddressCase { "http://127.0.0.1:80x/x", false },
+    SecretAddressCase { "http://[::1]x/x", false },
+    SecretAddressCase { "http:///x", false }));
 
 class CloudLogin : public CloudAccountFixture {};
 
@@ -164,7 +175,11 @@ INSTANTIATE_TEST_SUITE_P (Table, CloudLoginFailures, ::testing::Values (
     LoginFailureCase { "garbage", [] (CloudStandIn& s) { s.SetBehaviour (CloudStandIn::Behaviour::garbage); }, "demo-password",
                        "Parsing Error" },
     LoginFailureCase { "noNetwork", [] (CloudStandIn& s) { s.SetBehaviour (CloudStandIn::Behaviour::refusing); }, "demo-password",
-                       "An error occurred! status code: 0" }),
+                       "The Kestrov Cloud could not be reached. Please check the Internet connection, and that no firewall or proxy blocks TQX4." },
+    LoginFailureCase { "silentCloud", [] (CloudStandIn& s) { s.SetBehaviour (CloudStandIn::Behaviour::silent); }, "demo-password",
+                       "The Kestrov Cloud did not answer in time. Please check the Internet connection and try again later." },
+    LoginFailureCase { "tricklingCloud", [] (CloudStandIn& s) { s.SetBehaviour (CloudStandIn::Behaviour::trickling, 500); }, "demo-password",
+                       "The Kestrov Cloud did not answer in time. Please check the Internet connection and try again later." }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (CloudLogin, ALoginFailureIsLoggedWithItsResult)

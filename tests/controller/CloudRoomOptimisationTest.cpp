@@ -120,6 +120,7 @@ TEST_F (CloudRoomRun, AServerErrorFromTheRunReportsTheRunsFailure)
 TEST_F (CloudRoomRun, ABusyServiceShowsThePlaceInQueue)
 {
     service->SetAvailability (CloudCalibrationService::Availability::busy, 3);
+    timeoutScale = 1.0;   // every step answers: the real time-outs, far above the work
     auto run = MakeRun();
     Recorder progress;
     run->Run (progress);

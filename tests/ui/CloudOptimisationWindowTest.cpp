@@ -220,6 +220,9 @@ TEST_F (CloudOptimisationWindow, ABusyServiceQueuesThenCalibratesLikeTheLocalRoa
 
     ResetDelays();
     service.SetAvailability (CloudCalibrationService::Availability::busy, 3);
+    // Every reply takes a moment, as a real service's does: each step's
+    // status stays up long enough to be seen, however fast the requests are.
+    standIn.SetBehaviour (CloudStandIn::Behaviour::slow, 150);
     StatusWatcher watcher;
     watcher.pictures = { { "Your place in queue", "cloud-optimisation-queue" }, { "Optimizing Centre", "cloud-optimisation-progress" } };
     MeasureAndOptimise (0, "Cloud Trimora 2");

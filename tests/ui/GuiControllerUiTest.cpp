@@ -4,11 +4,16 @@
 #include "AlertBoxes.h"
 #include "GuiTestSupport.h"
 
+#include "controller/CloudAddresses.h"
+#include "controller/CloudConnection.h"
+#include "sim/cloud/CloudStandIn.h"
 #include "ui/main/GuiControllerUi.h"
+#include "ui/main/WorkerProgressWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -146,6 +151,149 @@ TEST_F (GuiControllerUiTest, CancelledTaskSeesTheRequestAndReportsCancelled)
     EXPECT_TRUE (user.pressed);
     EXPECT_FALSE (completed);
     EXPECT_TRUE (sawExit) << "the worker ends by itself, not by being killed";
+}
+
+// The longest time the message thread went without running its timers.
+class MessageThreadGaps : private juce::Timer
+{
+public:
+    MessageThreadGaps() { startTimer (2); }
+    double LongestMs() const { return longest; }
+
+private:
+    void timerCallback() override
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (last > 0)
+            longest = juce::jmax (longest, now - last);
+        last = now;
+    }
+    double last = 0, longest = 0;
+};
+
+// Presses the progress window's Cancel once the condition holds, then notes
+// what the window shows while its worker stops.
+class CancelWhen : private juce::Timer
+{
+public:
+    CancelWhen (juce::String titleToWatch, std::function<bool()> conditionToWait)
+        : title (std::move (titleToWatch)), condition (std::move (conditionToWait))
+    {
+        startTimer (5);
+    }
+
+    bool pressed = false;
+    juce::String shownWhileStopping;
+    bool cancelShownWhileStopping = true;
+    double pressedAtMs = 0;
+
+private:
+    void timerCallback() override
+    {
+        auto* alert = FindAlertWindow (title);
+        if (alert == nullptr)
+            return;
+        if (! pressed)
+        {
+            if (condition != nullptr && ! condition())
+                return;
+            if (auto* cancel = FindButton (*alert, "Cancel"))
+            {
+                pressed = true;
+                pressedAtMs = juce::Time::getMillisecondCounterHiRes();
+                cancel->triggerClick();
+            }
+            return;
+        }
+        if (shownWhileStopping.isEmpty() && MessageOf (*alert).isNotEmpty())
+        {
+            shownWhileStopping = MessageOf (*alert);
+            auto* cancel = FindButton (*alert, "Cancel");
+            cancelShownWhileStopping = cancel != nullptr && cancel->isShowing();
+            SaveScreenshot (Render (*alert), "progress-window-stopping");
+        }
+    }
+
+    juce::String title;
+    std::function<bool()> condition;
+};
+
+struct ServerFault
+{
+    const char* name;
+    CloudStandIn::Behaviour behaviour;
+    int delayMs;
+};
+
+class ProgressWindowCancel : public GuiControllerUiTest, public ::testing::WithParamInterface<ServerFault> {};
+
+TEST_P (ProgressWindowCancel, BreaksOffTheRequestInFlightWithoutTheMessageThreadWaiting)
+{
+    CloudStandIn standIn;
+    ASSERT_TRUE (standIn.Start());
+    standIn.SetBehaviour (GetParam().behaviour, GetParam().delayMs);
+    const bool refused = GetParam().behaviour == CloudStandIn::Behaviour::refusing;
+
+    std::atomic<bool> replied { false };
+    std::atomic<double> endedAtMs { 0.0 };
+    MessageThreadGaps gaps;
+    // A refused request fails before anyone could press Cancel: there the
+    // worker waits for the press as a later step would.
+    CancelWhen user ("Kestrov Cloud", [&] { return refused || ! standIn.GetRequests ("ping.php").empty(); });
+
+    const auto started = std::chrono::steady_clock::now();
+    const bool completed = ui.RunWithProgress ("Kestrov Cloud", [&] (ControllerUi::Progress& progress)
+    {
+        progress.SetStatus ("Checking the Cloud...");
+        CloudRequest request;
+        request.address = CloudAddresses::FromBaseUrl (standIn.GetBaseUrl()).cloudTrimoraUrl + "ping.php";
+        request.timeoutMs = 30000;
+        replied = CloudConnection().Send (request).received;
+        while (! progress.ShouldExit())
+            juce::Thread::sleep (5);
+        endedAtMs = juce::Time::getMillisecondCounterHiRes();
+    });
+    const auto tookMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
+
+    EXPECT_TRUE (user.pressed);
+    EXPECT_FALSE (completed) << "cancelled";
+    EXPECT_FALSE (replied);
+    EXPECT_LT (tookMs, 10000.0) << "far below the request's 30 s deadline: it was broken off";
+    EXPECT_LT (endedAtMs - user.pressedAtMs, 2000.0);
+    EXPECT_LT (gaps.LongestMs(), 250.0) << "the message thread never waited for the worker";
+    RecordProperty ("longestMessageThreadGapMs", juce::String (gaps.LongestMs(), 1).toStdString());
+    EXPECT_EQ (FindAlertWindow ("Kestrov Cloud"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (Faults, ProgressWindowCancel, ::testing::Values (
+    ServerFault { "silent", CloudStandIn::Behaviour::silent, 0 },
+    ServerFault { "trickling", CloudStandIn::Behaviour::trickling, 1000 },
+    ServerFault { "held", CloudStandIn::Behaviour::slow, 60000 },
+    ServerFault { "refused", CloudStandIn::Behaviour::refusing, 0 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (GuiControllerUiTest, AWorkerThatTakesTimeToStopIsWaitedForWhileTheWindowSaysItIsStopping)
+{
+    std::atomic<bool> endedByItself { false };
+    MessageThreadGaps gaps;
+    CancelWhen user ("Measurement", {});
+
+    const bool completed = ui.RunWithProgress ("Measurement", [&] (ControllerUi::Progress& progress)
+    {
+        progress.SetStatus ("Measuring...");
+        while (! progress.ShouldExit())
+            juce::Thread::sleep (5);
+        // Longer than the framework's own grace time of old would allow a
+        // worker that is killed: this one finishes its step.
+        juce::Thread::sleep (1500);
+        endedByItself = true;
+    });
+
+    EXPECT_FALSE (completed);
+    EXPECT_TRUE (endedByItself) << "never killed";
+    EXPECT_EQ (user.shownWhileStopping, WorkerProgressWindow::kStoppingText);
+    EXPECT_FALSE (user.cancelShownWhileStopping) << "Cancel has done its work";
+    EXPECT_LT (gaps.LongestMs(), 250.0);
 }
 
 TEST_F (GuiControllerUiTest, NoTaskIsNoSuccess)

@@ -453,6 +453,9 @@ protected:
 TEST_F (WooferSystemCloudWindow, ABusyCloudQueuesThenSendsItsFiltersAndCrossoverToTheWooferSystem)
 {
     service.SetAvailability (CloudCalibrationService::Availability::busy, 2);
+    // Every reply takes a moment, as a real service's does: each step's
+    // status stays up long enough to be seen, however fast the requests are.
+    standIn.SetBehaviour (CloudStandIn::Behaviour::slow, 150);
     PairAndChooseCloud();
     WindowWatcher queued (OxLemOptimizationProgressWindow::kTitle, "Your place in queue", "woofer-system-cloud-queue");
     WindowWatcher optimising (OxLemOptimizationProgressWindow::kTitle, "Step  ", "woofer-system-cloud-progress");

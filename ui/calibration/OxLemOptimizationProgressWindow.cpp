@@ -8,7 +8,7 @@
 
 OxLemOptimizationProgressWindow::OxLemOptimizationProgressWindow (MainController& c, OxLemComponent* p, int loudspeakerCount,
                                                                   int mode, bool localOptimisation)
-    : juce::ThreadWithProgressWindow (kTitle, true, true, kCancelTimeOutMs, "Cancel"),
+    : WorkerProgressWindow (kTitle, true, true, "Cancel"),
       controller (c),
       page (p),
       optimisation (c, loudspeakerCount, mode, localOptimisation)

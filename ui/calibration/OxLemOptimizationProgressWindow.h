@@ -3,6 +3,8 @@
 #include "controller/ControllerUi.h"
 #include "controller/OxLemOptimisationRun.h"
 
+#include "ui/main/WorkerProgressWindow.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -18,14 +20,14 @@ class OxLemComponent;
 // local optimiser and waits for it, or breaks the cloud session's step off
 // and ends the session once the worker has ended. The window owns itself
 // and deletes itself once the outcome has been handled.
-class OxLemOptimizationProgressWindow final : public juce::ThreadWithProgressWindow,
+class OxLemOptimizationProgressWindow final : public WorkerProgressWindow,
                                               private ControllerUi::Progress
 {
 public:
     static constexpr const char* kTitle = "Optimizing";
     // The worker answers Cancel within 50 ms and then waits for the killed
-    // optimiser; it is never stopped by force.
-    static constexpr int kCancelTimeOutMs = 10000;
+    // optimiser; the window waits for the worker, answering, and never
+    // stops it by force.
     static constexpr int kProgressIntervalMs = 1000;
 
     OxLemOptimizationProgressWindow (MainController& controller, OxLemComponent* page, int loudspeakerCount, int mode,

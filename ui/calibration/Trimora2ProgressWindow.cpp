@@ -18,7 +18,7 @@ Trimora2ProgressWindow::SessionMaker& Trimora2ProgressWindow::MakeSession()
 }
 
 Trimora2ProgressWindow::Trimora2ProgressWindow (MainController& c, CalibrateComponent* page, int positions, int loudspeakers)
-    : juce::ThreadWithProgressWindow (kTitle, true, true, kCancelTimeOutMs, juce::translate ("Cancel")),
+    : WorkerProgressWindow (kTitle, true, true, juce::translate ("Cancel")),
       controller (c),
       parentPage (page),
       optimisation (MakeSession() (c), positions, loudspeakers)

@@ -3,6 +3,8 @@
 #include "controller/CloudRoomOptimisationRun.h"
 #include "controller/ControllerUi.h"
 
+#include "ui/main/WorkerProgressWindow.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -18,14 +20,13 @@ class MainController;
 // ended, the session is ended on the service ("WaitingCanceled" or
 // "CalCanceled"). The results are applied as on the local road. The window
 // owns itself and deletes itself once the outcome has been handled.
-class Trimora2ProgressWindow final : public juce::ThreadWithProgressWindow,
+class Trimora2ProgressWindow final : public WorkerProgressWindow,
                                      private ControllerUi::Progress
 {
 public:
     static constexpr const char* kTitle = "Optimizing";
-    // The worker leaves a step within moments of Cancel; it is never
-    // stopped by force.
-    static constexpr int kCancelTimeOutMs = 10000;
+    // The worker leaves a step within moments of Cancel; the window waits
+    // for it, answering, and never stops it by force.
 
     Trimora2ProgressWindow (MainController& controller, CalibrateComponent* page, int positions, int loudspeakers);
     ~Trimora2ProgressWindow() override;

@@ -1,16 +1,16 @@
 #include "GuiControllerUi.h"
 
 #include "PopUpWindows.h"
+#include "WorkerProgressWindow.h"
 
 namespace
 {
-class ProgressWindow final : public juce::ThreadWithProgressWindow,
+class ProgressWindow final : public WorkerProgressWindow,
                              public ControllerUi::Progress
 {
 public:
     ProgressWindow (const juce::String& title, ControllerUi::Task taskToRun)
-        : juce::ThreadWithProgressWindow (juce::translate (title), true, true, GuiControllerUi::kCancelGraceMs,
-                                          juce::translate ("Cancel"), Utils::ProgramWindow()),
+        : WorkerProgressWindow (juce::translate (title), true, true, juce::translate ("Cancel"), Utils::ProgramWindow()),
           task (std::move (taskToRun))
     {
     }

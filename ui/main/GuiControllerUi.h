@@ -8,15 +8,13 @@
 
 // The controller's messages, questions and long tasks in windows: messages
 // as asynchronous message boxes, questions as modal boxes with "Yes" and "No",
-// tasks on the worker thread of a modal progress window. Texts pass through
+// tasks on the worker thread of a modal progress window (Cancel asks the task
+// to stop and the window waits, answering, until it has). Texts pass through
 // the translation lookup. A call from another thread is carried out on the
 // message thread.
 class GuiControllerUi final : public ControllerUi
 {
 public:
-    // How long a cancelled task gets to end before its thread is stopped hard.
-    static constexpr int kCancelGraceMs = 10000;
-
     GuiControllerUi() = default;
 
     void ShowMessage (const juce::String& title, const juce::String& text, Icon icon) override;

@@ -3,7 +3,7 @@
 //   TQX4_CLOUD_BASE_URL=http://127.0.0.1:<port>/
 //
 // Commands on standard input (one per line) change its behaviour while it runs:
-//   answering | slow <ms> | silent | refusing | garbage | status <code> | status 0 | quit
+//   answering | slow <ms> | silent | refusing | garbage | trickling [<ms>] | status <code> | status 0 | quit
 //   reply <script> <status> [body...] | silence <script> | clear
 //   calibration free | busy <turn checks> | full | silent
 //   run done | precalibrationfailed | failed | crashed | errorpage | truncated | hostile
@@ -33,13 +33,14 @@ void OnSignal (int)
 void PrintUsage()
 {
     std::cout <<
-        "tqx_cloud_standin [--port N] [--behaviour answering|slow|silent|refusing|garbage]\n"
+        "tqx_cloud_standin [--port N] [--behaviour answering|slow|silent|refusing|garbage|trickling]\n"
         "                  [--delay-ms N] [--status CODE] [--newest-version V] [--no-stdin]\n"
         "Serves the cloud scripts on http://127.0.0.1:N/ (N = 0 or missing: a free port,\n"
         "printed on the first line). Start TQX4 with TQX4_CLOUD_BASE_URL set to that address.\n"
         "Demo content: login id demo-login-0001 (user 1001), microphones 000000, 000001, 150123, 204711, M20417.\n"
         "Community login: demo.engineer@example.com, password demo-password.\n"
         "Standard input takes the commands: answering, slow <ms>, silent, refusing, garbage,\n"
+        "trickling [<ms per byte>],\n"
         "status <code> (0 = the scripts' own), reply <script> <status> [body...] (one script\n"
         "answers so, e.g. reply setupDownload.php 404), silence <script> (one script never\n"
         "answers), clear (every script its own reply again), quit.\n"
@@ -55,6 +56,7 @@ bool ParseBehaviour (const std::string& word, CloudStandIn::Behaviour& behaviour
     if (word == "silent")    { behaviour = B::silent;    return true; }
     if (word == "refusing")  { behaviour = B::refusing;  return true; }
     if (word == "garbage")   { behaviour = B::garbage;   return true; }
+    if (word == "trickling") { behaviour = B::trickling; return true; }
     return false;
 }
 

@@ -1,0 +1,161 @@
+#include "WorkerProgressWindow.h"
+
+class WorkerProgressWindow::Worker final : public juce::Thread
+{
+public:
+    explicit Worker (WorkerProgressWindow& w) : juce::Thread ("WorkerProgressWindow"), window (w) {}
+    void run() override { window.run(); }
+
+private:
+    WorkerProgressWindow& window;
+};
+
+WorkerProgressWindow::WorkerProgressWindow (const juce::String& title, bool hasProgressBar, bool hasCancelButton,
+                                            const juce::String& cancelButtonText, juce::Component* componentToCentreAround)
+    : worker (std::make_unique<Worker> (*this))
+{
+    alertWindow.reset (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
+        title, {}, cancelButtonText.isEmpty() ? juce::translate ("Cancel") : cancelButtonText, {}, {},
+        juce::MessageBoxIconType::NoIcon, hasCancelButton ? 1 : 0, componentToCentreAround));
+    alertWindow->setEscapeKeyCancels (false);
+    if (hasProgressBar)
+        alertWindow->addProgressBarComponent (shownProgress);
+    for (auto* child : alertWindow->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            button->addListener (&cancelListener);
+}
+
+WorkerProgressWindow::~WorkerProgressWindow()
+{
+    for (auto* child : alertWindow->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            button->removeListener (&cancelListener);
+    // Normally the worker has ended long before (the window closes only
+    // then). A window destroyed while its worker runs asks it to stop and
+    // waits for it: killing it could leave a lock held or a file half
+    // written, and its task refers to this object.
+    if (worker->isThreadRunning())
+    {
+        juce::Logger::writeToLog ("A progress window closed while its worker ran; waiting for the worker to stop");
+        worker->signalThreadShouldExit();
+        worker->waitForThreadToExit (-1);
+    }
+}
+
+void WorkerProgressWindow::launchThread (juce::Thread::Priority priority)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    worker->startThread (priority);
+    startTimer (kPollMs);
+    {
+        const juce::ScopedLock sl (messageLock);
+        alertWindow->setMessage (message);
+    }
+    alertWindow->enterModalState();
+}
+
+bool WorkerProgressWindow::runThread (juce::Thread::Priority priority)
+{
+    launchThread (priority);
+    while (! finished)
+    {
+        if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (5))
+        {
+            // The program is quitting and no loop runs the timer any more:
+            // the worker is asked to stop (within 100 ms) and waited for here.
+            RequestStop();
+            worker->waitForThreadToExit (-1);
+            Finish();
+        }
+    }
+    return ! stopping;
+}
+
+void WorkerProgressWindow::setProgress (double newProgress)
+{
+    progress = newProgress;
+}
+
+void WorkerProgressWindow::setStatusMessage (const juce::String& newStatusMessage)
+{
+    const juce::ScopedLock sl (messageLock);
+    message = newStatusMessage;
+}
+
+bool WorkerProgressWindow::threadShouldExit() const
+{
+    return worker->threadShouldExit();
+}
+
+void WorkerProgressWindow::signalThreadShouldExit()
+{
+    worker->signalThreadShouldExit();
+}
+
+bool WorkerProgressWindow::IsWorkerRunning() const
+{
+    return worker->isThreadRunning();
+}
+
+void WorkerProgressWindow::threadComplete (bool) {}
+
+void WorkerProgressWindow::RequestStop()
+{
+    if (stopping)
+        return;
+    stopping = true;
+    stopRequestedAt = juce::Time::getMillisecondCounter();
+    worker->signalThreadShouldExit();
+    worker->notify();
+
+    // The Cancel button has done its work: it goes, and the window says what
+    // happens now. It stays modal, so nothing else starts meanwhile.
+    for (auto* child : alertWindow->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            button->setVisible (false);
+    alertWindow->setMessage (juce::translate (kStoppingText));
+    progress = -1.0;   // how long the stop takes is not known: the bar shows it is busy
+    shownProgress = -1.0;
+    if (! alertWindow->isCurrentlyModal (false))
+        alertWindow->enterModalState();
+}
+
+void WorkerProgressWindow::timerCallback()
+{
+    if (! worker->isThreadRunning())
+    {
+        Finish();
+        return;   // (this may be deleted now)
+    }
+
+    // The Cancel button ends the alert window's modal state.
+    if (! stopping && ! alertWindow->isCurrentlyModal (false))
+        RequestStop();
+
+    shownProgress = progress;
+    if (stopping)
+    {
+        if (! slowStopLogged && juce::Time::getMillisecondCounter() - stopRequestedAt > (juce::uint32) kSlowStopLogMs)
+        {
+            slowStopLogged = true;
+            juce::Logger::writeToLog ("A cancelled worker is still stopping after " + juce::String (kSlowStopLogMs) + " ms");
+        }
+        return;
+    }
+    const juce::ScopedLock sl (messageLock);
+    alertWindow->setMessage (message);
+}
+
+void WorkerProgressWindow::Finish()
+{
+    stopTimer();
+    // The worker has returned from its task: this waits for nothing.
+    worker->waitForThreadToExit (-1);
+    // Cancel pressed in the last moments of the task still counts.
+    const bool cancelled = stopping || ! alertWindow->isCurrentlyModal (false);
+    if (alertWindow->isCurrentlyModal (false))
+        alertWindow->exitModalState (1);
+    alertWindow->setVisible (false);
+    finished = true;
+    threadComplete (cancelled);
+}
