@@ -1,4 +1,5 @@
 #include "CloudCalibrationSession.h"
+#include "models/ParserGuard.h"
 
 #include "CloudResultArchive.h"
 
@@ -120,7 +121,7 @@ juce::String CloudCalibrationSession::LocationOf (const CloudReply& reply)
     if (! reply.IsOk())
         return kNotDetected;
     juce::var document;
-    if (juce::JSON::parse (reply.Text(), document).failed() || document.getDynamicObject() == nullptr)
+    if (ParserGuard::ParseJson (reply.Text(), document).failed() || document.getDynamicObject() == nullptr)
         return kNotDetected;
     if (document.getProperty ("status", {}).toString() != "success")
         return kNotDetected;

@@ -1,4 +1,5 @@
 #include "CloudRoomOptimisationRun.h"
+#include "models/ParserGuard.h"
 
 std::optional<double> CloudStatusReport::ProgressOfState (const juce::String& state)
 {
@@ -21,7 +22,7 @@ CloudStatusReport CloudStatusReport::Read (const juce::File& file)
     in.readIntoMemoryBlock (bytes, CloudCalibrationSession::kMaxStatusReportBytes);
     juce::var document;
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
-    if (juce::JSON::parse (text, document).failed() || document.getDynamicObject() == nullptr)
+    if (ParserGuard::ParseJson (text, document).failed() || document.getDynamicObject() == nullptr)
     {
         report.text = {};
         return report;

@@ -5,6 +5,7 @@ void ControllerLock::lock()
     std::unique_lock<std::mutex> g (mutex);
     changed.wait (g, [this] { return ! held && ! lending; });
     held = true;
+    holder = std::this_thread::get_id();
 }
 
 bool ControllerLock::try_lock()
@@ -13,6 +14,7 @@ bool ControllerLock::try_lock()
     if (held || lending)
         return false;
     held = true;
+    holder = std::this_thread::get_id();
     return true;
 }
 
@@ -22,6 +24,7 @@ void ControllerLock::unlock()
         std::lock_guard<std::mutex> g (mutex);
         held = false;
         heldByRequest = false;
+        holder = {};
     }
     changed.notify_all();
 }
@@ -33,6 +36,7 @@ void ControllerLock::LockForRequest()
     changed.wait (g, [this] { return ! held; });
     --requestsWaiting;
     held = heldByRequest = true;
+    holder = std::this_thread::get_id();
 }
 
 bool ControllerLock::TryLockForRequest()
@@ -41,6 +45,7 @@ bool ControllerLock::TryLockForRequest()
     if (held)
         return false;
     held = heldByRequest = true;
+    holder = std::this_thread::get_id();
     return true;
 }
 
@@ -51,11 +56,13 @@ void ControllerLock::LendToWaitingRequests()
         return;
 
     held = false;
+    holder = {};
     lending = true;
     changed.notify_all();
     changed.wait (g, [this] { return ! held && requestsWaiting == 0; });
     lending = false;
     held = true;
+    holder = std::this_thread::get_id();
 }
 
 void ControllerLock::WaitWhileRequestHolds()
@@ -68,4 +75,10 @@ int ControllerLock::GetWaitingRequestCount()
 {
     std::lock_guard<std::mutex> g (mutex);
     return requestsWaiting;
+}
+
+bool ControllerLock::IsHeldByCurrentThread()
+{
+    std::lock_guard<std::mutex> g (mutex);
+    return held && holder == std::this_thread::get_id();
 }

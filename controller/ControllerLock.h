@@ -4,8 +4,22 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 // The controller lock. Not recursive.
+//
+// What the service thread may change, and how every other thread reads and
+// changes the same nodes, models and lists:
+//  - Only an ordinary holder changes the node list or a group's member list
+//    (the service pass appends newly found loudspeakers; the setup is
+//    replaced, groups added or removed). Nodes are never taken out of a live
+//    setup, so a pointer copied from the list stays valid until the setup
+//    is replaced, and that takes the lock as an ordinary holder.
+//  - Every other thread walks a copy of the list taken under the lock and
+//    holds the lock (as a request, StepGuard) around each node's step: the
+//    reads and writes of that node, its model and the group, and the bus
+//    requests that go with them. A thread that holds the lock already takes
+//    no second hold.
 //
 // Two kinds of holders. An ordinary holder (lock) may change what the setup
 // is made of: replace it, add or remove groups, rebind nodes. A request
@@ -40,6 +54,30 @@ public:
 
     int GetWaitingRequestCount();
 
+    // Whether the calling thread holds the lock (either kind of holder).
+    bool IsHeldByCurrentThread();
+
+    // One step of a walk over a copy of the node list: a request's hold, or
+    // none when there is no lock or the calling thread holds it already.
+    class StepGuard
+    {
+    public:
+        explicit StepGuard (ControllerLock* l) : lock (l != nullptr && ! l->IsHeldByCurrentThread() ? l : nullptr)
+        {
+            if (lock != nullptr)
+                lock->LockForRequest();
+        }
+        ~StepGuard()
+        {
+            if (lock != nullptr)
+                lock->unlock();
+        }
+
+    private:
+        ControllerLock* lock;
+        JUCE_DECLARE_NON_COPYABLE (StepGuard)
+    };
+
     // A request's hold for a scope.
     class RequestGuard
     {
@@ -59,6 +97,7 @@ private:
     bool lending = false;
     bool heldByRequest = false;
     int requestsWaiting = 0;
+    std::thread::id holder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControllerLock)
 };

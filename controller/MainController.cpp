@@ -170,6 +170,9 @@ void MainController::ReplaceSetup (std::unique_ptr<SystemSetup> newSetup)
         abandonPass = false;
         old = std::move (setup);
         setup = std::move (newSetup);
+        if (setup != nullptr)
+            setup->SetNodeLock (&deviceListMutex);
+        measuredGroup = nullptr;
         ++setupGeneration;
         PublishNodeList();
     }

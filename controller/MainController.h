@@ -4,6 +4,7 @@
 #include "CalibrationRules.h"
 #include "CloudService.h"
 #include "ControllerLock.h"
+#include "RoomResultSet.h"
 #include "ControllerUi.h"
 #include "LoginState.h"
 #include "MicrophoneCorrection.h"
@@ -27,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <map>
 #include <vector>
 
 // The one controller of the program. It owns the bus master with its USB
@@ -160,7 +162,8 @@ public:
     // The adapter's potentiometer sets the system volume.
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
-    // Pushes every in-group model's settings to its loudspeaker. Takes no lock.
+    // Pushes every in-group model's settings to its loudspeaker, one node's
+    // step at a time under the controller lock.
     void ApplySettingsToAllNodes();
     // Every loudspeaker drops its bus address; the address table is emptied.
     void ResetBus();
@@ -288,6 +291,9 @@ public:
     // gave to sb goes back to sa, so the calibration stays with the
     // loudspeaker the file names. False when a result file could not be
     // rewritten (that file is then as it was).
+    // The exchange kept every file it was about to write or replace: those
+    // come back byte for byte, and the files it made are removed, so that an
+    // exchange followed by Cancel leaves every file as it was.
     bool ReturnCloudResult (const juce::String& sa, const juce::String& sb);
 
     // ---- calibration result files (MainControllerResponseCurves.cpp) ------------------------
@@ -296,8 +302,10 @@ public:
     // "*.json") from the DSP folder into the active group's folder. Nothing
     // without a saved setup.
     void CopyTrimoraFiles();
-    // The whole text of a file (byte-order marks followed); empty for an
-    // empty path, a folder or a file that cannot be read.
+    // The text of a file for a message box (byte-order marks followed), cut
+    // at kMaxMessageCharacters; empty for an empty path, a folder or a file
+    // that cannot be read.
+    static constexpr int kMaxMessageCharacters = 2000;
     juce::String ReadFileText (const juce::String& path) const;
     // The node's curve from "totqx.json" of the DSP folder (live) or of the
     // active group's folder: the flat 544-point curve when the file is
@@ -319,7 +327,23 @@ public:
     // levels down to the quietest one's (written to "trimora_levels.txt"),
     // stamps the group "Calibrated <date>" and sends every member its
     // settings. Neither stores in the loudspeakers nor saves the setup.
-    void ImportLocalTrimoraResults();
+    // Reads and checks first (ReadLocalTrimoraResults): a refused result
+    // changes nothing and gives false; a member without a result keeps its
+    // filters and counts in the alignment with the delay and level it has
+    // (the completion asks the user first).
+    bool ImportLocalTrimoraResults();
+    // The reading and checking alone, on any thread: nothing changes.
+    RoomResultSet ReadLocalTrimoraResults();
+    // Applies what was read (either road) to the group it was read for,
+    // which must be the active group. False when it is not.
+    bool ApplyRoomResults (const RoomResultSet& results);
+    // The group whose loudspeakers were measured last, when it is still one
+    // of the setup's; else null.
+    SpeakerGroup* GetMeasuredGroup() const;
+    // Makes the measured group the active one again when a change of group
+    // (MIDI, the knob, the adapter's buttons) came meanwhile. False when
+    // that group is gone.
+    bool ReturnToMeasuredGroup();
     void AlignTimeOfFlight();
     void AlignSymmetricPairDelays (float toleranceMs);
     void WriteLevelResults();
@@ -331,7 +355,8 @@ public:
     // the group "Calibrated <date>" and evens out mirror-image pairs. The
     // result already carries relative delays and levels: nothing else is
     // aligned or sent.
-    void ImportCloudTrimoraResults (const juce::File& resultFile);
+    bool ImportCloudTrimoraResults (const juce::File& resultFile);
+    RoomResultSet ReadCloudTrimoraResults (const juce::File& resultFile);
 
     // ---- storing the settings in the loudspeakers (MainControllerStore.cpp) ----------------
 
@@ -423,8 +448,11 @@ public:
     // levels measured so far and the group's mode and crossover window.
     void WriteOxLemConfig();
     // Feeds the woofer-system optimiser's result files into the woofer
-    // extensions and their monitors, then pushes every setting.
-    void ImportOxLemResults();
+    // extensions and their monitors, then pushes every setting. Every file
+    // is read and checked first: a file that cannot be read, or a filter
+    // beyond what the user could set, changes nothing and gives false
+    // (refused, when given, lists why).
+    bool ImportOxLemResults (juce::StringArray* refused = nullptr);
     // The woofer-system optimiser "ox_lem" is in the optimiser install folder.
     bool IsLocalWooferOptimizerInstalled() const;
 
@@ -637,7 +665,24 @@ private:
     static void LinkPartner (SpeakerNode& from, SpeakerNode& to);
     // A group member a room optimisation's results are for: one that plays
     // the room's sound (not the AES/EBU interface, not a woofer extension).
+    static bool IsRoomResultMember (const SpeakerNode& node);
+    void ApplyCloudTrimoraResults (const RoomResultSet& results);
     static bool TakesRoomResults (const SpeakerNode& node);
+    // What an exchange wrote, kept until Cancel gives it back or another
+    // exchange of the same pair replaces it.
+    struct KeptFile
+    {
+        juce::File file;
+        bool existed = false;
+        juce::MemoryBlock bytes;
+    };
+    std::map<std::pair<juce::String, juce::String>, std::vector<KeptFile>> exchangeKeptFiles;
+    std::vector<KeptFile>* keptForCancel = nullptr;
+    void KeepForCancel (const juce::File& file);
+    bool CopyKeepingForCancel (const juce::String& source, const juce::String& destination);
+    // The group of the last measurement; checked against the setup's groups
+    // before use.
+    SpeakerGroup* measuredGroup = nullptr;
     std::unique_ptr<AdapterDevice> adapter;
     std::unique_ptr<KNetMessage> busMessage;
     ControllerLock deviceListMutex;

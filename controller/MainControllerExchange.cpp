@@ -1,6 +1,9 @@
 #include "MainController.h"
 
+#include "ResultFileReader.h"
 #include "SafeFileWriter.h"
+
+#include "models/OptimiserResult.h"
 
 namespace
 {
@@ -14,15 +17,58 @@ namespace
         return folder + juce::File::getSeparatorString() + name;
     }
 
-    // The entry of serial sa takes serial sb as its "uid"; true when one did.
-    bool RetargetEntry (const juce::var& entry, const juce::String& sa, const juce::String& sb)
+    // The entries of serials sa and sb change places: sa's (the first of
+    // them) takes sb's "uid" and sb's first, when there is one, sa's, so
+    // that no serial gains an entry and doing it again gives the file back
+    // as it was.
+    void SwapEntries (const juce::var& speaker, const juce::String& sa, const juce::String& sb)
     {
-        auto* object = entry.getDynamicObject();
-        if (object == nullptr || ! object->hasProperty ("uid") || object->getProperty ("uid").toString() != sa)
-            return false;
-        object->setProperty ("uid", sb);
-        return true;
+        juce::Array<juce::var> entries;
+        if (auto* list = speaker.getArray())
+            entries = *list;
+        else
+            entries.add (speaker);
+        juce::DynamicObject* ofA = nullptr;
+        juce::DynamicObject* ofB = nullptr;
+        for (auto& entry : entries)
+        {
+            auto* object = entry.getDynamicObject();
+            if (object == nullptr || ! object->hasProperty ("uid"))
+                continue;
+            const auto uid = object->getProperty ("uid").toString();
+            if (uid == sa && ofA == nullptr)
+                ofA = object;
+            else if (uid == sb && ofB == nullptr)
+                ofB = object;
+        }
+        if (ofA != nullptr)
+            ofA->setProperty ("uid", sb);
+        if (ofB != nullptr)
+            ofB->setProperty ("uid", sa);
     }
+}
+
+void MainController::KeepForCancel (const juce::File& file)
+{
+    if (keptForCancel == nullptr)
+        return;
+    for (auto& kept : *keptForCancel)
+        if (kept.file == file)
+            return;
+    KeptFile kept;
+    kept.file = file;
+    kept.existed = file.existsAsFile();
+    if (kept.existed && ! file.loadFileAsData (kept.bytes))
+        juce::Logger::writeToLog ("\tCannot keep " + file.getFullPathName() + " for a Cancel");
+    keptForCancel->push_back (std::move (kept));
+}
+
+bool MainController::CopyKeepingForCancel (const juce::String& source, const juce::String& destination)
+{
+    if (! juce::File (source).existsAsFile())
+        return false;
+    KeepForCancel (juce::File (destination));
+    return copyFile (source, destination);
 }
 
 bool MainController::ExchangeNodes (SpeakerNode& a, SpeakerNode& b)
@@ -39,6 +85,12 @@ bool MainController::ExchangeNodes (SpeakerNode& a, SpeakerNode& b)
         for (int n = 1; n <= setup->GetGroupCount(); ++n)
             groupNames.add (setup->GetGroupName (n));
     }
+
+    // What the exchange writes is kept, so that Cancel can give it back.
+    auto& kept = exchangeKeptFiles[{ sa, sb }];
+    kept.clear();
+    keptForCancel = &kept;
+    struct Stop { std::vector<KeptFile>*& p; ~Stop() { p = nullptr; } } stop { keptForCancel };
 
     bool ok = true;
     for (auto& name : groupNames)
@@ -67,6 +119,24 @@ bool MainController::ReturnCloudResult (const juce::String& sa, const juce::Stri
             groupNames.add (setup->GetGroupName (n));
     }
 
+    const auto found = exchangeKeptFiles.find ({ sa, sb });
+    if (found != exchangeKeptFiles.end())
+    {
+        // Every file back as it was before the exchange.
+        bool restored = true;
+        for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)
+        {
+            if (it->existed)
+                restored = it->file.replaceWithData (it->bytes.getData(), it->bytes.getSize()) && restored;
+            else if (it->file.existsAsFile())
+                restored = it->file.deleteFile() && restored;
+        }
+        exchangeKeptFiles.erase (found);
+        if (! restored)
+            juce::Logger::writeToLog ("\tCancel of the exchange of " + sa + " for " + sb + " could not restore every file");
+        return restored;
+    }
+
     bool ok = true;
     for (auto& name : groupNames)
     {
@@ -83,7 +153,7 @@ void MainController::CopyNodeFiles (const juce::String& folder, const juce::Stri
     if (sa == sb)
         return;
     for (auto* suffix : kLocalSuffixes)
-        copyFile (Join (folder, sa + suffix), Join (folder, sb + suffix));
+        CopyKeepingForCancel (Join (folder, sa + suffix), Join (folder, sb + suffix));
 }
 
 bool MainController::RetargetCloudResult (const juce::String& resultFile, const juce::String& folder,
@@ -95,21 +165,15 @@ bool MainController::RetargetCloudResult (const juce::String& resultFile, const 
     bool ok = true;
     const juce::File file (resultFile);
     juce::var document;
-    const auto text = file.loadFileAsString();
-    if (file.existsAsFile() && juce::JSON::parse (text, document).wasOk() && document.isObject())
+    juce::MemoryBlock bytes;
+    // Read as every result is read (a regular file of a result's size) and
+    // parsed with the depth guard: a damaged file is left as it is.
+    const auto read = ResultFileReader::Read (file, bytes);
+    if (read.Read() && OptimiserResult::ParseDocument (bytes.getData(), bytes.getSize(), document).wasOk() && document.isObject())
     {
-        const auto speaker = document.getProperty ("speaker", {});
-        if (auto* entries = speaker.getArray())
-        {
-            for (auto& entry : *entries)
-                if (RetargetEntry (entry, sa, sb))
-                    break;
-        }
-        else
-        {
-            RetargetEntry (speaker, sa, sb);
-        }
+        SwapEntries (document.getProperty ("speaker", {}), sa, sb);
 
+        KeepForCancel (file);
         const auto json = juce::JSON::toString (document, false);
         // Through a temporary file: a failed write keeps the result there was.
         const auto result = SafeFileWriter::Write (file, [&json] (juce::OutputStream& out)
@@ -127,15 +191,26 @@ bool MainController::RetargetCloudResult (const juce::String& resultFile, const 
         juce::Logger::writeToLog ("\t" + resultFile + " holds no cloud result; left as it is");
     }
 
-    const auto wav = Join (folder, sa + ".wav");
-    if (juce::File (wav).existsAsFile())
-        copyFile (wav, Join (folder, sb + ".wav"));
-    for (int k = 1;; ++k)
+    // The recordings follow their entries: they change places with sb's
+    // when sb has its own, else sa's are copied to sb's names.
+    const auto follow = [this, &folder, &sa, &sb] (const juce::String& suffix)
     {
-        const auto numbered = Join (folder, sa + "_" + juce::String (k) + ".wav");
-        if (! juce::File (numbered).existsAsFile())
-            break;
-        copyFile (numbered, Join (folder, sb + "_" + juce::String (k) + ".wav"));
-    }
+        const juce::File from (Join (folder, sa + suffix)), to (Join (folder, sb + suffix));
+        if (! from.existsAsFile())
+            return false;
+        if (! to.existsAsFile())
+            return CopyKeepingForCancel (from.getFullPathName(), to.getFullPathName());
+        juce::MemoryBlock a, b;
+        if (! from.loadFileAsData (a) || ! to.loadFileAsData (b))
+            return true;
+        KeepForCancel (from);
+        KeepForCancel (to);
+        from.replaceWithData (b.getData(), b.getSize());
+        to.replaceWithData (a.getData(), a.getSize());
+        return true;
+    };
+    follow (".wav");
+    for (int k = 1; follow ("_" + juce::String (k) + ".wav"); ++k)
+        ;
     return ok;
 }

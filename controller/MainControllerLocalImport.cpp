@@ -1,6 +1,9 @@
 #include "MainController.h"
 
 #include "LocalOptimiserRules.h"
+#include "ResultFileReader.h"
+#include "models/OptimiserResult.h"
+#include "models/RoomResultLimits.h"
 #include "models/DeviceModel.h"
 
 namespace
@@ -26,7 +29,7 @@ namespace
     }
 }
 
-bool MainController::TakesRoomResults (const SpeakerNode& node)
+bool MainController::IsRoomResultMember (const SpeakerNode& node)
 {
     auto* model = node.GetDeviceModel();
     if (model == nullptr || ! model->GetGroupOn())
@@ -35,26 +38,136 @@ bool MainController::TakesRoomResults (const SpeakerNode& node)
     return className != "AesEbuDev" && className != "WooferExtensionGen2";
 }
 
-void MainController::ImportLocalTrimoraResults()
+bool MainController::TakesRoomResults (const SpeakerNode& node)
+{
+    return IsRoomResultMember (node);
+}
+
+// ---- the measured group ----------------------------------------------------------------------
+
+SpeakerGroup* MainController::GetMeasuredGroup() const
+{
+    if (setup == nullptr || measuredGroup == nullptr)
+        return nullptr;
+    for (int n = 1; n <= setup->GetGroupCount(); ++n)
+        if (setup->GetGroup (n) == measuredGroup)
+            return measuredGroup;
+    return nullptr;
+}
+
+bool MainController::ReturnToMeasuredGroup()
 {
     if (setup == nullptr)
-        return;
-    const auto broadcast = [this] { if (engine != nullptr) engine->BroadcastCommand04(); };
+        return false;
+    if (measuredGroup == nullptr)
+        return true;   // nothing measured by this program: the active group it is
+    auto* group = GetMeasuredGroup();
+    if (group == nullptr)
+        return false;
+    if (group == GetActiveGroup())
+        return true;
+    for (int n = 1; n <= setup->GetGroupCount(); ++n)
+    {
+        if (setup->GetGroup (n) != group)
+            continue;
+        juce::Logger::writeToLog ("The group changed during the calibration: back to " + setup->GetGroupName (n)
+                                  + ", the group that was measured");
+        ActivateGroup (n, true);
+        break;
+    }
+    return group == GetActiveGroup();
+}
 
-    if (auto* group = setup->GetActiveGroup())
-        group->SetCalibrationTexts (LocalOptimiserRules::CalibrationStatus (juce::SystemStats::getLogonName()),
-                                    LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime()));
+// ---- reading and checking -------------------------------------------------------------------
+
+RoomResultSet MainController::ReadLocalTrimoraResults()
+{
+    RoomResultSet set;
+    set.road = RoomResultSet::Road::local;
+    if (setup == nullptr)
+        return set;
+    set.group = GetActiveGroup();
 
     const juce::File dsp (GetDspDir());
-    for (auto& node : setup->GetNodes())
+    for (auto* node : setup->CopyNodes())
     {
-        if (! TakesRoomResults (*node))
+        juce::String name;
+        {
+            ControllerLock::StepGuard step (setup->GetNodeLock());
+            if (! TakesRoomResults (*node))
+                continue;
+            name = node->GetUniqueName();
+        }
+        const auto file = dsp.getChildFile (name + ".txt");
+        RoomResultSet::Result result;
+        result.node = node;
+        const auto read = ResultFileReader::Read (file, result.text);
+        if (read.status == ResultFileReader::Status::missing)
+        {
+            set.missing.add (name);
+            continue;
+        }
+        if (! read.Read())
+        {
+            set.refused.add (name + ": " + read.reason);
+            continue;
+        }
+        juce::MemoryInputStream in (result.text, false);
+        const auto why = RoomResultLimits::Check (OptimiserResult::ReadText (in));
+        if (why.isNotEmpty())
+        {
+            set.refused.add (name + ": " + file.getFileName() + ": " + why);
+            continue;
+        }
+        set.results.push_back (std::move (result));
+    }
+    for (auto& line : set.refused)
+        juce::Logger::writeToLog ("Room result refused: " + line);
+    return set;
+}
+
+bool MainController::ImportLocalTrimoraResults()
+{
+    const auto set = ReadLocalTrimoraResults();
+    if (! set.Usable())
+        return false;
+    return ApplyRoomResults (set);
+}
+
+// ---- applying -----------------------------------------------------------------------------------
+
+bool MainController::ApplyRoomResults (const RoomResultSet& set)
+{
+    if (setup == nullptr || ! set.Usable() || set.group == nullptr || set.group != GetActiveGroup())
+        return false;
+
+    if (set.road == RoomResultSet::Road::cloud)
+    {
+        ApplyCloudTrimoraResults (set);
+        return true;
+    }
+
+    const auto broadcast = [this] { if (engine != nullptr) engine->BroadcastCommand04(); };
+    {
+        ControllerLock::StepGuard step (setup->GetNodeLock());
+        set.group->SetCalibrationTexts (LocalOptimiserRules::CalibrationStatus (juce::SystemStats::getLogonName()),
+                                        LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime()));
+    }
+
+    for (auto* node : setup->CopyNodes())
+    {
+        ControllerLock::StepGuard step (setup->GetNodeLock());
+        if (! IsRoomResultMember (*node))
             continue;
         broadcast();
-        // A member without a readable result keeps what it has.
-        const auto file = dsp.getChildFile (node->GetUniqueName() + ".txt");
-        if (auto in = file.existsAsFile() ? file.createInputStream() : nullptr)
-            node->GetDeviceModel()->ImportOptimizerText (*in);
+        // A member without a result keeps what it has.
+        for (auto& result : set.results)
+        {
+            if (result.node != node)
+                continue;
+            juce::MemoryInputStream in (result.text, false);
+            node->GetDeviceModel()->ImportOptimizerText (in);
+        }
         broadcast();
     }
 
@@ -64,13 +177,15 @@ void MainController::ImportLocalTrimoraResults()
     WriteLevelResults();
     broadcast();
 
-    for (auto& node : setup->GetNodes())
+    for (auto* node : setup->CopyNodes())
     {
+        ControllerLock::StepGuard step (setup->GetNodeLock());
         broadcast();
         if (TakesRoomResults (*node))
             node->GetDeviceModel()->SendAllSettings();
     }
     broadcast();
+    return true;
 }
 
 void MainController::AlignTimeOfFlight()
@@ -78,8 +193,9 @@ void MainController::AlignTimeOfFlight()
     if (setup == nullptr)
         return;
     double maxDelay = 0.0;
-    for (auto& node : setup->GetNodes())
+    for (auto* node : setup->CopyNodes())
     {
+        ControllerLock::StepGuard step (setup->GetNodeLock());
         if (! TakesRoomResults (*node) || IsSubwooferClass (node->GetModelClassName()))
             continue;
         if (engine != nullptr)
@@ -97,8 +213,9 @@ void MainController::AlignTimeOfFlight()
     if (engine != nullptr)
         engine->BroadcastCommand04();
 
-    for (auto& node : setup->GetNodes())
+    for (auto* node : setup->CopyNodes())
     {
+        ControllerLock::StepGuard step (setup->GetNodeLock());
         if (! TakesRoomResults (*node))
             continue;
         auto* model = node->GetDeviceModel();
@@ -114,8 +231,9 @@ void MainController::AlignSymmetricPairDelays (float toleranceMs)
         return;
     std::vector<LocalOptimiserRules::PairMember> members;
     std::vector<DeviceModel*> models;
-    for (auto& node : setup->GetNodes())
+    for (auto* node : setup->CopyNodes())
     {
+        ControllerLock::StepGuard step (setup->GetNodeLock());
         auto* model = node->GetDeviceModel();
         if (model == nullptr)
             continue;
@@ -130,7 +248,10 @@ void MainController::AlignSymmetricPairDelays (float toleranceMs)
         models.push_back (model);
     }
     for (auto k : LocalOptimiserRules::AlignSymmetricPairs (members, toleranceMs))
+    {
+        ControllerLock::StepGuard step (setup->GetNodeLock());
         models[k]->SetDelay (members[k].delayMs, false);
+    }
 }
 
 void MainController::WriteLevelResults()
@@ -139,13 +260,14 @@ void MainController::WriteLevelResults()
         return;
     std::vector<SpeakerNode*> members;
     std::vector<double> levels;
-    for (auto& node : setup->GetNodes())
+    for (auto* node : setup->CopyNodes())
     {
+        ControllerLock::StepGuard step (setup->GetNodeLock());
         if (! TakesRoomResults (*node))
             continue;
         if (engine != nullptr)
             engine->BroadcastCommand04();
-        members.push_back (node.get());
+        members.push_back (node);
         levels.push_back (node->GetDeviceModel()->GetLevel());
     }
     const auto offsets = LocalOptimiserRules::LevelOffsets (levels);
@@ -165,6 +287,7 @@ void MainController::WriteLevelResults()
     }
     for (size_t i = 0; i < members.size(); ++i)
     {
+        ControllerLock::StepGuard step (setup->GetNodeLock());
         if (engine != nullptr)
             engine->BroadcastCommand04();
         auto* model = members[i]->GetDeviceModel();

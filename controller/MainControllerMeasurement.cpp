@@ -37,6 +37,9 @@ bool MainController::MeasureSpeaker (float level, SpeakerNode* node, bool bypass
     auto* model = node->GetDeviceModel();
 
     PollingPause hold (*this);
+    // The results of the optimisation go to the group measured, whatever
+    // group is active when it ends.
+    measuredGroup = GetActiveGroup();
     measureBypass = bypass;
     measureCrossover = true;
 

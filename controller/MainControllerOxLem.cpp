@@ -2,8 +2,14 @@
 
 #include "OxLemConfig.h"
 #include "OxLemRules.h"
+#include "ResultFileReader.h"
 
 #include "models/DeviceModel.h"
+#include "models/FilterBankImport.h"
+#include "models/RoomResultLimits.h"
+#include "models/WooferExtensionGen2.h"
+
+#include <map>
 
 namespace
 {
@@ -33,6 +39,9 @@ bool MainController::SelectOxLemPair (SpeakerNode* c)
 {
     if (c == nullptr || setup == nullptr)
         return false;
+    // One step: the pair's models and images change together, beside a
+    // pass that may be adding loudspeakers.
+    ControllerLock::StepGuard step (&deviceListMutex);
     RestartPairSelection();
 
     if (! IsWooferExtension (*c))
@@ -121,20 +130,82 @@ void MainController::WriteOxLemConfig()
         juce::Logger::writeToLog ("The woofer-system configuration " + file.getFullPathName() + " could not be written");
 }
 
-void MainController::ImportOxLemResults()
+bool MainController::ImportOxLemResults (juce::StringArray* refused)
 {
     if (setup == nullptr)
-        return;
+        return false;
     const auto broadcast = [this] { if (engine != nullptr) engine->BroadcastCommand04(); };
     int mode = 0, lower = 0, upper = 0;
     if (auto* group = GetActiveGroup())
         group->GetBassExtension (mode, lower, upper);
 
+    // Every file is read and checked before anything changes: one section
+    // louder than the user's own filters refuses the whole result.
     const juce::File dsp (GetDspDir());
+    std::map<juce::String, juce::MemoryBlock> files;
+    juce::StringArray problems;
+    const auto readChecked = [&] (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        const auto read = ResultFileReader::Read (file, bytes);
+        if (read.status == ResultFileReader::Status::missing)
+            return;
+        if (! read.Read())
+        {
+            problems.add (read.reason);
+            return;
+        }
+        const auto result = FilterBankImport::Read (bytes.getData(), bytes.getSize());
+        if (result.parsed)
+        {
+            const auto why = RoomResultLimits::Check (result, WooferExtensionGen2::kSampleRate);
+            if (why.isNotEmpty())
+            {
+                problems.add (file.getFileName() + ": " + why);
+                return;
+            }
+        }
+        files[file.getFileName()] = std::move (bytes);
+    };
+
     std::vector<SpeakerNode*> nodes;
     GetNodeList (nodes);
     for (auto* node : nodes)
     {
+        juce::String name, pairing;
+        {
+            ControllerLock::StepGuard step (&deviceListMutex);
+            if (! TakesPart (*node))
+                continue;
+            name = node->GetUniqueName();
+            pairing = node->GetDeviceModel()->GetPhaseCalibratedWith();
+        }
+        readChecked (dsp.getChildFile (OxLemRules::WooferResultName (name)));
+        if (pairing.isNotEmpty())
+            readChecked (dsp.getChildFile (OxLemRules::MainResultName (pairing)));
+    }
+    if (! problems.isEmpty())
+    {
+        for (auto& p : problems)
+            juce::Logger::writeToLog ("Woofer-system result refused: " + p);
+        if (refused != nullptr)
+            *refused = problems;
+        return false;
+    }
+
+    const auto import = [&files] (DeviceModel& model, const juce::File& file)
+    {
+        auto found = files.find (file.getFileName());
+        if (found == files.end())
+            return false;
+        juce::MemoryInputStream in (found->second, false);
+        model.ImportFilterGroups (in);
+        return true;
+    };
+
+    for (auto* node : nodes)
+    {
+        ControllerLock::StepGuard step (&deviceListMutex);
         if (! TakesPart (*node))
             continue;
         auto* model = node->GetDeviceModel();
@@ -142,9 +213,7 @@ void MainController::ImportOxLemResults()
         const auto wooferFile = dsp.getChildFile (OxLemRules::WooferResultName (node->GetUniqueName()));
         model->SetBassExtensionMode (mode, false);
         model->SetBassExtensionXO (upper, false);
-        if (auto in = wooferFile.existsAsFile() ? wooferFile.createInputStream() : nullptr)
-            model->ImportFilterGroups (*in);
-        else
+        if (! import (*model, wooferFile))
             juce::Logger::writeToLog ("Woofer-system result " + wooferFile.getFileName() + " is missing; "
                                       + node->GetUniqueName() + " keeps its filters");
         broadcast();
@@ -158,9 +227,7 @@ void MainController::ImportOxLemResults()
             if (otherModel == nullptr || otherModel->GetSerialString() != pairing)
                 continue;
             broadcast();
-            const auto mainFile = dsp.getChildFile (OxLemRules::MainResultName (pairing));
-            if (auto in = mainFile.existsAsFile() ? mainFile.createInputStream() : nullptr)
-                otherModel->ImportFilterGroups (*in);
+            import (*otherModel, dsp.getChildFile (OxLemRules::MainResultName (pairing)));
             broadcast();
             break;
         }
@@ -169,6 +236,7 @@ void MainController::ImportOxLemResults()
     broadcast();
     ApplySettingsToAllNodes();
     broadcast();
+    return true;
 }
 
 bool MainController::IsLocalWooferOptimizerInstalled() const

@@ -1,4 +1,5 @@
 #include "MainController.h"
+#include "ResultFileReader.h"
 
 #include "models/DeviceModel.h"
 
@@ -55,9 +56,21 @@ void MainController::CopyTrimoraFiles()
 
     createDirectory (GroupsFolder());
     createDirectory (groupFolder);
+    // A calibration of the other road leaves no result of its own behind: a
+    // cloud result in the folder of a group calibrated here would show its
+    // curves and make an exchange treat the group as cloud-calibrated.
+    const auto cloudResult = juce::File (groupFolder).getChildFile (kCloudResultFile);
+    const bool cloud = IsCloudCalibrated();
+    if (! cloud && cloudResult.existsAsFile())
+    {
+        juce::Logger::writeToLog ("\tRemoving the earlier cloud result " + cloudResult.getFullPathName());
+        cloudResult.deleteFile();
+    }
     juce::Logger::writeToLog ("\tCopy data from  " + GetDspDir() + " to " + groupFolder);
     for (auto* pattern : { "*.tt", "*.gra", "*.wav", "*.gtd", "*.txt", "*.json" })
         copyFileWithExtension (GetDspDir(), groupFolder, pattern);
+    if (! cloud && cloudResult.existsAsFile())
+        cloudResult.deleteFile();   // a stale download in the DSP folder
     juce::Logger::writeToLog ("CopyTrimoraFiles END");
 }
 
@@ -65,7 +78,7 @@ juce::String MainController::ReadFileText (const juce::String& path) const
 {
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
         return {};
-    return ResponseCurves::ReadFileText (juce::File (path));
+    return ResultFileReader::ReadForMessage (juce::File (path), kMaxMessageCharacters);
 }
 
 ResponseCurve MainController::ReadCloudResponseCurve (const SpeakerNode* node, bool live) const
@@ -74,7 +87,7 @@ ResponseCurve MainController::ReadCloudResponseCurve (const SpeakerNode* node, b
     if (! file.existsAsFile())
         return ResponseCurves::FlatCurve();
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || node == nullptr)
+    if (! ResultFileReader::Read (file, bytes).Read() || node == nullptr)
         return {};
     return ResponseCurves::ReadCloudCurve (ResponseCurves::DecodeText (bytes), node->GetSerial());
 }
@@ -89,8 +102,10 @@ ResponseCurve MainController::ReadLocalResponseCurve (const SpeakerNode* node, j
 
     if (! file.existsAsFile())
         return ResponseCurves::FlatCurve();
+    // Read again every second while the optimiser writes it: a regular file
+    // of a result's size only, in large blocks.
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+    if (! ResultFileReader::Read (file, bytes).Read())
         return {};
 
     const auto text = ResponseCurves::SplitLocalCurve (ResponseCurves::DecodeText (bytes));

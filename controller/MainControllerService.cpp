@@ -407,13 +407,13 @@ void MainController::ApplySettingsToAllNodes()
 {
     if (setup == nullptr || engine == nullptr)
         return;
-    for (auto& node : setup->GetNodes())
+    setup->ForEachNode ([this] (SpeakerNode& node)
     {
         engine->BroadcastCommand04();
-        auto* model = node->GetDeviceModel();
+        auto* model = node.GetDeviceModel();
         if (model != nullptr && model->GetGroupOn())
             model->SendAllSettings();
-    }
+    });
 }
 
 void MainController::ResetBus()

@@ -1,4 +1,5 @@
 #include "MeasurementDescription.h"
+#include "models/ParserGuard.h"
 
 #include <cstdio>
 
@@ -110,7 +111,7 @@ juce::String UpdatedJson (const juce::String& existing, const Loudspeaker& speak
                           int position, double level, const Run& run)
 {
     juce::var root;
-    if (existing.isNotEmpty() && juce::JSON::parse (existing, root).wasOk() && root.getDynamicObject() != nullptr)
+    if (existing.isNotEmpty() && ParserGuard::ParseJson (existing, root).wasOk() && root.getDynamicObject() != nullptr)
     {
         if (position > 0)
             root.getDynamicObject()->setProperty ("nmultipoint", position);

@@ -289,8 +289,6 @@ void SystemSetup::SetMute (bool mute)
         engine->Transact (message);
     }
 
-    for (auto& node : nodes)
-        node->SetImageState (mute ? SpeakerNode::kImageMuted : SpeakerNode::kImageNormal);
-    for (auto& node : nodes)
-        node->UpdateState();
+    ForEachNode ([mute] (SpeakerNode& node) { node.SetImageState (mute ? SpeakerNode::kImageMuted : SpeakerNode::kImageNormal); });
+    ForEachNode ([] (SpeakerNode& node) { node.UpdateState(); });
 }

@@ -1,4 +1,5 @@
 #include "OxLemRules.h"
+#include "models/ParserGuard.h"
 
 #include <cmath>
 #include <limits>
@@ -105,7 +106,7 @@ Progress ProgressOf (const juce::String& fileText, bool fileRead)
     if (! fileRead)
         return p;
     juce::var root;
-    if (! juce::JSON::parse (fileText, root).wasOk() || root.getDynamicObject() == nullptr)
+    if (! ParserGuard::ParseJson (fileText, root).wasOk() || root.getDynamicObject() == nullptr)
         return p;
     auto* o = root.getDynamicObject();
     const auto current = o->getProperty ("CurrentStep").toString();

@@ -43,6 +43,25 @@ SpeakerNode* SystemSetup::GetNode (int index) const noexcept
     return index >= 0 && index < (int) nodes.size() ? nodes[(size_t) index].get() : nullptr;
 }
 
+std::vector<SpeakerNode*> SystemSetup::CopyNodes() const
+{
+    ControllerLock::StepGuard g (nodeLock);
+    std::vector<SpeakerNode*> copy;
+    copy.reserve (nodes.size());
+    for (auto& node : nodes)
+        copy.push_back (node.get());
+    return copy;
+}
+
+void SystemSetup::ForEachNode (const std::function<void (SpeakerNode&)>& step) const
+{
+    for (auto* node : CopyNodes())
+    {
+        ControllerLock::StepGuard g (nodeLock);
+        step (*node);
+    }
+}
+
 void SystemSetup::AddNode (std::unique_ptr<SpeakerNode> node)
 {
     AppendNode (std::move (node));
@@ -105,17 +124,16 @@ int SystemSetup::GetInputMode() const noexcept
 void SystemSetup::SetLedOff (int value)
 {
     ledOff = value;
-    for (auto& node : nodes)
+    ForEachNode ([value] (SpeakerNode& node)
     {
-        node->SetLedOff (value);
-        node->UpdateState();
-    }
+        node.SetLedOff (value);
+        node.UpdateState();
+    });
 }
 
 void SystemSetup::UpdateAllNodeStates()
 {
-    for (auto& node : nodes)
-        node->UpdateState();
+    ForEachNode ([] (SpeakerNode& node) { node.UpdateState(); });
 }
 
 // ---- active-group values -------------------------------------------------------------------

@@ -26,8 +26,11 @@ class NodeLookup;
 // lies in 1..count. Each node points at the member of the active group that
 // stands for it; the models are owned by their groups, never by the nodes.
 //
-// No lock is taken here: the controller holds its lock around the operations
-// that run while the bus service may run (group activation, mute, binding).
+// The controller hands the setup its lock (SetNodeLock). The walks over the
+// nodes that pages and workers start (mute, solo, the node states,
+// membership) follow the controller lock's rule: a copy of the list, the lock
+// held around each node's step. The binding and the operations the
+// controller runs under its lock take no second hold.
 class SystemSetup
 {
 public:
@@ -70,7 +73,17 @@ public:
 
     // ---- nodes and groups ----------------------------------------------------------
 
+    // The list itself: for the holder of the controller lock (or a setup no
+    // service pass sees). Every other thread walks CopyNodes.
     const std::vector<std::unique_ptr<SpeakerNode>>& GetNodes() const noexcept { return nodes; }
+    // The controller lock the node walks follow; null for a setup of its own.
+    void SetNodeLock (ControllerLock* lock) noexcept { nodeLock = lock; }
+    ControllerLock* GetNodeLock() const noexcept { return nodeLock; }
+    // A copy of the node list taken under the node lock.
+    std::vector<SpeakerNode*> CopyNodes() const;
+    // step (node) for each node of a copy of the list, the node lock held
+    // around each step.
+    void ForEachNode (const std::function<void (SpeakerNode&)>& step) const;
     int GetNodeCount() const noexcept { return (int) nodes.size(); }
     SpeakerNode* GetNode (int index) const noexcept;
     // For the setup-file reader: a node read from the file.
@@ -370,6 +383,7 @@ private:
     KnobFactory knobFactory;
     std::vector<std::unique_ptr<SpeakerGroup>> groups;
     std::vector<std::unique_ptr<SpeakerNode>> nodes;
+    ControllerLock* nodeLock = nullptr;
 
     kesKNetEngine* engine = nullptr;        // not owned
     AdapterDevice* adapter = nullptr;       // not owned

@@ -22,12 +22,12 @@ namespace
 
 void SystemSetup::ResetNodeStates()
 {
-    for (auto& node : nodes)
+    ForEachNode ([] (SpeakerNode& node)
     {
-        auto* model = node->GetDeviceModel();
+        auto* model = node.GetDeviceModel();
         if (model != nullptr && model->GetGroupOn())
-            node->SetImageState (SpeakerNode::kImageNormal);
-    }
+            node.SetImageState (SpeakerNode::kImageNormal);
+    });
 
     // While the system is muted the loudspeakers keep the mute they were
     // sent; the states are shown again when the mute is released.
@@ -37,19 +37,19 @@ void SystemSetup::ResetNodeStates()
 
 void SystemSetup::SetNodeMute (SpeakerNode& target, bool mute)
 {
-    for (auto& node : nodes)
+    ForEachNode ([&target, mute] (SpeakerNode& node)
     {
-        auto* model = node->GetDeviceModel();
+        auto* model = node.GetDeviceModel();
         if (model == nullptr)
-            continue;
+            return;
 
         if (! model->GetGroupOn())
-            node->SetImageState (SpeakerNode::kImageGroupOff);
-        else if (node.get() == &target)
-            node->SetImageState (mute ? SpeakerNode::kImageMuted : SpeakerNode::kImageNormal);
-        else if (node->GetImageState() == SpeakerNode::kImageNormal)
-            node->SetImageState (SpeakerNode::kImageSoloed);
-    }
+            node.SetImageState (SpeakerNode::kImageGroupOff);
+        else if (&node == &target)
+            node.SetImageState (mute ? SpeakerNode::kImageMuted : SpeakerNode::kImageNormal);
+        else if (node.GetImageState() == SpeakerNode::kImageNormal)
+            node.SetImageState (SpeakerNode::kImageSoloed);
+    });
 
     if (! muted)
         UpdateAllNodeStates();
@@ -57,19 +57,19 @@ void SystemSetup::SetNodeMute (SpeakerNode& target, bool mute)
 
 void SystemSetup::SetNodeSolo (SpeakerNode& target, bool solo, bool exclusive)
 {
-    for (auto& node : nodes)
+    ForEachNode ([&target, solo, exclusive] (SpeakerNode& node)
     {
-        auto* model = node->GetDeviceModel();
+        auto* model = node.GetDeviceModel();
         if (model == nullptr)
-            continue;
+            return;
 
         if (! model->GetGroupOn())
-            node->SetImageState (SpeakerNode::kImageGroupOff);
-        else if (node.get() == &target)
-            node->SetImageState (solo ? SpeakerNode::kImageSoloed : SpeakerNode::kImageNormal);
-        else if (exclusive || node->GetImageState() == SpeakerNode::kImageNormal)
-            node->SetImageState (SpeakerNode::kImageMuted);
-    }
+            node.SetImageState (SpeakerNode::kImageGroupOff);
+        else if (&node == &target)
+            node.SetImageState (solo ? SpeakerNode::kImageSoloed : SpeakerNode::kImageNormal);
+        else if (exclusive || node.GetImageState() == SpeakerNode::kImageNormal)
+            node.SetImageState (SpeakerNode::kImageMuted);
+    });
 
     if (! muted)
         UpdateAllNodeStates();
@@ -79,6 +79,9 @@ void SystemSetup::SetNodeSolo (SpeakerNode& target, bool solo, bool exclusive)
 
 void SystemSetup::ToggleNodeGroupOn (SpeakerNode& node)
 {
+    // One step: the node, its model, the group's bass management and the
+    // woofer system's partner change together.
+    ControllerLock::StepGuard step (nodeLock);
     auto* model = node.GetDeviceModel();
     auto* group = GetActiveGroup();
     if (model == nullptr || group == nullptr)

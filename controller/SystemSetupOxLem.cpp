@@ -7,6 +7,7 @@
 
 bool SystemSetup::AreOxLemPairsComplete() const
 {
+    ControllerLock::StepGuard step (nodeLock);
     const auto playsInGroup = [] (const SpeakerNode& n)
     {
         const auto* model = n.GetDeviceModel();

@@ -29,6 +29,7 @@ namespace
 
 bool SystemSetup::HasActiveSubwoofer() const
 {
+    ControllerLock::StepGuard step (nodeLock);
     for (auto& node : nodes)
     {
         if (node->GetRing() < 0 || ! IsOnInGroup (*node) || ! IsSubwooferClass (node->GetModelClassName()))
@@ -43,6 +44,7 @@ bool SystemSetup::HasActiveSubwoofer() const
 
 bool SystemSetup::HasActiveWooferExtension() const
 {
+    ControllerLock::StepGuard step (nodeLock);
     for (auto& node : nodes)
         if (node->GetRing() >= 0 && IsOnInGroup (*node) && node->GetModelClassName() == kWooferExtensionClass)
             return true;
@@ -51,6 +53,7 @@ bool SystemSetup::HasActiveWooferExtension() const
 
 int SystemSetup::CountActiveSubwoofers() const
 {
+    ControllerLock::StepGuard step (nodeLock);
     int count = 0;
     for (auto& node : nodes)
         if (node->IsOnline() && IsOnInGroup (*node) && IsSubwooferClass (node->GetModelClassName()))
@@ -60,6 +63,7 @@ int SystemSetup::CountActiveSubwoofers() const
 
 bool SystemSetup::HasK210() const
 {
+    ControllerLock::StepGuard step (nodeLock);
     for (auto& node : nodes)
         if (node->GetModel() == kK210Model)
             return true;
@@ -68,6 +72,7 @@ bool SystemSetup::HasK210() const
 
 bool SystemSetup::HasAesInputChannel() const
 {
+    ControllerLock::StepGuard step (nodeLock);
     for (auto& node : nodes)
         if (node->GetModel() != kK210Model && node->GetDeviceModel() != nullptr && node->GetDeviceModel()->GetAesChannel (1) > 0)
             return true;
@@ -111,6 +116,7 @@ int SystemSetup::CountStoredSwitchOff (ControllerLock* nodeLock)
 
 void SystemSetup::UpdateSubwooferAesLink()
 {
+    ControllerLock::StepGuard step (nodeLock);
     bool link = false;
     for (auto& node : nodes)
     {
@@ -128,6 +134,7 @@ void SystemSetup::UpdateSubwooferAesLink()
 
 void SystemSetup::ApplyBassManagement()
 {
+    ControllerLock::StepGuard step (nodeLock);
     auto* group = GetActiveGroup();
     if (group == nullptr)
         return;
@@ -183,6 +190,7 @@ int SystemSetup::GetAudioInputMode() const
 
 void SystemSetup::SetGroupInputMode (int mode)
 {
+    ControllerLock::StepGuard step (nodeLock);
     auto* group = GetActiveGroup();
     if (group == nullptr)
         return;

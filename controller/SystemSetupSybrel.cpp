@@ -56,6 +56,7 @@ namespace
 
 bool SystemSetup::AreSybrelPairsComplete() const
 {
+    ControllerLock::StepGuard step (nodeLock);
     bool complete = true;
     for (const auto& s : nodes)
     {
@@ -80,6 +81,7 @@ bool SystemSetup::AreSybrelPairsComplete() const
 
 int SystemSetup::CountSybrelPairs() const
 {
+    ControllerLock::StepGuard step (nodeLock);
     int n = 0;
     for (const auto& s : nodes)
         if (IsSubwooferClass (s->GetModelClassName()) && s->IsOnline() && PlaysInGroup (*s))
@@ -89,6 +91,7 @@ int SystemSetup::CountSybrelPairs() const
 
 void SystemSetup::SoloSybrelPair (int n)
 {
+    ControllerLock::StepGuard step (nodeLock);
     for (auto& node : nodes)
         if (auto* model = node->GetDeviceModel())
             node->SetImageState (model->GetGroupOn() ? SpeakerNode::kImageMuted : SpeakerNode::kImageGroupOff);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace
@@ -64,6 +65,34 @@ namespace
             return k;
         }();
         return keys;
+    }
+
+    // Whether a value's text is a finite number as a result writes one (a
+    // ',' may stand for the point), with nothing before or after it.
+    bool IsNumberText (const juce::String& value)
+    {
+        const auto text = value.trim().replaceCharacter (',', '.');
+        if (text.isEmpty() || text.length() > 64)
+            return false;
+        const auto utf8 = text.toStdString();
+        char* end = nullptr;
+        const double d = std::strtod (utf8.c_str(), &end);
+        return end == utf8.c_str() + utf8.size() && std::isfinite (d)
+            && std::fabs (d) <= (double) std::numeric_limits<float>::max();
+    }
+
+    // A value given as a JSON number or a text that is no finite number.
+    bool IsUnusable (const juce::var& value)
+    {
+        if (value.isVoid() || value.isUndefined())
+            return false;   // not given
+        if (value.isInt() || value.isInt64())
+            return false;
+        if (value.isDouble())
+            return ! std::isfinite ((double) value) || std::fabs ((double) value) > (double) std::numeric_limits<float>::max();
+        if (value.isString())
+            return ! IsNumberText (value.toString());
+        return true;
     }
 
     bool SetFilterField (TextResult& result, const juce::String& key, double value)
@@ -158,6 +187,8 @@ namespace OptimiserResult
                 continue;
 
             bool known = true;
+            if (key != kModelKey && ! IsNumberText (value))
+                result.unusableKeys.add (key);   // taken out again below when the key is not ours
             if (key == kModelKey)
                 result.model = value;
             else if (key == kTimeOfFlightKey)
@@ -173,6 +204,8 @@ namespace OptimiserResult
 
             if (known)
                 ++result.keysRecognised;
+            else if (result.unusableKeys.size() > 0 && result.unusableKeys[result.unusableKeys.size() - 1] == key)
+                result.unusableKeys.remove (result.unusableKeys.size() - 1);
         }
         return result;
     }
@@ -195,12 +228,7 @@ namespace OptimiserResult
         if (ParserGuard::IsStrictUtf8 (bytes, size))
             return ParseDocument (juce::String::fromUTF8 (static_cast<const char*> (data), (int) size), document);
 
-        juce::String latin1;
-        latin1.preallocateBytes (size * 2);
-        for (size_t i = 0; i < size; ++i)
-            if (bytes[i] != 0)
-                latin1 += juce::String::charToString ((juce::juce_wchar) bytes[i]);
-        return ParseDocument (latin1, document);
+        return ParseDocument (ParserGuard::FromLatin1 (bytes, size), document);
     }
 
     Entry ReadEntry (const juce::var& entry)
@@ -209,6 +237,9 @@ namespace OptimiserResult
         e.uid = MemberOf (entry, kUidMember).toString();
         e.delaySeconds = NumberOf (MemberOf (entry, kDelayMember));
         e.levelDb = NumberOf (MemberOf (entry, kLevelMember));
+        for (auto* member : { kDelayMember, kLevelMember })
+            if (IsUnusable (MemberOf (entry, member)))
+                e.unusableMembers.add (member);
 
         const auto sos = MemberOf (MemberOf (entry, kFilterMember), kSosMember);
         if (auto* list = sos.getArray())
@@ -223,6 +254,10 @@ namespace OptimiserResult
                 item.gain = NumberOf (MemberOf (v, kGainMember));
                 if (item.type == ItemType::notch)
                     item.q = NumberOf (MemberOf (v, kQMember));
+                if (item.type != ItemType::other)
+                    for (auto* member : { kFrequencyMember, kGainMember, kQMember })
+                        if ((item.type == ItemType::notch || member != kQMember) && IsUnusable (MemberOf (v, member)))
+                            e.unusableMembers.add (juce::String (kSosMember) + "." + member);
                 e.items.push_back (item);
             }
         }

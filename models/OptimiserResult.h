@@ -48,6 +48,8 @@ namespace OptimiserResult
 
         int lines = 0;            // lines read
         int keysRecognised = 0;   // lines whose key is in the vocabulary
+        // Keys of the vocabulary whose value was no finite number (read as 0).
+        juce::StringArray unusableKeys;
 
         // The delay in ms when the result gave one (see DelayMsFromSeconds).
         std::optional<double> TimeOfFlightMs() const;
@@ -78,6 +80,8 @@ namespace OptimiserResult
         double levelDb = 0.0;          // "levelrelativedb"
         bool hasFilterList = false;    // "filter"."sos" was a list
         std::vector<Item> items;       // in the optimiser's order
+        // Members given with a value that is no finite number (read as 0).
+        juce::StringArray unusableMembers;
 
         double DelayMs() const;   // see DelayMsFromSeconds
     };

@@ -254,3 +254,28 @@ namespace ParserGuard
         return element;
     }
 }
+
+juce::String ParserGuard::FromLatin1 (const uint8_t* bytes, size_t size)
+{
+    if (bytes == nullptr || size == 0)
+        return {};
+    // Every byte becomes one or two bytes of UTF-8.
+    juce::HeapBlock<char> utf8 (size * 2 + 1);
+    size_t used = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        const auto b = bytes[i];
+        if (b == 0)
+            continue;
+        if (b < 0x80)
+        {
+            utf8[used++] = (char) b;
+        }
+        else
+        {
+            utf8[used++] = (char) (0xC0 | (b >> 6));
+            utf8[used++] = (char) (0x80 | (b & 0x3F));
+        }
+    }
+    return juce::String::fromUTF8 (utf8.get(), (int) used);
+}

@@ -18,6 +18,10 @@ namespace ParserGuard
     bool IsStrictUtf8 (const uint8_t* bytes, size_t size) noexcept;
     bool IsStrictUtf8 (const juce::String& text) noexcept;
 
+    // Bytes taken as Latin-1 (zero bytes left out), in one pass: for text
+    // that is not strict UTF-8. Time and memory grow with the size only.
+    juce::String FromLatin1 (const uint8_t* bytes, size_t size);
+
     // Both checks below refuse a text that is not strict UTF-8 first.
 
     // Refuses lists or objects nested deeper than maxDepth (brackets inside

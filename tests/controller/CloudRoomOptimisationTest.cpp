@@ -277,11 +277,13 @@ TEST_F (CloudImport, ASingleEntryAndDamagedResults)
 {
     const struct { juce::String json; int broadcasts; double delay1002; } cases[] = {
         { "{\"speaker\":" + Entry ("1002", 0.003, 0) + "}", 3, 3.0 },   // a single object
-        { "not json", 3, 0.0 },
-        { "{\"f\":[1,2]}", 3, 0.0 },                                 // no "speaker"
+        // A result with nothing for any member changes nothing, not even
+        // the stamp, and sends nothing.
+        { "not json", 0, 0.0 },
+        { "{\"f\":[1,2]}", 0, 0.0 },                                 // no "speaker"
         { "{\"speaker\":[]}", 0, 0.0 },
-        { "{\"speaker\":[{\"delayrel\":0.004}]}", 3, 0.0 },          // no uid
-        { "[" + juce::String::repeatedString ("[", 200) + "]", 3, 0.0 },   // too deep for the parser
+        { "{\"speaker\":[{\"delayrel\":0.004}]}", 0, 0.0 },          // no uid
+        { "[" + juce::String::repeatedString ("[", 200) + "]", 0, 0.0 },   // too deep for the parser
     };
     for (auto& c : cases)
     {
@@ -291,18 +293,18 @@ TEST_F (CloudImport, ASingleEntryAndDamagedResults)
         EXPECT_EQ (net.sim.CountRequests ("FF 04"), c.broadcasts + kSendBroadcasts) << c.json.substring (0, 40);
         EXPECT_NEAR (net.MemberOf (1002).GetDelay(), c.delay1002, 1e-3) << c.json.substring (0, 40);
     }
-    // No file at all: the group is still stamped and nothing else changes.
+    // No file at all: nothing changes, the group is not stamped.
     net.sim.Setup().GetActiveGroup()->SetCalibrationTexts ("", "");
-    net.sim->ImportCloudTrimoraResults (juce::File (net.sim->GetDspDir()).getChildFile ("missing.json"));
-    EXPECT_TRUE (net.sim.Setup().GetActiveGroup()->GetCalibrated().startsWith ("Calibrated "));
+    EXPECT_FALSE (net.sim->ImportCloudTrimoraResults (juce::File (net.sim->GetDspDir()).getChildFile ("missing.json")));
+    EXPECT_EQ (net.sim.Setup().GetActiveGroup()->GetCalibrated(), "");
 }
 
 TEST_F (CloudImport, MembersOutsideTheGroupAreNeitherBroadcastForNorImported)
 {
     net.MemberOf (1003).SetGroupOn (false);
     net.sim.network.ClearLogs();
-    net.sim->ImportCloudTrimoraResults (Result ("{\"speaker\":[" + Entry ("1003", 0.002, -2) + "]}"));
-    EXPECT_EQ (net.sim.CountRequests ("FF 04"), 2 + kSendBroadcasts - 1) << "no settings for the member outside";
+    net.sim->ImportCloudTrimoraResults (Result ("{\"speaker\":[" + Entry ("1003", 0.002, -2) + "," + Entry ("1001", 0.001, -1) + "]}"));
+    EXPECT_EQ (net.sim.CountRequests ("FF 04"), 4 + kSendBroadcasts) << "no settings for the member outside";
     EXPECT_NEAR (net.MemberOf (1003).GetDelay(), 0.0, 1e-9);
 }
 }

@@ -196,3 +196,28 @@ TEST_F (ReplacedLoudspeaker, AFailedRewriteKeepsTheCloudResultAndIsReported)
 }
 
 }
+
+namespace
+{
+TEST_F (ReplacedLoudspeaker, TheDroppedLoudspeakersOwnEntryKeepsOneEntryPerSerialAndCancelRestoresEveryFile)
+{
+    const auto file = cloud.getChildFile ("totqx.json");
+    file.replaceWithText (R"({"speaker": [ {"uid": 1001, "delayrel": 0.125}, {"uid": 2002, "delayrel": 0.5} ]})");
+    cloud.getChildFile ("2002.wav").replaceWithText ("cloud 2002.wav");
+    const auto cloudBefore = Tree (cloud);
+    const auto localBefore = Tree (local);
+
+    ASSERT_TRUE (sim->ExchangeNodes (A(), B()));
+    const auto result = Json (file);
+    const auto& speakers = *result["speaker"].getArray();
+    ASSERT_EQ (speakers.size(), 2);
+    EXPECT_EQ (speakers[0]["uid"].toString(), "2002");
+    EXPECT_EQ ((double) speakers[0]["delayrel"], 0.125) << "the place's calibration goes to the new serial";
+    EXPECT_EQ (speakers[1]["uid"].toString(), "1001") << "one entry per serial";
+    EXPECT_EQ (cloud.getChildFile ("2002.wav").loadFileAsString(), "cloud 1001.wav");
+
+    ASSERT_TRUE (sim->ReturnCloudResult ("1001", "2002"));
+    EXPECT_EQ (Tree (cloud), cloudBefore);
+    EXPECT_EQ (Tree (local), localBefore) << "the local folder's copies are gone again";
+}
+}

@@ -29,7 +29,7 @@ Road LocalRoad()
         controller.GetUi().ShowMessage (kFailureTitle, kNoResultMessage, ControllerUi::Icon::warning);
         return false;
     };
-    road.import = [] (MainController& controller) { controller.ImportLocalTrimoraResults(); };
+    road.read = [] (MainController& controller) { return controller.ReadLocalTrimoraResults(); };
     return road;
 }
 
@@ -44,11 +44,74 @@ Road CloudRoad()
         controller.GetUi().ShowMessage (kDataMissingTitle, kDataMissingMessage, ControllerUi::Icon::warning);
         return false;
     };
-    road.import = [] (MainController& controller)
+    road.read = [] (MainController& controller)
     {
-        controller.ImportCloudTrimoraResults (juce::File (controller.GetDspDir()).getChildFile (kCloudResultFile));
+        return controller.ReadCloudTrimoraResults (juce::File (controller.GetDspDir()).getChildFile (kCloudResultFile));
     };
     return road;
+}
+
+juce::String DescribeRefused (const RoomResultSet& results)
+{
+    juce::StringArray lines;
+    if (results.documentError.isNotEmpty())
+        lines.add (results.documentError);
+    for (int i = 0; i < results.refused.size() && i < kMaxListedLoudspeakers; ++i)
+        lines.add (results.refused[i].substring (0, 300));
+    if (results.refused.size() > kMaxListedLoudspeakers)
+        lines.add ("...");
+    return juce::translate (kRefusedMessage) + "\n\n" + lines.joinIntoString ("\n");
+}
+
+juce::String DescribeMissing (const RoomResultSet& results)
+{
+    juce::StringArray names;
+    for (int i = 0; i < results.missing.size() && i < kMaxListedLoudspeakers; ++i)
+        names.add (results.missing[i]);
+    if (results.missing.size() > kMaxListedLoudspeakers)
+        names.add ("...");
+    return juce::translate (kMissingMessage) + "\n\n" + names.joinIntoString ("\n") + "\n\n" + juce::translate (kApplyTheRestQuestion);
+}
+
+bool ImportResults (MainController& controller, const Road& road)
+{
+    // The seam translates titles and whole texts; a text made of a sentence
+    // and names has its sentence translated here.
+    auto& ui = controller.GetUi();
+    const auto& title = road.failureTitle;
+    if (! controller.ReturnToMeasuredGroup())
+    {
+        ui.ShowMessage (title, kGroupGoneMessage, ControllerUi::Icon::warning);
+        return false;
+    }
+
+    // The files are read and checked on a worker: nothing changes yet.
+    RoomResultSet results;
+    ui.RunWithProgress (kImportTitle, [&] (ControllerUi::Progress& progress)
+    {
+        progress.SetProgress (-1.0);
+        results = road.read (controller);
+    });
+    if (! results.refused.isEmpty() || results.documentError.isNotEmpty())
+    {
+        ui.ShowMessage (title, DescribeRefused (results), ControllerUi::Icon::warning);
+        return false;
+    }
+    if (results.results.empty())
+    {
+        ui.ShowMessage (title, kNoResultMessage, ControllerUi::Icon::warning);
+        return false;
+    }
+    if (! results.missing.isEmpty() && ! ui.AskYesNo (title, DescribeMissing (results)))
+        return false;
+
+    bool applied = false;
+    ui.RunWithProgress (kImportTitle, [&] (ControllerUi::Progress& progress)
+    {
+        progress.SetProgress (-1.0);
+        applied = controller.ApplyRoomResults (results);
+    });
+    return applied;
 }
 
 Outcome Finish (MainController& controller, bool cancelled, const std::function<void (bool saved)>& onApplied)
@@ -93,8 +156,8 @@ Outcome Conclude (MainController& controller, bool cancelled, const Road& road, 
     if (! kept.keep)
         return Outcome::declined;
 
-    if (road.import != nullptr)
-        road.import (controller);
+    if (road.read != nullptr && ! ImportResults (controller, road))
+        return Outcome::failed;
     controller.CopyTrimoraFiles();
     const bool saved = CalibrationPageSupport::WriteKeptResults (controller, kept);
     if (onApplied)

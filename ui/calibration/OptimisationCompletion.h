@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "controller/RoomResultSet.h"
+
 class MainController;
 
 // What ends a room optimisation, local or through the cloud: the user's
@@ -23,16 +25,35 @@ namespace OptimisationCompletion
     constexpr const char* kDataMissingTitle = "Calibration data missing";
     constexpr const char* kDataMissingMessage = "Calibration data was not received from the server.";
 
+    // Results that cannot be applied, or that leave loudspeakers out.
+    constexpr const char* kImportTitle = "Importing results";
+    constexpr const char* kRefusedMessage = "The results hold values no loudspeaker can take. Nothing was changed.";
+    constexpr const char* kMissingMessage = "There is no result for these loudspeakers:";
+    constexpr const char* kApplyTheRestQuestion = "Apply the results of the other loudspeakers?";
+    constexpr const char* kGroupGoneMessage = "The group that was measured no longer exists. Nothing was changed.";
+    constexpr int kMaxListedLoudspeakers = 20;
+
+    // The text of a refused import, and the question for a partial one.
+    juce::String DescribeRefused (const RoomResultSet& results);
+    juce::String DescribeMissing (const RoomResultSet& results);
+
+
     // What tells the two roads apart.
     struct Road
     {
         juce::String failureTitle;
         // Tells the run left results to apply; shows its own message when not.
         std::function<bool (MainController&)> hasResults;
-        std::function<void (MainController&)> import;
+        // Reads and checks the results (on a worker); nothing changes.
+        std::function<RoomResultSet (MainController&)> read;
     };
     Road LocalRoad();
     Road CloudRoad();
+
+    // Back to the measured group, the results read and checked, the user
+    // asked about loudspeakers without a result, then applied. False (the
+    // user told why) when nothing was applied.
+    bool ImportResults (MainController& controller, const Road& road);
 
     // onApplied runs after the results were imported and copied (the
     // calibration page shows the calibration as done).

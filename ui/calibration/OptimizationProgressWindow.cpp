@@ -24,6 +24,8 @@ OptimizationProgressWindow::OptimizationProgressWindow (MainController& c, Calib
 OptimizationProgressWindow::~OptimizationProgressWindow()
 {
     resultTimer.stopTimer();
+    // A read in progress ends first: it uses the controller.
+    reader.reset();
     if (auto* alert = getAlertWindow())
         alert->removeCustomComponent (0);
 }
@@ -67,19 +69,59 @@ juce::String OptimizationProgressWindow::ShowCurrentResult()
     juce::String label;
     const auto curve = controller.ReadLocalResponseCurve (nullptr, label, true);
     const auto progressFile = juce::File (controller.GetDspDir()).getChildFile ("trimora.txt");
-    const auto status = progressFile.existsAsFile() && label.isNotEmpty()
+    ShowResult (curve, label, progressFile.existsAsFile());
+    return progressFile.existsAsFile() && label.isNotEmpty() ? juce::translate ("Optimizing") + " " + label
+                                                             : juce::translate ("Initializing optimization algorithm...");
+}
+
+void OptimizationProgressWindow::ShowResult (const ResponseCurve& curve, const juce::String& label, bool progressFileExists)
+{
+    const auto status = progressFileExists && label.isNotEmpty()
                             ? juce::translate ("Optimizing") + " " + label
                             : juce::translate ("Initializing optimization algorithm...");
     // Between two loudspeakers the file holds no curve yet: the last one
     // stays until the next arrives. The graph sizes itself for the editor;
     // here it keeps the window's size.
-    if (progressFile.existsAsFile() && ! curve.empty())
+    if (progressFileExists && ! curve.empty())
     {
         graph.SetResponses (curve);
         graph.setSize (kGraphWidth, kGraphHeight);
     }
     setStatusMessage (status);
-    return status;
+}
+
+void OptimizationProgressWindow::ShowLiveResult()
+{
+    {
+        std::unique_lock<std::mutex> g (live->mutex);
+        if (live->ready)
+        {
+            live->ready = false;
+            const auto curve = std::move (live->curve);
+            const auto label = live->label;
+            const bool exists = live->progressFileExists;
+            g.unlock();
+            ShowResult (curve, label, exists);
+        }
+    }
+    if (reading.exchange (true))
+        return;   // the last read has not ended yet
+    if (reader == nullptr)
+        reader = std::make_unique<juce::ThreadPool> (1);
+    reader->addJob ([this, result = live]
+    {
+        juce::String label;
+        auto curve = controller.ReadLocalResponseCurve (nullptr, label, true);
+        const bool exists = juce::File (controller.GetDspDir()).getChildFile ("trimora.txt").existsAsFile();
+        {
+            std::lock_guard<std::mutex> g (result->mutex);
+            result->curve = std::move (curve);
+            result->label = label;
+            result->progressFileExists = exists;
+            result->ready = true;
+        }
+        reading = false;
+    });
 }
 
 void OptimizationProgressWindow::threadComplete (bool userPressedCancel)

@@ -1,9 +1,14 @@
 #pragma once
 
 #include "controller/LocalOptimiserRun.h"
+#include "controller/ResponseCurves.h"
 #include "ui/devices/FrequencyGraphComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
 
 class CalibrateComponent;
 class MainController;
@@ -36,14 +41,35 @@ public:
     juce::String ShowCurrentResult();
 
 private:
+    // What a read of the progress file found, handed from the reader.
+    struct LiveResult
+    {
+        std::mutex mutex;
+        bool ready = false;
+        bool progressFileExists = false;
+        juce::String label;
+        ResponseCurve curve;
+    };
+
+    // The file grows while the optimiser writes it: it is read on a thread
+    // of the window's own, one read at a time, and the next tick shows what
+    // the last read found. The message thread never reads it.
+    void ShowLiveResult();
+    void ShowResult (const ResponseCurve& curve, const juce::String& label, bool progressFileExists);
+
     // The window's own timer drives its progress bar; this one reads the result.
     struct ResultTimer final : juce::Timer
     {
         explicit ResultTimer (OptimizationProgressWindow& w) : window (w) {}
-        void timerCallback() override { window.ShowCurrentResult(); }
+        void timerCallback() override { window.ShowLiveResult(); }
         OptimizationProgressWindow& window;
     };
     ResultTimer resultTimer { *this };
+    std::shared_ptr<LiveResult> live = std::make_shared<LiveResult>();
+    std::atomic<bool> reading { false };
+    // Declared after everything its job uses: it is gone (its job ended)
+    // before they are.
+    std::unique_ptr<juce::ThreadPool> reader;
 
     MainController& controller;
     juce::Component::SafePointer<CalibrateComponent> parentPage;

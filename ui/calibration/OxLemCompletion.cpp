@@ -39,7 +39,20 @@ Outcome Finish (MainController& controller, bool cancelled, bool local, const st
     if (! kept.keep)
         return Outcome::declined;
 
-    controller.ImportOxLemResults();
+    juce::StringArray refused;
+    bool imported = false;
+    ui.RunWithProgress (OptimisationCompletion::kImportTitle, [&] (ControllerUi::Progress& progress)
+    {
+        progress.SetProgress (-1.0);
+        imported = controller.ImportOxLemResults (&refused);
+    });
+    if (! imported)
+    {
+        RoomResultSet described;
+        described.refused = refused;
+        ui.ShowMessage (kFailureTitle, OptimisationCompletion::DescribeRefused (described), ControllerUi::Icon::warning);
+        return Outcome::failed;
+    }
     controller.CopyTrimoraFiles();
     CalibrationPageSupport::WriteKeptResults (controller, kept);
     if (onApplied)

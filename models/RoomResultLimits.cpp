@@ -1,0 +1,155 @@
+#include "RoomResultLimits.h"
+
+#include <cmath>
+#include <complex>
+#include <limits>
+
+namespace
+{
+    using namespace RoomResultLimits;
+
+    juce::String Number (double value)
+    {
+        return std::isfinite (value) ? juce::String (value, 6, false) : juce::String (value);
+    }
+
+    juce::String OutOfRange (const juce::String& what, double value, double low, double high, const juce::String& unit)
+    {
+        // Results come in single precision: a limit written in a file may
+        // read a hair beyond itself.
+        const double slack = 1e-6 * std::max (std::fabs (low), std::fabs (high));
+        if (value >= low - slack && value <= high + slack)
+            return {};
+        return what + " " + Number (value) + unit + " lies outside " + Number (low) + " to " + Number (high) + unit;
+    }
+
+    juce::String CheckFilter (const juce::String& name, std::optional<double> frequency, std::optional<double> gain,
+                              std::optional<double> q)
+    {
+        // A filter left at 0 dB does nothing, whatever else it says.
+        if (gain && *gain != 0.0)
+        {
+            if (auto e = OutOfRange (name + " gain", *gain, kMinFilterGainDb, kMaxFilterGainDb, " dB"); e.isNotEmpty())
+                return e;
+            if (frequency)
+                if (auto e = OutOfRange (name + " frequency", *frequency, kMinFrequencyHz, kMaxFrequencyHz, " Hz"); e.isNotEmpty())
+                    return e;
+            if (q)
+                if (auto e = OutOfRange (name + " Q", *q, kMinQ, kMaxQ, {}); e.isNotEmpty())
+                    return e;
+        }
+        return {};
+    }
+
+    juce::String CheckDelayAndLevel (std::optional<double> delayMs, std::optional<double> levelDb, bool delayMayBeNegative)
+    {
+        if (delayMs)
+            if (auto e = OutOfRange ("time of flight", *delayMs, delayMayBeNegative ? -kMaxTimeOfFlightMs : 0.0, kMaxTimeOfFlightMs, " ms");
+                e.isNotEmpty())
+                return e;
+        if (levelDb)
+            if (auto e = OutOfRange ("level", *levelDb, -kMaxLevelDb, kMaxLevelDb, " dB"); e.isNotEmpty())
+                return e;
+        return {};
+    }
+}
+
+namespace RoomResultLimits
+{
+juce::String Check (const OptimiserResult::TextResult& result)
+{
+    if (! result.unusableKeys.isEmpty())
+        return "no number for " + result.unusableKeys.joinIntoString (", ");
+    if (! result.timeOfFlightSeconds && ! result.levelDb)
+        return "neither a time of flight nor a level";
+
+    std::optional<double> delayMs;
+    if (result.timeOfFlightSeconds)
+        delayMs = *result.timeOfFlightSeconds * 1000.0;
+    if (auto e = CheckDelayAndLevel (delayMs, result.levelDb, false); e.isNotEmpty())
+        return e;
+
+    for (size_t i = 0; i < result.notches.size(); ++i)
+    {
+        const auto& n = result.notches[i];
+        if (auto e = CheckFilter ("notch " + juce::String ((int) i + 1), n.frequency, n.gain, n.q); e.isNotEmpty())
+            return e;
+    }
+    for (size_t i = 0; i < result.shelves.size(); ++i)
+    {
+        const auto& s = result.shelves[i];
+        if (auto e = CheckFilter ("shelf " + juce::String ((int) i + 1), s.frequency, s.gain, std::nullopt); e.isNotEmpty())
+            return e;
+    }
+    return {};
+}
+
+juce::String Check (const OptimiserResult::Entry& entry)
+{
+    if (! entry.unusableMembers.isEmpty())
+        return "no number for " + entry.unusableMembers.joinIntoString (", ");
+    if (auto e = CheckDelayAndLevel (entry.delaySeconds * 1000.0, entry.levelDb, true); e.isNotEmpty())
+        return e;
+
+    int k = 0;
+    for (const auto& item : entry.items)
+    {
+        ++k;
+        if (item.type == OptimiserResult::ItemType::other)
+            continue;
+        const auto name = juce::String (item.type == OptimiserResult::ItemType::notch ? "notch" : "shelf") + " (item " + juce::String (k) + ")";
+        const std::optional<double> q = item.type == OptimiserResult::ItemType::notch ? std::optional<double> (item.q) : std::nullopt;
+        if (auto e = CheckFilter (name, item.frequency, item.gain, q); e.isNotEmpty())
+            return e;
+    }
+    return {};
+}
+
+double PeakGainDb (const std::array<float, FilterBankEntry::kTermCount>& terms, double sampleRate)
+{
+    const double b0 = terms[0], b1 = terms[1], b2 = terms[2];
+    const double a1 = -(double) terms[3], a2 = -(double) terms[4];
+    for (double t : { b0, b1, b2, a1, a2 })
+        if (! std::isfinite (t))
+            return std::numeric_limits<double>::infinity();
+    // Poles inside the unit circle (the stability triangle).
+    if (! (std::fabs (a2) < 1.0 && std::fabs (a1) < 1.0 + a2))
+        return std::numeric_limits<double>::infinity();
+
+    // Log-spaced over the audio band: fine enough for any peak a Q the
+    // user can set gives, and a dense grid catches sharper ones too.
+    constexpr int kPoints = 4096;
+    const double low = kMinFrequencyHz, high = 0.499 * sampleRate;
+    double peak = 0.0;
+    for (int i = 0; i < kPoints; ++i)
+    {
+        const double f = low * std::pow (high / low, (double) i / (kPoints - 1));
+        const auto z1 = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * f / sampleRate);
+        const auto z2 = z1 * z1;
+        const auto h = (b0 + b1 * z1 + b2 * z2) / (1.0 + a1 * z1 + a2 * z2);
+        peak = std::max (peak, std::abs (h));
+    }
+    return peak > 0.0 ? 20.0 * std::log10 (peak) : -std::numeric_limits<double>::infinity();
+}
+
+juce::String Check (const FilterBankImport::Result& result, double sampleRate)
+{
+    for (const auto& group : result.groups)
+    {
+        for (const auto& filter : group.filters)
+        {
+            const auto name = group.name + " filter " + (filter.index ? juce::String (*filter.index) : juce::String ("?"));
+            if (filter.gain > kMaxFilterGainDb)
+                return name + " gain " + Number (filter.gain) + " dB is above " + Number (kMaxFilterGainDb) + " dB";
+            if (! filter.HasUsableCoefficients())
+                continue;   // never stored
+            const double peak = PeakGainDb (filter.coefficients, sampleRate);
+            if (peak == std::numeric_limits<double>::infinity())
+                return name + " is not stable";
+            if (peak > kMaxSectionGainDb + 0.05)
+                return name + " boosts " + juce::String (peak, 1) + " dB, more than " + Number (kMaxSectionGainDb) + " dB";
+        }
+    }
+    return {};
+}
+}
