@@ -31,11 +31,13 @@ class ScenarioLevelCalibration : public ::testing::Test
 protected:
     SimController sim { false };
 
+    virtual const char* ScenarioFile() const { return "room-calibration.json"; }
+
     void SetUp() override
     {
         juce::LocalisedStrings::setCurrentMappings (nullptr);
         const juce::File scenarios (TQX_SCENARIO_DIR);
-        ASSERT_EQ (SimulatedScenario::Load (scenarios.getChildFile ("room-calibration.json"), sim.network), "");
+        ASSERT_EQ (SimulatedScenario::Load (scenarios.getChildFile (ScenarioFile()), sim.network), "");
         sim.adapter.potentiometer.present = false;
         const auto copy = sim.home.folder.getChildFile ("demo.kjv");
         ASSERT_TRUE (scenarios.getChildFile ("demo.kjv").copyFileTo (copy));
@@ -72,11 +74,22 @@ double DegreesApart (double a, double b)
     return std::min (d, 360.0 - d);
 }
 
-class ScenarioPhase : public ScenarioLevelCalibration, public ::testing::WithParamInterface<Placed> {};
+// The demo's microphone is outside the simulated room; the room scenario's is in it.
+struct PhaseCase
+{
+    const char* scenario;
+    Placed monitor;
+};
+
+class ScenarioPhase : public ScenarioLevelCalibration, public ::testing::WithParamInterface<PhaseCase>
+{
+protected:
+    const char* ScenarioFile() const override { return GetParam().scenario; }
+};
 
 TEST_P (ScenarioPhase, TheSweepFindsThePhaseTheDistancesImply)
 {
-    const auto monitor = GetParam();
+    const auto monitor = GetParam().monitor;
     auto& sub = Node (kSubwoofer);
     auto& mon = Node (monitor.serial);
     sub.GetDeviceModel()->SetPhaseCalibratedWith (mon.GetUniqueName());
@@ -95,7 +108,14 @@ TEST_P (ScenarioPhase, TheSweepFindsThePhaseTheDistancesImply)
         << "measured " << report.measuredPhases[0] << ", the geometry gives " << expected;
 }
 
-INSTANTIATE_TEST_SUITE_P (Monitors, ScenarioPhase, ::testing::Values (kLeft, kCentre));
+INSTANTIATE_TEST_SUITE_P (Monitors, ScenarioPhase, ::testing::Values (
+    PhaseCase { "room-calibration.json", kLeft }, PhaseCase { "room-calibration.json", kCentre },
+    PhaseCase { "demo.json", kLeft }, PhaseCase { "demo.json", kCentre }),
+    [] (const auto& info)
+    {
+        return juce::File::createLegalFileName (info.param.scenario).upToFirstOccurrenceOf (".", false, false).removeCharacters ("-").toStdString()
+               + "_" + std::to_string (info.param.monitor.serial);
+    });
 
 TEST_F (ScenarioLevelCalibration, TheReferenceLevelSearchConvergesOnTheScenariosLevel)
 {
