@@ -1,4 +1,5 @@
 #include "SimulatedScenario.h"
+#include "SimulatedScenarioCalibrationSound.h"
 
 #include "SimulatedKNetNetwork.h"
 #include "models/ParserGuard.h"
@@ -475,6 +476,7 @@ juce::String SimulatedScenario::LoadFromText (const juce::String& json, Simulate
     {
         target->firmwareBuild = adapter.firmwareBuild;
         target->microphone = adapter.microphone;
+        SimulatedScenarioCalibrationSound::Install (network, *target);
         target->potentiometer = adapter.potentiometer;
         target->captureFaults = adapter.captureFaults;
         target->softwareVersion = adapter.softwareVersion;

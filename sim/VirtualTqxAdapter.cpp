@@ -10,6 +10,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
+#include <utility>
 
 namespace
 {
@@ -68,6 +70,17 @@ std::optional<KNetReplyFrame> VirtualTqxAdapter::HandleRequest (const KNetReques
             ++pingsAnswered;
             if (microphone.room)
                 UpdateMetersForRoom (network.GetClock().NowMs());
+            else if (const auto sound = microphone.calibrationSound ? microphone.calibrationSound (network.GetClock().NowMs())
+                                                                     : std::optional<double>())
+            {
+                // Without the room the meters keep their fixed values, except while a calibration sounds.
+                const auto fixed = std::make_pair (microphone.rmsRaw, microphone.peakRaw);
+                microphone.rmsRaw = RawForDbFs (std::max (microphone.noiseDbFs, *sound));
+                microphone.peakRaw = RawForDbFs (std::max (microphone.noiseDbFs + 11.0, *sound + 3.0));
+                auto reply = BuildPingReply();
+                std::tie (microphone.rmsRaw, microphone.peakRaw) = fixed;
+                return reply;
+            }
             return BuildPingReply();
 
         case kIdentityGen2Command:

@@ -1,0 +1,182 @@
+// What becomes of a finished calibration's results: a setup never saved is
+// named first and a refused name keeps them only on the user's word; the
+// calibration page's Cancel asks before it drops results not yet saved.
+#include "GuiTestSupport.h"
+
+#include "controller/ControllerTestSupport.h"
+#include "ui/calibration/CalibrateComponent.h"
+#include "ui/calibration/CalibrationPageSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace
+{
+// Answers every question and file chooser from a script, and keeps what it was asked.
+struct ScriptedUi final : public ControllerUi
+{
+    std::deque<bool> answers;
+    std::deque<juce::File> files;
+    juce::StringArray questions, messages;
+    int choosers = 0;
+
+    void ShowMessage (const juce::String&, const juce::String& text, Icon) override { messages.add (text); }
+    bool AskYesNo (const juce::String&, const juce::String& text) override
+    {
+        questions.add (text);
+        if (answers.empty())
+        {
+            ADD_FAILURE() << "an unexpected question: " << text;
+            return false;
+        }
+        const auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    bool RunWithProgress (const juce::String&, Task task) override
+    {
+        HeadlessControllerUi headless;
+        return headless.RunWithProgress ({}, std::move (task));
+    }
+    void CloseAllWindows() override {}
+    juce::File ChooseFile (const FileRequest&) override
+    {
+        ++choosers;
+        if (files.empty())
+            return {};
+        auto f = files.front();
+        files.pop_front();
+        return f;
+    }
+};
+
+class KeptResults : public ::testing::Test
+{
+protected:
+    SimController sim;
+    ScriptedUi ui;
+
+    void SetUp() override
+    {
+        juce::LocalisedStrings::setCurrentMappings (nullptr);
+        sim->SetUi (&ui);
+        ASSERT_TRUE (sim->GetCurrentSetupPath().isEmpty()) << "the program starts with a setup never saved";
+        ASSERT_TRUE (juce::File (sim->GetFolders().GetSetupFilesDir()).createDirectory());
+    }
+    void TearDown() override { sim->SetUi (nullptr); }
+
+    juce::File SetupNamed (const juce::String& name)
+    {
+        return juce::File (sim->GetFolders().GetSetupFilesDir()).getChildFile (name);
+    }
+};
+
+struct NamingCase
+{
+    const char* name;
+    std::vector<bool> chooserGivesAName;   // per chooser opened, in turn
+    std::vector<bool> answers;             // to "keep without saving?"
+    bool kept;
+    bool written;
+    int choosers;
+};
+
+class NamingANeverSavedSetup : public KeptResults, public ::testing::WithParamInterface<NamingCase> {};
+
+TEST_P (NamingANeverSavedSetup, ACancelledNameAsksAgainOrKeepsTheResultsInMemory)
+{
+    const auto& c = GetParam();
+    const auto target = SetupNamed ("Studio.kjv");
+    for (auto gives : c.chooserGivesAName)
+        ui.files.push_back (gives ? target : juce::File());
+    ui.answers.assign (c.answers.begin(), c.answers.end());
+
+    const auto kept = CalibrationPageSupport::AskToKeepResults (*sim);
+    const auto written = CalibrationPageSupport::WriteKeptResults (*sim, kept);
+
+    EXPECT_EQ (kept.keep, c.kept);
+    EXPECT_EQ (written, c.written);
+    EXPECT_EQ (ui.choosers, c.choosers);
+    EXPECT_EQ (target.existsAsFile(), c.written) << "only a named setup is written";
+    EXPECT_TRUE (ui.answers.empty()) << "every scripted answer was asked for";
+    // Each time the name is asked the user is told why first.
+    int told = 0;
+    for (const auto& m : ui.messages)
+        told += m == CalibrationPageSupport::kNameTheSetupMessage ? 1 : 0;
+    EXPECT_EQ (told, c.choosers);
+    for (const auto& q : ui.questions)
+        EXPECT_EQ (q, CalibrationPageSupport::kKeepUnsavedQuestion);
+    if (c.written)
+    {
+        EXPECT_EQ (sim->GetCurrentSetupPath(), target.getFullPathName());
+        EXPECT_GT (target.getSize(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Answers, NamingANeverSavedSetup, ::testing::Values (
+    NamingCase { "namedAtOnce", { true }, {}, true, true, 1 },
+    NamingCase { "cancelledThenKeptInMemory", { false }, { true }, true, false, 1 },
+    NamingCase { "cancelledThenNamedOnTheSecondAsk", { false, true }, { false }, true, true, 2 },
+    NamingCase { "cancelledTwiceThenKept", { false, false }, { false, true }, true, false, 2 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (KeptResults, YesOnASavedSetupWritesItsFile)
+{
+    const auto file = SetupNamed ("Saved.kjv");
+    ASSERT_TRUE (sim->WriteSetup (file.getFullPathName(), false));
+    ASSERT_TRUE (file.deleteFile());
+    ui.answers = { true };
+
+    const auto kept = CalibrationPageSupport::AskToKeepResults (*sim);
+
+    EXPECT_TRUE (kept.keep);
+    EXPECT_EQ (ui.choosers, 0);
+    EXPECT_TRUE (CalibrationPageSupport::WriteKeptResults (*sim, kept));
+    EXPECT_TRUE (file.existsAsFile()) << "Yes writes the setup";
+}
+
+TEST_F (KeptResults, NoOnASavedSetupKeepsNothingAndWritesNothing)
+{
+    const auto file = SetupNamed ("Saved.kjv");
+    ASSERT_TRUE (sim->WriteSetup (file.getFullPathName(), false));
+    ASSERT_TRUE (file.deleteFile());
+    ui.answers = { false };
+
+    const auto kept = CalibrationPageSupport::AskToKeepResults (*sim);
+
+    EXPECT_FALSE (kept.keep);
+    EXPECT_FALSE (CalibrationPageSupport::WriteKeptResults (*sim, kept));
+    EXPECT_FALSE (file.exists());
+}
+
+struct CancelCase
+{
+    const char* name;
+    bool saved;
+    std::vector<bool> answers;
+    int questions;
+};
+
+class CalibrationPageCancel : public KeptResults, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P (CalibrationPageCancel, AsksBeforeDroppingAnUnsavedCalibration)
+{
+    const auto& c = GetParam();
+    Themes themes;
+    CalibrateComponent page (*sim);
+    page.SetCalibrationDone (c.saved);
+    ui.answers.assign (c.answers.begin(), c.answers.end());
+
+    page.CancelPage();
+
+    EXPECT_EQ (ui.questions.size(), (size_t) c.questions);
+    for (const auto& q : ui.questions)
+        EXPECT_EQ (q, CalibrateComponent::kDropUnsavedQuestion);
+}
+
+INSTANTIATE_TEST_SUITE_P (Calibrations, CalibrationPageCancel, ::testing::Values (
+    CancelCase { "savedLeavesWithoutAsking", true, {}, 0 },
+    CancelCase { "unsavedAsked", false, { false }, 1 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+}
