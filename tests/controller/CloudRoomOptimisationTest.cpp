@@ -290,7 +290,8 @@ TEST_F (CloudImport, ASingleEntryAndDamagedResults)
         net.MemberOf (1002).SetDelay (0.0, false);
         net.sim.network.ClearLogs();
         net.sim->ImportCloudTrimoraResults (Result (c.json));
-        EXPECT_EQ (net.sim.CountRequests ("FF 04"), c.broadcasts + kSendBroadcasts) << c.json.substring (0, 40);
+        // A refused result sends nothing, not even the settings after an import.
+        EXPECT_EQ (net.sim.CountRequests ("FF 04"), c.broadcasts > 0 ? c.broadcasts + kSendBroadcasts : 0) << c.json.substring (0, 40);
         EXPECT_NEAR (net.MemberOf (1002).GetDelay(), c.delay1002, 1e-3) << c.json.substring (0, 40);
     }
     // No file at all: nothing changes, the group is not stamped.
@@ -304,7 +305,7 @@ TEST_F (CloudImport, MembersOutsideTheGroupAreNeitherBroadcastForNorImported)
     net.MemberOf (1003).SetGroupOn (false);
     net.sim.network.ClearLogs();
     net.sim->ImportCloudTrimoraResults (Result ("{\"speaker\":[" + Entry ("1003", 0.002, -2) + "," + Entry ("1001", 0.001, -1) + "]}"));
-    EXPECT_EQ (net.sim.CountRequests ("FF 04"), 4 + kSendBroadcasts) << "no settings for the member outside";
+    EXPECT_EQ (net.sim.CountRequests ("FF 04"), 4 + kSendBroadcasts - 1) << "no settings for the member outside";
     EXPECT_NEAR (net.MemberOf (1003).GetDelay(), 0.0, 1e-9);
 }
 }
