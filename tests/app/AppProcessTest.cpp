@@ -96,16 +96,30 @@ protected:
     bool ChooseFileExit (Process& app, const XWindowInfo& window)
     {
         const auto bounds = x.Find (app.Pid(), kMainWindowTitle).value_or (window).bounds;
-        if (! ClickAt (bounds.getPosition() + juce::Point<int> (20, 36)))
-            return false;
+        const auto fileItem = bounds.getPosition() + juce::Point<int> (20, 36);
+        // The menu opens just below the menu bar's File item; a tooltip or
+        // another pop-up of the program elsewhere is not it.
+        const auto isFileMenu = [&] (const XWindowInfo& w)
+        {
+            return w.pid == app.Pid() && w.viewable && w.name != kMainWindowTitle && w.id != window.id
+                && std::abs (w.bounds.getX() - bounds.getX()) < 100 && w.bounds.getY() > fileItem.y - 20
+                && w.bounds.getY() < fileItem.y + 80 && w.bounds.getHeight() > 40;
+        };
         std::optional<XWindowInfo> menu;
-        if (! WaitUntil ([&]
+        for (int attempt = 0; attempt < 3 && ! menu.has_value(); ++attempt)
+        {
+            // On a busy machine a click can reach the window before it takes input.
+            if (! ClickAt (fileItem))
+                return false;
+            WaitUntil ([&]
             {
                 for (auto& w : x.TopLevelWindows())
-                    if (w.pid == app.Pid() && w.viewable && w.name != kMainWindowTitle && w.id != window.id)
+                    if (isFileMenu (w))
                         menu = w;
                 return menu.has_value();
-            }, 5000))
+            }, 5000);
+        }
+        if (! menu.has_value())
             return false;
         juce::Thread::sleep (400);   // a person reads the menu before choosing
         for (auto& w : x.TopLevelWindows())
@@ -174,7 +188,7 @@ TEST_F (Tqx4, FirstStartOnTheDemoNetworkThenFileExit)
     EXPECT_TRUE (profile.Microphones().getChildFile ("KestrovK241A000000.txt").existsAsFile());
 
     const auto shownBounds = x.Find (app->Pid(), kMainWindowTitle)->bounds;
-    ChooseFileExit (*app, window);
+    ASSERT_TRUE (ChooseFileExit (*app, window)) << "the File menu did not open";
 
     ExpectCleanShutdown (*app);
     const auto settings = profile.Settings();
