@@ -69,9 +69,15 @@ kesKNetEngine::~kesKNetEngine()
     }
 }
 
+bool kesKNetEngine::MayRequest()
+{
+    auto gate = requestGate.load();
+    return gate == nullptr || gate();
+}
+
 void kesKNetEngine::Transact (KNetMessage& message)
 {
-    if (auto gate = requestGate.load(); gate != nullptr && ! gate())
+    if (! MayRequest())
     {
         message.response.Clear();
         return;
