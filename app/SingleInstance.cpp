@@ -60,8 +60,14 @@ public:
 
     ~Listener() override
     {
+        // The loop looks at the exit flag every poll; it is waited for,
+        // never killed (a killed thread could leave the socket half used).
         signalThreadShouldExit();
-        stopThread (10 * kAcceptPollMs);
+        if (! waitForThreadToExit (10 * kAcceptPollMs))
+        {
+            juce::Logger::writeToLog ("The single-instance listener is slow to end; waiting for it");
+            waitForThreadToExit (-1);
+        }
         pending.clear();
         socket.close();
     }

@@ -116,6 +116,9 @@ void SystemSetup::UpdateNodesFromBus()
         const uint32_t s = engine->GetAddressTableEntry (a);
         if (s == 0)
             continue;
+        // A pass that is to end sends nothing more: its pauses go too.
+        if (! kesKNetEngine::MayRequest())
+            break;
 
         bool found = false;
         lookup.Update();   // takes in the nodes AddNewNode made for earlier addresses

@@ -128,6 +128,12 @@ void kesKNetEngine::PlayHeldRequests (const std::function<bool()>& shouldStop)
     }
 }
 
+bool kesKNetEngine::MayRequest()
+{
+    auto gate = requestGate.load();
+    return gate == nullptr || gate();
+}
+
 void kesKNetEngine::Transact (KNetMessage& message)
 {
     {
@@ -140,7 +146,7 @@ void kesKNetEngine::Transact (KNetMessage& message)
         }
     }
 
-    if (auto gate = requestGate.load(); gate != nullptr && ! gate())
+    if (! MayRequest())
     {
         message.response.Clear();
         return;

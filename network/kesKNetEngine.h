@@ -68,6 +68,10 @@ public:
     // process; none by default.
     using RequestGate = bool (*)();
     static void SetRequestGate (RequestGate gate) noexcept;
+    // Asks the gate as a request would (a request boundary): false when the
+    // requests of this thread are dropped, so a loop of them can end at once,
+    // pauses included. True without a gate.
+    static bool MayRequest();
 
     // Start-up: from HoldRequests on, requests and pauses are kept in their
     // order instead of reaching the bus (a request kept gets no reply), so

@@ -272,6 +272,25 @@ TEST (ServiceThread, StopsInTheMiddleOfAPassWhateverTheBusDoes)
     }
 }
 
+// Quitting while the pass finds a full bus of new loudspeakers: the pass
+// ends at once, the pauses between the loudspeakers it would still have
+// taken in included (time on the simulated clock: each one is 50 ms).
+TEST (ServiceThread, AStopCutsAFindingPassShortPausesIncluded)
+{
+    SimController sim;
+    constexpr int kLoudspeakers = 123;   // every address the bus gives
+    for (uint32_t s = 3001; s < 3001 + (uint32_t) kLoudspeakers; ++s)
+        sim.AddLoudspeaker (s);
+    sim->StartNetworkService();
+    ASSERT_TRUE (RunMessagesUntil ([&] { return OnlineNodes (*sim) >= 5; }));
+
+    const auto stoppedAt = sim.clock.NowMs();
+    sim->StopNetworkService();
+    const auto online = OnlineNodes (*sim);
+    EXPECT_LT (online, kLoudspeakers - 10) << "the stop came while loudspeakers were still to be found";
+    EXPECT_LT (sim.clock.NowMs() - stoppedAt, 1000.0) << "the pass went on after the stop";
+}
+
 // A page opens another setup while the pass binds loudspeakers into the old
 // one: the pass gives the old setup up, the new one is bound by later passes.
 TEST (ServiceThread, ReplacingTheSetupDuringABindingPass)

@@ -218,7 +218,7 @@ TEST (FirmwareUpdateProgressWindow, CancelReportsAbortedAndResumesTheService)
         adopt (image);
         // Woken when the window stops the thread.
         if (auto* thread = juce::Thread::getCurrentThread())
-            heldUntilCancel = thread->wait (Window::kCancelTimeOutMs / 2);
+            heldUntilCancel = thread->wait (5000);
     };
 
     BoxAnswerer user (Window::kTitle, "Cancel");

@@ -17,7 +17,7 @@ MeasurementProgressWindow::OptimisationStarter& MeasurementProgressWindow::Start
 
 MeasurementProgressWindow::MeasurementProgressWindow (MainController& c, CalibrateComponent* page, int positions,
                                                       int multi, int methodCode)
-    : juce::ThreadWithProgressWindow (kTitle, true, true, kCancelTimeOutMs, juce::translate ("Cancel")),
+    : WorkerProgressWindow (kTitle, true, true, juce::translate ("Cancel")),
       controller (c),
       parentPage (page),
       positionsMeasured (positions),
@@ -62,7 +62,6 @@ void MeasurementProgressWindow::HoldWidth (juce::AlertWindow& window)
 
 MeasurementProgressWindow::~MeasurementProgressWindow()
 {
-    stopThread (kCancelTimeOutMs);
     if (auto* alert = getAlertWindow())
         for (auto* child : alert->getChildren())
             if (auto* button = dynamic_cast<juce::Button*> (child))

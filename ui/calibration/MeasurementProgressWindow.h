@@ -3,6 +3,8 @@
 #include "controller/ControllerUi.h"
 #include "controller/RoomMeasurementRun.h"
 
+#include "ui/main/WorkerProgressWindow.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
@@ -18,15 +20,13 @@ class MainController;
 //
 // The window owns itself: Launch hands it over, and it deletes itself once
 // the outcome is shown. The worker hears Cancel in every loop; a capture
-// already streaming runs to its end first, so the cancel time-out covers
-// the longest capture and the link's silence limit: the worker is never
-// stopped by force while it holds the bus.
-class MeasurementProgressWindow final : public juce::ThreadWithProgressWindow,
+// already streaming runs to its end first, and the window waits for it,
+// answering: the worker is never stopped by force while it holds the bus.
+class MeasurementProgressWindow final : public WorkerProgressWindow,
                                         private ControllerUi::Progress
 {
 public:
     static constexpr const char* kTitle = "Measuring";
-    static constexpr int kCancelTimeOutMs = 15000;
     static constexpr int kThreadPriority = 5;
     static constexpr const char* kStoppingText = "Stopping after the current recording...";
     // The measuring windows keep one width whatever their status says.
@@ -65,9 +65,9 @@ private:
 
     struct CancelListener final : juce::Button::Listener
     {
-        explicit CancelListener (juce::Thread& t) : thread (t) {}
-        void buttonClicked (juce::Button*) override { thread.signalThreadShouldExit(); }
-        juce::Thread& thread;
+        explicit CancelListener (WorkerProgressWindow& w) : window (w) {}
+        void buttonClicked (juce::Button*) override { window.signalThreadShouldExit(); }
+        WorkerProgressWindow& window;
     };
     CancelListener cancelListener { *this };
     bool cancelPressed = false;

@@ -9,7 +9,7 @@
 
 OptimizationProgressWindow::OptimizationProgressWindow (MainController& c, CalibrateComponent* page, int positions,
                                                         int loudspeakers)
-    : juce::ThreadWithProgressWindow (kTitle, true, true, kCancelTimeOutMs, juce::translate ("Cancel")),
+    : WorkerProgressWindow (kTitle, true, true, juce::translate ("Cancel")),
       controller (c),
       parentPage (page),
       positionsMeasured (positions),

@@ -3,6 +3,7 @@
 #include "controller/LocalOptimiserRun.h"
 #include "controller/ResponseCurves.h"
 #include "ui/devices/FrequencyGraphComponent.h"
+#include "ui/main/WorkerProgressWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,13 +19,13 @@ class MainController;
 // shows the loudspeaker it is working on and its curves from "trimora.txt".
 // Cancel kills the optimiser and waits for it. The window owns itself and
 // deletes itself once the outcome has been handled.
-class OptimizationProgressWindow final : public juce::ThreadWithProgressWindow
+class OptimizationProgressWindow final : public WorkerProgressWindow
 {
 public:
     static constexpr const char* kTitle = "Optimizing";
     // The worker answers Cancel within 50 ms and then waits for the killed
-    // optimiser; it is never stopped by force.
-    static constexpr int kCancelTimeOutMs = 10000;
+    // optimiser; the window waits for the worker, answering, and never
+    // stops it by force.
     static constexpr int kGraphWidth = 600, kGraphHeight = 300;
 
     OptimizationProgressWindow (MainController& controller, CalibrateComponent* page, int positions, int loudspeakers);

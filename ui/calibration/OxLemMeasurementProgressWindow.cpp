@@ -9,7 +9,7 @@
 
 OxLemMeasurementProgressWindow::OxLemMeasurementProgressWindow (MainController& c, OxLemComponent* p, int positionIndex,
                                                                 bool localOptimisation)
-    : juce::ThreadWithProgressWindow (kTitle, true, true, kCancelTimeOutMs, juce::translate ("Cancel")),
+    : WorkerProgressWindow (kTitle, true, true, juce::translate ("Cancel")),
       controller (c),
       page (p),
       position (positionIndex),
@@ -26,7 +26,6 @@ OxLemMeasurementProgressWindow::OxLemMeasurementProgressWindow (MainController& 
 
 OxLemMeasurementProgressWindow::~OxLemMeasurementProgressWindow()
 {
-    stopThread (kCancelTimeOutMs);
     if (auto* alert = getAlertWindow())
         for (auto* child : alert->getChildren())
             if (auto* button = dynamic_cast<juce::Button*> (child))

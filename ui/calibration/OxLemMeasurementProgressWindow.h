@@ -3,6 +3,8 @@
 #include "controller/ControllerUi.h"
 #include "controller/OxLemMeasurementRun.h"
 
+#include "ui/main/WorkerProgressWindow.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -15,14 +17,11 @@ class OxLemComponent;
 // method. The window owns itself: Launch hands it over, and it deletes
 // itself once the outcome is shown. The worker hears Cancel the moment it
 // is pressed and ends after the capture streaming then, silent.
-class OxLemMeasurementProgressWindow final : public juce::ThreadWithProgressWindow,
+class OxLemMeasurementProgressWindow final : public WorkerProgressWindow,
                                              private ControllerUi::Progress
 {
 public:
     static constexpr const char* kTitle = "Measuring";
-    // Covers the longest capture and the link's silence limit: the worker is
-    // never stopped by force while it holds the bus.
-    static constexpr int kCancelTimeOutMs = 15000;
 
     OxLemMeasurementProgressWindow (MainController& controller, OxLemComponent* page, int positionIndex, bool localOptimisation);
     ~OxLemMeasurementProgressWindow() override;
@@ -39,9 +38,9 @@ private:
 
     struct CancelListener final : juce::Button::Listener
     {
-        explicit CancelListener (juce::Thread& t) : thread (t) {}
-        void buttonClicked (juce::Button*) override { thread.signalThreadShouldExit(); }
-        juce::Thread& thread;
+        explicit CancelListener (WorkerProgressWindow& w) : window (w) {}
+        void buttonClicked (juce::Button*) override { window.signalThreadShouldExit(); }
+        WorkerProgressWindow& window;
     };
     CancelListener cancelListener { *this };
 

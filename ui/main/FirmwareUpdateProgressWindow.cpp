@@ -22,8 +22,7 @@ namespace
 }
 
 FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (SpeakerNode* nodeToUpdate, AdapterDevice* adapterToPause)
-    : juce::ThreadWithProgressWindow (juce::translate (kTitle), true, true, kCancelTimeOutMs, juce::translate ("Cancel"),
-                                      Utils::ProgramWindow()),
+    : WorkerProgressWindow (juce::translate (kTitle), true, true, juce::translate ("Cancel"), Utils::ProgramWindow()),
       node (nodeToUpdate),
       busyAdapter (adapterToPause != nullptr ? adapterToPause : ControllersAdapter())
 {
@@ -31,8 +30,7 @@ FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (SpeakerNode* nodeToU
 }
 
 FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (AdapterDevice* adapterToUpdate)
-    : juce::ThreadWithProgressWindow (juce::translate (kTitle), true, true, kCancelTimeOutMs, juce::translate ("Cancel"),
-                                      Utils::ProgramWindow()),
+    : WorkerProgressWindow (juce::translate (kTitle), true, true, juce::translate ("Cancel"), Utils::ProgramWindow()),
       adapter (adapterToUpdate),
       busyAdapter (adapterToUpdate)
 {
@@ -41,8 +39,14 @@ FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (AdapterDevice* adapt
 
 FirmwareUpdateProgressWindow::~FirmwareUpdateProgressWindow()
 {
-    // The base stops a worker still running; the flag must not outlive it.
-    stopThread (kCancelTimeOutMs);
+    // Normally the worker ended long before. One still running is asked to
+    // stop and waited for (never killed): the flag must not outlive it.
+    if (IsWorkerRunning())
+    {
+        signalThreadShouldExit();
+        while (IsWorkerRunning())
+            juce::Thread::sleep (kWaitSliceMs);
+    }
     if (busyAdapter != nullptr)
         busyAdapter->SetBusy (false);
 }

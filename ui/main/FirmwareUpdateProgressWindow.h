@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/FirmwareUpdateProgress.h"
+#include "ui/main/WorkerProgressWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,13 +21,10 @@ class SpeakerNode;
 //
 // The window owns itself: Launch hands it over, and it deletes itself once
 // the worker has ended and the outcome is on the screen.
-class FirmwareUpdateProgressWindow final : public juce::ThreadWithProgressWindow,
+class FirmwareUpdateProgressWindow final : public WorkerProgressWindow,
                                            private FirmwareUpdateProgress
 {
 public:
-    // How long a cancelled update gets to leave the device in order before
-    // its thread is stopped hard.
-    static constexpr int kCancelTimeOutMs = 10000;
     // The device restarts into its new firmware meanwhile; the network
     // service stays paused until then.
     static constexpr int kSettleMs = 3000;
