@@ -25,6 +25,7 @@ MeasurementProgressWindow::MeasurementProgressWindow (MainController& c, Calibra
       method (methodCode)
 {
     setStatusMessage (juce::translate (kPreparingText));
+    SetStoppingText (juce::translate (kStoppingText));
     if (auto* alert = getAlertWindow())
         HoldWidth (*alert);
 

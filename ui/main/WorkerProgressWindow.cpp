@@ -113,7 +113,7 @@ void WorkerProgressWindow::RequestStop()
     for (auto* child : alertWindow->getChildren())
         if (auto* button = dynamic_cast<juce::Button*> (child))
             button->setVisible (false);
-    alertWindow->setMessage (juce::translate (kStoppingText));
+    alertWindow->setMessage (stoppingText);
     progress = -1.0;   // how long the stop takes is not known: the bar shows it is busy
     shownProgress = -1.0;
     if (! alertWindow->isCurrentlyModal (false))

@@ -55,6 +55,8 @@ public:
 
     // What the window shows while its worker stops.
     static constexpr const char* kStoppingText = "Stopping...";
+    // A window whose worker stops in a way worth telling says so instead.
+    void SetStoppingText (const juce::String& text) { stoppingText = text; }
 
     // Asks the worker to stop as Cancel does (for a window closed another way).
     void RequestStop();
@@ -81,6 +83,7 @@ private:
     juce::CriticalSection messageLock;
     juce::String message;
     std::atomic<bool> stopping { false };
+    juce::String stoppingText { juce::translate (kStoppingText) };
     bool slowStopLogged = false;
     bool finished = false;
     juce::uint32 stopRequestedAt = 0;
