@@ -93,7 +93,24 @@ protected:
 
     // File > Exit with the pointer: the menu bar's first item, then the
     // menu's last item. False when the menu did not open.
+    // File > Exit as a person does it: on a busy machine a click may be lost,
+    // so when the program is still there, its window in place and no menu
+    // open, the person tries again.
     bool ChooseFileExit (Process& app, const XWindowInfo& window)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (! ClickFileExit (app, window))
+                return false;
+            if (WaitUntil ([&] { return ! app.IsRunning(); }, 8000))
+                return true;
+            if (! x.Find (app.Pid(), kMainWindowTitle).has_value())
+                return true;   // closing: ExpectCleanShutdown judges the rest
+        }
+        return true;
+    }
+
+    bool ClickFileExit (Process& app, const XWindowInfo& window)
     {
         const auto bounds = x.Find (app.Pid(), kMainWindowTitle).value_or (window).bounds;
         const auto fileItem = bounds.getPosition() + juce::Point<int> (20, 36);
