@@ -536,15 +536,22 @@ TEST_F (CalibrationWithoutMicFile, TheWindowAnswersWhileTheMicrophoneCheckWaitsF
 
     bool handledDuringTheCheck = false;
     juce::String checkSaid;
-    juce::Timer::callAfterDelay (300, [&]
+    // Messages posted while the check waits are handled: one looks every
+    // 50 ms until the check's window is up (however slow the machine), the
+    // cloud holding its reply for 1.5 s meanwhile.
+    std::function<void (int)> lookForTheCheck = [&] (int looksLeft)
     {
-        if (auto* check = FindAlertWindow ("Microphone correction file"))
+        auto* check = FindAlertWindow ("Microphone correction file");
+        if (check != nullptr && MessageOf (*check).isNotEmpty())
         {
             checkSaid = MessageOf (*check);
             handledDuringTheCheck = sim.adapter.microphone.serial == "204711" && Captures() == 0;
             SaveScreenshot (check->createComponentSnapshot (check->getLocalBounds(), true, 1.0f), "calibration-microphone-check");
         }
-    });
+        else if (looksLeft > 0)
+            juce::Timer::callAfterDelay (50, [&, looksLeft] { lookForTheCheck (looksLeft - 1); });
+    };
+    juce::Timer::callAfterDelay (50, [&] { lookForTheCheck (20); });
     StartCalibration();
     EXPECT_TRUE (handledDuringTheCheck) << "the message thread waited for the cloud";
     EXPECT_EQ (checkSaid, "Checking the microphone correction file...");
