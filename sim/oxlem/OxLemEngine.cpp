@@ -1,5 +1,7 @@
 #include "OxLemEngine.h"
 
+#include "sim/SimulatedFft.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -10,36 +12,6 @@ namespace OxLemEngine
 namespace
 {
     constexpr double kPi = 3.14159265358979323846;
-
-    void Fft (std::vector<std::complex<double>>& a)
-    {
-        const size_t n = a.size();
-        for (size_t i = 1, j = 0; i < n; ++i)
-        {
-            size_t bit = n >> 1;
-            for (; j & bit; bit >>= 1)
-                j ^= bit;
-            j ^= bit;
-            if (i < j)
-                std::swap (a[i], a[j]);
-        }
-        for (size_t len = 2; len <= n; len <<= 1)
-        {
-            const double angle = -2.0 * kPi / (double) len;
-            const std::complex<double> step (std::cos (angle), std::sin (angle));
-            for (size_t i = 0; i < n; i += len)
-            {
-                std::complex<double> w (1.0, 0.0);
-                for (size_t k = 0; k < len / 2; ++k)
-                {
-                    const auto u = a[i + k], v = a[i + k + len / 2] * w;
-                    a[i + k] = u + v;
-                    a[i + k + len / 2] = u - v;
-                    w *= step;
-                }
-            }
-        }
-    }
 
     double Interpolated (const std::vector<double>& frequencies, const std::vector<double>& values, double f)
     {
@@ -158,7 +130,7 @@ std::vector<double> BandLevelsDb (const std::vector<float>& samples, double rate
     std::vector<std::complex<double>> a (n);
     for (size_t i = 0; i < samples.size(); ++i)
         a[i] = samples[i];
-    Fft (a);
+    SimulatedFft (a);
 
     std::vector<double> levels;
     const double binHz = rate / (double) n, halfBand = std::pow (2.0, 1.0 / 12.0);

@@ -68,17 +68,20 @@ juce::String OptimizationProgressWindow::ShowCurrentResult()
 {
     juce::String label;
     const auto curve = controller.ReadLocalResponseCurve (nullptr, label, true);
-    const auto progressFile = juce::File (controller.GetDspDir()).getChildFile ("trimora.txt");
-    ShowResult (curve, label, progressFile.existsAsFile());
-    return progressFile.existsAsFile() && label.isNotEmpty() ? juce::translate ("Optimizing") + " " + label
-                                                             : juce::translate ("Initializing optimization algorithm...");
+    const bool progressFileExists = juce::File (controller.GetDspDir()).getChildFile ("trimora.txt").existsAsFile();
+    ShowResult (curve, label, progressFileExists);
+    return StatusFor (label, progressFileExists);
+}
+
+juce::String OptimizationProgressWindow::StatusFor (const juce::String& label, bool progressFileExists)
+{
+    return progressFileExists && label.isNotEmpty() ? juce::translate ("Optimizing") + " " + label
+                                                    : juce::translate ("Initializing optimization algorithm...");
 }
 
 void OptimizationProgressWindow::ShowResult (const ResponseCurve& curve, const juce::String& label, bool progressFileExists)
 {
-    const auto status = progressFileExists && label.isNotEmpty()
-                            ? juce::translate ("Optimizing") + " " + label
-                            : juce::translate ("Initializing optimization algorithm...");
+    const auto status = StatusFor (label, progressFileExists);
     // Between two loudspeakers the file holds no curve yet: the last one
     // stays until the next arrives. The graph sizes itself for the editor;
     // here it keeps the window's size.

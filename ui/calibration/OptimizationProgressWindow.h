@@ -56,6 +56,7 @@ private:
     // of the window's own, one read at a time, and the next tick shows what
     // the last read found. The message thread never reads it.
     void ShowLiveResult();
+    static juce::String StatusFor (const juce::String& label, bool progressFileExists);
     void ShowResult (const ResponseCurve& curve, const juce::String& label, bool progressFileExists);
 
     // The window's own timer drives its progress bar; this one reads the result.

@@ -16,6 +16,7 @@
 // in, as the median, so that a room mode neither raises nor lowers it.
 #include "ZelborEngine.h"
 
+#include "../../SimulatedFft.h"
 #include "../../SimulatedTestSignal.h"
 
 #include <algorithm>
@@ -32,7 +33,6 @@ namespace ZelborEngine
 {
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 
 // The program's recording file: the marker's value and length, how many
 // values (both channels counted) after the marker's first the capture
@@ -124,46 +124,13 @@ bool ReadWav (const std::string& path, Recording& r)
 
 using Spectrum = std::vector<std::complex<double>>;
 
-void Fft (Spectrum& a, bool inverse)
-{
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap (a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1)
-    {
-        const double angle = 2.0 * kPi / (double) len * (inverse ? 1.0 : -1.0);
-        const std::complex<double> step (std::cos (angle), std::sin (angle));
-        for (size_t i = 0; i < n; i += len)
-        {
-            std::complex<double> w (1.0, 0.0);
-            for (size_t k = 0; k < len / 2; ++k)
-            {
-                const auto u = a[i + k], v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-                w *= step;
-            }
-        }
-    }
-    if (inverse)
-        for (auto& v : a)
-            v /= (double) n;
-}
-
 template <typename T>
 Spectrum SpectrumOf (const std::vector<T>& x, size_t n)
 {
     Spectrum s (n);
     for (size_t i = 0; i < x.size() && i < n; ++i)
         s[i] = (double) x[i];
-    Fft (s, false);
+    SimulatedFft (s, false);
     return s;
 }
 
@@ -246,7 +213,7 @@ Heard Hear (const Recording& r, const std::vector<double>& grid)
         c[k] = x[k] * std::conj (s[k]);
         c[n - k] = std::conj (c[k]);
     }
-    Fft (c, true);
+    SimulatedFft (c, true);
     const int latest = std::min ((int) (kLatestOnsetSeconds * r.sampleRate), (int) r.x.size() - 2);
     int best = 0;
     for (int lag = 1; lag <= latest; ++lag)
