@@ -91,58 +91,59 @@ protected:
         return file.getFullPathName();
     }
 
-    // File > Exit with the pointer: the menu bar's first item, then the
-    // menu's last item. False when the menu did not open.
-    // File > Exit as a person does it: on a busy machine a click may be lost,
-    // so when the program is still there, its window in place and no menu
-    // open, the person tries again.
+    // File > Exit as a person does it with the pointer: the menu bar's first
+    // item, then the menu's last item. A busy program can miss a click (its
+    // menu looks at the button now and then), so the person looks again: a
+    // menu still open gets its item clicked again, no menu gets the File
+    // item clicked again. False when the program neither quit nor opened
+    // its menu within the time.
     bool ChooseFileExit (Process& app, const XWindowInfo& window)
     {
-        for (int attempt = 0; attempt < 3; ++attempt)
+        const auto closing = [&] { return ! app.IsRunning() || ! x.Find (app.Pid(), kMainWindowTitle).has_value(); };
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + 90000;
+        while (juce::Time::getMillisecondCounter() < giveUpAt)
         {
-            if (! ClickFileExit (app, window))
+            if (closing())
+                return true;   // ExpectCleanShutdown judges the rest
+            const auto bounds = x.Find (app.Pid(), kMainWindowTitle).value_or (window).bounds;
+            auto menu = FindFileMenu (app, window, bounds);
+            if (! menu.has_value())
+            {
+                if (! ClickAt (FileItem (bounds)))
+                    return false;
+                WaitUntil ([&] { return closing() || FindFileMenu (app, window, bounds).has_value(); }, 5000);
+                continue;
+            }
+            juce::Thread::sleep (400);   // a person reads the menu before choosing
+            menu = FindFileMenu (app, window, bounds);
+            if (! menu.has_value())
+                continue;
+            if (! ClickAt (menu->bounds.getBottomLeft() + juce::Point<int> (25, -12)))
                 return false;
-            if (WaitUntil ([&] { return ! app.IsRunning(); }, 8000))
-                return true;
-            if (! x.Find (app.Pid(), kMainWindowTitle).has_value())
-                return true;   // closing: ExpectCleanShutdown judges the rest
+            WaitUntil ([&] { return closing() || ! FindFileMenu (app, window, bounds).has_value(); }, 5000);
+            // The menu closed on the click: the program may take a moment
+            // to begin quitting on a busy machine.
+            WaitUntil (closing, 8000);
         }
-        return true;
+        return closing();
     }
 
-    bool ClickFileExit (Process& app, const XWindowInfo& window)
+    static juce::Point<int> FileItem (juce::Rectangle<int> windowBounds)
     {
-        const auto bounds = x.Find (app.Pid(), kMainWindowTitle).value_or (window).bounds;
-        const auto fileItem = bounds.getPosition() + juce::Point<int> (20, 36);
-        // The menu opens just below the menu bar's File item; a tooltip or
-        // another pop-up of the program elsewhere is not it.
-        const auto isFileMenu = [&] (const XWindowInfo& w)
-        {
-            return w.pid == app.Pid() && w.viewable && w.name != kMainWindowTitle && w.id != window.id
-                && std::abs (w.bounds.getX() - bounds.getX()) < 100 && w.bounds.getY() > fileItem.y - 20
-                && w.bounds.getY() < fileItem.y + 80 && w.bounds.getHeight() > 40;
-        };
-        std::optional<XWindowInfo> menu;
-        for (int attempt = 0; attempt < 3 && ! menu.has_value(); ++attempt)
-        {
-            // On a busy machine a click can reach the window before it takes input.
-            if (! ClickAt (fileItem))
-                return false;
-            WaitUntil ([&]
-            {
-                for (auto& w : x.TopLevelWindows())
-                    if (isFileMenu (w))
-                        menu = w;
-                return menu.has_value();
-            }, 5000);
-        }
-        if (! menu.has_value())
-            return false;
-        juce::Thread::sleep (400);   // a person reads the menu before choosing
+        return windowBounds.getPosition() + juce::Point<int> (20, 36);
+    }
+
+    // The menu opens just below the menu bar's File item; a tooltip or
+    // another pop-up of the program elsewhere is not it.
+    std::optional<XWindowInfo> FindFileMenu (Process& app, const XWindowInfo& window, juce::Rectangle<int> bounds) const
+    {
+        const auto fileItem = FileItem (bounds);
         for (auto& w : x.TopLevelWindows())
-            if (w.id == menu->id)
-                menu = w;
-        return ClickAt (menu->bounds.getBottomLeft() + juce::Point<int> (25, -12));
+            if (w.pid == app.Pid() && w.viewable && w.name != kMainWindowTitle && w.id != window.id
+                && std::abs (w.bounds.getX() - bounds.getX()) < 100 && w.bounds.getY() > fileItem.y - 20
+                && w.bounds.getY() < fileItem.y + 80 && w.bounds.getHeight() > 40)
+                return w;
+        return std::nullopt;
     }
 
     XDisplay x;
