@@ -499,3 +499,126 @@ TEST_F (CloudPagesWindow, TheWindowAnswersWhileTheLoginWaitsForASlowServer)
     EXPECT_EQ (BoxSaying ("Logged in"), "You are now logged in to the Kestrov Cloud.");
     EXPECT_EQ (sim.settings.getValue ("LoginID"), kLoginId);
 }
+
+namespace
+{
+// A language change on Open from Cloud or on the page that replaces a
+// setup of a full account: the page comes back in the new language with the
+// list it was shown, the row the user ticked and the copy choice; the server
+// is not asked again and nothing on disk changes.
+TEST_F (CloudPagesWindow, ALanguageChangeKeepsTheCloudListAndTheUsersChoice)
+{
+    struct EnglishAfterwards { ~EnglishAfterwards() { juce::LocalisedStrings::setCurrentMappings (nullptr); } } englishAfterwards;
+    auto changeLanguage = [this] (int language)
+    {
+        main->menuItemSelected (MainMenu::SettingsItem::firstLanguage + language, MainMenu::settingsMenu);
+        Pump();
+    };
+    constexpr int german = 4, english = 1;
+
+    // The login page keeps what was typed into it.
+    main->ShowLogin();
+    ASSERT_NE (Shown<CloudLogin>(), nullptr);
+    Type (Shown<CloudLogin>()->GetEmailEditor(), kEmail);
+    Type (Shown<CloudLogin>()->GetPasswordEditor(), kPassword);
+    for (int language : { german, english })
+    {
+        auto* before = Shown<CloudLogin>();
+        changeLanguage (language);
+        auto* login = Shown<CloudLogin>();
+        ASSERT_NE (login, nullptr);
+        EXPECT_NE (login, before);
+        EXPECT_EQ (login->GetLoginButton().getButtonText(), language == german ? "Anmelden" : "Login");
+        EXPECT_EQ (login->GetEmailEditor().getText(), kEmail);
+        EXPECT_EQ (login->GetPasswordEditor().getText(), kPassword);
+        EXPECT_FALSE (login->IsEmailHintShown());
+        EXPECT_FALSE (login->IsPasswordHintShown());
+    }
+    Click (Shown<CloudLogin>()->GetLoginButton());
+    EXPECT_EQ (BoxSaying ("Logged in"), "You are now logged in to the Kestrov Cloud.");
+
+    const auto savedSetup = Read (setupFile);
+    for (auto* name : { "Mix A", "Mix B", "Mix C" })
+        standIn.AddStoredSetup (kUserId, name, Archive ({ { juce::String (name) + ".kjv", savedSetup } }));
+
+    main->ShowCloudOpen();
+    auto* open = Shown<CloudOpen>();
+    ASSERT_NE (open, nullptr);
+    ASSERT_EQ (open->GetRows().GetNumRows(), 3);
+    Click (open->GetRows().GetName (1));
+    ASSERT_EQ (open->GetRows().GetSelectedRow(), "Mix B.kjv");
+    standIn.ClearRequests();
+    auto onDisk = Snapshot (SetupDir());
+
+    changeLanguage (german);
+    auto* rebuilt = Shown<CloudOpen>();
+    ASSERT_NE (rebuilt, nullptr) << "Open from Cloud is still shown";
+    EXPECT_EQ (rebuilt->GetOpenButton().getButtonText(), juce::String::fromUTF8 ("\xc3\x96""ffnen"));
+    EXPECT_EQ (rebuilt->GetRows().GetNumRows(), 3);
+    EXPECT_EQ (rebuilt->GetRows().GetName (2).getText(), "Mix C.kjv");
+    EXPECT_EQ (rebuilt->GetRows().GetSelectedRow(), "Mix B.kjv") << "the ticked row stays ticked";
+    EXPECT_TRUE (standIn.GetRequests().empty()) << "the list is not fetched again";
+    EXPECT_EQ (Snapshot (SetupDir()), onDisk) << "nothing on disk changes";
+    Screenshot ("cloud-open-german");
+    Click (rebuilt->GetCancelButton());
+    EXPECT_TRUE (MainPageShown());
+
+    main->ShowCloudSave();
+    auto* space = Shown<CloudUserSpace>();
+    ASSERT_NE (space, nullptr);
+    Click (space->GetRows().GetTick (2));
+    Click (space->GetCopyToggle());
+    ASSERT_TRUE (space->GetCopyToggle().getToggleState());
+    standIn.ClearRequests();
+    onDisk = Snapshot (SetupDir());
+
+    changeLanguage (english);
+    auto* again = Shown<CloudUserSpace>();
+    ASSERT_NE (again, nullptr) << "the replace page is still shown";
+    EXPECT_EQ (again->GetReplaceButton().getButtonText(), "Replace");
+    EXPECT_EQ (again->GetRows().GetSelectedRow(), "Mix C.kjv");
+    EXPECT_TRUE (again->GetCopyToggle().getToggleState());
+    EXPECT_TRUE (standIn.GetRequests().empty());
+    EXPECT_EQ (standIn.GetSetupNames (kUserId), (std::vector<std::string> { "Mix A", "Mix B", "Mix C" }));
+    EXPECT_EQ (Snapshot (SetupDir()), onDisk) << "nothing on disk changes";
+
+    // The kept choice is the one the next press acts on.
+    Click (again->GetReplaceButton());
+    EXPECT_TRUE (BoxSaying ("").startsWith ("Setup file saved to the Kestrov Cloud."));
+    EXPECT_EQ (standIn.GetSetupNames (kUserId), (std::vector<std::string> { "Mix A", "Mix B", "Demo" }));
+    EXPECT_TRUE (SetupDir().getChildFile ("Mix C.kjv").existsAsFile()) << "the copy was kept here first";
+
+    // The support request keeps its description, its picture and the choice
+    // not to attach the setup.
+    main->ShowSupportRequest();
+    ASSERT_NE (Shown<CloudSupport>(), nullptr);
+    Shown<CloudSupport>()->chooseImage = [this] { return imageFile; };
+    Type (Shown<CloudSupport>()->GetProblemEditor(), "The left monitor hums after a power cut.");
+    Click (Shown<CloudSupport>()->GetImageArea());
+    Click (Shown<CloudSupport>()->GetAttachSetupToggle());
+    ASSERT_TRUE (Shown<CloudSupport>()->IsImageAttached());
+    ASSERT_FALSE (Shown<CloudSupport>()->GetAttachSetupToggle().getToggleState());
+    for (int language : { german, english })
+    {
+        changeLanguage (language);
+        auto* support = Shown<CloudSupport>();
+        ASSERT_NE (support, nullptr);
+        EXPECT_EQ (support->GetProblemEditor().getText(), "The left monitor hums after a power cut.");
+        EXPECT_EQ (support->GetCounterText(), "40/1000");
+        EXPECT_FALSE (support->IsPlaceholderShown());
+        EXPECT_TRUE (support->IsImageAttached());
+        EXPECT_TRUE (support->GetRemoveImageButton().isVisible());
+        EXPECT_FALSE (support->GetAttachSetupToggle().getToggleState());
+    }
+    EXPECT_EQ (Shown<CloudSupport>()->GetSendButton().getButtonText(), "Send");
+    Click (Shown<CloudSupport>()->GetSendButton());
+    EXPECT_TRUE (BoxSaying ("Support Request Sent").isNotEmpty());
+    const auto requests = standIn.GetSupportRequests();
+    ASSERT_EQ (requests.size(), 1u);
+    std::map<std::string, std::string> fields (requests[0].fields.begin(), requests[0].fields.end());
+    EXPECT_EQ (fields["message"], "The left monitor hums after a power cut.");
+    EXPECT_EQ (fields["image_with_extension"], "room.png");
+    ASSERT_EQ (requests[0].attachments.size(), 1u) << "the picture only";
+    EXPECT_EQ (requests[0].attachments[0].content, Read (imageFile));
+}
+}

@@ -40,7 +40,7 @@ CalibrateComponent::Navigation& CalibrateComponent::Pages()
     return navigation;
 }
 
-CalibrateComponent::CalibrateComponent (MainController& c)
+CalibrateComponent::CalibrateComponent (MainController& c, const CalibrateComponent* replaced)
     : controller (c)
 {
     auto setLabel = [this] (juce::Label& label, const char* text, juce::Justification justification) {
@@ -105,7 +105,8 @@ CalibrateComponent::CalibrateComponent (MainController& c)
     header->SetStep (kStep);
     addAndMakeVisible (*header);
 
-    LoadMicSerial();
+    if (replaced == nullptr)
+        LoadMicSerial();
     serialEditor.setInputRestrictions (kMicSerialChars, "0123456789");
     serialEditor.addListener (this);
     setComponentID (kComponentId);
@@ -116,8 +117,11 @@ CalibrateComponent::CalibrateComponent (MainController& c)
     auto* group = controller.GetActiveGroup();
     eqCombo.setSelectedItemIndex (group != nullptr && group->GetSymmetricalEq() != 0 ? 1 : 0, juce::dontSendNotification);
 
-    controller.DeleteMeasurementFiles();
-    controller.ResetMeasurementData();
+    if (replaced == nullptr)
+    {
+        controller.DeleteMeasurementFiles();
+        controller.ResetMeasurementData();
+    }
 
     const bool localInstalled = controller.IsLocalOptimizerInstalled();
     methodCombo.setSelectedItemIndex (CalibrationRules::kCloudMethod, juce::dontSendNotification);
@@ -126,6 +130,16 @@ CalibrateComponent::CalibrateComponent (MainController& c)
     else
         methodCombo.setSelectedItemIndex (CalibrationRules::InitialMethod (true, group == nullptr || group->IsCloudCalibrated()),
                                           juce::dontSendNotification);
+
+    if (replaced != nullptr)
+    {
+        micSerial = replaced->micSerial;
+        serialEditor.setText (replaced->serialEditor.getText(), false);
+        modeCombo.setSelectedItemIndex (replaced->modeCombo.getSelectedItemIndex(), juce::dontSendNotification);
+        methodCombo.setSelectedItemIndex (replaced->methodCombo.getSelectedItemIndex(), juce::dontSendNotification);
+        if (replaced->calibrationDone)
+            SetCalibrationDone (! replaced->unsavedCalibration);
+    }
 
     setSize (600, 400);
 }
@@ -149,6 +163,7 @@ void CalibrateComponent::LoadMicSerial()
 
 void CalibrateComponent::SetCalibrationDone (bool saved)
 {
+    calibrationDone = true;
     unsavedCalibration = ! saved;
     // A loudspeaker's editor opened from here now shows this calibration's curves.
     getProperties().set (AcousticEditorComponent::kLocalResultProperty, true);

@@ -47,7 +47,10 @@ public:
     };
     static Navigation& Pages();
 
-    explicit CalibrateComponent (MainController& controller);
+    // replaced: the page this one takes the place of after a language
+    // change; its typed serial, choices and results are kept, and the
+    // measurements already made are not thrown away.
+    explicit CalibrateComponent (MainController& controller, const CalibrateComponent* replaced = nullptr);
     ~CalibrateComponent() override;
 
     // Called on the page by the optimisation when the group's results were
@@ -98,6 +101,7 @@ private:
 
     MainController& controller;
     juce::String micSerial;
+    bool calibrationDone = false;
     bool unsavedCalibration = false;
 
     juce::Label serialLabel, modeLabel, instruction, resultsHint;

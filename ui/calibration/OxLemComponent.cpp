@@ -39,7 +39,7 @@ namespace
     }
 }
 
-OxLemComponent::OxLemComponent (MainController& c) : controller (c)
+OxLemComponent::OxLemComponent (MainController& c, const OxLemComponent* replaced) : controller (c)
 {
     auto setLabel = [this] (juce::Label& label, const char* text, juce::Justification justification) {
         label.setText (juce::translate (text), juce::dontSendNotification);
@@ -126,6 +126,18 @@ OxLemComponent::OxLemComponent (MainController& c) : controller (c)
                                           juce::dontSendNotification);
     else
         methodCombo.setItemEnabled (OxLemRules::kLocalMethod + 1, false);
+
+    if (replaced != nullptr)
+    {
+        methodCombo.setSelectedItemIndex (replaced->methodCombo.getSelectedItemIndex(), juce::dontSendNotification);
+        // The window moved on the page narrowed the sliders' ranges.
+        lowerSlider.setRange (replaced->lowerSlider.getRange(), OxLemRules::kStepHz);
+        upperSlider.setRange (replaced->upperSlider.getRange(), OxLemRules::kStepHz);
+        LoadCrossoverSettings();
+        calibrationStarted = replaced->calibrationStarted;
+        if (replaced->calibrationDone)
+            SetCalibrationDone();
+    }
 
     setSize (600, 400);
 }
@@ -319,6 +331,7 @@ bool OxLemComponent::CheckMicrophoneFile (bool local)
 
 void OxLemComponent::SetCalibrationDone()
 {
+    calibrationDone = true;
     skipButton.setButtonText (juce::translate ("Confirm Calibration"));
     skipButton.setTooltip (juce::translate ("Confirm the calibration and continue to the next phase."));
     resultsHint.setVisible (true);

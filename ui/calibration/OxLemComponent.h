@@ -31,7 +31,9 @@ public:
     static constexpr int kRowHeight = 24;
     static constexpr int kTopBand = 40;
 
-    explicit OxLemComponent (MainController& controller);
+    // replaced: the page this one takes the place of after a language
+    // change; its method, crossover window and results are kept.
+    explicit OxLemComponent (MainController& controller, const OxLemComponent* replaced = nullptr);
     ~OxLemComponent() override;
 
     GridPage GetGridPage() const override { return GridPage::oxLem; }
@@ -80,6 +82,7 @@ private:
     MainController& controller;
     int lowerCrossover = 150, upperCrossover = 250, modeIndex = 0;
     bool calibrationStarted = false;
+    bool calibrationDone = false;
 
     juce::Label modeLabel, crossoverLabel, dashLabel, hzLabel, pairInstruction, startInstruction, resultsHint;
     juce::ComboBox modeCombo, methodCombo;

@@ -14,7 +14,7 @@ namespace
     using Icon = ControllerUi::Icon;
 }
 
-RefCalComponent::RefCalComponent (MainController& c) : controller (c)
+RefCalComponent::RefCalComponent (MainController& c, const RefCalComponent* replaced) : controller (c)
 {
     description.setText (juce::translate ("Calibrate the listening SPL level to standard loudness. The calibrated monitoring level will be set to Level Preset1. "),
                          juce::dontSendNotification);
@@ -73,6 +73,14 @@ RefCalComponent::RefCalComponent (MainController& c) : controller (c)
     controller.stateBroadcaster.addChangeListener (this);
     // The page opens on the first standard, whatever the group holds.
     standard.setSelectedId (1, juce::sendNotificationSync);
+    if (replaced != nullptr)
+    {
+        standard.setSelectedId (replaced->standard.getSelectedId(), juce::sendNotificationSync);
+        loudnessSlider.setValue (replaced->loudnessSlider.getValue(), juce::dontSendNotification);
+        splSlider.setValue (replaced->splSlider.getValue(), juce::dontSendNotification);
+        confirmEnabled = replaced->confirmEnabled;
+        confirmButton.setEnabled (confirmEnabled);
+    }
     setSize (800, 600);
 }
 

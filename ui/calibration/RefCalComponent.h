@@ -27,7 +27,9 @@ public:
     static constexpr int kButtonWidth = 150;
     static constexpr int kButtonHeight = 32;
 
-    explicit RefCalComponent (MainController& controller);
+    // replaced: the page this one takes the place of after a language
+    // change; its standard, levels and a search waiting for Confirm are kept.
+    explicit RefCalComponent (MainController& controller, const RefCalComponent* replaced = nullptr);
     ~RefCalComponent() override;
 
     // The question asked before a search (loudness in LUFS, SPL in dB).

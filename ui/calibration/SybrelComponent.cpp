@@ -15,7 +15,7 @@ namespace
     using Icon = ControllerUi::Icon;
 }
 
-SybrelComponent::SybrelComponent (MainController& c) : controller (c)
+SybrelComponent::SybrelComponent (MainController& c, const SybrelComponent* replaced) : controller (c)
 {
     setName (kTitle);
     auto setLabel = [this] (juce::Label& label, const char* text)
@@ -62,7 +62,16 @@ SybrelComponent::SybrelComponent (MainController& c) : controller (c)
     grid->RefreshCells();
     // A setup never saved has no file to go back to.
     cancelButton.setVisible (controller.GetCurrentSetupPath().isNotEmpty());
+    if (replaced != nullptr && replaced->sweepDone)
+        AskForConfirm();
     setSize (600, 400);
+}
+
+void SybrelComponent::AskForConfirm()
+{
+    sweepDone = true;
+    skipButton.setButtonText (juce::translate ("Confirm Calibration"));
+    skipButton.setTooltip (juce::translate ("Confirm the calibration and continue to the next phase."));
 }
 
 SybrelComponent::~SybrelComponent()
@@ -148,8 +157,7 @@ void SybrelComponent::StartSweep()
     else
     {
         ui.ShowMessage ("Sybrel completed", "Sybrel was succesfully completed.", Icon::info);
-        skipButton.setButtonText (juce::translate ("Confirm Calibration"));
-        skipButton.setTooltip (juce::translate ("Confirm the calibration and continue to the next phase."));
+        AskForConfirm();
     }
 }
 

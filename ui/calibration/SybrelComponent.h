@@ -33,7 +33,9 @@ public:
     static constexpr int kGap = 24;
     static constexpr int kCancelAbovePrevious = 47;
 
-    explicit SybrelComponent (MainController& controller);
+    // replaced: the page this one takes the place of after a language
+    // change; a finished sweep still waits for its Confirm.
+    explicit SybrelComponent (MainController& controller, const SybrelComponent* replaced = nullptr);
     ~SybrelComponent() override;
 
     GridPage GetGridPage() const override { return GridPage::sybrel; }
@@ -56,10 +58,12 @@ private:
     void buttonClicked (juce::Button*) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     bool WriteSetup();
+    void AskForConfirm();
     void ShowPrevious();
     void CancelPage();
 
     MainController& controller;
+    bool sweepDone = false;
     juce::Label pairingHint, instruction;
     juce::TextButton startButton, previousButton, cancelButton, skipButton;
     std::unique_ptr<TextProgressComponent> header;

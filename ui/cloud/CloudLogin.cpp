@@ -1,6 +1,6 @@
 #include "CloudLogin.h"
 
-CloudLogin::CloudLogin (MainController& c)
+CloudLogin::CloudLogin (MainController& c, const CloudLogin* replaced)
     : CloudPage (c, kPageId)
 {
     for (auto* editor : { &passwordEditor, &emailEditor })
@@ -40,6 +40,14 @@ CloudLogin::CloudLogin (MainController& c)
     passwordHint.setColour (juce::Label::textColourId, juce::Colours::grey);
     for (auto* watched : { &link, &emailHint, &passwordHint })
         watched->addMouseListener (this, true);
+
+    if (replaced != nullptr)
+    {
+        emailEditor.setText (replaced->emailEditor.getText(), false);
+        passwordEditor.setText (replaced->passwordEditor.getText(), false);
+        keepLoggedIn.setToggleState (replaced->keepLoggedIn.getToggleState(), juce::dontSendNotification);
+        UpdateHints();
+    }
 }
 
 CloudLogin::~CloudLogin()

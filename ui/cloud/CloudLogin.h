@@ -13,7 +13,9 @@ public:
     static constexpr const char* kCommunityUrl = "https://community.kestrov.com/";
     static constexpr juce::juce_wchar kPasswordCharacter = 0x2022;
 
-    explicit CloudLogin (MainController& controller);
+    // replaced: the page this one takes the place of after a language
+    // change; what the user typed and chose is kept.
+    explicit CloudLogin (MainController& controller, const CloudLogin* replaced = nullptr);
     ~CloudLogin() override;
 
     juce::TextEditor& GetEmailEditor() noexcept { return emailEditor; }

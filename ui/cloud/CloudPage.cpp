@@ -106,6 +106,20 @@ juce::String CloudSetupRows::GetSelectedRow() const
     return CloudSetupList::kNotSelected;
 }
 
+int CloudSetupRows::GetTickedIndex() const
+{
+    for (int i = 0; i < 3; ++i)
+        if (ticks[i].isVisible() && ticks[i].getToggleState())
+            return i;
+    return -1;
+}
+
+void CloudSetupRows::Tick (int row)
+{
+    if (row >= 0 && row < 3 && ticks[row].isVisible())
+        ticks[row].setToggleState (true, juce::dontSendNotification);
+}
+
 void CloudSetupRows::mouseUp (const juce::MouseEvent& e)
 {
     for (int i = 0; i < 3; ++i)

@@ -60,6 +60,9 @@ public:
     void Fill (const juce::String& listReply);
     // The ticked row's text, unchanged; CloudSetupList::kNotSelected when none.
     juce::String GetSelectedRow() const;
+    // The ticked row's index, -1 when none; ticking one unticks the others.
+    int GetTickedIndex() const;
+    void Tick (int row);
     int GetNumRows() const;
     juce::Label& GetName (int row) { return names[row]; }
     juce::ToggleButton& GetTick (int row) { return ticks[row]; }

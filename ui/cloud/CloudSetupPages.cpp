@@ -3,8 +3,8 @@
 #include "controller/CloudSetupList.h"
 #include "controller/MainController.h"
 
-CloudOpen::CloudOpen (MainController& c, const juce::String& setupList)
-    : CloudPage (c, kPageId)
+CloudOpen::CloudOpen (MainController& c, const juce::String& list, const CloudOpen* replaced)
+    : CloudPage (c, kPageId), setupList (list)
 {
     title.setText (juce::translate ("Select one setup from the Cloud and then press Open"), juce::dontSendNotification);
     Style (title, true);
@@ -18,6 +18,8 @@ CloudOpen::CloudOpen (MainController& c, const juce::String& setupList)
         addAndMakeVisible (*b);
     }
     rows.Fill (setupList);
+    if (replaced != nullptr)
+        rows.Tick (replaced->rows.GetTickedIndex());
 }
 
 void CloudOpen::resized()
@@ -46,8 +48,8 @@ void CloudOpen::buttonClicked (juce::Button* button)
         ShowMainPage();
 }
 
-CloudUserSpace::CloudUserSpace (MainController& c, const juce::String& setupList)
-    : CloudPage (c, kPageId)
+CloudUserSpace::CloudUserSpace (MainController& c, const juce::String& list, const CloudUserSpace* replaced)
+    : CloudPage (c, kPageId), setupList (list)
 {
     title.setText (juce::translate ("You can keep max 3 measurements to the Cloud. Select one to replace"), juce::dontSendNotification);
     Style (title, true);
@@ -65,6 +67,11 @@ CloudUserSpace::CloudUserSpace (MainController& c, const juce::String& setupList
         addAndMakeVisible (*b);
     }
     rows.Fill (setupList);
+    if (replaced != nullptr)
+    {
+        rows.Tick (replaced->rows.GetTickedIndex());
+        copyToggle.setToggleState (replaced->copyToggle.getToggleState(), juce::dontSendNotification);
+    }
 }
 
 void CloudUserSpace::resized()

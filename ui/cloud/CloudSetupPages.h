@@ -10,9 +10,12 @@ class CloudOpen : public CloudPage,
 public:
     static constexpr const char* kPageId = "CloudOpen";
 
-    // Fetches the account's list itself (a blocking call).
     // setupList: the account's list as the menu step fetched it.
-    CloudOpen (MainController& controller, const juce::String& setupList);
+    // replaced: the page this one takes the place of after a language
+    // change; its ticked row stays ticked.
+    CloudOpen (MainController& controller, const juce::String& setupList, const CloudOpen* replaced = nullptr);
+
+    const juce::String& GetSetupList() const noexcept { return setupList; }
 
     CloudSetupRows& GetRows() noexcept { return rows; }
     juce::Button& GetOpenButton() noexcept { return openButton; }
@@ -23,6 +26,7 @@ public:
 private:
     void buttonClicked (juce::Button*) override;
 
+    juce::String setupList;
     juce::Label title;
     CloudSetupRows rows;
     juce::TextButton openButton, cancelButton;
@@ -39,7 +43,11 @@ public:
     static constexpr const char* kPageId = "CloudUserSpace";
 
     // setupList: the account's list as the menu step fetched it.
-    CloudUserSpace (MainController& controller, const juce::String& setupList);
+    // replaced: the page this one takes the place of after a language
+    // change; its ticked row and its copy choice are kept.
+    CloudUserSpace (MainController& controller, const juce::String& setupList, const CloudUserSpace* replaced = nullptr);
+
+    const juce::String& GetSetupList() const noexcept { return setupList; }
 
     CloudSetupRows& GetRows() noexcept { return rows; }
     juce::ToggleButton& GetCopyToggle() noexcept { return copyToggle; }
@@ -51,6 +59,7 @@ public:
 private:
     void buttonClicked (juce::Button*) override;
 
+    juce::String setupList;
     juce::Label title;
     CloudSetupRows rows;
     juce::ToggleButton copyToggle;

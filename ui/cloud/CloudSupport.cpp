@@ -5,7 +5,7 @@
 
 namespace R = SupportRequestRules;
 
-CloudSupport::CloudSupport (MainController& c)
+CloudSupport::CloudSupport (MainController& c, const CloudSupport* replaced)
     : CloudPage (c, kPageId)
 {
     attachSetup.setToggleState (true, juce::dontSendNotification);
@@ -59,6 +59,22 @@ CloudSupport::CloudSupport (MainController& c)
                                    juce::File::getSpecialLocation (juce::File::userPicturesDirectory), "*.png;*.jpg;*.jpeg");
         return chooser.browseForFileToOpen() ? chooser.getResult() : juce::File();
     };
+
+    if (replaced != nullptr)
+    {
+        problemEditor.setText (replaced->problemEditor.getText(), false);
+        textEditorTextChanged (problemEditor);
+        attachSetup.setToggleState (replaced->attachSetup.getToggleState(), juce::dontSendNotification);
+        chooseImage = replaced->chooseImage;
+        imagePath = replaced->imagePath;
+        if (replaced->imageAttached)
+        {
+            shownImage = replaced->shownImage;
+            imageAttached = true;
+            removeImageButton.setVisible (true);
+            removeImageButton.setEnabled (true);
+        }
+    }
 }
 
 CloudSupport::~CloudSupport()

@@ -225,7 +225,7 @@ void MainComponent::ShowLayoutWizard()
         SetContent (pages.layoutWizard());
 }
 
-void MainComponent::ShowCalibration()
+void MainComponent::ShowCalibration (const CalibrateComponent* replaced)
 {
     // The calibration's next step for a group with a subwoofer.
     CalibrateComponent::Pages().showSybrelPage = [main = juce::Component::SafePointer<MainComponent> (this)]
@@ -239,7 +239,7 @@ void MainComponent::ShowCalibration()
         if (main != nullptr)
             main->SetContent (std::make_unique<OxLemComponent> (main->controller));
     };
-    SetContent (std::make_unique<CalibrateComponent> (controller));
+    SetContent (std::make_unique<CalibrateComponent> (controller, replaced));
 }
 
 void MainComponent::ShowLogin()

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class CalibrateComponent;
 class MainController;
 
 // The content of the main window: the menu bar at the top, exactly one page
@@ -87,8 +88,10 @@ public:
     void ShowGroupEditor();
     // The group editor's Previous: the layout editor in wizard mode.
     void ShowLayoutWizard();
-    // Group Preset > Room calibration: the calibration page of the current group.
-    void ShowCalibration();
+    // Group Preset > Room calibration: the calibration page of the current
+    // group; replaced: the calibration page it is built again from after a
+    // language change.
+    void ShowCalibration (const CalibrateComponent* replaced = nullptr);
     // The cloud account's pages, as the File, User and Help menus open them:
     // User > Login; File > Open from Cloud (writes the open setup, then the
     // list of the account's setups); File > Save to Cloud (saves at once

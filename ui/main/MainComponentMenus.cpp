@@ -17,7 +17,9 @@
 #include "shell/NameAndVersionChecks.h"
 #include "shell/UserSettings.h"
 #include "ui/calibration/CalibrateComponent.h"
+#include "ui/calibration/OxLemComponent.h"
 #include "ui/calibration/RefCalComponent.h"
+#include "ui/calibration/SybrelComponent.h"
 #include "ui/cloud/CloudLogin.h"
 #include "ui/cloud/CloudSetupPages.h"
 #include "ui/cloud/CloudSupport.h"
@@ -491,22 +493,29 @@ void MainComponent::ChangeLanguage (const juce::String& name)
             fresh->TakeUnwrittenChanges (*layout);
         SetContent (std::move (page));
     }
-    // The group page and the calibration page work on the open setup in
-    // memory: they are built again over it, whatever a file holds.
+    // The group page and the calibration pages work on the open setup in
+    // memory: they are built again over it, whatever a file holds, and
+    // take over what the page shown holds beyond the setup.
     else if (shownId == EditGroupComponent::kPageName)
         ShowGroupEditor();
-    else if (shownId == CalibrateComponent::kComponentId)
-        ShowCalibration();
-    else if (dynamic_cast<RefCalComponent*> (content.get()) != nullptr)
-        SetContent (std::make_unique<RefCalComponent> (controller));
-    else if (shownId == CloudLogin::kPageId)
-        SetContent (std::make_unique<CloudLogin> (controller));
-    else if (shownId == CloudSupport::kPageId)
-        SetContent (std::make_unique<CloudSupport> (controller));
-    // The cloud lists came from the server: rather than ask it again or
-    // reload the setup, the page keeps its texts until it is opened again.
-    else if (shownId == CloudOpen::kPageId || shownId == CloudUserSpace::kPageId)
-        juce::Logger::writeToLog ("\tThe cloud page shown keeps its texts until it is opened again");
+    else if (auto* calibrate = dynamic_cast<CalibrateComponent*> (content.get()))
+        ShowCalibration (calibrate);
+    else if (auto* sybrel = dynamic_cast<SybrelComponent*> (content.get()))
+        SetContent (std::make_unique<SybrelComponent> (controller, sybrel));
+    else if (auto* oxLem = dynamic_cast<OxLemComponent*> (content.get()))
+        SetContent (std::make_unique<OxLemComponent> (controller, oxLem));
+    else if (auto* refCal = dynamic_cast<RefCalComponent*> (content.get()))
+        SetContent (std::make_unique<RefCalComponent> (controller, refCal));
+    else if (auto* login = dynamic_cast<CloudLogin*> (content.get()))
+        SetContent (std::make_unique<CloudLogin> (controller, login));
+    else if (auto* support = dynamic_cast<CloudSupport*> (content.get()))
+        SetContent (std::make_unique<CloudSupport> (controller, support));
+    // The cloud lists came from the server: the pages are built again from
+    // the list they hold, with the user's choice, without asking it again.
+    else if (auto* open = dynamic_cast<CloudOpen*> (content.get()))
+        SetContent (std::make_unique<CloudOpen> (controller, open->GetSetupList(), open));
+    else if (auto* space = dynamic_cast<CloudUserSpace*> (content.get()))
+        SetContent (std::make_unique<CloudUserSpace> (controller, space->GetSetupList(), space));
     // A setup being built has no file to come back from: the page stays.
     else if (controller.GetCurrentSetupPath().isEmpty())
         juce::Logger::writeToLog ("\tThe page shown keeps its texts until it is opened again: the setup has no file yet");
