@@ -24,6 +24,7 @@
 #include "ui/calibration/RefCalComponent.h"
 #include "ui/calibration/SybrelComponent.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
+#include "ui/layout/EditGroupComponent.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/GuiControllerUi.h"
 #include "ui/main/MainComponent.h"
@@ -265,6 +266,30 @@ TEST_F (SubwooferLanguageWindow, TheReferenceLevelPageKeepsItsStandardAndLevels)
     EXPECT_TRUE (again->IsConfirmEnabled());
     EXPECT_TRUE (again->GetConfirmButton().isEnabled());
     EXPECT_EQ (Read (setupFile), written);
+}
+
+TEST_F (SubwooferLanguageWindow, TheGroupPageKeepsTheNameTypedAndNotYetConfirmed)
+{
+    main->ShowGroupEditor();
+    auto* page = Shown<EditGroupComponent>();
+    ASSERT_NE (page, nullptr);
+    page->GetNameEditor().setText ("Mix Room", true);
+    const auto written = Read (setupFile);
+
+    ChangeLanguage (kGerman);
+    auto* rebuilt = Shown<EditGroupComponent>();
+    ASSERT_NE (rebuilt, nullptr) << "the group page is still shown";
+    EXPECT_NE (rebuilt, page);
+    EXPECT_EQ (rebuilt->GetConfirmButton().getButtonText(), German ("Gruppe best\xc3\xa4tigen"));
+    EXPECT_EQ (rebuilt->GetNameEditor().getText(), "Mix Room");
+    EXPECT_EQ (Read (setupFile), written);
+
+    // Confirm gives the group the name typed before the change and goes on
+    // to the calibration.
+    Click (rebuilt->GetConfirmButton());
+    EXPECT_NE (Shown<CalibrateComponent>(), nullptr);
+    ASSERT_NE (net.sim->GetActiveGroup(), nullptr);
+    EXPECT_EQ (net.sim->GetActiveGroup()->GetName(), "Mix Room");
 }
 
 // A three-way monitor and its woofer extension, as the woofer-system

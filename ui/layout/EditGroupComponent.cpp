@@ -488,6 +488,12 @@ void EditGroupComponent::CancelGroup()
 
 // ---- look ----------------------------------------------------------------------------------------
 
+void EditGroupComponent::TakeTypedName (const EditGroupComponent& replaced)
+{
+    if (replaced.shownGroup == shownGroup)
+        nameEditor.setText (replaced.nameEditor.getText(), juce::dontSendNotification);
+}
+
 void EditGroupComponent::paint (juce::Graphics& g)
 {
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));

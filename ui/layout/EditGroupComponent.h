@@ -46,6 +46,9 @@ public:
     // subwoofer panels call it after switching a subwoofer in or out, which
     // can change the group's crossover.
     void UpdateBassManagementControls();
+    // After a language change: the name typed on the page this one replaces
+    // and not yet confirmed, when both show the same group.
+    void TakeTypedName (const EditGroupComponent& replaced);
 
     // ---- what the page shows (tests use it as a user would) ---------------------------------
     CustomHexLayoutComponent* GetGrid() const noexcept;

@@ -496,6 +496,13 @@ void MainComponent::ChangeLanguage (const juce::String& name)
     // The group page and the calibration pages work on the open setup in
     // memory: they are built again over it, whatever a file holds, and
     // take over what the page shown holds beyond the setup.
+    else if (auto* group = dynamic_cast<EditGroupComponent*> (content.get()); group != nullptr && pages.groupEditor != nullptr)
+    {
+        auto page = pages.groupEditor();
+        if (auto* fresh = dynamic_cast<EditGroupComponent*> (page.get()))
+            fresh->TakeTypedName (*group);
+        SetContent (std::move (page));
+    }
     else if (shownId == EditGroupComponent::kPageName)
         ShowGroupEditor();
     else if (auto* calibrate = dynamic_cast<CalibrateComponent*> (content.get()))
