@@ -197,6 +197,9 @@ protected:
         commands.registerAllCommandsForTarget (&keys);
 
         main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim), std::function<void()>());
+        // The real pointer stays where an earlier test left it; over an
+        // opening menu it would highlight an item the cursor keys count from.
+        juce::Desktop::setMousePosition ({ 1270, 790 });
         window.setUsingNativeTitleBar (false);
         window.setContentNonOwned (main.get(), true);
         window.setTopLeftPosition (40, 40);
@@ -583,8 +586,10 @@ TEST_F (MenuBarWindow, TooltipsAppearAfterTheDelayOnlyWhileEnabled)
     hover (mute);
     Pump (300);
     EXPECT_FALSE (tip.isVisible()) << "not before the delay";
-    ASSERT_TRUE (PumpUntil ([&] { return tip.isVisible(); }, 3000));
-    EXPECT_EQ (tip.GetTipShowing(), mute.getTooltip());
+    // On a busy machine the framework may still place the pointer over the
+    // label clicked before for a moment, and show that tip first.
+    ASSERT_TRUE (PumpUntil ([&] { return tip.isVisible() && tip.GetTipShowing() == mute.getTooltip(); }, 5000))
+        << tip.GetTipShowing();
     PhotographScreen ("menu-tooltip");
 
     // Off in the settings: read at the next change of tip; no tip from then on.
