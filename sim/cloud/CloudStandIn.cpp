@@ -1,5 +1,9 @@
 #include "CloudStandIn.h"
 
+#include "sim/cloud/DemoSetupFile.h"
+
+#include <juce_core/juce_core.h>
+
 #include <httplib.h>
 
 #include <chrono>
@@ -364,7 +368,13 @@ void CloudStandIn::AddDemoContent()
     AddMicFile ("150123", MakeMicFile ("150123", -1.4));
     AddMicFile ("M20417", MakeMicFile ("M20417", -0.8));   // the microphone of the demo network's adapter
     AddMicFile ("204711", MakeMicFile ("204711", -0.5));   // the microphone in the room-calibration scenario
-    AddStoredSetup ("1001", "Studio A");
+    // Its one stored setup is the demo network's own, as TQX4 uploads a setup.
+    juce::ZipFile::Builder builder;
+    builder.addEntry (new juce::MemoryInputStream (kDemoSetupFile, sizeof (kDemoSetupFile), false), 9, "Studio A.kjv",
+                      juce::Time::getCurrentTime());
+    juce::MemoryOutputStream archive;
+    builder.writeToStream (archive, nullptr);
+    AddStoredSetup ("1001", "Studio A", std::string (static_cast<const char*> (archive.getData()), archive.getDataSize()));
     AddCommunityAccount ("demo.engineer@example.com", "demo-password", "demo-login-0001");
 }
 

@@ -102,6 +102,31 @@ TEST_F (CloudOpen, TheCloudSetupTakesThePlaceOfTheLocalOneAndIsOpened)
         EXPECT_NE (entry.first[0], '.') << entry.first;
 }
 
+// The stand-in's demo account, as a user meets it from the README.
+class DemoAccountOpen : public CloudAccountFixture
+{
+protected:
+    void SetUp() override
+    {
+        standIn.AddDemoContent();
+        CloudAccountFixture::SetUp();
+        LogIn();
+    }
+};
+
+TEST_F (DemoAccountOpen, ItsStoredSetupOpensAsTheDemoNetworksSetup)
+{
+    ASSERT_EQ (operations->PrepareOpen(), CloudOperations::MenuStep::showList);
+    ASSERT_TRUE (CloudSetupList::RowsOfReply (operations->FetchSetupList()).contains ("Studio A.kjv"));
+
+    ASSERT_TRUE (operations->OpenFromCloud ("Studio A.kjv"));
+    const auto opened = SetupDir().getChildFile ("Studio A.kjv");
+    EXPECT_EQ (Read (opened), Read (juce::File (TQX_SCENARIO_DIR).getChildFile ("demo.kjv")));
+    EXPECT_EQ (sim->GetCurrentSetupPath(), opened.getFullPathName());
+    ASSERT_NE (sim->GetSetup(), nullptr);
+    EXPECT_EQ (sim->GetSetup()->GetGroupCount(), 2) << "the demo's groups \"Stereo\" and \"LCR with Sub\"";
+}
+
 struct DownloadFault
 {
     const char* name;

@@ -121,6 +121,25 @@ INSTANTIATE_TEST_SUITE_P (Answers, NamingANeverSavedSetup, ::testing::Values (
     NamingCase { "cancelledTwiceThenKept", { false, false }, { false, true }, true, false, 2 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+TEST_F (KeptResults, ANameGivenAfterTheRunTakesTheResultsIntoTheGroupsFolder)
+{
+    // What the optimiser left behind, as the completion finds it.
+    const auto dsp = juce::File (sim->GetDspDir());
+    ASSERT_TRUE (dsp.getChildFile ("2000101.txt").replaceWithText ("[Level_dB] -1.5"));
+    ASSERT_TRUE (dsp.getChildFile ("3600101_WS.txt").replaceWithText ("{ \"targetuid\": \"3600101\" }"));
+    ui.files.push_back (SetupNamed ("Studio.kjv"));
+
+    const auto kept = CalibrationPageSupport::AskToKeepResults (*sim);
+    sim->CopyTrimoraFiles();   // the completion's copy, before the setup has a name
+    ASSERT_TRUE (CalibrationPageSupport::WriteKeptResults (*sim, kept));
+
+    const auto group = juce::File (SetupNamed ("_Studio").getFullPathName())
+                           .getChildFile (sim->GetActiveGroup()->GetName());
+    EXPECT_EQ (juce::File (sim->GetGroupFolder()), group);
+    EXPECT_EQ (group.getChildFile ("2000101.txt").loadFileAsString(), "[Level_dB] -1.5");
+    EXPECT_EQ (group.getChildFile ("3600101_WS.txt").loadFileAsString(), "{ \"targetuid\": \"3600101\" }");
+}
+
 TEST_F (KeptResults, YesOnASavedSetupWritesItsFile)
 {
     const auto file = SetupNamed ("Saved.kjv");

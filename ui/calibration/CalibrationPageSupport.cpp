@@ -108,8 +108,16 @@ bool WriteKeptResults (MainController& controller, const KeptResults& kept)
 {
     if (! kept.keep || kept.writeTo.isEmpty())
         return false;
+    // A setup named only now had no data folder while the results were
+    // taken in: what the optimiser left in the DSP folder goes to the
+    // group's folder once the file is written.
+    const bool namedNow = controller.GetCurrentSetupPath().isEmpty();
     if (controller.WriteSetup (kept.writeTo, false))
+    {
+        if (namedNow)
+            controller.CopyTrimoraFiles();
         return true;
+    }
     controller.GetUi().ShowMessage ("Error", "The setup could not be saved.", ControllerUi::Icon::warning);
     return false;
 }
