@@ -226,6 +226,10 @@ bool MicrophoneCorrection::WriteCorrectionFile (const juce::File& target, const 
     if (GetMicrophonesFolder().createDirectory().failed())
         return false;
 
+    // An empty block has no data to hand to the stream.
+    if (content.isEmpty())
+        return false;
+
     juce::TemporaryFile temp (target);
     {
         juce::FileOutputStream out (temp.getFile());
@@ -246,6 +250,15 @@ bool MicrophoneCorrection::DownloadMicCalFile (const juce::String& serial)
     juce::MemoryBlock content;
     if (! cloud->DownloadMicFile (serial, content))
         return CopyMicFileFromDesktop (serial);
+
+    // An empty file corrects nothing, and once in place it would keep the
+    // Desktop copy from ever being taken: the service did not deliver.
+    if (content.isEmpty())
+    {
+        juce::Logger::writeToLog ("The microphone correction file " + FileNameFor (serial)
+                                  + " came from Kestrov Cloud empty; nothing was written.");
+        return CopyMicFileFromDesktop (serial);
+    }
 
     const auto target = GetCorrectionFile (serial);
     if (! WriteCorrectionFile (target, content))

@@ -273,14 +273,51 @@ TEST_F (MicrophoneCorrectionTest, DownloadReplacesAnOlderFile)
     EXPECT_EQ (mic->GetMicrophonesFolder().getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file left";
 }
 
-TEST_F (MicrophoneCorrectionTest, EmptyDownloadWritesAnEmptyFile)
+// The service answers with an empty file: that is no download. Nothing is
+// written, the log says why, and the Desktop copy is taken as when the
+// service does not deliver.
+struct EmptyDownloadCase
 {
-    standIn.AddMicFile ("150123", "");
+    const char* name;
+    const char* local;     // a file already in the Microphones folder, or none
+    const char* desktop;   // a copy on the Desktop, or none
+    bool result;
+    const char* text;      // the file in the Microphones folder afterwards, or none
+};
 
-    EXPECT_TRUE (mic->DownloadMicCalFile ("150123"));
-    EXPECT_TRUE (mic->GetCorrectionFile ("150123").existsAsFile());
-    EXPECT_EQ (mic->GetCorrectionFile ("150123").getSize(), 0);
+class MicrophoneEmptyDownload : public MicrophoneCorrectionTest, public ::testing::WithParamInterface<EmptyDownloadCase> {};
+
+TEST_P (MicrophoneEmptyDownload, WritesNothingAndSaysSo)
+{
+    const auto& c = GetParam();
+    standIn.AddMicFile ("150123", "");
+    if (c.local != nullptr)
+        PutLocal ("150123", c.local);
+    if (c.desktop != nullptr)
+        PutOnDesktop ("150123", c.desktop);
+
+    EXPECT_EQ (mic->DownloadMicCalFile ("150123"), c.result);
+
+    ASSERT_EQ (standIn.GetRequests().size(), 1u) << "the service was asked";
+    const auto file = mic->GetCorrectionFile ("150123");
+    ASSERT_EQ (file.existsAsFile(), c.text != nullptr);
+    if (c.text != nullptr)
+    {
+        EXPECT_EQ (file.loadFileAsString(), c.text);
+    }
+    const auto folder = mic->GetMicrophonesFolder();
+    EXPECT_EQ (folder.isDirectory() ? folder.getNumberOfChildFiles (juce::File::findFiles) : 0, c.text != nullptr ? 1 : 0)
+        << "no temporary file left";
+    EXPECT_TRUE (log.Contains ("The microphone correction file KestrovK241A150123.txt came from Kestrov Cloud empty; nothing was written."))
+        << Joined (log);
+    EXPECT_EQ (log.Contains ("Tried to copy a mic cal file 150123 from the desktop failed!"), ! c.result);
 }
+
+INSTANTIATE_TEST_SUITE_P (Places, MicrophoneEmptyDownload, ::testing::Values (
+    EmptyDownloadCase { "Nowhere", nullptr, nullptr, false, nullptr },
+    EmptyDownloadCase { "OnDesktop", nullptr, "from the desktop", true, "from the desktop" },
+    EmptyDownloadCase { "OlderFileKept", "old", nullptr, true, "old" }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 struct FallbackCase
 {

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <sys/stat.h>
 
 namespace
@@ -130,9 +131,10 @@ TEST (ResultFileReader, RegularFilesOnlyCappedAndWhole)
     ASSERT_TRUE (folder.createDirectory());
 
     juce::MemoryBlock bytes;
-    juce::MemoryBlock content;
+    std::string digits;
     for (int i = 0; i < 300000; ++i)
-        content.append ("0123456789" + (i % 10), 1);
+        digits += (char) ('0' + i % 10);
+    const juce::MemoryBlock content (digits.data(), digits.size());
     const auto file = folder.getChildFile ("1001.txt");
     ASSERT_TRUE (file.replaceWithData (content.getData(), content.getSize()));
     EXPECT_TRUE (ResultFileReader::Read (file, bytes).Read());
@@ -185,11 +187,8 @@ TEST (ParserGuard, Latin1TextIsEveryByteAsItsCharacter)
         EXPECT_EQ ((int) text[i - 1], i);
 
     // A large non-UTF-8 result parses (the conversion is one pass).
-    juce::MemoryBlock document;
-    document.append ("{\"speaker\":[{\"uid\":1,\"x\":\"", 26);
-    for (int i = 0; i < 1024 * 1024; ++i)
-        document.append ("\xe9", 1);
-    document.append ("\"}]}", 4);
+    const auto json = "{\"speaker\":[{\"uid\":1,\"x\":\"" + std::string (1024 * 1024, '\xe9') + "\"}]}";
+    const juce::MemoryBlock document (json.data(), json.size());
     juce::var parsed;
     ASSERT_TRUE (OptimiserResult::ParseDocument (document.getData(), document.getSize(), parsed).wasOk());
     EXPECT_EQ (parsed["speaker"][0]["x"].toString().length(), 1024 * 1024);

@@ -5,6 +5,7 @@
 #include "ControllerTestSupport.h"
 
 #include <condition_variable>
+#include <list>
 #include <mutex>
 #include <thread>
 
@@ -90,6 +91,39 @@ private:
     bool armed = false, holding = false;
 };
 
+// Whatever a test leaves when a failed check ends it early, put right before
+// the controller and the bus (with the holder's mutex) go: the held bus is let
+// go, the test's own threads end and are joined, and the service stops.
+// Declared after the controller it serves, so it runs first.
+class TestThreads
+{
+public:
+    explicit TestThreads (SimController& s, BusHolder* h = nullptr) : sim (s), holder (h) {}
+
+    ~TestThreads()
+    {
+        if (holder != nullptr)
+            holder->Release();
+        for (auto& t : threads)
+            if (t.joinable())
+                t.join();
+        sim->StopNetworkService();
+    }
+
+    template <typename Function>
+    std::thread& Start (Function&& f)
+    {
+        return threads.emplace_back (std::forward<Function> (f));
+    }
+
+private:
+    SimController& sim;
+    BusHolder* holder;
+    std::list<std::thread> threads;
+
+    JUCE_DECLARE_NON_COPYABLE (TestThreads)
+};
+
 // Records on which thread the controller's notifications and feedback came.
 struct ThreadWatch final : public juce::ChangeListener, public RemoteFeedback
 {
@@ -118,8 +152,9 @@ struct ThreadWatch final : public juce::ChangeListener, public RemoteFeedback
 //==============================================================================
 TEST (ServiceThread, FindsTheLoudspeakersAndTheKnobActsOnTheMessageThread)
 {
+    ThreadWatch watch;   // outlives the controller that tells it
     SimController sim;
-    ThreadWatch watch;
+    TestThreads scope (sim);
     watch.mainControllerUnderTest = &*sim;
     sim->stateBroadcaster.addChangeListener (&watch);
     sim->knobBroadcaster.addChangeListener (&watch);
@@ -168,6 +203,7 @@ TEST (ServiceThread, PageRequestDuringAPassIsServedBetweenItsRequests)
         SCOPED_TRACE (c.name);
         SimController sim;
         auto& holder = sim.network.Add<BusHolder>();
+        TestThreads threads (sim, &holder);
         sim.AddLoudspeaker (1001);
         sim.AddLoudspeaker (1002);
         sim.Tick();   // the adapter is found on the caller's thread
@@ -177,7 +213,7 @@ TEST (ServiceThread, PageRequestDuringAPassIsServedBetweenItsRequests)
         sim->StartNetworkService();
         ASSERT_TRUE (holder.WaitUntilHolding());
 
-        std::thread page ([&sim] { sim->SetVolume (-12.0f); });
+        auto& page = threads.Start ([&sim] { sim->SetVolume (-12.0f); });
         if (c.passHoldsControllerLock)
             ASSERT_TRUE (RunMessagesUntil ([&] { return sim->GetControllerLock().GetWaitingRequestCount() > 0; }));
         else
@@ -204,6 +240,7 @@ TEST (ServiceThread, PollingOffWaitsForThePassAndKeepsTheBusQuiet)
 {
     SimController sim;
     auto& holder = sim.network.Add<BusHolder>();
+    TestThreads threads (sim, &holder);
     sim.AddLoudspeaker (1001);
     sim.Tick();
     holder.Arm ({ 0xFF, 0xFE });
@@ -211,7 +248,7 @@ TEST (ServiceThread, PollingOffWaitsForThePassAndKeepsTheBusQuiet)
     ASSERT_TRUE (holder.WaitUntilHolding());
 
     std::atomic<bool> pollingOff { false };
-    std::thread worker ([&] { sim->SetPollingEnabled (false); pollingOff = true; });
+    auto& worker = threads.Start ([&] { sim->SetPollingEnabled (false); pollingOff = true; });
     juce::Thread::sleep (50);
     EXPECT_FALSE (pollingOff.load()) << "waits for the pass that is on the bus";
     holder.Release();
@@ -235,6 +272,7 @@ TEST (ServiceThread, StopsInTheMiddleOfAPassWhateverTheBusDoes)
         SCOPED_TRACE (adapterSilent ? "adapter silent" : "binding held");
         SimController sim;
         auto& holder = sim.network.Add<BusHolder>();
+        TestThreads threads (sim, &holder);
         for (uint32_t s = 1001; s < 1011; ++s)
             sim.AddLoudspeaker (s);
         sim.Tick();
@@ -249,7 +287,7 @@ TEST (ServiceThread, StopsInTheMiddleOfAPassWhateverTheBusDoes)
         else
             ASSERT_TRUE (holder.WaitUntilHolding());
 
-        std::thread quit ([&sim] { sim->StopNetworkService(); });
+        auto& quit = threads.Start ([&sim] { sim->StopNetworkService(); });
         if (! adapterSilent)
         {
             juce::Thread::sleep (50);   // the stop is asked for while the bus is held
@@ -278,6 +316,7 @@ TEST (ServiceThread, StopsInTheMiddleOfAPassWhateverTheBusDoes)
 TEST (ServiceThread, AStopCutsAFindingPassShortPausesIncluded)
 {
     SimController sim;
+    TestThreads scope (sim);
     constexpr int kLoudspeakers = 123;   // every address the bus gives
     for (uint32_t s = 3001; s < 3001 + (uint32_t) kLoudspeakers; ++s)
         sim.AddLoudspeaker (s);
@@ -297,6 +336,7 @@ TEST (ServiceThread, ReplacingTheSetupDuringABindingPass)
 {
     SimController sim;
     auto& holder = sim.network.Add<BusHolder>();
+    TestThreads threads (sim, &holder);
     sim.AddLoudspeaker (1001);
     sim.AddLoudspeaker (1002);
     sim.Tick();
@@ -304,7 +344,7 @@ TEST (ServiceThread, ReplacingTheSetupDuringABindingPass)
     sim->StartNetworkService();
     ASSERT_TRUE (holder.WaitUntilHolding());
 
-    std::thread release ([&] {
+    auto& release = threads.Start ([&] {
         juce::Thread::sleep (50);
         holder.Release();
     });
@@ -321,6 +361,7 @@ TEST (ServiceThread, ReplacingTheSetupDuringABindingPass)
 TEST (ServiceThread, NodeListCopiesWhileLoudspeakersAreFound)
 {
     SimController sim;
+    TestThreads scope (sim);
     for (uint32_t s = 2001; s < 2031; ++s)
         sim.AddLoudspeaker (s);
     sim->StartNetworkService();
