@@ -51,7 +51,11 @@ void RunPageOperations (MainController& controller, int round)
     }
 }
 
-TEST (NodeWalkStress, LoudspeakersComeAndGoWhileEveryNodeOperationWalks)
+// A race shows in some runs only: the suite runs the same session several
+// times, each as a test of its own so they share the machine's cores.
+class NodeWalkStress : public ::testing::TestWithParam<int> {};
+
+TEST_P (NodeWalkStress, LoudspeakersComeAndGoWhileEveryNodeOperationWalks)
 {
     constexpr uint32_t kFirstSerial = 3001;
     constexpr int kLoudspeakers = 36;
@@ -146,5 +150,7 @@ TEST (NodeWalkStress, LoudspeakersComeAndGoWhileEveryNodeOperationWalks)
     }
     EXPECT_GE (nodesPerSerial.size(), present.size());
 }
+
+INSTANTIATE_TEST_SUITE_P (Session, NodeWalkStress, ::testing::Range (0, 8));
 
 } // namespace
