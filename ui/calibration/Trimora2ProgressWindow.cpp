@@ -63,8 +63,8 @@ void Trimora2ProgressWindow::Launch (std::unique_ptr<Trimora2ProgressWindow> win
     JUCE_ASSERT_MESSAGE_THREAD
     if (window == nullptr)
         return;
-    // From here the window owns itself; threadComplete deletes it.
-    window.release()->launchThread (juce::Thread::Priority::normal);
+    auto* controller = &window->controller;
+    LaunchOwningItself (std::move (window), controller, juce::Thread::Priority::normal);
 }
 
 void Trimora2ProgressWindow::run()
