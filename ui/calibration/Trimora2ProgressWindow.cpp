@@ -24,27 +24,9 @@ Trimora2ProgressWindow::Trimora2ProgressWindow (MainController& c, CalibrateComp
       optimisation (MakeSession() (c), positions, loudspeakers)
 {
     setStatusMessage (juce::translate ("Preparing..."));
-    // The step in flight is broken off the moment Cancel is pressed, not
-    // when its server answers.
-    if (auto* alert = getAlertWindow())
-        for (auto* child : alert->getChildren())
-            if (auto* button = dynamic_cast<juce::Button*> (child))
-                button->addListener (&cancelListener);
 }
 
-Trimora2ProgressWindow::~Trimora2ProgressWindow()
-{
-    if (auto* alert = getAlertWindow())
-        for (auto* child : alert->getChildren())
-            if (auto* button = dynamic_cast<juce::Button*> (child))
-                button->removeListener (&cancelListener);
-}
-
-void Trimora2ProgressWindow::CancelListener::buttonClicked (juce::Button*)
-{
-    window.optimisation.Cancel();
-    window.signalThreadShouldExit();
-}
+Trimora2ProgressWindow::~Trimora2ProgressWindow() = default;
 
 void Trimora2ProgressWindow::Install (MainController& controller)
 {

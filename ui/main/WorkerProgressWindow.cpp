@@ -156,6 +156,7 @@ void WorkerProgressWindow::RequestStop()
     stopRequestedAt = juce::Time::getMillisecondCounter();
     worker->signalThreadShouldExit();
     worker->notify();
+    WorkerStopRequested();
 
     // The Cancel button has done its work: it goes, and the window says what
     // happens now. It stays modal, so nothing else starts meanwhile.

@@ -73,6 +73,12 @@ public:
     static void LaunchOwningItself (std::unique_ptr<WorkerProgressWindow> window, MainController* controller,
                                     juce::Thread::Priority priority = juce::Thread::Priority::normal);
 
+protected:
+    // On the message thread as the worker is asked to stop (Cancel, or the
+    // window ending with the controller): a worker waiting in a call that
+    // threadShouldExit does not reach is broken off here.
+    virtual void WorkerStopRequested() {}
+
 private:
     class Worker;
     class ControllerWatch;
