@@ -87,10 +87,14 @@ void TQXv4Application::initialise (const juce::String&)
     }
 
     // From here on a stop request of the system ends the program the ordinary way.
-    quitOnSignal = std::make_unique<QuitOnSignal> ([this] { systemRequestedQuit(); }, QuitOnSignal::kEndAfterMs, []
+    // A forced end still writes the settings (read under their own locks,
+    // from the watcher's side); the setup is not written then: that takes
+    // the message thread, which is what did not answer.
+    quitOnSignal = std::make_unique<QuitOnSignal> ([this] { systemRequestedQuit(); }, QuitOnSignal::kEndAfterMs, [this]
     {
         ChildProcesses::KillAll();
         ChildProcesses::WaitUntilNoneRunning (kChildEndWaitMs);
+        forcedEndSettings.Write();
     });
 
     const auto logFile = GetSettingsFolder().getChildFile (kLogFileName);
@@ -105,6 +109,7 @@ void TQXv4Application::initialise (const juce::String&)
     controllerUi->HoldMessages();
 
     settings = std::make_unique<UserSettings> (GetSettingsFolder());
+    forcedEndSettings.Set (settings.get());
     if (settings->GetStartupProblem().isNotEmpty())
         controllerUi->ShowMessage ("Settings", settings->GetStartupProblem(), ControllerUi::Icon::warning);
     Log ("Using TQX version: " + juce::String (kVersion));
@@ -286,6 +291,7 @@ void TQXv4Application::shutdown()
     midiHandler = nullptr;
     midi.reset();
 
+    forcedEndSettings.Set (nullptr);
     settings.reset();
 
     loudspeakerLog.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ForcedEndSettings.h"
 #include "ui/main/ShellCommands.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -89,6 +90,9 @@ private:
     std::unique_ptr<MidiHandler> midi;
     std::unique_ptr<LoudspeakerCountLog> loudspeakerLog;
     std::unique_ptr<juce::ApplicationCommandManager> commands;
+    // What a forced end after a stop request still writes; it outlives the
+    // watcher that may use it.
+    ForcedEndSettings forcedEndSettings;
     std::unique_ptr<QuitOnSignal> quitOnSignal;
 
     std::unique_ptr<SystemTrayComponent> trayIcon;

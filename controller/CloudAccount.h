@@ -41,6 +41,8 @@ public:
     static constexpr const char* kCloudSilent =
         "The Kestrov Cloud did not answer in time. Please check the Internet connection and try again later.";
     static constexpr const char* kLoginStopped = "The login was cancelled.";
+    // What every other cloud request the user cancelled says: nothing failed.
+    static constexpr const char* kRequestCancelled = "The request to the Kestrov Cloud was cancelled.";
 
     // Reply words of the service.
     static constexpr const char* kFull = "Full";

@@ -144,6 +144,12 @@ CloudOperations::LoginOutcome CloudOperations::LoginCancelled()
     return LoginOutcome::cancelled;
 }
 
+void CloudOperations::ShowCancelled (const juce::String& title, const juce::String& more)
+{
+    const auto text = juce::translate (CloudAccount::kRequestCancelled);
+    Show (title, more.isEmpty() ? text : text + "\r\n" + more, more.isNotEmpty());
+}
+
 bool CloudOperations::LogOut()
 {
     auto* settings = controller.GetSettings();
@@ -177,7 +183,12 @@ CloudOperations::MenuStep CloudOperations::PrepareOpen()
         Show (kActionRequired, juce::translate (kPleaseLogIn), true);
         return MenuStep::notLoggedIn;
     }
-    OnWorker ("Reading the Cloud setups...", [this] { fetchedList = FetchSetupList(); });
+    if (! OnWorker ("Reading the Cloud setups...", [this] { fetchedList = FetchSetupList(); }))
+    {
+        fetchedList.clear();
+        ShowCancelled ("Open from Cloud");
+        return MenuStep::nothing;
+    }
     const auto& list = fetchedList;
     if (list.isEmpty())
     {
@@ -211,7 +222,11 @@ CloudOperations::MenuStep CloudOperations::PrepareSave()
 
     const auto identity = controller.GetLoginState().GetIdentity();
     juce::String reply;
-    OnWorker ("Checking the Cloud space...", [&] { reply = account->CheckUserSpace (identity.userId, identity.loginId, name); });
+    if (! OnWorker ("Checking the Cloud space...", [&] { reply = account->CheckUserSpace (identity.userId, identity.loginId, name); }))
+    {
+        ShowCancelled ("Save to Cloud");
+        return MenuStep::nothing;
+    }
     if (reply.isEmpty())
     {
         Show ("Save to Cloud Error", juce::translate (kNoConnection), true);
@@ -224,7 +239,12 @@ CloudOperations::MenuStep CloudOperations::PrepareSave()
     }
     if (reply == CloudAccount::kFull)
     {
-        OnWorker ("Reading the Cloud setups...", [this] { fetchedList = FetchSetupList(); });
+        if (! OnWorker ("Reading the Cloud setups...", [this] { fetchedList = FetchSetupList(); }))
+        {
+            fetchedList.clear();
+            ShowCancelled ("Save to Cloud");
+            return MenuStep::nothing;
+        }
         return MenuStep::showReplace;
     }
     juce::Logger::writeToLog ("Save to Cloud: the space check answered " + reply.substring (0, 200).quoted());
@@ -284,7 +304,7 @@ bool CloudOperations::OpenFromCloud (const juce::String& rowText)
     }
 
     juce::String result;
-    controller.GetUi().RunWithProgress ("Open from Cloud", [&] (ControllerUi::Progress& progress)
+    const bool finished = controller.GetUi().RunWithProgress ("Open from Cloud", [&] (ControllerUi::Progress& progress)
     {
         Busy (progress, "Getting ready to start...");
         Busy (progress, juce::translate ("Downloading ") + name + ".kjv" + juce::translate (" from Cloud..."));
@@ -292,6 +312,14 @@ bool CloudOperations::OpenFromCloud (const juce::String& rowText)
     });
     lastResult = result;
 
+    if (! finished)
+    {
+        // A download that completed before the press is in place, but the
+        // user asked for nothing to be opened.
+        juce::Logger::writeToLog ("In CloudOpenThread.run(), cancelled (" + result + ")");
+        ShowCancelled ("Open from Cloud");
+        return false;
+    }
     if (result != kSuccess)
     {
         juce::Logger::writeToLog ("In CloudOpenThread.run(), " + (result.isEmpty() ? juce::String (kDownloadFailed) : result));
@@ -316,7 +344,7 @@ bool CloudOperations::SaveToCloud()
         return false;
     }
 
-    controller.GetUi().RunWithProgress ("Save to Cloud", [&] (ControllerUi::Progress& progress)
+    const bool finished = controller.GetUi().RunWithProgress ("Save to Cloud", [&] (ControllerUi::Progress& progress)
     {
         Busy (progress, "Getting ready to start...");
         SetupArchive().deleteFile();
@@ -339,6 +367,11 @@ bool CloudOperations::SaveToCloud()
     {
         Show ({}, juce::translate ("Setup file saved to Kestrov Cloud."), false);
         return true;
+    }
+    if (! finished)
+    {
+        ShowCancelled ("Save to Cloud");
+        return false;
     }
     Show ("Save to Cloud Error", juce::translate ("Could not upload setup file to the Cloud!"), true);
     return false;
@@ -374,7 +407,7 @@ bool CloudOperations::ReplaceInCloud (const juce::String& rowText, bool copyLoca
         });
 
     juce::String result, copyResult;
-    controller.GetUi().RunWithProgress ("Setup Replace", [&] (ControllerUi::Progress& progress)
+    const bool finished = controller.GetUi().RunWithProgress ("Setup Replace", [&] (ControllerUi::Progress& progress)
     {
         if (copyLocally)
         {
@@ -423,10 +456,20 @@ bool CloudOperations::ReplaceInCloud (const juce::String& rowText, bool copyLoca
         Show ({}, juce::translate ("Setup file saved to the Kestrov Cloud.") + copyNote, false);
         return true;
     }
-    auto text = juce::translate ("Could not replace the setup file in the Cloud!");
+    juce::String deletedNote;
     if (result == kUploadFailedAfterDelete)
-        text << "\r\n" << juce::translate ("The setup was already deleted from the Cloud:") << " " << cloudName << ".kjv\r\n"
-             << juce::translate ("The open setup was not saved there. Choose Save to Cloud to try again.");
+        deletedNote << juce::translate ("The setup was already deleted from the Cloud:") << " " << cloudName << ".kjv\r\n"
+                    << juce::translate ("The open setup was not saved there. Choose Save to Cloud to try again.");
+    if (! finished)
+    {
+        // What was done before the press stays told: a copy kept, a setup
+        // already deleted from the account.
+        ShowCancelled ("Setup Replace", (deletedNote + copyNote).trim());
+        return false;
+    }
+    auto text = juce::translate ("Could not replace the setup file in the Cloud!");
+    if (deletedNote.isNotEmpty())
+        text << "\r\n" << deletedNote;
     Show ("Error", text + copyNote, true);
     return false;
 }
@@ -440,7 +483,7 @@ juce::String CloudOperations::SendSupportRequest (const juce::String& problemTex
     const auto text = R::TrimProblemText (problemText);
 
     juce::String result;
-    controller.GetUi().RunWithProgress ("Get Support", [&] (ControllerUi::Progress& progress)
+    const bool finished = controller.GetUi().RunWithProgress ("Get Support", [&] (ControllerUi::Progress& progress)
     {
         progress.SetProgress (0.0);
         progress.SetStatus ({});
@@ -515,7 +558,9 @@ juce::String CloudOperations::SendSupportRequest (const juce::String& problemTex
     });
     lastResult = result;
 
-    if (result == kCompressFailed)
+    if (! finished && result != CloudAccount::kMessageSent)
+        ShowCancelled ("Get Support");
+    else if (result == kCompressFailed)
         Show ("Request Failed", juce::translate ("An error occurred while compressing attachment(s)!"), true);
     else if (result == kUploadFailed)
         Show ("Request Failed", juce::translate ("An exception occurred while uploading attachment(s) to the Cloud!"), true);

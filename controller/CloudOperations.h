@@ -118,6 +118,8 @@ private:
     // False when the user cancelled the exchange.
     bool OnWorker (const juce::String& status, const std::function<void()>& exchange);
     LoginOutcome LoginCancelled();
+    // Tells the user the request they cancelled was stopped (not that it failed).
+    void ShowCancelled (const juce::String& title, const juce::String& more = {});
 
     MainController& controller;
     std::unique_ptr<CloudAccount> account;

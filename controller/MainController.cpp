@@ -1,5 +1,7 @@
 #include "MainController.h"
 
+#include "ControllerEnd.h"
+
 MainController* mainController = nullptr;
 juce::String MainController::pathSeparator;
 
@@ -24,6 +26,7 @@ MainController::MainController (Options options)
 
 MainController::~MainController()
 {
+    ControllerEnd::Tell (*this);
     StopNetworkService();
     std::lock_guard<ControllerLock> g (deviceListMutex);
     if (adapter != nullptr)

@@ -1,7 +1,10 @@
 // The system's stop requests end the program whatever its message thread is
 // doing: after a freeze the request is still carried out, and a program that
 // does not end in time (or is asked a second time) is ended.
+#include "app/ForcedEndSettings.h"
 #include "app/QuitOnSignal.h"
+#include "shell/UserSettings.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -60,4 +63,36 @@ TEST (QuitOnSignal, ASecondRequestEndsTheProgramAtOnce)
         juce::Thread::sleep (10);
 
     EXPECT_EQ (exitCode, 128 + SIGINT);
+}
+
+TEST (QuitOnSignal, AForcedEndStillWritesTheSettingsTheUserChanged)
+{
+    TempFolder home;
+    UserSettings settings (home.folder);
+    ForcedEndSettings forcedEnd;
+    forcedEnd.Set (&settings);
+    // Changed on the message thread, which then freezes before the settings'
+    // own save (seconds later, on its timer) could run.
+    settings.Get().setValue (UserSettings::Keys::theme, "light");
+    settings.Get().setValue (UserSettings::Keys::lastUsedSetup, "/home/user/Studio A.kjv");
+    ASSERT_FALSE (settings.GetFile().existsAsFile() && settings.GetFile().loadFileAsString().contains ("Studio A"));
+
+    std::atomic<int> exitCode { 0 };
+    std::atomic<bool> fileHeldTheSettingsAtTheEnd { false };
+    const auto file = settings.GetFile();
+    QuitOnSignal watcher ([] {}, 300, [&] { forcedEnd.Write(); },
+                          [&] (int code)
+                          {
+                              const auto text = file.loadFileAsString();
+                              fileHeldTheSettingsAtTheEnd = text.contains ("Studio A.kjv") && text.contains ("light");
+                              exitCode = code;
+                          });
+
+    ::raise (SIGTERM);
+    for (int i = 0; i < 300 && exitCode == 0; ++i)
+        juce::Thread::sleep (10);
+
+    EXPECT_EQ (exitCode, 128 + SIGTERM);
+    EXPECT_TRUE (fileHeldTheSettingsAtTheEnd) << file.loadFileAsString();
+    forcedEnd.Set (nullptr);
 }

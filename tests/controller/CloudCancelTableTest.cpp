@@ -103,6 +103,21 @@ struct CancelCase
     Fault fault;
 };
 
+// What the user reads after pressing Cancel while a request ran, whatever
+// the operation: that it was cancelled, never that something failed.
+bool TellsCancelled (const juce::String& message)
+{
+    return message.contains (CloudAccount::kLoginStopped) || message.contains (CloudAccount::kRequestCancelled);
+}
+
+bool TellsOfAFailure (const juce::String& message)
+{
+    for (auto* word : { "error", "failed", "could not", "cannot", "exception" })
+        if (message.containsIgnoreCase (word))
+            return true;
+    return false;
+}
+
 // Far longer than any cancel may take: a worker that ended before it broke
 // its request off rather than waited for the deadline.
 constexpr int kDeadlineMs = 20000;
@@ -228,6 +243,15 @@ TEST_P (CloudCancel, TheWorkerBreaksOffEndsAndChangesNothingLocal)
         EXPECT_EQ (sim.settings.getValue ("LoginID"), loginIdBefore);
     }
     ASSERT_FALSE (cancelling.messages.isEmpty()) << "the user reads what happened";
+    // The log-out is done before its look-up; a refused request may have
+    // failed before the press came.
+    if (! cancelling.stopMs.empty() && juce::String (op.name) != "logoutLookUp")
+    {
+        const auto all = cancelling.messages.joinIntoString ("\n");
+        EXPECT_TRUE (TellsCancelled (cancelling.messages[cancelling.messages.size() - 1])) << all;
+        for (auto& message : cancelling.messages)
+            EXPECT_FALSE (TellsOfAFailure (message)) << all;
+    }
     if (juce::String (op.successText).isNotEmpty())
     {
         EXPECT_FALSE (cancelling.messages.joinIntoString ("\n").contains (op.successText)) << cancelling.messages.joinIntoString ("\n");

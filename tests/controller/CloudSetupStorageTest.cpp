@@ -462,7 +462,8 @@ TEST_F (CloudOpen, ACancelledOpenLeavesTheLocalSetup)
     sim->SetUi (&cancelling);
     EXPECT_FALSE (operations->OpenFromCloud ("Studio.kjv"));
     EXPECT_EQ (Snapshot (SetupDir()), localBefore);
-    EXPECT_EQ (cancelling.messages, juce::StringArray ("Open from Cloud error: Could not download the setup file from Cloud!"));
+    // Nothing failed: the user stopped it.
+    EXPECT_EQ (cancelling.messages, juce::StringArray (juce::String ("Open from Cloud: ") + CloudAccount::kRequestCancelled));
     sim->SetUi (&ui);
 }
 

@@ -2,6 +2,7 @@
 
 #include "CalibrationRules.h"
 
+#include "controller/CloudAccount.h"
 #include "controller/MainController.h"
 #include "controller/MicrophoneFileCheck.h"
 #include "shell/NameAndVersionChecks.h"
@@ -31,7 +32,11 @@ bool CheckMicrophoneFile (MainController& c, const juce::String& serial, bool cl
             progress.SetStatus ("Checking the microphone correction file...");
             outcome = MicrophoneFileCheck::Run (cloud, microphone, cloudMethod, serial, askCloudForFile);
         }))
+    {
+        c.GetUi().ShowMessage ("Microphone correction file", juce::translate (CloudAccount::kRequestCancelled),
+                               ControllerUi::Icon::info);
         return false;
+    }
 
     switch (outcome)
     {

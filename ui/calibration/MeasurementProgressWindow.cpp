@@ -1,5 +1,6 @@
 #include "MeasurementProgressWindow.h"
 
+#include "CalibrateComponent.h"
 #include "CalibrationRules.h"
 
 #include "controller/MainController.h"
@@ -74,8 +75,8 @@ void MeasurementProgressWindow::Launch (std::unique_ptr<MeasurementProgressWindo
     JUCE_ASSERT_MESSAGE_THREAD
     if (window == nullptr)
         return;
-    // From here the window owns itself; threadComplete deletes it.
-    window.release()->launchThread (juce::Thread::Priority::normal);
+    auto* controller = &window->controller;
+    LaunchOwningItself (std::move (window), controller, juce::Thread::Priority::normal);
 }
 
 void MeasurementProgressWindow::run()
@@ -140,14 +141,14 @@ void MeasurementProgressWindow::AskForAnotherPosition()
         return;
     }
 
-    Launch (std::make_unique<MeasurementProgressWindow> (controller, parentPage, positionsMeasured, multiPoint, method));
+    Launch (std::make_unique<MeasurementProgressWindow> (controller, parentPage.getComponent(), positionsMeasured, multiPoint, method));
 }
 
 void MeasurementProgressWindow::StartOptimisationNow()
 {
     if (auto& starter = StartOptimisation())
     {
-        starter (parentPage, positionsMeasured, result.measured, method);
+        starter (parentPage.getComponent(), positionsMeasured, result.measured, method);
         return;
     }
     juce::Logger::writeToLog ("Room measurement done: " + juce::String (result.measured) + " loudspeakers, "

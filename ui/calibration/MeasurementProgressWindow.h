@@ -73,7 +73,7 @@ private:
     bool cancelPressed = false;
 
     MainController& controller;
-    CalibrateComponent* parentPage;
+    juce::Component::SafePointer<CalibrateComponent> parentPage;
     int positionsMeasured;
     const int multiPoint;
     const int method;

@@ -52,8 +52,8 @@ void OptimizationProgressWindow::Launch (std::unique_ptr<OptimizationProgressWin
     if (window == nullptr)
         return;
     window->resultTimer.startTimer (1000);
-    // From here the window owns itself; threadComplete deletes it.
-    window.release()->launchThread (juce::Thread::Priority::normal);
+    auto* controller = &window->controller;
+    LaunchOwningItself (std::move (window), controller, juce::Thread::Priority::normal);
 }
 
 void OptimizationProgressWindow::run()

@@ -37,8 +37,8 @@ void OxLemMeasurementProgressWindow::Launch (std::unique_ptr<OxLemMeasurementPro
     JUCE_ASSERT_MESSAGE_THREAD
     if (window == nullptr)
         return;
-    // From here the window owns itself; threadComplete deletes it.
-    window.release()->launchThread (juce::Thread::Priority::normal);
+    auto* controller = &window->controller;
+    LaunchOwningItself (std::move (window), controller, juce::Thread::Priority::normal);
 }
 
 void OxLemMeasurementProgressWindow::run()

@@ -30,8 +30,8 @@ void OxLemOptimizationProgressWindow::Launch (std::unique_ptr<OxLemOptimizationP
     // its own steps between them.
     if (window->optimisation.IsLocal())
         window->progressTimer.startTimer (kProgressIntervalMs);
-    // From here the window owns itself; threadComplete deletes it.
-    window.release()->launchThread (juce::Thread::Priority::normal);
+    auto* controller = &window->controller;
+    LaunchOwningItself (std::move (window), controller, juce::Thread::Priority::normal);
 }
 
 void OxLemOptimizationProgressWindow::run()

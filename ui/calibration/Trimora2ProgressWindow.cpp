@@ -24,27 +24,9 @@ Trimora2ProgressWindow::Trimora2ProgressWindow (MainController& c, CalibrateComp
       optimisation (MakeSession() (c), positions, loudspeakers)
 {
     setStatusMessage (juce::translate ("Preparing..."));
-    // The step in flight is broken off the moment Cancel is pressed, not
-    // when its server answers.
-    if (auto* alert = getAlertWindow())
-        for (auto* child : alert->getChildren())
-            if (auto* button = dynamic_cast<juce::Button*> (child))
-                button->addListener (&cancelListener);
 }
 
-Trimora2ProgressWindow::~Trimora2ProgressWindow()
-{
-    if (auto* alert = getAlertWindow())
-        for (auto* child : alert->getChildren())
-            if (auto* button = dynamic_cast<juce::Button*> (child))
-                button->removeListener (&cancelListener);
-}
-
-void Trimora2ProgressWindow::CancelListener::buttonClicked (juce::Button*)
-{
-    window.optimisation.Cancel();
-    window.signalThreadShouldExit();
-}
+Trimora2ProgressWindow::~Trimora2ProgressWindow() = default;
 
 void Trimora2ProgressWindow::Install (MainController& controller)
 {
@@ -63,8 +45,8 @@ void Trimora2ProgressWindow::Launch (std::unique_ptr<Trimora2ProgressWindow> win
     JUCE_ASSERT_MESSAGE_THREAD
     if (window == nullptr)
         return;
-    // From here the window owns itself; threadComplete deletes it.
-    window.release()->launchThread (juce::Thread::Priority::normal);
+    auto* controller = &window->controller;
+    LaunchOwningItself (std::move (window), controller, juce::Thread::Priority::normal);
 }
 
 void Trimora2ProgressWindow::run()

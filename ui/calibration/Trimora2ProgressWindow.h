@@ -48,13 +48,9 @@ private:
     void SetStatus (const juce::String& text) override { setStatusMessage (text); }
     bool ShouldExit() const override { return threadShouldExit(); }
 
-    struct CancelListener final : juce::Button::Listener
-    {
-        explicit CancelListener (Trimora2ProgressWindow& w) : window (w) {}
-        void buttonClicked (juce::Button*) override;
-        Trimora2ProgressWindow& window;
-    };
-    CancelListener cancelListener { *this };
+    // The step in flight is broken off the moment Cancel is pressed, not
+    // when its server answers.
+    void WorkerStopRequested() override { optimisation.Cancel(); }
 
     MainController& controller;
     juce::Component::SafePointer<CalibrateComponent> parentPage;

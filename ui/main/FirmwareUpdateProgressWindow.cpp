@@ -56,8 +56,8 @@ void FirmwareUpdateProgressWindow::Launch (std::unique_ptr<FirmwareUpdateProgres
     JUCE_ASSERT_MESSAGE_THREAD
     if (window == nullptr)
         return;
-    // From here the window owns itself; threadComplete deletes it.
-    window.release()->launchThread();
+    // The loudspeaker and the adapter belong to the program's controller.
+    LaunchOwningItself (std::move (window), mainController);
 }
 
 juce::String FirmwareUpdateProgressWindow::QuestionFor (int checkResult)

@@ -1,5 +1,7 @@
 #include "WorkerProgressWindow.h"
 
+#include "controller/ControllerEnd.h"
+
 class WorkerProgressWindow::Worker final : public juce::Thread
 {
 public:
@@ -7,6 +9,22 @@ public:
     void run() override { window.run(); }
 
 private:
+    WorkerProgressWindow& window;
+};
+
+class WorkerProgressWindow::ControllerWatch final : private ControllerEnd::Listener
+{
+public:
+    ControllerWatch (MainController& c, WorkerProgressWindow& w) : controller (c), window (w)
+    {
+        ControllerEnd::Add (controller, *this);
+    }
+    ~ControllerWatch() override { ControllerEnd::Remove (controller, *this); }
+
+private:
+    void ControllerEnding() override { window.EndWithController(); }
+
+    MainController& controller;
     WorkerProgressWindow& window;
 };
 
@@ -27,6 +45,7 @@ WorkerProgressWindow::WorkerProgressWindow (const juce::String& title, bool hasP
 
 WorkerProgressWindow::~WorkerProgressWindow()
 {
+    controllerWatch.reset();
     for (auto* child : alertWindow->getChildren())
         if (auto* button = dynamic_cast<juce::Button*> (child))
             button->removeListener (&cancelListener);
@@ -52,6 +71,36 @@ void WorkerProgressWindow::launchThread (juce::Thread::Priority priority)
         alertWindow->setMessage (message);
     }
     alertWindow->enterModalState();
+}
+
+void WorkerProgressWindow::LaunchOwningItself (std::unique_ptr<WorkerProgressWindow> window, MainController* controller,
+                                               juce::Thread::Priority priority)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (window == nullptr)
+        return;
+    if (controller != nullptr)
+        window->controllerWatch = std::make_unique<ControllerWatch> (*controller, *window);
+    window.release()->launchThread (priority);
+}
+
+void WorkerProgressWindow::EndWithController()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (finished)
+        return;   // its threadComplete runs now, and deletes it
+    juce::Logger::writeToLog ("A progress window was still open as the controller ended; its worker is stopped and the window closed");
+    controllerWatch.reset();
+    stopTimer();
+    RequestStop();
+    // The worker's task uses the controller and the window's own members:
+    // it ends here, while both are whole, before the window goes.
+    worker->waitForThreadToExit (-1);
+    if (alertWindow->isCurrentlyModal (false))
+        alertWindow->exitModalState (0);
+    alertWindow->setVisible (false);
+    finished = true;
+    delete this;
 }
 
 bool WorkerProgressWindow::runThread (juce::Thread::Priority priority)
@@ -107,6 +156,7 @@ void WorkerProgressWindow::RequestStop()
     stopRequestedAt = juce::Time::getMillisecondCounter();
     worker->signalThreadShouldExit();
     worker->notify();
+    WorkerStopRequested();
 
     // The Cancel button has done its work: it goes, and the window says what
     // happens now. It stays modal, so nothing else starts meanwhile.

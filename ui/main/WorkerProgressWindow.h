@@ -5,6 +5,8 @@
 #include <atomic>
 #include <memory>
 
+class MainController;
+
 // A modal progress window over a worker thread, with one rule for Cancel:
 // the worker is asked to stop (its threadShouldExit turns true and every
 // cloud request it has in flight breaks off), the window says it is stopping
@@ -61,8 +63,28 @@ public:
     // Asks the worker to stop as Cancel does (for a window closed another way).
     void RequestStop();
 
+    // Starts the worker and shows the window, which owns itself from here
+    // on: its threadComplete deletes it. A window that refers to the
+    // controller must not outlive it: should the controller start to go
+    // while the window is up, the worker is asked to stop and waited for,
+    // and the window is deleted there, its outcome dropped (threadComplete
+    // is not called). Nothing of the window, its timers or its worker
+    // touches the controller afterwards. Message thread only.
+    static void LaunchOwningItself (std::unique_ptr<WorkerProgressWindow> window, MainController* controller,
+                                    juce::Thread::Priority priority = juce::Thread::Priority::normal);
+
+protected:
+    // On the message thread as the worker is asked to stop (Cancel, or the
+    // window ending with the controller): a worker waiting in a call that
+    // threadShouldExit does not reach is broken off here.
+    virtual void WorkerStopRequested() {}
+
 private:
     class Worker;
+    class ControllerWatch;
+
+    // The controller the window refers to is going.
+    void EndWithController();
 
     // Cancel takes effect at the click, not at the next look of the timer.
     struct CancelListener final : juce::Button::Listener
@@ -77,6 +99,7 @@ private:
 
     std::unique_ptr<juce::AlertWindow> alertWindow;
     std::unique_ptr<Worker> worker;
+    std::unique_ptr<ControllerWatch> controllerWatch;
     CancelListener cancelListener { *this };
     double shownProgress = 0.0;             // what the bar reads, message thread only
     std::atomic<double> progress { 0.0 };   // what the worker set

@@ -1,0 +1,65 @@
+#include "ControllerEnd.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace ControllerEnd
+{
+namespace
+{
+using Entry = std::pair<const MainController*, Listener*>;
+
+std::mutex& ListMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<Entry>& List()
+{
+    static std::vector<Entry> list;
+    return list;
+}
+
+bool IsListed (const Entry& entry)
+{
+    const std::lock_guard<std::mutex> g (ListMutex());
+    return std::find (List().begin(), List().end(), entry) != List().end();
+}
+}
+
+void Add (const MainController& controller, Listener& listener)
+{
+    const std::lock_guard<std::mutex> g (ListMutex());
+    List().emplace_back (&controller, &listener);
+}
+
+void Remove (const MainController& controller, Listener& listener)
+{
+    const std::lock_guard<std::mutex> g (ListMutex());
+    auto& list = List();
+    list.erase (std::remove (list.begin(), list.end(), Entry (&controller, &listener)), list.end());
+}
+
+void Tell (const MainController& controller)
+{
+    std::vector<Entry> toTell;
+    {
+        const std::lock_guard<std::mutex> g (ListMutex());
+        for (auto& entry : List())
+            if (entry.first == &controller)
+                toTell.push_back (entry);
+    }
+    // The calls run unlocked: a listener removes itself as it ends. One an
+    // earlier call removed is gone and is not called.
+    for (auto& entry : toTell)
+        if (IsListed (entry))
+            entry.second->ControllerEnding();
+    // Whatever is still listed refers to a controller that is gone.
+    const std::lock_guard<std::mutex> g (ListMutex());
+    auto& list = List();
+    list.erase (std::remove_if (list.begin(), list.end(), [&] (const Entry& e) { return e.first == &controller; }), list.end());
+}
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+class MainController;
+
+// Things that may outlive the controller and refer to it (a window that owns
+// itself) are told here as the controller starts to go, while it is still
+// whole, so that they end their use of it then. A listener may remove, or
+// delete, itself or another listener from within the call. Message thread.
+namespace ControllerEnd
+{
+struct Listener
+{
+    virtual ~Listener() = default;
+    virtual void ControllerEnding() = 0;
+};
+
+void Add (const MainController& controller, Listener& listener);
+void Remove (const MainController& controller, Listener& listener);
+
+// The controller's destructor calls this first.
+void Tell (const MainController& controller);
+}
