@@ -6,8 +6,8 @@
 #include "MeasurementProgressWindow.h"
 #include "TextProgressComponent.h"
 
-#include "controller/MainController.h"
-#include "controller/MicrophoneCorrection.h"
+#include "controller/core/MainController.h"
+#include "controller/calibration/MicrophoneCorrection.h"
 #include "network/SpeakerNode.h"
 #include "shell/NameAndVersionChecks.h"
 #include "ui/devices/AcousticEditorComponent.h"

@@ -2,8 +2,8 @@
 
 #include "CalibrationRules.h"
 
-#include "controller/MainController.h"
-#include "controller/MicrophoneFileCheck.h"
+#include "controller/core/MainController.h"
+#include "controller/calibration/MicrophoneFileCheck.h"
 #include "shell/NameAndVersionChecks.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/MainComponent.h"

@@ -7,9 +7,9 @@
 #include "SybrelComponent.h"
 #include "TextProgressComponent.h"
 
-#include "controller/MainController.h"
-#include "controller/MicrophoneCorrection.h"
-#include "controller/OxLemRules.h"
+#include "controller/core/MainController.h"
+#include "controller/calibration/MicrophoneCorrection.h"
+#include "controller/calibration/OxLemRules.h"
 #include "network/SpeakerNode.h"
 #include "shell/NameAndVersionChecks.h"
 #include "ui/devices/AcousticEditorComponent.h"

@@ -2,8 +2,8 @@
 
 #include "CalibrationPageSupport.h"
 
-#include "controller/CalibrationRules.h"
-#include "controller/MainController.h"
+#include "controller/calibration/CalibrationRules.h"
+#include "controller/core/MainController.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/MainComponent.h"

@@ -4,8 +4,8 @@
 #include "CalibrationPageSupport.h"
 #include "TextProgressComponent.h"
 
-#include "controller/MainController.h"
-#include "controller/SybrelStartCheck.h"
+#include "controller/core/MainController.h"
+#include "controller/calibration/SybrelStartCheck.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/MainComponent.h"

@@ -1,7 +1,7 @@
 #include "CloudPage.h"
 
-#include "controller/CloudSetupList.h"
-#include "controller/MainController.h"
+#include "controller/cloud/CloudSetupList.h"
+#include "controller/core/MainController.h"
 #include "ui/main/MainComponent.h"
 
 CloudPage::CloudPage (MainController& c, const juce::String& componentId)

@@ -1,7 +1,7 @@
 #include "AcousticEditorComponent.h"
 
-#include "controller/ConfirmedSetupValues.h"
-#include "controller/MainController.h"
+#include "controller/setupfiles/ConfirmedSetupValues.h"
+#include "controller/core/MainController.h"
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
 #include "ui/main/MainComponent.h"

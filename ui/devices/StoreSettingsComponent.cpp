@@ -2,7 +2,7 @@
 
 #include "StoreSettingsRules.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/MonitorControllerComponent.h"

@@ -2,7 +2,7 @@
 
 #include "LayoutRules.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
 #include "ui/calibration/TextProgressComponent.h"

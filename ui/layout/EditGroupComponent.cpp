@@ -4,7 +4,7 @@
 #include "GroupEditorRules.h"
 #include "LayoutRules.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
 #include "shell/NameAndVersionChecks.h"

@@ -10,7 +10,7 @@
 #include "PlaceholderPage.h"
 #include "ShellLanguage.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 #include "ui/cloud/CloudLogin.h"
 #include "ui/cloud/CloudSetupPages.h"
 #include "ui/cloud/CloudSupport.h"
