@@ -6,7 +6,7 @@
 #include "controller/calibration/MicrophoneFileCheck.h"
 #include "shell/NameAndVersionChecks.h"
 #include "ui/layout/HexTestComponent.h"
-#include "ui/main/MainComponent.h"
+#include "ui/main/PageNavigator.h"
 #include "ui/main/MonitorControllerComponent.h"
 
 namespace CalibrationPageSupport
@@ -114,7 +114,7 @@ bool WriteKeptResults (MainController& controller, const KeptResults& kept)
     return false;
 }
 
-void ShowMainPageWithTheGroup (MainComponent* main, bool reopenTheFile)
+void ShowMainPageWithTheGroup (PageNavigator* main, bool reopenTheFile)
 {
     if (main == nullptr)
         return;

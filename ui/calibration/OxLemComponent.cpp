@@ -15,7 +15,7 @@
 #include "ui/devices/AcousticEditorComponent.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
-#include "ui/main/MainComponent.h"
+#include "ui/main/PageNavigator.h"
 #include "ui/main/StrictNumberBox.h"
 
 namespace
@@ -324,10 +324,9 @@ void OxLemComponent::SetCalibrationDone()
     resultsHint.setVisible (true);
 }
 
-MainComponent* OxLemComponent::FindMain()
+PageNavigator* OxLemComponent::FindMain()
 {
-    auto* main = findParentComponentOfClass<MainComponent>();
-    return main != nullptr ? main : mainComponent;
+    return PageNavigator::For (*this);
 }
 
 void OxLemComponent::ShowMainPageAfterWrite (const juce::String& path)

@@ -6,7 +6,7 @@
 #include "controller/core/MainController.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
-#include "ui/main/MainComponent.h"
+#include "ui/main/PageNavigator.h"
 #include "ui/main/StrictNumberBox.h"
 
 namespace
@@ -202,7 +202,7 @@ bool RefCalComponent::WriteSetup()
 
 void RefCalComponent::Leave()
 {
-    if (auto* main = findParentComponentOfClass<MainComponent>())
+    if (auto* main = PageNavigator::Enclosing (*this))
         main->ShowMainView();
 }
 
