@@ -2,8 +2,8 @@
 
 #include "JuceMidiPorts.h"
 
-#include "controller/SafeFileWriter.h"
-#include "controller/kesPowerMateUSB.h"
+#include "controller/setupfiles/SafeFileWriter.h"
+#include "controller/remote/kesPowerMateUSB.h"
 #include "network/HidApi.h"
 #include "shell/UserSettings.h"
 #include "sim/SimulatedKNetNetwork.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/SystemSetup.h"
+#include "controller/core/SystemSetup.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #include "LoudspeakerCountLog.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 
 LoudspeakerCountLog::LoudspeakerCountLog (MainController& c)
     : controller (c)

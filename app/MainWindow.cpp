@@ -1,7 +1,7 @@
 #include "MainWindow.h"
 
-#include "controller/MainController.h"
-#include "controller/OxLemCloudRun.h"
+#include "controller/core/MainController.h"
+#include "controller/calibration/OxLemCloudRun.h"
 #include "resources/EmbeddedData.h"
 #include "shell/UserSettings.h"
 #include "ui/calibration/OptimizationProgressWindow.h"

@@ -1,6 +1,6 @@
 #include "SingleInstance.h"
 
-#include "controller/SafeFileWriter.h"
+#include "controller/setupfiles/SafeFileWriter.h"
 #include "shell/SingleInstanceMessage.h"
 
 #include <algorithm>

@@ -16,7 +16,7 @@
 // binds every member to its node and walks the bus's address table. The
 // link is closed, so what is timed is the host's own work; host_us_per_node
 // stays flat when that work grows linearly with the loudspeakers.
-#include "controller/SystemSetup.h"
+#include "controller/core/SystemSetup.h"
 #include "models/TwowayGen2.h"
 #include "network/KNetFrame.h"
 #include "support/SimBus.h"

@@ -8,8 +8,8 @@
 // Reported per message: the host's microseconds (the benchmark's own time,
 // and us_to_wire measured from the send to the request on the wire) and the
 // master-level requests written (1: every fader move is sent at once).
-#include "controller/MainController.h"
-#include "controller/MidiHandler.h"
+#include "controller/core/MainController.h"
+#include "controller/remote/MidiHandler.h"
 #include "sim/VirtualMidiController.h"
 #include "support/SimBus.h"
 #include "support/TempFolder.h"

@@ -8,9 +8,9 @@
 // report per millisecond plus the countdown before each position) and their
 // ratio (goal <= 1.2); the host's wall time of the optimiser run
 // (optimise_ms) and of the import and the write (import_store_ms).
-#include "controller/LocalOptimiserRun.h"
-#include "controller/MainController.h"
-#include "controller/RoomMeasurementRun.h"
+#include "controller/calibration/LocalOptimiserRun.h"
+#include "controller/core/MainController.h"
+#include "controller/calibration/RoomMeasurementRun.h"
 #include "sim/VirtualTqxAdapter.h"
 #include "sim/VirtualTwowayGen2.h"
 #include "support/TempFolder.h"

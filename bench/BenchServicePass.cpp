@@ -11,7 +11,7 @@
 //  - BM_FifthServicePassWithDropout: a discovery pass in which one more
 //    loudspeaker stops answering (its ping and retry time out and the setup
 //    is re-synchronised).
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 #include "sim/VirtualTwowayGen2.h"
 #include "support/SimBus.h"
 #include "support/TempFolder.h"

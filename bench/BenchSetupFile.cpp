@@ -4,7 +4,7 @@
 // what a save or an open costs the program besides the disk.
 //
 // Reported per iteration in ms (real time), with the file's size.
-#include "controller/SystemSetup.h"
+#include "controller/core/SystemSetup.h"
 #include "models/TwowayGen2.h"
 
 #include "BenchSupport.h"

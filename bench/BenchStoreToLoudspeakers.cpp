@@ -7,7 +7,7 @@
 // the same store on a link without latency) and on the bus (bus_ms: the
 // rest), and the pauses' share of the whole; as the benchmark's own time,
 // the host's CPU cost.
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 #include "sim/VirtualTwowayGen2.h"
 #include "support/SimBus.h"
 #include "support/TempFolder.h"

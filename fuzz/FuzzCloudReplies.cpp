@@ -6,8 +6,8 @@
 //
 // Input: a selector byte (bits 0-2 the call, bits 3-4 the HTTP status: 200,
 // 200, 404 or a reply that did not arrive), then the reply body.
-#include "controller/CloudService.h"
-#include "controller/LoginState.h"
+#include "controller/cloud/CloudService.h"
+#include "controller/cloud/LoginState.h"
 #include "shell/NameAndVersionChecks.h"
 #include "shell/NewestVersionCheck.h"
 

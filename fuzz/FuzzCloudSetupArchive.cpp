@@ -7,9 +7,9 @@
 //
 // Input: a selector byte (0: setup list, 1: login reply, 2: location reply,
 // anything else: a setup archive of "Studio"), then the bytes.
-#include "controller/CloudAccount.h"
-#include "controller/CloudSetupArchive.h"
-#include "controller/CloudSetupList.h"
+#include "controller/cloud/CloudAccount.h"
+#include "controller/cloud/CloudSetupArchive.h"
+#include "controller/cloud/CloudSetupList.h"
 
 #include <cstdio>
 #include <cstdlib>

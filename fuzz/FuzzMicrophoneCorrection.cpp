@@ -5,7 +5,7 @@
 //
 // Input: a selector byte, then the file's bytes (selector even) or the serial
 // as the adapter reports it, one character a byte (selector odd).
-#include "controller/MicrophoneCorrection.h"
+#include "controller/calibration/MicrophoneCorrection.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // might send it: whatever arrives, the log keeps at most ten lines, the
 // system volume stays within the controller's range, the active group is one
 // of the setup's, and every feedback message is a well-formed Control Change.
-#include "controller/MainController.h"
-#include "controller/MidiHandler.h"
+#include "controller/core/MainController.h"
+#include "controller/remote/MidiHandler.h"
 #include "sim/VirtualClock.h"
 #include "sim/VirtualMidiController.h"
 #include "sim/SimulatedKNetNetwork.h"

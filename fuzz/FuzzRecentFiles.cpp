@@ -5,7 +5,7 @@
 // Input: the list file's bytes. A few setup files exist in a fixed folder
 // ("/tmp/tqx-fuzz-recent-files/<n>.kjv", n = 0 to 3) so that entries can
 // survive the reading.
-#include "controller/RecentFiles.h"
+#include "controller/setupfiles/RecentFiles.h"
 
 #include <cstdio>
 #include <cstdlib>

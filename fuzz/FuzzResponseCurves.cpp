@@ -3,7 +3,7 @@
 // and a cloud "totqx.json". Reading never fails unsafely, every point is
 // finite, frequencies of a local curve rise strictly, and a subwoofer's stay
 // below 200 Hz (the cloud's at or below).
-#include "controller/ResponseCurves.h"
+#include "controller/calibration/ResponseCurves.h"
 
 #include <juce_core/juce_core.h>
 

@@ -6,8 +6,8 @@
 //
 // Input: the file's bytes. Files of this generation pass through unchanged;
 // the seeds carry the older Magic.
-#include "controller/SetupFileImportV3.h"
-#include "controller/SystemSetup.h"
+#include "controller/setupfiles/SetupFileImportV3.h"
+#include "controller/core/SystemSetup.h"
 #include "network/SpeakerNode.h"
 
 #include <juce_core/juce_core.h>

@@ -1,7 +1,7 @@
 // Arbitrary bytes read as a setup file: reading must end with the text and
 // never fail unsafely, and a setup that is accepted must be written, read and
 // written again to the same text.
-#include "controller/SystemSetup.h"
+#include "controller/core/SystemSetup.h"
 
 #include <juce_core/juce_core.h>
 

@@ -6,7 +6,7 @@
 // Input: one byte of flags for the device, then the reports, each as a length
 // byte (0xFF: a read error, 0xFE: no report waiting, which ends a drain) and
 // that many bytes.
-#include "controller/kesPowerMateUSB.h"
+#include "controller/remote/kesPowerMateUSB.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "NewestVersionCheck.h"
 
 #include "NameAndVersionChecks.h"
-#include "controller/CloudService.h"
+#include "controller/cloud/CloudService.h"
 
 namespace Utils
 {

@@ -1,6 +1,6 @@
 #include "UserSettings.h"
 
-#include "controller/SafeFileWriter.h"
+#include "controller/setupfiles/SafeFileWriter.h"
 #include "models/ParserGuard.h"
 
 namespace

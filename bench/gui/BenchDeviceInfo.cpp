@@ -3,7 +3,7 @@
 // main page's grid refresh of 123 loudspeakers with level meters shown.
 // Needs a display (Xvfb is enough).
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 #include "sim/SimulatedKNetNetwork.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualClock.h"

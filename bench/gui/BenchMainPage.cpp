@@ -3,7 +3,7 @@
 // the microphone's level) and one paint of the whole page. Needs a display
 // (Xvfb is enough).
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 #include "sim/SimulatedKNetNetwork.h"
 #include "sim/VirtualClock.h"
 #include "sim/VirtualTqxAdapter.h"

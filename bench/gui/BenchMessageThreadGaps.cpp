@@ -10,7 +10,7 @@
 // it) and, for comparison, with the pass on a 100 ms timer of the message
 // thread. The figures are printed as counters; nothing here is a test.
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 #include "network/Clock.h"
 #include "sim/SimulatedKNetNetwork.h"
 #include "sim/SimulatedScenario.h"

@@ -7,7 +7,7 @@
 #include "ui/main/MainComponent.h"
 #include "ui/main/MainPageLayout.h"
 #include "ui/main/XDesktop.h"
-#include "controller/LoginState.h"
+#include "controller/cloud/LoginState.h"
 #include "sim/cloud/CloudStandIn.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "ScopedHome.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 #include "sim/SimulatedKNetNetwork.h"
 #include "sim/VirtualClock.h"
 #include "sim/VirtualTqxAdapter.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/CloudAddresses.h"
-#include "controller/CloudService.h"
+#include "controller/cloud/CloudAddresses.h"
+#include "controller/cloud/CloudService.h"
 #include "sim/cloud/CloudStandIn.h"
 #include "support/LogCapture.h"
 

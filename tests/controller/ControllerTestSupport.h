@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 #include "sim/VirtualTwowayGen2.h"
 #include "support/SimBus.h"
 #include "support/TempFolder.h"

@@ -5,7 +5,7 @@
 #include "AlertBoxes.h"
 #include "GuiTestSupport.h"
 
-#include "controller/CloudAddresses.h"
+#include "controller/cloud/CloudAddresses.h"
 #include "resources/EmbeddedData.h"
 #include "sim/cloud/CloudStandIn.h"
 #include "support/TempFolder.h"

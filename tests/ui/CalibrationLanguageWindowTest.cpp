@@ -9,10 +9,10 @@
 #include "AlertBoxes.h"
 #include "GuiTestSupport.h"
 
-#include "controller/CalibrationRules.h"
+#include "controller/calibration/CalibrationRules.h"
 #include "controller/ControllerTestSupport.h"
 #include "controller/DiscoveredNetwork.h"
-#include "controller/OxLemRules.h"
+#include "controller/calibration/OxLemRules.h"
 #include "sim/SimulatedCalibrationRoom.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualSubwooferGen2.h"

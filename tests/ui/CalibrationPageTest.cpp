@@ -2,7 +2,7 @@
 #include "GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
-#include "controller/SystemSetup.h"
+#include "controller/core/SystemSetup.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/CalibrationRules.h"
 #include "ui/calibration/TextProgressComponent.h"

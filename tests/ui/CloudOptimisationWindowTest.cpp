@@ -8,9 +8,9 @@
 #include "AlertBoxes.h"
 #include "GuiTestSupport.h"
 
-#include "controller/CloudCalibrationEnvironment.h"
+#include "controller/calibration/CloudCalibrationEnvironment.h"
 #include "controller/ControllerTestSupport.h"
-#include "controller/LocalOptimiserRules.h"
+#include "controller/calibration/LocalOptimiserRules.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualTwowayGen2.h"
 #include "sim/cloud/CloudCalibrationService.h"

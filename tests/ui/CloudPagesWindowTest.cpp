@@ -10,7 +10,7 @@
 #include "AlertBoxes.h"
 #include "GuiTestSupport.h"
 
-#include "controller/CloudSetupList.h"
+#include "controller/cloud/CloudSetupList.h"
 #include "controller/ControllerTestSupport.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/cloud/CloudStandIn.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/ControllerUi.h"
+#include "controller/core/ControllerUi.h"
 
 // The program's own windows and boxes, with the file chooser answered by the
 // test: what it was asked and the file it names.

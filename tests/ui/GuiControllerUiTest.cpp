@@ -4,8 +4,8 @@
 #include "AlertBoxes.h"
 #include "GuiTestSupport.h"
 
-#include "controller/CloudAddresses.h"
-#include "controller/CloudConnection.h"
+#include "controller/cloud/CloudAddresses.h"
+#include "controller/cloud/CloudConnection.h"
 #include "sim/cloud/CloudStandIn.h"
 #include "ui/main/GuiControllerUi.h"
 #include "ui/main/WorkerProgressWindow.h"

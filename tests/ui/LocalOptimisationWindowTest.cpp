@@ -8,7 +8,7 @@
 #include "GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
-#include "controller/LocalOptimiserRules.h"
+#include "controller/calibration/LocalOptimiserRules.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualLoudspeaker.h"
 #include "sim/VirtualSubwooferGen2.h"

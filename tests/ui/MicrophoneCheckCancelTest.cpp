@@ -1,7 +1,7 @@
 // The microphone-file check before a calibration, cancelled by the user: the
 // user is told it was cancelled (not that the cloud failed) and nothing is
 // measured.
-#include "controller/CloudAccount.h"
+#include "controller/cloud/CloudAccount.h"
 #include "controller/ControllerTestSupport.h"
 #include "ui/calibration/CalibrationPageSupport.h"
 

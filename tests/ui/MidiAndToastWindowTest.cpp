@@ -11,8 +11,8 @@
 #include "GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
-#include "controller/MidiHandler.h"
-#include "controller/kesPowerMateUSB.h"
+#include "controller/remote/MidiHandler.h"
+#include "controller/remote/kesPowerMateUSB.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualMidiController.h"
 #include "ui/main/LevelPanelMenu.h"

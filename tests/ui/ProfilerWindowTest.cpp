@@ -9,7 +9,7 @@
 #include "GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
-#include "controller/SpeakerGroup.h"
+#include "controller/core/SpeakerGroup.h"
 #include "models/DeviceModel.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualGen2Loudspeaker.h"

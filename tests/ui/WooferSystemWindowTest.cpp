@@ -9,10 +9,10 @@
 #include "AlertBoxes.h"
 #include "GuiTestSupport.h"
 
-#include "controller/CloudCalibrationEnvironment.h"
+#include "controller/calibration/CloudCalibrationEnvironment.h"
 #include "controller/ControllerTestSupport.h"
-#include "controller/OxLemCloudRun.h"
-#include "controller/OxLemRules.h"
+#include "controller/calibration/OxLemCloudRun.h"
+#include "controller/calibration/OxLemRules.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualThreewayGen2.h"
 #include "sim/VirtualWooferExtensionGen2.h"

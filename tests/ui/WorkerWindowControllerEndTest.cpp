@@ -4,7 +4,7 @@
 // with the controller, and nothing touches the controller afterwards.
 #include "AlertBoxes.h"
 
-#include "controller/ChildProcesses.h"
+#include "controller/calibration/ChildProcesses.h"
 #include "controller/ControllerTestSupport.h"
 #include "ui/calibration/OptimizationProgressWindow.h"
 #include "ui/main/GuiControllerUi.h"

@@ -6,14 +6,14 @@
 #include "MeasurementProgressWindow.h"
 #include "TextProgressComponent.h"
 
-#include "controller/MainController.h"
-#include "controller/MicrophoneCorrection.h"
+#include "controller/core/MainController.h"
+#include "controller/calibration/MicrophoneCorrection.h"
 #include "network/SpeakerNode.h"
 #include "shell/NameAndVersionChecks.h"
 #include "ui/devices/AcousticEditorComponent.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
-#include "ui/main/MainComponent.h"
+#include "ui/main/PageNavigator.h"
 
 namespace
 {
@@ -277,10 +277,9 @@ bool CalibrateComponent::CheckMicrophoneFile (int method)
         "Microphone correction file could not be downloaded. Please connect to internet or contact Kestrov to get missing file. You can also use default correction file (serial 000001) as a workaround.");
 }
 
-MainComponent* CalibrateComponent::FindMain()
+PageNavigator* CalibrateComponent::FindMain()
 {
-    auto* main = findParentComponentOfClass<MainComponent>();
-    return main != nullptr ? main : mainComponent;
+    return PageNavigator::For (*this);
 }
 
 void CalibrateComponent::ShowMainPageAfterWrite (const juce::String& path)

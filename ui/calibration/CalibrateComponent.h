@@ -97,7 +97,7 @@ public:
 private:
     bool CheckMicrophoneFile (int method);
     void ShowMainPageAfterWrite (const juce::String& path);
-    class MainComponent* FindMain();
+    class PageNavigator* FindMain();
 
     MainController& controller;
     juce::String micSerial;

@@ -2,12 +2,12 @@
 
 #include "CalibrationRules.h"
 
-#include "controller/CloudAccount.h"
-#include "controller/MainController.h"
-#include "controller/MicrophoneFileCheck.h"
+#include "controller/cloud/CloudAccount.h"
+#include "controller/core/MainController.h"
+#include "controller/calibration/MicrophoneFileCheck.h"
 #include "shell/NameAndVersionChecks.h"
 #include "ui/layout/HexTestComponent.h"
-#include "ui/main/MainComponent.h"
+#include "ui/main/PageNavigator.h"
 #include "ui/main/MonitorControllerComponent.h"
 
 namespace CalibrationPageSupport
@@ -127,7 +127,7 @@ bool WriteKeptResults (MainController& controller, const KeptResults& kept)
     return false;
 }
 
-void ShowMainPageWithTheGroup (MainComponent* main, bool reopenTheFile)
+void ShowMainPageWithTheGroup (PageNavigator* main, bool reopenTheFile)
 {
     if (main == nullptr)
         return;

@@ -4,7 +4,7 @@
 
 
 class HexTestComponent;
-class MainComponent;
+class PageNavigator;
 class MainController;
 
 // What the calibration pages share.
@@ -57,7 +57,7 @@ constexpr int kButtonRowBottomMargin = 8;
     // Leaves a calibration page for the main page, which then plays the
     // group as the page left it; reopenTheFile (Cancel): the setup as its
     // file has it, dropping what the page changed.
-    void ShowMainPageWithTheGroup (MainComponent* main, bool reopenTheFile);
+    void ShowMainPageWithTheGroup (PageNavigator* main, bool reopenTheFile);
 
     // Writes the open setup to its file; a setup never saved gets its name
     // first. False when no name was given or the write failed.

@@ -3,7 +3,7 @@
 #include "CalibrateComponent.h"
 #include "CalibrationRules.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/ControllerUi.h"
-#include "controller/RoomMeasurementRun.h"
+#include "controller/core/ControllerUi.h"
+#include "controller/calibration/RoomMeasurementRun.h"
 
 #include "ui/main/WorkerProgressWindow.h"
 

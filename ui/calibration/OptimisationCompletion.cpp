@@ -2,8 +2,8 @@
 
 #include "CalibrationPageSupport.h"
 
-#include "controller/LocalOptimiserRules.h"
-#include "controller/MainController.h"
+#include "controller/calibration/LocalOptimiserRules.h"
+#include "controller/core/MainController.h"
 
 namespace OptimisationCompletion
 {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "controller/RoomResultSet.h"
+#include "controller/calibration/RoomResultSet.h"
 
 class MainController;
 

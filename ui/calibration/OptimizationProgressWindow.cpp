@@ -4,8 +4,8 @@
 #include "MeasurementProgressWindow.h"
 #include "OptimisationCompletion.h"
 
-#include "controller/MainController.h"
-#include "controller/RoomMeasurementRun.h"
+#include "controller/core/MainController.h"
+#include "controller/calibration/RoomMeasurementRun.h"
 
 OptimizationProgressWindow::OptimizationProgressWindow (MainController& c, CalibrateComponent* page, int positions,
                                                         int loudspeakers)

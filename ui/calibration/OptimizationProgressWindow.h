@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/LocalOptimiserRun.h"
-#include "controller/ResponseCurves.h"
+#include "controller/calibration/LocalOptimiserRun.h"
+#include "controller/calibration/ResponseCurves.h"
 #include "ui/devices/FrequencyGraphComponent.h"
 #include "ui/main/WorkerProgressWindow.h"
 

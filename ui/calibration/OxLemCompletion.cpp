@@ -3,8 +3,8 @@
 #include "CalibrationPageSupport.h"
 #include "OptimisationCompletion.h"
 
-#include "controller/MainController.h"
-#include "controller/OxLemRules.h"
+#include "controller/core/MainController.h"
+#include "controller/calibration/OxLemRules.h"
 
 namespace OxLemCompletion
 {

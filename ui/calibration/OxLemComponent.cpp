@@ -7,15 +7,15 @@
 #include "SybrelComponent.h"
 #include "TextProgressComponent.h"
 
-#include "controller/MainController.h"
-#include "controller/MicrophoneCorrection.h"
-#include "controller/OxLemRules.h"
+#include "controller/core/MainController.h"
+#include "controller/calibration/MicrophoneCorrection.h"
+#include "controller/calibration/OxLemRules.h"
 #include "network/SpeakerNode.h"
 #include "shell/NameAndVersionChecks.h"
 #include "ui/devices/AcousticEditorComponent.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
-#include "ui/main/MainComponent.h"
+#include "ui/main/PageNavigator.h"
 #include "ui/main/StrictNumberBox.h"
 
 namespace
@@ -337,10 +337,9 @@ void OxLemComponent::SetCalibrationDone()
     resultsHint.setVisible (true);
 }
 
-MainComponent* OxLemComponent::FindMain()
+PageNavigator* OxLemComponent::FindMain()
 {
-    auto* main = findParentComponentOfClass<MainComponent>();
-    return main != nullptr ? main : mainComponent;
+    return PageNavigator::For (*this);
 }
 
 void OxLemComponent::ShowMainPageAfterWrite (const juce::String& path)

@@ -77,7 +77,7 @@ private:
     void StoreWindow (int lower, int upper);
     bool CheckMicrophoneFile (bool local);
     void ShowMainPageAfterWrite (const juce::String& path);
-    class MainComponent* FindMain();
+    class PageNavigator* FindMain();
 
     MainController& controller;
     int lowerCrossover = 150, upperCrossover = 250, modeIndex = 0;

@@ -5,7 +5,7 @@
 #include "OxLemComponent.h"
 #include "OxLemOptimizationProgressWindow.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 
 OxLemMeasurementProgressWindow::OxLemMeasurementProgressWindow (MainController& c, OxLemComponent* p, int positionIndex,
                                                                 bool localOptimisation)

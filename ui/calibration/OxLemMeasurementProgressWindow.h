@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/ControllerUi.h"
-#include "controller/OxLemMeasurementRun.h"
+#include "controller/core/ControllerUi.h"
+#include "controller/calibration/OxLemMeasurementRun.h"
 
 #include "ui/main/WorkerProgressWindow.h"
 

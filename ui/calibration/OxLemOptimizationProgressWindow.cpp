@@ -3,8 +3,8 @@
 #include "OxLemCompletion.h"
 #include "OxLemComponent.h"
 
-#include "controller/MainController.h"
-#include "controller/OxLemRules.h"
+#include "controller/core/MainController.h"
+#include "controller/calibration/OxLemRules.h"
 
 OxLemOptimizationProgressWindow::OxLemOptimizationProgressWindow (MainController& c, OxLemComponent* p, int loudspeakerCount,
                                                                   int mode, bool localOptimisation)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/ControllerUi.h"
-#include "controller/OxLemOptimisationRun.h"
+#include "controller/core/ControllerUi.h"
+#include "controller/calibration/OxLemOptimisationRun.h"
 
 #include "ui/main/WorkerProgressWindow.h"
 

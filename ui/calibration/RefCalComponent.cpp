@@ -2,11 +2,11 @@
 
 #include "CalibrationPageSupport.h"
 
-#include "controller/CalibrationRules.h"
-#include "controller/MainController.h"
+#include "controller/calibration/CalibrationRules.h"
+#include "controller/core/MainController.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
-#include "ui/main/MainComponent.h"
+#include "ui/main/PageNavigator.h"
 #include "ui/main/StrictNumberBox.h"
 
 namespace
@@ -210,7 +210,7 @@ bool RefCalComponent::WriteSetup()
 
 void RefCalComponent::Leave()
 {
-    if (auto* main = findParentComponentOfClass<MainComponent>())
+    if (auto* main = PageNavigator::Enclosing (*this))
         main->ShowMainView();
 }
 

@@ -4,11 +4,11 @@
 #include "CalibrationPageSupport.h"
 #include "TextProgressComponent.h"
 
-#include "controller/MainController.h"
-#include "controller/SybrelStartCheck.h"
+#include "controller/core/MainController.h"
+#include "controller/calibration/SybrelStartCheck.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
-#include "ui/main/MainComponent.h"
+#include "ui/main/PageNavigator.h"
 
 namespace
 {
@@ -173,7 +173,7 @@ void SybrelComponent::SkipOrConfirm()
     if (! WriteSetup())
         return;
     controller.CopyTrimoraFiles();
-    CalibrationPageSupport::ShowMainPageWithTheGroup (findParentComponentOfClass<MainComponent>(), false);
+    CalibrationPageSupport::ShowMainPageWithTheGroup (PageNavigator::Enclosing (*this), false);
 }
 
 bool SybrelComponent::WriteSetup()
@@ -183,14 +183,14 @@ bool SybrelComponent::WriteSetup()
 
 void SybrelComponent::ShowPrevious()
 {
-    if (auto* main = findParentComponentOfClass<MainComponent>())
+    if (auto* main = PageNavigator::Enclosing (*this))
         main->ShowCalibration();
 }
 
 // Pairings and phases made since the setup was last written are dropped.
 void SybrelComponent::CancelPage()
 {
-    CalibrationPageSupport::ShowMainPageWithTheGroup (findParentComponentOfClass<MainComponent>(), true);
+    CalibrationPageSupport::ShowMainPageWithTheGroup (PageNavigator::Enclosing (*this), true);
 }
 
 

@@ -1,7 +1,7 @@
 #include "TextProgressComponent.h"
 
-#include "controller/MainController.h"
-#include "controller/SystemSetup.h"
+#include "controller/core/MainController.h"
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -4,9 +4,9 @@
 #include "MeasurementProgressWindow.h"
 #include "OptimisationCompletion.h"
 
-#include "controller/CloudCalibrationEnvironment.h"
-#include "controller/MainController.h"
-#include "controller/RoomMeasurementRun.h"
+#include "controller/calibration/CloudCalibrationEnvironment.h"
+#include "controller/core/MainController.h"
+#include "controller/calibration/RoomMeasurementRun.h"
 
 Trimora2ProgressWindow::SessionMaker& Trimora2ProgressWindow::MakeSession()
 {

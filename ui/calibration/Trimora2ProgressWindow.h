@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/CloudRoomOptimisationRun.h"
-#include "controller/ControllerUi.h"
+#include "controller/calibration/CloudRoomOptimisationRun.h"
+#include "controller/core/ControllerUi.h"
 
 #include "ui/main/WorkerProgressWindow.h"
 

@@ -1,8 +1,8 @@
 #include "CloudPage.h"
 
-#include "controller/CloudSetupList.h"
-#include "controller/MainController.h"
-#include "ui/main/MainComponent.h"
+#include "controller/cloud/CloudSetupList.h"
+#include "controller/core/MainController.h"
+#include "ui/main/PageNavigator.h"
 
 CloudPage::CloudPage (MainController& c, const juce::String& componentId)
     : controller (c), operations (c)
@@ -23,9 +23,7 @@ juce::Rectangle<int> CloudPage::PageArea() const
 
 void CloudPage::ShowMainPage()
 {
-    auto* main = findParentComponentOfClass<MainComponent>();
-    if (main == nullptr)
-        main = mainComponent;
+    auto* main = PageNavigator::For (*this);
     // Without a setup the main view is the layout wizard.
     if (main != nullptr && controller.IsSetupLoaded())
         main->ShowMainPage();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/CloudOperations.h"
+#include "controller/cloud/CloudOperations.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #include "CloudSetupPages.h"
 
-#include "controller/CloudSetupList.h"
-#include "controller/MainController.h"
+#include "controller/cloud/CloudSetupList.h"
+#include "controller/core/MainController.h"
 
 CloudOpen::CloudOpen (MainController& c, const juce::String& list, const CloudOpen* replaced)
     : CloudPage (c, kPageId), setupList (list)

@@ -1,7 +1,7 @@
 #include "CloudSupport.h"
 
-#include "controller/MainController.h"
-#include "controller/SupportRequestRules.h"
+#include "controller/core/MainController.h"
+#include "controller/cloud/SupportRequestRules.h"
 
 namespace R = SupportRequestRules;
 

@@ -1,10 +1,10 @@
 #include "AcousticEditorComponent.h"
 
-#include "controller/ConfirmedSetupValues.h"
-#include "controller/MainController.h"
+#include "controller/setupfiles/ConfirmedSetupValues.h"
+#include "controller/core/MainController.h"
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
-#include "ui/main/MainComponent.h"
+#include "ui/main/PageNavigator.h"
 #include "ui/main/StrictNumberBox.h"
 
 namespace
@@ -33,13 +33,15 @@ namespace
 
     bool CalibrationPageShown()
     {
-        auto* page = mainComponent != nullptr ? mainComponent->GetContent() : nullptr;
+        auto* navigator = PageNavigator::Program();
+        auto* page = navigator != nullptr ? navigator->GetContent() : nullptr;
         return page != nullptr && page->getComponentID().equalsIgnoreCase (AcousticEditorComponent::kCalibrationPageId);
     }
 
     bool CalibrationPageHasLocalResult()
     {
-        auto* page = mainComponent != nullptr ? mainComponent->GetContent() : nullptr;
+        auto* navigator = PageNavigator::Program();
+        auto* page = navigator != nullptr ? navigator->GetContent() : nullptr;
         return page != nullptr && (bool) page->getProperties().getWithDefault (AcousticEditorComponent::kLocalResultProperty, false);
     }
 

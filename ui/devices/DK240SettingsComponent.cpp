@@ -2,7 +2,7 @@
 
 #include "SettingsPanelRules.h"
 
-#include "controller/SystemSetup.h"
+#include "controller/core/SystemSetup.h"
 #include "models/DeviceModel.h"
 
 DK240SettingsComponent::DK240SettingsComponent (SystemSetup& s, SpeakerNode& n, HexTestComponent* c)

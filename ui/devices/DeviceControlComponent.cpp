@@ -1,6 +1,6 @@
 #include "DeviceControlComponent.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
 #include "ui/main/KestrovLookAndFeel.h"

@@ -1,6 +1,6 @@
 #include "FilterContainerComponent.h"
 
-#include "controller/SpeakerGroup.h"
+#include "controller/core/SpeakerGroup.h"
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
 

@@ -1,7 +1,7 @@
 #include "FilterControlComponent.h"
 
-#include "controller/MainController.h"
-#include "controller/SpeakerGroup.h"
+#include "controller/core/MainController.h"
+#include "controller/core/SpeakerGroup.h"
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
 #include "ui/main/StrictNumberBox.h"

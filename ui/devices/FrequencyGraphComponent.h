@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FrequencyGraphMaths.h"
-#include "controller/ResponseCurves.h"
+#include "controller/calibration/ResponseCurves.h"
 #include "models/FilterRecord.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

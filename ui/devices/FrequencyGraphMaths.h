@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/ResponseCurves.h"
+#include "controller/calibration/ResponseCurves.h"
 #include "models/FilterRecord.h"
 
 #include <juce_graphics/juce_graphics.h>

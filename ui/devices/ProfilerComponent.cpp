@@ -1,8 +1,8 @@
 #include "ProfilerComponent.h"
 
-#include "controller/ConfirmedSetupValues.h"
-#include "controller/MainController.h"
-#include "controller/SpeakerGroup.h"
+#include "controller/setupfiles/ConfirmedSetupValues.h"
+#include "controller/core/MainController.h"
+#include "controller/core/SpeakerGroup.h"
 
 namespace
 {

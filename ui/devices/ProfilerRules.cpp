@@ -1,7 +1,7 @@
 #include "ProfilerRules.h"
 
 #include "FilterRowRules.h"
-#include "controller/SpeakerGroup.h"
+#include "controller/core/SpeakerGroup.h"
 #include "models/DeviceModel.h"
 
 #include <algorithm>

@@ -2,14 +2,14 @@
 
 #include "SettingsPanelRules.h"
 
-#include "controller/SystemSetup.h"
+#include "controller/core/SystemSetup.h"
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "ui/layout/GroupEditorRules.h"
 #include "ui/layout/HexTestComponent.h"
-#include "ui/main/MainComponent.h"
+#include "ui/main/PageNavigator.h"
 
 namespace
 {
@@ -317,8 +317,8 @@ void SettingsPanel::RefreshGroupEditor()
     EditGroupComponent* page = nullptr;
     if (cell != nullptr)
         page = cell->findParentComponentOfClass<EditGroupComponent>();
-    if (page == nullptr && mainComponent != nullptr)
-        if (auto* content = mainComponent->GetContent(); content != nullptr && content->getName().equalsIgnoreCase ("EditGroup"))
+    if (auto* navigator = PageNavigator::Program(); page == nullptr && navigator != nullptr)
+        if (auto* content = navigator->GetContent(); content != nullptr && content->getName().equalsIgnoreCase ("EditGroup"))
             page = dynamic_cast<EditGroupComponent*> (content);
     if (page != nullptr)
         page->UpdateBassManagementControls();

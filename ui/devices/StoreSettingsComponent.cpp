@@ -2,9 +2,9 @@
 
 #include "StoreSettingsRules.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
-#include "ui/main/MainComponent.h"
+#include "ui/main/PageNavigator.h"
 #include "ui/main/MonitorControllerComponent.h"
 #include "ui/main/PopUpWindows.h"
 #include "ui/main/StrictNumberBox.h"
@@ -216,8 +216,8 @@ void StoreSettingsComponent::ReapplyGroup (MainController& controller)
     // Sent behind the main page, which shows that it is busy meanwhile. The
     // store left its stand-alone input in the loudspeakers' memory, which a
     // full resend brings back: the group's inputs go out last.
-    if (mainComponent != nullptr)
-        if (auto* page = dynamic_cast<MonitorControllerComponent*> (mainComponent->GetContent()))
+    if (auto* navigator = PageNavigator::Program())
+        if (auto* page = dynamic_cast<MonitorControllerComponent*> (navigator->GetContent()))
         {
             page->ApplyCurrentGroupBehindThePage (true);
             return;

@@ -2,7 +2,7 @@
 
 #include "SettingsPanelRules.h"
 
-#include "controller/SystemSetup.h"
+#include "controller/core/SystemSetup.h"
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
 #include "ui/layout/GroupEditorRules.h"

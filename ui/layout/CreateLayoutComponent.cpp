@@ -2,11 +2,11 @@
 
 #include "LayoutRules.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
 #include "ui/calibration/TextProgressComponent.h"
-#include "ui/main/MainComponent.h"
+#include "ui/main/PageNavigator.h"
 
 #include <algorithm>
 
@@ -418,9 +418,7 @@ void CreateLayoutComponent::ConfirmLayout()
         if (auto* setup = controller.GetSetup())
             setup->ApplyBassManagement();
         // The wizard goes on to the group: its Confirm writes the setup.
-        auto* main = findParentComponentOfClass<MainComponent>();
-        if (main == nullptr)
-            main = mainComponent;
+        auto* main = PageNavigator::For (*this);
         if (main != nullptr)
         {
             exchanges.clear();
@@ -446,9 +444,7 @@ juce::String CreateLayoutComponent::PathToWrite() const
 
 void CreateLayoutComponent::ShowMainPage()
 {
-    auto* main = findParentComponentOfClass<MainComponent>();
-    if (main == nullptr)
-        main = mainComponent;
+    auto* main = PageNavigator::For (*this);
     if (main != nullptr)
         main->ShowMainPage();
 }
@@ -487,9 +483,7 @@ void CreateLayoutComponent::CancelLayout()
 {
     // Back to the main view, which reads the setup again from its file and
     // drops what this page changed (DropUnwrittenChanges).
-    auto* main = findParentComponentOfClass<MainComponent>();
-    if (main == nullptr)
-        main = mainComponent;
+    auto* main = PageNavigator::For (*this);
     if (main != nullptr)
         main->ShowMainView();
     else

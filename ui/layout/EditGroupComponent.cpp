@@ -4,12 +4,12 @@
 #include "GroupEditorRules.h"
 #include "LayoutRules.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
 #include "shell/NameAndVersionChecks.h"
 #include "ui/calibration/TextProgressComponent.h"
-#include "ui/main/MainComponent.h"
+#include "ui/main/PageNavigator.h"
 #include "ui/main/StrictNumberBox.h"
 
 namespace
@@ -461,27 +461,21 @@ void EditGroupComponent::ConfirmGroup()
 
     // The page itself writes nothing: the calibration that follows ends the
     // wizard and writes the setup.
-    auto* main = findParentComponentOfClass<MainComponent>();
-    if (main == nullptr)
-        main = mainComponent;
+    auto* main = PageNavigator::For (*this);
     if (main != nullptr)
         main->ShowCalibration();
 }
 
 void EditGroupComponent::ShowPrevious()
 {
-    auto* main = findParentComponentOfClass<MainComponent>();
-    if (main == nullptr)
-        main = mainComponent;
+    auto* main = PageNavigator::For (*this);
     if (main != nullptr)
         main->ShowLayoutWizard();
 }
 
 void EditGroupComponent::CancelGroup()
 {
-    auto* main = findParentComponentOfClass<MainComponent>();
-    if (main == nullptr)
-        main = mainComponent;
+    auto* main = PageNavigator::For (*this);
     if (main != nullptr)
         main->ShowMainView();
 }

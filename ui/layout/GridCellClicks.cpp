@@ -2,7 +2,7 @@
 
 #include "HexTestComponent.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 #include "network/SpeakerNode.h"
 #include "ui/devices/DK240SettingsComponent.h"
 #include "ui/devices/MonGen1SettingsComponent.h"

@@ -1,7 +1,7 @@
 #include "AboutComponent.h"
 
-#include "controller/CloudService.h"
-#include "controller/MainController.h"
+#include "controller/cloud/CloudService.h"
+#include "controller/core/MainController.h"
 #include "resources/EmbeddedData.h"
 #include "shell/NewestVersionCheck.h"
 

@@ -1,7 +1,7 @@
 #include "FirmwareUpdateProgressWindow.h"
 #include "PopUpWindows.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 #include "network/AdapterDevice.h"
 #include "network/Clock.h"
 #include "network/FirmwareUpdaterGen2.h"

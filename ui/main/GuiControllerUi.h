@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/ControllerUi.h"
+#include "controller/core/ControllerUi.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -4,7 +4,7 @@
 #include "ShellCommands.h"
 #include "XDesktop.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 #include "resources/EmbeddedData.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "PlaceholderPage.h"
 #include "ShellLanguage.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 #include "ui/cloud/CloudLogin.h"
 #include "ui/cloud/CloudSetupPages.h"
 #include "ui/cloud/CloudSupport.h"
@@ -223,6 +223,11 @@ void MainComponent::ShowLayoutWizard()
 {
     if (pages.layoutWizard != nullptr)
         SetContent (pages.layoutWizard());
+}
+
+void MainComponent::ShowCalibration()
+{
+    ShowCalibration (nullptr);
 }
 
 void MainComponent::ShowCalibration (const CalibrateComponent* replaced)

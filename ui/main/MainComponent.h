@@ -2,6 +2,7 @@
 
 #include "KestrovLookAndFeel.h"
 #include "MainMenuModel.h"
+#include "PageNavigator.h"
 #include "TQXTooltip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,6 +20,7 @@ class MainController;
 // goes through SetContent or ShowMainView.
 class MainComponent : public juce::Component,
                       public juce::MenuBarModel,
+                      public PageNavigator,
                       private juce::FocusChangeListener
 {
 public:
@@ -72,26 +74,27 @@ public:
 
     // Shows a new page; the page shown so far is deleted. Leaving the main
     // control page writes the open setup.
-    void SetContent (std::unique_ptr<juce::Component> page);
+    void SetContent (std::unique_ptr<juce::Component> page) override;
     // Writes the open setup when the main control page is shown, reopens
     // the last used setup as its file holds it (leaving Edit Layout this way
     // drops its changes) and shows a new main control page, or the layout
     // editor in wizard mode when no setup is loaded.
-    void ShowMainView();
+    void ShowMainView() override;
     // Shows a new main control page for the setup as it is in memory (after
     // a page has written it).
-    void ShowMainPage();
+    void ShowMainPage() override;
     // Setup > Edit Layout: the layout editor for the open setup.
     void ShowLayoutEditor();
     // Step 2 of the setup wizard after the layout page, and Group Preset >
     // Edit Group: the group editor for the active group.
-    void ShowGroupEditor();
+    void ShowGroupEditor() override;
     // The group editor's Previous: the layout editor in wizard mode.
-    void ShowLayoutWizard();
-    // Group Preset > Room calibration: the calibration page of the current
-    // group; replaced: the calibration page it is built again from after a
-    // language change.
-    void ShowCalibration (const CalibrateComponent* replaced = nullptr);
+    void ShowLayoutWizard() override;
+    // Group Preset > Room calibration: the calibration page of the current group.
+    void ShowCalibration() override;
+    // The calibration page built again from the one it replaces after a
+    // language change, with its unconfirmed work.
+    void ShowCalibration (const CalibrateComponent* replaced);
     // The cloud account's pages, as the File, User and Help menus open them:
     // User > Login; File > Open from Cloud (writes the open setup, then the
     // list of the account's setups); File > Save to Cloud (saves at once
@@ -106,7 +109,7 @@ public:
     // The logo drawn for the theme in the settings.
     void UpdateLogoColour();
 
-    juce::Component* GetContent() const noexcept { return content.get(); }
+    juce::Component* GetContent() const noexcept override { return content.get(); }
     // The smallest size at which the page shown keeps every control usable,
     // with the menu bar and the logo strip.
     juce::Point<int> GetMinimumSize() const;
@@ -192,6 +195,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
 
-// The one main component, set while the main window exists; pages switch
-// through it.
+// The one main component, set while the main window exists; a page that is
+// in no window moves through it (PageNavigator::Program).
 extern MainComponent* mainComponent;

@@ -13,7 +13,7 @@
 #include "ShellLanguage.h"
 #include "UnsavedSetup.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 #include "shell/NameAndVersionChecks.h"
 #include "shell/UserSettings.h"
 #include "ui/calibration/CalibrateComponent.h"

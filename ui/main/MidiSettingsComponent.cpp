@@ -2,7 +2,7 @@
 
 #include "PopUpWindows.h"
 
-#include "controller/MidiHandler.h"
+#include "controller/remote/MidiHandler.h"
 #include "ui/main/StrictNumberBox.h"
 
 namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/MidiPorts.h"
+#include "controller/remote/MidiPorts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

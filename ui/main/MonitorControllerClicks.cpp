@@ -3,7 +3,7 @@
 
 #include "MonitorControllerComponent.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 #include "shell/UserSettings.h"
 #include "ui/devices/DeviceControlComponent.h"
 #include "ui/devices/DeviceInfoRules.h"

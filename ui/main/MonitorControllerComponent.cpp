@@ -6,7 +6,7 @@
 #include "ShellCommands.h"
 #include "XDesktop.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 #include "ui/devices/AdapterInfoComponent.h"
 #include "shell/UserSettings.h"
 

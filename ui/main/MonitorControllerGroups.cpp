@@ -5,7 +5,7 @@
 #include "KestrovLookAndFeel.h"
 #include "PopUpWindows.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 
 void MonitorControllerComponent::ShowGroupMembers()
 {

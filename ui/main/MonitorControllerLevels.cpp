@@ -2,7 +2,7 @@
 // level, the readout, the preset and reference-level buttons.
 #include "MonitorControllerComponent.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 
 SpeakerGroup* MonitorControllerComponent::ActiveGroup() const
 {

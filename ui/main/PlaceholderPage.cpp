@@ -1,6 +1,6 @@
 #include "PlaceholderPage.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 
 PlaceholderPage::PlaceholderPage (const juce::String& componentId, const juce::String& name, MainController* c)
     : controller (c), pageName (name)

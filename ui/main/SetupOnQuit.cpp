@@ -2,7 +2,7 @@
 
 #include "PopUpWindows.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 
 namespace Utils
 {

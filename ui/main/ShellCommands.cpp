@@ -1,6 +1,6 @@
 #include "ShellCommands.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 
 juce::ApplicationCommandManager* commandManager = nullptr;
 bool uiHidden = false;

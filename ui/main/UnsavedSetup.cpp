@@ -1,6 +1,6 @@
 #include "UnsavedSetup.h"
 
-#include "controller/MainController.h"
+#include "controller/core/MainController.h"
 
 namespace UnsavedSetup
 {

@@ -1,6 +1,6 @@
 #include "WorkerProgressWindow.h"
 
-#include "controller/ControllerEnd.h"
+#include "controller/core/ControllerEnd.h"
 
 class WorkerProgressWindow::Worker final : public juce::Thread
 {

@@ -1,0 +1,130 @@
+#include "OxLemCloudRun.h"
+
+#include "CloudCalibrationEnvironment.h"
+#include "controller/cloud/CloudService.h"
+#include "controller/core/ControllerLock.h"
+#include "controller/core/MainController.h"
+#include "OxLemRules.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace OxLemCloudRun
+{
+namespace
+{
+// Breaks the session's step in flight off as soon as the user's Cancel is
+// seen: the steps themselves wait on the service, not on the user.
+class CancelWatch
+{
+public:
+    CancelWatch (ControllerUi::Progress& progress, CloudOptimisationRun& run)
+        : watcher ([this, &progress, &run]
+          {
+              std::unique_lock<std::mutex> g (lock);
+              while (! done)
+              {
+                  if (progress.ShouldExit())
+                  {
+                      run.Cancel();
+                      return;
+                  }
+                  changed.wait_for (g, std::chrono::milliseconds (kCancelPollMs));
+              }
+          })
+    {
+    }
+
+    ~CancelWatch()
+    {
+        {
+            std::lock_guard<std::mutex> g (lock);
+            done = true;
+        }
+        changed.notify_all();
+        watcher.join();
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+    std::thread watcher;   // last: started once the members above exist
+};
+}
+
+CloudOptimisationRun::Road Road (int loudspeakerCount, int modeItemId)
+{
+    CloudOptimisationRun::Road road;
+    road.param1 = juce::String (loudspeakerCount);
+    road.param2 = juce::String (modeItemId);
+    road.uploadStatus = kUploadStatus;
+    road.runStatus = kRunStatus;
+    road.showReport = [] (ControllerUi::Progress& progress, const juce::File& statusFile)
+    {
+        const auto report = OxLemRules::ReadProgress (statusFile);
+        if (report.fraction.has_value())
+            progress.SetProgress (*report.fraction);
+        progress.SetStatus (report.text);
+    };
+    return road;
+}
+
+OxLemCloudRoad::Runner MakeRunner (Services services)
+{
+    return [services] (const OxLemCloudRoad::Job& job) -> juce::File
+    {
+        if (job.progress == nullptr || services.makeSession == nullptr)
+            return {};
+        auto& progress = *job.progress;
+        if (services.serverAvailable != nullptr && ! services.serverAvailable())
+        {
+            juce::Logger::writeToLog ("Cloud Quorvel: the cloud server did not answer; no session was opened");
+            return {};
+        }
+        if (progress.ShouldExit())
+            return {};
+
+        auto run = std::make_shared<CloudOptimisationRun> (services.makeSession (job), Road (job.loudspeakerCount, job.modeItemId));
+        {
+            CancelWatch watch (progress, *run);
+            run->Run (progress);
+        }
+        if (run->WasCancelled() && run->GetSession() != nullptr)
+        {
+            if (job.afterWorker != nullptr)
+                *job.afterWorker = [run] { run->CleanUpAfterCancel(); };
+            else
+                run->CleanUpAfterCancel();
+        }
+        return job.dspFolder;
+    };
+}
+
+Services ServicesOf (MainController& controller)
+{
+    Services services;
+    services.serverAvailable = [&controller]
+    {
+        auto* cloud = controller.GetCloud();
+        return cloud != nullptr && cloud->IsCloudServerAvailable();
+    };
+    services.makeSession = [&controller] (const OxLemCloudRoad::Job&) -> std::unique_ptr<CloudCalibrationSession>
+    {
+        int wooferExtensions = 0;
+        {
+            std::lock_guard<ControllerLock> g (controller.GetControllerLock());
+            if (auto* setup = controller.GetSetup())
+                wooferExtensions = CloudCalibrationKind::CountActiveWooferExtensions (*setup);
+        }
+        return std::make_unique<CloudQuorvel> (wooferExtensions, CloudCalibrationEnvironment::For (controller));
+    };
+    return services;
+}
+
+void Install (MainController& controller)
+{
+    OxLemCloudRoad::Installed() = MakeRunner (ServicesOf (controller));
+}
+}

@@ -1,0 +1,177 @@
+#include "OxLemMeasurementRun.h"
+
+#include "controller/core/MainController.h"
+#include "MeasurementRules.h"
+#include "controller/core/PollingPause.h"
+
+#include "models/DeviceModel.h"
+#include "network/SpeakerNode.h"
+
+OxLemMeasurementRun::OxLemMeasurementRun (MainController& c, int positionIndex)
+    : controller (c), position (positionIndex)
+{
+}
+
+juce::String OxLemMeasurementRun::CountdownStatus (int secondsLeft)
+{
+    return juce::translate ("Measurement starts in ") + juce::String (secondsLeft) + juce::translate (" Seconds");
+}
+
+void OxLemMeasurementRun::Wait (ControllerUi::Progress& progress, int ms)
+{
+    for (int waited = 0; waited < ms && ! progress.ShouldExit(); waited += kWaitSliceMs)
+        controller.GetClock().SleepMs (std::min (kWaitSliceMs, ms - waited));
+}
+
+OxLemMeasurementRun::Result OxLemMeasurementRun::Run (ControllerUi::Progress& progress)
+{
+    // The run owns the bus from the first request to the last silence.
+    PollingPause hold (controller);
+    Result result;
+    level = 0.0f;
+
+    if (position == 0)
+    {
+        controller.DeleteMeasurementFiles();
+        controller.ResetMeasurementData();
+    }
+
+    int lower = 0, upper = 0;
+    if (auto* group = controller.GetActiveGroup())
+    {
+        // The woofer system is measured without the group's sound profile.
+        group->SetRoomProfile (SpeakerGroup::kNoRoomProfile);
+        group->GetBassExtension (mode, lower, upper);
+    }
+
+    // A copy: a node the service adds meanwhile does not move under the walk.
+    std::vector<SpeakerNode*> nodes;
+    controller.GetNodeList (nodes);
+
+    for (int n = kCountdownSeconds; n >= 1 && ! progress.ShouldExit(); --n)
+    {
+        progress.SetStatus (CountdownStatus (n));
+        Wait (progress, 1000);
+    }
+
+    for (auto* node : nodes)
+    {
+        if (progress.ShouldExit() || result.failed)
+            break;
+        auto* model = node->GetDeviceModel();
+        if (model == nullptr || ! model->GetGroupOn() || ! node->IsOnline()
+            || node->GetModelClassName() != OxLemRules::kWooferExtensionClass)
+            continue;
+        ++result.pairs;
+
+        SpeakerNode* main = nullptr;
+        const auto partner = model->GetPhaseCalibratedWith();
+        for (auto* other : nodes)
+            if (partner.isNotEmpty() && other->GetUniqueName() == partner)
+            {
+                main = other;
+                break;
+            }
+        if (main == nullptr)
+            juce::Logger::writeToLog ("Woofer-system measurement: " + node->GetUniqueName() + " has no monitor named "
+                                      + partner.quoted() + "; only its own recordings are made");
+
+        const auto recordings = OxLemRules::RecordingsOfPair (node->GetUniqueName(), main != nullptr ? main->GetUniqueName() : juce::String(),
+                                                              mode, position);
+        for (const auto& r : recordings)
+        {
+            if (r.part == OxLemRules::Part::frontWoofer)
+                progress.SetStatus (juce::translate ("Measuring the front woofer...") + "\n\r" + node->GetName());
+            else if (r.part == OxLemRules::Part::backWoofer)
+                progress.SetStatus (juce::translate ("Measuring the back woofer...") + "\n\r " + node->GetName());
+            if (r.part == OxLemRules::Part::mainMonitor)
+                level = 0.0f;
+            if (! Record (progress, r.part == OxLemRules::Part::mainMonitor ? *main : *node, r, result))
+                break;
+        }
+        if (result.failed || progress.ShouldExit())
+            break;
+        Wait (progress, kAfterPairMs);
+        controller.SetVolume (kSilenceDb);
+    }
+
+    result.stopped = progress.ShouldExit();
+    controller.SetVolume (kSilenceDb);
+    for (auto* node : nodes)
+    {
+        auto* model = node->GetDeviceModel();
+        if (model == nullptr || ! model->GetGroupOn())
+            continue;
+        node->SetImageState (SpeakerNode::kImageLayout);
+        node->UpdateState();
+    }
+    return result;
+}
+
+bool OxLemMeasurementRun::Record (ControllerUi::Progress& progress, SpeakerNode& node, const OxLemRules::Recording& r,
+                                  Result& result)
+{
+    const bool woofer = r.part != OxLemRules::Part::mainMonitor;
+    for (int attempt = 0; attempt < MeasurementRules::kMaxAttempts; ++attempt)
+    {
+        if (progress.ShouldExit())
+            return false;
+
+        node.SetImageState (SpeakerNode::kImageLayoutFlashing);
+        controller.SetCaptureFileName (r.fileName);
+        bool played = woofer ? controller.MeasureOxLemSpeaker (level, &node, r.output1, r.output2, r.output3)
+                             : controller.MeasureSpeaker (level, &node, false);
+        node.SetImageState (SpeakerNode::kImageLayout);
+        node.UpdateState();
+        controller.SetVolume (kSilenceDb);
+        if (woofer)
+            played = played && node.IsOnline();
+
+        const int values = controller.GetCaptureValueCount();
+        double peak = 0.0, mean = 0.0;
+        controller.GetCaptureLevels (peak, mean);
+
+        if (MeasurementRules::IsAccepted (values, played, peak))
+        {
+            ++result.recordings;
+            if (r.countsLoudspeaker)
+                ++result.loudspeakerCount;
+            controller.WriteOxLemConfig();
+            return true;
+        }
+
+        juce::Logger::writeToLog ("Woofer-system recording " + r.fileName + " at " + juce::String (level) + " dB not kept: "
+                                  + juce::String (values) + " values, " + (played ? "played" : "not played") + ", peak "
+                                  + juce::String (peak, 1) + " dB");
+        level = (float) MeasurementRules::NextLevel (level, values, played, peak, mean);
+        if (attempt + 1 < MeasurementRules::kMaxAttempts)
+            Wait (progress, kRetryPauseMs);
+    }
+    result.failed = ! progress.ShouldExit();
+    return false;
+}
+
+OxLemMeasurementRun::Outcome OxLemMeasurementRun::Judge (const Result& result, bool userCancelled)
+{
+    if (userCancelled || result.stopped)
+        return Outcome::cancelled;
+    if (result.failed)
+        return Outcome::failed;
+    return Outcome::measured;
+}
+
+juce::String OxLemMeasurementRun::OutcomeTitle (Outcome outcome)
+{
+    return outcome == Outcome::cancelled ? "Progress Window" : "Progress window";
+}
+
+juce::String OxLemMeasurementRun::OutcomeMessage (Outcome outcome)
+{
+    switch (outcome)
+    {
+        case Outcome::cancelled: return "You pressed cancel!";
+        case Outcome::failed:    return "Failed to measure the system, please try again!";
+        case Outcome::measured:  break;
+    }
+    return {};
+}

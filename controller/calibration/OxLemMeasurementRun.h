@@ -1,0 +1,63 @@
+#pragma once
+
+#include "controller/core/ControllerUi.h"
+#include "OxLemRules.h"
+
+#include <juce_core/juce_core.h>
+
+class MainController;
+class SpeakerNode;
+
+// The woofer-system measurement: for each woofer extension of the group its
+// woofer(s) (front and back in "Complementary", the whole unit in the other
+// modes) and then the monitor it is paired with, each recorded into the DSP
+// folder at a level that is neither clipped nor too quiet (up to five
+// attempts). After every kept recording the optimiser's configuration is
+// rewritten.
+//
+// Runs on a worker thread. The stop request is heard before every attempt
+// and in every wait; a capture already streaming runs to its end first.
+// Whichever way the run ends the system is left at -130 dB and the cells
+// back in their plain state.
+class OxLemMeasurementRun
+{
+public:
+    static constexpr int kCountdownSeconds = 5;
+    static constexpr int kRetryPauseMs = 500;
+    static constexpr int kAfterPairMs = 300;
+    static constexpr int kWaitSliceMs = 50;
+    static constexpr float kSilenceDb = -130.0f;
+
+    struct Result
+    {
+        int loudspeakerCount = 0;   // one per woofer extension, one per monitor measured
+        int recordings = 0;         // files kept
+        int pairs = 0;              // woofer extensions visited
+        bool failed = false;        // a recording stayed unusable after its last attempt
+        bool stopped = false;       // the stop request ended it early
+    };
+
+    enum class Outcome { cancelled, failed, measured };
+
+    OxLemMeasurementRun (MainController& controller, int positionIndex);
+
+    Result Run (ControllerUi::Progress& progress);
+
+    static Outcome Judge (const Result& result, bool userCancelled);
+    static juce::String OutcomeTitle (Outcome outcome);
+    static juce::String OutcomeMessage (Outcome outcome);
+
+    static juce::String CountdownStatus (int secondsLeft);
+
+private:
+    void Wait (ControllerUi::Progress& progress, int ms);
+    // One recording with its attempts; false when it was not kept.
+    bool Record (ControllerUi::Progress& progress, SpeakerNode& node, const OxLemRules::Recording& recording, Result& result);
+
+    MainController& controller;
+    const int position;
+    int mode = 0;
+    float level = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE (OxLemMeasurementRun)
+};

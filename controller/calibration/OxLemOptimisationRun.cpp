@@ -1,0 +1,70 @@
+#include "OxLemOptimisationRun.h"
+
+#include "controller/core/MainController.h"
+#include "OxLemCloudRoad.h"
+#include "OxLemRules.h"
+
+OxLemCloudRoad::Runner& OxLemCloudRoad::Installed()
+{
+    static Runner runner;
+    return runner;
+}
+
+OxLemOptimisationRun::OxLemOptimisationRun (MainController& c, int loudspeakers, int modeIndex, bool localMethod)
+    : controller (c), loudspeakerCount (loudspeakers), mode (modeIndex), local (localMethod)
+{
+}
+
+void OxLemOptimisationRun::Run (ControllerUi::Progress& progress)
+{
+    const juce::File dsp (controller.GetDspDir());
+    // Files of an earlier run must not pass for this one's.
+    dsp.getChildFile (OxLemRules::kErrorFileName).deleteFile();
+    dsp.getChildFile (OxLemRules::kProgressFileName).deleteFile();
+
+    if (! local)
+    {
+        RunCloud (progress, dsp);
+        return;
+    }
+    progress.SetStatus (juce::translate ("Optimizing... "));
+    localOutcome = optimiser.RunProgram (dsp, OxLemRules::kProgramName, {}, [&progress] { return progress.ShouldExit(); });
+}
+
+void OxLemOptimisationRun::RunAfterWorker()
+{
+    const auto work = std::move (afterWorker);
+    afterWorker = nullptr;
+    if (work != nullptr)
+        work();
+}
+
+void OxLemOptimisationRun::RunCloud (ControllerUi::Progress& progress, const juce::File& dsp)
+{
+    auto& runner = OxLemCloudRoad::Installed();
+    if (runner == nullptr)
+    {
+        juce::Logger::writeToLog ("Woofer-system optimisation: no cloud session client; nothing was obtained");
+        return;
+    }
+
+    OxLemCloudRoad::Job job;
+    job.dspFolder = dsp;
+    job.loudspeakerCount = loudspeakerCount;
+    job.modeItemId = mode + 1;
+    job.progress = &progress;
+    job.afterWorker = &afterWorker;
+    const auto folder = runner (job);
+    if (folder == juce::File())
+    {
+        juce::Logger::writeToLog ("Woofer-system optimisation: the cloud session obtained nothing");
+        return;
+    }
+    if (folder == dsp || ! folder.isDirectory())
+        return;
+
+    // The session left its files elsewhere: the import reads the DSP folder.
+    for (auto* pattern : { "*_WS.txt", "*_Main.txt", OxLemRules::kErrorFileName })
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, pattern, juce::File::findFiles))
+            entry.getFile().copyFileTo (dsp.getChildFile (entry.getFile().getFileName()));
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "controller/core/ControllerUi.h"
+#include "LocalOptimiserRun.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+class MainController;
+
+// The woofer-system optimisation on a worker thread: the local optimiser
+// "ox_lem" run in the DSP folder (it takes everything from there), or one
+// cloud session through the cloud road. Either leaves its result files or
+// "error.txt" in the DSP folder; the completion judges them.
+class OxLemOptimisationRun
+{
+public:
+    OxLemOptimisationRun (MainController& controller, int loudspeakerCount, int mode, bool local);
+
+    void Run (ControllerUi::Progress& progress);
+
+    bool IsLocal() const noexcept { return local; }
+    LocalOptimiserRun::Outcome GetLocalOutcome() const noexcept { return localOutcome; }
+
+    // Whether the cloud road left work for after the worker (ending a
+    // cancelled session on the service), and that work; call it once the
+    // worker has ended, off the message thread.
+    bool HasWorkAfterWorker() const noexcept { return afterWorker != nullptr; }
+    void RunAfterWorker();
+
+private:
+    void RunCloud (ControllerUi::Progress& progress, const juce::File& dsp);
+
+    MainController& controller;
+    const int loudspeakerCount, mode;
+    const bool local;
+    LocalOptimiserRun optimiser;
+    LocalOptimiserRun::Outcome localOutcome = LocalOptimiserRun::Outcome::notStarted;
+    std::function<void()> afterWorker;
+
+    JUCE_DECLARE_NON_COPYABLE (OxLemOptimisationRun)
+};

@@ -1,0 +1,263 @@
+#include "RoomMeasurementRun.h"
+
+#include "controller/core/MainController.h"
+#include "MeasurementDescription.h"
+#include "MeasurementRules.h"
+#include "controller/core/PollingPause.h"
+
+#include "models/DeviceModel.h"
+#include "network/SpeakerNode.h"
+
+namespace
+{
+    // The link's level of a recording without a single sound.
+    constexpr double kDigitalSilenceDb = -119.0;
+}
+
+RoomMeasurementRun::RoomMeasurementRun (MainController& c, int positionsMeasured, int methodCode)
+    : controller (c), position (positionsMeasured), method (methodCode)
+{
+}
+
+bool RoomMeasurementRun::IsMeasuredClass (const juce::String& className)
+{
+    return className != "AesEbuDev" && className != "WooferExtensionGen2" && className != "UnKnowDevice";
+}
+
+juce::String RoomMeasurementRun::CaptureFileName (const juce::String& uniqueName, int positionIndex)
+{
+    return MeasurementDescription::CaptureName (uniqueName, positionIndex);
+}
+
+juce::String RoomMeasurementRun::CountdownStatus (int secondsLeft)
+{
+    return juce::translate ("Measurement starts in ") + juce::String (secondsLeft) + juce::translate (" Seconds");
+}
+
+juce::String RoomMeasurementRun::MeasuringStatus (int positionIndex, const juce::String& name, int i, int count)
+{
+    const auto tail = " (" + juce::String (i + 1) + "/" + juce::String (count) + ")";
+    if (positionIndex == 0)
+        return juce::translate ("Measuring Primary Position:") + name + tail;
+    return juce::translate ("Measuring Optional Position ") + juce::String (positionIndex) + " " + name + tail;
+}
+
+void RoomMeasurementRun::Wait (ControllerUi::Progress& progress, int ms)
+{
+    // In slices, so that a stop request ends the wait early.
+    for (int waited = 0; waited < ms && ! progress.ShouldExit(); waited += kWaitSliceMs)
+        controller.GetClock().SleepMs (std::min (kWaitSliceMs, ms - waited));
+}
+
+RoomMeasurementRun::Result RoomMeasurementRun::Run (ControllerUi::Progress& progress)
+{
+    // The run owns the bus from the first request to the last silence; the
+    // service pass comes back as it was, whichever way the run ends.
+    PollingPause hold (controller);
+
+    Result result;
+
+    std::vector<SpeakerNode*> nodes;
+    controller.GetNodeList (nodes);
+
+    if (position == 0)
+    {
+        controller.DeleteMeasurementFiles();
+        controller.ResetMeasurementData();
+    }
+
+    std::vector<SpeakerNode*> list;
+    for (auto* node : nodes)
+    {
+        auto* model = node->GetDeviceModel();
+        if (model == nullptr || ! node->IsInGroup())
+            continue;
+        node->SetImageState (SpeakerNode::kImageLayout);
+        if (IsMeasuredClass (node->GetModelClassName()))
+            list.push_back (node);
+    }
+    result.toMeasure = (int) list.size();
+    if (list.empty())
+        return result;
+
+    for (int n = kCountdownSeconds; n >= 1 && ! progress.ShouldExit(); --n)
+    {
+        progress.SetStatus (CountdownStatus (n));
+        Wait (progress, 1000);
+    }
+
+    const int count = (int) list.size();
+    for (int i = 0; i < count; ++i)
+    {
+        progress.SetProgress ((double) i / (double) count);
+        if (progress.ShouldExit())
+            break;
+        progress.SetStatus (MeasuringStatus (position, list[(size_t) i]->GetName(), i, count));
+        const bool kept = MeasureOne (progress, *list[(size_t) i], result);
+        controller.SetVolume (kSilenceDb);
+        if (! kept)
+            break;
+    }
+
+    result.stopped = progress.ShouldExit();
+    // Whatever ended the run, the loudspeakers are left silent; a run that
+    // goes no further also leaves them as the setup holds them.
+    controller.SetVolume (kSilenceDb);
+    if (result.stopped || result.failed || result.measured != result.toMeasure)
+        controller.RestoreMeasuredLoudspeakers();
+    return result;
+}
+
+bool RoomMeasurementRun::MeasureOne (ControllerUi::Progress& progress, SpeakerNode& node, Result& result)
+{
+    double level = 0.0;
+    for (int attempt = 0; attempt < MeasurementRules::kMaxAttempts; ++attempt)
+    {
+        if (attempt > 0)
+        {
+            Wait (progress, kRetryPauseMs);
+            if (progress.ShouldExit())
+                return false;
+        }
+
+        node.SetImageState (SpeakerNode::kImageLayoutFlashing);
+        controller.SetCaptureFileName (CaptureFileName (node.GetUniqueName(), position));
+        const bool accepted = controller.MeasureSpeaker ((float) level, &node, true);
+        node.SetImageState (SpeakerNode::kImageLayout);
+        node.UpdateState();
+        controller.SetVolume (kSilenceDb);
+
+        const int values = controller.GetCaptureValueCount();
+        double peak = 0.0, mean = 0.0;
+        controller.GetCaptureLevels (peak, mean);
+
+        if (MeasurementRules::IsAccepted (values, accepted, peak))
+        {
+            ++result.measured;
+            if (method == kMethodCloud || method == kMethodLocal)
+                controller.WriteMeasurementDescription (&node, position, level, method == kMethodCloud);
+            return true;
+        }
+
+        // A refused, unanswered or cut-short capture is the loudspeaker's
+        // doing; a whole recording of pure digital silence was made without
+        // a microphone.
+        auto* adapter = controller.GetAdapter();
+        if (! accepted || ! node.IsOnline() || ! controller.IsCaptureLongEnough())
+            result.cause = Result::Cause::loudspeaker;
+        else if (peak <= kDigitalSilenceDb || (adapter != nullptr && ! adapter->IsMicConnected()))
+            result.cause = Result::Cause::microphone;
+        else
+            result.cause = Result::Cause::level;
+        result.failedLoudspeaker = node.GetName();
+
+        juce::Logger::writeToLog ("Measurement of " + node.GetUniqueName() + " at " + juce::String (level) + " dB not kept: "
+                                  + juce::String (values) + " values, " + (accepted ? "accepted" : "refused")
+                                  + ", peak " + juce::String (peak, 1) + " dB");
+        level = MeasurementRules::NextLevel (level, values, accepted, peak, mean);
+        if (progress.ShouldExit())
+            return false;
+    }
+
+    result.failed = true;
+    return false;
+}
+
+RoomMeasurementRun::Outcome RoomMeasurementRun::Judge (const Result& result, bool userCancelled)
+{
+    if (userCancelled || result.stopped)
+        return Outcome::cancelled;
+    if (result.toMeasure == 0)
+        return Outcome::nothingToMeasure;
+    if (result.measured != result.toMeasure || result.failed)
+        return Outcome::failed;
+    return Outcome::measured;
+}
+
+juce::String RoomMeasurementRun::OutcomeTitle (Outcome outcome)
+{
+    return outcome == Outcome::cancelled ? "Progress Window" : "Progress window";
+}
+
+juce::String RoomMeasurementRun::OutcomeMessage (Outcome outcome)
+{
+    switch (outcome)
+    {
+        case Outcome::cancelled:        return "Measurement canceled!";
+        case Outcome::nothingToMeasure: return "There is no monitor/subwoofer in the system to be measured!";
+        case Outcome::failed:           return "Failed to measure the system, please try again!";
+        case Outcome::measured:         break;
+    }
+    return {};
+}
+
+juce::String RoomMeasurementRun::FailureMessage (const Result& result)
+{
+    // The general text first, then what happened and what to check.
+    const auto general = OutcomeMessage (Outcome::failed);
+    const auto name = result.failedLoudspeaker;
+    switch (result.cause)
+    {
+        case Result::Cause::microphone:
+            return general + "\n" + juce::translate ("The microphone recorded nothing while this loudspeaker played:") + " " + name
+                   + ". " + juce::translate ("Please check the microphone and its cable.");
+        case Result::Cause::loudspeaker:
+            return general + "\n" + juce::translate ("This loudspeaker did not answer the measurement:") + " " + name + ". "
+                   + juce::translate ("Please check its connection and power.");
+        case Result::Cause::level:
+            return general + "\n" + juce::translate ("No usable level was found for this loudspeaker:") + " " + name + ". "
+                   + juce::translate ("Please check that it plays and faces the microphone.");
+        case Result::Cause::none:
+            break;
+    }
+    return general;
+}
+
+juce::String RoomMeasurementRun::PositionDoneTitle (int positionsMeasured)
+{
+    if (positionsMeasured <= 1)
+        return juce::translate ("Primary position measurement completed.");
+    return juce::translate ("Optional position") + " " + juce::String (positionsMeasured - 1) + " "
+           + juce::translate ("measurement completed");
+}
+
+RoomMeasurementRun::Check RoomMeasurementRun::CheckBeforeMeasuring (MainController& controller)
+{
+    Check c;
+    auto* adapter = controller.GetAdapter();
+    if (adapter == nullptr || ! adapter->IsOnline())
+    {
+        c.title = "KNet adapter offline";
+        c.message = "The KNet adapter is offline, please check the USB connection and re-try.";
+        return c;
+    }
+
+    std::vector<SpeakerNode*> nodes;
+    controller.GetNodeList (nodes);
+    for (auto* node : nodes)
+    {
+        if (node->IsInGroup() && ! node->IsOnline())
+        {
+            c.title = "Loudspeakers Offline";
+            c.message = "One(or more) loudspeakers are offline and calibration cannot be started, please check the connections, power and re - try.";
+            return c;
+        }
+    }
+
+    if (! adapter->IsMicConnected())
+    {
+        c.title = "Microphone not connected";
+        c.message = "The calibration microphone is not connected, please check the connection and re-try.";
+        return c;
+    }
+
+    const int verdict = controller.CheckMicrophoneLevel();
+    if (verdict == -1)
+    {
+        c.title = "Microphone level problem";
+        c.message = "The microphone level is too low! There may be a connection issue, or the microphone may be faulty.";
+        return c;
+    }
+    c.noisy = verdict == 1;
+    return c;
+}

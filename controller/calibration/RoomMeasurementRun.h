@@ -1,0 +1,87 @@
+#pragma once
+
+#include "controller/core/ControllerUi.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+class MainController;
+class SpeakerNode;
+
+// The room measurement at one microphone position: every loudspeaker of the
+// active group plays its measurement signal in turn while the adapter
+// records; a capture that is too loud or too quiet is taken again at another
+// level, up to five times. Each kept capture is a WAV file in the DSP folder
+// and an entry of the optimiser's description file.
+//
+// Runs on a worker thread. The stop request is heard in every loop and every
+// wait; a capture already streaming runs to its end (the adapter cannot be
+// stopped mid-stream), after which nothing more is sent but the silence. The
+// system is left at -130 dB whichever way the run ends.
+class RoomMeasurementRun
+{
+public:
+    static constexpr int kMethodCloud = 0;
+    static constexpr int kMethodLocal = 1;
+    static constexpr int kCountdownSeconds = 5;
+    static constexpr int kRetryPauseMs = 500;
+    static constexpr int kWaitSliceMs = 50;
+    static constexpr float kSilenceDb = -130.0f;
+
+    struct Result
+    {
+        int toMeasure = 0;
+        int measured = 0;
+        bool failed = false;
+        bool stopped = false;    // the stop request ended it early
+        // Why a failed run failed, and on which loudspeaker.
+        enum class Cause { none, level, microphone, loudspeaker } cause = Cause::none;
+        juce::String failedLoudspeaker;
+    };
+
+    enum class Outcome { cancelled, nothingToMeasure, failed, measured };
+
+    // positionsMeasured: 0 for the primary position, k for optional position k.
+    RoomMeasurementRun (MainController& controller, int positionsMeasured, int method);
+
+    Result Run (ControllerUi::Progress& progress);
+
+    // Classes that take part in a room measurement.
+    static bool IsMeasuredClass (const juce::String& modelClassName);
+    static juce::String CaptureFileName (const juce::String& uniqueName, int position);
+    static juce::String CountdownStatus (int secondsLeft);
+    static juce::String MeasuringStatus (int position, const juce::String& name, int i, int count);
+
+    // What the run's end tells the user: first match of cancel, nothing to
+    // measure, a failure; otherwise the position was measured.
+    static Outcome Judge (const Result& result, bool userCancelled);
+    static juce::String OutcomeTitle (Outcome outcome);
+    static juce::String OutcomeMessage (Outcome outcome);
+    // A failed run's message: the cause and the loudspeaker it failed on.
+    static juce::String FailureMessage (const Result& result);
+    // The question after a position in multi-point mode (positionsMeasured
+    // counted after the position just finished).
+    static juce::String PositionDoneTitle (int positionsMeasured);
+
+    // Microphone checks before a position (the adapter online, every group
+    // loudspeaker online, the microphone present, its level): an empty
+    // title when all pass, else the box to show. noisy is set when the
+    // background is loud enough to ask the user first.
+    struct Check
+    {
+        juce::String title, message;
+        bool noisy = false;
+    };
+    static Check CheckBeforeMeasuring (MainController& controller);
+
+private:
+    void Wait (ControllerUi::Progress& progress, int ms);
+    bool MeasureOne (ControllerUi::Progress& progress, SpeakerNode& node, Result& result);
+
+    MainController& controller;
+    const int position;
+    const int method;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RoomMeasurementRun)
+};

@@ -1,0 +1,744 @@
+#pragma once
+
+#include "controller/setupfiles/ApplicationFolders.h"
+#include "controller/calibration/CalibrationRules.h"
+#include "controller/cloud/CloudService.h"
+#include "ControllerLock.h"
+#include "controller/calibration/RoomResultSet.h"
+#include "ControllerUi.h"
+#include "controller/cloud/LoginState.h"
+#include "controller/calibration/MicrophoneCorrection.h"
+#include "NetworkServiceThread.h"
+#include "controller/setupfiles/RecentFiles.h"
+#include "controller/remote/RemoteFeedback.h"
+#include "controller/calibration/ResponseCurves.h"
+#include "SystemSetup.h"
+
+#include "network/AdapterDevice.h"
+#include "network/Clock.h"
+#include "network/HidApi.h"
+#include "network/KNetMessage.h"
+#include "network/kesKNetEngine.h"
+
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <map>
+#include <vector>
+
+// The one controller of the program. It owns the bus master with its USB
+// link, the adapter model and the open setup, services the loudspeaker
+// network every 100 ms, and carries out every system-wide operation: volume,
+// mute, dim, the two bypasses, standby and the active group.
+//
+// Threads and locks. The network is serviced on a thread of its own (the
+// pass waits on the bus: pings, time-outs, discovery); everything else runs
+// on the message thread unless a worker of a progress window calls in. Three
+// locks serialise the bus and are always taken in this order when nested:
+// the controller lock (held by the service pass while it changes the nodes,
+// by SetVolume, the setup part of mute, dim and group activation, and for
+// copies of the node list), the bus-master lock (one request and its reply)
+// and the USB link lock (one write and read). The pass holds the controller
+// lock for its binding and re-synchronisation only, never while it waits for
+// the adapter or runs the discovery, and lets a page's request in between
+// two of its bus requests (ControllerLock). The controller lock is not
+// recursive: an operation calls SetVolume only outside its locked section.
+//
+// Notifications: five change broadcasters, delivered on the message thread.
+class MainController : public juce::Timer,
+                       public juce::ChangeListener
+{
+public:
+    static constexpr int kServicePeriodMs = 100;
+    static constexpr int kPassesPerDiscovery = 5;
+
+    // Levels the controller sends, dB.
+    static constexpr float kSilenceDb = -130.0f;       // while settings change
+    static constexpr float kMuteDb = -120.0f;          // mute, and anything at or below it
+    static constexpr float kMaxVolumeDb = 0.0f;
+    static constexpr double kDimDb = 20.0;
+    static constexpr float kCalibrationBypassOffsetDb = -2.0f;
+    static constexpr double kVolumeStepDb = 0.5;
+
+    // Pauses, ms.
+    static constexpr int kInitialisePauseMs = 500;
+    static constexpr int kAdapterLostPauseMs = 500;
+    static constexpr int kNewSetupPauseMs = 300;
+    static constexpr int kOpenSetupPauseMs = 200;
+    static constexpr int kSilencePauseMs = 150;
+    static constexpr int kSubwooferBypassSettleMs = 400;
+    static constexpr int kStandbyPauseMs = 20;
+    // Quitting waits this long for the service thread's last bus request
+    // before it says so in the log.
+    static constexpr int kServiceStopWaitMs = 5000;
+
+    // The power request [FF 3A 03 code], sent four times.
+    static constexpr uint8_t kPowerCommand = 0x3A;
+    static constexpr uint8_t kPowerSelector = 0x03;
+    static constexpr uint8_t kStandbyCodes[4] = { 0x02, 0x02, 0x00, 0x00 };
+    static constexpr uint8_t kWakeUpCodes[4] = { 0x7F, 0x7F, 0x01, 0x01 };
+
+    // What the controller talks through. The defaults are the program's:
+    // the system hidapi, the system clock, the PowerMate, a 100 ms timer.
+    struct Options
+    {
+        std::unique_ptr<HidApi> hid;                 // the adapter's USB side
+        Clock* clock = nullptr;
+        SystemSetup::KnobFactory knobFactory;
+        // true: the network service thread runs from Initialise on; false:
+        // the caller drives the passes (timerCallback, ServiceNetwork).
+        bool runServiceTimer = true;
+        // Where the program's folders and the user's files lie; the user's
+        // own folders unless a test gives a home of its own.
+        ApplicationFolders::Locations folders = ApplicationFolders::Locations::ForUser();
+        // The user settings ("lastUsedSetup", "OptimizerInstallDir",
+        // "LoginID", "CloudBaseUrl"); not owned, may be null (nothing is
+        // remembered then).
+        juce::PropertySet* settings = nullptr;
+        // Writes the user settings to disk at once. Called when the last
+        // used setup changes, so that a crash right after a Save As or a
+        // conversion cannot reopen (and convert again) the older file at the
+        // next start. May be empty.
+        std::function<void()> storeSettingsNow;
+        // Start-up asks the cloud who the user is and fetches the correction
+        // file of the microphone. Off by default, so that controllers made
+        // for tests keep to the bus; the program turns it on.
+        bool startupCloudCalls = false;
+        // Initialise prepares the setup but keeps its bus requests and
+        // pauses, the start-up cloud calls and the start of the service for
+        // StartBehindWindow, so that a window can be shown first.
+        bool startupBehindWindow = false;
+    };
+
+    MainController();
+    explicit MainController (Options options);
+    ~MainController() override;
+
+    // Creates the bus master, the adapter model and a new setup, then starts
+    // the service. Called once, with the program's version text.
+    void Initialise (const juce::String& version);
+
+    // With startupBehindWindow: runs the start-up's bus requests with their
+    // pauses, in their order, then the start-up cloud calls, then starts the
+    // service, on a thread of its own; the caller goes on at once. Requests
+    // pages make meanwhile follow the start-up's. Called once, after
+    // Initialise.
+    void StartBehindWindow();
+    bool IsStartupFinished() const noexcept { return startupFinished.load(); }
+    // Waits until the start-up behind the window has ended (tests).
+    void WaitForStartup();
+
+    // ---- network service ----------------------------------------------------------------
+
+    // One service pass: adapter check and reconnect, adapter status, and on
+    // every fifth pass discovery, binding of addresses to nodes and node
+    // pings; then, when asked or when something changed, re-synchronisation
+    // of the setup with the bus. Safe to call from any thread; passes never
+    // overlap.
+    void ServiceNetwork();
+    // One pass, then the events of the USB knob and of the adapter's knob
+    // and remote, all on the calling thread (for callers that drive the
+    // passes themselves; the program's passes run on the service thread).
+    void timerCallback() override;
+
+    // The service thread: a pass every 100 ms, the knob and adapter events
+    // after each on the message thread. Started by Initialise unless the
+    // options say otherwise.
+    void StartNetworkService();
+    // Ends the service thread: the pass in progress sends no further request
+    // and the thread is gone when this returns, whatever the adapter and the
+    // loudspeakers do. Nothing is serviced afterwards; for quitting.
+    void StopNetworkService();
+    bool IsNetworkServiceRunning() const { return serviceThread != nullptr && serviceThread->IsRunning(); }
+
+    // The knob and adapter events: volume steps, mute, group steps. On the
+    // message thread.
+    void HandlePendingEvents();
+    // The adapter's potentiometer sets the system volume.
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    // Pushes every in-group model's settings to its loudspeaker, one node's
+    // step at a time under the controller lock.
+    void ApplySettingsToAllNodes();
+    // Every loudspeaker drops its bus address; the address table is emptied.
+    void ResetBus();
+
+    // ---- system levels ----------------------------------------------------------------------
+
+    // Sends the level for x dB: -120 dB when muted or at or below -120 dB,
+    // 20 dB less when dimmed, 2 dB less while the calibration is bypassed on
+    // a calibrated group. Applies no maximum.
+    void SetVolume (float dB);
+    void SetMute (bool mute, bool notify);
+    void SetDim (bool dim);
+    void SetCalibrationBypass (bool bypass);
+    void SetSubwooferBypass (bool bypass);
+    void VolumeStepUp();
+    void VolumeStepDown();
+    // A level from a remote control, limited to the setup's maximum.
+    void SetVolumeFromRemote (float dB, bool notify);
+    void SetSystemStandby (bool standby);
+    bool ShutDownIfAutomatic();
+    bool WakeUpIfAutomatic();
+
+    // Silences the system, makes group n (from 1) active, pushes its
+    // settings and mute, and restores the level.
+    void ActivateGroup (int n, bool notify);
+    // Activates group n and sends it with its mute, dim and subwoofer bypass
+    // on a thread of its own, for a page that must not wait for the bus;
+    // onDone then runs on the message thread (the remote's group and mute
+    // feedback are its to send). false (and nothing done) while a group is
+    // still being applied.
+    // inputsLast: the group's inputs go out once more at the end, for
+    // loudspeakers that stored another input.
+    bool ApplyGroupInBackground (int n, std::function<void()> onDone, bool inputsLast = false);
+    bool IsApplyingGroup() const noexcept { return applyingGroup.load(); }
+    void ActivatePreviousGroup();
+    void ActivateNextGroup();
+
+    // ---- setup --------------------------------------------------------------------------------
+
+    // Replaces the setup by a new one with one group.
+    void NewSetup();
+    // A setup given the version, the bus master, the adapter and the knob
+    // factory, for a caller that fills it (a setup file) before ReplaceSetup.
+    std::unique_ptr<SystemSetup> CreateSetup() const;
+    // Puts the setup in place of the open one; the old one is destroyed.
+    void ReplaceSetup (std::unique_ptr<SystemSetup> newSetup);
+    // A copy of the node list taken under the controller lock.
+    void GetNodeList (std::vector<SpeakerNode*>& list);
+
+    // ---- setup files (MainControllerSetupFiles.cpp) ----------------------------------------
+    //
+    // A setup file "Studio.kjv" has its data folder "_Studio" beside it, with
+    // one sub-folder per group named after the group (calibration results).
+    // A setup that fails to read never replaces the open one; a failed write
+    // leaves the file on disk as it was; the recent list and the last used
+    // setup follow only files that were written or read completely. Failures
+    // are logged and shown through the ControllerUi.
+
+    // Replaces the open setup by the file's setup when the file reads
+    // completely; a setup of the previous generation is converted and saved
+    // under the Setup Files folder (beside, never over, a setup of the same
+    // name) and that copy becomes the open setup. False, changing nothing,
+    // for a file that does not exist or does not read.
+    bool OpenSetup (const juce::String& path);
+    // Writes the open setup to the path (blanks around the file's name
+    // removed), which then becomes the setup's path. duplicate: the data
+    // folder of the current path is copied to the new one first (Save As).
+    // False for an empty path, without a message; false with the old file
+    // untouched when the write failed.
+    bool WriteSetup (const juce::String& path, bool duplicate);
+    // A ZIP file (entries stored) of the setup file, its data folder and the
+    // program log: target "Desktop" (<setup name>.zip on the desktop) or
+    // "SetupDir" ("setup.zip" in the Setup Files folder). True when it was
+    // written and exists.
+    bool ZipSetup (const juce::String& target);
+
+    // The open setup's file name, its folder, and the active group's data
+    // folder (empty without a setup file, or when the group's name cannot be
+    // a folder name).
+    juce::String GetSetupFileName() const;
+    juce::String GetCurrentSetupDir() const;
+    juce::String GetGroupFolder() const;
+
+    // The group operations that keep the data folders in step: delete the
+    // active group with its folder (never with a single group), duplicate it
+    // with a copy of its folder, copy its folder for a new name. RenameGroup
+    // answers 0, kRenameNameTaken (another group has that name) or
+    // kRenameNameRefused (the name cannot name a folder); on either refusal
+    // newName is set back to the group's current name. The caller renames
+    // the group itself.
+    static constexpr int kRenameNameTaken = -1;
+    static constexpr int kRenameNameRefused = -2;
+    void DeleteGroup();
+    void DuplicateGroup();
+    int RenameGroup (juce::String& newName);
+
+    // Silences the system and returns every loudspeaker to its plain input
+    // and the layout state, before a new setup. True.
+    bool ResetNodesForNewSetup();
+    // Every node to the unplaced position.
+    void UnplaceAllNodes();
+    // The first node whose barcode is exactly the text; null when none.
+    SpeakerNode* FindNodeByBarcode (const juce::String& barcode) const;
+
+    // ---- exchanging a loudspeaker (MainControllerExchange.cpp) -----------------------------
+    //
+    // a holds the grid place (offline), b is the loudspeaker dropped on it.
+    // The setup swaps their serials; in every group's data folder b's
+    // serial gets copies of a's calibration files (or, for a cloud
+    // calibration, a's recordings and its entry of "totqx.json"). The caller
+    // marks the state dirty afterwards. False when the setup refused the
+    // exchange or a group's "totqx.json" could not be rewritten (that file
+    // is then as it was).
+    bool ExchangeNodes (SpeakerNode& a, SpeakerNode& b);
+    // The local calibration files of serial sa copied to sb's names in one folder.
+    void CopyNodeFiles (const juce::String& folder, const juce::String& sa, const juce::String& sb);
+    // The cloud result's entry of sa gets sb's "uid" (through a temporary
+    // file: a failed rewrite leaves the file as it was and answers false);
+    // sa's recordings are copied to sb's names.
+    bool RetargetCloudResult (const juce::String& resultFile, const juce::String& folder,
+                              const juce::String& sa, const juce::String& sb);
+    // An exchange of serials sa (the place) and sb (the loudspeaker dropped
+    // on it) that will not be kept (the setup is read again from its file,
+    // which still knows sa): every group's cloud result that the exchange
+    // gave to sb goes back to sa, so the calibration stays with the
+    // loudspeaker the file names. False when a result file could not be
+    // rewritten (that file is then as it was).
+    // The exchange kept every file it was about to write or replace: those
+    // come back byte for byte, and the files it made are removed, so that an
+    // exchange followed by Cancel leaves every file as it was.
+    bool ReturnCloudResult (const juce::String& sa, const juce::String& sb);
+
+    // ---- calibration result files (MainControllerResponseCurves.cpp) ------------------------
+
+    // Copies the optimiser's files ("*.tt", "*.gra", "*.wav", "*.gtd", "*.txt",
+    // "*.json") from the DSP folder into the active group's folder. Nothing
+    // without a saved setup.
+    void CopyTrimoraFiles();
+    // The text of a file for a message box (byte-order marks followed), cut
+    // at kMaxMessageCharacters; empty for an empty path, a folder or a file
+    // that cannot be read.
+    static constexpr int kMaxMessageCharacters = 2000;
+    juce::String ReadFileText (const juce::String& path) const;
+    // The node's curve from "totqx.json" of the DSP folder (live) or of the
+    // active group's folder: the flat 544-point curve when the file is
+    // missing, none when it holds nothing for the node.
+    ResponseCurve ReadCloudResponseCurve (const SpeakerNode* node, bool live) const;
+    // A node's ".tt" ("_we.tt" for a woofer extension) curve from the DSP
+    // folder (live) or the active group's folder; live without a node: the
+    // optimiser's progress file "trimora.txt", naming the loudspeaker it is
+    // working on. A live read sets label to that loudspeaker's name and its
+    // place among the active members ("Left (3/4)"). The flat curve when
+    // there is no file; none when it cannot be read.
+    ResponseCurve ReadLocalResponseCurve (const SpeakerNode* node, juce::String& label, bool live);
+
+    // ---- local optimiser results (MainControllerLocalImport.cpp) ----------------------------
+
+    // Takes over the local optimiser's "<uid>.txt" of every in-group member
+    // (not the digital interface, not a woofer extension), aligns the delays
+    // to the farthest loudspeaker, evens out mirror-image pairs, brings the
+    // levels down to the quietest one's (written to "trimora_levels.txt"),
+    // stamps the group "Calibrated <date>" and sends every member its
+    // settings. Neither stores in the loudspeakers nor saves the setup.
+    // Reads and checks first (ReadLocalTrimoraResults): a refused result
+    // changes nothing and gives false; a member without a result keeps its
+    // filters and counts in the alignment with the delay and level it has
+    // (the completion asks the user first).
+    bool ImportLocalTrimoraResults();
+    // The reading and checking alone, on any thread: nothing changes.
+    RoomResultSet ReadLocalTrimoraResults();
+    // Applies what was read (either road) to the group it was read for,
+    // which must be the active group. False when it is not.
+    bool ApplyRoomResults (const RoomResultSet& results);
+    // The group whose loudspeakers were measured last, when it is still one
+    // of the setup's; else null.
+    SpeakerGroup* GetMeasuredGroup() const;
+    // Makes the measured group the active one again when a change of group
+    // (MIDI, the knob, the adapter's buttons) came meanwhile. False when
+    // that group is gone.
+    bool ReturnToMeasuredGroup();
+    void AlignTimeOfFlight();
+    void AlignSymmetricPairDelays (float toleranceMs);
+    void WriteLevelResults();
+
+    // ---- cloud optimiser results (MainControllerCloudImport.cpp) ----------------------------
+
+    // Hands every in-group member (not the digital interface, not a woofer
+    // extension) its entry of the cloud result (matched by serial), stamps
+    // the group "Calibrated <date>" and evens out mirror-image pairs. The
+    // result already carries relative delays and levels: nothing else is
+    // aligned or sent.
+    bool ImportCloudTrimoraResults (const juce::File& resultFile);
+    RoomResultSet ReadCloudTrimoraResults (const juce::File& resultFile);
+
+    // ---- storing the settings in the loudspeakers (MainControllerStore.cpp) ----------------
+
+    // Runs the store on the calling worker thread with the service pass
+    // paused; control's shouldCancel is asked before every step and its
+    // onProgress told the share done (the controller lock is the node lock).
+    // The system level is left at -130 dB for the caller to restore
+    // (ApplyCurrentGroup). After a store that reached the loudspeakers,
+    // storedSwitchOff counts the in-group loudspeakers whose stored-settings
+    // switch is off.
+    bool StoreToLoudspeakers (SystemSetup::StoreReport& report, SystemSetup::StoreControl control = {},
+                              int* storedSwitchOff = nullptr);
+
+    // ---- measurements (MainControllerMeasurement.cpp) -------------------------------------
+    //
+    // Called by the calibration workers. A measurement owns the bus: the
+    // service pass stays away until it ends, and the system is silent before
+    // and after it.
+
+    static constexpr int kMeasurementTableSize = 100;
+    static constexpr int kMeasurePauseMs = 100;
+
+    // The loudspeaker plays its measurement signal at the level (dB) while the
+    // adapter records into the capture file; one retry when the model's
+    // preparation fails. True when it succeeded.
+    bool MeasureSpeaker (float level, SpeakerNode* node, bool bypass);
+    // Every loudspeaker a room measurement plays through goes back to what
+    // the setup holds (its delay, level, filters, crossover and input): at
+    // every end of a run that does not import a result.
+    void RestoreMeasuredLoudspeakers();
+    // A woofer extension measured with the main monitor's settings it is
+    // paired with; the three flags choose which outputs play.
+    bool MeasureOxLemSpeaker (float level, SpeakerNode* node, bool output1, bool output2, bool output3);
+    // The capture's file becomes the DSP folder + the name.
+    void SetCaptureFileName (const juce::String& name);
+    void GetCaptureLevels (double& peakDb, double& meanDb) const;
+    int GetCaptureValueCount() const;
+    bool IsCaptureLongEnough() const;
+    // Records an accepted measurement in "totrimora.json" (json) or
+    // "zelbor.txt", with its symmetric partner when the group is symmetrical.
+    void WriteMeasurementDescription (SpeakerNode* node, int position, double level, bool json);
+    void WriteJsonDescription (SpeakerNode* node, SpeakerNode* partner, int position, double level);
+    void WriteTextDescription (SpeakerNode* node, SpeakerNode* partner, int position, double level);
+    // Sound levels (dB SPL) of the microphone's RMS and peak meters; always true.
+    bool GetMicrophoneLevels (int& rmsLevel, int& peakLevel) const;
+    // -1 too quiet (no microphone signal), 1 too loud (background noise), 0 usable.
+    int CheckMicrophoneLevel() const;
+    // Clears the partner flags and the DSP folder of recordings, responses,
+    // results and descriptions (the optimiser's own files stay).
+    void ResetMeasurementData();
+    // The DSP folder without earlier recordings, responses and uploads.
+    void DeleteMeasurementFiles();
+    bool IsLocalOptimizerInstalled() const;
+    void SetLoudnessCalibration (int signalLevel, int targetLevel, float calibratedLevel);
+    void GetLoudnessCalibration (int& signalLevel, int& targetLevel, float& calibratedLevel) const;
+    // Finds the volume at which the soloed reference monitor, playing its
+    // reference signal, reaches the group's target level, and makes the
+    // calibrated level Level Preset 1. Runs on a worker thread; a failure or
+    // a cancel leaves the group uncalibrated and the volume as it was.
+    ReferenceLevelRules::SearchOutcome RunReferenceLevelSearch (const std::function<bool()>& cancelAsked);
+
+    struct SybrelReport
+    {
+        int pairs = 0;
+        bool cancelled = false;
+        std::vector<int> measuredPhases;      // the null of each pair swept to the end
+        std::vector<int> pairsHeardNothing;   // pair numbers (from 1) that kept their phase
+        bool Completed() const noexcept { return ! cancelled && pairsHeardNothing.empty(); }
+    };
+    // Sweeps every subwoofer's phase against its partner monitor and keeps
+    // the one that adds up best; runs on a worker thread. progress gets the
+    // pair number, the pair count and the part of the sweep done.
+    // A click on a loudspeaker of the phase alignment's grid: a subwoofer
+    // and a monitor clicked one after the other (either first) become a
+    // pair. False for none and for a woofer extension.
+    bool SelectSybrelPair (SpeakerNode* clicked);
+
+    // countdown gets the seconds left before the first pair plays (5 to 1).
+    SybrelReport RunSybrelSweep (const std::function<bool()>& cancelAsked,
+                                 const std::function<void (int pair, int pairs, double progress)>& progress = {},
+                                 const std::function<void (int secondsLeft)>& countdown = {});
+
+    // ---- woofer-system calibration (MainControllerOxLem.cpp) -------------------------------
+    // A click on a loudspeaker of the woofer-system grid: a woofer extension
+    // and a monitor that can carry one, clicked one after the other (either
+    // first), become a pair. False for any other loudspeaker.
+    bool SelectOxLemPair (SpeakerNode* clicked);
+    // Rewrites "ox_lem_config.txt" in the DSP folder from the pairs, the
+    // levels measured so far and the group's mode and crossover window.
+    void WriteOxLemConfig();
+    // Feeds the woofer-system optimiser's result files into the woofer
+    // extensions and their monitors, then pushes every setting. Every file
+    // is read and checked first: a file that cannot be read, or a filter
+    // beyond what the user could set, changes nothing and gives false
+    // (refused, when given, lists why).
+    bool ImportOxLemResults (juce::StringArray* refused = nullptr);
+    // The woofer-system optimiser "ox_lem" is in the optimiser install folder.
+    bool IsLocalWooferOptimizerInstalled() const;
+
+    // The serial the calibration names its microphone by.
+    juce::String GetMeasurementMicSerial() const;
+    bool IsMeasuredAsPartner (int position) const noexcept;
+    int GetMeasurementLevel (int position) const noexcept;
+    bool GetMeasureBypass() const noexcept { return measureBypass.load(); }
+    bool GetMeasureCrossover() const noexcept { return measureCrossover.load(); }
+
+    // ---- application folders, recent files, last used setup (MainControllerFolders.cpp) ----
+
+    // Creates the folder tree, writes "version.txt" and copies the local
+    // optimisers into the DSP folder.
+    void InitDirectories();
+    // The small file operations of the calibration code (FileOperations).
+    bool createDirectory (const juce::String& path);
+    bool copyFile (const juce::String& source, const juce::String& destination);
+    bool copyFileWithExtension (const juce::String& sourceFolder, const juce::String& destinationFolder,
+                                const juce::String& pattern);
+    bool deleteFilesWithExtension (const juce::String& folder, const juce::String& pattern);
+    bool copyDirectory (const juce::String& source, const juce::String& destination);
+
+    // The ten setup files used last (entry 0 the most recent), for the File menu.
+    bool ReadRecentFiles();
+    bool WriteRecentFiles();
+    bool GetRecentFile (int index, juce::String& path) const;
+    const juce::StringArray& GetRecentFiles() const noexcept { return recentFiles.GetAll(); }
+    // The open setup's path becomes the most recent entry, and the list is written.
+    void AddRecentFile();
+
+    // The setup file named by the user setting "lastUsedSetup"; false when
+    // none is named.
+    bool ReadLastUsedSetup (juce::String& path) const;
+    // The open setup's path becomes "lastUsedSetup" and the most recent file.
+    bool StoreLastUsedSetup();
+    // Reopens the last used setup with its stored volume (within its
+    // maximum); IsSetupLoaded tells whether it did.
+    void LoadLastUsedSetup();
+
+    juce::String GetOlderSetupsDir() const;
+    // The data folder of a setup file: "_" + its name without extension,
+    // beside it. The path is replaced.
+    static void GetSetupDataFolder (juce::String& path);
+
+    const ApplicationFolders& GetFolders() const noexcept { return folders; }
+    juce::String GetRootDir() const { return folders.GetRootDir().getFullPathName(); }
+    juce::String GetSetupFilesDir() const { return folders.GetSetupFilesDir().getFullPathName(); }
+    juce::String GetDspDir() const { return folders.GetDspDir().getFullPathName(); }
+    juce::String GetSystemDir() const { return folders.GetSystemDir().getFullPathName(); }
+    juce::String GetMicrophonesDir() const { return folders.GetMicrophonesDir().getFullPathName(); }
+    juce::PropertySet* GetSettings() const noexcept { return settings; }
+
+    // ---- state ----------------------------------------------------------------------------------
+
+    kesKNetEngine* GetEngine() const noexcept { return engine.get(); }
+    AdapterDevice* GetAdapter() const noexcept { return adapter.get(); }
+    SystemSetup* GetSetup() const noexcept { return setup.get(); }
+    SpeakerGroup* GetActiveGroup() const noexcept;
+    Clock& GetClock() const noexcept { return clock; }
+    ControllerLock& GetControllerLock() noexcept { return deviceListMutex; }
+
+    float GetVolume() const noexcept { return volumeDb.load(); }
+    // Pages that set the volume without sending it yet.
+    void StoreVolume (float dB) noexcept { volumeDb.store (dB); }
+    float GetRequestedLevel() const noexcept { return requestedLevel.load(); }
+    bool IsMuted() const noexcept { return muted.load(); }
+    bool IsDimmed() const noexcept { return dimmed.load(); }
+    bool IsSubwooferBypassed() const noexcept { return subwooferBypassed.load(); }
+    bool IsCalibrationBypassed() const noexcept { return calibrationBypassed.load(); }
+    bool IsStandby() const noexcept { return standby.load(); }
+    int GetServiceTick() const noexcept { return serviceTick.load(); }
+
+    bool IsRunning() const noexcept { return running.load(); }
+    bool IsPollingEnabled() const noexcept { return pollingEnabled.load(); }
+    // Cleared for the time of a measurement, which then owns the bus.
+    // Turning it off also waits for a pass in progress to end its bus
+    // traffic (it stops at its next step; a re-synchronisation under way is
+    // finished first), except on the pass itself. For the worker that is to
+    // own the bus; never with the controller lock held.
+    void SetPollingEnabled (bool on);
+    bool IsAdapterPresent() const noexcept { return adapterPresent.load(); }
+    bool IsSetupLoaded() const noexcept { return setupLoaded.load(); }
+    // Asks the next service pass to re-synchronise and announce the state.
+    void SetStateDirty() noexcept { stateDirty.store (true); }
+    bool IsStateDirty() const noexcept { return stateDirty.load(); }
+
+    bool IsCloudCalibrated() const;
+    void SetCloudCalibrated (bool on);
+
+    const juce::String& GetAppVersion() const noexcept { return appVersion; }
+    const juce::String& GetCurrentSetupPath() const noexcept { return currentSetupPath; }
+    int GetReferenceLevelResult() const noexcept { return referenceLevelResult; }
+
+    // ---- cloud account and microphone file ----------------------------------------------
+
+    // The cloud addresses in force (environment, settings or production).
+    void SetCloudUrls();
+    // Looks the stored login id up on the cloud, or registers the logon user
+    // as a user who is not logged in. Blocks for the web requests.
+    void LoadUserData();
+    // Fetches the correction file of the adapter's microphone when it is not
+    // here yet (from the cloud, else from the desktop).
+    void CheckMicCorrectionFile();
+    // Sets the adapter model's sensitivity correction from the microphone's
+    // local file; a missing or unusable file leaves it as it is.
+    void ReadMicCorrection (const juce::String& serial);
+
+    CloudService* GetCloud() const noexcept { return cloud.get(); }
+    LoginState& GetLoginState() noexcept { return loginState; }
+    MicrophoneCorrection* GetMicrophoneCorrection() const noexcept { return microphone.get(); }
+
+    // ---- what the controller talks to --------------------------------------------------------
+
+    // The program's windows; without them the controller logs and answers No.
+    void SetUi (ControllerUi* userInterface) noexcept;
+    ControllerUi& GetUi() const noexcept { return *ui; }
+    // MIDI feedback; none by default.
+    void SetRemoteFeedback (RemoteFeedback* feedbackToUse) noexcept { feedback = feedbackToUse; }
+    // For pages that change the level themselves; null without MIDI.
+    RemoteFeedback* GetRemoteFeedback() const noexcept { return feedback; }
+    // Hears the serial of the adapter's microphone each time the adapter is
+    // found again (on the service pass, under the controller lock: it must not
+    // call back into the controller's locked operations).
+    void SetMicrophoneSerialHandler (std::function<void (const juce::String& serial)> handler);
+
+    // Path separator of the controller's file paths; empty before Initialise.
+    static juce::String pathSeparator;
+
+    juce::ChangeBroadcaster stateBroadcaster;    // network or setup state changed
+    juce::ChangeBroadcaster knobBroadcaster;     // volume or mute changed by a knob or the remote
+    juce::ChangeBroadcaster filterBroadcaster;   // a filter was edited (sent by the pages)
+    juce::ChangeBroadcaster groupBroadcaster;    // the active group changed
+    juce::ChangeBroadcaster volumeBroadcaster;   // volume or mute changed by keys, MIDI or the potentiometer
+
+private:
+    struct AdapterEvents
+    {
+        int muteToggles = 0;
+        int volumeSteps = 0;
+        int groupStep = 0;
+    };
+
+    class PassSection;
+    class CurrentPass;
+    bool ServiceMayRun() const;
+    bool PassStillCurrent (int generation) const;
+    void PausePass (int milliseconds);
+    static bool AtRequestBoundary();
+    bool BeforePassRequest();
+    void PublishNodeList();
+    void TakeNodesOffline();
+    bool BindAddressesToNodes (bool& changed, int generation);
+    void Resynchronise();
+    void BroadcastBypassState (KNetMessage& message);
+    void SendCalibrationBypassToNodes();
+    bool ApplyVolumeStep (int steps);
+    void HandleKnob();
+    void HandleAdapterEvents();
+    AdapterEvents TakeAdapterEvents();
+    void SleepMs (int ms)
+    {
+        if (engine != nullptr)
+            engine->Pause (ms);
+        else
+            clock.SleepMs (ms);
+    }
+    void RunStartupSteps();
+    juce::File GetRecentFilesFile() const;
+    juce::String NewPathForConvertedSetup() const;
+    juce::String GroupFolderFor (const juce::String& groupName) const;
+    juce::String GroupsFolder() const;
+    void ReportFailure (const juce::String& text);
+
+    std::unique_ptr<HidApi> hidForEngine;
+    Clock& clock;
+    SystemSetup::KnobFactory knobFactory;
+    bool runServiceTimer = true;
+    juce::PropertySet* const settings;
+    const std::function<void()> storeSettingsNow;
+    const bool startupCloudCalls;
+    const bool startupBehindWindow;
+    std::thread startupThread;
+    std::mutex startupJoinMutex;
+    std::thread groupApplyThread;
+    std::mutex groupApplyMutex;
+    std::atomic<bool> applyingGroup { false };
+    void ApplyGroupOnThisThread (int n, bool inputsLast);
+    void StopGroupApply();
+    void ActivateGroupLocked (int n);   // controller lock held
+    void ApplyMute (bool mute);         // SetMute without the remote's feedback
+    void StopStartup();
+    std::atomic<bool> startupStopping { false };
+    std::atomic<bool> startupFinished { true };
+
+    std::unique_ptr<CloudService> cloud;
+    LoginState loginState;
+    std::unique_ptr<MicrophoneCorrection> microphone;
+
+    std::unique_ptr<kesKNetEngine> engine;
+    std::unique_ptr<SystemSetup> setup;
+    // The halves of a pair being formed on a calibration grid; checked
+    // against the setup's nodes before use, as a new setup drops them.
+    SpeakerNode* selectedMain = nullptr;
+    SpeakerNode* selectedPartner = nullptr;
+    // A new click on a calibration grid: halves of another setup are
+    // forgotten and the halves shown so far go back to their layout look.
+    void RestartPairSelection();
+    // The pair's partner as the calibrations store it: the partner's serial.
+    static void LinkPartner (SpeakerNode& from, SpeakerNode& to);
+    // A group member a room optimisation's results are for: one that plays
+    // the room's sound (not the AES/EBU interface, not a woofer extension).
+    static bool IsRoomResultMember (const SpeakerNode& node);
+    void ApplyCloudTrimoraResults (const RoomResultSet& results);
+    static bool TakesRoomResults (const SpeakerNode& node);
+    // What an exchange wrote, kept until Cancel gives it back or another
+    // exchange of the same pair replaces it.
+    struct KeptFile
+    {
+        juce::File file;
+        bool existed = false;
+        juce::MemoryBlock bytes;
+    };
+    std::map<std::pair<juce::String, juce::String>, std::vector<KeptFile>> exchangeKeptFiles;
+    std::vector<KeptFile>* keptForCancel = nullptr;
+    void KeepForCancel (const juce::File& file);
+    bool CopyKeepingForCancel (const juce::String& source, const juce::String& destination);
+    // The group of the last measurement; checked against the setup's groups
+    // before use.
+    SpeakerGroup* measuredGroup = nullptr;
+    std::unique_ptr<AdapterDevice> adapter;
+    std::unique_ptr<KNetMessage> busMessage;
+    ControllerLock deviceListMutex;
+    // One pass at a time: the service thread's, or a worker's.
+    std::mutex passMutex;
+    std::atomic<std::thread::id> passThread {};
+    // Set while the pass holds the controller lock.
+    std::atomic<bool> passHoldsLock { false };
+    // The node list as it stood at the pass's last bus request, for pages
+    // that ask while the pass holds the controller lock.
+    std::mutex snapshotMutex;
+    std::vector<SpeakerNode*> nodeSnapshot;
+    const SystemSetup* publishedSetup = nullptr;   // whose nodes the snapshot holds
+    bool NodeListChangedSincePublished();
+    // Counts replaced setups: a pass that let go of the lock checks that its
+    // setup is still the open one.
+    std::atomic<int> setupGeneration { 0 };
+    // A setup is about to be replaced, or the program quits: the pass in
+    // progress sends no further request.
+    std::atomic<bool> abandonPass { false };
+    std::atomic<bool> serviceStopping { false };
+    std::unique_ptr<NetworkServiceThread> serviceThread;
+
+    HeadlessControllerUi headlessUi;
+    ControllerUi* ui = &headlessUi;
+    RemoteFeedback* feedback = nullptr;
+    std::function<void (const juce::String&)> microphoneSerialHandler;
+
+    ApplicationFolders folders;
+    RecentFiles recentFiles;
+
+    std::atomic<bool> stateDirty { false };
+    std::atomic<bool> running { false };
+    std::atomic<bool> pollingEnabled { false };
+    std::atomic<bool> adapterPresent { false };
+    std::atomic<bool> setupLoaded { false };
+    juce::String appVersion;
+    juce::String currentSetupPath;
+    int referenceLevelResult = 0;
+
+    std::atomic<float> volumeDb { 0.0f };
+    std::atomic<float> requestedLevel { 0.0f };
+    std::atomic<bool> muted { false };
+    std::atomic<bool> dimmed { false };
+    std::atomic<bool> subwooferBypassed { false };
+    std::atomic<bool> calibrationBypassed { false };
+    std::atomic<bool> standby { false };
+    std::atomic<int> serviceTick { 0 };
+
+    std::atomic<bool> measureBypass { false };
+    std::atomic<bool> measureCrossover { false };
+    std::array<int, kMeasurementTableSize> measurementLevels {};
+    std::array<bool, kMeasurementTableSize> measuredFlags {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainController)
+};
+
+// The one controller of the program; set by the application.
+extern MainController* mainController;

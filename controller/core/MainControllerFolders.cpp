@@ -1,0 +1,147 @@
+#include "MainController.h"
+
+#include "controller/cloud/CloudSetupArchive.h"
+#include "controller/setupfiles/FileOperations.h"
+
+namespace
+{
+    constexpr const char* kLastUsedSetupKey = "lastUsedSetup";
+}
+
+// ---- folders and file operations ------------------------------------------------------------
+
+void MainController::InitDirectories()
+{
+    folders.Initialise (appVersion, settings);
+}
+
+bool MainController::createDirectory (const juce::String& path)
+{
+    return FileOperations::CreateDirectory (path);
+}
+
+bool MainController::copyFile (const juce::String& source, const juce::String& destination)
+{
+    return FileOperations::CopyFile (source, destination);
+}
+
+bool MainController::copyFileWithExtension (const juce::String& sourceFolder, const juce::String& destinationFolder,
+                                            const juce::String& pattern)
+{
+    return FileOperations::CopyFilesMatching (sourceFolder, destinationFolder, pattern);
+}
+
+bool MainController::deleteFilesWithExtension (const juce::String& folder, const juce::String& pattern)
+{
+    return FileOperations::DeleteFilesMatching (folder, pattern);
+}
+
+bool MainController::copyDirectory (const juce::String& source, const juce::String& destination)
+{
+    return FileOperations::CopyDirectory (source, destination);
+}
+
+juce::String MainController::GetOlderSetupsDir() const
+{
+    return folders.GetOlderSetupsDir().getFullPathName();
+}
+
+void MainController::GetSetupDataFolder (juce::String& path)
+{
+    const auto separator = juce::File::getSeparatorString();
+    const int lastSeparator = path.lastIndexOf (separator);
+    const int lastDot = path.lastIndexOfChar ('.');
+    const int nameStart = lastSeparator + separator.length();
+
+    const auto name = lastDot > lastSeparator ? path.substring (nameStart, lastDot) : path.substring (nameStart);
+    const auto folder = lastSeparator >= 0 ? path.substring (0, lastSeparator) : path;
+    path = folder + separator + "_" + name;
+}
+
+// ---- recent files ------------------------------------------------------------------------------
+
+juce::File MainController::GetRecentFilesFile() const
+{
+    return folders.GetSystemDir().getChildFile (RecentFiles::kFileName);
+}
+
+bool MainController::ReadRecentFiles()
+{
+    return recentFiles.Read (GetRecentFilesFile());
+}
+
+bool MainController::WriteRecentFiles()
+{
+    const auto result = recentFiles.Write (GetRecentFilesFile());
+    if (result.failed())
+        juce::Logger::writeToLog ("\tCannot write the recent files list: " + result.getErrorMessage());
+    return result.wasOk();
+}
+
+bool MainController::GetRecentFile (int index, juce::String& path) const
+{
+    return recentFiles.Get (index, path);
+}
+
+void MainController::AddRecentFile()
+{
+    if (currentSetupPath.isEmpty())
+        return;
+    recentFiles.Add (currentSetupPath);
+    WriteRecentFiles();
+}
+
+// ---- last used setup -------------------------------------------------------------------------------
+
+bool MainController::ReadLastUsedSetup (juce::String& path) const
+{
+    juce::Logger::writeToLog ("reading last used setup...");
+    path = settings != nullptr ? settings->getValue (kLastUsedSetupKey) : juce::String();
+    if (path.isNotEmpty())
+        return true;
+    juce::Logger::writeToLog ("returning...");
+    return false;
+}
+
+bool MainController::StoreLastUsedSetup()
+{
+    if (settings != nullptr && settings->getValue (kLastUsedSetupKey) != currentSetupPath)
+    {
+        settings->setValue (kLastUsedSetupKey, currentSetupPath);
+        if (storeSettingsNow != nullptr)
+            storeSettingsNow();
+    }
+    AddRecentFile();
+    return true;
+}
+
+void MainController::LoadLastUsedSetup()
+{
+    pollingEnabled = true;
+    if (engine != nullptr)
+        engine->ResetNetwork();
+
+    // A replacement by Open from Cloud that a crash or a power cut cut short
+    // is completed backwards first: the setup it had moved aside returns.
+    CloudSetupArchive::RecoverInterruptedSwaps (folders.GetSetupFilesDir());
+
+    juce::String path;
+    // A file that has gone since is not an error to show: the program simply
+    // starts with a new setup.
+    const bool found = ReadLastUsedSetup (path) && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+    if (! found && path.isNotEmpty())
+        juce::Logger::writeToLog ("\tLast used setup not found: " + path);
+
+    if (found && OpenSetup (path))
+    {
+        const float level = std::min (setup->GetVolumeMaxLimit(), setup->GetVolume());
+        volumeDb = level;
+        SetVolume (level);
+        setup->SetVolume (level);
+        if (feedback != nullptr)
+            feedback->SendVolumeFeedback();
+        setupLoaded = setup->GetGroupCount() > 0;
+        return;
+    }
+    setupLoaded = false;
+}

@@ -1,0 +1,249 @@
+#include "MainController.h"
+
+#include "controller/calibration/OxLemConfig.h"
+#include "controller/calibration/OxLemRules.h"
+#include "controller/calibration/ResultFileReader.h"
+
+#include "models/DeviceModel.h"
+#include "models/FilterBankImport.h"
+#include "models/RoomResultLimits.h"
+#include "models/WooferExtensionGen2.h"
+
+#include <map>
+
+namespace
+{
+    bool IsWooferExtension (const SpeakerNode& n)
+    {
+        return n.GetModelClassName().equalsIgnoreCase (OxLemRules::kWooferExtensionClass);
+    }
+
+    // The monitors a woofer extension can work under.
+    bool CarriesWooferExtension (const SpeakerNode& n)
+    {
+        const auto m = n.GetModel();
+        for (auto* model : { "K207A", "K208A", "K205B", "K206A" })
+            if (m.equalsIgnoreCase (model))
+                return true;
+        return false;
+    }
+
+    bool TakesPart (const SpeakerNode& n)
+    {
+        auto* model = n.GetDeviceModel();
+        return model != nullptr && model->GetGroupOn() && n.GetModelClassName() == OxLemRules::kWooferExtensionClass;
+    }
+}
+
+bool MainController::SelectOxLemPair (SpeakerNode* c)
+{
+    if (c == nullptr || setup == nullptr)
+        return false;
+    // One step: the pair's models and images change together, beside a
+    // pass that may be adding loudspeakers.
+    ControllerLock::StepGuard step (&deviceListMutex);
+    RestartPairSelection();
+
+    if (! IsWooferExtension (*c))
+    {
+        if (! CarriesWooferExtension (*c))
+            return false;
+        selectedMain = c;
+        c->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+        if (selectedPartner != nullptr)
+        {
+            LinkPartner (*selectedPartner, *c);
+            selectedPartner->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+            LinkPartner (*c, *selectedPartner);
+            selectedMain = selectedPartner = nullptr;
+        }
+    }
+    else
+    {
+        if (c != selectedPartner && selectedMain != nullptr)
+        {
+            LinkPartner (*c, *selectedMain);
+            LinkPartner (*selectedMain, *c);
+        }
+        selectedPartner = c;
+        // A woofer extension already paired shows its monitor too.
+        const auto t = c->GetDeviceModel() != nullptr ? c->GetDeviceModel()->GetPhaseCalibratedWith() : juce::String();
+        for (auto& node : setup->GetNodes())
+        {
+            if (t.isNotEmpty() && node->GetDeviceModel() != nullptr && node->GetDeviceModel()->GetSerialString() == t)
+            {
+                selectedMain = node.get();
+                selectedMain->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+                break;
+            }
+        }
+        c->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+    }
+    stateBroadcaster.sendChangeMessage();
+    return true;
+}
+
+void MainController::WriteOxLemConfig()
+{
+    if (setup == nullptr)
+        return;
+    std::vector<SpeakerNode*> nodes;
+    GetNodeList (nodes);
+
+    std::vector<OxLemConfig::Node> list;
+    list.reserve (nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        auto* n = nodes[i];
+        auto* model = n->GetDeviceModel();
+        OxLemConfig::Node d;
+        d.wooferExtension = n->GetModelClassName() == OxLemRules::kWooferExtensionClass;
+        d.online = n->IsOnline();
+        d.hasModel = model != nullptr;
+        d.inGroup = model != nullptr && model->GetGroupOn();
+        d.ring = n->GetRing();
+        d.index = n->GetIndex();
+        d.type = n->GetType();
+        d.model = n->GetModel();
+        d.name = n->GetName();
+        d.uniqueName = n->GetUniqueName();
+        d.serial = (juce::int64) n->GetSerial();
+        d.pairedWith = model != nullptr ? model->GetPhaseCalibratedWith() : juce::String();
+        d.level = GetMeasurementLevel ((int) i);
+        list.push_back (d);
+    }
+
+    OxLemConfig::Settings settings;
+    settings.micSerial = GetMeasurementMicSerial();
+    if (auto* group = GetActiveGroup())
+        group->GetBassExtension (settings.mode, settings.lowerHz, settings.upperHz);
+
+    std::vector<bool> measured (list.size(), false);
+    for (size_t i = 0; i < list.size() && i < (size_t) kMeasurementTableSize; ++i)
+        measured[i] = measuredFlags[i];
+    const auto text = OxLemConfig::Build (list, settings, measured);
+    for (size_t i = 0; i < list.size() && i < (size_t) kMeasurementTableSize; ++i)
+        measuredFlags[i] = measured[i];
+
+    const auto file = juce::File (GetDspDir()).getChildFile (OxLemRules::kConfigFileName);
+    if (! file.replaceWithText (text, false, false, nullptr))
+        juce::Logger::writeToLog ("The woofer-system configuration " + file.getFullPathName() + " could not be written");
+}
+
+bool MainController::ImportOxLemResults (juce::StringArray* refused)
+{
+    if (setup == nullptr)
+        return false;
+    const auto broadcast = [this] { if (engine != nullptr) engine->BroadcastCommand04(); };
+    int mode = 0, lower = 0, upper = 0;
+    if (auto* group = GetActiveGroup())
+        group->GetBassExtension (mode, lower, upper);
+
+    // Every file is read and checked before anything changes: one section
+    // louder than the user's own filters refuses the whole result.
+    const juce::File dsp (GetDspDir());
+    std::map<juce::String, juce::MemoryBlock> files;
+    juce::StringArray problems;
+    const auto readChecked = [&] (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        const auto read = ResultFileReader::Read (file, bytes);
+        if (read.status == ResultFileReader::Status::missing)
+            return;
+        if (! read.Read())
+        {
+            problems.add (read.reason);
+            return;
+        }
+        const auto result = FilterBankImport::Read (bytes.getData(), bytes.getSize());
+        if (result.parsed)
+        {
+            const auto why = RoomResultLimits::Check (result, WooferExtensionGen2::kSampleRate);
+            if (why.isNotEmpty())
+            {
+                problems.add (file.getFileName() + ": " + why);
+                return;
+            }
+        }
+        files[file.getFileName()] = std::move (bytes);
+    };
+
+    std::vector<SpeakerNode*> nodes;
+    GetNodeList (nodes);
+    for (auto* node : nodes)
+    {
+        juce::String name, pairing;
+        {
+            ControllerLock::StepGuard step (&deviceListMutex);
+            if (! TakesPart (*node))
+                continue;
+            name = node->GetUniqueName();
+            pairing = node->GetDeviceModel()->GetPhaseCalibratedWith();
+        }
+        readChecked (dsp.getChildFile (OxLemRules::WooferResultName (name)));
+        if (pairing.isNotEmpty())
+            readChecked (dsp.getChildFile (OxLemRules::MainResultName (pairing)));
+    }
+    if (! problems.isEmpty())
+    {
+        for (auto& p : problems)
+            juce::Logger::writeToLog ("Woofer-system result refused: " + p);
+        if (refused != nullptr)
+            *refused = problems;
+        return false;
+    }
+
+    const auto import = [&files] (DeviceModel& model, const juce::File& file)
+    {
+        auto found = files.find (file.getFileName());
+        if (found == files.end())
+            return false;
+        juce::MemoryInputStream in (found->second, false);
+        model.ImportFilterGroups (in);
+        return true;
+    };
+
+    for (auto* node : nodes)
+    {
+        ControllerLock::StepGuard step (&deviceListMutex);
+        if (! TakesPart (*node))
+            continue;
+        auto* model = node->GetDeviceModel();
+        broadcast();
+        const auto wooferFile = dsp.getChildFile (OxLemRules::WooferResultName (node->GetUniqueName()));
+        model->SetBassExtensionMode (mode, false);
+        model->SetBassExtensionXO (upper, false);
+        if (! import (*model, wooferFile))
+            juce::Logger::writeToLog ("Woofer-system result " + wooferFile.getFileName() + " is missing; "
+                                      + node->GetUniqueName() + " keeps its filters");
+        broadcast();
+
+        const auto pairing = model->GetPhaseCalibratedWith();
+        if (pairing.isEmpty())
+            continue;
+        for (auto* other : nodes)
+        {
+            auto* otherModel = other->GetDeviceModel();
+            if (otherModel == nullptr || otherModel->GetSerialString() != pairing)
+                continue;
+            broadcast();
+            import (*otherModel, dsp.getChildFile (OxLemRules::MainResultName (pairing)));
+            broadcast();
+            break;
+        }
+    }
+    broadcast();
+    broadcast();
+    ApplySettingsToAllNodes();
+    broadcast();
+    return true;
+}
+
+bool MainController::IsLocalWooferOptimizerInstalled() const
+{
+    const auto& dir = folders.GetOptimizerInstallDir();
+    if (dir.getFullPathName().isEmpty())
+        return false;
+    return dir.getChildFile (OxLemRules::kProgramName).existsAsFile()
+        || dir.getChildFile (OxLemRules::kWindowsProgramName).existsAsFile();
+}

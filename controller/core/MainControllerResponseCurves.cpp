@@ -1,0 +1,144 @@
+#include "MainController.h"
+#include "controller/calibration/ResultFileReader.h"
+
+#include "models/DeviceModel.h"
+
+namespace
+{
+    constexpr const char* kCloudResultFile = "totqx.json";
+    constexpr const char* kProgressFile = "trimora.txt";
+    constexpr const char* kCurveExtension = ".tt";
+    constexpr const char* kWooferExtensionCurveSuffix = "_we.tt";
+    constexpr const char* kWooferExtensionClass = "WooferExtensionGen2";
+
+    bool IsWooferExtension (const juce::String& className)
+    {
+        return className.equalsIgnoreCase (kWooferExtensionClass);
+    }
+
+    bool IsSubwoofer (const juce::String& className)
+    {
+        return className == "SubwooferGen1" || className == "SubwooferGen2" || className == "QJSubwooferGen1";
+    }
+
+    // The loudspeakers the optimiser counts: not the digital interface, not a
+    // woofer extension (it is calibrated with its partner), not an unknown one.
+    bool IsCounted (const juce::String& className)
+    {
+        return className != "AesEbuDev" && className != kWooferExtensionClass && className != "UnKnowDevice";
+    }
+
+    juce::String CurveFileName (const SpeakerNode& node)
+    {
+        return node.GetUniqueName()
+             + (IsWooferExtension (node.GetModelClassName()) ? kWooferExtensionCurveSuffix : kCurveExtension);
+    }
+
+    juce::File FileIn (const juce::String& folder, const juce::String& name)
+    {
+        if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder))
+            return {};
+        return juce::File (folder).getChildFile (name);
+    }
+}
+
+void MainController::CopyTrimoraFiles()
+{
+    juce::Logger::writeToLog ("CopyTrimoraFiles START");
+    const auto groupFolder = GetGroupFolder();
+    if (currentSetupPath.isEmpty() || groupFolder.isEmpty())
+    {
+        // Without a saved setup there is no group folder to keep results in.
+        juce::Logger::writeToLog ("\tNo setup file: the calibration files stay in the DSP folder");
+        juce::Logger::writeToLog ("CopyTrimoraFiles END");
+        return;
+    }
+
+    createDirectory (GroupsFolder());
+    createDirectory (groupFolder);
+    // A calibration of the other road leaves no result of its own behind: a
+    // cloud result in the folder of a group calibrated here would show its
+    // curves and make an exchange treat the group as cloud-calibrated.
+    const auto cloudResult = juce::File (groupFolder).getChildFile (kCloudResultFile);
+    const bool cloud = IsCloudCalibrated();
+    if (! cloud && cloudResult.existsAsFile())
+    {
+        juce::Logger::writeToLog ("\tRemoving the earlier cloud result " + cloudResult.getFullPathName());
+        cloudResult.deleteFile();
+    }
+    juce::Logger::writeToLog ("\tCopy data from  " + GetDspDir() + " to " + groupFolder);
+    for (auto* pattern : { "*.tt", "*.gra", "*.wav", "*.gtd", "*.txt", "*.json" })
+        copyFileWithExtension (GetDspDir(), groupFolder, pattern);
+    if (! cloud && cloudResult.existsAsFile())
+        cloudResult.deleteFile();   // a stale download in the DSP folder
+    juce::Logger::writeToLog ("CopyTrimoraFiles END");
+}
+
+juce::String MainController::ReadFileText (const juce::String& path) const
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return {};
+    return ResultFileReader::ReadForMessage (juce::File (path), kMaxMessageCharacters);
+}
+
+ResponseCurve MainController::ReadCloudResponseCurve (const SpeakerNode* node, bool live) const
+{
+    const auto file = FileIn (live ? GetDspDir() : GetGroupFolder(), kCloudResultFile);
+    if (! file.existsAsFile())
+        return ResponseCurves::FlatCurve();
+    juce::MemoryBlock bytes;
+    if (! ResultFileReader::Read (file, bytes).Read() || node == nullptr)
+        return {};
+    return ResponseCurves::ReadCloudCurve (ResponseCurves::DecodeText (bytes), node->GetSerial());
+}
+
+ResponseCurve MainController::ReadLocalResponseCurve (const SpeakerNode* node, juce::String& label, bool live)
+{
+    juce::File file;
+    if (live)
+        file = FileIn (GetDspDir(), node != nullptr ? CurveFileName (*node) : juce::String (kProgressFile));
+    else if (node != nullptr)
+        file = FileIn (GetGroupFolder(), CurveFileName (*node));
+
+    if (! file.existsAsFile())
+        return ResponseCurves::FlatCurve();
+    // Read again every second while the optimiser writes it: a regular file
+    // of a result's size only, in large blocks.
+    juce::MemoryBlock bytes;
+    if (! ResultFileReader::Read (file, bytes).Read())
+        return {};
+
+    const auto text = ResponseCurves::SplitLocalCurve (ResponseCurves::DecodeText (bytes));
+    const SpeakerNode* target = node;
+    bool sub = false;
+
+    if (live)
+    {
+        std::vector<SpeakerNode*> nodes;
+        GetNodeList (nodes);
+        int count = 0, index = 0;
+        juce::String userName;
+        for (auto* n : nodes)
+        {
+            const auto className = n->GetModelClassName();
+            if (! IsCounted (className))
+                continue;
+            if (auto* model = n->GetDeviceModel(); model != nullptr && model->GetGroupOn())
+                ++count;
+            if (n->GetUniqueName() == text.name)
+            {
+                target = n;
+                index = count;
+                sub = IsSubwoofer (className);
+                userName = n->GetName();
+            }
+        }
+        label = userName + " (" + juce::String (index) + "/" + juce::String (count) + ")";
+    }
+
+    if (target == nullptr)
+        return {};
+    const auto columns = IsWooferExtension (target->GetModelClassName()) ? ResponseCurves::Columns::wooferExtension
+                                                                         : ResponseCurves::Columns::standard;
+    return ResponseCurves::ReadLocalPoints (text.dataLines, columns, sub);
+}

@@ -1,0 +1,439 @@
+#include "MainController.h"
+
+#include "controller/setupfiles/FileOperations.h"
+#include "controller/setupfiles/SafeFileWriter.h"
+
+#include <climits>
+
+namespace
+{
+    // Far beyond a setup of 123 loudspeakers in ten groups; a larger file is
+    // not a setup and is not loaded into memory.
+    constexpr juce::int64 kMaxSetupFileBytes = 64 * 1024 * 1024;
+
+    constexpr const char* kZipTargetDesktop = "Desktop";
+    constexpr const char* kZipTargetSetupDir = "SetupDir";
+    constexpr const char* kSetupZipFileName = "setup.zip";
+    constexpr const char* kZipExtension = ".zip";
+    constexpr int kStoredInZip = 0;
+
+    juce::File FileOf (const juce::String& path)
+    {
+        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    }
+
+    bool HasControlCharacter (const juce::String& text)
+    {
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+            if (*p < 0x20 || *p == 0x7F)
+                return true;
+        return false;
+    }
+
+    // A path split at its last separator, and its file name at the last dot.
+    struct PathParts
+    {
+        juce::String folder, name, extension;
+        bool hasFolder = false;
+
+        explicit PathParts (const juce::String& path)
+        {
+            const auto separator = juce::File::getSeparatorString();
+            const int lastSeparator = path.lastIndexOf (separator);
+            hasFolder = lastSeparator >= 0;
+            folder = hasFolder ? path.substring (0, lastSeparator) : juce::String();
+            const auto fileName = path.substring (lastSeparator + separator.length());
+            const int dot = fileName.lastIndexOfChar ('.');
+            name = dot >= 0 ? fileName.substring (0, dot) : fileName;
+            extension = dot >= 0 ? fileName.substring (dot) : juce::String();
+        }
+    };
+}
+
+void MainController::ReportFailure (const juce::String& text)
+{
+    juce::Logger::writeToLog ("\t" + text);
+    ui->ShowMessage ("Error", text, ControllerUi::Icon::warning);
+}
+
+// ---- open, write, zip ------------------------------------------------------------------------
+
+bool MainController::OpenSetup (const juce::String& path)
+{
+    if (path.isEmpty())
+        return false;
+
+    const auto file = FileOf (path);
+    if (! file.existsAsFile())
+    {
+        ReportFailure (juce::translate ("The setup file does not exist:") + " " + path);
+        return false;
+    }
+    if (file.getSize() > kMaxSetupFileBytes)
+    {
+        ReportFailure (juce::translate ("The file is too large to be a setup file:") + " " + path);
+        return false;
+    }
+    juce::MemoryBlock content;
+    if (! file.loadFileAsData (content))
+    {
+        ReportFailure (juce::translate ("The setup file cannot be read:") + " " + path);
+        return false;
+    }
+
+    running = false;
+    SleepMs (kOpenSetupPauseMs);
+
+    // Read aside: the open setup and its path stay until the file has read
+    // completely, so the next save cannot overwrite the file that failed.
+    auto fresh = CreateSetup();
+    juce::MemoryInputStream in (content, false);
+    if (! fresh->ReadFromStream (&in))
+    {
+        running = true;
+        ReportFailure (juce::translate ("The setup file is damaged or incomplete and was not opened:") + " " + path);
+        return false;
+    }
+
+    if (adapter != nullptr)
+        adapter->Connect (false);   // the next pass handshakes the adapter anew
+    ReplaceSetup (std::move (fresh));
+    currentSetupPath = path;
+    running = true;
+
+    if (setup->ConvertOldLayout())
+    {
+        // The older file stays as it was; the converted setup gets a file of
+        // its own in the Setup Files folder, its data folder copied along.
+        const auto newPath = NewPathForConvertedSetup();
+        juce::Logger::writeToLog ("\tSetup of the previous generation converted: " + path + " to " + newPath);
+        if (WriteSetup (newPath, true))
+            ui->ShowMessage ("Info",
+                             juce::translate ("The setup of the previous generation was converted and saved as") + " " + currentSetupPath,
+                             ControllerUi::Icon::info);
+        else
+            currentSetupPath = {};   // never saved over the older file
+    }
+
+    if (currentSetupPath.isNotEmpty())
+        StoreLastUsedSetup();
+    setupLoaded = true;
+    return true;
+}
+
+juce::String MainController::NewPathForConvertedSetup() const
+{
+    const auto folder = folders.GetSetupFilesDir();
+    const auto wanted = folder.getChildFile (GetSetupFileName());
+    const auto stem = wanted.getFileNameWithoutExtension();
+    const auto extension = wanted.getFileExtension();
+
+    const auto taken = [] (const juce::File& candidate)
+    {
+        auto dataFolder = candidate.getFullPathName();
+        GetSetupDataFolder (dataFolder);
+        return candidate.exists() || juce::File (dataFolder).exists();
+    };
+
+    auto candidate = wanted;
+    for (int n = 2; taken (candidate) && n < INT_MAX; ++n)
+        candidate = folder.getChildFile (stem + " (" + juce::String (n) + ")" + extension);
+    return candidate.getFullPathName();
+}
+
+bool MainController::WriteSetup (const juce::String& path, bool duplicate)
+{
+    if (path.isEmpty())
+        return false;
+    juce::Logger::writeToLog ("WriteSetup START");
+
+    // The chosen folder is kept as it is; the name loses the blanks around it.
+    const PathParts parts (path);
+    const auto name = parts.name.trim();
+    const auto normalised = parts.folder + juce::File::getSeparatorString() + name + parts.extension;
+    const auto target = FileOf (normalised);
+    if (name.isEmpty() || HasControlCharacter (name + parts.extension) || target == juce::File())
+    {
+        ReportFailure (juce::translate ("The setup cannot be saved under this name:") + " " + path);
+        juce::Logger::writeToLog ("WriteSetup END");
+        return false;
+    }
+
+    if (duplicate)
+    {
+        auto oldFolder = currentSetupPath;
+        GetSetupDataFolder (oldFolder);
+        auto newFolder = normalised;
+        GetSetupDataFolder (newFolder);
+        juce::Logger::writeToLog ("\tDuplicating data folder: " + oldFolder + " to " + newFolder);
+        if (currentSetupPath.isNotEmpty() && oldFolder != newFolder && FileOf (oldFolder).isDirectory())
+            copyDirectory (oldFolder, newFolder);
+    }
+
+    juce::Logger::writeToLog ("\tOpening file for writing: " + normalised);
+    if (setup == nullptr)
+    {
+        juce::Logger::writeToLog ("WriteSetup END");
+        return false;
+    }
+
+    juce::MemoryOutputStream content;
+    setup->WriteToStream (&content);
+
+    if (! target.getParentDirectory().isDirectory())
+        target.getParentDirectory().createDirectory();
+    const auto result = SafeFileWriter::Write (target, content.getData(), content.getDataSize());
+    if (result.failed())
+    {
+        juce::Logger::writeToLog ("\tFailed to open file for writing: " + normalised);
+        ReportFailure (juce::translate ("The setup could not be saved; the file on disk was left as it was:") + " "
+                       + normalised + " (" + result.getErrorMessage() + ")");
+        juce::Logger::writeToLog ("WriteSetup END");
+        return false;
+    }
+
+    currentSetupPath = normalised;
+    setupLoaded = true;
+    StoreLastUsedSetup();
+    juce::Logger::writeToLog ("\tWriting compeleted.");
+    juce::Logger::writeToLog ("WriteSetup END");
+    return true;
+}
+
+bool MainController::ZipSetup (const juce::String& target)
+{
+    juce::Logger::writeToLog ("Compressing setup file...");
+
+    juce::File zip;
+    if (target == kZipTargetDesktop)
+    {
+        auto name = PathParts (GetSetupFileName()).name.trim();
+        if (name.isEmpty())
+            name = juce::File (kSetupZipFileName).getFileNameWithoutExtension();
+        zip = folders.GetLocations().desktop.getChildFile (name + kZipExtension);
+    }
+    else if (target == kZipTargetSetupDir)
+    {
+        zip = folders.GetSetupFilesDir().getChildFile (kSetupZipFileName);
+    }
+    else
+    {
+        juce::Logger::writeToLog ("\tNo ZIP file for the target " + target);
+        return false;
+    }
+
+    juce::ZipFile::Builder builder;
+    const auto setupFile = FileOf (currentSetupPath);
+    if (setupFile.existsAsFile())
+        builder.addFile (setupFile, kStoredInZip, setupFile.getFileName());
+    else
+        juce::Logger::writeToLog ("Could not find setup file (.kjv) for zipping!");
+
+    auto dataFolderPath = currentSetupPath;
+    GetSetupDataFolder (dataFolderPath);
+    const auto dataFolder = currentSetupPath.isNotEmpty() ? FileOf (dataFolderPath) : juce::File();
+    if (dataFolder.isSymbolicLink())
+    {
+        // The data folder itself may be a link as well as anything in it.
+        juce::Logger::writeToLog ("\tThe setup's data folder is a link: its files are not zipped: "
+                                  + dataFolder.getFullPathName());
+    }
+    else if (dataFolder.isDirectory())
+    {
+        // Links are skipped as the folder copy skips them: a link may lead
+        // anywhere on the disk, and a support ZIP takes the setup's own files.
+        auto files = dataFolder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
+        files.removeIf ([] (const juce::File& f) { return f.isSymbolicLink(); });
+        if (files.isEmpty())
+            juce::Logger::writeToLog ("Could not find files in _currentSetupDir folder!");
+        for (auto& f : files)
+            builder.addFile (f, kStoredInZip, f.getRelativePathFrom (dataFolder.getParentDirectory()).replaceCharacter ('\\', '/'));
+    }
+    else
+    {
+        juce::Logger::writeToLog ("_currentSetupDir folder does not exist in Setup Files.");
+    }
+
+    const auto log = folders.GetLogFile();
+    if (log.existsAsFile())
+        builder.addFile (log, kStoredInZip, log.getFileName());
+    else
+        juce::Logger::writeToLog ("\tNo program log to add: " + log.getFullPathName());
+
+    zip.getParentDirectory().createDirectory();
+    const auto result = SafeFileWriter::Write (zip, [&builder] (juce::OutputStream& out) { return builder.writeToStream (out, nullptr); });
+    if (result.failed())
+        juce::Logger::writeToLog ("\tCannot write the ZIP file: " + result.getErrorMessage());
+    return result.wasOk() && zip.existsAsFile();
+}
+
+// ---- names and folders ------------------------------------------------------------------------
+
+juce::String MainController::GetSetupFileName() const
+{
+    const auto separator = juce::File::getSeparatorString();
+    const int lastSeparator = currentSetupPath.lastIndexOf (separator);
+    return lastSeparator >= 0 ? currentSetupPath.substring (lastSeparator + separator.length()) : currentSetupPath;
+}
+
+juce::String MainController::GetCurrentSetupDir() const
+{
+    return PathParts (currentSetupPath).folder;
+}
+
+juce::String MainController::GroupFolderFor (const juce::String& groupName) const
+{
+    if (currentSetupPath.isEmpty())
+        return {};
+    if (! FileOperations::IsSafeFolderName (groupName))
+    {
+        juce::Logger::writeToLog ("\tThe group name \"" + groupName + "\" cannot name a folder");
+        return {};
+    }
+    return GroupsFolder() + juce::File::getSeparatorString() + groupName;
+}
+
+juce::String MainController::GroupsFolder() const
+{
+    if (currentSetupPath.isEmpty())
+        return {};
+    return GetCurrentSetupDir() + juce::File::getSeparatorString() + "_" + PathParts (currentSetupPath).name.trim();
+}
+
+juce::String MainController::GetGroupFolder() const
+{
+    auto* group = GetActiveGroup();
+    return group != nullptr ? GroupFolderFor (group->GetName()) : juce::String();
+}
+
+// ---- groups and their data folders ----------------------------------------------------------
+
+void MainController::DeleteGroup()
+{
+    if (setup == nullptr || setup->GetGroupCount() <= 1)
+        return;
+
+    const auto folder = FileOf (GetGroupFolder());
+    // Only ever a folder strictly inside this setup's own data folder.
+    if (folder.isDirectory() && FileOperations::IsStrictChildOf (folder, FileOf (GroupsFolder())))
+    {
+        if (! folder.deleteRecursively())
+            juce::Logger::writeToLog ("\tCannot delete the group folder " + folder.getFullPathName());
+    }
+
+    std::unique_ptr<SpeakerGroup> removed;
+    {
+        // A pass on another thread may be walking the nodes' models.
+        std::lock_guard<ControllerLock> g (deviceListMutex);
+        removed = setup->RemoveActiveGroup();
+    }
+    removed.reset();
+    stateBroadcaster.sendChangeMessage();
+}
+
+void MainController::DuplicateGroup()
+{
+    if (setup == nullptr)
+        return;
+
+    const auto source = FileOf (GetGroupFolder());
+    setup->DuplicateGroup();
+    const auto destination = FileOf (GetGroupFolder());
+
+    if (source.isDirectory() && destination != juce::File() && destination != source)
+        copyDirectory (source.getFullPathName(), destination.getFullPathName());
+    stateBroadcaster.sendChangeMessage();
+}
+
+int MainController::RenameGroup (juce::String& newName)
+{
+    juce::Logger::writeToLog ("RenameGroup START ");
+    auto* group = GetActiveGroup();
+    if (group == nullptr)
+        return 0;
+
+    // The group keeps its name trimmed; compare and check what it will be.
+    const auto wanted = newName.trim();
+    if (wanted == group->GetName())
+        return 0;
+    if (! FileOperations::IsSafeFolderName (wanted))
+    {
+        newName = group->GetName();
+        juce::Logger::writeToLog ("\tGroup name cannot name a folder: \"" + wanted + "\"");
+        return kRenameNameRefused;
+    }
+    // Two groups of one name would share one data folder and overwrite each
+    // other's calibration, whether or not the setup has been written yet.
+    auto checked = wanted;
+    if (setup->IsGroupNameTaken (checked))
+    {
+        newName = checked;
+        juce::Logger::writeToLog ("\tGroup name exists already: " + newName);
+        return kRenameNameTaken;
+    }
+    if (GetSetupFileName().isEmpty())
+        return 0;
+
+    const auto source = GroupFolderFor (group->GetName());
+    const auto destination = GroupFolderFor (wanted);
+    if (source.isNotEmpty() && FileOf (source).isDirectory())
+    {
+        juce::Logger::writeToLog ("\tCopy directory from " + source + " to " + destination);
+        // The old folder stays: nothing of a calibration is lost by a rename.
+        if (! copyDirectory (source, destination) || ! WriteSetup (currentSetupPath, false))
+            juce::Logger::writeToLog ("Failed to copy directory to with a new name (RenameGroup).");
+    }
+    else
+    {
+        juce::Logger::writeToLog ("\tNOT directory.");
+    }
+    return 0;
+}
+
+// ---- nodes ---------------------------------------------------------------------------------------
+
+bool MainController::ResetNodesForNewSetup()
+{
+    SetVolume (kSilenceDb);
+    SleepMs (kSilencePauseMs);
+
+    std::vector<SpeakerNode*> nodes;
+    GetNodeList (nodes);
+    for (auto* node : nodes)
+    {
+        node->SetImageState (SpeakerNode::kImageLayout);
+        node->UpdateState();
+        const auto className = node->GetModelClassName();
+        if (className.isNotEmpty())
+        {
+            auto* model = node->GetDeviceModel();
+            if (className == "SubwooferGen1" || className == "QJSubwooferGen1")
+                model->SetAesChannels (0, 0, 0, 0, true, false);
+            else
+                model->SetInput (0, false, false, true, false);
+        }
+        node->SetImageState (SpeakerNode::kImageLayout);
+        node->UpdateState();
+    }
+    return true;
+}
+
+void MainController::UnplaceAllNodes()
+{
+    std::vector<SpeakerNode*> nodes;
+    GetNodeList (nodes);
+    const int gridSize = setup != nullptr ? setup->GetGridSize() : SystemSetup::kDefaultGridSize;
+    for (auto* node : nodes)
+        node->SetLayoutPosition (gridSize, -1, -1, -1, false);
+    stateBroadcaster.sendChangeMessage();
+}
+
+SpeakerNode* MainController::FindNodeByBarcode (const juce::String& barcode) const
+{
+    if (setup == nullptr)
+        return nullptr;
+    for (auto& node : setup->GetNodes())
+        if (node->GetBarcode() == barcode)
+            return node.get();
+    return nullptr;
+}

@@ -1,0 +1,274 @@
+#include "SystemSetup.h"
+
+#include "controller/remote/kesPowerMateUSB.h"
+
+#include "network/AdapterDevice.h"
+#include "network/kesKNetEngine.h"
+
+SystemSetup::SystemSetup() = default;
+
+SystemSetup::~SystemSetup()
+{
+    // Groups first: the nodes only point at their members.
+    while (! groups.empty())
+        groups.pop_back();
+    while (! nodes.empty())
+        nodes.pop_back();
+    if (knob != nullptr)
+    {
+        knob->Close();
+        knob.reset();
+    }
+}
+
+void SystemSetup::SetEngine (kesKNetEngine* newEngine, AdapterDevice* adapterToUse)
+{
+    engine = newEngine;
+    if (adapterToUse != nullptr)
+        adapter = adapterToUse;
+    if (adapter != nullptr)
+        adapter->SetEngine (newEngine);
+}
+
+void SystemSetup::SleepMs (int ms)
+{
+    if (engine != nullptr)
+        engine->Pause (ms);
+}
+
+// ---- nodes and groups ------------------------------------------------------------------
+
+SpeakerNode* SystemSetup::GetNode (int index) const noexcept
+{
+    return index >= 0 && index < (int) nodes.size() ? nodes[(size_t) index].get() : nullptr;
+}
+
+std::vector<SpeakerNode*> SystemSetup::CopyNodes() const
+{
+    ControllerLock::StepGuard g (nodeLock);
+    std::vector<SpeakerNode*> copy;
+    copy.reserve (nodes.size());
+    for (auto& node : nodes)
+        copy.push_back (node.get());
+    return copy;
+}
+
+void SystemSetup::ForEachNode (const std::function<void (SpeakerNode&)>& step) const
+{
+    for (auto* node : CopyNodes())
+    {
+        ControllerLock::StepGuard g (nodeLock);
+        step (*node);
+    }
+}
+
+void SystemSetup::AddNode (std::unique_ptr<SpeakerNode> node)
+{
+    AppendNode (std::move (node));
+}
+
+SpeakerNode* SystemSetup::AppendNode (std::unique_ptr<SpeakerNode> node)
+{
+    if (node == nullptr)
+        return nullptr;
+    node->SetEngine (engine);
+    nodes.push_back (std::move (node));
+    return nodes.back().get();
+}
+
+SpeakerGroup* SystemSetup::GetGroup (int n) const noexcept
+{
+    return n >= 1 && n <= (int) groups.size() ? groups[(size_t) (n - 1)].get() : nullptr;
+}
+
+void SystemSetup::AddReadGroup (std::unique_ptr<SpeakerGroup> group)
+{
+    if (group == nullptr)
+        return;
+    group->SetEngine (engine);
+    groups.push_back (std::move (group));
+}
+
+void SystemSetup::SetActiveGroupIndex (int n) noexcept
+{
+    if (groups.empty())
+        activeGroup = 0;
+    else
+        activeGroup = n >= 1 && n <= (int) groups.size() ? n : 1;
+}
+
+void SystemSetup::BindNode (SpeakerNode& node, DeviceModel& member)
+{
+    node.SetDeviceModel (&member);
+    member.SetBusAddress (node.GetAddress());
+}
+
+// ---- system settings ---------------------------------------------------------------------
+
+void SystemSetup::SetVolumeMaxLimit (float dB) noexcept
+{
+    volumeMaxLimit = dB > kMaxVolumeLimit ? kMaxVolumeLimit : (dB < kMinVolumeLimit ? kMinVolumeLimit : dB);
+}
+
+void SystemSetup::SetInputMode (int mode) noexcept
+{
+    if (mode >= 0 && mode <= kMaxInputMode)
+        inputMode = mode;
+}
+
+int SystemSetup::GetInputMode() const noexcept
+{
+    return inputMode >= 0 && inputMode <= kMaxInputMode ? inputMode : kDefaultInputMode;
+}
+
+void SystemSetup::SetLedOff (int value)
+{
+    ledOff = value;
+    ForEachNode ([value] (SpeakerNode& node)
+    {
+        node.SetLedOff (value);
+        node.UpdateState();
+    });
+}
+
+void SystemSetup::UpdateAllNodeStates()
+{
+    ForEachNode ([] (SpeakerNode& node) { node.UpdateState(); });
+}
+
+// ---- active-group values -------------------------------------------------------------------
+
+void SystemSetup::SetVolumePreset (int which, float dB)
+{
+    if (auto* group = GetActiveGroup())
+        group->SetVolumePreset (which, dB);
+}
+
+float SystemSetup::GetVolumePreset (int which) const
+{
+    auto* group = GetActiveGroup();
+    return group != nullptr ? group->GetVolumePreset (which) : kNoVolumePreset;
+}
+
+void SystemSetup::SetVolumeMute (bool on)
+{
+    if (auto* group = GetActiveGroup())
+        group->SetVolumeMute (on);
+}
+
+bool SystemSetup::GetVolumeMute() const
+{
+    auto* group = GetActiveGroup();
+    return group != nullptr && group->GetVolumeMute();
+}
+
+void SystemSetup::SetVolumeDim (bool on)
+{
+    if (auto* group = GetActiveGroup())
+        group->SetVolumeDim (on);
+}
+
+bool SystemSetup::GetVolumeDim() const
+{
+    auto* group = GetActiveGroup();
+    return group != nullptr && group->GetVolumeDim();
+}
+
+void SystemSetup::SetSubwooferBypass (bool on)
+{
+    if (auto* group = GetActiveGroup())
+        group->SetSubwooferBypass (on);
+}
+
+bool SystemSetup::GetSubwooferBypass() const
+{
+    auto* group = GetActiveGroup();
+    return group != nullptr && group->GetSubwooferBypass();
+}
+
+void SystemSetup::SetReferenceLevelActive (bool on)
+{
+    if (auto* group = GetActiveGroup())
+        group->SetReferenceLevelActive (on);
+}
+
+bool SystemSetup::GetReferenceLevelActive() const
+{
+    auto* group = GetActiveGroup();
+    return group != nullptr && group->GetReferenceLevelActive();
+}
+
+float SystemSetup::GetGroupSensitivity() const
+{
+    auto* group = GetActiveGroup();
+    return group != nullptr ? group->GetSensitivity() : 0.0f;
+}
+
+void SystemSetup::SetGroupSensitivity (float dB)
+{
+    if (auto* group = GetActiveGroup())
+        group->SetSensitivity (dB);
+}
+
+int SystemSetup::GetVideoDelay() const
+{
+    auto* group = GetActiveGroup();
+    return group != nullptr ? group->GetVideoDelay() : 0;
+}
+
+int SystemSetup::GetMaxSystemDelay() const
+{
+    auto* group = GetActiveGroup();
+    return group != nullptr ? group->GetMaxDelay() : kNoSystemDelayHeadroom;
+}
+
+void SystemSetup::SetSystemDelay (int ms)
+{
+    if (auto* group = GetActiveGroup())
+        group->SetVideoDelay (ms);
+}
+
+bool SystemSetup::SetNodeDelay (int nodeIndex, double ms)
+{
+    auto* node = GetNode (nodeIndex);
+    auto* model = node != nullptr ? node->GetDeviceModel() : nullptr;
+    if (model == nullptr)
+        return false;
+
+    const bool result = model->SetDelay (ms, false);
+
+    // A longer node delay leaves less room for the system delay.
+    const int maxSystemDelay = GetMaxSystemDelay();
+    if (GetVideoDelay() > maxSystemDelay)
+        SetSystemDelay (maxSystemDelay);
+    return result;
+}
+
+// ---- USB volume knob ----------------------------------------------------------------------
+
+bool SystemSetup::EnablePowerMate()
+{
+    if (knob == nullptr)
+        knob = knobFactory != nullptr ? knobFactory() : std::make_unique<kesPowerMateUSB> (CreateSystemHidApi());
+    if (knob == nullptr)
+        return false;
+    knob->Open();
+    return knob->IsConnected();
+}
+
+void SystemSetup::DisablePowerMate()
+{
+    if (knob == nullptr)
+        return;
+    knob->Close();
+    knob.reset();
+}
+
+void SystemSetup::SetPowerMateEnabled (bool on)
+{
+    powerMateEnabled = on;
+    if (on)
+        EnablePowerMate();
+    else
+        DisablePowerMate();
+}

@@ -1,0 +1,323 @@
+// Results that reach the loudspeakers: what a result file may give (values a
+// room can produce and a user could set), how the files are read (regular
+// files only, capped, buffered), and the imports on the simulated bus: a
+// refused result changes nothing, anywhere.
+
+#include "controller/DiscoveredNetwork.h"
+
+#include "controller/calibration/ResultFileReader.h"
+#include "models/DeviceModel.h"
+#include "models/ParserGuard.h"
+#include "models/RoomResultLimits.h"
+#include "sim/VirtualTwowayGen2.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <sys/stat.h>
+
+namespace
+{
+
+juce::String CheckText (const juce::String& text)
+{
+    juce::MemoryInputStream in (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
+    return RoomResultLimits::Check (OptimiserResult::ReadText (in));
+}
+
+TEST (RoomResultLimits, TextResultsAreTakenOnlyWithinWhatARoomGives)
+{
+    const struct { const char* text; bool usable; } cases[] = {
+        { "[Time_of_Flight_s] 0.0021\n[Level_dB] -3,5\n", true },
+        { "[Time_of_Flight_s] 0.2\n[Level_dB] 80\n", true },                      // the delay limit itself
+        { "[Level_dB] -2\n[Notch_1_Gain_dB] 6\n[Notch_1_Frequency_Hz] 120\n[Notch_1_Q] 5\n", true },
+        { "[Level_dB] -2\n[Notch_2_Gain_dB] 0\n[Notch_2_Frequency_Hz] 3.4e38\n", true },   // a notch at 0 dB does nothing
+        { "[Time_of_Flight_s] 1e30\n[Level_dB] 0\n", false },
+        { "[Time_of_Flight_s] 3.4e38\n", false },
+        { "[Time_of_Flight_s] 0.21\n", false },
+        { "[Time_of_Flight_s] -0.001\n", false },
+        { "[Level_dB] -1e30\n", false },
+        { "[Level_dB] 141\n", false },
+        { "[Time_of_Flight_s] nan\n[Level_dB] 0\n", false },
+        { "[Time_of_Flight_s] inf\n[Level_dB] 0\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] loud\n", false },
+        { "[Time_of_Flight_s] 0.002 ms\n[Level_dB] 0\n", false },
+        { "[Level_dB] 0\n[Notch_1_Gain_dB] 40\n[Notch_1_Frequency_Hz] 100\n", false },
+        { "[Level_dB] 0\n[Shelf_1_Gain_dB] 600\n", false },
+        { "[Level_dB] 0\n[Notch_3_Gain_dB] -3\n[Notch_3_Frequency_Hz] 3.4e38\n", false },
+        { "[Level_dB] 0\n[Notch_3_Gain_dB] -3\n[Notch_3_Q] 3.4e38\n", false },
+        { "[Level_dB] 0\n[Notch_3_Gain_dB] -1e30\n", false },
+        { "[Model] K203A\n", false },                                             // no usable number at all
+        { "", false },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (CheckText (c.text).isEmpty(), c.usable) << c.text << " -> " << CheckText (c.text);
+
+    // The reason names what is wrong.
+    EXPECT_TRUE (CheckText ("[Time_of_Flight_s] 3.4e38\n").contains ("time of flight"));
+    EXPECT_TRUE (CheckText ("[Level_dB] x\n").contains ("[Level_dB]"));
+}
+
+TEST (RoomResultLimits, CloudEntriesAreTakenOnlyWithinWhatARoomGives)
+{
+    const struct { const char* json; bool usable; } cases[] = {
+        { R"({"uid":1,"delayrel":0.002,"levelrelativedb":-2,"filter":{"sos":[{"type":"NOTCH","fc":120,"g":-4,"q":5}]}})", true },
+        { R"({"uid":1,"delayrel":-0.003,"levelrelativedb":"-1,5"})", true },
+        { R"({"uid":1})", true },
+        { R"({"uid":1,"delayrel":3.4e38})", false },
+        { R"({"uid":1,"levelrelativedb":-1e30})", false },
+        { R"({"uid":1,"delayrel":"garbage"})", false },
+        { R"({"uid":1,"delayrel":[1]})", false },
+        { R"({"uid":1,"filter":{"sos":[{"type":"NOTCH","fc":120,"g":40,"q":5}]}})", false },
+        { R"({"uid":1,"filter":{"sos":[{"type":"HPS","fc":8000,"g":600}]}})", false },
+        { R"({"uid":1,"filter":{"sos":[{"type":"NOTCH","fc":120,"g":-3,"q":1e30}]}})", false },
+        { R"({"uid":1,"filter":{"sos":[{"type":"LPS","fc":"x","g":-3}]}})", false },
+        { R"({"uid":1,"filter":{"sos":[{"type":"OTHER","fc":"x","g":99}]}})", true },   // never taken
+    };
+    for (auto& c : cases)
+    {
+        juce::var entry;
+        ASSERT_TRUE (juce::JSON::parse (c.json, entry).wasOk()) << c.json;
+        const auto why = RoomResultLimits::Check (OptimiserResult::ReadEntry (entry));
+        EXPECT_EQ (why.isEmpty(), c.usable) << c.json << " -> " << why;
+    }
+}
+
+// A peaking section after the audio cookbook: its peak is its gain.
+std::array<float, 5> Peaking (double f0, double gainDb, double q, double fs)
+{
+    const double A = std::pow (10.0, gainDb / 40.0), w = 2.0 * juce::MathConstants<double>::pi * f0 / fs;
+    const double alpha = std::sin (w) / (2.0 * q);
+    const double a0 = 1.0 + alpha / A;
+    return { (float) ((1.0 + alpha * A) / a0), (float) (-2.0 * std::cos (w) / a0), (float) ((1.0 - alpha * A) / a0),
+             (float) (2.0 * std::cos (w) / a0), (float) (-(1.0 - alpha / A) / a0) };
+}
+
+TEST (RoomResultLimits, AWooferSystemSectionBoostsNoMoreThanTheUsersFilters)
+{
+    for (double gain : { -12.0, 3.0, 6.0, 40.0, 60.0 })
+        EXPECT_NEAR (RoomResultLimits::PeakGainDb (Peaking (80.0, gain, 2.0, 48000.0), 48000.0), std::max (0.0, gain), 0.1) << gain;
+    EXPECT_EQ (RoomResultLimits::PeakGainDb ({ 1.0f, 0.0f, 0.0f, 0.0f, -1.5f }, 48000.0), std::numeric_limits<double>::infinity())
+        << "a pole outside the unit circle";
+
+    const auto result = [] (const std::array<float, 5>& c, float db)
+    {
+        juce::String json = R"({"XO_to_main":180,"filtergroups":[{"name":"bs_trim","filters":[{"ndx":2,"fx":80,"q":2,"db":)"
+                          + juce::String (db) + R"(,"coeffs":[)";
+        for (size_t i = 0; i < c.size(); ++i)
+            json << (i > 0 ? "," : "") << juce::String (c[i], 9);
+        json << "]}]}]}";
+        return FilterBankImport::Read (json.toRawUTF8(), json.getNumBytesAsUTF8());
+    };
+    EXPECT_TRUE (RoomResultLimits::Check (result (Peaking (80.0, -6.0, 2.0, 48000.0), -6.0f), 48000.0).isEmpty());
+    EXPECT_TRUE (RoomResultLimits::Check (result (Peaking (80.0, 5.5, 2.0, 48000.0), 5.5f), 48000.0).isEmpty());
+    for (double gain : { 40.0, 60.0, 600.0 })
+    {
+        // The coefficients say it, whatever "db" claims.
+        const auto why = RoomResultLimits::Check (result (Peaking (80.0, gain, 2.0, 48000.0), 0.0f), 48000.0);
+        EXPECT_TRUE (why.contains ("bs_trim")) << gain << " " << why;
+    }
+    EXPECT_FALSE (RoomResultLimits::Check (result (Peaking (80.0, -6.0, 2.0, 48000.0), 40.0f), 48000.0).isEmpty());
+}
+
+// ---- reading the files ------------------------------------------------------------------------
+
+TEST (ResultFileReader, RegularFilesOnlyCappedAndWhole)
+{
+    juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+
+    juce::MemoryBlock bytes;
+    std::string digits;
+    for (int i = 0; i < 300000; ++i)
+        digits += (char) ('0' + i % 10);
+    const juce::MemoryBlock content (digits.data(), digits.size());
+    const auto file = folder.getChildFile ("1001.txt");
+    ASSERT_TRUE (file.replaceWithData (content.getData(), content.getSize()));
+    EXPECT_TRUE (ResultFileReader::Read (file, bytes).Read());
+    EXPECT_EQ (bytes, content);
+
+    EXPECT_EQ (ResultFileReader::Read (file, bytes, 299999).status, ResultFileReader::Status::tooLarge);
+    EXPECT_EQ (bytes.getSize(), 0u);
+    EXPECT_EQ (ResultFileReader::Read (folder.getChildFile ("none.txt"), bytes).status, ResultFileReader::Status::missing);
+    EXPECT_EQ (ResultFileReader::Read (folder, bytes).status, ResultFileReader::Status::notRegularFile);
+
+    // A pipe named like a result: refused at once, no writer awaited.
+    const auto fifo = folder.getChildFile ("1002.txt");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ (ResultFileReader::Read (fifo, bytes).status, ResultFileReader::Status::notRegularFile);
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (5));
+    folder.deleteRecursively();
+}
+
+TEST (ResultFileReader, AMessageShowsTheStartOfAnyFile)
+{
+    juce::TemporaryFile temp;
+    const auto file = temp.getFile();
+    // One line of 3 MB: the box shows its start and says there is more.
+    ASSERT_TRUE (file.replaceWithText ("No sweep found. " + juce::String::repeatedString ("x", 3 * 1024 * 1024)));
+    const auto shown = ResultFileReader::ReadForMessage (file, 2000);
+    EXPECT_TRUE (shown.startsWith ("No sweep found. xxx"));
+    EXPECT_LE (shown.length(), 2002);
+    EXPECT_TRUE (shown.endsWith (juce::String::fromUTF8 ("\xe2\x80\xa6")));
+
+    ASSERT_TRUE (file.replaceWithText ("The optimiser failed."));
+    EXPECT_EQ (ResultFileReader::ReadForMessage (file, 2000), "The optimiser failed.");
+
+    // Latin-1 bytes, and a cut that would fall inside a UTF-8 character.
+    const uint8_t latin1[] = { 'A', 0xE9, 0x00, 0xFF };
+    ASSERT_TRUE (file.replaceWithData (latin1, sizeof (latin1)));
+    EXPECT_EQ (ResultFileReader::ReadForMessage (file, 2000), juce::String::fromUTF8 ("A\xc3\xa9\xc3\xbf"));
+    ASSERT_TRUE (file.replaceWithText (juce::String::fromUTF8 ("\xc3\xa9\xc3\xa9\xc3\xa9")));
+    EXPECT_EQ (ResultFileReader::ReadForMessage (file, 2), juce::String::fromUTF8 ("\xc3\xa9\xc3\xa9 \xe2\x80\xa6"));
+}
+
+TEST (ParserGuard, Latin1TextIsEveryByteAsItsCharacter)
+{
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.push_back ((uint8_t) i);
+    const auto text = ParserGuard::FromLatin1 (bytes.data(), bytes.size());
+    ASSERT_EQ (text.length(), 255) << "the zero byte is left out";
+    for (int i = 1; i < 256; ++i)
+        EXPECT_EQ ((int) text[i - 1], i);
+
+    // A large non-UTF-8 result parses (the conversion is one pass).
+    const auto json = "{\"speaker\":[{\"uid\":1,\"x\":\"" + std::string (1024 * 1024, '\xe9') + "\"}]}";
+    const juce::MemoryBlock document (json.data(), json.size());
+    juce::var parsed;
+    ASSERT_TRUE (OptimiserResult::ParseDocument (document.getData(), document.getSize(), parsed).wasOk());
+    EXPECT_EQ (parsed["speaker"][0]["x"].toString().length(), 1024 * 1024);
+}
+
+// ---- the imports on the simulated bus -----------------------------------------------------------
+
+struct HostileResults : public ::testing::Test
+{
+    DiscoveredNetwork net;
+    std::vector<VirtualTwowayGen2*> speakers;
+
+    void SetUp() override
+    {
+        for (uint32_t serial : { 1001u, 1002u, 1003u })
+            speakers.push_back (&net.Add<VirtualTwowayGen2> ("K203A", serial));
+        net.Discover();
+        for (uint32_t serial : { 1001u, 1002u, 1003u })
+        {
+            net.MemberOf (serial).SetDelay (1.5, false);
+            net.MemberOf (serial).SetLevel (-4.0, false);
+            net.MemberOf (serial).SendAllSettings();
+        }
+        net.sim.Setup().GetActiveGroup()->SetCalibrationTexts ("", "before");
+    }
+
+    juce::File Dsp (const juce::String& name) { return juce::File (net.sim->GetDspDir()).getChildFile (name); }
+    juce::String Name (uint32_t serial) { return net.NodeOf (serial).GetUniqueName(); }
+
+    void Text (uint32_t serial, const juce::String& text) { ASSERT_TRUE (Dsp (Name (serial) + ".txt").replaceWithText (text)); }
+
+    // Nothing reached the loudspeakers, the models or the group.
+    void ExpectUnchanged()
+    {
+        for (size_t i = 0; i < speakers.size(); ++i)
+        {
+            EXPECT_NEAR (speakers[i]->DelayMs(), 1.5, 1.0 / 48.0) << i;
+            EXPECT_NEAR (net.MemberOf (1001 + (uint32_t) i).GetDelay(), 1.5, 1e-6) << i;
+            EXPECT_NEAR (net.MemberOf (1001 + (uint32_t) i).GetLevel(), -4.0, 1e-6) << i;
+        }
+        EXPECT_EQ (net.sim.Setup().GetActiveGroup()->GetCalibrated(), "before");
+        EXPECT_FALSE (Dsp ("trimora_levels.txt").exists());
+    }
+};
+
+TEST_F (HostileResults, OneAbsurdLocalValueRefusesTheImportAndMovesNoLoudspeaker)
+{
+    const char* hostile[] = {
+        "[Time_of_Flight_s] 3.4e38\n[Level_dB] -3\n",
+        "[Time_of_Flight_s] 0.004\n[Level_dB] -1e30\n",
+        "[Time_of_Flight_s] nan\n[Level_dB] -3\n",
+        "[Time_of_Flight_s] 0.004\n[Level_dB] -3\n[Notch_1_Gain_dB] 40\n[Notch_1_Frequency_Hz] 100\n[Notch_1_Q] 2\n",
+    };
+    for (auto* text : hostile)
+    {
+        SCOPED_TRACE (text);
+        Text (1001, "[Time_of_Flight_s] 0.005\n[Level_dB] -3\n");
+        Text (1002, text);
+        Text (1003, "[Time_of_Flight_s] 0.003\n[Level_dB] -5\n");
+
+        const auto read = net.sim->ReadLocalTrimoraResults();
+        ASSERT_EQ (read.refused.size(), 1);
+        EXPECT_TRUE (read.refused[0].startsWith (Name (1002) + ": " + Name (1002) + ".txt: ")) << read.refused[0];
+        net.sim.network.ClearLogs();
+        EXPECT_FALSE (net.sim->ImportLocalTrimoraResults());
+        EXPECT_EQ (net.sim.CountRequests ("FF 04"), 0) << "nothing on the bus";
+        ExpectUnchanged();
+    }
+}
+
+TEST_F (HostileResults, AResultThatIsNoRegularFileIsRefusedAtOnce)
+{
+    Text (1001, "[Time_of_Flight_s] 0.005\n[Level_dB] -3\n");
+    Text (1003, "[Time_of_Flight_s] 0.003\n[Level_dB] -5\n");
+    ASSERT_EQ (mkfifo (Dsp (Name (1002) + ".txt").getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto read = net.sim->ReadLocalTrimoraResults();
+    ASSERT_EQ (read.refused.size(), 1);
+    EXPECT_TRUE (read.refused[0].contains ("not a regular file"));
+    EXPECT_FALSE (net.sim->ImportLocalTrimoraResults());
+    ExpectUnchanged();
+}
+
+TEST_F (HostileResults, APartialResultNamesTheLoudspeakersWithout)
+{
+    Text (1001, "[Time_of_Flight_s] 0.005\n[Level_dB] -3\n");
+    const auto read = net.sim->ReadLocalTrimoraResults();
+    EXPECT_TRUE (read.refused.isEmpty());
+    EXPECT_EQ (read.results.size(), 1u);
+    juce::StringArray expected;
+    expected.add (Name (1002));
+    expected.add (Name (1003));
+    EXPECT_EQ (read.missing, expected);
+}
+
+TEST_F (HostileResults, AnAbsurdCloudEntryRefusesTheImport)
+{
+    const auto file = Dsp ("totqx.json");
+    for (auto* json : { R"({"speaker":[{"uid":1001,"delayrel":0.002,"levelrelativedb":-2},{"uid":1002,"delayrel":3.4e38}]})",
+                        R"({"speaker":[{"uid":1001,"delayrel":0.002,"levelrelativedb":-1e30}]})",
+                        R"({"speaker":[{"uid":1001,"filter":{"sos":[{"type":"NOTCH","fc":100,"g":60,"q":2}]}}]})",
+                        "not json" })
+    {
+        SCOPED_TRACE (json);
+        ASSERT_TRUE (file.replaceWithText (json));
+        net.sim.network.ClearLogs();
+        EXPECT_FALSE (net.sim->ImportCloudTrimoraResults (file));
+        EXPECT_EQ (net.sim.CountRequests ("FF 04"), 0);
+        ExpectUnchanged();
+    }
+}
+
+TEST_F (HostileResults, ResultsGoToTheGroupThatWasMeasured)
+{
+    auto& setup = net.sim.Setup();
+    auto* measured = setup.GetActiveGroup();
+    ASSERT_TRUE (net.sim->MeasureSpeaker (-20.0f, &net.NodeOf (1001), false));
+    net.sim->DuplicateGroup();
+    ASSERT_NE (setup.GetActiveGroup(), measured) << "a group change during the optimisation";
+    setup.GetActiveGroup()->SetCalibrationTexts ("", "other");
+
+    ASSERT_TRUE (net.sim->ReturnToMeasuredGroup());
+    EXPECT_EQ (setup.GetActiveGroup(), measured);
+    Text (1001, "[Time_of_Flight_s] 0.005\n[Level_dB] -3\n");
+    Text (1002, "[Time_of_Flight_s] 0.003\n[Level_dB] -3\n");
+    Text (1003, "[Time_of_Flight_s] 0.004\n[Level_dB] -3\n");
+    EXPECT_TRUE (net.sim->ImportLocalTrimoraResults());
+    EXPECT_TRUE (measured->GetCalibrated().startsWith ("Calibrated "));
+    EXPECT_EQ (setup.GetGroup (2)->GetCalibrated(), "other") << "the other group is not stamped";
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// The moves a page makes to the next page, and the page shown now. The main
+// window's content implements it; a page asks the navigator it sits in and
+// never knows the window around it, so a test can put a page into a fake
+// navigator and see where it goes.
+class PageNavigator
+{
+public:
+    virtual ~PageNavigator() = default;
+
+    // Writes the open setup when the main control page is shown, reopens the
+    // last used setup as its file holds it and shows the main control page,
+    // or the layout wizard when no setup is loaded.
+    virtual void ShowMainView() = 0;
+    // A new main control page for the setup as it is in memory.
+    virtual void ShowMainPage() = 0;
+    // The layout editor in wizard mode (the group editor's Previous).
+    virtual void ShowLayoutWizard() = 0;
+    // The group editor for the active group.
+    virtual void ShowGroupEditor() = 0;
+    // The calibration page of the current group.
+    virtual void ShowCalibration() = 0;
+    // Shows the given page; the page shown so far is deleted.
+    virtual void SetContent (std::unique_ptr<juce::Component> page) = 0;
+    virtual juce::Component* GetContent() const = 0;
+
+    // The navigator the page is shown in, or nullptr when it is in none.
+    static PageNavigator* Enclosing (const juce::Component& page);
+    // The main window's navigator, or nullptr while there is no main window.
+    static PageNavigator* Program();
+    // The navigator the page is shown in, else the main window's.
+    static PageNavigator* For (const juce::Component& page);
+};
