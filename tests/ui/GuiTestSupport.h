@@ -21,6 +21,20 @@ struct Themes
 };
 
 // Paints a component (and its children) into an image, as the screen would.
+// A left click on c as the window's peer receives it from the display: move,
+// press, release at the component's centre.
+inline void ClickThroughPeer (juce::Component& window, juce::Component& c)
+{
+    const auto centre = window.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+    for (bool down : { false, true, false })
+    {
+        juce::ModifierKeys::currentModifiers = down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+        window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre,
+                                            juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
+                                            juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    }
+}
+
 inline juce::Image Render (juce::Component& component)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);

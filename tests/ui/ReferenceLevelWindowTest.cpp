@@ -70,14 +70,7 @@ protected:
 
     void Click (juce::Component& c)
     {
-        const auto centre = window.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
-        for (bool down : { false, true, false })
-        {
-            juce::ModifierKeys::currentModifiers = down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
-            window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre,
-                                                juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
-                                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-        }
+        ClickThroughPeer (window, c);
         Pump();
     }
 
