@@ -377,6 +377,9 @@ TEST_F (WooferLanguageWindow, TheWooferSystemPageKeepsItsPairsMethodWindowAndRes
     EXPECT_EQ (lower, 200);
     EXPECT_EQ (upper, 250);
     EXPECT_EQ (Read (setupFile), written) << "the setup file is not touched";
+    for (auto* label : { &rebuilt->GetPairInstruction(), &rebuilt->GetStartInstruction() })
+        EXPECT_TRUE (ShowsWholeText (*label)) << label->getText() << " in " << label->getBounds().toString();
+    EXPECT_LT (rebuilt->GetStartButton().getBottom(), rebuilt->GetCancelButton().getY()) << "the column keeps clear of Cancel";
     Screenshot ("woofer-system-german-after-change");
 }
 }

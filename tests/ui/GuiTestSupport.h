@@ -35,6 +35,27 @@ inline void ClickThroughPeer (juce::Component& window, juce::Component& c)
     }
 }
 
+// True when the label shows its whole text within its bounds, laid out as the
+// label draws it (in as many lines as its height holds, squeezed no more than
+// it allows): nothing is cut short.
+inline bool ShowsWholeText (const juce::Label& label)
+{
+    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+    const auto font = label.getFont();
+    const int lines = std::max (1, (int) ((float) area.getHeight() / font.getHeight()));
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, label.getText(), 0.0f, 0.0f, (float) area.getWidth(), (float) area.getHeight(),
+                          label.getJustificationType(), lines, label.getMinimumHorizontalScale());
+    juce::String shown, text;
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        if (! glyphs.getGlyph (i).isWhitespace())
+            shown += glyphs.getGlyph (i).getCharacter();
+    for (auto c : label.getText())
+        if (! juce::CharacterFunctions::isWhitespace (c))
+            text += c;
+    return shown == text;
+}
+
 inline juce::Image Render (juce::Component& component)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);

@@ -33,6 +33,21 @@ namespace
 
     juce::Font PageFont() { return juce::Font (juce::Font::getDefaultSansSerifFontName(), "Regular", 14.0f); }
 
+    // The height a label of the column needs for its whole text wrapped at
+    // the column's width, and at least atLeast: a longer translation takes
+    // more lines rather than being squeezed and cut short.
+    int WrappedHeight (const juce::Label& label, int width, int atLeast)
+    {
+        const auto border = label.getBorderSize();
+        juce::AttributedString text;
+        text.append (label.getText(), label.getFont());
+        text.setWordWrap (juce::AttributedString::byWord);
+        juce::TextLayout layout;
+        layout.createLayout (text, (float) (width - border.getLeftAndRight()));
+        const auto needed = layout.getHeight() + (float) border.getTopAndBottom();
+        return std::max (atLeast, (int) std::ceil (needed));
+    }
+
     void Info (MainController& c, const char* title, const char* text)
     {
         c.GetUi().ShowMessage (title, text, ControllerUi::Icon::info);
@@ -396,8 +411,8 @@ void OxLemComponent::resized()
     upperSlider.setBounds (kSliderWidth + 10, y, kSliderWidth, kSliderHeight);
     hzLabel.setBounds (2 * kSliderWidth + 10, y, kColumnWidth - 2 * kSliderWidth - 10, kRowHeight);
     y += kSliderHeight + kSectionGap;
-    place (pairInstruction, kInstructionHeight, kGap);
-    place (startInstruction, kRowHeight * 2, kGap);
+    place (pairInstruction, WrappedHeight (pairInstruction, kColumnWidth, kInstructionHeight), kGap);
+    place (startInstruction, WrappedHeight (startInstruction, kColumnWidth, kRowHeight * 2), kGap);
     place (startButton, kButtonHeight, 0);
 
     header->setBounds (w / 2 - TextProgressComponent::kWidth / 2, 0, TextProgressComponent::kWidth, TextProgressComponent::kHeight);

@@ -62,6 +62,8 @@ public:
     juce::TextButton& GetPreviousButton() noexcept { return previousButton; }
     juce::TextButton& GetCancelButton() noexcept { return cancelButton; }
     juce::Label& GetResultsHint() noexcept { return resultsHint; }
+    juce::Label& GetPairInstruction() noexcept { return pairInstruction; }
+    juce::Label& GetStartInstruction() noexcept { return startInstruction; }
     juce::Label& GetCrossoverLabel() noexcept { return crossoverLabel; }
     CustomHexLayoutComponent& GetGrid() noexcept { return *grid; }
     TextProgressComponent& GetHeader() noexcept { return *header; }
