@@ -49,13 +49,7 @@ namespace
             adapter.microphone.room = true;
             adapter.microphone.noiseDbFs = -75.0;
             adapter.potentiometer.present = false;
-            MainController::Options options;
-            options.hid = network.CreateHidApi();
-            options.clock = &clock;
-            options.runServiceTimer = false;
-            options.folders = ApplicationFolders::Locations::ForHome (home.folder);
-            controller = std::make_unique<MainController> (std::move (options));
-            controller->Initialise ("4.1.0");
+            controller = BenchSupport::StartController (network, clock, home.folder);
 
             for (int i = 0; i < kLoudspeakers; ++i)
             {

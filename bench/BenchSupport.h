@@ -2,6 +2,7 @@
 
 // What the benchmarks share: a logger that drops every line, and the
 // SendAllSettings measurement of one family on the simulated network.
+#include "controller/core/MainController.h"
 #include "sim/VirtualLoudspeaker.h"
 #include "support/SimBus.h"
 
@@ -24,6 +25,22 @@ namespace BenchSupport
 {
     // The demo's link latency: 1 ms per request on the simulated bus.
     constexpr double kDemoLinkLatencyMs = 1.0;
+
+    // A started controller on the simulated network, with the benchmark's
+    // clock and its folders under home; its service passes run only when the
+    // benchmark calls them.
+    inline std::unique_ptr<MainController> StartController (SimulatedKNetNetwork& network, VirtualClock& clock,
+                                                            const juce::File& home)
+    {
+        MainController::Options options;
+        options.hid = network.CreateHidApi();
+        options.clock = &clock;
+        options.runServiceTimer = false;
+        options.folders = ApplicationFolders::Locations::ForHome (home);
+        auto controller = std::make_unique<MainController> (std::move (options));
+        controller->Initialise ("4.1.0");
+        return controller;
+    }
 
     // state.range (0) models of one family, each bound to its own simulated
     // loudspeaker (Model text modelText, serials from firstSerial, addresses

@@ -50,7 +50,7 @@ void CloudConnection::LogFailure (const juce::String& address)
     juce::Logger::writeToLog ("Using URL " + LoggableAddress (address) + " failed!");
 }
 
-CloudReply CloudConnection::Send (const CloudRequest& request) const
+CloudReply CloudConnection::Send (const CloudRequest& request, const std::function<bool()>& stop) const
 {
     juce::MemoryOutputStream body;
     const auto outcome = HttpExchange::Run (request, [&] (const void* data, size_t size)
@@ -59,7 +59,7 @@ CloudReply CloudConnection::Send (const CloudRequest& request) const
         if (body.getDataSize() + size > (size_t) request.maxReplyBytes)
             return false;
         return body.write (data, size);
-    });
+    }, stop);
 
     CloudReply reply;
     reply.status = outcome.status;
@@ -71,7 +71,8 @@ CloudReply CloudConnection::Send (const CloudRequest& request) const
     return reply;
 }
 
-CloudReply CloudConnection::SendToFile (const CloudRequest& request, const juce::File& target) const
+CloudReply CloudConnection::SendToFile (const CloudRequest& request, const juce::File& target,
+                                        const std::function<bool()>& stop) const
 {
     CloudReply reply;
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
@@ -88,7 +89,7 @@ CloudReply CloudConnection::SendToFile (const CloudRequest& request, const juce:
         {
             written += (juce::int64) size;
             return written <= (juce::int64) request.maxReplyBytes && out.write (data, size);
-        });
+        }, stop);
         reply.status = outcome.status;
         reply.ending = outcome.ending;
         if (outcome.ending != CloudReply::Ending::complete || reply.status != CloudReply::kStatusOk)

@@ -90,14 +90,16 @@ struct CloudReply
 class CloudConnection
 {
 public:
-    CloudReply Send (const CloudRequest& request) const;
+    // stop, when given, is asked while the exchange runs: true breaks it off.
+    CloudReply Send (const CloudRequest& request, const std::function<bool()>& stop = {}) const;
 
     // Like Send, but the body goes into the target file and only a complete
     // reply with status 200 takes the target's place (written beside it
     // first, then renamed): any other reply leaves the target as it was.
     // The reply's body stays empty; received is false unless the file was
     // written. maxReplyBytes bounds the file.
-    CloudReply SendToFile (const CloudRequest& request, const juce::File& target) const;
+    CloudReply SendToFile (const CloudRequest& request, const juce::File& target,
+                           const std::function<bool()>& stop = {}) const;
 
     // The address without its query or fragment: what is requested, with
     // the parameters added anew.
