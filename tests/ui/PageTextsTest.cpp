@@ -216,3 +216,25 @@ TEST (CjkFonts, EachLanguageGetsAnInstalledFaceThatDrawsItsScriptAndLatin)
                 EXPECT_NE (glyphs[i], 0) << c.language << " (" << face << "): no glyph for character " << i;
     }
 }
+
+// Latin text in a CJK language (a file name, a model, a unit) is drawn with
+// its own proportions, not spread out one full-width cell per letter.
+TEST (CjkFonts, DrawLatinTextWithItsOwnProportions)
+{
+    const auto installed = juce::Font::findAllTypefaceNames();
+    for (const char* language : { "Chinese", "Japanese", "Korean" })
+    {
+        const auto* choice = Utils::FindLanguage (language);
+        ASSERT_NE (choice, nullptr);
+        const auto face = Utils::ChooseInstalledTypeface (choice->typeface, installed);
+        ASSERT_TRUE (face.isNotEmpty()) << language;
+        for (auto style : { juce::Font::plain, juce::Font::bold })
+        {
+            const juce::Font font (face, 15.0f, style);
+            const auto narrow = font.getStringWidthFloat ("iiiiiiii"), wide = font.getStringWidthFloat ("WWWWWWWW");
+            const auto ideograph = font.getStringWidthFloat (juce::String::fromUTF8 ("\xe6\x96\x87"));
+            EXPECT_LT (narrow, wide * 0.6f) << language << " (" << face << ")";
+            EXPECT_LT (font.getStringWidthFloat ("Woofer.kjv"), ideograph * 8.0f) << language << ": ten Latin letters narrower than ten ideographs";
+        }
+    }
+}

@@ -4,6 +4,7 @@
 // in CJK text stays whole.
 
 #include "shell/Language.h"
+#include "ui/main/KestrovLookAndFeel.h"
 #include "ui/main/TextLines.h"
 
 #include <gtest/gtest.h>
@@ -105,4 +106,34 @@ TEST (LineBreaks, AnArrangedTextShowsEveryCharacterOnTheLinesItNeeds)
     EXPECT_EQ (baselines.size(), 2u);
     EXPECT_TRUE (area.expanded (1.0f).contains (glyphs.getBoundingBox (0, -1, false)));
 }
+}
+
+TEST (LineBreaks, AJapaneseTooltipTakesLinesOfATipsWidth)
+{
+    KestrovLookAndFeel lookAndFeel (juce::LookAndFeel_V4::getDarkColourScheme());
+    lookAndFeel.setDefaultSansSerifTypefaceName (JapaneseFont().getTypefaceName());
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    // "Select the woofer system operating mode. See the TQX manual for the modes." in Japanese: no blank anywhere.
+    const auto tip = U ("\xe3\x82\xa6\xe3\x83\xbc\xe3\x83\x95\xe3\x82\xa1\xe3\x83\xbc\xe3\x82\xb7\xe3\x82\xb9\xe3\x83\x86\xe3\x83\xa0"
+                        "\xe3\x81\xae\xe5\x8b\x95\xe4\xbd\x9c\xe3\x83\xa2\xe3\x83\xbc\xe3\x83\x89\xe3\x82\x92\xe9\x81\xb8\xe6\x8a\x9e"
+                        "\xe3\x81\x97\xe3\x81\xbe\xe3\x81\x99\xe3\x80\x82\xe3\x83\xa2\xe3\x83\xbc\xe3\x83\x89\xe3\x81\xab\xe3\x81\xa4"
+                        "\xe3\x81\x84\xe3\x81\xa6\xe3\x81\xaf\xe3\x80\x81TQX\xe3\x83\x9e\xe3\x83\x8b\xe3\x83\xa5\xe3\x82\xa2\xe3\x83\xab"
+                        "\xe3\x82\x92\xe5\x8f\x82\xe7\x85\xa7\xe3\x81\x97\xe3\x81\xa6\xe3\x81\x8f\xe3\x81\xa0\xe3\x81\x95\xe3\x81\x84"
+                        "\xe3\x80\x82\xe3\x83\xa2\xe3\x83\xbc\xe3\x83\x89\xe3\x81\xab\xe3\x82\x88\xe3\x81\xa3\xe3\x81\xa6\xe3\x80\x81"
+                        "\xe3\x82\xaf\xe3\x83\xad\xe3\x82\xb9\xe3\x82\xaa\xe3\x83\xbc\xe3\x83\x90\xe3\x83\xbc\xe3\x81\xae\xe7\xaf\x84"
+                        "\xe5\x9b\xb2\xe3\x81\x8c\xe5\xa4\x89\xe3\x82\x8f\xe3\x82\x8a\xe3\x81\xbe\xe3\x81\x99\xe3\x80\x82");
+    const auto bounds = lookAndFeel.getTooltipBounds (tip, { 100, 100 }, { 0, 0, 1280, 800 });
+    EXPECT_LE (bounds.getWidth(), 400 + 14) << "as wide as the framework's widest tip, not one line across the screen";
+    EXPECT_GT (bounds.getHeight(), 30) << "on more than one line";
+
+    const auto lines = KestrovLookAndFeel::TooltipLines (tip, juce::Font (13.0f, juce::Font::bold), 400.0f);
+    EXPECT_EQ (lines.removeCharacters ("\n"), tip);
+    juce::StringArray each;
+    each.addLines (lines);
+    for (auto& line : each)
+        EXPECT_FALSE (line.startsWith (U ("\xe3\x80\x81")) || line.startsWith (U ("\xe3\x80\x82")) || line.startsWith (U ("\xe3\x83\xbc")))
+            << line;
+    // A Latin tip keeps the framework's own lines.
+    EXPECT_EQ (KestrovLookAndFeel::TooltipLines ("Toggles system mute.", juce::Font (13.0f), 40.0f), "Toggles system mute.");
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

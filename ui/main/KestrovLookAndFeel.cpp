@@ -406,22 +406,49 @@ juce::Button* KestrovLookAndFeel::createDocumentWindowButton (int buttonType)
     return nullptr;
 }
 
+juce::String KestrovLookAndFeel::TooltipLines (const juce::String& text, const juce::Font& font, float width)
+{
+    // The framework's layout breaks only at blanks: a Chinese or Japanese
+    // tip would stand on one line as wide as the screen. Such a text gets
+    // its lines from the script's rules; any other keeps the framework's.
+    bool cjk = false;
+    for (auto c : text)
+        cjk = cjk || TextLines::IsCjk (c);
+    if (! cjk)
+        return text;
+    juce::StringArray paragraphs, lines;
+    paragraphs.addLines (text);
+    for (auto& p : paragraphs)
+        lines.addArray (p.isEmpty() ? juce::StringArray ("") : TextLines::Break (p, font, width));
+    return lines.joinIntoString ("\n");
+}
+
+juce::Rectangle<int> KestrovLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                          juce::Rectangle<int> parentArea)
+{
+    // As the framework sizes a tip (bold 13 points, at most 400 wide), with
+    // the lines a CJK text takes.
+    constexpr float kFontHeight = 13.0f, kMaxWidth = 400.0f;
+    return LookAndFeel_V4::getTooltipBounds (TooltipLines (tipText, juce::Font (kFontHeight, juce::Font::bold), kMaxWidth),
+                                             screenPos, parentArea);
+}
+
 void KestrovLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
 {
     g.fillAll (getCurrentColourScheme().getUIColour (ColourScheme::windowBackground));
     g.setColour (findColour (juce::TooltipWindow::outlineColourId));
     g.drawRect (0, 0, width, height, 1);
 
-    juce::AttributedString attributed;
-    attributed.setJustification (juce::Justification::centredLeft);
-    attributed.append (text, juce::Font (g.getCurrentFont().getHeight() - 1.0f, juce::Font::plain),
-                       findColour (juce::TooltipWindow::textColourId));
-
     // Laid out in the width left inside the margins, so the last word of a
     // line is not cut at the right edge.
     constexpr float kMargin = 3.0f;
     const auto area = juce::Rectangle<float> (kMargin, 1.0f, juce::jmax (0.0f, (float) width - 2.0f * kMargin),
                                               juce::jmax (0.0f, (float) height - 2.0f));
+    const juce::Font font (g.getCurrentFont().getHeight() - 1.0f, juce::Font::plain);
+
+    juce::AttributedString attributed;
+    attributed.setJustification (juce::Justification::centredLeft);
+    attributed.append (TooltipLines (text, font, area.getWidth()), font, findColour (juce::TooltipWindow::textColourId));
     juce::TextLayout layout;
     layout.createLayout (attributed, area.getWidth());
     layout.draw (g, area);
