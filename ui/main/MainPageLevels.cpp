@@ -1,6 +1,6 @@
 #include "MainPageLevels.h"
 
-#include "StrictNumberBox.h"
+#include "shell/TypedNumber.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +20,7 @@ bool IsAtMaximum (double level, float maxLimit) noexcept
 std::optional<double> TypedNumber (const juce::String& text)
 {
     // The readout shows its unit; a user who edits the number leaves it there.
-    return StrictNumberBox::Parse (text, { "dBSPL", "dB" });
+    return TypedNumber::Parse (text, { "dBSPL", "dB" });
 }
 
 double TypedLevel (double typedNumber, const Reference& reference) noexcept

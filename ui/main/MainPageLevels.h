@@ -37,7 +37,7 @@ float LimitToMaximum (float level, float maxLimit) noexcept;
 bool IsAtMaximum (double level, float maxLimit) noexcept;
 
 // The number typed into the readout, read whole as every number box reads
-// it (StrictNumberBox::Parse), with the readout's own unit ("dB", "dBSPL")
+// it (TypedNumber::Parse), with the readout's own unit ("dB", "dBSPL")
 // allowed after it; none for a text that is no number.
 std::optional<double> TypedNumber (const juce::String& text);
 // The level a typed number asks for: a sound pressure level while the page
