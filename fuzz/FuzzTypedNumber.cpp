@@ -21,7 +21,15 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    // What a text box hands over is always well-formed: bytes that are no
+    // UTF-8 are taken one character each.
+    const auto* bytes = reinterpret_cast<const char*> (data);
+    juce::String text;
+    if (juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+        text = juce::String::fromUTF8 (bytes, (int) size);
+    else
+        for (size_t i = 0; i < size; ++i)
+            text += juce::String::charToString ((juce::juce_wchar) data[i]);
     const juce::StringArray units { "dBSPL", "dB" };
     for (const auto* boxUnits : { static_cast<const juce::StringArray*> (nullptr), &units })
     {

@@ -7,6 +7,7 @@ namespace TypedNumber
 namespace
 {
     constexpr juce::juce_wchar kUnicodeMinus = 0x2212;
+    constexpr int kMaxExponentDigits = 3;
 
     bool IsDigit (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
     bool IsSign (juce::juce_wchar c) noexcept { return c == '-' || c == '+' || c == kUnicodeMinus; }
@@ -57,7 +58,10 @@ std::optional<double> Parse (const juce::String& text, const juce::StringArray& 
         ++i;
         if (i < typed.length() && IsSign (typed[i]))
             number << (typed[i++] == '+' ? "+" : "-");
-        if (ReadDigits (typed, i, number) == 0)
+        // No box takes a number beyond 1e999 or below 1e-999: such an
+        // exponent is refused before it can overflow the conversion.
+        const int exponentDigits = ReadDigits (typed, i, number);
+        if (exponentDigits == 0 || exponentDigits > kMaxExponentDigits)
             return std::nullopt;
     }
 

@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P (Texts, TypedNumbers, ::testing::Values (
 TEST (TypedNumbers, ATextThatIsNotOnlyANumberIsRefused)
 {
     for (const char* text : { "", "  ", "abc", "0x10", "12abc", "abc12", "--3", "+-3", "- 3", "12 13", "1.2.3", "1,2,3",
-                              "1e", "1e+", "1e3x", "1e999", "-1e999", "inf", "nan", ".", ",", "3 dB", "12ms", "\xe2\x88\x92" })
+                              "1e", "1e+", "1e3x", "1e999", "-1e999", "2E41111111111111", "1e-0001", "inf", "nan", ".", ",", "3 dB", "12ms", "\xe2\x88\x92" })
         EXPECT_FALSE (TypedNumber::Parse (juce::String::fromUTF8 (text)).has_value()) << "\"" << text << "\"";
 }
 

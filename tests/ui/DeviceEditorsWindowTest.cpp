@@ -133,6 +133,7 @@ TEST_F (NumberBoxes, ATextWithoutANumberSendsNothingAndTheBoxShowsItsValueAgain)
             EXPECT_TRUE (textBox->getTooltip().contains (juce::String (text).trim())) << textBox->getTooltip();
         }
     }
+    SaveScreenshot (Render (*editor), "acoustic-editor-refused-numbers");
     EXPECT_FALSE (editor->GetConfirmButton().isEnabled());
     EXPECT_DOUBLE_EQ (left->GetDeviceModel()->GetLevel(), -20.0);
     left->GetDeviceModel()->GetNotch (kNotchNumber, f, g, q);

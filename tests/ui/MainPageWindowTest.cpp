@@ -646,6 +646,8 @@ TEST_F (MainPageWindow, TypedLevels)
         EXPECT_TRUE (page->GetVolumeReadout().getTooltip().contains (juce::String (text).trim()));
     }
 
+    SaveScreenshot (Render (*page), "main-page-refused-level");
+
     Type (page->GetVolumeReadout(), "-24,5");
     EXPECT_TRUE (room.AllPlayAt (-24.5f)) << "a decimal comma";
     EXPECT_EQ (page->GetVolumeReadout().getText(), "-24.5 dB");
