@@ -243,6 +243,17 @@ const HostileSettings kHostileSettings[] = {
       { f.replaceWithText ("<PROPERTIES><VALUE name=\"LogiNID\"v=/><VALUE name=\"LoginID\"val=\"a\"/></I"); } },
     { "an attribute without quotes", [] (const juce::File& f)
       { f.replaceWithText ("<PROPERTIES><VALUE name=\"theme\" val=light/></PROPERTIES>"); } },
+    // Each setting read searches those before it: tens of thousands hold the start.
+    { "more settings than a settings file holds", [] (const juce::File& f)
+      {
+          juce::String text ("<PROPERTIES>");
+          for (int i = 0; i <= UserSettings::kMaxSettings; ++i)
+              text << "<VALUE name=\"k" << i << "\" val=\"1\"/>";
+          f.replaceWithText (text + "</PROPERTIES>");
+      } },
+    // 200 KB that would be written back as 1.2 MB, which the next start would refuse.
+    { "a value written back larger than a settings file may be", [] (const juce::File& f)
+      { f.replaceWithText ("<PROPERTIES><VALUE name=\"x\" val='" + juce::String::repeatedString ("\"", 200000) + "'/></PROPERTIES>"); } },
     { "a second document element", [] (const juce::File& f)
       { f.replaceWithText ("<PROPERTIES/><PROPERTIES><VALUE name=\"theme\" val=\"light\"/></PROPERTIES>"); } },
     { "a folder in its place", [] (const juce::File& f) { f.getChildFile ("inside.txt").create(); } },
