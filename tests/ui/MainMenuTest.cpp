@@ -562,7 +562,7 @@ TEST_F (MainMenuTest, ExitAsksBeforeDroppingASetupThatWasNeverSaved)
     Choose (file, FileItem::newSetup);
     ASSERT_TRUE (sim->GetCurrentSetupPath().isEmpty());
     sim->GetSetup()->AddGroup();   // the wizard's work so far
-    const auto question = juce::String ("Setup not saved: This setup has never been saved and will be lost. Save it before exiting?");
+    const auto question = juce::String ("Setup not saved: This setup has never been saved and will be lost. Save it first?");
 
     // "Yes", then the chooser cancelled: nothing is saved, the program stays.
     ui.answer = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/layout/GridPageHost.h"
+#include "ui/main/PageWork.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,6 +20,7 @@ class TextProgressComponent;
 // (Confirm after a calibration) writes the setup and shows the main page.
 class OxLemComponent final : public juce::Component,
                              public GridPageHost,
+                             public PageWork,
                              private juce::Button::Listener,
                              private juce::ComboBox::Listener,
                              private juce::Slider::Listener,
