@@ -150,6 +150,18 @@ protected:
         return std::nullopt;
     }
 
+    // The demo room with its setup, copied into the profile (the program
+    // writes the setup beside nothing of the source tree): its scenario file.
+    juce::File CopyOfTheDemoRoom() const
+    {
+        const auto room = profile.home.folder.getChildFile ("room");
+        const juce::File scenarios (TQX_SCENARIO_DIR);
+        room.createDirectory();
+        scenarios.getChildFile ("demo.kjv").copyFileTo (room.getChildFile ("demo.kjv"));
+        scenarios.getChildFile ("demo-placed.json").copyFileTo (room.getChildFile ("demo-placed.json"));
+        return room.getChildFile ("demo-placed.json");
+    }
+
     // The simulated network's journal of what the virtual loudspeakers received.
     juce::File Journal() const { return profile.home.folder.getChildFile ("journal.txt"); }
     void KeepAJournal() { extraEnvironment[HidBackend::kJournalVariable] = Journal().getFullPathName().toStdString(); }
@@ -536,14 +548,11 @@ juce::String FirstGroupModelBlock (const juce::String& setupText, int serial)
 TEST_F (Tqx4, TheCloseButtonWithAnEditorOpenWritesNoUnconfirmedEdit)
 {
     constexpr int left = 2000101;
-    const auto room = profile.home.folder.getChildFile ("room");
-    ASSERT_TRUE (room.createDirectory());
-    const juce::File scenarios (TQX_SCENARIO_DIR);
-    ASSERT_TRUE (scenarios.getChildFile ("demo-placed.json").copyFileTo (room.getChildFile ("demo-placed.json")));
-    ASSERT_TRUE (scenarios.getChildFile ("demo.kjv").copyFileTo (room.getChildFile ("demo.kjv")));
+    const auto scenario = CopyOfTheDemoRoom();
+    ASSERT_TRUE (scenario.existsAsFile());
     const auto setupFile = profile.home.folder.getChildFile ("Documents/Kestrov/TQX4/Setup Files/demo.kjv");
 
-    auto app = Launch (room.getChildFile ("demo-placed.json").getFullPathName());
+    auto app = Launch (scenario.getFullPathName());
     const auto window = WaitForMainWindow (*app);
     ASSERT_NE (window.id, 0u);
     ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 4"); }, 20000))
@@ -611,15 +620,12 @@ class PageWorkAtExit : public Tqx4, public ::testing::WithParamInterface<WayOut>
 TEST_P (PageWorkAtExit, TheGroupPagesDelayReachesNeitherTheFileNorTheLoudspeakersAfterwards)
 {
     constexpr int left = 2000101, right = 2000102;
-    const auto room = profile.home.folder.getChildFile ("room");
-    ASSERT_TRUE (room.createDirectory());
-    const juce::File scenarios (TQX_SCENARIO_DIR);
-    ASSERT_TRUE (scenarios.getChildFile ("demo-placed.json").copyFileTo (room.getChildFile ("demo-placed.json")));
-    ASSERT_TRUE (scenarios.getChildFile ("demo.kjv").copyFileTo (room.getChildFile ("demo.kjv")));
+    const auto scenario = CopyOfTheDemoRoom();
+    ASSERT_TRUE (scenario.existsAsFile());
     const auto setupFile = profile.home.folder.getChildFile ("Documents/Kestrov/TQX4/Setup Files/demo.kjv");
     KeepAJournal();
 
-    auto app = Launch (room.getChildFile ("demo-placed.json").getFullPathName());
+    auto app = Launch (scenario.getFullPathName());
     const auto window = WaitForMainWindow (*app);
     ASSERT_NE (window.id, 0u);
     ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 4"); }, 20000))

@@ -245,16 +245,6 @@ public:
         return nullptr;
     }
 
-    // Mouse through the window's peer, as the window system's own.
-    void Mouse (juce::Point<float> at, bool leftDown)
-    {
-        juce::ModifierKeys::currentModifiers = leftDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)
-                                                        : juce::ModifierKeys();
-        window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
-                                            juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
-                                            juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-    }
-
     juce::Point<float> CentreOf (juce::Component& c)
     {
         return window.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
@@ -263,16 +253,16 @@ public:
     void Drag (juce::Component& from, juce::Component& to)
     {
         const auto a = CentreOf (from), b = CentreOf (to);
-        Mouse (a, false);
-        Mouse (a, true);
+        MouseThroughPeer (window, a, false);
+        MouseThroughPeer (window, a, true);
         Pump();
         constexpr int steps = 12;
         for (int i = 1; i <= steps; ++i)
         {
-            Mouse (a + (b - a) * ((float) i / steps), true);
+            MouseThroughPeer (window, a + (b - a) * ((float) i / steps), true);
             Pump (10);
         }
-        Mouse (b, false);
+        MouseThroughPeer (window, b, false);
         Pump (60);
     }
 

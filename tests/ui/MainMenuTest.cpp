@@ -585,14 +585,17 @@ TEST_F (MainMenuTest, ExitAsksBeforeDroppingASetupThatWasNeverSaved)
     EXPECT_EQ (ui.questions.size(), 3);
     EXPECT_EQ (quits, 2);
 
-    // A new setup nobody worked on yet, and a setup with its file, go without a question.
+    // New puts another setup in that one's place: it asks too ("No" again).
     Choose (file, FileItem::newSetup);
+    EXPECT_EQ (ui.questions.size(), 4);
+
+    // A new setup nobody worked on yet, and a setup with its file, go without a question.
     Choose (file, FileItem::exitProgram);
-    EXPECT_EQ (ui.questions.size(), 3);
+    EXPECT_EQ (ui.questions.size(), 4);
     EXPECT_EQ (quits, 3);
     OpenDemo();
     Choose (file, FileItem::exitProgram);
-    EXPECT_EQ (ui.questions.size(), 3);
+    EXPECT_EQ (ui.questions.size(), 4);
     EXPECT_EQ (quits, 4);
 }
 

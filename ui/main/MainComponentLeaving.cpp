@@ -13,18 +13,29 @@
 #include "controller/core/MainController.h"
 #include "ui/calibration/CalibrationPageSupport.h"
 
-bool MainComponent::AskBeforeLeaving (bool setupGoes)
+namespace
 {
-    auto* work = dynamic_cast<PageWork*> (content.get());
-    const bool kept = content != nullptr && content.get() == pageKept;
-
+// The page shown and the setup as the rules see them. A page whose run the
+// user kept on the way out holds nothing unconfirmed any more.
+LeavingRules::Situation Describe (const PageWork* work, bool kept, MainController& controller, bool setupGoes,
+                                  bool userCanAnswer)
+{
     LeavingRules::Situation situation;
     situation.pageHoldsSetupEdits = work != nullptr && ! kept && work->HoldsSetupEdits();
     situation.pageHasFinishedRun = work != nullptr && ! kept && work->GetKeepQuestion().text.isNotEmpty();
     situation.setupHasFile = controller.GetCurrentSetupPath().isNotEmpty();
-    situation.setupHasWorkWithoutFile = UnsavedSetup::HasWorkWithoutFile (controller);
+    situation.setupHasWorkWithoutFile = setupGoes && userCanAnswer && UnsavedSetup::HasWorkWithoutFile (controller);
     situation.setupGoes = setupGoes;
-    const auto steps = LeavingRules::Decide (situation);
+    situation.userCanAnswer = userCanAnswer;
+    return situation;
+}
+}
+
+bool MainComponent::AskBeforeLeaving (bool setupGoes)
+{
+    auto* work = dynamic_cast<PageWork*> (content.get());
+    const bool kept = content != nullptr && content.get() == pageKept;
+    const auto steps = LeavingRules::Decide (Describe (work, kept, controller, setupGoes, true));
 
     auto& ui = controller.GetUi();
     if (steps.askToKeepRun)
@@ -66,13 +77,7 @@ void MainComponent::DropPageWork (bool loudspeakersFollow)
     auto* work = dynamic_cast<PageWork*> (content.get());
     const bool kept = content != nullptr && content.get() == pageKept;
     pageKept = nullptr;
-
-    LeavingRules::Situation situation;
-    situation.pageHoldsSetupEdits = work != nullptr && ! kept && work->HoldsSetupEdits();
-    situation.pageHasFinishedRun = work != nullptr && ! kept && work->GetKeepQuestion().text.isNotEmpty();
-    situation.setupHasFile = controller.GetCurrentSetupPath().isNotEmpty();
-    situation.userCanAnswer = false;
-    const bool readAgain = LeavingRules::Decide (situation).readSetupAgain;
+    const bool readAgain = LeavingRules::Decide (Describe (work, kept, controller, false, false)).readSetupAgain;
 
     if (readAgain)
         work->DropOwnChanges();
