@@ -324,7 +324,9 @@ TEST_P (QuitFromTheGroupPage, WritesOnlyWhatWasConfirmedAndPutsTheLoudspeakersBa
 
 INSTANTIATE_TEST_SUITE_P (Roads, QuitFromTheGroupPage, ::testing::Values (Quit::fileExit, Quit::stopRequest));
 
-TEST_F (LeavingPagesWindow, QuittingFromEditLayoutKeepsTheLoudspeakerInItsGroup)
+class QuitFromEditLayout : public LeavingPagesWindow, public ::testing::WithParamInterface<Quit> {};
+
+TEST_P (QuitFromEditLayout, KeepsTheLoudspeakerInItsGroup)
 {
     Choose (MainMenu::setup, SetupItem::editLayout);
     auto* page = Shown<CreateLayoutComponent>();
@@ -342,13 +344,15 @@ TEST_F (LeavingPagesWindow, QuittingFromEditLayoutKeepsTheLoudspeakerInItsGroup)
     ASSERT_NE (Speaker (kLeft).GetIndicatorRequests().back() & kNotAudibleBit, 0) << "Left left its group";
     Screenshot ("leaving-edit-layout-left-not-used");
 
-    ASSERT_TRUE (QuitBy (Quit::stopRequest));
+    ASSERT_TRUE (QuitBy (GetParam()));
 
     EXPECT_EQ (SetupLines (studio), confirmed) << Differences (SetupLines (studio), confirmed);
     EXPECT_FALSE (studio.loadFileAsString().contains ("XPos:-10"));
     ASSERT_FALSE (Speaker (kLeft).GetIndicatorRequests().empty());
     EXPECT_EQ (Speaker (kLeft).GetIndicatorRequests().back() & kNotAudibleBit, 0) << "Left plays in its group again";
 }
+
+INSTANTIATE_TEST_SUITE_P (Roads, QuitFromEditLayout, ::testing::Values (Quit::fileExit, Quit::stopRequest));
 
 // A finished reference-level search that was not confirmed: the user may want
 // it, so a way out that can ask does; the system's stop request drops it.
