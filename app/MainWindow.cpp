@@ -6,9 +6,7 @@
 #include "shell/UserSettings.h"
 #include "ui/calibration/OptimizationProgressWindow.h"
 #include "ui/calibration/Trimora2ProgressWindow.h"
-#include "ui/main/MainMenuModel.h"
 #include "ui/main/SetupOnQuit.h"
-#include "ui/main/UnsavedSetup.h"
 #include "ui/main/WindowPlacement.h"
 #include "ui/main/XDesktop.h"
 
@@ -95,11 +93,11 @@ void TQXv4Application::MainWindow::closeButtonPressed()
 {
     if (main->GetCloseAction() == MainComponent::CloseAction::showMainView)
     {
-        main->ShowMainView();
+        main->LeaveForMainView();
         return;
     }
     // A setup that no file holds yet is saved, or dropped, at the user's word.
-    if (! UnsavedSetup::MayLeave (controller, [this] { main->menuItemSelected (MainMenu::FileItem::saveAs, MainMenu::file); }))
+    if (! main->AskBeforeLeaving (true))
         return;
     StoreBounds();
     Utils::CloseWindowsAndWriteSetup (controller);

@@ -3,6 +3,7 @@
 #include "HidBackend.h"
 #include "LoudspeakerCountLog.h"
 #include "MainWindow.h"
+#include "MessageLoopWakeUp.h"
 #include "QuitOnSignal.h"
 #include "SingleInstance.h"
 #include "ui/main/XDesktop.h"
@@ -85,6 +86,8 @@ void TQXv4Application::initialise (const juce::String&)
         quit();
         return;
     }
+
+    loopWakeUp = std::make_unique<MessageLoopWakeUp>();
 
     // From here on a stop request of the system ends the program the ordinary way.
     // A forced end still writes the settings (read under their own locks,
@@ -314,6 +317,7 @@ void TQXv4Application::shutdown()
         fileLogger.reset();
     }
     instance.reset();
+    loopWakeUp.reset();
 }
 
 void TQXv4Application::anotherInstanceStarted (const juce::String&)
@@ -324,6 +328,10 @@ void TQXv4Application::anotherInstanceStarted (const juce::String&)
 void TQXv4Application::systemRequestedQuit()
 {
     quit();
+    // The quit may come right after a question box (File > Exit, the close
+    // button): the loop then has to be woken to see it.
+    if (loopWakeUp != nullptr)
+        loopWakeUp->Wake();
 }
 
 void TQXv4Application::resumed()

@@ -12,6 +12,7 @@ class HidBackend;
 class LevelToastNotifier;
 class LoudspeakerCountLog;
 class MainController;
+class MessageLoopWakeUp;
 class MidiHandler;
 class QuitOnSignal;
 class SingleInstance;
@@ -94,6 +95,7 @@ private:
     // watcher that may use it.
     ForcedEndSettings forcedEndSettings;
     std::unique_ptr<QuitOnSignal> quitOnSignal;
+    std::unique_ptr<MessageLoopWakeUp> loopWakeUp;
 
     std::unique_ptr<SystemTrayComponent> trayIcon;
     std::unique_ptr<LevelToastNotifier> toasts;

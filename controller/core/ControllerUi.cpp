@@ -32,6 +32,12 @@ bool HeadlessControllerUi::AskYesNo (const juce::String& title, const juce::Stri
     return false;
 }
 
+ControllerUi::SaveChoice HeadlessControllerUi::AskSaveDontSaveCancel (const juce::String& title, const juce::String& text)
+{
+    juce::Logger::writeToLog ("Question answered Cancel (no window): " + title + ": " + text);
+    return SaveChoice::cancel;
+}
+
 bool HeadlessControllerUi::RunWithProgress (const juce::String& title, Task task)
 {
     if (task == nullptr)
@@ -50,4 +56,14 @@ juce::File ControllerUi::ChooseFile (const FileRequest& request)
 bool ControllerUi::AskOkCancel (const juce::String& title, const juce::String& text, const juce::String&, const juce::String&)
 {
     return AskYesNo (title, text);
+}
+
+void ControllerUi::ShowMessageAndWait (const juce::String& title, const juce::String& text, Icon icon)
+{
+    ShowMessage (title, text, icon);
+}
+
+ControllerUi::SaveChoice ControllerUi::AskSaveDontSaveCancel (const juce::String& title, const juce::String& text)
+{
+    return AskYesNo (title, text) ? SaveChoice::save : SaveChoice::dontSave;
 }

@@ -30,8 +30,20 @@ public:
     // Tells the user something; does not wait for them.
     virtual void ShowMessage (const juce::String& title, const juce::String& text, Icon icon) = 0;
 
+    // Tells the user something and returns once they closed the message:
+    // for an explanation that has to be read before what follows opens
+    // (a file chooser). Without such boxes it is shown as ShowMessage.
+    virtual void ShowMessageAndWait (const juce::String& title, const juce::String& text, Icon icon);
+
     // A question with "Yes" and "No"; true for yes.
     virtual bool AskYesNo (const juce::String& title, const juce::String& text) = 0;
+
+    // Before work the user may want is lost: "Save", "Don't Save" or
+    // "Cancel" (the way that was to lose it is not taken). A user interface
+    // without such boxes asks its Yes/No question instead: yes saves, no
+    // does not.
+    enum class SaveChoice { save, dontSave, cancel };
+    virtual SaveChoice AskSaveDontSaveCancel (const juce::String& title, const juce::String& text);
 
     // A question whose two buttons say what they do ("Start", "Cancel");
     // true for the first. A user interface without such boxes asks its
@@ -66,13 +78,15 @@ public:
 };
 
 // The user interface of a program without windows: messages go to the log,
-// every question is answered "No" (the answer that changes nothing), tasks
-// run on the calling thread and there are no windows to close.
+// every question is answered "No" (the answer that changes nothing; before
+// work would be lost, "Cancel"), tasks run on the calling thread and there
+// are no windows to close.
 class HeadlessControllerUi final : public ControllerUi
 {
 public:
     void ShowMessage (const juce::String& title, const juce::String& text, Icon icon) override;
     bool AskYesNo (const juce::String& title, const juce::String& text) override;
+    SaveChoice AskSaveDontSaveCancel (const juce::String& title, const juce::String& text) override;
     bool RunWithProgress (const juce::String& title, Task task) override;
     void CloseAllWindows() override {}
 };

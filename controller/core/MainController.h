@@ -228,6 +228,14 @@ public:
     // name) and that copy becomes the open setup. False, changing nothing,
     // for a file that does not exist or does not read.
     bool OpenSetup (const juce::String& path);
+    // Drops what is not confirmed: the open setup is read again from its
+    // file, with the level the file holds (as when it is opened at start).
+    // The loudspeakers get the file's settings when the service pass binds
+    // them again, or with sendNow at once, from the addresses the bus master
+    // knows, playing as the main page has them play (for a program that
+    // quits: no pass follows). False, changing nothing, for a setup without
+    // a file or a file that no longer reads.
+    bool RevertToSavedSetup (bool sendNow);
     // Writes the open setup to the path (blanks around the file's name
     // removed), which then becomes the setup's path. duplicate: the data
     // folder of the current path is copied to the new one first (Save As).
@@ -259,6 +267,12 @@ public:
     void DeleteGroup();
     void DuplicateGroup();
     int RenameGroup (juce::String& newName);
+
+    // A group that is no longer the active one is put back as the block
+    // (SpeakerGroup::WriteBlock) a page took of it before editing it: the
+    // edits a page made to the group it no longer shows are dropped. False,
+    // changing nothing, for the active group or a block that does not read.
+    bool RestoreGroup (const SpeakerGroup* group, const juce::MemoryBlock& block);
 
     // Silences the system and returns every loudspeaker to its plain input
     // and the layout state, before a new setup. True.

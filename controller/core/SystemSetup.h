@@ -112,6 +112,12 @@ public:
     // nodes bound to its members are unbound. The active index moves back
     // when it fell off the end. Null without groups.
     std::unique_ptr<SpeakerGroup> RemoveActiveGroup();
+    // Puts the group back as its block (SpeakerGroup::WriteBlock) held it:
+    // a new group read from the block takes its place in the list, and the
+    // old one is destroyed. Refused (false, nothing changed) for the active
+    // group, whose members the nodes point at, for a group that is not in
+    // the list, and for a block that does not read.
+    bool RestoreGroup (const SpeakerGroup* group, const juce::MemoryBlock& block);
     // "Group_" + a number from the group count on that no other group uses.
     void MakeUniqueGroupName();
     // When another group has exactly this name: name becomes the active

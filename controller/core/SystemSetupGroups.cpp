@@ -1,5 +1,7 @@
 #include "SystemSetup.h"
 
+#include <algorithm>
+
 juce::String SystemSetup::GetGroupName (int n) const
 {
     auto* group = n == 0 ? GetActiveGroup() : GetGroup (n);
@@ -88,6 +90,31 @@ std::unique_ptr<SpeakerGroup> SystemSetup::RemoveActiveGroup()
     if (GetGroupCount() < activeGroup)
         --activeGroup;
     return removed;
+}
+
+bool SystemSetup::RestoreGroup (const SpeakerGroup* group, const juce::MemoryBlock& block)
+{
+    if (group == nullptr || group == GetActiveGroup())
+        return false;
+    const auto place = std::find_if (groups.begin(), groups.end(), [group] (const auto& g) { return g.get() == group; });
+    if (place == groups.end())
+        return false;
+
+    auto restored = std::make_unique<SpeakerGroup>();
+    restored->SetEngine (engine);
+    juce::MemoryInputStream in (block, false);
+    if (! restored->ReadBlock (in))
+        return false;
+    if (group->IsDefined())
+        restored->MarkDefined();
+    juce::String status, saved;
+    group->GetCalibrationTexts (status, saved);
+    restored->SetCalibrationTexts (status, restored->GetCalibrated());
+    // Only the active group's models may reach the loudspeakers.
+    for (auto& member : restored->GetMembers())
+        member->SetBusAddress (SpeakerNode::kNoAddress);
+    *place = std::move (restored);
+    return true;
 }
 
 void SystemSetup::MakeUniqueGroupName()

@@ -4,6 +4,8 @@
 
 #include "AppUnderTest.h"
 
+#include "app/HidBackend.h"
+
 #include "ui/main/MainComponent.h"
 #include "ui/main/MainPageLayout.h"
 #include "ui/main/XDesktop.h"
@@ -41,6 +43,8 @@ protected:
         };
         if (scenario.isNotEmpty())
             env["TQX4_SCENARIO"] = scenario.toStdString();
+        for (auto& [name, value] : extraEnvironment)
+            env[name] = value;
         return env;
     }
 
@@ -146,9 +150,26 @@ protected:
         return std::nullopt;
     }
 
+    // The demo room with its setup, copied into the profile (the program
+    // writes the setup beside nothing of the source tree): its scenario file.
+    juce::File CopyOfTheDemoRoom() const
+    {
+        const auto room = profile.home.folder.getChildFile ("room");
+        const juce::File scenarios (TQX_SCENARIO_DIR);
+        room.createDirectory();
+        scenarios.getChildFile ("demo.kjv").copyFileTo (room.getChildFile ("demo.kjv"));
+        scenarios.getChildFile ("demo-placed.json").copyFileTo (room.getChildFile ("demo-placed.json"));
+        return room.getChildFile ("demo-placed.json");
+    }
+
+    // The simulated network's journal of what the virtual loudspeakers received.
+    juce::File Journal() const { return profile.home.folder.getChildFile ("journal.txt"); }
+    void KeepAJournal() { extraEnvironment[HidBackend::kJournalVariable] = Journal().getFullPathName().toStdString(); }
+
     XDisplay x;
     Profile profile;
     CloudStandIn cloud;
+    std::map<std::string, std::string> extraEnvironment;
 };
 
 // The index of the first line at or after from that starts with text; -1 when none.
@@ -527,14 +548,11 @@ juce::String FirstGroupModelBlock (const juce::String& setupText, int serial)
 TEST_F (Tqx4, TheCloseButtonWithAnEditorOpenWritesNoUnconfirmedEdit)
 {
     constexpr int left = 2000101;
-    const auto room = profile.home.folder.getChildFile ("room");
-    ASSERT_TRUE (room.createDirectory());
-    const juce::File scenarios (TQX_SCENARIO_DIR);
-    ASSERT_TRUE (scenarios.getChildFile ("demo-placed.json").copyFileTo (room.getChildFile ("demo-placed.json")));
-    ASSERT_TRUE (scenarios.getChildFile ("demo.kjv").copyFileTo (room.getChildFile ("demo.kjv")));
+    const auto scenario = CopyOfTheDemoRoom();
+    ASSERT_TRUE (scenario.existsAsFile());
     const auto setupFile = profile.home.folder.getChildFile ("Documents/Kestrov/TQX4/Setup Files/demo.kjv");
 
-    auto app = Launch (room.getChildFile ("demo-placed.json").getFullPathName());
+    auto app = Launch (scenario.getFullPathName());
     const auto window = WaitForMainWindow (*app);
     ASSERT_NE (window.id, 0u);
     ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 4"); }, 20000))
@@ -574,5 +592,136 @@ TEST_F (Tqx4, TheCloseButtonWithAnEditorOpenWritesNoUnconfirmedEdit)
 
     EXPECT_GT (writes(), writesBefore) << "the way out wrote the setup";
     EXPECT_EQ (FirstGroupModelBlock (setupFile.loadFileAsString(), left), blockBefore);
+}
+
+// ---- what a page holds unconfirmed, on the way out ---------------------------------------------
+
+// The delay requests a loudspeaker received, in samples, oldest first.
+std::vector<int> DelaysReceived (const juce::File& journal, int serial)
+{
+    std::vector<int> delays;
+    const auto prefix = juce::String (serial) + " 10 02 00 ";
+    for (auto& line : juce::StringArray::fromLines (journal.loadFileAsString()))
+        if (line.startsWith (prefix))
+            delays.push_back (line.substring (prefix.length()).removeCharacters (" ").getHexValue32());
+    return delays;
+}
+
+// The window's content as this program draws it: a one-pixel frame, its own
+// title bar and the menu bar above the page.
+constexpr int kPageLeft = 1, kPageTop = 51;
+constexpr int kSamplesPerMs = 48;
+
+class PageWorkAtExit : public Tqx4, public ::testing::WithParamInterface<WayOut> {};
+
+// Group Preset > Edit on the demo room, System Delay + five times, then the
+// program ends: the file keeps the confirmed delay and the loudspeakers get
+// it back.
+TEST_P (PageWorkAtExit, TheGroupPagesDelayReachesNeitherTheFileNorTheLoudspeakersAfterwards)
+{
+    constexpr int left = 2000101, right = 2000102;
+    const auto scenario = CopyOfTheDemoRoom();
+    ASSERT_TRUE (scenario.existsAsFile());
+    const auto setupFile = profile.home.folder.getChildFile ("Documents/Kestrov/TQX4/Setup Files/demo.kjv");
+    KeepAJournal();
+
+    auto app = Launch (scenario.getFullPathName());
+    const auto window = WaitForMainWindow (*app);
+    ASSERT_NE (window.id, 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 4"); }, 20000))
+        << profile.LogFile().loadFileAsString();
+    ASSERT_TRUE (WaitUntil ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); }, 10000));
+    const auto bounds = x.Find (app->Pid(), kMainWindowTitle).value_or (window).bounds;
+
+    // Group Preset, then its third item, Edit (which writes the setup first).
+    const auto writes = [&] { return profile.CountLogLines ("\tWriting compeleted."); };
+    const int writesBefore = writes();
+    ASSERT_TRUE (ClickAt (bounds.getPosition() + juce::Point<int> (108, 38)));
+    std::optional<XWindowInfo> menu;
+    ASSERT_TRUE (WaitUntil ([&]
+    {
+        for (auto& w : x.TopLevelWindows())
+            if (w.pid == app->Pid() && w.viewable && w.name != kMainWindowTitle && w.bounds.getY() > bounds.getY() + 40
+                && w.bounds.getY() < bounds.getY() + 70 && w.bounds.getHeight() > 100)
+                return (menu = w).has_value();
+        return false;
+    }, 10000)) << "the Group Preset menu";
+    ASSERT_TRUE (ClickAt (menu->bounds.getPosition() + juce::Point<int> (30, 56)));
+    ASSERT_TRUE (WaitUntil ([&] { return writes() > writesBefore; }, 10000)) << "Edit writes the setup first";
+    ASSERT_TRUE (setupFile.loadFileAsString().contains ("\r\nVideo_Delay:0\r\n"));
+
+    // System Delay "+", on the left of the group page, pressed briefly: a
+    // press held longer repeats. (The pointer stays on it: a move that waits
+    // for the pointer to arrive would wait for nothing.)
+    const auto plus = bounds.getPosition() + juce::Point<int> (kPageLeft + 131, kPageTop + 140);
+    for (int i = 1; i <= 5; ++i)
+    {
+        ASSERT_TRUE (RunTool ({ "xdotool", "mousemove", juce::String (plus.x), juce::String (plus.y), "sleep", "0.3",
+                                "click", "1" }));
+        ASSERT_TRUE (WaitUntil ([&]
+        {
+            const auto delays = DelaysReceived (Journal(), left);
+            return ! delays.empty() && delays.back() == i * kSamplesPerMs;
+        }, 10000)) << "Left plays the new delay; log:\n" << profile.LogFile().loadFileAsString();
+    }
+    ScreenshotOfScreen ("app-group-page-unconfirmed-delay");
+
+    switch (GetParam())
+    {
+        case WayOut::fileExit:    ASSERT_TRUE (ChooseFileExit (*app, window)) << "the File menu did not open"; break;
+        case WayOut::stopSignal:  app->Signal (SIGTERM); break;
+        case WayOut::closeButton: FAIL() << "the close button on the group page leads back to the main page"; break;
+    }
+    ExpectCleanShutdown (*app);
+
+    const auto text = setupFile.loadFileAsString();
+    EXPECT_FALSE (text.contains ("Video_Delay:5")) << text;
+    EXPECT_TRUE (text.contains ("\r\nVideo_Delay:0\r\n"));
+    for (int serial : { left, right })
+    {
+        const auto delays = DelaysReceived (Journal(), serial);
+        ASSERT_FALSE (delays.empty()) << serial;
+        EXPECT_EQ (delays.back(), 0) << serial << ": the loudspeaker was given its confirmed delay back";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (App, PageWorkAtExit, ::testing::Values (WayOut::fileExit, WayOut::stopSignal),
+                          [] (const auto& info) { return std::string (info.param == WayOut::fileExit ? "FileExit" : "StopSignal"); });
+
+// A new profile places a loudspeaker in the layout wizard and chooses File >
+// Exit; the setup was never saved, the user chooses "Don't Save": the program
+// ends without waiting for another key or pointer move.
+TEST_F (Tqx4, FileExitWithANewSetupAndDontSaveEndsAtOnce)
+{
+    auto app = Launch();
+    const auto window = WaitForMainWindow (*app);
+    ASSERT_NE (window.id, 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 4"); }, 20000));
+    ASSERT_TRUE (WaitUntil ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); }, 10000));
+    const auto bounds = x.Find (app->Pid(), kMainWindowTitle).value_or (window).bounds;
+
+    // From the UnPlaced cell onto the Left cell of the Stereo grid.
+    const auto unplaced = bounds.getPosition() + juce::Point<int> (131, 222);
+    const auto leftCell = bounds.getPosition() + juce::Point<int> (376, 318);
+    ASSERT_TRUE (RunTool ({ "xdotool", "mousemove", "--sync", juce::String (unplaced.x), juce::String (unplaced.y), "sleep", "0.3",
+                            "mousedown", "1", "sleep", "0.3", "mousemove", juce::String ((unplaced.x + leftCell.x) / 2),
+                            juce::String ((unplaced.y + leftCell.y) / 2), "sleep", "0.2", "mousemove", juce::String (leftCell.x),
+                            juce::String (leftCell.y), "sleep", "0.5", "mouseup", "1" }));
+
+    // File, then Exit, its last item.
+    ASSERT_TRUE (ClickAt (FileItem (bounds)));
+    std::optional<XWindowInfo> menu;
+    ASSERT_TRUE (WaitUntil ([&] { return (menu = FindFileMenu (*app, window, bounds)).has_value(); }, 10000));
+    ASSERT_TRUE (ClickAt (menu->bounds.getBottomLeft() + juce::Point<int> (25, -12)));
+    std::optional<XWindowInfo> box;
+    ASSERT_TRUE (WaitUntil ([&] { return (box = x.Find (app->Pid(), "Setup not saved")).has_value(); }, 10000))
+        << "a setup with a placed loudspeaker is asked about; log:\n" << profile.LogFile().loadFileAsString();
+    ScreenshotOfScreen ("app-exit-never-saved-question");
+
+    // "Don't Save", the middle one of the box's three buttons.
+    ASSERT_TRUE (ClickAt ({ box->bounds.getCentreX(), box->bounds.getBottom() - 38 }));
+    ExpectCleanShutdown (*app);
+    EXPECT_TRUE (profile.LogContains ("left unsaved at the user's word"));
+    EXPECT_FALSE (profile.LogContains ("ending now")) << "ended by itself, not by the stop request's time-out";
 }
 }

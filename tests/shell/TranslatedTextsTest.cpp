@@ -23,7 +23,8 @@ const char* const kTranslatingEverywhere[] = { "translate", "TRANS", "NEEDS_TRAN
 const char* const kTranslatingPageHelpers[] = {
     "T", "AddLabel", "SetUpLabel", "ShowMessage", "setLabel", "SetUpToggle", "setButton", "Info", "SetUpButton",
     "SetUpCaption", "SetUpCombo", "addButton", "SetUpSelector", "SetUpNameEditor", "SetUpNumberBox",
-    "RunWithProgress", "AskYesNo", "AskOkCancel", "setCombo", "SetUpGroupStatus", "SetStatus", "setUpList"
+    "RunWithProgress", "AskYesNo", "AskOkCancel", "setCombo", "SetUpGroupStatus", "SetStatus", "setUpList",
+    "AskSaveDontSaveCancel", "ShowMessageAndWait", "KeepQuestion"
 };
 
 juce::File SourceRoot()

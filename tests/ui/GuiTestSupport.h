@@ -21,18 +21,23 @@ struct Themes
 };
 
 // Paints a component (and its children) into an image, as the screen would.
+// The pointer at a point of the window as the window's peer receives it
+// from the display: moved there, with the left button down or up.
+inline void MouseThroughPeer (juce::Component& window, juce::Point<float> at, bool leftDown)
+{
+    juce::ModifierKeys::currentModifiers = leftDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+    window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                        juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
+                                        juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+}
+
 // A left click on c as the window's peer receives it from the display: move,
 // press, release at the component's centre.
 inline void ClickThroughPeer (juce::Component& window, juce::Component& c)
 {
     const auto centre = window.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
     for (bool down : { false, true, false })
-    {
-        juce::ModifierKeys::currentModifiers = down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
-        window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre,
-                                            juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
-                                            juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-    }
+        MouseThroughPeer (window, centre, down);
 }
 
 // True when the label shows its whole text within its bounds, laid out as the

@@ -562,7 +562,7 @@ TEST_F (MainMenuTest, ExitAsksBeforeDroppingASetupThatWasNeverSaved)
     Choose (file, FileItem::newSetup);
     ASSERT_TRUE (sim->GetCurrentSetupPath().isEmpty());
     sim->GetSetup()->AddGroup();   // the wizard's work so far
-    const auto question = juce::String ("Setup not saved: This setup has never been saved and will be lost. Save it before exiting?");
+    const auto question = juce::String ("Setup not saved: This setup has never been saved and will be lost. Save it first?");
 
     // "Yes", then the chooser cancelled: nothing is saved, the program stays.
     ui.answer = true;
@@ -585,14 +585,17 @@ TEST_F (MainMenuTest, ExitAsksBeforeDroppingASetupThatWasNeverSaved)
     EXPECT_EQ (ui.questions.size(), 3);
     EXPECT_EQ (quits, 2);
 
-    // A new setup nobody worked on yet, and a setup with its file, go without a question.
+    // New puts another setup in that one's place: it asks too ("No" again).
     Choose (file, FileItem::newSetup);
+    EXPECT_EQ (ui.questions.size(), 4);
+
+    // A new setup nobody worked on yet, and a setup with its file, go without a question.
     Choose (file, FileItem::exitProgram);
-    EXPECT_EQ (ui.questions.size(), 3);
+    EXPECT_EQ (ui.questions.size(), 4);
     EXPECT_EQ (quits, 3);
     OpenDemo();
     Choose (file, FileItem::exitProgram);
-    EXPECT_EQ (ui.questions.size(), 3);
+    EXPECT_EQ (ui.questions.size(), 4);
     EXPECT_EQ (quits, 4);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/layout/GridPageHost.h"
+#include "ui/main/PageWork.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,6 +21,7 @@ class TextProgressComponent;
 // measurement (MeasurementProgressWindow), which the optimisation follows.
 class CalibrateComponent : public juce::Component,
                            public GridPageHost,
+                           public PageWork,
                            public juce::TextEditor::Listener,
                            public juce::ChangeListener,
                            public juce::Button::Listener,

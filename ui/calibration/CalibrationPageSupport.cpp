@@ -97,7 +97,8 @@ KeptResults AskToKeepResults (MainController& controller)
     kept.keep = true;
     for (;;)
     {
-        ui.ShowMessage ("Calibration Completed", kNameTheSetupMessage, ControllerUi::Icon::info);
+        // Read first: the chooser opens once the message is closed.
+        ui.ShowMessageAndWait ("Calibration Completed", kNameTheSetupMessage, ControllerUi::Icon::info);
         const auto file = AskForNewSetupFile (controller);
         if (file != juce::File())
         {

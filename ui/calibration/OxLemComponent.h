@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/layout/GridPageHost.h"
+#include "ui/main/PageWork.h"
 #include "ui/main/SizedPage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,6 +22,7 @@ class TextProgressComponent;
 class OxLemComponent final : public juce::Component,
                              public GridPageHost,
                              public SizedPage,
+                             public PageWork,
                              private juce::Button::Listener,
                              private juce::ComboBox::Listener,
                              private juce::Slider::Listener,

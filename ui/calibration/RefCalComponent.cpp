@@ -203,6 +203,13 @@ void RefCalComponent::Confirm()
         Leave();
 }
 
+PageWork::Question RefCalComponent::GetKeepQuestion() const
+{
+    if (! confirmEnabled || standard.getSelectedId() == ReferenceLevelRules::kRemoveCalibrationItem)
+        return {};
+    return KeepQuestion (kPageTitle, "The reference level calibration has not been confirmed. Save it to the setup?");
+}
+
 bool RefCalComponent::WriteSetup()
 {
     return CalibrationPageSupport::WriteSetupNamingItFirst (controller);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/layout/GridPageHost.h"
+#include "ui/main/PageWork.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,6 +18,7 @@ class MainController;
 // level, or removes the calibration.
 class RefCalComponent final : public juce::Component,
                               public GridPageHost,
+                              public PageWork,
                               private juce::ChangeListener,
                               private juce::Button::Listener,
                               private juce::ComboBox::Listener
@@ -40,6 +42,10 @@ public:
     void Confirm();
 
     bool IsConfirmEnabled() const noexcept { return confirmEnabled; }
+
+    // A finished search waits for Confirm: a way out asks whether to keep it.
+    Question GetKeepQuestion() const override;
+    bool KeepFinishedRun() override { return WriteSetup(); }
     juce::ComboBox& GetStandardBox() noexcept { return standard; }
     juce::Slider& GetLoudnessSlider() noexcept { return loudnessSlider; }
     juce::Slider& GetSplSlider() noexcept { return splSlider; }

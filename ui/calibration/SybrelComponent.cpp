@@ -176,6 +176,21 @@ void SybrelComponent::SkipOrConfirm()
     CalibrationPageSupport::ShowMainPageWithTheGroup (PageNavigator::Enclosing (*this), false);
 }
 
+PageWork::Question SybrelComponent::GetKeepQuestion() const
+{
+    if (! sweepDone)
+        return {};
+    return KeepQuestion (kTitle, "The subwoofer phase alignment has not been confirmed. Save it to the setup?");
+}
+
+bool SybrelComponent::KeepFinishedRun()
+{
+    if (! WriteSetup())
+        return false;
+    controller.CopyTrimoraFiles();
+    return true;
+}
+
 bool SybrelComponent::WriteSetup()
 {
     return CalibrationPageSupport::WriteSetupNamingItFirst (controller);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/layout/GridPageHost.h"
+#include "ui/main/PageWork.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,6 +19,7 @@ class MainController;
 // extension, else writes the setup and goes back to the main page.
 class SybrelComponent final : public juce::Component,
                               public GridPageHost,
+                              public PageWork,
                               private juce::Button::Listener,
                               private juce::ChangeListener
 {
@@ -44,6 +46,10 @@ public:
 
     void StartSweep();
     void SkipOrConfirm();
+
+    // A finished sweep waits for Confirm: a way out asks whether to keep it.
+    Question GetKeepQuestion() const override;
+    bool KeepFinishedRun() override;
 
     juce::Button& GetStartButton() noexcept { return startButton; }
     juce::Button& GetSkipButton() noexcept { return skipButton; }

@@ -5,6 +5,7 @@
 #include "HexTestComponent.h"
 #include "LayoutDrop.h"
 #include "LayoutDragHost.h"
+#include "ui/main/PageWork.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,6 +35,7 @@ class CreateLayoutComponent : public juce::Component,
                               public juce::DragAndDropContainer,
                               public GridPageHost,
                               public LayoutDragHost,
+                              public PageWork,
                               private juce::ChangeListener,
                               private juce::ComboBox::Listener,
                               private juce::Button::Listener
@@ -67,6 +69,7 @@ public:
     // language change): the placements live in the open setup; what the
     // other page must give back on Cancel becomes this page's.
     void TakeUnwrittenChanges (CreateLayoutComponent& other);
+    void DropOwnChanges() override { DropUnwrittenChanges(); }
 
     // ---- what the page shows (tests look at it as a user would) ----------------------------
     CustomHexLayoutComponent* GetGrid() const noexcept;

@@ -145,6 +145,7 @@ EditGroupComponent::EditGroupComponent (MainController& c)
     auto* setup = controller.GetSetup();
     auto* group = setup != nullptr ? setup->GetActiveGroup() : nullptr;
     shownGroup = group;
+    KeepShownGroupAsFound();
 
     UpdateBassManagementControls();
     EnableInputSelector();
@@ -276,10 +277,29 @@ bool EditGroupComponent::FollowActiveGroup()
     const void* active = setup != nullptr ? setup->GetActiveGroup() : nullptr;
     if (active == shownGroup)
         return false;
+    DropEditsOfLeftGroup();
     shownGroup = active;
+    KeepShownGroupAsFound();
     juce::Logger::writeToLog ("\tThe group page follows a group activated elsewhere");
     ShowGroupValues();
     return true;
+}
+
+void EditGroupComponent::DropEditsOfLeftGroup()
+{
+    if (controller.RestoreGroup (static_cast<const SpeakerGroup*> (shownGroup), shownGroupAsFound))
+        juce::Logger::writeToLog ("\tThe group page left a group: its unconfirmed changes were dropped");
+}
+
+void EditGroupComponent::KeepShownGroupAsFound()
+{
+    shownGroupAsFound.reset();
+    auto* setup = controller.GetSetup();
+    auto* group = setup != nullptr ? setup->GetActiveGroup() : nullptr;
+    if (group == nullptr || group != shownGroup)
+        return;
+    juce::MemoryOutputStream out (shownGroupAsFound, false);
+    group->WriteBlock (out);
 }
 
 bool EditGroupComponent::ReturnToShownGroup()
@@ -482,10 +502,12 @@ void EditGroupComponent::CancelGroup()
 
 // ---- look ----------------------------------------------------------------------------------------
 
-void EditGroupComponent::TakeTypedName (const EditGroupComponent& replaced)
+void EditGroupComponent::TakeUnconfirmedWork (const EditGroupComponent& replaced)
 {
-    if (replaced.shownGroup == shownGroup)
-        nameEditor.setText (replaced.nameEditor.getText(), juce::dontSendNotification);
+    if (replaced.shownGroup != shownGroup)
+        return;
+    nameEditor.setText (replaced.nameEditor.getText(), juce::dontSendNotification);
+    shownGroupAsFound = replaced.shownGroupAsFound;
 }
 
 void EditGroupComponent::paint (juce::Graphics& g)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GridPageHost.h"
+#include "ui/main/PageWork.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,6 +25,7 @@ class TextProgressComponent;
 // returns to the setup as its file has it.
 class EditGroupComponent : public juce::Component,
                            public GridPageHost,
+                           public PageWork,
                            private juce::ChangeListener,
                            private juce::Button::Listener,
                            private juce::Slider::Listener,
@@ -46,9 +48,10 @@ public:
     // subwoofer panels call it after switching a subwoofer in or out, which
     // can change the group's crossover.
     void UpdateBassManagementControls();
-    // After a language change: the name typed on the page this one replaces
-    // and not yet confirmed, when both show the same group.
-    void TakeTypedName (const EditGroupComponent& replaced);
+    // After a language change: what the page this one replaces holds and
+    // has not confirmed, when both show the same group: the name typed and
+    // the group as it stood before the edits.
+    void TakeUnconfirmedWork (const EditGroupComponent& replaced);
 
     // ---- what the page shows (tests use it as a user would) ---------------------------------
     CustomHexLayoutComponent* GetGrid() const noexcept;
@@ -81,6 +84,13 @@ private:
     // while the page is open: the page shows that group from then on, so a
     // change always goes to the group shown. True when it changed.
     bool FollowActiveGroup();
+    // The step of every road that switches the group under the page: the
+    // group the page leaves gets back what it held when the page began to
+    // show it (the loudspeakers play the group switched to). Without this
+    // the next write would store edits the user never confirmed.
+    void DropEditsOfLeftGroup();
+    // Keeps the group shown as it stands now, before the user edits it.
+    void KeepShownGroupAsFound();
     // A change made before the page learnt of such a switch is meant for the
     // group shown: that group is activated again and takes the change. False
     // (the page then follows the active group) when the group shown is gone.
@@ -96,6 +106,7 @@ private:
 
     MainController& controller;
     const void* shownGroup = nullptr;   // the group the controls show, compared only
+    juce::MemoryBlock shownGroupAsFound; // its block before the page's edits
 
     std::unique_ptr<TextProgressComponent> header;
     std::unique_ptr<juce::Component> grid;

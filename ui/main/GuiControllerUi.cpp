@@ -91,6 +91,36 @@ int GuiControllerUi::GetHeldMessageCount() const
     return (int) held.size();
 }
 
+void GuiControllerUi::ShowMessageAndWait (const juce::String& title, const juce::String& text, Icon icon)
+{
+    OnMessageThread<bool> ([&]
+    {
+        juce::AlertWindow::showMessageBox (icon == Icon::warning ? juce::MessageBoxIconType::WarningIcon
+                                                                 : juce::MessageBoxIconType::InfoIcon,
+                                           juce::translate (title), juce::translate (text), {}, Utils::ProgramWindow());
+        return true;
+    });
+}
+
+ControllerUi::SaveChoice GuiControllerUi::AskSaveDontSaveCancel (const juce::String& title, const juce::String& text)
+{
+    return OnMessageThread<SaveChoice> ([&]
+    {
+        enum { cancelled = 0, saved = 1, notSaved = 2 };
+        juce::AlertWindow box (juce::translate (title), juce::translate (text), juce::MessageBoxIconType::QuestionIcon,
+                               Utils::ProgramWindow());
+        box.addButton (juce::translate ("Save"), saved, juce::KeyPress (juce::KeyPress::returnKey));
+        box.addButton (juce::translate ("Don't Save"), notSaved);
+        box.addButton (juce::translate ("Cancel"), cancelled, juce::KeyPress (juce::KeyPress::escapeKey));
+        switch (box.runModalLoop())
+        {
+            case saved:    return SaveChoice::save;
+            case notSaved: return SaveChoice::dontSave;
+            default:       return SaveChoice::cancel;
+        }
+    });
+}
+
 bool GuiControllerUi::AskYesNo (const juce::String& title, const juce::String& text)
 {
     return OnMessageThread<bool> ([&]

@@ -18,7 +18,12 @@ public:
     GuiControllerUi() = default;
 
     void ShowMessage (const juce::String& title, const juce::String& text, Icon icon) override;
+    // A modal message box: the call returns when it was closed.
+    void ShowMessageAndWait (const juce::String& title, const juce::String& text, Icon icon) override;
     bool AskYesNo (const juce::String& title, const juce::String& text) override;
+    // A modal box with the buttons "Save", "Don't Save" and "Cancel";
+    // Return saves, Escape cancels.
+    SaveChoice AskSaveDontSaveCancel (const juce::String& title, const juce::String& text) override;
     bool AskOkCancel (const juce::String& title, const juce::String& text,
                       const juce::String& okText, const juce::String& cancelText) override;
     bool RunWithProgress (const juce::String& title, Task task) override;

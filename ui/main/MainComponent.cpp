@@ -8,8 +8,10 @@
 
 #include "MainPageLayout.h"
 #include "MonitorControllerComponent.h"
+#include "PageWork.h"
 #include "PlaceholderPage.h"
 #include "ShellLanguage.h"
+#include "UnsavedSetup.h"
 
 #include "controller/core/MainController.h"
 #include "ui/cloud/CloudLogin.h"
@@ -185,6 +187,14 @@ juce::Point<int> MainComponent::GetMinimumSize() const
 
 void MainComponent::ShowMainView()
 {
+    // A setup that no file holds has nothing to go back to: the main view
+    // keeps it as it is in memory, never the last used file in its place.
+    if (UnsavedSetup::HasWorkWithoutFile (controller))
+    {
+        RetirePage();
+        ShowSetupInMemory();
+        return;
+    }
     // The main view shows the last used setup as its file holds it: what
     // the main page changed is written first, so the reopening loses none
     // of it.
@@ -216,8 +226,13 @@ void MainComponent::ShowMainPage()
 
 void MainComponent::ShowLayoutEditor()
 {
-    if (pages.layoutEditor != nullptr)
-        SetContent (pages.layoutEditor());
+    if (pages.layoutEditor == nullptr)
+        return;
+    // The main page's work is written before the editor silences the
+    // system for its drags: that silence is the page's, not the user's.
+    RetirePage();
+    menuBar->setModel (this);
+    ReplaceContent (pages.layoutEditor());
 }
 
 void MainComponent::ShowGroupEditor()
@@ -292,12 +307,16 @@ void MainComponent::ShowSupportRequest()
 
 void MainComponent::LogOut()
 {
+    if (! AskBeforeLeaving (false))
+        return;
     CloudOperations operations (controller);
     operations.LogOut();
-    if (controller.IsSetupLoaded())
-        ShowMainPage();
-    else
-        ShowMainView();
+    // Logging out replaces no setup. One that no file holds stays in memory,
+    // with the page that shows it when that page is one of its own.
+    if (controller.GetCurrentSetupPath().isEmpty() && dynamic_cast<PageWork*> (content.get()) != nullptr)
+        return;
+    DropPageWork (false);
+    ShowSetupInMemory();
 }
 
 bool MainComponent::IsShowingMainPage() const

@@ -78,7 +78,8 @@ public:
     // Writes the open setup when the main control page is shown, reopens
     // the last used setup as its file holds it (leaving Edit Layout this way
     // drops its changes) and shows a new main control page, or the layout
-    // editor in wizard mode when no setup is loaded.
+    // editor in wizard mode when no setup is loaded. A setup that no file
+    // holds stays as it is in memory: there is nothing to go back to.
     void ShowMainView() override;
     // Shows a new main control page for the setup as it is in memory (after
     // a page has written it).
@@ -104,8 +105,29 @@ public:
     void ShowCloudOpen();
     void ShowCloudSave();
     void ShowSupportRequest();
-    // User > Logout: forgets the login and shows the main control page.
+    // User > Logout: forgets the login and shows the main control page,
+    // leaving the page shown as every way but its Confirm does; a setup
+    // that no file holds stays in memory with the page shown.
     void LogOut();
+
+    // ---- ways that leave the page shown other than its Confirm -------------------------------
+    // (MainComponentLeaving.cpp) Every such way asks first, then drops.
+
+    // Asks what only the user can decide before the page shown is left:
+    // a finished run the page holds (kept as its Confirm keeps it), and,
+    // when setupGoes (the way replaces the setup or ends the program), a
+    // setup that no file holds ("Save" names and writes it). False when the
+    // user chose Cancel or a save did not happen: nothing has changed then.
+    bool AskBeforeLeaving (bool setupGoes);
+    // Drops what the page shown holds unconfirmed, as its Cancel does: what
+    // it changed outside the setup goes back, the setup is read again from
+    // its file and, with loudspeakersFollow, sent to the loudspeakers at
+    // once (no service pass may follow); then the page goes (the main page
+    // writes its work first). Leaves no page shown.
+    void DropPageWork (bool loudspeakersFollow);
+    // The close button on a page other than the main page: the page is left
+    // for the main view, after the question about a finished run.
+    void LeaveForMainView();
     // The logo drawn for the theme in the settings.
     void UpdateLogoColour();
 
@@ -160,8 +182,17 @@ private:
     // The page shown goes before the setup it shows is replaced or its
     // groups change: no page keeps pointers into a setup that is gone.
     void RetirePage();
-    // The main control page, or the layout wizard when no setup is loaded.
-    void ShowPageForSetup();
+    // The setup in memory, kept: the main page when it is loaded or has a
+    // defined group, else the layout wizard over its placements.
+    void ShowSetupInMemory();
+    // The open setup under a name the user gives; false when none was.
+    bool SaveSetupNamingIt();
+    // Before another or a new setup takes the open one's place: the
+    // questions, the page's unconfirmed work dropped, the setup written.
+    // False when the user chose Cancel.
+    bool LeaveForAnotherSetup();
+    // Before a cloud page takes the page shown's place.
+    bool LeaveForCloudPage();
     void OpenSetupFile (const juce::String& path);
     void SaveSetupAs();
     void UseTheme (bool dark);
@@ -191,6 +222,9 @@ private:
     std::unique_ptr<juce::Drawable> logo;
     std::unique_ptr<juce::Component> content;
     std::array<std::function<void()>, (size_t) MainMenu::Opener::count> openers;
+    // The page whose finished run the user kept on the way out: its work
+    // is in the file, nothing of it is dropped. Compared only.
+    const juce::Component* pageKept = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -146,17 +146,9 @@ void MainComponent::globalFocusChanged (juce::Component* focused)
 void MainComponent::RetirePage()
 {
     WriteMainPageWork();
-    if (auto* layout = dynamic_cast<CreateLayoutComponent*> (content.get()); layout != nullptr && layout->IsEditMode())
-        layout->DropUnwrittenChanges();
     if (content != nullptr)
         removeChildComponent (content.get());
     content.reset();
-}
-
-void MainComponent::ShowPageForSetup()
-{
-    menuBar->setModel (this);
-    ReplaceContent (controller.IsSetupLoaded() ? pages.mainPage() : pages.layoutWizard());
 }
 
 void MainComponent::RunOpener (MainMenu::Opener which)
@@ -165,24 +157,28 @@ void MainComponent::RunOpener (MainMenu::Opener which)
         opener();
     // An opener that showed no page leaves the user on the main view.
     if (content == nullptr)
-        ShowPageForSetup();
+        ShowSetupInMemory();
+}
+
+bool MainComponent::LeaveForAnotherSetup()
+{
+    controller.GetUi().CloseAllWindows();
+    if (! AskBeforeLeaving (true))
+        return false;
+    // What the page shown did not confirm never reaches the file: the file
+    // gets what the user confirmed, with the level they have now.
+    DropPageWork (false);
+    controller.WriteSetup (controller.GetCurrentSetupPath(), false);
+    return true;
 }
 
 void MainComponent::OpenSetupFile (const juce::String& path)
 {
-    controller.GetUi().CloseAllWindows();
-    // Edit Layout's unconfirmed changes are not the user's setup: they are
-    // dropped, never written, as when the editor is left any other way.
-    auto* layout = dynamic_cast<CreateLayoutComponent*> (content.get());
-    const bool editingLayout = layout != nullptr && layout->IsEditMode();
-    if (! editingLayout)
-        controller.WriteSetup (controller.GetCurrentSetupPath(), false);
-    RetirePage();
-    // A file that does not read leaves the open setup as it was (as its
-    // file holds it, after an abandoned Edit Layout).
-    if (! controller.OpenSetup (path) && editingLayout)
-        controller.LoadLastUsedSetup();
-    ShowPageForSetup();
+    if (! LeaveForAnotherSetup())
+        return;
+    // A file that does not read leaves the open setup as it was.
+    controller.OpenSetup (path);
+    ShowSetupInMemory();
 }
 
 void MainComponent::SaveSetupAs()
@@ -231,9 +227,8 @@ void MainComponent::PerformFileItem (int id)
     switch (id)
     {
         case newSetup:
-            ui.CloseAllWindows();
-            controller.WriteSetup (controller.GetCurrentSetupPath(), false);
-            RetirePage();
+            if (! LeaveForAnotherSetup())
+                break;
             controller.ResetNodesForNewSetup();
             controller.NewSetup();
             menuBar->setModel (this);
@@ -264,8 +259,8 @@ void MainComponent::PerformFileItem (int id)
             break;
 
         case openFromCloud:
-            ui.CloseAllWindows();
-            controller.WriteSetup (controller.GetCurrentSetupPath(), false);
+            if (! LeaveForAnotherSetup())
+                break;
             RunOpener (MainMenu::Opener::openFromCloud);
             break;
 
@@ -286,7 +281,9 @@ void MainComponent::PerformFileItem (int id)
         }
 
         case exitProgram:
-            if (! UnsavedSetup::MayLeave (controller, [this] { SaveSetupAs(); }))
+            // What the page shown holds unconfirmed is dropped on the way
+            // out (Utils::CloseWindowsAndWriteSetup), for every way out.
+            if (! AskBeforeLeaving (true))
                 break;
             if (quit != nullptr)
                 quit();
@@ -475,23 +472,22 @@ void MainComponent::ChangeLanguage (const juce::String& name)
     settings.setValue (UserSettings::Keys::language, name);
     Utils::SetLanguageAndTypeface (settings);
 
-    // The page shown builds its texts anew in the new language. The layout
-    // editor of the open setup comes back as it is on disk, in edit mode;
-    // a page opened from elsewhere gives way to the main view.
+    // The page shown is built anew in the new language, in its mode and
+    // with what it holds unconfirmed: the setup it works on is the one in
+    // memory, whatever a file holds.
     auto* layout = dynamic_cast<CreateLayoutComponent*> (content.get());
     const auto shownId = content != nullptr ? content->getComponentID() : juce::String();
     if (IsShowingMainPage())
         SetContent (pages.mainPage());
-    else if (layout != nullptr && ! layout->IsEditMode() && ! controller.IsSetupLoaded())
-        ReplaceContent (pages.layoutWizard());
-    else if (layout != nullptr && layout->IsEditMode() && pages.layoutEditor != nullptr)
+    else if (auto& makeLayout = layout != nullptr && layout->IsEditMode() ? pages.layoutEditor : pages.layoutWizard;
+             layout != nullptr && makeLayout != nullptr)
     {
         // Its unconfirmed placements live in the open setup: the editor is
         // built again over them and keeps what Cancel has to give back.
-        auto page = pages.layoutEditor();
+        auto page = makeLayout();
         if (auto* fresh = dynamic_cast<CreateLayoutComponent*> (page.get()))
             fresh->TakeUnwrittenChanges (*layout);
-        SetContent (std::move (page));
+        ReplaceContent (std::move (page));
     }
     // The group page and the calibration pages work on the open setup in
     // memory: they are built again over it, whatever a file holds, and
@@ -500,7 +496,7 @@ void MainComponent::ChangeLanguage (const juce::String& name)
     {
         auto page = pages.groupEditor();
         if (auto* fresh = dynamic_cast<EditGroupComponent*> (page.get()))
-            fresh->TakeTypedName (*group);
+            fresh->TakeUnconfirmedWork (*group);
         SetContent (std::move (page));
     }
     else if (shownId == EditGroupComponent::kPageName)
@@ -523,11 +519,10 @@ void MainComponent::ChangeLanguage (const juce::String& name)
         SetContent (std::make_unique<CloudOpen> (controller, open->GetSetupList(), open));
     else if (auto* space = dynamic_cast<CloudUserSpace*> (content.get()))
         SetContent (std::make_unique<CloudUserSpace> (controller, space->GetSetupList(), space));
-    // A setup being built has no file to come back from: the page stays.
-    else if (controller.GetCurrentSetupPath().isEmpty())
-        juce::Logger::writeToLog ("\tThe page shown keeps its texts until it is opened again: the setup has no file yet");
+    // Any other page stays as it is, with what it holds: a language is no
+    // reason to lose work.
     else
-        ShowMainView();
+        juce::Logger::writeToLog ("\tThe page shown keeps its texts until it is opened again");
 
     if (auto* top = getTopLevelComponent())
         top->repaint();
@@ -581,7 +576,23 @@ void MainComponent::PerformUserItem (int id)
 {
     if (id != MainMenu::UserItem::loginOrLogout)
         return;
-    RunOpener (controller.GetLoginState().IsLoggedIn() ? MainMenu::Opener::logout : MainMenu::Opener::login);
+    if (controller.GetLoginState().IsLoggedIn())
+    {
+        RunOpener (MainMenu::Opener::logout);
+        return;
+    }
+    if (LeaveForCloudPage())
+        RunOpener (MainMenu::Opener::login);
+}
+
+bool MainComponent::LeaveForCloudPage()
+{
+    // The cloud pages lead back to the main view: the page shown is left as
+    // its Cancel leaves it. A setup that no file holds stays in memory.
+    if (! AskBeforeLeaving (false))
+        return false;
+    DropPageWork (false);
+    return true;
 }
 
 juce::File MainComponent::GetManualFile()
@@ -609,7 +620,8 @@ void MainComponent::PerformHelpItem (int id)
         }
 
         case support:
-            RunOpener (MainMenu::Opener::support);
+            if (LeaveForCloudPage())
+                RunOpener (MainMenu::Opener::support);
             break;
 
         case exportSetup:

@@ -15,7 +15,8 @@ public:
 
     // Writes the open setup when the main control page is shown, reopens the
     // last used setup as its file holds it and shows the main control page,
-    // or the layout wizard when no setup is loaded.
+    // or the layout wizard when no setup is loaded. A setup that no file
+    // holds is kept as it is in memory, never replaced by the last used one.
     virtual void ShowMainView() = 0;
     // A new main control page for the setup as it is in memory.
     virtual void ShowMainPage() = 0;

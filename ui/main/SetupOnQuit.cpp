@@ -1,5 +1,6 @@
 #include "SetupOnQuit.h"
 
+#include "MainComponent.h"
 #include "PopUpWindows.h"
 
 #include "controller/core/MainController.h"
@@ -9,6 +10,8 @@ namespace Utils
 void CloseWindowsAndWriteSetup (MainController& controller)
 {
     CloseAllWindows();
+    if (mainComponent != nullptr)
+        mainComponent->DropPageWork (true);
     controller.WriteSetup (controller.GetCurrentSetupPath(), false);
 }
 }

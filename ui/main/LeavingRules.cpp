@@ -1,0 +1,21 @@
+#include "LeavingRules.h"
+
+namespace LeavingRules
+{
+Steps Decide (const Situation& s)
+{
+    Steps steps;
+    // A setup without a file has no confirmed state to go back to: its work
+    // is kept or lost as a whole, by the question about the setup.
+    if (s.setupHasFile)
+    {
+        steps.askToKeepRun = s.userCanAnswer && s.pageHasFinishedRun;
+        steps.readSetupAgain = s.pageHoldsSetupEdits || s.pageHasFinishedRun;
+    }
+    else
+    {
+        steps.askToSaveSetup = s.userCanAnswer && s.setupGoes && s.setupHasWorkWithoutFile;
+    }
+    return steps;
+}
+}

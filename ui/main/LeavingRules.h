@@ -1,0 +1,26 @@
+#pragma once
+
+// What happens to the page shown and to the setup in memory when a way
+// other than the page's own Confirm leaves them. Plain rules, decided
+// before anything is asked or dropped.
+namespace LeavingRules
+{
+struct Situation
+{
+    bool pageHoldsSetupEdits = false;   // beyond what the setup's file holds
+    bool pageHasFinishedRun = false;    // a result the user may want
+    bool setupHasFile = false;
+    bool setupHasWorkWithoutFile = false;   // placements or groups no file holds
+    bool setupGoes = false;        // the way replaces the setup or ends the program
+    bool userCanAnswer = true;     // false: the system asked the program to end
+};
+
+struct Steps
+{
+    bool askToKeepRun = false;     // Save / Don't Save / Cancel for the page's run
+    bool askToSaveSetup = false;   // Save / Don't Save / Cancel for the setup
+    bool readSetupAgain = false;   // the page's edits go: the file's setup comes back
+};
+
+Steps Decide (const Situation& situation);
+}

@@ -1,0 +1,109 @@
+// The one rule for every way that leaves the page shown other than its own
+// Confirm: first what only the user can decide is asked (a finished run the
+// page holds, a setup no file holds), then what the page holds unconfirmed
+// is dropped as its Cancel drops it. Quitting, opening or starting another
+// setup, the cloud pages, logging out and the close button all come here.
+
+#include "MainComponent.h"
+
+#include "LeavingRules.h"
+#include "PageWork.h"
+#include "UnsavedSetup.h"
+
+#include "controller/core/MainController.h"
+#include "ui/calibration/CalibrationPageSupport.h"
+
+namespace
+{
+// The page shown and the setup as the rules see them. A page whose run the
+// user kept on the way out holds nothing unconfirmed any more.
+LeavingRules::Situation Describe (const PageWork* work, bool kept, MainController& controller, bool setupGoes,
+                                  bool userCanAnswer)
+{
+    LeavingRules::Situation situation;
+    situation.pageHoldsSetupEdits = work != nullptr && ! kept && work->HoldsSetupEdits();
+    situation.pageHasFinishedRun = work != nullptr && ! kept && work->GetKeepQuestion().text.isNotEmpty();
+    situation.setupHasFile = controller.GetCurrentSetupPath().isNotEmpty();
+    situation.setupHasWorkWithoutFile = setupGoes && userCanAnswer && UnsavedSetup::HasWorkWithoutFile (controller);
+    situation.setupGoes = setupGoes;
+    situation.userCanAnswer = userCanAnswer;
+    return situation;
+}
+}
+
+bool MainComponent::AskBeforeLeaving (bool setupGoes)
+{
+    auto* work = dynamic_cast<PageWork*> (content.get());
+    const bool kept = content != nullptr && content.get() == pageKept;
+    const auto steps = LeavingRules::Decide (Describe (work, kept, controller, setupGoes, true));
+
+    auto& ui = controller.GetUi();
+    if (steps.askToKeepRun)
+    {
+        const auto question = work->GetKeepQuestion();
+        switch (ui.AskSaveDontSaveCancel (question.title, question.text))
+        {
+            case ControllerUi::SaveChoice::cancel:
+                return false;
+            case ControllerUi::SaveChoice::save:
+                if (! work->KeepFinishedRun())
+                    return false;
+                pageKept = content.get();
+                break;
+            case ControllerUi::SaveChoice::dontSave:
+                juce::Logger::writeToLog ("\tA finished run is dropped at the user's word");
+                break;
+        }
+    }
+
+    if (steps.askToSaveSetup)
+    {
+        switch (ui.AskSaveDontSaveCancel ("Setup not saved", "This setup has never been saved and will be lost. Save it first?"))
+        {
+            case ControllerUi::SaveChoice::cancel:
+                return false;
+            case ControllerUi::SaveChoice::save:
+                return SaveSetupNamingIt();
+            case ControllerUi::SaveChoice::dontSave:
+                juce::Logger::writeToLog ("\tA setup that was never saved is left unsaved at the user's word");
+                break;
+        }
+    }
+    return true;
+}
+
+void MainComponent::DropPageWork (bool loudspeakersFollow)
+{
+    auto* work = dynamic_cast<PageWork*> (content.get());
+    const bool kept = content != nullptr && content.get() == pageKept;
+    pageKept = nullptr;
+    const bool readAgain = LeavingRules::Decide (Describe (work, kept, controller, false, false)).readSetupAgain;
+
+    if (readAgain)
+        work->DropOwnChanges();
+    // The page may point into the setup about to be read again.
+    RetirePage();
+    if (readAgain && ! controller.RevertToSavedSetup (loudspeakersFollow))
+        juce::Logger::writeToLog ("\tThe setup's file could not be read again: what the page changed stays in memory");
+}
+
+void MainComponent::LeaveForMainView()
+{
+    if (! AskBeforeLeaving (false))
+        return;
+    ShowMainView();
+}
+
+bool MainComponent::SaveSetupNamingIt()
+{
+    controller.GetUi().CloseAllWindows();
+    return CalibrationPageSupport::WriteSetupNamingItFirst (controller);
+}
+
+void MainComponent::ShowSetupInMemory()
+{
+    menuBar->setModel (this);
+    auto* group = controller.GetActiveGroup();
+    const bool mainPage = controller.IsSetupLoaded() || (group != nullptr && group->IsDefined());
+    ReplaceContent (mainPage ? pages.mainPage() : pages.layoutWizard());
+}

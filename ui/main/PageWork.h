@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// What a page holds that its user has not confirmed. The page's own Confirm
+// keeps it and its Cancel drops it; every other way that leaves the page
+// (quitting, another or a new setup, a cloud page opened from the menu,
+// logging out, the close button) settles it in one place, MainComponent's
+// AskBeforeLeaving and DropPageWork: the page only answers here.
+class PageWork
+{
+public:
+    virtual ~PageWork() = default;
+
+    // The page acts on the open setup in memory and on the loudspeakers as
+    // the user works, beyond what the setup's file holds; dropping that reads
+    // the setup again from its file, as the page's Cancel does.
+    virtual bool HoldsSetupEdits() const { return true; }
+
+    // A finished run the user may want (a search, an alignment) that only
+    // the page's Confirm would keep: the question asked before it is lost,
+    // answered "Save", "Don't Save" or "Cancel". No text: nothing to ask.
+    struct Question
+    {
+        juce::String title, text;
+    };
+    virtual Question GetKeepQuestion() const { return {}; }
+    // A question in English; it is translated where it is shown.
+    static Question KeepQuestion (const char* title, const char* text) { return { title, text }; }
+    // "Save": keeps the run as the page's Confirm does, without leaving the
+    // page. False when it was not kept (no name given, a failed write).
+    virtual bool KeepFinishedRun() { return false; }
+
+    // What the page changed outside the setup in memory (files an exchange
+    // wrote) goes back, before the setup is read again from its file.
+    virtual void DropOwnChanges() {}
+};
