@@ -32,11 +32,10 @@ RoomResultSet MainController::ReadCloudTrimoraResults (const juce::File& resultF
     }
     set.entries = OptimiserResult::SpeakerEntries (document);
 
-    for (auto* node : setup->CopyNodes())
+    for (auto node : setup->Nodes())
     {
         juce::String name, serial;
         {
-            ControllerLock::StepGuard step (setup->GetNodeLock());
             if (! IsRoomResultMember (*node))
                 continue;
             name = node->GetUniqueName();
@@ -59,7 +58,7 @@ RoomResultSet MainController::ReadCloudTrimoraResults (const juce::File& resultF
             continue;
         }
         RoomResultSet::Result result;
-        result.node = node;
+        result.node = node.get();
         result.entry = *own;
         set.results.push_back (std::move (result));
     }
@@ -91,14 +90,13 @@ void MainController::ApplyCloudTrimoraResults (const RoomResultSet& set)
     // the broadcast before it, whether or not the entry is its own.
     for (auto& entry : set.entries)
     {
-        for (auto* node : setup->CopyNodes())
+        for (auto node : setup->Nodes())
         {
-            ControllerLock::StepGuard step (setup->GetNodeLock());
             if (! IsRoomResultMember (*node))
                 continue;
             broadcast();
             for (auto& result : set.results)
-                if (result.node == node && result.entry == entry)
+                if (result.node == node.get() && result.entry == entry)
                     node->GetDeviceModel()->ImportOptimizerJson (entry);
         }
     }
@@ -106,7 +104,7 @@ void MainController::ApplyCloudTrimoraResults (const RoomResultSet& set)
 
     // As on the local road, the loudspeakers play what was imported before
     // anything else is measured.
-    for (auto& node : setup->GetNodes())
+    for (auto node : setup->Nodes())
     {
         broadcast();
         if (TakesRoomResults (*node))
