@@ -1,5 +1,6 @@
 #include "MainController.h"
 
+#include "controller/calibration/AlignedResultCheck.h"
 #include "controller/calibration/LocalOptimiserRules.h"
 #include "controller/calibration/ResultFileReader.h"
 #include "models/DeviceModel.h"
@@ -34,13 +35,10 @@ RoomResultSet MainController::ReadCloudTrimoraResults (const juce::File& resultF
 
     for (auto node : setup->Nodes())
     {
-        juce::String name, serial;
-        {
-            if (! IsRoomResultMember (*node))
-                continue;
-            name = node->GetUniqueName();
-            serial = juce::String ((juce::int64) node->GetSerial());
-        }
+        if (! IsRoomResultMember (*node))
+            continue;
+        const auto name = AlignedResultCheck::NameForUser (*node);
+        const auto serial = juce::String ((juce::int64) node->GetSerial());
         // A uid given twice: the later entry is the one that stays.
         const juce::var* own = nullptr;
         for (auto& entry : set.entries)
@@ -59,9 +57,11 @@ RoomResultSet MainController::ReadCloudTrimoraResults (const juce::File& resultF
         }
         RoomResultSet::Result result;
         result.node = node.get();
+        result.file = resultFile.getFileName();
         result.entry = *own;
         set.results.push_back (std::move (result));
     }
+    CheckAlignedResults (set);
     if (set.documentError.isNotEmpty())
         juce::Logger::writeToLog ("Cloud room result refused: " + set.documentError);
     for (auto& line : set.refused)

@@ -1,5 +1,6 @@
 #include "MainController.h"
 
+#include "controller/calibration/AlignedResultCheck.h"
 #include "controller/calibration/LocalOptimiserRules.h"
 #include "controller/calibration/ResultFileReader.h"
 #include "models/OptimiserResult.h"
@@ -91,17 +92,19 @@ RoomResultSet MainController::ReadLocalTrimoraResults()
     const juce::File dsp (GetDspDir());
     for (auto* node : setup->Nodes().Keep())
     {
-        juce::String name;
+        juce::String uid, name;
         {
             // The step ends before the file is read.
             auto step = setup->Guard (*node);
             if (! TakesRoomResults (*node))
                 continue;
-            name = node->GetUniqueName();
+            uid = node->GetUniqueName();
+            name = AlignedResultCheck::NameForUser (*node);
         }
-        const auto file = dsp.getChildFile (name + ".txt");
+        const auto file = dsp.getChildFile (uid + ".txt");
         RoomResultSet::Result result;
         result.node = node;
+        result.file = file.getFileName();
         const auto read = ResultFileReader::Read (file, result.text);
         if (read.status == ResultFileReader::Status::missing)
         {
@@ -122,6 +125,7 @@ RoomResultSet MainController::ReadLocalTrimoraResults()
         }
         set.results.push_back (std::move (result));
     }
+    CheckAlignedResults (set);
     for (auto& line : set.refused)
         juce::Logger::writeToLog ("Room result refused: " + line);
     return set;
@@ -141,6 +145,7 @@ bool MainController::ApplyRoomResults (const RoomResultSet& set)
 {
     if (setup == nullptr || ! set.Usable() || set.group == nullptr || set.group != GetActiveGroup())
         return false;
+    NoteImportedResults (set.AppliedFiles());
 
     if (set.road == RoomResultSet::Road::cloud)
     {
@@ -269,7 +274,7 @@ void MainController::WriteLevelResults()
 
     // Rewritten whole on every import; the levels are applied even when the
     // file cannot be written.
-    const auto file = juce::File (GetDspDir()).getChildFile ("trimora_levels.txt");
+    const auto file = juce::File (GetDspDir()).getChildFile (LocalOptimiserRules::kLevelsFileName);
     std::unique_ptr<juce::FileOutputStream> out;
     if (GetDspDir().isNotEmpty())
     {

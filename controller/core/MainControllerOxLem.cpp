@@ -1,5 +1,6 @@
 #include "MainController.h"
 
+#include "controller/calibration/AlignedResultCheck.h"
 #include "controller/calibration/OxLemConfig.h"
 #include "controller/calibration/OxLemRules.h"
 #include "controller/calibration/ResultFileReader.h"
@@ -142,7 +143,8 @@ bool MainController::ImportOxLemResults (juce::StringArray* refused)
     const juce::File dsp (GetDspDir());
     std::map<juce::String, juce::MemoryBlock> files;
     juce::StringArray problems;
-    const auto readChecked = [&] (const juce::File& file)
+    // A refusal names the loudspeaker by the user's name, and the file.
+    const auto readChecked = [&] (const juce::File& file, const juce::String& loudspeaker)
     {
         juce::MemoryBlock bytes;
         const auto read = ResultFileReader::Read (file, bytes);
@@ -150,7 +152,7 @@ bool MainController::ImportOxLemResults (juce::StringArray* refused)
             return;
         if (! read.Read())
         {
-            problems.add (read.reason);
+            problems.add (loudspeaker + ": " + read.reason);
             return;
         }
         const auto result = FilterBankImport::Read (bytes.getData(), bytes.getSize());
@@ -159,7 +161,7 @@ bool MainController::ImportOxLemResults (juce::StringArray* refused)
             const auto why = RoomResultLimits::Check (result, WooferExtensionGen2::kSampleRate);
             if (why.isNotEmpty())
             {
-                problems.add (file.getFileName() + ": " + why);
+                problems.add (loudspeaker + ": " + file.getFileName() + ": " + why);
                 return;
             }
         }
@@ -169,18 +171,28 @@ bool MainController::ImportOxLemResults (juce::StringArray* refused)
     const auto nodes = Nodes();
     for (auto* node : nodes.Keep())
     {
-        juce::String name, pairing;
+        juce::String uid, name, pairing, mainName;
         {
             // The node's step ends before the files are read.
             auto step = setup->Guard (*node);
             if (! TakesPart (*node))
                 continue;
-            name = node->GetUniqueName();
+            uid = node->GetUniqueName();
+            name = AlignedResultCheck::NameForUser (*node);
             pairing = node->GetDeviceModel()->GetPhaseCalibratedWith();
         }
-        readChecked (dsp.getChildFile (OxLemRules::WooferResultName (name)));
+        mainName = pairing;
+        for (auto other : nodes)
+        {
+            if (pairing.isNotEmpty() && other->GetDeviceModel() != nullptr && other->GetDeviceModel()->GetSerialString() == pairing)
+            {
+                mainName = AlignedResultCheck::NameForUser (*other);
+                break;
+            }
+        }
+        readChecked (dsp.getChildFile (OxLemRules::WooferResultName (uid)), name);
         if (pairing.isNotEmpty())
-            readChecked (dsp.getChildFile (OxLemRules::MainResultName (pairing)));
+            readChecked (dsp.getChildFile (OxLemRules::MainResultName (pairing)), mainName);
     }
     if (! problems.isEmpty())
     {
@@ -191,13 +203,15 @@ bool MainController::ImportOxLemResults (juce::StringArray* refused)
         return false;
     }
 
-    const auto import = [&files] (DeviceModel& model, const juce::File& file)
+    juce::StringArray imported;
+    const auto import = [&files, &imported] (DeviceModel& model, const juce::File& file)
     {
         auto found = files.find (file.getFileName());
         if (found == files.end())
             return false;
         juce::MemoryInputStream in (found->second, false);
         model.ImportFilterGroups (in);
+        imported.addIfNotAlreadyThere (file.getFileName());
         return true;
     };
 
@@ -233,6 +247,7 @@ bool MainController::ImportOxLemResults (juce::StringArray* refused)
     broadcast();
     ApplySettingsToAllNodes();
     broadcast();
+    NoteImportedResults (imported);
     return true;
 }
 
