@@ -15,10 +15,8 @@ LoudspeakerCountLog::~LoudspeakerCountLog()
 
 void LoudspeakerCountLog::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    std::vector<SpeakerNode*> nodes;
-    controller.GetNodeList (nodes);
     int online = 0;
-    for (auto* node : nodes)
+    for (auto node : controller.Nodes())
         online += node->IsOnline() ? 1 : 0;
 
     if (online != lastCount)

@@ -66,7 +66,7 @@ namespace
                 while (controller->GetServiceTick() != 0);
 
             int i = 0;
-            for (auto& node : controller->GetSetup()->GetNodes())
+            for (auto node : controller->GetSetup()->Nodes())
             {
                 node->SetLayoutPosition (7, 1 + i / 6, i % 6, 1, false);
                 ++i;

@@ -68,7 +68,7 @@ namespace
         int OnlineNodes() const
         {
             int online = 0;
-            for (auto& node : controller->GetSetup()->GetNodes())
+            for (auto node : controller->GetSetup()->Nodes())
                 online += node->IsOnline() ? 1 : 0;
             return online;
         }

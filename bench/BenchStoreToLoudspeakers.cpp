@@ -48,7 +48,7 @@ namespace
                 while (controller->GetServiceTick() != 0);
 
             int i = 0;
-            for (auto& node : controller->GetSetup()->GetNodes())
+            for (auto node : controller->GetSetup()->Nodes())
             {
                 const int ring = 1 + i / 6;
                 node->SetLayoutPosition (7, ring, i % 6, 1, false);

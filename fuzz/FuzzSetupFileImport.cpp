@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto& t = setup->GetLayoutTemplate();
         Check (t == "small" || t == "medium" || t == "large" || t == "huge", "an unknown room template");
         if (oldGrid == 5 || oldGrid == 7 || oldGrid == 9)
-            for (const auto& node : setup->GetNodes())
+            for (auto node : setup->Nodes())
                 Check (node->GetRing() < setup->GetGridSize() || setup->GetGridSize() == std::numeric_limits<int>::max(),
                        "a loudspeaker outside the converted grid");
     }

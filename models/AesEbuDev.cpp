@@ -146,6 +146,7 @@ void AesEbuDev::GetLfeSettings (int& channel, int& hz, bool& plus10dB, bool& red
 
 void AesEbuDev::SetLfeSettings (int channel, int, bool plus10dB, bool redirect, int redirectChannel)
 {
+    KNetMessage message;
     if (channel < 0 || channel > kMaxLfeChannelCode)
     {
         Log (juce::String::formatted ("LFE channel code %d cannot be sent: ignored", channel));
@@ -160,9 +161,9 @@ void AesEbuDev::SetLfeSettings (int channel, int, bool plus10dB, bool redirect, 
         return;
 
     KNetCommandBuilder::SetLfeRouting (message, (uint8_t) busAddress, (uint8_t) channel, plus10dB, redirect);
-    Send();
+    Send (message);
     KNetCommandBuilder::SetLfeCrossover (message, (uint8_t) busAddress);
-    Send();
+    Send (message);
 }
 
 // ---- everything at once, signal modes, memory ------------------------------------------
@@ -176,11 +177,12 @@ void AesEbuDev::SendAllSettings()
 bool AesEbuDev::SetOutputMode (bool f1, bool f2, bool f3, bool f4, bool f5, bool f6, bool f7, bool f8, bool f9,
                                int outputLevel, int tone)
 {
+    KNetMessage message;
     if (! IsOnline())
         return false;
     KNetCommandBuilder::SetSignalModeGen2 (message, (uint8_t) busAddress, f1, f2, f3, f4, f5, f6, f7, f8, f9,
                                            false, false, outputLevel, tone);
-    return Send();
+    return Send (message);
 }
 
 bool AesEbuDev::StoreSettings()
@@ -200,10 +202,11 @@ bool AesEbuDev::StoreSettingsWithLevelOffset (float, float)
 
 bool AesEbuDev::SetQVZ (int delay, int)
 {
+    KNetMessage message;
     if (! IsOnline())
         return false;
     KNetCommandBuilder::SetQvzDelay (message, (uint8_t) busAddress, delay);
-    if (! Send())
+    if (! Send (message))
         return false;
     return StoreSettings();
 }

@@ -133,7 +133,7 @@ private:
     int lfeChannel = kLfeChannel4B;
     int lfeRedirectChannel = 0;
     int lfeCrossoverWord = 0;
-    Gen2Requests requests { *this, message };
+    Gen2Requests requests { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AesEbuDev)
 };

@@ -342,7 +342,7 @@ double DeviceModel::CalibrationLevelOrZero() const noexcept
 
 // ---- helpers for the families ---------------------------------------------------
 
-bool DeviceModel::Send()
+bool DeviceModel::Send (KNetMessage& message)
 {
     engine->Transact (message);
     return message.IsAccepted();
@@ -425,6 +425,7 @@ bool DeviceModel::PlayLevelOffset (float offsetDb)
 
 void DeviceModel::StoreAndSendLevel (double db, bool sendOnly, double extraDb)
 {
+    KNetMessage message;
     if (! std::isfinite (db))
     {
         Log ("level is not a number: ignored");
@@ -436,13 +437,14 @@ void DeviceModel::StoreAndSendLevel (double db, bool sendOnly, double extraDb)
         return;
 
     KNetCommandBuilder::SetLevel (message, (uint8_t) busAddress, (float) (extraDb + LevelToSend (db)));
-    Send();
+    Send (message);
 }
 
 bool DeviceModel::SendDelay (float ms)
 {
+    KNetMessage message;
     KNetCommandBuilder::SetDelay (message, (uint8_t) busAddress, ms);
-    return Send();
+    return Send (message);
 }
 
 float DeviceModel::LimitedDelayToSend (double ms, double maxMs) const noexcept

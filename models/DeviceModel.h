@@ -26,7 +26,7 @@ class kesKNetEngine;
 //   measurements, bypasses and previews).
 // - Every operation that talks to the loudspeaker asks IsOnline() first; when
 //   offline it stores what it would store and returns false, sending nothing.
-// - Requests are built in the model's own message and sent with
+// - Requests are built in a message of the operation's own and sent with
 //   kesKNetEngine::Transact; a reply is accepted when its status byte is 0x09.
 // - Getters answer from stored values; nothing throws to the caller.
 class DeviceModel
@@ -203,7 +203,12 @@ protected:
 
     // Sends the request built in message; true when the reply accepts it.
     // Only while online: the engine must be there.
-    bool Send();
+    //
+    // Every operation builds its requests in a message of its own (a local
+    // KNetMessage): a model is driven from the message thread, the service
+    // thread and workers, and a buffer shared between them could go out
+    // half rebuilt by another thread. The model keeps no message.
+    bool Send (KNetMessage& message);
 
     // One log line, prefixed with the class name. The QJ monitors name their
     // subwoofer output too.
@@ -317,7 +322,6 @@ protected:
     // ---- shared fields ----------------------------------------------------
 
     juce::String className;
-    KNetMessage message;
     kesKNetEngine* engine = nullptr;     // not owned
     int busAddress = 0;                  // 2..124 while bound, 0 offline
     int64_t serial = 0;                  // the loudspeaker's 24-bit unique id

@@ -127,10 +127,11 @@ bool Gen1Monitor::SetDelay (double ms, bool sendOnly)
 
 bool Gen1Monitor::SetOptionalGain (float db, bool sendOnly)
 {
+    KNetMessage message;
     if (! variant.optionalGainAndQvz || ! TakeOptionalGain (db, sendOnly, optionalGain))
         return false;
     KNetCommandBuilder::SetOptionalGainGen1 (message, (uint8_t) busAddress, db);
-    return Send();
+    return Send (message);
 }
 
 bool Gen1Monitor::GetOptionalGain (float& db)
@@ -142,15 +143,17 @@ bool Gen1Monitor::GetOptionalGain (float& db)
 
 bool Gen1Monitor::SetCrossover (int hz, bool sendOnly)
 {
+    KNetMessage message;
     if (! TakeCrossover (hz, sendOnly, kMaxCrossoverHz, crossoverFrequency) || ! IsOnline())
         return false;
 
     KNetCommandBuilder::SetCrossover (message, (uint8_t) busAddress, hz);
-    return Send();
+    return Send (message);
 }
 
 bool Gen1Monitor::SetStartupLevel (double db)
 {
+    KNetMessage message;
     if (! CanSendStartupLevel (db))
         return false;
 
@@ -160,7 +163,7 @@ bool Gen1Monitor::SetStartupLevel (double db)
     // Above 0 dB the word would overflow: the start-up level is at most full scale.
     KNetCommandBuilder::AppendGain24 (message.request, std::min (db, 0.0));
     message.EndRequest();
-    Send();
+    Send (message);
     return false;
 }
 
@@ -173,6 +176,7 @@ uint8_t Gen1Monitor::ShelfId (ShelfKind kind, int index)
 
 void Gen1Monitor::AskShelfRate (ShelfKind kind, int index)
 {
+    KNetMessage message;
     Gen1Filters::BuildShelfRateRead (message, (uint8_t) busAddress, ShelfId (kind, index));
     engine->Transact (message);
     Gen1Filters::ReadRateWord (message, ShelvesOf (kind)[(size_t) index].sampleRateWord);
@@ -213,6 +217,7 @@ void Gen1Monitor::SetHighShelf (int index, float& frequency, float& gain, bool s
 
 void Gen1Monitor::SetShelf (ShelfKind kind, int index, float& frequency, float& gain, bool sendOnly)
 {
+    KNetMessage message;
     const char* name = kind == ShelfKind::low ? "low shelf" : "high shelf";
     if (index < 0 || index >= kShelfCount)
     {
@@ -246,11 +251,12 @@ void Gen1Monitor::SetShelf (ShelfKind kind, int index, float& frequency, float& 
 
     Gen1Filters::BuildShelfWrite (message, (uint8_t) busAddress, ShelfId (kind, index),
                                   Gen1Filters::Shelf (frequency, gain, shelf.sampleRateWord));
-    Send();
+    Send (message);
 }
 
 void Gen1Monitor::GetNotch (int index, float& frequency, float& gain, float& q)
 {
+    KNetMessage message;
     if (index < 0 || index >= variant.notchCount)
         return;
 
@@ -268,6 +274,7 @@ void Gen1Monitor::GetNotch (int index, float& frequency, float& gain, float& q)
 
 void Gen1Monitor::SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly)
 {
+    KNetMessage message;
     if (index < 0 || index >= variant.notchCount)
     {
         Log (juce::String::formatted ("there is no notch %d: ignored", index + 1));
@@ -302,7 +309,7 @@ void Gen1Monitor::SetNotch (int index, float& frequency, float& gain, float& q, 
         return;
 
     KNetCommandBuilder::SetBiquad (message, (uint8_t) busAddress, (uint8_t) (index + 1), frequency, gain, q, notch.sampleRateWord);
-    Send();
+    Send (message);
 }
 
 std::vector<FilterRecord> Gen1Monitor::GetFilters()
@@ -336,7 +343,7 @@ std::vector<FilterRecord> Gen1Monitor::GetFilters()
 
 // ---- input, signal modes, measurement ------------------------------------------------------
 
-void Gen1Monitor::SendInputRequest (int newInput)
+void Gen1Monitor::BuildInputRequest (KNetMessage& message, int newInput)
 {
     const auto row = newInput >= 0 && newInput < (int) std::size (kInputRows) ? kInputRows[newInput] : kUnknownInput;
     message.BeginRequest ((uint8_t) busAddress, kInputCommand);
@@ -352,17 +359,18 @@ bool Gen1Monitor::SetInput (int newInput, bool, bool, bool send, bool sendOnly)
     if (! send || ! IsOnline())
         return false;
 
+    KNetMessage message;
     if (newInput != 0)
     {
-        SendInputRequest (newInput);
-        return Send();
+        BuildInputRequest (message, newInput);
+        return Send (message);
     }
 
     // Input 0 is switched with the outputs held in the noise mode, then
     // brought back to normal play in two steps.
     SetOutputMode (false, true, false, false, false, false, true, true, true, 0, 0);
-    SendInputRequest (newInput);
-    const bool accepted = Send();
+    BuildInputRequest (message, newInput);
+    const bool accepted = Send (message);
     if (accepted)
     {
         SetOutputMode (false, false, false, false, false, true, true, true, true, 0, 0);
@@ -375,6 +383,7 @@ bool Gen1Monitor::SetInput (int newInput, bool, bool, bool send, bool sendOnly)
 bool Gen1Monitor::SetOutputMode (bool f1, bool f2, bool f3, bool f4, bool f5, bool f6, bool f7, bool f8, bool f9,
                                  int outputLevel, int tone)
 {
+    KNetMessage message;
     if (! IsOnline())
         return false;
     if (f1 && variant.optionalGainAndQvz)
@@ -386,14 +395,14 @@ bool Gen1Monitor::SetOutputMode (bool f1, bool f2, bool f3, bool f4, bool f5, bo
         for (int i = 0; i < 4; ++i)
             message.request.AppendByte (0x00);
         message.EndRequest();
-        if (Send())
+        if (Send (message))
             return true;
         // Not taken: asked again as normal play with every output off.
     }
 
     KNetCommandBuilder::SetSignalModeGen1 (message, (uint8_t) busAddress, f1, f2, f3, f4, f5, f6, f7, f8, f9,
                                            outputLevel, tone);
-    return Send();
+    return Send (message);
 }
 
 bool Gen1Monitor::SetReferenceSignal (bool on)
@@ -405,6 +414,7 @@ bool Gen1Monitor::SetReferenceSignal (bool on)
 
 bool Gen1Monitor::PrepareMeasurement (float masterLevelDb, double, bool bypass, bool measurementCrossover)
 {
+    KNetMessage message;
     if (! IsOnline())
         return false;
 
@@ -413,13 +423,13 @@ bool Gen1Monitor::PrepareMeasurement (float masterLevelDb, double, bool bypass, 
     if (measurementCrossover)
     {
         KNetCommandBuilder::SetMonitorFullBand (message, (uint8_t) busAddress, kFullBandOn);
-        Send();
+        Send (message);
     }
 
     message.BeginRequest ((uint8_t) busAddress, kIndicatorCommand);
     message.request.AppendByte (kMeasurementIndicators);
     message.EndRequest();
-    Send();
+    Send (message);
 
     // Silent while the input is switched to the measurement input.
     engine->SetMasterVolume (kSilentMasterLevelDb);
@@ -434,7 +444,7 @@ bool Gen1Monitor::PrepareMeasurement (float masterLevelDb, double, bool bypass, 
         message.BeginRequest ((uint8_t) busAddress, kIndicatorCommand);
         message.request.AppendByte (kMeasurementCrossoverIndicators);
         message.EndRequest();
-        Send();
+        Send (message);
         SetCrossover (crossoverFrequency, true);
     }
     return true;
@@ -473,17 +483,19 @@ void Gen1Monitor::SetCalibrationBypass (bool full, double, bool)
 
 bool Gen1Monitor::SendReset()
 {
+    KNetMessage message;
     if (! IsOnline())
         return false;
     KNetCommandBuilder::Reset (message, (uint8_t) busAddress);
-    Send();
+    Send (message);
     KNetCommandBuilder::SetParam0281 (message, (uint8_t) busAddress);
-    Send();
+    Send (message);
     return true;
 }
 
 void Gen1Monitor::SendAllSettings()
 {
+    KNetMessage message;
     measurementBypass = false;
     SendReset();
 
@@ -511,7 +523,7 @@ void Gen1Monitor::SendAllSettings()
     if (variant.closesWithFullBandOff && IsOnline())
     {
         KNetCommandBuilder::SetMonitorFullBand (message, (uint8_t) busAddress, kFullBandOff);
-        Send();
+        Send (message);
     }
 }
 
@@ -542,27 +554,30 @@ void Gen1Monitor::RestoreSettings()
 
 bool Gen1Monitor::SendStore()
 {
+    KNetMessage message;
     message.BeginRequest ((uint8_t) busAddress, kServiceCommand);
     message.request.AppendByte (kStoreSelector);
     message.request.AppendByte (kStoreUserSettings);
     message.EndRequest();
-    return Send();
+    return Send (message);
 }
 
 void Gen1Monitor::SendFullScaleStartupLevel()
 {
+    KNetMessage message;
     message.BeginRequest ((uint8_t) busAddress, kSettingsCommand);
     message.request.AppendByte (kLevelParameter);
     message.request.AppendByte (kStartupLevelSelector);
     KNetCommandBuilder::AppendGain24 (message.request, 0.0);
     message.EndRequest();
-    Send();
+    Send (message);
 }
 
 void Gen1Monitor::SendZeroQvz()
 {
+    KNetMessage message;
     KNetCommandBuilder::SetQvzGen1 (message, (uint8_t) busAddress, 0, kQvzHighSensitivity);
-    Send();
+    Send (message);
 }
 
 bool Gen1Monitor::StoreSettings()
@@ -579,11 +594,12 @@ bool Gen1Monitor::StoreSettingsWithLevelOffset (float, float offsetDb)
 
 bool Gen1Monitor::ReadStatus (int status[8], double& value)
 {
+    KNetMessage message;
     if (! IsOnline())
         return false;
 
     KNetCommandBuilder::ReadStatus (message, (uint8_t) busAddress);
-    if (! Send())
+    if (! Send (message))
         return false;
     if (! ReplyHasData (message, kStatusBytes))
     {
@@ -613,6 +629,7 @@ bool Gen1Monitor::IsStoredSwitchOn()
 
 bool Gen1Monitor::GetSystemLatency (double& seconds)
 {
+    KNetMessage message;
     seconds = kDefaultLatencySeconds;
     if (! IsOnline())
         return true;
@@ -638,11 +655,12 @@ bool Gen1Monitor::GetSystemLatency (double& seconds)
 
 bool Gen1Monitor::GetQVZ (int& delay, int& sensitivityCode)
 {
+    KNetMessage message;
     if (! variant.optionalGainAndQvz || ! IsOnline())
         return false;
 
     KNetCommandBuilder::ReadQvzGen1 (message, (uint8_t) busAddress);
-    if (! Send() || ! ReplyHasData (message, kQvzReplyBytes))
+    if (! Send (message) || ! ReplyHasData (message, kQvzReplyBytes))
         return false;
     sensitivityCode = message.response.data[2];
     delay = message.response.data[4];
@@ -651,6 +669,7 @@ bool Gen1Monitor::GetQVZ (int& delay, int& sensitivityCode)
 
 bool Gen1Monitor::SetQVZ (int delay, int sensitivity)
 {
+    KNetMessage message;
     if (! variant.optionalGainAndQvz || ! IsOnline())
         return false;
 
@@ -674,5 +693,5 @@ bool Gen1Monitor::SetQVZ (int delay, int sensitivity)
         code = kQvzMediumSensitivity;
 
     KNetCommandBuilder::SetQvzGen1 (message, (uint8_t) busAddress, (uint8_t) newDelay, code);
-    return Send();
+    return Send (message);
 }

@@ -167,7 +167,7 @@ private:
     void GetShelf (ShelfKind kind, int index, float& frequency, float& gain);
     void SetShelf (ShelfKind kind, int index, float& frequency, float& gain, bool sendOnly);
     void AskShelfRate (ShelfKind kind, int index);
-    void SendInputRequest (int newInput);
+    void BuildInputRequest (KNetMessage& message, int newInput);
 
     // The options of the block's settings lines.
     int SettingsLines() const noexcept;

@@ -63,10 +63,11 @@ bool Gen2Monitor::SetDelay (double ms, bool sendOnly)
 
 bool Gen2Monitor::SetOptionalGain (float db, bool sendOnly)
 {
+    KNetMessage message;
     if (! TakeOptionalGain (db, sendOnly, optionalGain))
         return false;
     KNetCommandBuilder::SetOptionalGain (message, (uint8_t) busAddress, db);
-    return Send();
+    return Send (message);
 }
 
 bool Gen2Monitor::GetOptionalGain (float& db)
@@ -77,11 +78,12 @@ bool Gen2Monitor::GetOptionalGain (float& db)
 
 bool Gen2Monitor::SetCrossover (int hz, bool sendOnly)
 {
+    KNetMessage message;
     if (! TakeCrossover (hz, sendOnly, kMaxCrossoverHz, crossoverFrequency) || ! IsOnline())
         return false;
 
     KNetCommandBuilder::SetCrossoverGen2 (message, (uint8_t) busAddress, hz);
-    return Send();
+    return Send (message);
 }
 
 bool Gen2Monitor::SetStartupLevel (double db)
@@ -154,13 +156,14 @@ void Gen2Monitor::SetAesChannels (int channel1, int, int, int, bool, bool sendOn
 bool Gen2Monitor::SetOutputMode (bool f1, bool f2, bool f3, bool f4, bool f5, bool f6, bool f7, bool f8, bool f9,
                                  int outputLevel, int tone)
 {
+    KNetMessage message;
     if (! IsOnline())
         return false;
     if (f1)
         SetOptionalGain (0.0f, true);
     KNetCommandBuilder::SetSignalModeGen2 (message, (uint8_t) busAddress, f1, f2, f3, f4, f5, f6, f7, f8, f9,
                                            false, false, outputLevel, tone);
-    return Send();
+    return Send (message);
 }
 
 bool Gen2Monitor::SetReferenceSignal (bool on)

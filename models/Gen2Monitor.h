@@ -138,7 +138,7 @@ protected:
 
     const Variant variant;
     int crossoverFrequency = kDefaultCrossoverHz;
-    Gen2Requests requests { *this, message };
+    Gen2Requests requests { *this };
     Gen2Shelves shelves { *this, requests, { variant.sampleRate, variant.highShelfQ, variant.shelfWordRead } };
     Gen2Notches notches { *this, requests, variant.sampleRate };
 

@@ -61,8 +61,8 @@ namespace
     }
 }
 
-Gen2Requests::Gen2Requests (DeviceModel& ownerToUse, KNetMessage& messageToUse) noexcept
-    : owner (ownerToUse), message (messageToUse)
+Gen2Requests::Gen2Requests (DeviceModel& ownerToUse) noexcept
+    : owner (ownerToUse)
 {
 }
 
@@ -150,7 +150,7 @@ int Gen2Requests::QvzSensitivityWord (int sensitivity) noexcept
 
 // ---- sending --------------------------------------------------------------------
 
-bool Gen2Requests::Send()
+bool Gen2Requests::Send (KNetMessage& message)
 {
     owner.GetEngine()->Transact (message);
     return message.IsAccepted();
@@ -158,20 +158,23 @@ bool Gen2Requests::Send()
 
 bool Gen2Requests::SendStartupLevel (double db)
 {
+    KNetMessage message;
     BuildStartupLevel (message, Address(), db);
-    return Send();
+    return Send (message);
 }
 
 bool Gen2Requests::SendStore()
 {
+    KNetMessage message;
     BuildStore (message, Address());
-    return Send();
+    return Send (message);
 }
 
 bool Gen2Requests::SendRouting (uint8_t row, uint8_t a, uint8_t b, uint8_t c)
 {
+    KNetMessage message;
     BuildRouting (message, Address(), row, a, b, c);
-    return Send();
+    return Send (message);
 }
 
 bool Gen2Requests::SendMonitorRouting (int input, Source source)
@@ -187,17 +190,19 @@ bool Gen2Requests::SendMonitorRouting (int input, Source source)
 
 bool Gen2Requests::SendLedDisable (int value)
 {
+    KNetMessage message;
     BuildLedDisable (message, Address(), value);
-    return Send();
+    return Send (message);
 }
 
 bool Gen2Requests::SendQvz (int delay, int sensitivity)
 {
+    KNetMessage message;
     KNetCommandBuilder::SetQvzDelay (message, Address(), delay);
-    if (! Send())
+    if (! Send (message))
         return false;
     KNetCommandBuilder::SetQvzSensitivity (message, Address(), QvzSensitivityWord (sensitivity));
-    return Send();
+    return Send (message);
 }
 
 bool Gen2Requests::SendStoreDefaultsStart()
@@ -222,8 +227,9 @@ bool Gen2Requests::StoreMonitorDefaults()
 
 bool Gen2Requests::ReadStatus (int status[kStatusByteCount], double& value)
 {
+    KNetMessage message;
     BuildStatusRead (message, Address());
-    if (! Send())
+    if (! Send (message))
         return false;
     if (ReadStatusReply (message, status, value))
         return true;
@@ -234,19 +240,19 @@ bool Gen2Requests::ReadStatus (int status[kStatusByteCount], double& value)
 bool Gen2Requests::SendFilter (int slot, const TwowayGen2Filters::Biquad& biquad, TwowayGen2Filters::Outcome outcome,
                                const char* what, int number, float frequency, int sampleRate)
 {
+    KNetMessage message;
     if (outcome == TwowayGen2Filters::Outcome::notRunnable)
         Log (juce::String::formatted ("%s %d at %g Hz cannot run at %d Hz: sent flat", what, number, (double) frequency, sampleRate));
     TwowayGen2Filters::BuildWrite (message, Address(), (uint8_t) slot, biquad);
-    return Send();
+    return Send (message);
 }
 
-bool Gen2Requests::SendFilterRead (int slot)
+bool Gen2Requests::SendFilterRead (int slot, int* rate)
 {
+    KNetMessage message;
     TwowayGen2Filters::BuildRead (message, Address(), (uint8_t) slot);
-    return Send();
-}
-
-bool Gen2Requests::ReadRateOfReply (int& rate) const noexcept
-{
-    return TwowayGen2Filters::ReadSampleRate (message, rate);
+    const bool accepted = Send (message);
+    if (rate != nullptr && ! TwowayGen2Filters::ReadSampleRate (message, *rate))
+        return false;
+    return accepted;
 }

@@ -13,7 +13,8 @@ class DeviceModel;
 // The requests every generation-2 family builds and sends the same way: the
 // start-up level, the store into the loudspeaker's memory, input routing
 // rows, QVZ power saving, the front LED and the status read. A family holds
-// one, bound to itself and its message; the replies stay in that message.
+// one, bound to itself. Each request is built in a message of the call's
+// own: the family's operations run on several threads.
 //
 // The sending calls go to the owner's bus address and expect the owner to
 // be online: the caller asks IsOnline() first.
@@ -29,7 +30,7 @@ public:
     // not used, then the value byte (tenths, sign removed).
     static constexpr int kStatusByteCount = 8;
 
-    Gen2Requests (DeviceModel& owner, KNetMessage& message) noexcept;
+    explicit Gen2Requests (DeviceModel& owner) noexcept;
 
     // ---- building -------------------------------------------------------
 
@@ -62,7 +63,7 @@ public:
 
     // ---- sending (true when the loudspeaker accepted) ---------------------
 
-    bool Send();
+    bool Send (KNetMessage& message);
     bool SendStartupLevel (double db);
     bool SendStore();
     bool SendRouting (uint8_t row, uint8_t a, uint8_t b, uint8_t c);
@@ -87,11 +88,9 @@ public:
     // is ("notch", number, frequency).
     bool SendFilter (int slot, const TwowayGen2Filters::Biquad& biquad, TwowayGen2Filters::Outcome outcome,
                      const char* what, int number, float frequency, int sampleRate);
-    // Asks for a filter slot; the reply stays in the message.
-    bool SendFilterRead (int slot);
-    // The processing rate of the slot last read; false when the reply
-    // carries none.
-    bool ReadRateOfReply (int& rate) const noexcept;
+    // Asks for a filter slot; with rate, its processing rate is read from
+    // the reply (false, rate untouched, when the reply carries none).
+    bool SendFilterRead (int slot, int* rate = nullptr);
 
     // One line for the owner's log, prefixed with its class name.
     void Log (const juce::String& text) const;
@@ -100,7 +99,6 @@ private:
     uint8_t Address() const noexcept;
 
     DeviceModel& owner;
-    KNetMessage& message;
 
     JUCE_DECLARE_NON_COPYABLE (Gen2Requests)
 };

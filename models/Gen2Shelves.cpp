@@ -32,9 +32,9 @@ void Gen2Shelves::Get (Kind kind, int index, float& frequency, float& gain)
     auto& shelf = Of (kind)[(size_t) index];
     if (setup.wordRead != WordRead::none && shelf.sampleRateWord == 0 && owner.IsOnline())
     {
-        requests.SendFilterRead (SlotOf (kind, index));
         int rate = 0;
-        if (setup.wordRead == WordRead::keepReported && requests.ReadRateOfReply (rate))
+        if (requests.SendFilterRead (SlotOf (kind, index), setup.wordRead == WordRead::keepReported ? &rate : nullptr)
+            && setup.wordRead == WordRead::keepReported)
             shelf.sampleRateWord = rate;
     }
     frequency = shelf.frequency;

@@ -126,6 +126,7 @@ bool QJMonitorGen1::SetInput (int newInput, bool, bool, bool, bool sendOnly)
 
 void QJMonitorGen1::SetLevel (double db, bool sendOnly)
 {
+    KNetMessage message;
     if (! std::isfinite (db))
     {
         Log ("level is not a number: ignored");
@@ -144,11 +145,12 @@ void QJMonitorGen1::SetLevel (double db, bool sendOnly)
     message.request.AppendByte (OutputByte());
     KNetCommandBuilder::AppendGain24 (message.request, sent);
     message.EndRequest();
-    Send();
+    Send (message);
 }
 
 bool QJMonitorGen1::SetDelay (double ms, bool sendOnly)
 {
+    KNetMessage message;
     if (! TakeDelay (ms, sendOnly, kMaxDelayMs) || ! HasOutput())
         return false;
 
@@ -158,13 +160,14 @@ bool QJMonitorGen1::SetDelay (double ms, bool sendOnly)
     message.request.AppendByte (OutputByte());
     KNetCommandBuilder::AppendU24 (message.request, (int64_t) samples);
     message.EndRequest();
-    return Send();
+    return Send (message);
 }
 
 // ---- notches -----------------------------------------------------------------------------
 
 void QJMonitorGen1::LearnSampleRateWord (int index)
 {
+    KNetMessage message;
     auto& notch = notches[(size_t) index];
     if (notch.sampleRateWord != 0 || ! IsOnline() || ! HasOutput())
         return;
@@ -196,6 +199,7 @@ void QJMonitorGen1::GetNotch (int index, float& frequency, float& gain, float& q
 
 void QJMonitorGen1::SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly)
 {
+    KNetMessage message;
     if (index < 0 || index >= kNotchCount)
     {
         Log (juce::String::formatted ("there is no notch %d: ignored", index + 1));
@@ -230,7 +234,7 @@ void QJMonitorGen1::SetNotch (int index, float& frequency, float& gain, float& q
     message.request.AppendByte (NotchByte (index));
     KNetCommandBuilder::AppendBiquadTerms (message.request, frequency, gain, q, notch.sampleRateWord);
     message.EndRequest();
-    Send();
+    Send (message);
 }
 
 void QJMonitorGen1::SendNotch (int index, float gain, bool sendOnly)
@@ -253,16 +257,17 @@ std::vector<FilterRecord> QJMonitorGen1::GetFilters()
 bool QJMonitorGen1::SetOutputMode (bool m1, bool m2, bool, bool m4, bool m5, bool, bool, bool, bool,
                                    int outputLevel, int tone)
 {
+    KNetMessage message;
     if (! IsOnline() || ! HasOutput())
         return false;
 
     KNetCommandBuilder::SetSignalModeQJMonitor (message, (uint8_t) busAddress, ChannelByte(),
                                                 m1, m2, false, m4, m5, false, false, false, false, outputLevel, tone);
-    bool accepted = Send();
+    bool accepted = Send (message);
     // The alignment signal goes out twice; the subwoofer can miss the first
     // while it switches its outputs.
     if (m1)
-        accepted = Send();
+        accepted = Send (message);
     return accepted;
 }
 
@@ -273,6 +278,7 @@ bool QJMonitorGen1::SetReferenceSignal (bool on)
 
 bool QJMonitorGen1::PrepareMeasurement (float masterLevelDb, double, bool bypass, bool)
 {
+    KNetMessage message;
     if (! IsOnline() || ! HasOutput())
         return false;
 
@@ -280,7 +286,7 @@ bool QJMonitorGen1::PrepareMeasurement (float masterLevelDb, double, bool bypass
         SetCalibrationBypass (true, 0.0, false);
 
     KNetCommandBuilder::SetSubwooferBypass (message, (uint8_t) busAddress, kSubwooferBypassOn);
-    Send();
+    Send (message);
     engine->SetMasterVolume (kSilentMasterDb);
     SetOutputMode (false, false, false, true, false, false, false, false, false, kSettleToneLevel, kSettleToneHz);
     engine->SetMasterVolume (masterLevelDb);

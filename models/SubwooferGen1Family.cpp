@@ -142,6 +142,7 @@ int SubwooferGen1Family::GetDelayHeadroom()
 
 bool SubwooferGen1Family::SetCrossover (int hz, bool sendOnly)
 {
+    KNetMessage message;
     if (! TakeCrossover (hz, sendOnly, 0xFFFFFF, crossover))
         return false;
     appliedCrossover = hz;
@@ -150,7 +151,7 @@ bool SubwooferGen1Family::SetCrossover (int hz, bool sendOnly)
 
     const int sent = (hz == kFullBandCrossover && ! IsQJ()) ? kFullBandCrossoverSentHz : hz;
     KNetCommandBuilder::SetSubwooferCrossover (message, (uint8_t) busAddress, sent);
-    const bool accepted = Send();
+    const bool accepted = Send (message);
 
     // The phase term depends on the crossover. Re-sent with the stored delay:
     // a delay that was only played (the calibration bypass plays 0 ms) must
@@ -190,6 +191,7 @@ bool SubwooferGen1Family::GetPhaseNegative (bool& negative)
 
 void SubwooferGen1Family::SetPassThrough (bool on, bool sendOnly)
 {
+    KNetMessage message;
     if (! sendOnly)
         passThrough = on;
     if (! IsOnline())
@@ -201,17 +203,18 @@ void SubwooferGen1Family::SetPassThrough (bool on, bool sendOnly)
         KNetCommandBuilder::SetPassThroughOff (message, (uint8_t) busAddress);
     else
         KNetCommandBuilder::SetPassThroughOn (message, (uint8_t) busAddress);
-    Send();
+    Send (message);
 }
 
 void SubwooferGen1Family::SetRollOff (int value, bool sendOnly)
 {
+    KNetMessage message;
     if (! sendOnly)
         rollOff = value;
     if (! IsOnline())
         return;
     KNetCommandBuilder::SetRollOff (message, (uint8_t) busAddress, value);
-    Send();
+    Send (message);
 }
 
 void SubwooferGen1Family::GetLfeSettings (int& channel, int& hz, bool& plus10dB, bool& redirect, int& redirectChannel)
@@ -225,6 +228,7 @@ void SubwooferGen1Family::GetLfeSettings (int& channel, int& hz, bool& plus10dB,
 
 void SubwooferGen1Family::SetLfeSettings (int channel, int, bool plus10dB, bool redirect, int redirectChannel)
 {
+    KNetMessage message;
     // The loudspeaker always splits the LFE at 120 Hz; the stored LFE
     // crossover keeps what the file said.
     lfeChannel = channel;
@@ -235,9 +239,9 @@ void SubwooferGen1Family::SetLfeSettings (int channel, int, bool plus10dB, bool 
         return;
 
     KNetCommandBuilder::SetLfeRouting (message, (uint8_t) busAddress, (uint8_t) channel, plus10dB, redirect);
-    Send();
+    Send (message);
     KNetCommandBuilder::SetLfeCrossover (message, (uint8_t) busAddress);
-    Send();
+    Send (message);
 }
 
 bool SubwooferGen1Family::SetInput (int newInput, bool, bool, bool, bool sendOnly)
@@ -254,6 +258,7 @@ int SubwooferGen1Family::GetAesChannel (int which)
 
 void SubwooferGen1Family::SetAesChannels (int channel1, int channel2, int channel3, int channel4, bool send, bool sendOnly)
 {
+    KNetMessage message;
     if (! sendOnly)
         aesChannels = { channel1, channel2, channel3, channel4 };
     if (! send || ! IsOnline())
@@ -261,19 +266,20 @@ void SubwooferGen1Family::SetAesChannels (int channel1, int channel2, int channe
 
     const auto address = (uint8_t) busAddress;
     KNetCommandBuilder::SetInput1AesChannel (message, address, channel1);
-    Send();
+    Send (message);
     KNetCommandBuilder::SetInput2AesChannel (message, address, channel2);
-    Send();
+    Send (message);
     KNetCommandBuilder::SetInput3AesChannel (message, address, channel3);
-    Send();
+    Send (message);
     KNetCommandBuilder::SetInput4AesChannel (message, address, channel4);
-    Send();
+    Send (message);
 }
 
 // ---- notches ---------------------------------------------------------------------------
 
 void SubwooferGen1Family::LearnSampleRateWord (int index)
 {
+    KNetMessage message;
     auto& notch = notches[(size_t) index];
     if (notch.sampleRateWord != 0 || ! IsOnline())
         return;
@@ -302,6 +308,7 @@ void SubwooferGen1Family::GetNotch (int index, float& frequency, float& gain, fl
 
 void SubwooferGen1Family::SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly)
 {
+    KNetMessage message;
     if (index < 0 || index >= kNotchCount)
     {
         Log (juce::String::formatted ("there is no notch %d: ignored", index + 1));
@@ -336,7 +343,7 @@ void SubwooferGen1Family::SetNotch (int index, float& frequency, float& gain, fl
     }
 
     KNetCommandBuilder::SetNotch (message, (uint8_t) busAddress, (uint8_t) (index + 1), frequency, gain, q, notch.sampleRateWord);
-    Send();
+    Send (message);
 }
 
 void SubwooferGen1Family::SendNotch (int index, float gain, bool sendOnly)
@@ -364,6 +371,7 @@ std::vector<FilterRecord> SubwooferGen1Family::GetFilters()
 bool SubwooferGen1Family::SetOutputMode (bool m1, bool m2, bool m3, bool m4, bool m5, bool m6, bool m7, bool m8, bool m9,
                                          int outputLevel, int tone)
 {
+    KNetMessage message;
     if (! IsOnline())
         return false;
 
@@ -372,13 +380,13 @@ bool SubwooferGen1Family::SetOutputMode (bool m1, bool m2, bool m3, bool m4, boo
     {
         // A test signal: every input on both sub-channels, input 4 on the LFE's.
         KNetCommandBuilder::SetSubwooferBypass (message, address, kSubwooferBypassOff);
-        Send();
+        Send (message);
         KNetCommandBuilder::SetInput1AesChannel (message, address, kBothSubChannels);
-        Send();
+        Send (message);
         KNetCommandBuilder::SetInput2AesChannel (message, address, kBothSubChannels);
-        Send();
+        Send (message);
         KNetCommandBuilder::SetInput3AesChannel (message, address, kBothSubChannels);
-        Send();
+        Send (message);
 
         float inputOffset = kPlainSignalOffsetDb;
         int input4 = kBothSubChannels;
@@ -387,9 +395,9 @@ bool SubwooferGen1Family::SetOutputMode (bool m1, bool m2, bool m3, bool m4, boo
         else if (lfeChannel == kLfeInput4B)
             input4 = kSubChannelB, inputOffset = kLfeSignalOffsetDb;
         KNetCommandBuilder::SetInput4AesChannel (message, address, input4);
-        Send();
+        Send (message);
         KNetCommandBuilder::SetInputChannelMap (message, address, kBothSubChannels, kBothSubChannels, kBothSubChannels, kBothSubChannels);
-        Send();
+        Send (message);
 
         outputModeLevelOffset = m1 ? 0.0f : m6 ? kMutedOffsetDb : inputOffset;
         SetLevel (level, true);
@@ -398,36 +406,36 @@ bool SubwooferGen1Family::SetOutputMode (bool m1, bool m2, bool m3, bool m4, boo
         {
             KNetCommandBuilder::SetSignalModeSubwoofer (message, address, m1, m2, m3, m4, m5, m6, m7, m8, m9,
                                                         outputLevel, kSignalModeToneHz);
-            return Send();
+            return Send (message);
         }
     }
     else
     {
         // Normal mode: the stored channels come back.
         KNetCommandBuilder::SetInput1AesChannel (message, address, aesChannels[0]);
-        Send();
+        Send (message);
         KNetCommandBuilder::SetInput2AesChannel (message, address, aesChannels[1]);
-        Send();
+        Send (message);
         KNetCommandBuilder::SetInput3AesChannel (message, address, aesChannels[2]);
-        Send();
+        Send (message);
         KNetCommandBuilder::SetInput4AesChannel (message, address, aesChannels[3]);
-        Send();
+        Send (message);
         KNetCommandBuilder::SetInputChannelMap (message, address, aesChannels[0], aesChannels[1], aesChannels[2], aesChannels[3]);
-        Send();
+        Send (message);
 
         outputModeLevelOffset = m6 ? kMutedOffsetDb : 0.0f;
         SetLevel (level, true);
     }
 
     KNetCommandBuilder::SetSignalModeSubwoofer (message, address, false, m2, m3, m4, m5, m6, m7, m8, m9, outputLevel, tone);
-    if (Send())
+    if (Send (message))
         return true;
 
     // A refused measurement leaves the subwoofer playing silence otherwise.
     if (m5)
     {
         KNetCommandBuilder::SetSignalModeSubwoofer (message, address, false, m2, m3, m4, false, m6, m7, m8, m9, 0, kSignalModeToneHz);
-        Send();
+        Send (message);
     }
     return false;
 }
@@ -472,6 +480,7 @@ void SubwooferGen1Family::SetCalibrationBypass (bool full, double, bool)
 
 void SubwooferGen1Family::SendAllSettings()
 {
+    KNetMessage message;
     measurementBypass = false;
     SendResetRequest();
     if (! IsQJ())
@@ -502,17 +511,18 @@ void SubwooferGen1Family::SendAllSettings()
     if (IsOnline())
     {
         KNetCommandBuilder::SetMonitorFullBand (message, (uint8_t) busAddress, kFullBandOff);
-        Send();
+        Send (message);
     }
 }
 
 bool SubwooferGen1Family::SendResetRequest()
 {
+    KNetMessage message;
     if (! IsOnline())
         return false;
 
     KNetCommandBuilder::Reset (message, (uint8_t) busAddress);
-    const bool accepted = Send();
+    const bool accepted = Send (message);
     if (! IsQJ())
         return true;
     if (! accepted)
@@ -523,11 +533,12 @@ bool SubwooferGen1Family::SendResetRequest()
     KNetCommandBuilder::AppendU24 (message.request, 0);
     message.request.AppendByte (0xFF);
     message.EndRequest();
-    return Send();
+    return Send (message);
 }
 
 bool SubwooferGen1Family::SendReset()
 {
+    KNetMessage message;
     if (! IsOnline())
         return false;
     if (IsQJ())
@@ -538,7 +549,7 @@ bool SubwooferGen1Family::SendReset()
     message.request.AppendByte (kResetFollowUpSelector);
     message.request.AppendByte (kResetFollowUpValue);
     message.EndRequest();
-    return Send();
+    return Send (message);
 }
 
 void SubwooferGen1Family::BackupSettings()
@@ -563,11 +574,12 @@ void SubwooferGen1Family::RestoreSettings()
 
 bool SubwooferGen1Family::ReadStatus (int status[8], double&)
 {
+    KNetMessage message;
     if (! IsOnline())
         return false;
 
     KNetCommandBuilder::ReadStatus (message, (uint8_t) busAddress);
-    if (! Send())
+    if (! Send (message))
         return false;
 
     const auto& r = message.response;
@@ -594,7 +606,7 @@ bool SubwooferGen1Family::GetSystemLatency (double& seconds)
     return true;
 }
 
-void SubwooferGen1Family::BuildStore()
+void SubwooferGen1Family::BuildStore (KNetMessage& message)
 {
     message.BeginRequest ((uint8_t) busAddress, kMemoryCommand);
     message.request.AppendByte (kStoreSelector);
@@ -602,7 +614,7 @@ void SubwooferGen1Family::BuildStore()
     message.EndRequest();
 }
 
-void SubwooferGen1Family::BuildStartupLevel (double db, bool qjRequest)
+void SubwooferGen1Family::BuildStartupLevel (KNetMessage& message, double db, bool qjRequest)
 {
     // Above 0 dB the word would overflow; the level travels in single precision.
     const double limited = (double) (float) std::min (db, 0.0);
@@ -623,14 +635,15 @@ void SubwooferGen1Family::BuildStartupLevel (double db, bool qjRequest)
 
 bool SubwooferGen1Family::StoreSettings()
 {
+    KNetMessage message;
     if (! IsOnline())
         return false;
 
     Pause (kBeforeStoreMs);
     if (! IsQJ())
         engine->BroadcastCommand04();
-    BuildStore();
-    const bool accepted = Send();
+    BuildStore (message);
+    const bool accepted = Send (message);
     if (! IsQJ())
         Pause (kAfterStoreMs);
     return accepted;
@@ -638,18 +651,20 @@ bool SubwooferGen1Family::StoreSettings()
 
 bool SubwooferGen1Family::StoreSettingsWithLevelOffset (float, float offsetDb)
 {
+    KNetMessage message;
     if (! PlayLevelOffset (offsetDb))
         return false;
 
     Pause (kBeforeStoreMs);
-    BuildStore();
-    const bool accepted = Send();
+    BuildStore (message);
+    const bool accepted = Send (message);
     Pause (kAfterStoreMs);
     return accepted;
 }
 
 bool SubwooferGen1Family::StoreDefaults()
 {
+    KNetMessage message;
     if (! IsOnline())
         return false;
 
@@ -660,13 +675,13 @@ bool SubwooferGen1Family::StoreDefaults()
         message.request.AppendByte (kStartupLevelSelector);
         KNetCommandBuilder::AppendGain24 (message.request, 0.0);
         message.EndRequest();
-        if (! Send())
+        if (! Send (message))
             return false;
     }
     else
     {
-        BuildStartupLevel (0.0, false);
-        if (! Send())
+        BuildStartupLevel (message, 0.0, false);
+        if (! Send (message))
             return false;
         Pause (kAfterStartupLevelMs);
     }
@@ -676,8 +691,8 @@ bool SubwooferGen1Family::StoreDefaults()
     // playing a crossover the user did not choose.
     SetCrossover (kDefaultCrossoverHz, true);
     Pause (kBeforeStoreMs);
-    BuildStore();
-    const bool accepted = Send();
+    BuildStore (message);
+    const bool accepted = Send (message);
     Pause (kAfterStoreMs);
     SetCrossover (crossover, true);
     return accepted;
@@ -685,11 +700,12 @@ bool SubwooferGen1Family::StoreDefaults()
 
 bool SubwooferGen1Family::SetStartupLevel (double db)
 {
+    KNetMessage message;
     if (! CanSendStartupLevel (db))
         return false;
 
-    BuildStartupLevel (db, IsQJ());
-    if (! Send())
+    BuildStartupLevel (message, db, IsQJ());
+    if (! Send (message))
         return false;
     if (! IsQJ())
         Pause (kAfterStartupLevelMs);

@@ -168,8 +168,8 @@ private:
     // (its own, or 0 dB while bypassing).
     void SendNotch (int index, float gain, bool sendOnly);
 
-    void BuildStore();
-    void BuildStartupLevel (double db, bool qjRequest);
+    void BuildStore (KNetMessage& message);
+    void BuildStartupLevel (KNetMessage& message, double db, bool qjRequest);
 
     Kind kind;
 

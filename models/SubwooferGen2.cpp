@@ -112,10 +112,11 @@ int SubwooferGen2::GetDelayHeadroom()
 
 bool SubwooferGen2::SetOptionalGain (float db, bool sendOnly)
 {
+    KNetMessage message;
     if (! TakeOptionalGain (db, sendOnly, optionalGain))
         return false;
     KNetCommandBuilder::SetOptionalGain (message, (uint8_t) busAddress, db);
-    return Send();
+    return Send (message);
 }
 
 bool SubwooferGen2::GetOptionalGain (float& db)
@@ -128,6 +129,7 @@ bool SubwooferGen2::GetOptionalGain (float& db)
 
 bool SubwooferGen2::SetCrossover (int hz, bool sendOnly)
 {
+    KNetMessage message;
     if (! TakeCrossover (hz, sendOnly, kMaxCrossoverHz, crossover))
         return false;
     appliedCrossover = hz == kHighPassedCrossover ? kHighPassedCrossoverHz : hz;
@@ -146,9 +148,10 @@ bool SubwooferGen2::SetCrossover (int hz, bool sendOnly)
                    : hz == kFullBandCrossover   ? kFullBandCrossoverSentHz
                                                 : hz;
     KNetCommandBuilder::SetSubwooferCrossoverGen2 (message, address, sent);
-    Send();
-    SetAnalogOutputHighPass (hz == kHighPassedCrossover ? 1 : 0, sendOnly);
-    const bool accepted = message.IsAccepted();
+    Send (message);
+    // What the loudspeaker said to the high-pass request answers for the
+    // crossover: that request decides what the analog output plays.
+    const bool accepted = StoreAndSendAnalogOutputHighPass (hz == kHighPassedCrossover ? 1 : 0, sendOnly);
 
     // The phase term depends on the crossover. Re-sent with the stored delay:
     // a delay that was only played (the calibration bypass plays 0 ms) must
@@ -159,12 +162,18 @@ bool SubwooferGen2::SetCrossover (int hz, bool sendOnly)
 
 void SubwooferGen2::SetAnalogOutputHighPass (int on, bool sendOnly)
 {
+    StoreAndSendAnalogOutputHighPass (on, sendOnly);
+}
+
+bool SubwooferGen2::StoreAndSendAnalogOutputHighPass (int on, bool sendOnly)
+{
+    KNetMessage message;
     if (! sendOnly)
         analogOutputHighPass = on != 0 ? 1 : 0;
     if (! IsOnline())
-        return;
+        return false;
     KNetCommandBuilder::SetOption3C (message, (uint8_t) busAddress, on);
-    Send();
+    return Send (message);
 }
 
 void SubwooferGen2::SetPhase (int degrees, bool sendOnly)
@@ -276,6 +285,7 @@ void SubwooferGen2::GetLfeSettings (int& channel, int& hz, bool& plus10dB, bool&
 
 void SubwooferGen2::SetLfeSettings (int channel, int hz, bool plus10dB, bool, int)
 {
+    KNetMessage message;
     lfeChannel = channel;
     lfeCrossover = hz;
     lfePlus10dB = plus10dB ? 1 : 0;
@@ -286,11 +296,12 @@ void SubwooferGen2::SetLfeSettings (int channel, int hz, bool plus10dB, bool, in
     if (input >= 1 && input <= 3)
         SetInput (input, false, false, true, true);
     KNetCommandBuilder::SetOption3E (message, (uint8_t) busAddress, lfePlus10dB);
-    Send();
+    Send (message);
 }
 
 bool SubwooferGen2::SetMultiChannelAesEbu (bool on, bool sendOnly)
 {
+    KNetMessage message;
     if (! sendOnly && on)
     {
         // Fed by the AES/EBU interface: both sub-channels, the LFE in B.
@@ -308,7 +319,7 @@ bool SubwooferGen2::SetMultiChannelAesEbu (bool on, bool sendOnly)
     message.request.AppendByte (0x00);
     message.request.AppendByte (on ? kMultiChannelOn : 0x00);
     message.EndRequest();
-    return Send();
+    return Send (message);
 }
 
 bool SubwooferGen2::GetMultiChannelAesEbu (bool& on)
@@ -321,6 +332,7 @@ bool SubwooferGen2::GetMultiChannelAesEbu (bool& on)
 
 void SubwooferGen2::SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly)
 {
+    KNetMessage message;
     if (index < 0 || index >= kNotchCount)
     {
         Log (juce::String::formatted ("there is no notch %d: ignored", index + 1));
@@ -350,7 +362,7 @@ void SubwooferGen2::SetNotch (int index, float& frequency, float& gain, float& q
     if (outcome == Outcome::notRunnable)
         Log (juce::String::formatted ("notch %d at %g Hz cannot run at %d Hz: sent flat", index + 1, (double) frequency, kSampleRate));
     TwowayGen2Filters::BuildWrite (message, (uint8_t) busAddress, (uint8_t) index, biquad);
-    Send();
+    Send (message);
 }
 
 void SubwooferGen2::SendNotch (int index, float gain, bool sendOnly)
@@ -363,6 +375,7 @@ void SubwooferGen2::SendNotch (int index, float gain, bool sendOnly)
 
 void SubwooferGen2::GetNotch (int index, float& frequency, float& gain, float& q)
 {
+    KNetMessage message;
     if (index < 0 || index >= kNotchCount)
         return;
 
@@ -393,6 +406,7 @@ std::vector<FilterRecord> SubwooferGen2::GetFilters()
 bool SubwooferGen2::SetOutputMode (bool m1, bool m2, bool, bool m4, bool m5, bool m6, bool m7, bool m8, bool m9,
                                    int outputLevel, int tone)
 {
+    KNetMessage message;
     if (! IsOnline())
         return false;
 
@@ -402,7 +416,7 @@ bool SubwooferGen2::SetOutputMode (bool m1, bool m2, bool, bool m4, bool m5, boo
     if (m5)
     {
         KNetCommandBuilder::SetSubwooferCrossoverGen2 (message, address, kMeasurementCrossoverHz);
-        Send();
+        Send (message);
     }
 
     if (m1)
@@ -429,21 +443,22 @@ bool SubwooferGen2::SetOutputMode (bool m1, bool m2, bool, bool m4, bool m5, boo
         AppendWord24 (r, kAlignmentToneHz);
         AppendWord24 (r, kSignalTrailer);
         message.EndRequest();
-        return Send();
+        return Send (message);
     }
 
     if (! m5 && appliedCrossover >= 0 && appliedCrossover <= kMaxCrossoverHz)
     {
         KNetCommandBuilder::SetSubwooferCrossoverGen2 (message, address, appliedCrossover);
-        Send();
+        Send (message);
     }
     KNetCommandBuilder::SetSignalModeGen2 (message, address, false, m2, false, m4, m5, m6, m7, m8, m9,
                                            false, false, outputLevel, tone);
-    return Send();
+    return Send (message);
 }
 
 bool SubwooferGen2::PrepareMeasurement (float masterLevelDb, double, bool bypass, bool measurementCrossover)
 {
+    KNetMessage message;
     if (! IsOnline())
         return false;
 
@@ -452,16 +467,16 @@ bool SubwooferGen2::PrepareMeasurement (float masterLevelDb, double, bool bypass
     if (measurementCrossover)
     {
         KNetCommandBuilder::SetCrossoverGen2 (message, (uint8_t) busAddress, kMeasurementCrossoverHz);
-        Send();
+        Send (message);
     }
     engine->SetMasterVolume (masterLevelDb);
     if (IsOnline())
     {
         KNetCommandBuilder::SetSubwooferCrossoverGen2 (message, (uint8_t) busAddress, kMeasurementCrossoverHz);
-        Send();
+        Send (message);
         KNetCommandBuilder::SetSignalModeGen2 (message, (uint8_t) busAddress, false, false, false, false, true,
                                                false, false, false, false, false, false, 0, 0);
-        Send();
+        Send (message);
     }
     return true;
 }
@@ -482,6 +497,7 @@ void SubwooferGen2::SetCalibrationBypass (bool full, double, bool)
 
 void SubwooferGen2::SendAllSettings()
 {
+    KNetMessage message;
     measurementBypass = false;
     notchesFlat = false;
 
@@ -489,7 +505,7 @@ void SubwooferGen2::SendAllSettings()
     if (online)
     {
         KNetCommandBuilder::Reset (message, (uint8_t) busAddress);
-        Send();
+        Send (message);
     }
     SetDelay (timeOfFlightDelay, false);
     if (online)
@@ -512,7 +528,7 @@ void SubwooferGen2::SendAllSettings()
     if (IsOnline())
     {
         KNetCommandBuilder::SetMonitorFullBand (message, (uint8_t) busAddress, kFullBandOff);
-        Send();
+        Send (message);
     }
 }
 

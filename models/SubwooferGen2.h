@@ -147,6 +147,8 @@ private:
 
     // The two routing requests of an input ([a 40 00 ...] and [a 40 01 ...]).
     bool SendRouting (int routedInput, bool digitalA);
+    // SetAnalogOutputHighPass; true when the loudspeaker took the request.
+    bool StoreAndSendAnalogOutputHighPass (int on, bool sendOnly);
     // A notch re-sent from its stored frequency and Q with the given gain.
     void SendNotch (int index, float gain, bool sendOnly);
 
@@ -169,7 +171,7 @@ private:
     bool notchesFlat = false;
 
     Backup backup;
-    Gen2Requests requests { *this, message };
+    Gen2Requests requests { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SubwooferGen2)
 };

@@ -99,6 +99,7 @@ void ThreewayGen2::GetBassExtension (int& mode, int& hz)
 
 bool ThreewayGen2::SetBassExtensionXO (int hz, bool sendOnly)
 {
+    KNetMessage message;
     if (hz < 0 || hz > kMaxBassExtensionHz)
     {
         Log (juce::String::formatted ("bass-extension crossover of %d Hz cannot be sent: ignored", hz));
@@ -110,11 +111,12 @@ bool ThreewayGen2::SetBassExtensionXO (int hz, bool sendOnly)
         return false;
 
     KNetCommandBuilder::SetExtensionCrossover (message, (uint8_t) busAddress, hz);
-    return Send();
+    return Send (message);
 }
 
 bool ThreewayGen2::SetGroupDelayCompensation (int mode, bool sendOnly)
 {
+    KNetMessage message;
     // Stored as what the loudspeaker gets, so that the setup file brings
     // back the same setting.
     const int sent = GroupDelayModeOf (mode);
@@ -127,7 +129,7 @@ bool ThreewayGen2::SetGroupDelayCompensation (int mode, bool sendOnly)
     message.request.AppendByte (0x00);
     message.request.AppendByte ((uint8_t) sent);
     message.EndRequest();
-    return Send();
+    return Send (message);
 }
 
 bool ThreewayGen2::GetGroupDelayCompensation (int& mode)
@@ -140,6 +142,7 @@ bool ThreewayGen2::GetGroupDelayCompensation (int& mode)
 
 bool ThreewayGen2::PrepareMeasurement (float masterLevelDb, double, bool bypass, bool measurementCrossover)
 {
+    KNetMessage message;
     if (! IsOnline())
         return false;
 
@@ -163,9 +166,9 @@ bool ThreewayGen2::PrepareMeasurement (float masterLevelDb, double, bool bypass,
     if (measurementCrossover)
     {
         KNetCommandBuilder::SetCrossoverGen2 (message, (uint8_t) busAddress, kMeasurementCrossover);
-        Send();
+        Send (message);
         KNetCommandBuilder::SetExtensionCrossover (message, (uint8_t) busAddress, kMeasurementCrossover);
-        Send();
+        Send (message);
     }
     engine->SetMasterVolume (masterLevelDb);
     // The measurement signal mode; the adapter records while it plays.
@@ -193,12 +196,13 @@ void ThreewayGen2::SetCalibrationBypass (bool full, double, bool)
 
 void ThreewayGen2::SendAllSettings()
 {
+    KNetMessage message;
     measurementBypass = false;
 
     if (IsOnline())
     {
         KNetCommandBuilder::Reset (message, (uint8_t) busAddress);
-        Send();
+        Send (message);
     }
 
     // With flag 0, so the setters' limits apply to the stored values too.
@@ -214,7 +218,7 @@ void ThreewayGen2::SendAllSettings()
     if (IsOnline())
     {
         KNetCommandBuilder::SetMonitorFullBand (message, (uint8_t) busAddress, kFullBandOff);
-        Send();
+        Send (message);
     }
 }
 

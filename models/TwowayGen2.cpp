@@ -80,6 +80,7 @@ void TwowayGen2::AddFamilyEditorRecords()
 
 bool TwowayGen2::PrepareMeasurement (float masterLevelDb, double, bool bypass, bool measurementCrossover)
 {
+    KNetMessage message;
     if (! IsOnline())
         return false;
 
@@ -88,7 +89,7 @@ bool TwowayGen2::PrepareMeasurement (float masterLevelDb, double, bool bypass, b
     if (measurementCrossover)
     {
         KNetCommandBuilder::SetCrossoverGen2 (message, (uint8_t) busAddress, kMeasurementCrossover);
-        Send();
+        Send (message);
     }
     engine->SetMasterVolume (masterLevelDb);
     // The measurement signal mode; the adapter records while it plays.
@@ -113,12 +114,13 @@ void TwowayGen2::SetCalibrationBypass (bool full, double, bool)
 
 void TwowayGen2::SendAllSettings()
 {
+    KNetMessage message;
     measurementBypass = false;
 
     if (IsOnline())
     {
         KNetCommandBuilder::Reset (message, (uint8_t) busAddress);
-        Send();
+        Send (message);
     }
     if (engine != nullptr)
         engine->BroadcastCommand04();
@@ -134,6 +136,6 @@ void TwowayGen2::SendAllSettings()
     if (IsOnline())
     {
         KNetCommandBuilder::SetMonitorFullBand (message, (uint8_t) busAddress, kFullBandOff);
-        Send();
+        Send (message);
     }
 }

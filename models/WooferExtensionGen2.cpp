@@ -166,10 +166,11 @@ bool WooferExtensionGen2::SetDelay (double ms, bool sendOnly)
 
 bool WooferExtensionGen2::SetOptionalGain (float db, bool sendOnly)
 {
+    KNetMessage message;
     if (! TakeOptionalGain (db, sendOnly, optionalGain))
         return false;
     KNetCommandBuilder::SetOptionalGain (message, (uint8_t) busAddress, db);
-    return Send();
+    return Send (message);
 }
 
 bool WooferExtensionGen2::GetOptionalGain (float& db)
@@ -180,6 +181,7 @@ bool WooferExtensionGen2::GetOptionalGain (float& db)
 
 bool WooferExtensionGen2::SetCrossover (int, bool sendOnly)
 {
+    KNetMessage message;
     // The partner monitor does the bass management: a woofer system runs full band.
     if (! sendOnly)
         crossoverFrequency = kFullBand;
@@ -187,7 +189,7 @@ bool WooferExtensionGen2::SetCrossover (int, bool sendOnly)
         return false;
 
     KNetCommandBuilder::SetCrossoverGen2 (message, (uint8_t) busAddress, kFullBand);
-    return Send();
+    return Send (message);
 }
 
 bool WooferExtensionGen2::SetStartupLevel (double db)
@@ -269,10 +271,11 @@ void WooferExtensionGen2::ApplyPreset (int mode, bool sendOnly)
 
 void WooferExtensionGen2::SendFilter (int slot, const Biquad& biquad, Outcome outcome, const char* what, int number, float frequency)
 {
+    KNetMessage message;
     if (outcome == Outcome::notRunnable)
         Log (juce::String::formatted ("%s %d at %g Hz cannot run at %d Hz: sent flat", what, number, (double) frequency, kSampleRate));
     TwowayGen2Filters::BuildWrite (message, (uint8_t) busAddress, (uint8_t) slot, biquad);
-    Send();
+    Send (message);
 }
 
 void WooferExtensionGen2::SetNotch (int index, float& frequency, float& gain, float& q, bool sendOnly)
@@ -425,6 +428,7 @@ bool WooferExtensionGen2::SetFwEntry (int index, const FilterBankEntry& entry, b
 
 bool WooferExtensionGen2::SetBankEntry (BankKind kind, int index, const FilterBankEntry& entry, bool sendOnly)
 {
+    KNetMessage message;
     const char* name = kind == BankKind::bw ? "BW entry" : "FW entry";
     if (index < 0 || index >= kBankEntryCount || entry.index < 0 || entry.index >= kBankEntryCount)
     {
@@ -445,12 +449,13 @@ bool WooferExtensionGen2::SetBankEntry (BankKind kind, int index, const FilterBa
     TwowayGen2Filters::BuildBankWrite (message, (uint8_t) busAddress,
                                        kind == BankKind::bw ? TwowayGen2Filters::kWriteBwBank : TwowayGen2Filters::kWriteFwBank,
                                        (uint8_t) index, PlayableTerms (entry, name, index));
-    Send();
+    Send (message);
     return true;
 }
 
 bool WooferExtensionGen2::SetSlotEntry (int index, const FilterBankEntry& entry, bool sendOnly)
 {
+    KNetMessage message;
     if (index < 0 || index >= kSlotEntryCount)
     {
         Log (juce::String::formatted ("slot entry %d does not exist: ignored", index));
@@ -469,7 +474,7 @@ bool WooferExtensionGen2::SetSlotEntry (int index, const FilterBankEntry& entry,
 
     TwowayGen2Filters::BuildWrite (message, (uint8_t) busAddress, (uint8_t) (kFirstNotchSlot + index),
                                    PlayableTerms (entry, "slot entry", index));
-    Send();
+    Send (message);
     return true;
 }
 
@@ -532,6 +537,7 @@ void WooferExtensionGen2::SetAesChannels (int channel1, int, int, int, bool, boo
 bool WooferExtensionGen2::SetOutputMode (bool f1, bool f2, bool f3, bool f4, bool f5, bool f6, bool f7, bool f8, bool f9,
                                          int outputLevel, int tone)
 {
+    KNetMessage message;
     if (! IsOnline())
         return false;
     if (f1)
@@ -542,24 +548,26 @@ bool WooferExtensionGen2::SetOutputMode (bool f1, bool f2, bool f3, bool f4, boo
     }
     KNetCommandBuilder::SetSignalModeGen2 (message, (uint8_t) busAddress, f1, f2, f3, f4, f5, f6, f7, f8, f9,
                                            false, false, outputLevel, tone);
-    return Send();
+    return Send (message);
 }
 
 bool WooferExtensionGen2::SendMeasurementMode (bool route1, bool route2, bool route3)
 {
+    KNetMessage message;
     if (! IsOnline())
         return false;
     KNetCommandBuilder::SetSignalModeGen2 (message, (uint8_t) busAddress, false, false, false, false, true, false,
                                            route1, route2, route3, false, false, 0, 0);
-    return Send();
+    return Send (message);
 }
 
 void WooferExtensionGen2::SendCrossoversForMeasurement()
 {
+    KNetMessage message;
     KNetCommandBuilder::SetCrossoverGen2 (message, (uint8_t) busAddress, kFullBandCrossover);
-    Send();
+    Send (message);
     KNetCommandBuilder::SetExtensionCrossover (message, (uint8_t) busAddress, kFullBandCrossover);
-    Send();
+    Send (message);
 }
 
 bool WooferExtensionGen2::PrepareMeasurement (float masterLevelDb, double, bool bypass, bool measurementCrossover)
@@ -640,13 +648,14 @@ void WooferExtensionGen2::SendStoredBanks()
 
 void WooferExtensionGen2::SendAllSettings()
 {
+    KNetMessage message;
     measurementBypass = false;
 
     const bool online = IsOnline();
     if (online)
     {
         KNetCommandBuilder::Reset (message, (uint8_t) busAddress);
-        Send();
+        Send (message);
     }
 
     SetDelay (timeOfFlightDelay, false);
@@ -671,7 +680,7 @@ void WooferExtensionGen2::SendAllSettings()
     if (IsOnline())
     {
         KNetCommandBuilder::SetMonitorFullBand (message, (uint8_t) busAddress, kFullBandOff);
-        Send();
+        Send (message);
     }
     SetLevel (level, false);
 }

@@ -223,7 +223,7 @@ private:
     std::array<Shelf, kShelfCount> highShelves {};
     FilterBank bwBank, fwBank, slotBank;
     Backup backup;
-    Gen2Requests requests { *this, message };
+    Gen2Requests requests { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WooferExtensionGen2)
 };

@@ -62,7 +62,7 @@ namespace
 
 AdapterDevice::AdapterDevice()
     : updater (std::make_unique<FirmwareUpdaterGen2>()),
-      message (std::make_unique<KNetMessage>())
+      pingMessage (std::make_unique<KNetMessage>())
 {
 }
 
@@ -131,16 +131,17 @@ bool AdapterDevice::ReadBarcode()
 
 juce::String AdapterDevice::ReadMicSerial()
 {
+    KNetMessage message;
     if (! online.load() || engine == nullptr)
         return kDefaultMicSerial;
 
-    message->BeginRequest (kAddress, kMicSerialCommand);
-    message->request.AppendByte (kMicSerialRead);
-    message->EndRequest();
-    engine->Transact (*message);
+    message.BeginRequest (kAddress, kMicSerialCommand);
+    message.request.AppendByte (kMicSerialRead);
+    message.EndRequest();
+    engine->Transact (message);
 
-    const auto& reply = message->response;
-    if (! message->IsAccepted() || reply.length != kMicSerialReplyBytes)
+    const auto& reply = message.response;
+    if (! message.IsAccepted() || reply.length != kMicSerialReplyBytes)
         return kDefaultMicSerial;
 
     juce::String serial;
@@ -154,16 +155,17 @@ juce::String AdapterDevice::ReadMicSerial()
 
 bool AdapterDevice::WriteMicSerial (const juce::String& serial)
 {
+    KNetMessage message;
     if (! online.load() || engine == nullptr || serial.length() != kMicSerialChars)
         return false;
 
-    message->BeginRequest (kAddress, kMicSerialCommand);
-    message->request.AppendByte (kMicSerialWrite);
+    message.BeginRequest (kAddress, kMicSerialCommand);
+    message.request.AppendByte (kMicSerialWrite);
     for (int i = 0; i < kMicSerialChars; ++i)
-        message->request.AppendByte ((uint8_t) (serial[i] & 0xFF));
-    message->EndRequest();
-    engine->Transact (*message);
-    if (! message->IsAccepted())
+        message.request.AppendByte ((uint8_t) (serial[i] & 0xFF));
+    message.EndRequest();
+    engine->Transact (message);
+    if (! message.IsAccepted())
         return false;
 
     if (! CommitSettings())
@@ -176,40 +178,43 @@ bool AdapterDevice::WriteMicSerial (const juce::String& serial)
 
 bool AdapterDevice::CommitSettings()
 {
+    KNetMessage message;
     if (! online.load() || engine == nullptr)
         return false;
 
-    message->BeginRequest (kAddress, kCommitCommand);
-    message->request.AppendByte (kCommitArgument);
-    message->EndRequest();
-    engine->Transact (*message);
-    return message->IsAccepted();
+    message.BeginRequest (kAddress, kCommitCommand);
+    message.request.AppendByte (kCommitArgument);
+    message.EndRequest();
+    engine->Transact (message);
+    return message.IsAccepted();
 }
 
 bool AdapterDevice::SetStartupLevel (double dB)
 {
+    KNetMessage message;
     if (! online.load() || engine == nullptr)
         return false;
 
-    message->BeginRequest (kAddress, kSettingsCommand);
-    message->request.AppendByte (kStartupLevelParameter);
-    message->request.AppendByte (kStartupLevelSelector);
-    KNetCommandBuilder::AppendGain24 (message->request, dB);
-    message->EndRequest();
-    engine->Transact (*message);
-    return message->IsAccepted() && CommitSettings();
+    message.BeginRequest (kAddress, kSettingsCommand);
+    message.request.AppendByte (kStartupLevelParameter);
+    message.request.AppendByte (kStartupLevelSelector);
+    KNetCommandBuilder::AppendGain24 (message.request, dB);
+    message.EndRequest();
+    engine->Transact (message);
+    return message.IsAccepted() && CommitSettings();
 }
 
 bool AdapterDevice::SendIndicatorBits (uint8_t bits)
 {
+    KNetMessage message;
     if (! online.load() || engine == nullptr)
         return false;
 
-    message->BeginRequest (kAddress, kIndicatorCommand);
-    message->request.AppendByte (bits);
-    message->EndRequest();
-    engine->Transact (*message);
-    return message->IsAccepted();
+    message.BeginRequest (kAddress, kIndicatorCommand);
+    message.request.AppendByte (bits);
+    message.EndRequest();
+    engine->Transact (message);
+    return message.IsAccepted();
 }
 
 //==============================================================================
@@ -221,14 +226,14 @@ bool AdapterDevice::Ping()
         return false;
     }
 
-    message->BeginRequest (kAddress, kesKNetEngine::kPingCommand);
-    message->EndRequest();
-    engine->Transact (*message);
-    if (message->IsAccepted())
+    pingMessage->BeginRequest (kAddress, kesKNetEngine::kPingCommand);
+    pingMessage->EndRequest();
+    engine->Transact (*pingMessage);
+    if (pingMessage->IsAccepted())
         return true;
 
-    engine->Transact (*message);
-    if (message->IsAccepted())
+    engine->Transact (*pingMessage);
+    if (pingMessage->IsAccepted())
         return true;
 
     ResetStatus (false);
@@ -265,11 +270,11 @@ void AdapterDevice::ResetStatus (bool clearVolumeEventCount)
 
 void AdapterDevice::ParseStatus()
 {
-    // The message also carries the adapter's other requests: only a ping's
-    // reply holds status items.
-    const auto& reply = message->response;
-    const bool pingReply = message->request.data[0] == kAddress && message->request.data[1] == kesKNetEngine::kPingCommand;
-    if (pingReply && message->IsAccepted())
+    // Only a ping's reply holds status items: the ping has a message of its
+    // own, which no other request of the adapter uses.
+    const auto& reply = pingMessage->response;
+    const bool pingReply = pingMessage->request.data[0] == kAddress && pingMessage->request.data[1] == kesKNetEngine::kPingCommand;
+    if (pingReply && pingMessage->IsAccepted())
     {
         const int build = FirmwareUpdaterGen2::BuildNumber (GetDspVersion());
         const int end = ReplyEnd (reply);

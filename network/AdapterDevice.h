@@ -219,7 +219,10 @@ private:
     const juce::String imageState { "notplaced" };
 
     std::unique_ptr<FirmwareUpdaterGen2> updater;
-    std::unique_ptr<KNetMessage> message;
+    // The last ping and its reply, for ParseStatus. Every other request is
+    // built in a message of its call's own: pages, workers and the service
+    // pass talk to the adapter from different threads.
+    std::unique_ptr<KNetMessage> pingMessage;
     kesKNetEngine* engine = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AdapterDevice)

@@ -248,6 +248,7 @@ void SpeakerNode::ApplyFactoryCorrection()
     // The replies are not examined: the correction is repeated at every
     // reading of the barcode.
     const auto address = (uint8_t) busAddress;
+    KNetMessage message;
     for (auto word : { kCorrectedWord1, kCorrectedWord2 })
     {
         message.BeginRequest (address, kSettingsCommand);

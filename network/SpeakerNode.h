@@ -280,8 +280,9 @@ public:
     int GetQJInput() const noexcept { return qjInput; }
     void SetQJInput (int channel) noexcept { qjInput = channel; }
 
-    // The node's own message: ping, status and the requests the node sends
-    // in a row. Its reply is that of the last ping.
+    // The node's ping message: its reply is that of the last ping, which
+    // ParseStatusReply reads. Every other request of the node is built in a
+    // message of its call's own (pages and the service pass both send).
     KNetMessage& GetMessage() noexcept { return message; }
 
 private:

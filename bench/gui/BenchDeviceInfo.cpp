@@ -65,7 +65,7 @@ namespace
 
         SpeakerNode* Node (int64_t serial)
         {
-            for (auto& node : controller->GetSetup()->GetNodes())
+            for (auto node : controller->GetSetup()->Nodes())
                 if (node->GetSerial() == serial)
                     return node.get();
             return nullptr;

@@ -67,7 +67,7 @@ namespace
             setup->SetActiveGroupIndex (1);
             controller->ReplaceSetup (std::move (setup));
             controller->ActivateGroup (1, false);
-            for (auto& node : controller->GetSetup()->GetNodes())
+            for (auto node : controller->GetSetup()->Nodes())
                 node->SetOnline (true);
         }
 

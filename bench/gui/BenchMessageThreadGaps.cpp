@@ -180,7 +180,7 @@ namespace
                 }
 
                 std::vector<SpeakerNode*> nodes;
-                controller.GetNodeList (nodes);
+                nodes = controller.Nodes().Keep();
                 int online = 0;
                 for (auto* node : nodes)
                     online += node->IsOnline() ? 1 : 0;

@@ -60,7 +60,7 @@ CloudCalibrationKind CloudCalibrationKind::WooferSystem (int activeWooferExtensi
 int CloudCalibrationKind::CountActiveWooferExtensions (const SystemSetup& setup)
 {
     int n = 0;
-    for (auto& node : setup.GetNodes())
+    for (auto node : setup.Nodes())
         if (node->IsInGroup() && node->GetModelClassName().equalsIgnoreCase ("WooferExtensionGen2"))
             ++n;
     return n;

@@ -45,8 +45,7 @@ OxLemMeasurementRun::Result OxLemMeasurementRun::Run (ControllerUi::Progress& pr
     }
 
     // A copy: a node the service adds meanwhile does not move under the walk.
-    std::vector<SpeakerNode*> nodes;
-    controller.GetNodeList (nodes);
+    const auto nodes = controller.Nodes();
 
     for (int n = kCountdownSeconds; n >= 1 && ! progress.ShouldExit(); --n)
     {
@@ -54,27 +53,35 @@ OxLemMeasurementRun::Result OxLemMeasurementRun::Run (ControllerUi::Progress& pr
         Wait (progress, 1000);
     }
 
-    for (auto* node : nodes)
+    // The pairs are found in the walk's steps; each is then measured
+    // outside them, with the service paused.
+    struct Pair
     {
-        if (progress.ShouldExit() || result.failed)
-            break;
+        SpeakerNode* wooferExtension = nullptr;
+        SpeakerNode* main = nullptr;
+    };
+    std::vector<Pair> pairs;
+    for (auto node : nodes)
+    {
         auto* model = node->GetDeviceModel();
         if (model == nullptr || ! model->GetGroupOn() || ! node->IsOnline()
             || node->GetModelClassName() != OxLemRules::kWooferExtensionClass)
             continue;
-        ++result.pairs;
-
-        SpeakerNode* main = nullptr;
         const auto partner = model->GetPhaseCalibratedWith();
-        for (auto* other : nodes)
-            if (partner.isNotEmpty() && other->GetUniqueName() == partner)
-            {
-                main = other;
-                break;
-            }
+        auto* main = partner.isEmpty() ? nullptr : nodes.Find ([&partner] (const SpeakerNode& other) { return other.GetUniqueName() == partner; });
         if (main == nullptr)
             juce::Logger::writeToLog ("Woofer-system measurement: " + node->GetUniqueName() + " has no monitor named "
                                       + partner.quoted() + "; only its own recordings are made");
+        pairs.push_back ({ node.get(), main });
+    }
+
+    for (auto& pair : pairs)
+    {
+        if (progress.ShouldExit() || result.failed)
+            break;
+        ++result.pairs;
+        auto* node = pair.wooferExtension;
+        auto* main = pair.main;
 
         const auto recordings = OxLemRules::RecordingsOfPair (node->GetUniqueName(), main != nullptr ? main->GetUniqueName() : juce::String(),
                                                               mode, position);
@@ -97,7 +104,7 @@ OxLemMeasurementRun::Result OxLemMeasurementRun::Run (ControllerUi::Progress& pr
 
     result.stopped = progress.ShouldExit();
     controller.SetVolume (kSilenceDb);
-    for (auto* node : nodes)
+    for (auto node : nodes)
     {
         auto* model = node->GetDeviceModel();
         if (model == nullptr || ! model->GetGroupOn())

@@ -57,8 +57,7 @@ RoomMeasurementRun::Result RoomMeasurementRun::Run (ControllerUi::Progress& prog
 
     Result result;
 
-    std::vector<SpeakerNode*> nodes;
-    controller.GetNodeList (nodes);
+    const auto nodes = controller.Nodes();
 
     if (position == 0)
     {
@@ -66,15 +65,17 @@ RoomMeasurementRun::Result RoomMeasurementRun::Run (ControllerUi::Progress& prog
         controller.ResetMeasurementData();
     }
 
+    // The loudspeakers to measure are chosen in the walk's steps; each is
+    // then measured outside them, with the service paused.
     std::vector<SpeakerNode*> list;
-    for (auto* node : nodes)
+    for (auto node : nodes)
     {
         auto* model = node->GetDeviceModel();
         if (model == nullptr || ! node->IsInGroup())
             continue;
         node->SetImageState (SpeakerNode::kImageLayout);
         if (IsMeasuredClass (node->GetModelClassName()))
-            list.push_back (node);
+            list.push_back (node.get());
     }
     result.toMeasure = (int) list.size();
     if (list.empty())
@@ -232,9 +233,7 @@ RoomMeasurementRun::Check RoomMeasurementRun::CheckBeforeMeasuring (MainControll
         return c;
     }
 
-    std::vector<SpeakerNode*> nodes;
-    controller.GetNodeList (nodes);
-    for (auto* node : nodes)
+    for (auto node : controller.Nodes())
     {
         if (node->IsInGroup() && ! node->IsOnline())
         {

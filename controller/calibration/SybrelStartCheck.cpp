@@ -24,9 +24,7 @@ SybrelStartCheck SybrelStartCheck::Run (MainController& controller)
     if (adapter == nullptr || ! adapter->IsOnline())
         return Fail ("KNet adapter offline", "The KNet adapter is offline, please check the USB connection and re-try.");
 
-    std::vector<SpeakerNode*> nodes;
-    controller.GetNodeList (nodes);
-    for (auto* node : nodes)
+    for (auto node : controller.Nodes())
         if (node->GetDeviceModel() != nullptr && node->GetDeviceModel()->GetGroupOn() && ! node->IsOnline())
             return Fail ("Loudspeakers offline",
                          "One(or more) loudspeakers are offline and calibration cannot be started, please check the connections, power and re - try.");

@@ -532,7 +532,7 @@ juce::String CloudOperations::SendSupportRequest (const juce::String& problemTex
         {
             std::lock_guard<ControllerLock> g (controller.GetControllerLock());
             if (auto* setup = controller.GetSetup())
-                for (auto& node : setup->GetNodes())
+                for (auto node : setup->Nodes())
                     loudspeakers.push_back ({ node->GetModel(), (juce::int64) node->GetSerial(), node->GetDescriptor(), node->IsInGroup() });
         }
 

@@ -19,7 +19,8 @@
 //    holds the lock (as a request, StepGuard) around each node's step: the
 //    reads and writes of that node, its model and the group, and the bus
 //    requests that go with them. A thread that holds the lock already takes
-//    no second hold.
+//    no second hold. NodeWalk is that walk, and the only one there is: the
+//    list itself is reached by no one (NodeList).
 //
 // Two kinds of holders. An ordinary holder (lock) may change what the setup
 // is made of: replace it, add or remove groups, rebind nodes. A request

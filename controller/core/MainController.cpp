@@ -205,27 +205,26 @@ void MainController::NewSetup()
     SetSubwooferBypass (false);
 }
 
-void MainController::GetNodeList (std::vector<SpeakerNode*>& list)
+NodeWalk MainController::Nodes()
 {
+    if (deviceListMutex.IsHeldByCurrentThread())
+        return setup != nullptr ? setup->Nodes() : NodeWalk();
+
     if (! deviceListMutex.TryLockForRequest())
     {
         // While the service pass binds or re-synchronises: the list as it
-        // stood at its last bus request, so that the page does not wait.
+        // stood at its last bus request, so that the page does not wait for
+        // the copy (each step still waits for the pass's next request).
         if (passHoldsLock)
         {
             std::lock_guard<std::mutex> g (snapshotMutex);
-            list = nodeSnapshot;
-            return;
+            return NodeWalk (nodeSnapshot, &deviceListMutex);
         }
         deviceListMutex.LockForRequest();
     }
 
     std::unique_lock<ControllerLock> g (deviceListMutex, std::adopt_lock);
-    list.clear();
-    if (setup == nullptr)
-        return;
-    for (auto& node : setup->GetNodes())
-        list.push_back (node.get());
+    return setup != nullptr ? setup->Nodes() : NodeWalk();
 }
 
 // ---- state ------------------------------------------------------------------------------------

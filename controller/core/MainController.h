@@ -210,8 +210,10 @@ public:
     std::unique_ptr<SystemSetup> CreateSetup() const;
     // Puts the setup in place of the open one; the old one is destroyed.
     void ReplaceSetup (std::unique_ptr<SystemSetup> newSetup);
-    // A copy of the node list taken under the controller lock.
-    void GetNodeList (std::vector<SpeakerNode*>& list);
+    // The open setup's nodes as a walk: a copy of the list taken under the
+    // controller lock, the lock held around each node's step (NodeWalk).
+    // Empty without a setup.
+    NodeWalk Nodes();
 
     // ---- setup files (MainControllerSetupFiles.cpp) ----------------------------------------
     //
@@ -281,6 +283,9 @@ public:
     void UnplaceAllNodes();
     // The first node whose barcode is exactly the text; null when none.
     SpeakerNode* FindNodeByBarcode (const juce::String& barcode) const;
+    // The open setup has no file and holds work: a group defined on the
+    // group page or added, or a loudspeaker placed in the layout.
+    bool HasWorkWithoutFile();
 
     // ---- exchanging a loudspeaker (MainControllerExchange.cpp) -----------------------------
     //

@@ -33,16 +33,12 @@ RoomResultSet MainController::ReadCloudTrimoraResults (const juce::File& resultF
     }
     set.entries = OptimiserResult::SpeakerEntries (document);
 
-    for (auto* node : setup->CopyNodes())
+    for (auto node : setup->Nodes())
     {
-        juce::String name, serial;
-        {
-            ControllerLock::StepGuard step (setup->GetNodeLock());
-            if (! IsRoomResultMember (*node))
-                continue;
-            name = AlignedResultCheck::NameForUser (*node);
-            serial = juce::String ((juce::int64) node->GetSerial());
-        }
+        if (! IsRoomResultMember (*node))
+            continue;
+        const auto name = AlignedResultCheck::NameForUser (*node);
+        const auto serial = juce::String ((juce::int64) node->GetSerial());
         // A uid given twice: the later entry is the one that stays.
         const juce::var* own = nullptr;
         for (auto& entry : set.entries)
@@ -60,7 +56,7 @@ RoomResultSet MainController::ReadCloudTrimoraResults (const juce::File& resultF
             continue;
         }
         RoomResultSet::Result result;
-        result.node = node;
+        result.node = node.get();
         result.file = resultFile.getFileName();
         result.entry = *own;
         set.results.push_back (std::move (result));
@@ -94,14 +90,13 @@ void MainController::ApplyCloudTrimoraResults (const RoomResultSet& set)
     // the broadcast before it, whether or not the entry is its own.
     for (auto& entry : set.entries)
     {
-        for (auto* node : setup->CopyNodes())
+        for (auto node : setup->Nodes())
         {
-            ControllerLock::StepGuard step (setup->GetNodeLock());
             if (! IsRoomResultMember (*node))
                 continue;
             broadcast();
             for (auto& result : set.results)
-                if (result.node == node && result.entry == entry)
+                if (result.node == node.get() && result.entry == entry)
                     node->GetDeviceModel()->ImportOptimizerJson (entry);
         }
     }
@@ -109,7 +104,7 @@ void MainController::ApplyCloudTrimoraResults (const RoomResultSet& set)
 
     // As on the local road, the loudspeakers play what was imported before
     // anything else is measured.
-    for (auto& node : setup->GetNodes())
+    for (auto node : setup->Nodes())
     {
         broadcast();
         if (TakesRoomResults (*node))

@@ -76,7 +76,7 @@ void MainController::SetCalibrationBypass (bool bypass)
         std::lock_guard<ControllerLock> g (deviceListMutex);
         if (setup != nullptr)
         {
-            for (auto& node : setup->GetNodes())
+            for (auto node : setup->Nodes())
             {
                 auto* model = node->GetDeviceModel();
                 if (! node->IsOnline() || model == nullptr || ! model->GetGroupOn())

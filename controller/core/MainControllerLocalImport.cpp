@@ -90,11 +90,12 @@ RoomResultSet MainController::ReadLocalTrimoraResults()
     set.group = GetActiveGroup();
 
     const juce::File dsp (GetDspDir());
-    for (auto* node : setup->CopyNodes())
+    for (auto* node : setup->Nodes().Keep())
     {
         juce::String uid, name;
         {
-            ControllerLock::StepGuard step (setup->GetNodeLock());
+            // The step ends before the file is read.
+            auto step = setup->Guard (*node);
             if (! TakesRoomResults (*node))
                 continue;
             uid = node->GetUniqueName();
@@ -159,16 +160,15 @@ bool MainController::ApplyRoomResults (const RoomResultSet& set)
                                         LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime()));
     }
 
-    for (auto* node : setup->CopyNodes())
+    for (auto node : setup->Nodes())
     {
-        ControllerLock::StepGuard step (setup->GetNodeLock());
         if (! IsRoomResultMember (*node))
             continue;
         broadcast();
         // A member without a result keeps what it has.
         for (auto& result : set.results)
         {
-            if (result.node != node)
+            if (result.node != node.get())
                 continue;
             juce::MemoryInputStream in (result.text, false);
             node->GetDeviceModel()->ImportOptimizerText (in);
@@ -182,9 +182,8 @@ bool MainController::ApplyRoomResults (const RoomResultSet& set)
     WriteLevelResults();
     broadcast();
 
-    for (auto* node : setup->CopyNodes())
+    for (auto node : setup->Nodes())
     {
-        ControllerLock::StepGuard step (setup->GetNodeLock());
         broadcast();
         if (TakesRoomResults (*node))
             node->GetDeviceModel()->SendAllSettings();
@@ -198,9 +197,8 @@ void MainController::AlignTimeOfFlight()
     if (setup == nullptr)
         return;
     double maxDelay = 0.0;
-    for (auto* node : setup->CopyNodes())
+    for (auto node : setup->Nodes())
     {
-        ControllerLock::StepGuard step (setup->GetNodeLock());
         if (! TakesRoomResults (*node) || IsSubwooferClass (node->GetModelClassName()))
             continue;
         if (engine != nullptr)
@@ -218,9 +216,8 @@ void MainController::AlignTimeOfFlight()
     if (engine != nullptr)
         engine->BroadcastCommand04();
 
-    for (auto* node : setup->CopyNodes())
+    for (auto node : setup->Nodes())
     {
-        ControllerLock::StepGuard step (setup->GetNodeLock());
         if (! TakesRoomResults (*node))
             continue;
         auto* model = node->GetDeviceModel();
@@ -236,9 +233,8 @@ void MainController::AlignSymmetricPairDelays (float toleranceMs)
         return;
     std::vector<LocalOptimiserRules::PairMember> members;
     std::vector<DeviceModel*> models;
-    for (auto* node : setup->CopyNodes())
+    for (auto node : setup->Nodes())
     {
-        ControllerLock::StepGuard step (setup->GetNodeLock());
         auto* model = node->GetDeviceModel();
         if (model == nullptr)
             continue;
@@ -265,14 +261,13 @@ void MainController::WriteLevelResults()
         return;
     std::vector<SpeakerNode*> members;
     std::vector<double> levels;
-    for (auto* node : setup->CopyNodes())
+    for (auto node : setup->Nodes())
     {
-        ControllerLock::StepGuard step (setup->GetNodeLock());
         if (! TakesRoomResults (*node))
             continue;
         if (engine != nullptr)
             engine->BroadcastCommand04();
-        members.push_back (node);
+        members.push_back (node.get());
         levels.push_back (node->GetDeviceModel()->GetLevel());
     }
     const auto offsets = LocalOptimiserRules::LevelOffsets (levels);

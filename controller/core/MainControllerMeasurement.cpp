@@ -60,9 +60,7 @@ bool MainController::MeasureSpeaker (float level, SpeakerNode* node, bool bypass
 
 void MainController::RestoreMeasuredLoudspeakers()
 {
-    std::vector<SpeakerNode*> nodes;
-    GetNodeList (nodes);
-    for (auto* node : nodes)
+    for (auto node : Nodes())
     {
         auto* model = node->GetDeviceModel();
         if (model == nullptr || ! node->IsInGroup() || ! node->IsOnline()
@@ -82,8 +80,7 @@ bool MainController::MeasureOxLemSpeaker (float level, SpeakerNode* node, bool o
         return false;
     auto* model = node->GetDeviceModel();
 
-    std::vector<SpeakerNode*> nodes;
-    GetNodeList (nodes);
+    const auto& nodes = Nodes().Keep();
     const auto found = std::find (nodes.begin(), nodes.end(), node);
     const int position = found == nodes.end() ? 0 : (int) (found - nodes.begin());
     if (position < kMeasurementTableSize)
@@ -162,8 +159,7 @@ void MainController::WriteMeasurementDescription (SpeakerNode* node, int positio
     if (node == nullptr || node->GetDeviceModel() == nullptr || ! node->GetDeviceModel()->GetGroupOn() || setup == nullptr)
         return;
 
-    std::vector<SpeakerNode*> nodes;
-    GetNodeList (nodes);
+    const auto nodes = Nodes();
 
     // Holds the texts the search points into.
     std::vector<juce::String> types, models;
@@ -185,9 +181,9 @@ void MainController::WriteMeasurementDescription (SpeakerNode* node, int positio
     };
 
     std::vector<MeasurementRules::PlacedNode> list;
-    for (auto* n : nodes)
-        list.push_back (placed (n));
-    const auto self = placed (node);
+    for (auto n : nodes)
+        list.push_back (placed (n.get()));
+    const auto self = [&] { auto step = setup->Guard (*node); return placed (node); }();
 
     auto* group = GetActiveGroup();
     const bool symmetrical = group != nullptr && group->GetSymmetricalEq() != 0;
@@ -196,7 +192,7 @@ void MainController::WriteMeasurementDescription (SpeakerNode* node, int positio
     SpeakerNode* partner = node;
     if (partnerAt >= 0)
     {
-        partner = nodes[(size_t) partnerAt];
+        partner = nodes.Keep()[(size_t) partnerAt];
         if (partnerAt < kMeasurementTableSize)
             measuredFlags[(size_t) partnerAt] = true;
     }

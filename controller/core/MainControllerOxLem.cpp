@@ -42,7 +42,7 @@ bool MainController::SelectOxLemPair (SpeakerNode* c)
         return false;
     // One step: the pair's models and images change together, beside a
     // pass that may be adding loudspeakers.
-    ControllerLock::StepGuard step (&deviceListMutex);
+    auto step = setup->Guard (*c);
     RestartPairSelection();
 
     if (! IsWooferExtension (*c))
@@ -69,7 +69,7 @@ bool MainController::SelectOxLemPair (SpeakerNode* c)
         selectedPartner = c;
         // A woofer extension already paired shows its monitor too.
         const auto t = c->GetDeviceModel() != nullptr ? c->GetDeviceModel()->GetPhaseCalibratedWith() : juce::String();
-        for (auto& node : setup->GetNodes())
+        for (auto node : setup->Nodes())
         {
             if (t.isNotEmpty() && node->GetDeviceModel() != nullptr && node->GetDeviceModel()->GetSerialString() == t)
             {
@@ -88,14 +88,12 @@ void MainController::WriteOxLemConfig()
 {
     if (setup == nullptr)
         return;
-    std::vector<SpeakerNode*> nodes;
-    GetNodeList (nodes);
-
+    const auto nodes = Nodes();
     std::vector<OxLemConfig::Node> list;
     list.reserve (nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i)
     {
-        auto* n = nodes[i];
+        auto n = nodes[i];
         auto* model = n->GetDeviceModel();
         OxLemConfig::Node d;
         d.wooferExtension = n->GetModelClassName() == OxLemRules::kWooferExtensionClass;
@@ -170,13 +168,13 @@ bool MainController::ImportOxLemResults (juce::StringArray* refused)
         files[file.getFileName()] = std::move (bytes);
     };
 
-    std::vector<SpeakerNode*> nodes;
-    GetNodeList (nodes);
-    for (auto* node : nodes)
+    const auto nodes = Nodes();
+    for (auto* node : nodes.Keep())
     {
         juce::String uid, name, pairing, mainName;
         {
-            ControllerLock::StepGuard step (&deviceListMutex);
+            // The node's step ends before the files are read.
+            auto step = setup->Guard (*node);
             if (! TakesPart (*node))
                 continue;
             uid = node->GetUniqueName();
@@ -184,9 +182,8 @@ bool MainController::ImportOxLemResults (juce::StringArray* refused)
             pairing = node->GetDeviceModel()->GetPhaseCalibratedWith();
         }
         mainName = pairing;
-        for (auto* other : nodes)
+        for (auto other : nodes)
         {
-            ControllerLock::StepGuard step (&deviceListMutex);
             if (pairing.isNotEmpty() && other->GetDeviceModel() != nullptr && other->GetDeviceModel()->GetSerialString() == pairing)
             {
                 mainName = AlignedResultCheck::NameForUser (*other);
@@ -218,9 +215,8 @@ bool MainController::ImportOxLemResults (juce::StringArray* refused)
         return true;
     };
 
-    for (auto* node : nodes)
+    for (auto node : nodes)
     {
-        ControllerLock::StepGuard step (&deviceListMutex);
         if (! TakesPart (*node))
             continue;
         auto* model = node->GetDeviceModel();
@@ -236,7 +232,7 @@ bool MainController::ImportOxLemResults (juce::StringArray* refused)
         const auto pairing = model->GetPhaseCalibratedWith();
         if (pairing.isEmpty())
             continue;
-        for (auto* other : nodes)
+        for (auto other : nodes)
         {
             auto* otherModel = other->GetDeviceModel();
             if (otherModel == nullptr || otherModel->GetSerialString() != pairing)

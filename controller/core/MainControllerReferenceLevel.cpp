@@ -14,7 +14,7 @@ namespace
     SpeakerNode* ChooseReference (SystemSetup& setup)
     {
         SpeakerNode* first = nullptr;
-        for (auto& node : setup.GetNodes())
+        for (auto node : setup.Nodes())
         {
             auto* model = node->GetDeviceModel();
             if (model == nullptr || ! model->GetGroupOn() || ! node->IsOnline() || ! IsReferenceClass (node->GetModelClassName()))

@@ -139,12 +139,11 @@ ResponseCurve MainController::ReadLocalResponseCurve (const SpeakerNode* node, j
 
     if (live)
     {
-        std::vector<SpeakerNode*> nodes;
-        GetNodeList (nodes);
         int count = 0, index = 0;
         juce::String userName;
-        for (auto* n : nodes)
+        for (auto step : Nodes())
         {
+            auto* n = step.get();
             const auto className = n->GetModelClassName();
             if (! IsCounted (className))
                 continue;

@@ -19,9 +19,8 @@ void MainController::CheckAlignedResults (RoomResultSet& set)
 
     const bool local = set.road == RoomResultSet::Road::local;
     std::vector<AlignedResultCheck::Member> members;
-    for (auto* node : setup->CopyNodes())
+    for (auto node : setup->Nodes())
     {
-        ControllerLock::StepGuard step (setup->GetNodeLock());
         if (! IsRoomResultMember (*node))
             continue;
         AlignedResultCheck::Member m;
@@ -34,7 +33,7 @@ void MainController::CheckAlignedResults (RoomResultSet& set)
         auto copy = ModelFactory::Copy (*node->GetDeviceModel(), true);
         for (const auto& result : set.results)
         {
-            if (result.node != node)
+            if (result.node != node.get())
                 continue;
             m.hasResult = true;
             m.file = result.file;

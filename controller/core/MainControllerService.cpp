@@ -29,7 +29,7 @@ void MainController::TakeNodesOffline()
 {
     if (setup == nullptr)
         return;
-    for (auto& node : setup->GetNodes())
+    for (auto node : setup->Nodes())
         TakeOffline (*node);
 }
 
@@ -126,8 +126,7 @@ void MainController::PublishNodeList()
     publishedSetup = setup.get();
     if (setup == nullptr)
         return;
-    for (auto& node : setup->GetNodes())
-        nodeSnapshot.push_back (node.get());
+    nodeSnapshot = setup->Nodes().Keep();
 }
 
 bool MainController::NodeListChangedSincePublished()
@@ -320,9 +319,8 @@ bool MainController::BindAddressesToNodes (bool& changed, int generation)
         if (! PassStillCurrent (generation))
             return false;
 
-        auto& nodes = setup->GetNodes();
-        auto setQJMonitors = [&nodes] (bool online) {
-            for (auto& n : nodes)
+        auto setQJMonitors = [this] (bool online) {
+            for (auto n : setup->Nodes())
             {
                 if (! IsQJMonitor (*n))
                     continue;
@@ -332,7 +330,7 @@ bool MainController::BindAddressesToNodes (bool& changed, int generation)
         };
 
         if (! lookup.has_value())
-            lookup.emplace (nodes, nullptr);
+            lookup.emplace (setup->GetNodeList(), nullptr);
         else
             lookup->Update();
 
@@ -377,7 +375,7 @@ void MainController::BroadcastBypassState (KNetMessage& message)
 
 void MainController::SendCalibrationBypassToNodes()
 {
-    for (auto& node : setup->GetNodes())
+    for (auto node : setup->Nodes())
     {
         auto* model = node->GetDeviceModel();
         if (node->IsOnline() && model != nullptr && model->GetGroupOn())
@@ -606,7 +604,7 @@ void MainController::ApplyGroupOnThisThread (int n, bool inputsLast)
         {
             // A full resend begins with a reset, after which a loudspeaker
             // takes the input it stored (a store's stand-alone input).
-            for (auto& node : setup->GetNodes())
+            for (auto node : setup->Nodes())
                 if (auto* model = node->GetDeviceModel(); model != nullptr && model->GetGroupOn() && node->IsOnline())
                     model->SetInput (model->GetInput(), false, false, true, true);
         }

@@ -436,9 +436,7 @@ bool MainController::ResetNodesForNewSetup()
     SetVolume (kSilenceDb);
     SleepMs (kSilencePauseMs);
 
-    std::vector<SpeakerNode*> nodes;
-    GetNodeList (nodes);
-    for (auto* node : nodes)
+    for (auto node : Nodes())
     {
         node->SetImageState (SpeakerNode::kImageLayout);
         node->UpdateState();
@@ -459,20 +457,31 @@ bool MainController::ResetNodesForNewSetup()
 
 void MainController::UnplaceAllNodes()
 {
-    std::vector<SpeakerNode*> nodes;
-    GetNodeList (nodes);
     const int gridSize = setup != nullptr ? setup->GetGridSize() : SystemSetup::kDefaultGridSize;
-    for (auto* node : nodes)
+    for (auto node : Nodes())
         node->SetLayoutPosition (gridSize, -1, -1, -1, false);
     stateBroadcaster.sendChangeMessage();
+}
+
+bool MainController::HasWorkWithoutFile()
+{
+    if (currentSetupPath.isNotEmpty())
+        return false;
+    std::lock_guard<ControllerLock> lock (deviceListMutex);
+    if (setup == nullptr)
+        return false;
+    // A new setup starts with one empty group: that alone is no work.
+    if (setup->GetGroupCount() > 1)
+        return true;
+    for (int n = 1; n <= setup->GetGroupCount(); ++n)
+        if (auto* group = setup->GetGroup (n); group != nullptr && group->IsDefined())
+            return true;
+    return setup->FindNode ([] (const SpeakerNode& node) { return node.GetRing() >= 0; }) != nullptr;
 }
 
 SpeakerNode* MainController::FindNodeByBarcode (const juce::String& barcode) const
 {
     if (setup == nullptr)
         return nullptr;
-    for (auto& node : setup->GetNodes())
-        if (node->GetBarcode() == barcode)
-            return node.get();
-    return nullptr;
+    return setup->FindNode ([&barcode] (const SpeakerNode& node) { return node.GetBarcode() == barcode; });
 }

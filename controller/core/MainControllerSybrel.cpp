@@ -12,7 +12,7 @@ MainController::SybrelReport MainController::RunSybrelSweep (const std::function
     SetVolume (0.0f);
     {
         std::lock_guard<ControllerLock> lock (GetControllerLock());
-        for (auto& node : s->GetNodes())
+        for (auto node : s->Nodes())
             if (node->GetDeviceModel() != nullptr && node->GetDeviceModel()->GetGroupOn())
                 node->SetImageState (SpeakerNode::kImageLayout);
         report.pairs = s->CountSybrelPairs();
@@ -96,16 +96,10 @@ namespace
 
 void MainController::RestartPairSelection()
 {
-    const auto inSetup = [this] (SpeakerNode* n)
-    {
-        for (auto& node : setup->GetNodes())
-            if (node.get() == n)
-                return true;
-        return false;
-    };
-    if (! inSetup (selectedMain))
+    const auto nodes = setup->Nodes();
+    if (! nodes.Contains (selectedMain))
         selectedMain = nullptr;
-    if (! inSetup (selectedPartner))
+    if (! nodes.Contains (selectedPartner))
         selectedPartner = nullptr;
 
     for (auto* n : { selectedMain, selectedPartner })
@@ -123,6 +117,9 @@ bool MainController::SelectSybrelPair (SpeakerNode* c)
 {
     if (c == nullptr || setup == nullptr)
         return false;
+    // One step: the pair's models and images change together, beside a
+    // pass that may be adding loudspeakers.
+    auto step = setup->Guard (*c);
     RestartPairSelection();
 
     if (IsSubwooferNode (*c))
@@ -133,12 +130,9 @@ bool MainController::SelectSybrelPair (SpeakerNode* c)
         const auto t = c->GetDeviceModel() != nullptr ? c->GetDeviceModel()->GetPhaseCalibratedWith() : juce::String();
         if (! t.equalsIgnoreCase ("0") && t.isNotEmpty() && selectedMain != nullptr)
         {
-            for (auto& node : setup->GetNodes())
-                if (node->GetDeviceModel() != nullptr && node->GetDeviceModel()->GetSerialString() == t)
-                {
-                    selectedMain = node.get();
-                    break;
-                }
+            if (auto* named = setup->FindNode ([&t] (const SpeakerNode& node)
+                                               { return node.GetDeviceModel() != nullptr && node.GetDeviceModel()->GetSerialString() == t; }))
+                selectedMain = named;
             LinkPartner (*selectedMain, *c);
             selectedMain->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
             c->SetImageState (SpeakerNode::kImageLayoutFlashingMute);

@@ -52,7 +52,7 @@ void SystemSetup::ActivateGroup (int n)
     // A group made before a node joined the setup gets a silent member for it.
     if (group->GetMemberCount() < GetNodeCount())
     {
-        for (auto& node : nodes)
+        for (auto node : Nodes())
         {
             lookup.Update();
             if (lookup.FirstMemberNamed (node->GetUniqueName()) != nullptr)

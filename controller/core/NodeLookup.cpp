@@ -1,18 +1,19 @@
 #include "NodeLookup.h"
 
-NodeLookup::NodeLookup (const std::vector<std::unique_ptr<SpeakerNode>>& nodeList, const SpeakerGroup* memberGroup)
-    : nodes (nodeList), group (memberGroup)
+NodeLookup::NodeLookup (const NodeList& nodeList, const SpeakerGroup* memberGroup)
+    : list (nodeList), group (memberGroup)
 {
     Update();
 }
 
 void NodeLookup::Update()
 {
-    for (; nodesTaken < nodes.size(); ++nodesTaken)
+    for (auto* node : list.CopyFrom (nodes.size()))
     {
-        const auto& node = *nodes[nodesTaken];
-        nodesBySerial[node.GetSerial()].push_back (nodesTaken);
-        nodesByName[node.GetUniqueName()].push_back (nodesTaken);
+        const size_t i = nodes.size();
+        nodes.push_back (node);
+        nodesBySerial[node->GetSerial()].push_back (i);
+        nodesByName[node->GetUniqueName()].push_back (i);
     }
 
     if (group == nullptr)
@@ -30,7 +31,7 @@ std::vector<SpeakerNode*> NodeLookup::NodesWithSerial (int64_t serial) const
         return found;
     for (auto i : entry->second)
         if (i < nodes.size() && nodes[i]->GetSerial() == serial)
-            found.push_back (nodes[i].get());
+            found.push_back (nodes[i]);
     return found;
 }
 
@@ -41,7 +42,7 @@ SpeakerNode* NodeLookup::FirstNodeNamed (const juce::String& name) const
         return nullptr;
     for (auto i : entry->second)
         if (i < nodes.size() && nodes[i]->GetUniqueName() == name)
-            return nodes[i].get();
+            return nodes[i];
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NodeList.h"
 #include "SpeakerGroup.h"
 
 #include "network/SpeakerNode.h"
@@ -18,13 +19,13 @@
 // square of the loudspeakers.
 //
 // Made for one pass: nodes and members appended during it are taken in by
-// Update. Every answer keeps the order of the lists and is checked against
+// Update, which copies the nodes appended since (under the controller lock). Every answer keeps the order of the lists and is checked against
 // the node or member itself: the binding passes change no serial or name,
 // and should one change, it is not found under the old one.
 class NodeLookup
 {
 public:
-    NodeLookup (const std::vector<std::unique_ptr<SpeakerNode>>& nodes, const SpeakerGroup* group);
+    NodeLookup (const NodeList& nodes, const SpeakerGroup* group);
 
     // Takes in the nodes and members appended since the last call.
     void Update();
@@ -46,9 +47,9 @@ private:
         size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hash(); }
     };
 
-    const std::vector<std::unique_ptr<SpeakerNode>>& nodes;
+    const NodeList& list;
+    std::vector<SpeakerNode*> nodes;   // the list's nodes as far as taken in
     const SpeakerGroup* group;
-    size_t nodesTaken = 0;
     size_t membersTaken = 0;
 
     std::unordered_map<int64_t, std::vector<size_t>> nodesBySerial;

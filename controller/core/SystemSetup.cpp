@@ -12,8 +12,7 @@ SystemSetup::~SystemSetup()
     // Groups first: the nodes only point at their members.
     while (! groups.empty())
         groups.pop_back();
-    while (! nodes.empty())
-        nodes.pop_back();
+    nodes.DestroyAll();
     if (knob != nullptr)
     {
         knob->Close();
@@ -38,28 +37,18 @@ void SystemSetup::SleepMs (int ms)
 
 // ---- nodes and groups ------------------------------------------------------------------
 
-SpeakerNode* SystemSetup::GetNode (int index) const noexcept
-{
-    return index >= 0 && index < (int) nodes.size() ? nodes[(size_t) index].get() : nullptr;
-}
-
-std::vector<SpeakerNode*> SystemSetup::CopyNodes() const
-{
-    ControllerLock::StepGuard g (nodeLock);
-    std::vector<SpeakerNode*> copy;
-    copy.reserve (nodes.size());
-    for (auto& node : nodes)
-        copy.push_back (node.get());
-    return copy;
-}
-
 void SystemSetup::ForEachNode (const std::function<void (SpeakerNode&)>& step) const
 {
-    for (auto* node : CopyNodes())
-    {
-        ControllerLock::StepGuard g (nodeLock);
+    for (auto node : Nodes())
         step (*node);
-    }
+}
+
+juce::StringArray SystemSetup::GetUniqueNames() const
+{
+    juce::StringArray names;
+    for (auto node : Nodes())
+        names.add (node->GetUniqueName());
+    return names;
 }
 
 void SystemSetup::AddNode (std::unique_ptr<SpeakerNode> node)
@@ -72,8 +61,7 @@ SpeakerNode* SystemSetup::AppendNode (std::unique_ptr<SpeakerNode> node)
     if (node == nullptr)
         return nullptr;
     node->SetEngine (engine);
-    nodes.push_back (std::move (node));
-    return nodes.back().get();
+    return nodes.Append (std::move (node));
 }
 
 SpeakerGroup* SystemSetup::GetGroup (int n) const noexcept
@@ -231,11 +219,16 @@ void SystemSetup::SetSystemDelay (int ms)
 bool SystemSetup::SetNodeDelay (int nodeIndex, double ms)
 {
     auto* node = GetNode (nodeIndex);
-    auto* model = node != nullptr ? node->GetDeviceModel() : nullptr;
-    if (model == nullptr)
+    if (node == nullptr)
         return false;
-
-    const bool result = model->SetDelay (ms, false);
+    bool result = false;
+    {
+        auto step = Guard (*node);
+        auto* model = node->GetDeviceModel();
+        if (model == nullptr)
+            return false;
+        result = model->SetDelay (ms, false);
+    }
 
     // A longer node delay leaves less room for the system delay.
     const int maxSystemDelay = GetMaxSystemDelay();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControllerLock.h"
+#include "NodeList.h"
 #include "SpeakerGroup.h"
 #include "controller/remote/UsbVolumeKnob.h"
 
@@ -26,11 +27,11 @@ class NodeLookup;
 // lies in 1..count. Each node points at the member of the active group that
 // stands for it; the models are owned by their groups, never by the nodes.
 //
-// The controller hands the setup its lock (SetNodeLock). The walks over the
-// nodes that pages and workers start (mute, solo, the node states,
-// membership) follow the controller lock's rule: a copy of the list, the lock
-// held around each node's step. The binding and the operations the
-// controller runs under its lock take no second hold.
+// The controller hands the setup its lock (SetNodeLock). The node list is
+// reached only through walks (Nodes, NodeWalk): a copy of the list taken
+// under the lock, the lock held around each node's step. A walk on a thread
+// that holds the lock already (the binding, the operations the controller
+// runs under its lock) takes no second hold.
 class SystemSetup
 {
 public:
@@ -73,21 +74,31 @@ public:
 
     // ---- nodes and groups ----------------------------------------------------------
 
-    // The list itself: for the holder of the controller lock (or a setup no
-    // service pass sees). Every other thread walks CopyNodes.
-    const std::vector<std::unique_ptr<SpeakerNode>>& GetNodes() const noexcept { return nodes; }
-    // The controller lock the node walks follow; null for a setup of its own.
-    void SetNodeLock (ControllerLock* lock) noexcept { nodeLock = lock; }
-    ControllerLock* GetNodeLock() const noexcept { return nodeLock; }
-    // A copy of the node list taken under the node lock.
-    std::vector<SpeakerNode*> CopyNodes() const;
-    // step (node) for each node of a copy of the list, the node lock held
-    // around each step.
+    // The nodes: a copy of the list taken under the controller lock, walked
+    // with the lock held around each node's step (NodeWalk). The list itself
+    // is reached by no one, this setup's own operations included.
+    NodeWalk Nodes() const { return nodes.Walk(); }
+    // step (node) for each node of Nodes(), in its node's step.
     void ForEachNode (const std::function<void (SpeakerNode&)>& step) const;
-    int GetNodeCount() const noexcept { return (int) nodes.size(); }
-    SpeakerNode* GetNode (int index) const noexcept;
+    // The first node for which test holds (asked in its node's step); null
+    // when none does.
+    SpeakerNode* FindNode (const std::function<bool (const SpeakerNode&)>& test) const { return Nodes().Find (test); }
+    // One node's step outside a walk: the controller lock held while the step
+    // lives, for what a page does to a node it keeps (a drop, a click).
+    NodeWalk::Step Guard (SpeakerNode& node) const { return NodeWalk::Guard (node, nodes.GetLock()); }
+    // The unique names of the nodes, in list order.
+    juce::StringArray GetUniqueNames() const;
+    // The controller lock the node walks follow; null for a setup of its own.
+    void SetNodeLock (ControllerLock* lock) noexcept { nodes.SetLock (lock); }
+    ControllerLock* GetNodeLock() const noexcept { return nodes.GetLock(); }
+    int GetNodeCount() const { return nodes.Count(); }
+    // The node at a list position; null outside the list.
+    SpeakerNode* GetNode (int index) const { return nodes.At (index); }
     // For the setup-file reader: a node read from the file.
     void AddNode (std::unique_ptr<SpeakerNode> node);
+    // For a lookup of nodes by serial or name (NodeLookup): the list's
+    // guarded copies only.
+    const NodeList& GetNodeList() const noexcept { return nodes; }
 
     int GetGroupCount() const noexcept { return (int) groups.size(); }
     // Group n counted from 1; null outside 1..count.
@@ -388,8 +399,7 @@ private:
     std::unique_ptr<UsbVolumeKnob> knob;
     KnobFactory knobFactory;
     std::vector<std::unique_ptr<SpeakerGroup>> groups;
-    std::vector<std::unique_ptr<SpeakerNode>> nodes;
-    ControllerLock* nodeLock = nullptr;
+    NodeList nodes;
 
     kesKNetEngine* engine = nullptr;        // not owned
     AdapterDevice* adapter = nullptr;       // not owned

@@ -36,7 +36,7 @@ void SystemSetup::AddGroup()
     {
         auto& group = *groups.emplace_back (std::make_unique<SpeakerGroup>());
         group.SetEngine (engine);
-        for (auto& node : nodes)
+        for (auto node : Nodes())
         {
             group.AddDevice (*node);
             BindNode (*node, *group.GetMembers().back());
@@ -61,7 +61,7 @@ void SystemSetup::DuplicateGroup()
     else
     {
         auto& group = *groups.emplace_back (std::make_unique<SpeakerGroup>());
-        for (auto& node : nodes)
+        for (auto node : Nodes())
         {
             group.AddDevice (*node);
             BindNode (*node, *group.GetMembers().back());
@@ -82,7 +82,7 @@ std::unique_ptr<SpeakerGroup> SystemSetup::RemoveActiveGroup()
     groups.erase (groups.begin() + (index - 1));
 
     // The caller destroys the group: no node may keep pointing into it.
-    for (auto& node : nodes)
+    for (auto node : Nodes())
         if (removed->HasMember (node->GetDeviceModel()))
             node->SetDeviceModel (nullptr);
 

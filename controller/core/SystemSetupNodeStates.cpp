@@ -81,7 +81,7 @@ void SystemSetup::ToggleNodeGroupOn (SpeakerNode& node)
 {
     // One step: the node, its model, the group's bass management and the
     // woofer system's partner change together.
-    ControllerLock::StepGuard step (nodeLock);
+    ControllerLock::StepGuard step (GetNodeLock());
     auto* model = node.GetDeviceModel();
     auto* group = GetActiveGroup();
     if (model == nullptr || group == nullptr)
@@ -154,7 +154,7 @@ void SystemSetup::PairWooferSystem (SpeakerNode& wooferSystem, bool wasOn)
     int bassExtensionMode = 0, bassExtensionHz = DeviceModel::kFullBandCrossover;
     model->GetBassExtension (bassExtensionMode, bassExtensionHz);
 
-    for (auto& node : nodes)
+    for (auto node : Nodes())
     {
         auto* member = node->GetDeviceModel();
         if (member == nullptr || node.get() == &wooferSystem || member->GetSerialString() != partner)

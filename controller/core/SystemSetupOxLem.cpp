@@ -7,7 +7,7 @@
 
 bool SystemSetup::AreOxLemPairsComplete() const
 {
-    ControllerLock::StepGuard step (nodeLock);
+    ControllerLock::StepGuard step (GetNodeLock());
     const auto playsInGroup = [] (const SpeakerNode& n)
     {
         const auto* model = n.GetDeviceModel();
@@ -15,7 +15,7 @@ bool SystemSetup::AreOxLemPairsComplete() const
     };
 
     bool complete = true;
-    for (const auto& s : nodes)
+    for (auto s : Nodes())
     {
         if (s->GetModelClassName() != OxLemRules::kWooferExtensionClass || ! playsInGroup (*s))
             continue;
@@ -23,7 +23,7 @@ bool SystemSetup::AreOxLemPairsComplete() const
         if (partner.isEmpty() || ! s->IsOnline())
             return false;
         bool paired = false;
-        for (const auto& m : nodes)
+        for (auto m : Nodes())
         {
             if (m->GetUniqueName() != partner)
                 continue;
@@ -33,5 +33,5 @@ bool SystemSetup::AreOxLemPairsComplete() const
         }
         complete = complete && paired;
     }
-    return complete && ! nodes.empty();
+    return complete && GetNodeCount() > 0;
 }

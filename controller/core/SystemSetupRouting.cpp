@@ -29,8 +29,8 @@ namespace
 
 bool SystemSetup::HasActiveSubwoofer() const
 {
-    ControllerLock::StepGuard step (nodeLock);
-    for (auto& node : nodes)
+    ControllerLock::StepGuard step (GetNodeLock());
+    for (auto node : Nodes())
     {
         if (node->GetRing() < 0 || ! IsOnInGroup (*node) || ! IsSubwooferClass (node->GetModelClassName()))
             continue;
@@ -44,8 +44,8 @@ bool SystemSetup::HasActiveSubwoofer() const
 
 bool SystemSetup::HasActiveWooferExtension() const
 {
-    ControllerLock::StepGuard step (nodeLock);
-    for (auto& node : nodes)
+    ControllerLock::StepGuard step (GetNodeLock());
+    for (auto node : Nodes())
         if (node->GetRing() >= 0 && IsOnInGroup (*node) && node->GetModelClassName() == kWooferExtensionClass)
             return true;
     return false;
@@ -53,9 +53,9 @@ bool SystemSetup::HasActiveWooferExtension() const
 
 int SystemSetup::CountActiveSubwoofers() const
 {
-    ControllerLock::StepGuard step (nodeLock);
+    ControllerLock::StepGuard step (GetNodeLock());
     int count = 0;
-    for (auto& node : nodes)
+    for (auto node : Nodes())
         if (node->IsOnline() && IsOnInGroup (*node) && IsSubwooferClass (node->GetModelClassName()))
             ++count;
     return count;
@@ -63,8 +63,8 @@ int SystemSetup::CountActiveSubwoofers() const
 
 bool SystemSetup::HasK210() const
 {
-    ControllerLock::StepGuard step (nodeLock);
-    for (auto& node : nodes)
+    ControllerLock::StepGuard step (GetNodeLock());
+    for (auto node : Nodes())
         if (node->GetModel() == kK210Model)
             return true;
     return false;
@@ -72,8 +72,8 @@ bool SystemSetup::HasK210() const
 
 bool SystemSetup::HasAesInputChannel() const
 {
-    ControllerLock::StepGuard step (nodeLock);
-    for (auto& node : nodes)
+    ControllerLock::StepGuard step (GetNodeLock());
+    for (auto node : Nodes())
         if (node->GetModel() != kK210Model && node->GetDeviceModel() != nullptr && node->GetDeviceModel()->GetAesChannel (1) > 0)
             return true;
     return false;
@@ -116,9 +116,9 @@ int SystemSetup::CountStoredSwitchOff (ControllerLock* nodeLock)
 
 void SystemSetup::UpdateSubwooferAesLink()
 {
-    ControllerLock::StepGuard step (nodeLock);
+    ControllerLock::StepGuard step (GetNodeLock());
     bool link = false;
-    for (auto& node : nodes)
+    for (auto node : Nodes())
     {
         if (IsOnInGroup (*node) && node->GetModelClassName() == kAesEbuClass)
         {
@@ -127,21 +127,21 @@ void SystemSetup::UpdateSubwooferAesLink()
         }
     }
 
-    for (auto& node : nodes)
+    for (auto node : Nodes())
         if (node->GetModelClassName() == kSubwooferGen2Class)
             node->GetDeviceModel()->SetMultiChannelAesEbu (link, false);
 }
 
 void SystemSetup::ApplyBassManagement()
 {
-    ControllerLock::StepGuard step (nodeLock);
+    ControllerLock::StepGuard step (GetNodeLock());
     auto* group = GetActiveGroup();
     if (group == nullptr)
         return;
 
     const bool subwoofer = HasActiveSubwoofer();
     bool fullBandEverywhere = false;
-    for (auto& node : nodes)
+    for (auto node : Nodes())
     {
         auto* model = node->GetDeviceModel();
         if (model == nullptr)
@@ -190,13 +190,13 @@ int SystemSetup::GetAudioInputMode() const
 
 void SystemSetup::SetGroupInputMode (int mode)
 {
-    ControllerLock::StepGuard step (nodeLock);
+    ControllerLock::StepGuard step (GetNodeLock());
     auto* group = GetActiveGroup();
     if (group == nullptr)
         return;
 
     group->SetAudioInput (mode);
-    for (auto& node : nodes)
+    for (auto node : Nodes())
         if (node->GetDeviceModel() != nullptr)
             node->ApplyGroupInputMode (mode);
     if (mode == SpeakerGroup::kDigitalInput)

@@ -56,9 +56,9 @@ namespace
 
 bool SystemSetup::AreSybrelPairsComplete() const
 {
-    ControllerLock::StepGuard step (nodeLock);
+    ControllerLock::StepGuard step (GetNodeLock());
     bool complete = true;
-    for (const auto& s : nodes)
+    for (auto s : Nodes())
     {
         if (! IsSubwooferClass (s->GetModelClassName()) || ! PlaysInGroup (*s))
             continue;
@@ -66,7 +66,7 @@ bool SystemSetup::AreSybrelPairsComplete() const
         if (partner.isEmpty())
             return false;
         bool paired = false;
-        for (const auto& m : nodes)
+        for (auto m : Nodes())
         {
             if (m->GetUniqueName() != partner)
                 continue;
@@ -76,14 +76,14 @@ bool SystemSetup::AreSybrelPairsComplete() const
         }
         complete = complete && paired;
     }
-    return complete && ! nodes.empty();
+    return complete && GetNodeCount() > 0;
 }
 
 int SystemSetup::CountSybrelPairs() const
 {
-    ControllerLock::StepGuard step (nodeLock);
+    ControllerLock::StepGuard step (GetNodeLock());
     int n = 0;
-    for (const auto& s : nodes)
+    for (auto s : Nodes())
         if (IsSubwooferClass (s->GetModelClassName()) && s->IsOnline() && PlaysInGroup (*s))
             ++n;
     return n;
@@ -91,13 +91,13 @@ int SystemSetup::CountSybrelPairs() const
 
 void SystemSetup::SoloSybrelPair (int n)
 {
-    ControllerLock::StepGuard step (nodeLock);
-    for (auto& node : nodes)
+    ControllerLock::StepGuard step (GetNodeLock());
+    for (auto node : Nodes())
         if (auto* model = node->GetDeviceModel())
             node->SetImageState (model->GetGroupOn() ? SpeakerNode::kImageMuted : SpeakerNode::kImageGroupOff);
 
     int counted = 0;
-    for (auto& s : nodes)
+    for (auto s : Nodes())
     {
         if (! IsSubwooferClass (s->GetModelClassName()) || ! s->IsOnline() || ! PlaysInGroup (*s) || ++counted != n)
             continue;
@@ -105,7 +105,7 @@ void SystemSetup::SoloSybrelPair (int n)
         const auto className = s->GetModelClassName();
         const auto partner = s->GetDeviceModel()->GetPhaseCalibratedWith();
         sybrelMonitor = nullptr;
-        for (auto& m : nodes)
+        for (auto m : Nodes())
         {
             if (m.get() == s.get() || m->GetUniqueName() != partner || m->GetDeviceModel() == nullptr)
                 continue;

@@ -95,7 +95,7 @@ bool SetupFileImportV3::ConvertOldLayout (SystemSetup& setup)
 
     if (oldGridSize == 9 || oldGridSize == 7 || oldGridSize == 5)
     {
-        for (auto& node : setup.GetNodes())
+        for (auto node : setup.Nodes())
         {
             // A converted cell's layer takes the index as well; kept cells
             // keep all three old values.

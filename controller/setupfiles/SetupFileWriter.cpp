@@ -110,7 +110,7 @@ bool SetupFileWriter::Write (SystemSetup& setup, juce::OutputStream* stream, juc
     WriteLine (out, "Header_End: ", {});
     WriteLine (out, " ", {});
 
-    for (auto& node : setup.nodes)
+    for (auto node : setup.Nodes())
         node->WriteSetupBlock (out);
     for (auto& group : setup.groups)
         group->WriteBlock (out);

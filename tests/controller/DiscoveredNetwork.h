@@ -33,7 +33,7 @@ struct DiscoveredNetwork
         sim.TicksThroughDiscovery();
         sim.TicksThroughDiscovery();
         int i = 0;
-        for (auto& node : sim.Setup().GetNodes())
+        for (auto node : sim.Setup().Nodes())
         {
             // Rings of 6, 12 and 18 places around the listener.
             const int ring = i < 6 ? 1 : i < 18 ? 2 : 3;
@@ -50,7 +50,7 @@ struct DiscoveredNetwork
     // not its monitors').
     SpeakerNode& NodeOf (uint32_t serial)
     {
-        for (auto& node : sim.Setup().GetNodes())
+        for (auto node : sim.Setup().Nodes())
             if (node->GetSerial() == serial && node->GetModel() != SpeakerNode::kQJMonitorModel)
                 return *node;
         throw std::runtime_error ("no node of serial " + std::to_string (serial));

@@ -129,7 +129,7 @@ protected:
 
     SpeakerNode* LeftNode()
     {
-        for (auto& n : sim.Setup().GetNodes())
+        for (auto n : sim.Setup().Nodes())
             if (n->GetSerial() == kLeft)
                 return n.get();
         return nullptr;
@@ -368,7 +368,7 @@ TEST_F (AcousticEditorWindow, ConfirmInAnotherEditorWritesNotThisEditorsUnconfir
     auto* left = OpenEditorByEditClick();
     ASSERT_NE (left, nullptr);
     SpeakerNode* other = nullptr;
-    for (auto& n : sim.Setup().GetNodes())
+    for (auto n : sim.Setup().Nodes())
         if (n->GetSerial() != kLeft && n->GetDeviceModel() != nullptr
             && n->GetModelClassName() == LeftNode()->GetModelClassName())
             other = n.get();
@@ -411,7 +411,7 @@ TEST_F (AcousticEditorWindow, ConfirmInAnotherEditorWritesNotThisEditorsUnconfir
     EXPECT_FLOAT_EQ (f, kNotchHz);
     EXPECT_NEAR (LeftModel()->GetLevel(), -7.43, 1e-6);
     DeviceModel* otherModel = nullptr;
-    for (auto& n : sim.Setup().GetNodes())
+    for (auto n : sim.Setup().Nodes())
         if (n->GetSerial() == otherSerial)
             otherModel = n->GetDeviceModel();
     ASSERT_NE (otherModel, nullptr);

@@ -139,7 +139,7 @@ protected:
 
     SpeakerNode& Node (uint32_t serial)
     {
-        for (auto& n : sim.Setup().GetNodes())
+        for (auto n : sim.Setup().Nodes())
             if (n->GetSerial() == serial)
                 return *n;
         throw std::runtime_error ("no node");

@@ -68,7 +68,7 @@ protected:
         sim.TicksThroughDiscovery();
         sim.TicksThroughDiscovery();
         int index = 0;
-        for (auto& node : sim.Setup().GetNodes())
+        for (auto node : sim.Setup().Nodes())
             node->SetLayoutPosition (sim.Setup().GetGridSize(), 3, index++, 0, false);
         sim->SetUi (&ui);
         mainController = sim.controller.get();
@@ -84,7 +84,7 @@ protected:
 
     SpeakerNode* Find (std::function<bool (SpeakerNode&)> matches)
     {
-        for (auto& n : sim.Setup().GetNodes())
+        for (auto n : sim.Setup().Nodes())
             if (matches (*n))
                 return n.get();
         return nullptr;

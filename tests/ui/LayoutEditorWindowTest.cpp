@@ -113,7 +113,7 @@ protected:
 
     SpeakerNode* Node (uint32_t serial)
     {
-        for (auto& n : sim.Setup().GetNodes())
+        for (auto n : sim.Setup().Nodes())
             if (n->GetSerial() == serial)
                 return n.get();
         return nullptr;

@@ -610,7 +610,7 @@ TEST_F (MainPageWindow, FirmwareUpdateOfALoudspeakerIsAskedFirst)
 {
     // The centre runs the firmware of the image built into the program.
     SpeakerNode* centre = nullptr;
-    for (auto& node : room.sim.Setup().GetNodes())
+    for (auto node : room.sim.Setup().Nodes())
         if (node->GetSerial() == kCentre)
             centre = node.get();
     ASSERT_NE (centre, nullptr);

@@ -421,7 +421,7 @@ TEST_F (ProfilerWindow, ConfirmInAnAcousticEditorWritesNotTheOpenProfilersChoice
 
     // An editor of one member, its level changed and confirmed.
     SpeakerNode* node = nullptr;
-    for (auto& n : sim.Setup().GetNodes())
+    for (auto n : sim.Setup().Nodes())
         if (n->GetDeviceModel() == members.front())
             node = n.get();
     ASSERT_NE (node, nullptr);

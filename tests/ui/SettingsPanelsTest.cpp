@@ -42,17 +42,17 @@ protected:
         // Placed in the room (the third ring), as the layout page leaves
         // them: only a placed loudspeaker can play in the group.
         int index = 0;
-        for (auto& node : sim.Setup().GetNodes())
+        for (auto node : sim.Setup().Nodes())
             node->SetLayoutPosition (sim.Setup().GetGridSize(), 3, index++, 0, false);
     }
 
     SpeakerNode& Node (int64_t serial)
     {
-        for (auto& n : sim.Setup().GetNodes())
+        for (auto n : sim.Setup().Nodes())
             if (n->GetSerial() == serial)
                 return *n;
         ADD_FAILURE() << "no node " << serial;
-        return *sim.Setup().GetNodes().front();
+        return *sim.Setup().Nodes()[0];
     }
 
     SpeakerGroup& Group() { return *sim.Setup().GetActiveGroup(); }
@@ -71,11 +71,11 @@ protected:
     // The QJ monitor on the QJ subwoofer's output index n (1..8).
     SpeakerNode& QJMonitor (int output)
     {
-        for (auto& n : sim.Setup().GetNodes())
+        for (auto n : sim.Setup().Nodes())
             if (n->GetModelClassName() == "QJMonitorGen1" && n->GetDeviceModel()->GetQJOutput() == output)
                 return *n;
         ADD_FAILURE() << "no QJ monitor on output " << output;
-        return *sim.Setup().GetNodes().front();
+        return *sim.Setup().Nodes()[0];
     }
 
     // The user picks an item of a list (the list tells its listener at once).

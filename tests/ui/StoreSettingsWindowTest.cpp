@@ -105,7 +105,7 @@ protected:
     std::vector<VirtualGen2Loudspeaker*> Members()
     {
         std::vector<VirtualGen2Loudspeaker*> list;
-        for (auto& n : sim.Setup().GetNodes())
+        for (auto n : sim.Setup().Nodes())
             if (auto* m = n->GetDeviceModel(); m != nullptr && m->GetGroupOn() && n->IsOnline())
                 list.push_back (&Speaker (n->GetSerial()));
         return list;

@@ -73,7 +73,7 @@ struct WooferSystem : public ::testing::Test
     std::vector<SpeakerNode*> Nodes()
     {
         std::vector<SpeakerNode*> nodes;
-        net.sim->GetNodeList (nodes);
+        nodes = net.sim->Nodes().Keep();
         return nodes;
     }
 };

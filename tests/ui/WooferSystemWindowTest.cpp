@@ -140,7 +140,7 @@ protected:
         sim.TicksThroughDiscovery();
         sim.TicksThroughDiscovery();
         int i = 0;
-        for (auto& node : sim.Setup().GetNodes())
+        for (auto node : sim.Setup().Nodes())
             node->SetLayoutPosition (7, 1, 2 * i++, 1, false);
         // A small room: the pair marks are readable in the pictures.
         sim.Setup().SetGridSize (3);
@@ -195,7 +195,7 @@ protected:
 
     SpeakerNode& Node (uint32_t serial)
     {
-        for (auto& n : sim.Setup().GetNodes())
+        for (auto n : sim.Setup().Nodes())
             if (n->GetSerial() == serial)
                 return *n;
         throw std::runtime_error ("no node");

@@ -93,9 +93,7 @@ CalibrateComponent::CalibrateComponent (MainController& c, const CalibrateCompon
 
     auto* setup = controller.GetSetup();
     grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : 3, false);
-    std::vector<SpeakerNode*> nodes;
-    controller.GetNodeList (nodes);
-    grid->SetDevices (nodes, true);
+    grid->SetDevices (controller.Nodes().Keep(), true);
     addAndMakeVisible (*grid);
     // The cells' clicks come here: on this page a loudspeaker's cell opens
     // its acoustic editor.
@@ -217,9 +215,7 @@ bool CalibrateComponent::StartCalibration()
         return false;
     }
 
-    std::vector<SpeakerNode*> nodes;
-    controller.GetNodeList (nodes);
-    for (auto* node : nodes)
+    for (auto node : controller.Nodes())
     {
         if (node->GetDeviceModel() != nullptr && node->IsInGroup())
             node->SetImageState (SpeakerNode::kImageLayout);

@@ -21,10 +21,8 @@ Road LocalRoad()
     // neither an error nor a result: nothing may be stamped calibrated then.
     road.hasResults = [] (MainController& controller)
     {
-        juce::StringArray names;
-        if (auto* setup = controller.GetSetup())
-            for (auto& node : setup->GetNodes())
-                names.add (node->GetUniqueName());
+        auto* setup = controller.GetSetup();
+        const auto names = setup != nullptr ? setup->GetUniqueNames() : juce::StringArray();
         if (LocalOptimiserRules::ClassifyRun (juce::File (controller.GetDspDir()), names) == LocalOptimiserRules::Outcome::results)
             return true;
         controller.GetUi().ShowMessage (kFailureTitle, kNoResultMessage, ControllerUi::Icon::warning);

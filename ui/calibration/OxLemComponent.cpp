@@ -123,9 +123,7 @@ OxLemComponent::OxLemComponent (MainController& c, const OxLemComponent* replace
 
     auto* setup = controller.GetSetup();
     grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : 3, false);
-    std::vector<SpeakerNode*> nodes;
-    controller.GetNodeList (nodes);
-    grid->SetDevices (nodes, true);
+    grid->SetDevices (controller.Nodes().Keep(), true);
     addAndMakeVisible (*grid);
     // A click on a woofer extension and one on a monitor make a pair.
     grid->addMouseListener (this, true);
@@ -283,9 +281,7 @@ bool OxLemComponent::StartCalibration()
         return false;
     }
 
-    std::vector<SpeakerNode*> nodes;
-    controller.GetNodeList (nodes);
-    for (auto* node : nodes)
+    for (auto node : controller.Nodes())
     {
         if (node->GetDeviceModel() == nullptr || ! node->IsInGroup())
             continue;

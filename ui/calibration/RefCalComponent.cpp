@@ -60,12 +60,10 @@ RefCalComponent::RefCalComponent (MainController& c, const RefCalComponent* repl
 
     auto* setup = controller.GetSetup();
     grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : 3, false);
-    std::vector<SpeakerNode*> nodes;
-    controller.GetNodeList (nodes);
     std::vector<SpeakerNode*> members;
-    for (auto* n : nodes)
+    for (auto n : controller.Nodes())
         if (n->GetDeviceModel() != nullptr && n->GetDeviceModel()->GetGroupOn())
-            members.push_back (n);
+            members.push_back (n.get());
     grid->SetDevices (members, true);
     addAndMakeVisible (*grid);
     // A click solos the reference monitor the search listens to.

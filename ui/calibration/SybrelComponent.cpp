@@ -47,9 +47,7 @@ SybrelComponent::SybrelComponent (MainController& c, const SybrelComponent* repl
         setup->ApplyBassManagement();
     }
     grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : 3, false);
-    std::vector<SpeakerNode*> nodes;
-    controller.GetNodeList (nodes);
-    grid->SetDevices (nodes, true);
+    grid->SetDevices (controller.Nodes().Keep(), true);
     addAndMakeVisible (*grid);
     // A click on a subwoofer and one on a monitor make a pair.
     grid->addMouseListener (this, true);

@@ -46,12 +46,12 @@ namespace
         return page != nullptr && (bool) page->getProperties().getWithDefault (AcousticEditorComponent::kLocalResultProperty, false);
     }
 
-    std::vector<SpeakerNode*> NodeList()
+    // rule (the setup's nodes), the controller lock held around it.
+    template <typename Rule>
+    SpeakerNode* WithSetupNodes (Rule&& rule)
     {
-        std::vector<SpeakerNode*> nodes;
-        if (mainController != nullptr)
-            mainController->GetNodeList (nodes);
-        return nodes;
+        const auto nodes = mainController != nullptr ? mainController->Nodes() : NodeWalk();
+        return nodes.WithAllHeld (rule);
     }
 }
 
@@ -64,7 +64,7 @@ AcousticEditorComponent::AcousticEditorComponent (SpeakerNode* n)
         filterSnapshot = model->GetFilters();
 
     if (className.endsWithIgnoreCase ("WooferExtensionGen2"))
-        pairedNode = AcousticEditorRules::FindWooferPartner (*node, NodeList());
+        pairedNode = WithSetupNodes ([this] (const std::vector<SpeakerNode*>& all) { return AcousticEditorRules::FindWooferPartner (*node, all); });
     if (pairedNode != nullptr)
         pairedFilterSnapshot = pairedNode->GetDeviceModel()->GetFilters();
     HoldConfirmedValues();
@@ -382,10 +382,7 @@ namespace Utils
 {
 WindowWrapper* ShowAcousticEditor (SpeakerNode& clicked, bool partnerRule)
 {
-    std::vector<SpeakerNode*> nodes;
-    if (mainController != nullptr)
-        mainController->GetNodeList (nodes);
-    auto* target = AcousticEditorRules::EditorTarget (clicked, nodes, partnerRule);
+    auto* target = WithSetupNodes ([&] (const std::vector<SpeakerNode*>& all) { return AcousticEditorRules::EditorTarget (clicked, all, partnerRule); });
     if (target == nullptr || target->GetDeviceModel() == nullptr)
         return nullptr;
 

@@ -233,9 +233,8 @@ void DeviceControlComponent::FillCrossover (SpeakerNode& n)
     }
     else
     {
-        std::vector<SpeakerNode*> nodes;
-        controller.GetNodeList (nodes);
-        wooferSystem = DeviceInfoRules::WooferSystemPartner (n, nodes) != nullptr;
+        wooferSystem = controller.Nodes().WithAllHeld ([&n] (const std::vector<SpeakerNode*>& all)
+                                                       { return DeviceInfoRules::WooferSystemPartner (n, all); }) != nullptr;
     }
     if (! wooferSystem)
         return;

@@ -95,9 +95,7 @@ StoreSettingsComponent::StoreSettingsComponent (MainController& c)
     grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : SystemSetup::kDefaultGridSize, false);
     addAndMakeVisible (*grid);
     grid->toBack();
-    std::vector<SpeakerNode*> nodes;
-    controller.GetNodeList (nodes);
-    grid->SetDevices (nodes, true);
+    grid->SetDevices (controller.Nodes().Keep(), true);
     grid->RefreshCells();
 
     LoadSettings();

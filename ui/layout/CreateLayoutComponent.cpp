@@ -187,20 +187,17 @@ void CreateLayoutComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void CreateLayoutComponent::Refresh()
 {
-    std::vector<SpeakerNode*> nodes;
-    controller.GetNodeList (nodes);
-
     unplaced.clear();
     notUsed.clear();
     placed.clear();
-    for (auto* node : nodes)
+    for (auto node : controller.Nodes())
     {
         if (node->GetRing() == LayoutDrop::kUnplacedRing)
-            unplaced.push_back (node);
+            unplaced.push_back (node.get());
         else if (node->GetRing() == LayoutDrop::kNotUsedRing)
-            notUsed.push_back (node);
+            notUsed.push_back (node.get());
         else
-            placed.push_back (node);
+            placed.push_back (node.get());
     }
 
     if (auto* hexGrid = GetGrid())
@@ -230,9 +227,7 @@ bool CreateLayoutComponent::IsInSetup (const SpeakerNode* node)
 {
     if (node == nullptr)
         return false;
-    std::vector<SpeakerNode*> nodes;
-    controller.GetNodeList (nodes);
-    return std::find (nodes.begin(), nodes.end(), node) != nodes.end();
+    return controller.Nodes().Contains (node);
 }
 
 // ---- drag and drop --------------------------------------------------------------------------
@@ -243,9 +238,13 @@ void CreateLayoutComponent::CellDragStarted (HexTestComponent&, SpeakerNode& nod
 
     // Silence first: the output mode changes while the loudspeaker plays.
     controller.SetVolume (kSilenceDb);
-    if (auto* model = node.GetDeviceModel())
-        model->SetOutputMode (true, false, false, false, false, false, false, false, false, 0, 0);
-    node.SetImageState (kDraggedState);
+    if (auto* setup = controller.GetSetup())
+    {
+        auto step = setup->Guard (node);
+        if (auto* model = node.GetDeviceModel())
+            model->SetOutputMode (true, false, false, false, false, false, false, false, false, 0, 0);
+        node.SetImageState (kDraggedState);
+    }
     if (const auto level = LayoutRules::DragLevelDb (node.GetModelClassName()))
         controller.SetVolume (*level);
 }
@@ -306,18 +305,25 @@ void CreateLayoutComponent::Carry (const std::vector<LayoutDrop::Action>& action
     using Step = LayoutDrop::Step;
     auto* setup = controller.GetSetup();
     const int gridSize = setup != nullptr ? setup->GetGridSize() : 0;
+    // What the drop does to a loudspeaker is a step of its own: the service
+    // pass, which may be binding the same node and model, waits for it.
+    const auto onNode = [setup] (SpeakerNode* node, const std::function<void (SpeakerNode&)>& action)
+    {
+        if (node == nullptr || setup == nullptr)
+            return;
+        auto step = setup->Guard (*node);
+        action (*node);
+    };
 
     for (const auto& a : actions)
     {
         switch (a.step)
         {
             case Step::placeDropped:
-                if (dropped != nullptr)
-                    dropped->SetLayoutPosition (gridSize, a.place.ring, a.place.index, a.place.layer, a.keep);
+                onNode (dropped, [&] (SpeakerNode& n) { n.SetLayoutPosition (gridSize, a.place.ring, a.place.index, a.place.layer, a.keep); });
                 break;
             case Step::placeOccupant:
-                if (occupant != nullptr)
-                    occupant->SetLayoutPosition (gridSize, a.place.ring, a.place.index, a.place.layer, a.keep);
+                onNode (occupant, [&] (SpeakerNode& n) { n.SetLayoutPosition (gridSize, a.place.ring, a.place.index, a.place.layer, a.keep); });
                 break;
             case Step::applyBassManagement:
                 if (setup != nullptr)
@@ -340,23 +346,19 @@ void CreateLayoutComponent::Carry (const std::vector<LayoutDrop::Action>& action
                 controller.SetStateDirty();
                 break;
             case Step::setImageState:
-                if (dropped != nullptr)
-                    dropped->SetImageState (a.text);
+                onNode (dropped, [&] (SpeakerNode& n) { n.SetImageState (a.text); });
                 break;
             case Step::settle:
                 juce::Thread::sleep (a.ms);
                 break;
             case Step::restoreOutputMode:
-                if (dropped != nullptr)
-                    RestoreOutputMode (*dropped);
+                onNode (dropped, [] (SpeakerNode& n) { RestoreOutputMode (n); });
                 break;
             case Step::updateState:
-                if (dropped != nullptr)
-                    dropped->UpdateState();
+                onNode (dropped, [] (SpeakerNode& n) { n.UpdateState(); });
                 break;
             case Step::nameDropped:
-                if (dropped != nullptr)
-                    dropped->SetName (a.text);
+                onNode (dropped, [&] (SpeakerNode& n) { n.SetName (a.text); });
                 break;
             case Step::showDroppedInCell:
                 if (cell != nullptr)
@@ -457,9 +459,7 @@ void CreateLayoutComponent::ResetLayout()
     auto* setup = controller.GetSetup();
     if (setup == nullptr)
         return;
-    std::vector<SpeakerNode*> nodes;
-    controller.GetNodeList (nodes);
-    for (auto* node : nodes)
+    for (auto node : controller.Nodes())
         node->SetLayoutPosition (setup->GetGridSize(), LayoutDrop::kUnplacedRing, LayoutDrop::kUnplacedRing, -1, false);
     controller.stateBroadcaster.sendChangeMessage();
 }

@@ -52,10 +52,10 @@ namespace
     }
 
     // The nodes of the setup as the rules see them.
-    std::vector<GroupEditorRules::PhaseNode> PhaseNodes (const std::vector<SpeakerNode*>& nodes)
+    std::vector<GroupEditorRules::PhaseNode> PhaseNodes (const NodeWalk& nodes)
     {
         std::vector<GroupEditorRules::PhaseNode> result;
-        for (auto* node : nodes)
+        for (auto node : nodes)
         {
             auto* model = node->GetDeviceModel();
             result.push_back ({ node->GetModel(), model != nullptr, model != nullptr && model->GetGroupOn() });
@@ -164,9 +164,7 @@ EditGroupComponent::EditGroupComponent (MainController& c)
     grid = std::move (hexGrid);
     addAndMakeVisible (*grid);
     grid->toBack();
-    std::vector<SpeakerNode*> nodes;
-    controller.GetNodeList (nodes);
-    GetGrid()->SetDevices (nodes, false);
+    GetGrid()->SetDevices (controller.Nodes().Keep(), false);
     GetGrid()->RefreshCells();
 
     if (group != nullptr)
@@ -223,14 +221,12 @@ void EditGroupComponent::UpdateBassManagementControls()
 
 void EditGroupComponent::EnableInputSelector()
 {
-    auto* setup = controller.GetSetup();
     std::vector<GroupEditorRules::InputNode> nodes;
-    if (setup != nullptr)
-        for (auto& node : setup->GetNodes())
-        {
-            auto* model = node->GetDeviceModel();
-            nodes.push_back ({ node->GetModel(), model != nullptr ? std::optional<int> (model->GetAesChannel (1)) : std::nullopt });
-        }
+    for (auto node : controller.Nodes())
+    {
+        auto* model = node->GetDeviceModel();
+        nodes.push_back ({ node->GetModel(), model != nullptr ? std::optional<int> (model->GetAesChannel (1)) : std::nullopt });
+    }
     const bool enabled = GroupEditorRules::InputSelectorEnabled (nodes);
     if (! enabled)
         inputSelector.setSelectedItemIndex (0, juce::dontSendNotification);
@@ -243,9 +239,7 @@ void EditGroupComponent::ShowPhaseLinearity()
     phaseSelector.setEnabled (false);
     auto* setup = controller.GetSetup();
     auto* group = setup != nullptr ? setup->GetActiveGroup() : nullptr;
-    std::vector<SpeakerNode*> nodes;
-    controller.GetNodeList (nodes);
-    if (group == nullptr || ! GroupEditorRules::PhaseLinearityEligible (PhaseNodes (nodes)))
+    if (group == nullptr || ! GroupEditorRules::PhaseLinearityEligible (PhaseNodes (controller.Nodes())))
     {
         phaseSelector.setSelectedId (kPhaseOnId, juce::dontSendNotification);
         return;
@@ -398,9 +392,7 @@ void EditGroupComponent::ApplyPhaseLinearity()
         return;
     group->SetGroupDelayCompensation (compensation);
 
-    std::vector<SpeakerNode*> nodes;
-    controller.GetNodeList (nodes);
-    if (GroupEditorRules::PhaseChangeNeedsRecalibration (group->GetCalibrated(), PhaseNodes (nodes)))
+    if (GroupEditorRules::PhaseChangeNeedsRecalibration (group->GetCalibrated(), PhaseNodes (controller.Nodes())))
         controller.GetUi().ShowMessage ("Phase linearity changed",
                                         "Phase linearity has been changed and calibrations must be run again.",
                                         ControllerUi::Icon::info);

@@ -192,10 +192,7 @@ void InfoPanel::Fill (MainController& controller)
         return;
     }
 
-    std::vector<SpeakerNode*> nodes;
-    controller.GetNodeList (nodes);
-    const bool memberOffline = std::any_of (nodes.begin(), nodes.end(), [] (SpeakerNode* n)
-                                            { return n != nullptr && n->IsInGroup() && ! n->IsOnline(); });
+    const bool memberOffline = controller.Nodes().Find ([] (const SpeakerNode& n) { return n.IsInGroup() && ! n.IsOnline(); }) != nullptr;
     if (memberOffline)
     {
         status.setText (juce::translate ("Status: LS Offline"), juce::dontSendNotification);

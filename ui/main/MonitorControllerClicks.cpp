@@ -130,6 +130,6 @@ void MonitorControllerComponent::OpenEditorFor (SpeakerNode& node)
         return;
     // A monitor that forms a woofer system opens its woofer extension's
     // editor, which edits both.
-    auto* partner = DeviceInfoRules::WooferSystemPartner (node, nodes);
+    auto* partner = nodes.WithAllHeld ([&node] (const std::vector<SpeakerNode*>& all) { return DeviceInfoRules::WooferSystemPartner (node, all); });
     opener (partner != nullptr ? *partner : node);
 }

@@ -70,7 +70,7 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& c)
     auto* setup = controller.GetSetup();
     grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : SystemSetup::kDefaultGridSize, false);
     addAndMakeVisible (*grid);
-    controller.GetNodeList (nodes);
+    nodes = controller.Nodes();
     ShowGroupMembers();
 
     muteButton.setToggleState (controller.IsMuted(), juce::dontSendNotification);
@@ -318,7 +318,7 @@ void MonitorControllerComponent::UpdateStatus()
 {
     auto* adapter = controller.GetAdapter();
     bool loudspeakerOffline = false;
-    for (auto* node : nodes)
+    for (auto node : nodes)
     {
         auto* model = node->GetDeviceModel();
         if (model != nullptr && model->GetGroupOn() && ! node->IsOnline())

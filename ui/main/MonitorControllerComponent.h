@@ -7,6 +7,8 @@
 #include "MainPageLevels.h"
 #include "MasterSlider.h"
 
+#include "controller/core/NodeWalk.h"
+
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/GridPageHost.h"
 
@@ -162,7 +164,7 @@ private:
     MainController& controller;
 
     juce::Value levelValue;
-    std::vector<SpeakerNode*> nodes;
+    NodeWalk nodes;   // the setup's nodes as the page was built
     std::vector<std::unique_ptr<juce::TextButton>> groupButtons;
     std::unique_ptr<juce::Drawable> adapterPicture;
     std::unique_ptr<juce::Drawable> microphonePicture;

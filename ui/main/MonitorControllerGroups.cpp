@@ -9,7 +9,7 @@
 
 void MonitorControllerComponent::ShowGroupMembers()
 {
-    grid->SetDevices (nodes, true);
+    grid->SetDevices (nodes.Keep(), true);
 }
 
 void MonitorControllerComponent::buttonClicked (juce::Button* button)

@@ -27,11 +27,8 @@ void PlaceholderPage::changeListenerCallback (juce::ChangeBroadcaster*)
 void PlaceholderPage::Refresh()
 {
     loudspeakerLines.clear();
-    std::vector<SpeakerNode*> nodes;
-    controller->GetNodeList (nodes);
-
     int online = 0;
-    for (auto* node : nodes)
+    for (auto node : controller->Nodes())
     {
         online += node->IsOnline() ? 1 : 0;
         loudspeakerLines.add (node->GetModel() + "   " + juce::String (node->GetSerial()) + "   "

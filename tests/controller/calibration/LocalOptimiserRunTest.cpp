@@ -74,7 +74,7 @@ struct LocalOptimisation : public ::testing::Test
     juce::StringArray UniqueNames()
     {
         juce::StringArray names;
-        for (auto& node : net.sim.Setup().GetNodes())
+        for (auto node : net.sim.Setup().Nodes())
             names.add (node->GetUniqueName());
         return names;
     }

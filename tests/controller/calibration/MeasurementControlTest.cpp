@@ -132,7 +132,7 @@ TEST (MeasureOxLemSpeaker, StoresTheLevelTruncatedTowardZeroAtTheNodesPosition)
     net.Add<VirtualWooferExtensionGen2> ("K237A", 4001, "4");
     net.Discover();
     std::vector<SpeakerNode*> nodes;
-    net.sim->GetNodeList (nodes);
+    nodes = net.sim->Nodes().Keep();
     const auto at = (int) (std::find (nodes.begin(), nodes.end(), &net.NodeOf (4001)) - nodes.begin());
 
     net.sim->MeasureOxLemSpeaker (-17.8f, &net.NodeOf (4001), false, false, false);
@@ -157,7 +157,7 @@ TEST (MeasurementDescriptionOfNodes, ASymmetricalGroupWritesThePartnerAndFlagsIt
 
     net.sim->WriteMeasurementDescription (&left, 0, -20.0, false);
     std::vector<SpeakerNode*> nodes;
-    net.sim->GetNodeList (nodes);
+    nodes = net.sim->Nodes().Keep();
     const auto at = (int) (std::find (nodes.begin(), nodes.end(), &right) - nodes.begin());
     EXPECT_TRUE (net.sim->IsMeasuredAsPartner (at));
 

@@ -146,7 +146,7 @@ TEST (MainControllerStart, NodeListIsACopy)
     sim.AddLoudspeaker (1002);
     sim.TicksThroughDiscovery();
     std::vector<SpeakerNode*> list { nullptr };
-    sim->GetNodeList (list);
+    list = sim->Nodes().Keep();
     ASSERT_EQ (list.size(), 2u);
     EXPECT_EQ (list[0], sim.Setup().GetNode (0));
     EXPECT_EQ (list[1], sim.Setup().GetNode (1));

@@ -59,14 +59,14 @@ TEST (QJSubwoofer, MonitorsFollowTheSubwooferOffAndOnline)
 
     device.silent = true;
     sim.TicksThroughDiscovery();
-    for (auto& node : setup.GetNodes())
+    for (auto node : setup.Nodes())
         EXPECT_FALSE (node->IsOnline()) << node->GetUniqueName();
 
     device.silent = false;
     device.SetBusAddress (0);   // it was switched off and on
     sim.TicksThroughDiscovery();
     EXPECT_EQ (setup.GetNodeCount(), 9) << "known again, not new";
-    for (auto& node : setup.GetNodes())
+    for (auto node : setup.Nodes())
         EXPECT_TRUE (node->IsOnline()) << node->GetUniqueName();
 }
 
@@ -162,10 +162,10 @@ TEST_F (FileSetup, UnmuteShowsEveryNodeNormal)
     setup.GetActiveGroup()->GetMember (2)->SetGroupOn (false);
 
     setup.SetMute (true);
-    for (auto& node : setup.GetNodes())
+    for (auto node : setup.Nodes())
         EXPECT_EQ (node->GetImageState(), "muted");
     setup.SetMute (false);
-    for (auto& node : setup.GetNodes())
+    for (auto node : setup.Nodes())
         EXPECT_EQ (node->GetImageState(), "normal") << "also the node out of the group";
 }
 
@@ -178,7 +178,7 @@ TEST_F (FileSetup, MuteWithTheAdapterGoneStillMarksTheNodes)
 
     sim.Setup().SetMute (true);
     EXPECT_TRUE (sim.Requests().empty());
-    for (auto& node : sim.Setup().GetNodes())
+    for (auto node : sim.Setup().Nodes())
         EXPECT_EQ (node->GetImageState(), "muted");
 }
 

@@ -32,35 +32,35 @@ namespace
 // the same loudspeaker twice. Answers keep the order of the lists.
 TEST (NodeLookup, FindsEveryNodeOfASerialInListOrder)
 {
-    std::vector<std::unique_ptr<SpeakerNode>> nodes;
-    nodes.push_back (Node (2000101));
-    nodes.push_back (Node (350001));
-    nodes.push_back (QJMonitor (350001, 1));
-    nodes.push_back (Node (2000102));
-    nodes.push_back (QJMonitor (350001, 2));
+    NodeList nodes;
+    nodes.Append (Node (2000101));
+    nodes.Append (Node (350001));
+    nodes.Append (QJMonitor (350001, 1));
+    nodes.Append (Node (2000102));
+    nodes.Append (QJMonitor (350001, 2));
 
     NodeLookup lookup (nodes, nullptr);
     const auto found = lookup.NodesWithSerial (350001);
     ASSERT_EQ (found.size(), 3u);
-    EXPECT_EQ (found[0], nodes[1].get());
-    EXPECT_EQ (found[1], nodes[2].get());
-    EXPECT_EQ (found[2], nodes[4].get());
+    EXPECT_EQ (found[0], nodes.At (1));
+    EXPECT_EQ (found[1], nodes.At (2));
+    EXPECT_EQ (found[2], nodes.At (4));
     EXPECT_TRUE (lookup.NodesWithSerial (999).empty());
 
-    EXPECT_EQ (lookup.FirstNodeNamed ("350001_QJ_1B"), nodes[4].get());
-    EXPECT_EQ (lookup.FirstNodeNamed ("2000102"), nodes[3].get());
+    EXPECT_EQ (lookup.FirstNodeNamed ("350001_QJ_1B"), nodes.At (4));
+    EXPECT_EQ (lookup.FirstNodeNamed ("2000102"), nodes.At (3));
     EXPECT_EQ (lookup.FirstNodeNamed ("350001_QJ_2A"), nullptr);
 }
 
 TEST (NodeLookup, TakesInWhatIsAppendedOnlyWhenUpdated)
 {
-    std::vector<std::unique_ptr<SpeakerNode>> nodes;
-    nodes.push_back (Node (2000101));
+    NodeList nodes;
+    nodes.Append (Node (2000101));
     SpeakerGroup group;
     group.AddMember (Member ("2000101"));
 
     NodeLookup lookup (nodes, &group);
-    nodes.push_back (Node (2000101));
+    nodes.Append (Node (2000101));
     group.AddMember (Member ("2000101"));
     EXPECT_EQ (lookup.NodesWithSerial (2000101).size(), 1u);
     EXPECT_EQ (lookup.MembersNamed ("2000101").size(), 1u);
@@ -76,27 +76,27 @@ TEST (NodeLookup, TakesInWhatIsAppendedOnlyWhenUpdated)
 
 TEST (NodeLookup, NodeWhoseSerialChangedIsNotFoundUnderTheOldOne)
 {
-    std::vector<std::unique_ptr<SpeakerNode>> nodes;
-    nodes.push_back (Node (2000101));
-    nodes.push_back (Node (2000101));
+    NodeList nodes;
+    nodes.Append (Node (2000101));
+    nodes.Append (Node (2000101));
     SpeakerGroup group;
     group.AddMember (Member ("2000101"));
     group.AddMember (Member ("2000101"));
     NodeLookup lookup (nodes, &group);
 
-    nodes[0]->SetSerial (2000555);
+    nodes.At (0)->SetSerial (2000555);
     group.GetMember (0)->SetSerial (2000555);
     const auto found = lookup.NodesWithSerial (2000101);
     ASSERT_EQ (found.size(), 1u);
-    EXPECT_EQ (found[0], nodes[1].get());
-    EXPECT_EQ (lookup.FirstNodeNamed ("2000101"), nodes[1].get());
+    EXPECT_EQ (found[0], nodes.At (1));
+    EXPECT_EQ (lookup.FirstNodeNamed ("2000101"), nodes.At (1));
     EXPECT_EQ (lookup.FirstMemberNamed ("2000101"), group.GetMember (1));
 }
 
 TEST (NodeLookup, WithoutAGroupThereAreNoMembers)
 {
-    std::vector<std::unique_ptr<SpeakerNode>> nodes;
-    nodes.push_back (Node (2000101));
+    NodeList nodes;
+    nodes.Append (Node (2000101));
     NodeLookup lookup (nodes, nullptr);
     EXPECT_TRUE (lookup.MembersNamed ("2000101").empty());
     EXPECT_EQ (lookup.FirstMemberNamed ("2000101"), nullptr);

@@ -342,7 +342,7 @@ TEST (ServicePass, RunsOnAWorkerBesideLevelChanges)
         sim->SetMute (i % 2 == 0, false);
         sim->SetDim (i % 3 == 0);
         std::vector<SpeakerNode*> nodes;
-        sim->GetNodeList (nodes);
+        nodes = sim->Nodes().Keep();
         EXPECT_EQ (nodes.size(), 1u);
     }
     worker.join();

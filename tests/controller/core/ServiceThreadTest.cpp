@@ -29,7 +29,7 @@ bool RunMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 2
 int OnlineNodes (MainController& controller)
 {
     std::vector<SpeakerNode*> nodes;
-    controller.GetNodeList (nodes);
+    nodes = controller.Nodes().Keep();
     int online = 0;
     for (auto* node : nodes)
         online += node->IsOnline() ? 1 : 0;
@@ -369,7 +369,7 @@ TEST (ServiceThread, NodeListCopiesWhileLoudspeakersAreFound)
     size_t largest = 0;
     ASSERT_TRUE (RunMessagesUntil ([&] {
         std::vector<SpeakerNode*> nodes;
-        sim->GetNodeList (nodes);
+        nodes = sim->Nodes().Keep();
         EXPECT_GE (nodes.size(), largest) << "nodes are never taken away";
         largest = std::max (largest, nodes.size());
         for (auto* node : nodes)

@@ -95,7 +95,7 @@ TEST (StoreToLoudspeakers, QJMonitorGetsItsLevelTwiceAndTheOthersTheirSettingsAn
 
     auto& setup = net.sim.Setup();
     ASSERT_EQ (setup.GetNodeCount(), 10);
-    for (auto& node : setup.GetNodes())
+    for (auto node : setup.Nodes())
         node->GetDeviceModel()->SetGroupOn (false);
     auto& qjMonitor = *setup.GetNode (3);   // the subwoofer's second output
     ASSERT_EQ (qjMonitor.GetModel(), SpeakerNode::kQJMonitorModel);

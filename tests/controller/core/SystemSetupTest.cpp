@@ -86,7 +86,7 @@ struct SetupWithNodes : public ::testing::Test
     SpeakerNode& Add (const juce::String& model, int64_t serial, int ring = 0, int index = 0)
     {
         setup.AddNode (MakeNode (model, serial, ring, index));
-        return *setup.GetNodes().back();
+        return *setup.GetNode (setup.GetNodeCount() - 1);
     }
 
     // A group whose members are test models with the given classes, one per
@@ -336,7 +336,7 @@ TEST_F (SetupWithNodes, LedOffReachesEveryNode)
     Add ("K203A", 12);
     setup.SetLedOff (1);
     EXPECT_EQ (setup.GetLedOff(), 1);
-    for (auto& node : setup.GetNodes())
+    for (auto node : setup.Nodes())
         EXPECT_EQ (node->GetLedOff(), 1);
 }
 

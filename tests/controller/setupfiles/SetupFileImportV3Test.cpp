@@ -58,7 +58,7 @@ TEST_P (OlderGrid, EveryCellMovesToItsRing)
 
     ASSERT_TRUE (setup->ConvertOldLayout());
 
-    for (auto& node : setup->GetNodes())
+    for (auto node : setup->Nodes())
     {
         const auto want = expected.places.at (node->GetSerial());
         EXPECT_EQ (std::make_tuple (node->GetRing(), node->GetIndex(), node->GetLayer()), want)

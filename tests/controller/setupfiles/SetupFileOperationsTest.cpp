@@ -718,3 +718,34 @@ TEST_F (SetupFiles, UnplaceAndResetBeforeANewSetup)
 }
 
 }
+
+// ---- work that no file holds yet --------------------------------------------------------------------
+
+TEST (UnsavedWork, IsAGroupOrAPlacedLoudspeakerOfASetupWithoutAFile)
+{
+    const struct { const char* what; std::function<void (SimController&)> act; bool work; } cases[] = {
+        { "a new setup", [] (SimController&) {}, false },
+        { "a loudspeaker found, not placed", [] (SimController& s) { s.AddLoudspeaker (2000101); s.TicksThroughDiscovery(); }, false },
+        { "a loudspeaker placed", [] (SimController& s)
+          {
+              s.AddLoudspeaker (2000101);
+              s.TicksThroughDiscovery();
+              s.Setup().GetNode (0)->SetLayoutPosition (7, 1, 0, 1, false);
+          }, true },
+        { "a second group", [] (SimController& s) { s.Setup().AddGroup(); }, true },
+        { "the group defined", [] (SimController& s) { s.Setup().MarkActiveGroupDefined(); }, true },
+        { "a placed loudspeaker in a saved setup", [] (SimController& s)
+          {
+              s.AddLoudspeaker (2000101);
+              s.TicksThroughDiscovery();
+              s.Setup().GetNode (0)->SetLayoutPosition (7, 1, 0, 1, false);
+              EXPECT_TRUE (s->WriteSetup (s->GetFolders().GetSetupFilesDir().getChildFile ("Studio.kjv").getFullPathName(), false));
+          }, false },
+    };
+    for (auto& c : cases)
+    {
+        SimController sim;
+        c.act (sim);
+        EXPECT_EQ (sim->HasWorkWithoutFile(), c.work) << c.what;
+    }
+}

@@ -150,7 +150,7 @@ protected:
 
     SpeakerNode* Node (int64_t serial)
     {
-        for (auto& n : sim.Setup().GetNodes())
+        for (auto n : sim.Setup().Nodes())
             if (n->GetSerial() == serial)
                 return n.get();
         return nullptr;
@@ -359,14 +359,14 @@ protected:
         auto& setup = sim.Setup();
         setup.SetGridSize (4);
         int index = 0;
-        for (auto& node : setup.GetNodes())
+        for (auto node : setup.Nodes())
         {
             const int ring = index < 12 ? 2 : 3;
             node->SetLayoutPosition (4, ring, ring == 2 ? index : (index - 12) * 3, 0, false);
             ++index;
         }
         setup.SetGroupInputMode (SpeakerGroup::kDigitalInput);
-        for (auto& node : setup.GetNodes())
+        for (auto node : setup.Nodes())
             if (! node->IsInGroup())
                 setup.ToggleNodeGroupOn (*node);
         main->ShowGroupEditor();
@@ -376,11 +376,11 @@ protected:
 
     SpeakerNode& QJMonitor (int output)
     {
-        for (auto& n : sim.Setup().GetNodes())
+        for (auto n : sim.Setup().Nodes())
             if (n->GetModelClassName() == "QJMonitorGen1" && n->GetDeviceModel()->GetQJOutput() == output)
                 return *n;
         ADD_FAILURE() << "no QJ monitor on output " << output;
-        return *sim.Setup().GetNodes().front();
+        return *sim.Setup().Nodes()[0];
     }
 };
 
@@ -497,7 +497,7 @@ TEST_F (GroupEditorPanels, ACrossoverTheListDoesNotHoldSendsNothing)
     group.SetBassManagement (85, true);
     group.SetCrossover (120);   // as an older file may hold it
     std::map<SpeakerNode*, int> before;
-    for (auto& n : sim.Setup().GetNodes())
+    for (auto n : sim.Setup().Nodes())
     {
         int hz = -1;
         n->GetDeviceModel()->GetCrossover (hz);
@@ -673,10 +673,10 @@ TEST_F (GroupEditorWindow, PhaseLinearityIsSentAndAsksForANewCalibrationWhenItMa
     auto& setup = sim.Setup();
     setup.SetGridSize (3);
     int index = 0;
-    for (auto& node : setup.GetNodes())
+    for (auto node : setup.Nodes())
         node->SetLayoutPosition (3, 1, index++, 0, false);
     setup.SetGroupInputMode (SpeakerGroup::kAnalogInput);
-    for (auto& node : setup.GetNodes())
+    for (auto node : setup.Nodes())
         ASSERT_TRUE (node->IsInGroup()) << node->GetName();
     setup.GetActiveGroup()->SetCalibrationTexts ("Calibrated", "Calibrated 2026-12-01");
     setup.GetActiveGroup()->SetGroupDelayCompensation (1);

@@ -102,11 +102,11 @@ protected:
 
     SpeakerNode& Node (uint32_t serial)
     {
-        for (auto& node : sim.Setup().GetNodes())
+        for (auto node : sim.Setup().Nodes())
             if (node->GetSerial() == (int64_t) serial)
                 return *node;
         ADD_FAILURE() << "no node " << serial;
-        return *sim.Setup().GetNodes().front();
+        return *sim.Setup().Nodes()[0];
     }
 
     HexTestComponent& CellOf (uint32_t serial)
