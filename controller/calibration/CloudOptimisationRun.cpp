@@ -1,5 +1,7 @@
 #include "CloudOptimisationRun.h"
 
+#include "CloudSessionCleanUps.h"
+
 CloudOptimisationRun::CloudOptimisationRun (std::unique_ptr<CloudCalibrationSession> s, Road r)
     : session (std::move (s)), road (std::move (r))
 {
@@ -24,19 +26,55 @@ void CloudOptimisationRun::End()
 
 juce::String CloudOptimisationRun::CancelStatus() const
 {
-    if (session == nullptr)
+    if (session == nullptr || session->GetSessionId().isEmpty())
         return {};
     return session->IsWaitingInQueue() ? "WaitingCanceled" : "CalCanceled";
 }
 
+namespace
+{
+void EndCancelled (CloudCalibrationSession& session, const juce::String& status)
+{
+    session.ResetAbort();
+    session.DbUpdateStatus (status);
+    session.EndSession();
+}
+}
+
 void CloudOptimisationRun::CleanUpAfterCancel()
 {
-    if (session == nullptr)
-        return;
     const auto status = CancelStatus();
-    session->ResetAbort();
-    session->DbUpdateStatus (status);
-    End();
+    std::unique_ptr<CloudCalibrationSession> cancelled;
+    {
+        std::lock_guard<std::mutex> g (sessionLock);
+        cancelled = std::move (session);
+    }
+    if (cancelled == nullptr)
+        return;
+    if (status.isEmpty())
+    {
+        juce::Logger::writeToLog ("\tCancelled before the cloud opened a session: nothing to end there");
+        return;
+    }
+    EndCancelled (*cancelled, status);
+}
+
+void CloudOptimisationRun::CleanUpInBackground (CloudSessionCleanUps& cleanUps)
+{
+    const auto status = CancelStatus();
+    std::shared_ptr<CloudCalibrationSession> cancelled;
+    {
+        std::lock_guard<std::mutex> g (sessionLock);
+        cancelled = std::move (session);
+    }
+    if (cancelled == nullptr)
+        return;
+    if (status.isEmpty())
+    {
+        juce::Logger::writeToLog ("\tCancelled before the cloud opened a session: nothing to end there");
+        return;
+    }
+    cleanUps.Start ([cancelled, status] { EndCancelled (*cancelled, status); }, [cancelled] { cancelled->Abort(); });
 }
 
 void CloudOptimisationRun::Run (ControllerUi::Progress& progress)

@@ -43,6 +43,20 @@ void Remove (const MainController& controller, Listener& listener)
     list.erase (std::remove (list.begin(), list.end(), Entry (&controller, &listener)), list.end());
 }
 
+void AskToStop (const MainController& controller)
+{
+    std::vector<Entry> toAsk;
+    {
+        const std::lock_guard<std::mutex> g (ListMutex());
+        for (auto& entry : List())
+            if (entry.first == &controller)
+                toAsk.push_back (entry);
+    }
+    for (auto& entry : toAsk)
+        if (IsListed (entry))
+            entry.second->ControllerStopping();
+}
+
 void Tell (const MainController& controller)
 {
     std::vector<Entry> toTell;
