@@ -41,40 +41,34 @@ void EndCancelled (CloudCalibrationSession& session, const juce::String& status)
 }
 }
 
-void CloudOptimisationRun::CleanUpAfterCancel()
+std::shared_ptr<CloudCalibrationSession> CloudOptimisationRun::TakeCancelledSession (juce::String& status)
 {
-    const auto status = CancelStatus();
-    std::unique_ptr<CloudCalibrationSession> cancelled;
-    {
-        std::lock_guard<std::mutex> g (sessionLock);
-        cancelled = std::move (session);
-    }
-    if (cancelled == nullptr)
-        return;
-    if (status.isEmpty())
-    {
-        juce::Logger::writeToLog ("\tCancelled before the cloud opened a session: nothing to end there");
-        return;
-    }
-    EndCancelled (*cancelled, status);
-}
-
-void CloudOptimisationRun::CleanUpInBackground (CloudSessionCleanUps& cleanUps)
-{
-    const auto status = CancelStatus();
+    status = CancelStatus();
     std::shared_ptr<CloudCalibrationSession> cancelled;
     {
         std::lock_guard<std::mutex> g (sessionLock);
         cancelled = std::move (session);
     }
-    if (cancelled == nullptr)
-        return;
-    if (status.isEmpty())
+    if (cancelled != nullptr && status.isEmpty())
     {
         juce::Logger::writeToLog ("\tCancelled before the cloud opened a session: nothing to end there");
-        return;
+        return {};
     }
-    cleanUps.Start ([cancelled, status] { EndCancelled (*cancelled, status); }, [cancelled] { cancelled->Abort(); });
+    return cancelled;
+}
+
+void CloudOptimisationRun::CleanUpAfterCancel()
+{
+    juce::String status;
+    if (const auto cancelled = TakeCancelledSession (status))
+        EndCancelled (*cancelled, status);
+}
+
+void CloudOptimisationRun::CleanUpInBackground (CloudSessionCleanUps& cleanUps)
+{
+    juce::String status;
+    if (const auto cancelled = TakeCancelledSession (status))
+        cleanUps.Start ([cancelled, status] { EndCancelled (*cancelled, status); }, [cancelled] { cancelled->Abort(); });
 }
 
 void CloudOptimisationRun::Run (ControllerUi::Progress& progress)

@@ -72,6 +72,9 @@ public:
 
 private:
     void End();
+    // The session a cancel left to end on the service, and its word; null
+    // when there is none to end.
+    std::shared_ptr<CloudCalibrationSession> TakeCancelledSession (juce::String& status);
 
     std::unique_ptr<CloudCalibrationSession> session;
     const Road road;
