@@ -120,7 +120,8 @@ void UsbAdapterLink::WriteFrame (KNetMessage& message)
     if (capture)
         captureIndex = captureStartIndex;
 
-    if (streamPending && (capture || replyExpected))
+    // An ending program no longer waits for the rest of a stream.
+    if (streamPending && ! ending && (capture || replyExpected))
         DrainPendingStream();
     DiscardStaleInput();
 
