@@ -7,9 +7,16 @@
 #include <memory>
 #include <thread>
 
+void ForcedEndSettings::Set (UserSettings* settings)
+{
+    const std::lock_guard<std::mutex> g (lock);
+    current = settings;
+}
+
 bool ForcedEndSettings::Write (int maxWaitMs) const
 {
-    auto* settings = current.load();
+    const std::lock_guard<std::mutex> g (lock);
+    auto* settings = current;
     if (settings == nullptr)
         return false;
     // Detached: should the disk hang, the program ends without waiting for

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <atomic>
+#include <mutex>
 
 class UserSettings;
 
@@ -14,12 +14,16 @@ class ForcedEndSettings
 public:
     static constexpr int kMaxWaitMs = 1000;
 
-    // The settings to write, or null (before they exist, after they are gone).
-    void Set (UserSettings* settings) noexcept { current = settings; }
+    // The settings to write, or null (before they exist, after they are
+    // gone). Waits for a forced end's write under way (at most maxWaitMs,
+    // and the program ends right after it), so that the settings are not
+    // deleted under it.
+    void Set (UserSettings* settings);
 
     // True when the settings file holds the settings afterwards.
     bool Write (int maxWaitMs = kMaxWaitMs) const;
 
 private:
-    std::atomic<UserSettings*> current { nullptr };
+    mutable std::mutex lock;
+    UserSettings* current = nullptr;
 };

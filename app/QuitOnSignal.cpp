@@ -13,6 +13,8 @@ namespace
 std::atomic<int> signalPipe { -1 };
 
 constexpr char kStopWatching = 0;
+// No signal has this number.
+constexpr char kEndBegun = (char) 0xFF;
 
 extern "C" void NoteSignal (int signalNumber)
 {
@@ -83,17 +85,26 @@ QuitOnSignal::~QuitOnSignal()
     shared->quit = nullptr;
 }
 
+void QuitOnSignal::BeginEnd()
+{
+    if (shared->pipe[1] < 0 || ! watcher.joinable())
+        return;
+    const char begun = kEndBegun;
+    [[maybe_unused]] const auto written = ::write (shared->pipe[1], &begun, 1);
+}
+
 void QuitOnSignal::Watch()
 {
-    bool handedOver = false;
-    juce::uint32 handedOverAt = 0;
+    bool counting = false;     // the end has begun: by a stop request or by the program's own quit
+    bool signalled = false;    // a stop request was handed over
+    juce::uint32 countFrom = 0;
     int firstSignal = SIGTERM;
     for (;;)
     {
         int waitMs = -1;
-        if (handedOver)
+        if (counting)
         {
-            const auto elapsed = (int) (juce::Time::getMillisecondCounter() - handedOverAt);
+            const auto elapsed = (int) (juce::Time::getMillisecondCounter() - countFrom);
             waitMs = juce::jmax (0, endAfterMs - elapsed);
         }
 
@@ -110,10 +121,16 @@ void QuitOnSignal::Watch()
                 continue;
             if (byte == kStopWatching)
                 return;
-            if (! handedOver)
+            if (! counting)
             {
-                handedOver = true;
-                handedOverAt = juce::Time::getMillisecondCounter();
+                counting = true;
+                countFrom = juce::Time::getMillisecondCounter();
+            }
+            if (byte == kEndBegun)
+                continue;
+            if (! signalled)
+            {
+                signalled = true;
                 firstSignal = (int) (unsigned char) byte;
                 juce::Logger::writeToLog ("Stop request of the system (signal " + juce::String (firstSignal) + "): quitting");
                 std::weak_ptr<Shared> weak = shared;
@@ -129,11 +146,11 @@ void QuitOnSignal::Watch()
 
         // Still running: a frozen message thread, or a quit that does not end.
         juce::Logger::writeToLog (secondRequest ? juce::String ("A second stop request: ending now")
-                                                : "The program did not end within " + juce::String (endAfterMs)
-                                                      + " ms of the stop request: ending now");
+                                                : "The program did not end within " + juce::String (endAfterMs) + " ms of "
+                                                      + (signalled ? "the stop request" : "the start of its end") + ": ending now");
         if (beforeHardExit != nullptr)
             beforeHardExit();
-        hardExit (128 + firstSignal);
+        hardExit (signalled ? 128 + firstSignal : 1);
         return;
     }
 }

@@ -18,6 +18,11 @@
 // the watcher ends the program itself (through hardExit, after
 // beforeHardExit has ended what the program started): a stop request always
 // ends the program.
+//
+// The same bound covers every other end: once the program starts to quit by
+// any road (BeginEnd), it ends within endAfterMs, whatever a worker, a
+// server or a disk does meanwhile. The watcher keeps watching until the
+// object goes, so the bound covers the whole shutdown.
 class QuitOnSignal
 {
 public:
@@ -26,6 +31,11 @@ public:
     explicit QuitOnSignal (std::function<void()> quit, int endAfterMs = kEndAfterMs,
                            std::function<void()> beforeHardExit = {}, std::function<void (int)> hardExit = {});
     ~QuitOnSignal();
+
+    // The program has started to quit: from now (or from an earlier stop
+    // request) it has endAfterMs to end by itself. From any thread; a
+    // second call changes nothing.
+    void BeginEnd();
 
 private:
     struct Shared;

@@ -247,8 +247,18 @@ void TQXv4Application::timerCallback()
 
 void TQXv4Application::shutdown()
 {
-    quitOnSignal.reset();
+    // From here the program ends within the watcher's bound, whatever a
+    // worker, a server or a disk does; the watcher keeps watching until the
+    // log is closed.
+    if (quitOnSignal != nullptr)
+        quitOnSignal->BeginEnd();
     stopTimer();
+
+    // Everything that works for the controller hears now that it is to stop
+    // (a capture at its next report, a cloud call at once); what follows
+    // then waits for little.
+    if (controller != nullptr)
+        controller->BeginEnd();
 
     // An optimiser still running ends with the program, and is reaped before
     // anything else: it must not write into the DSP folder afterwards.
@@ -310,6 +320,7 @@ void TQXv4Application::shutdown()
     commandManager = nullptr;
     commands.reset();
 
+    quitOnSignal.reset();
     if (fileLogger != nullptr)
     {
         Log ("shutdown at: " + juce::Time::getCurrentTime().toString (true, true, true, true));
@@ -327,6 +338,10 @@ void TQXv4Application::anotherInstanceStarted (const juce::String&)
 
 void TQXv4Application::systemRequestedQuit()
 {
+    // The end is bounded from the request on: a progress window's worker
+    // that the quit waits for before shutdown is counted in.
+    if (quitOnSignal != nullptr)
+        quitOnSignal->BeginEnd();
     quit();
     // The quit may come right after a question box (File > Exit, the close
     // button): the loop then has to be woken to see it.

@@ -120,6 +120,9 @@ void UsbAdapterLink::WriteFrame (KNetMessage& message)
     if (capture)
         captureIndex = captureStartIndex;
 
+    // An ending program no longer waits for the rest of a stream.
+    if (streamPending && ! ending && (capture || replyExpected))
+        DrainPendingStream();
     DiscardStaleInput();
 
     const int frameLength = request.length < KNetBuffer::kCapacity ? request.length : KNetBuffer::kCapacity;
@@ -242,6 +245,48 @@ juce::File UsbAdapterLink::GetCaptureFileName() const
     return wavFile;
 }
 
+namespace
+{
+    // The stop check of captures made on this thread.
+    thread_local std::function<bool()> captureStopOfThisThread;
+}
+
+UsbAdapterLink::ScopedCaptureStop::ScopedCaptureStop (std::function<bool()> shouldStop)
+    : previous (std::move (captureStopOfThisThread))
+{
+    captureStopOfThisThread = std::move (shouldStop);
+}
+
+UsbAdapterLink::ScopedCaptureStop::~ScopedCaptureStop()
+{
+    captureStopOfThisThread = std::move (previous);
+}
+
+bool UsbAdapterLink::CaptureStopRequested() const
+{
+    return ending || juce::Thread::currentThreadShouldExit()
+        || (captureStopOfThisThread != nullptr && captureStopOfThisThread());
+}
+
+void UsbAdapterLink::DrainPendingStream()
+{
+    // Until the end record, or until the adapter has gone quiet: it sends a
+    // report every few milliseconds while it streams.
+    int drained = 0;
+    while (drained <= kMaxCaptureSampleReports && ! ending)
+    {
+        const int got = hid->ReadTimeout (device, inputReport.data(), kReportSize, kCaptureReadTimeoutMs);
+        if (got <= 0)
+            break;
+        ++drained;
+        if (IsEndRecord())
+            break;
+    }
+    if (! ending)
+        streamPending = false;
+    juce::Logger::writeToLog (juce::String::formatted ("\tThe rest of a stopped measurement stream was read off the wire: %d reports", drained));
+}
+
 bool UsbAdapterLink::ReadCapture (KNetMessage& message)
 {
     auto& response = message.response;
@@ -253,6 +298,17 @@ bool UsbAdapterLink::ReadCapture (KNetMessage& message)
     int silentMs = 0;
     for (;;)
     {
+        if (CaptureStopRequested())
+        {
+            // The adapter goes on streaming: the rest is read off the wire
+            // before the next request that waits for a reply.
+            juce::Logger::writeToLog (juce::String::formatted ("\tMeasurement capture stopped on request after %d sample reports",
+                                                               sampleReports));
+            captureIndex = captureStartIndex;
+            streamPending = true;
+            return false;
+        }
+
         const int timeoutMs = reportsRead == 0 ? kFirstCaptureReadTimeoutMs : kCaptureReadTimeoutMs;
         inputReport.fill (0);
         const int got = hid->ReadTimeout (device, inputReport.data(), kReportSize, timeoutMs);

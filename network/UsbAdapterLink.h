@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -112,6 +113,31 @@ public:
 
     static bool IsCaptureRequest (const KNetBuffer& request) noexcept;
 
+    // A capture ends early, between two reports, when the thread that asked
+    // for it is asked to stop: a juce::Thread asked to exit, or the check a
+    // ScopedCaptureStop set on that thread says so, or the program ends
+    // (SetEnding). The recording then counts as failed and writes no file.
+    class ScopedCaptureStop
+    {
+    public:
+        explicit ScopedCaptureStop (std::function<bool()> shouldStop);
+        ~ScopedCaptureStop();
+
+    private:
+        std::function<bool()> previous;
+        JUCE_DECLARE_NON_COPYABLE (ScopedCaptureStop)
+    };
+
+    // The rest of a stream whose capture stopped early still comes from the
+    // adapter: it is read off the wire before the next request that waits
+    // for a reply (a broadcast goes out at once), so it is not taken for
+    // that reply. True while such a rest is still to come.
+    bool HasStreamPending() const noexcept { return streamPending.load(); }
+
+    // From any thread: the program ends. A capture under way stops at its
+    // next report, and the rest of a stream is no longer waited for.
+    void SetEnding() noexcept { ending = true; }
+
 private:
     void WriteFrame (KNetMessage& message);
     void ReadReply (KNetMessage& message, int timeoutMs);
@@ -120,6 +146,8 @@ private:
     bool IsEndRecord() const noexcept;
     void StoreSampleReport() noexcept;
     void DrainRefusedCapture();
+    bool CaptureStopRequested() const;
+    void DrainPendingStream();
     void WriteCaptureWav();
     void CloseDevice();
     void DiscardStaleInput();
@@ -146,6 +174,8 @@ private:
     int reportsRead = 0;
     int sampleReports = 0;
     int droppedSampleReports = 0;
+    std::atomic<bool> streamPending { false };
+    std::atomic<bool> ending { false };
     juce::File wavFile;
     mutable std::mutex wavFileLock;
 

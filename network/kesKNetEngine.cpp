@@ -152,7 +152,10 @@ void kesKNetEngine::Transact (KNetMessage& message)
         return;
     }
 
-    if (UsbAdapterLink::IsCaptureRequest (message.request))
+    // The rest of a stopped capture's stream is read off the wire before the
+    // next reply: master levels meanwhile are kept as during the capture.
+    if (UsbAdapterLink::IsCaptureRequest (message.request)
+        || (link != nullptr && link->HasStreamPending() && KNetFrame::ExpectsReply (message.request.data[0], message.request.data[1])))
     {
         TransactCapture (message);
         return;
@@ -182,6 +185,12 @@ void kesKNetEngine::TransactCapture (KNetMessage& message)
     }
     if (levelKept)
         SendMasterLevelLocked();
+}
+
+void kesKNetEngine::SetEnding() noexcept
+{
+    if (link != nullptr)
+        link->SetEnding();
 }
 
 bool kesKNetEngine::IsCaptureRunning() const

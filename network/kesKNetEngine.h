@@ -88,6 +88,11 @@ public:
     void Pause (int milliseconds);
 
     UsbAdapterLink* GetLink() noexcept { return link.get(); }
+
+    // From any thread: the program ends. A measurement capture under way
+    // stops at its next report, and nothing waits any more for the rest of
+    // its stream.
+    void SetEnding() noexcept;
     Clock& GetClock() noexcept { return clock; }
 
     // The address table: index = bus address, value = the 24-bit serial of the

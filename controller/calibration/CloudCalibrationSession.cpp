@@ -182,6 +182,13 @@ juce::String CloudCalibrationSession::Fail (const juce::String& message)
 
 void CloudCalibrationSession::WriteErrorFile (const juce::String& message)
 {
+    // A step the user's cancel broke off did not fail: the file would tell
+    // of an error that did not happen.
+    if (abort.IsAborted())
+    {
+        juce::Logger::writeToLog ("\tCancelled: " + message.substring (0, 200));
+        return;
+    }
     const auto file = GetErrorFile();
     file.deleteFile();
     juce::FileOutputStream out (file, 16384);

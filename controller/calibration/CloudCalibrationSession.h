@@ -16,7 +16,8 @@
 // uploaded, the optimiser run, the result archive (or the service's error
 // text) downloaded and unpacked into the DSP folder, and the session ended.
 // Every failing step leaves its message in "error.txt" there and returns
-// the same text; the caller ends the session and shows the file.
+// the same text; the caller ends the session and shows the file. A step the
+// user's cancel broke off (Abort) writes no file: a cancel is no error.
 //
 // The same client serves the room (CloudCalibrationKind::Room) and the
 // woofer system (CloudCalibrationKind::WooferSystem). The steps block their

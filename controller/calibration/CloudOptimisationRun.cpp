@@ -1,5 +1,7 @@
 #include "CloudOptimisationRun.h"
 
+#include "CloudSessionCleanUps.h"
+
 CloudOptimisationRun::CloudOptimisationRun (std::unique_ptr<CloudCalibrationSession> s, Road r)
     : session (std::move (s)), road (std::move (r))
 {
@@ -24,19 +26,49 @@ void CloudOptimisationRun::End()
 
 juce::String CloudOptimisationRun::CancelStatus() const
 {
-    if (session == nullptr)
+    if (session == nullptr || session->GetSessionId().isEmpty())
         return {};
     return session->IsWaitingInQueue() ? "WaitingCanceled" : "CalCanceled";
 }
 
+namespace
+{
+void EndCancelled (CloudCalibrationSession& session, const juce::String& status)
+{
+    session.ResetAbort();
+    session.DbUpdateStatus (status);
+    session.EndSession();
+}
+}
+
+std::shared_ptr<CloudCalibrationSession> CloudOptimisationRun::TakeCancelledSession (juce::String& status)
+{
+    status = CancelStatus();
+    std::shared_ptr<CloudCalibrationSession> cancelled;
+    {
+        std::lock_guard<std::mutex> g (sessionLock);
+        cancelled = std::move (session);
+    }
+    if (cancelled != nullptr && status.isEmpty())
+    {
+        juce::Logger::writeToLog ("\tCancelled before the cloud opened a session: nothing to end there");
+        return {};
+    }
+    return cancelled;
+}
+
 void CloudOptimisationRun::CleanUpAfterCancel()
 {
-    if (session == nullptr)
-        return;
-    const auto status = CancelStatus();
-    session->ResetAbort();
-    session->DbUpdateStatus (status);
-    End();
+    juce::String status;
+    if (const auto cancelled = TakeCancelledSession (status))
+        EndCancelled (*cancelled, status);
+}
+
+void CloudOptimisationRun::CleanUpInBackground (CloudSessionCleanUps& cleanUps)
+{
+    juce::String status;
+    if (const auto cancelled = TakeCancelledSession (status))
+        cleanUps.Start ([cancelled, status] { EndCancelled (*cancelled, status); }, [cancelled] { cancelled->Abort(); });
 }
 
 void CloudOptimisationRun::Run (ControllerUi::Progress& progress)

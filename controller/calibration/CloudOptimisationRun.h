@@ -18,7 +18,12 @@
 // Cancel breaks the step in flight off at once. The session is then kept
 // until the worker has returned: CleanUpAfterCancel (after the worker has
 // ended, never while it still uses the session) tells the service
-// "WaitingCanceled" or "CalCanceled" and ends the session.
+// "WaitingCanceled" or "CalCanceled" and ends the session; CleanUpInBackground
+// does the same on a thread of its own, so the user is not held meanwhile.
+// A cancel before the service gave a session id leaves no session to end:
+// nothing is sent then.
+class CloudSessionCleanUps;
+
 class CloudOptimisationRun
 {
 public:
@@ -58,12 +63,18 @@ public:
 
     // The session still open after a cancel (null once it was ended).
     CloudCalibrationSession* GetSession() const noexcept { return session.get(); }
-    // The status word the cleanup sends, or empty when there is no session.
+    // The status word the cleanup sends, or empty when there is no session
+    // (none made, one already ended, or one the service never opened).
     juce::String CancelStatus() const;
     void CleanUpAfterCancel();
+    // The same, handed to the clean-ups of the program; returns at once.
+    void CleanUpInBackground (CloudSessionCleanUps& cleanUps);
 
 private:
     void End();
+    // The session a cancel left to end on the service, and its word; null
+    // when there is none to end.
+    std::shared_ptr<CloudCalibrationSession> TakeCancelledSession (juce::String& status);
 
     std::unique_ptr<CloudCalibrationSession> session;
     const Road road;

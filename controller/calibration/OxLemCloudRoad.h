@@ -21,12 +21,15 @@ namespace OxLemCloudRoad
         int loudspeakerCount = 0;    // the session's first parameter
         int modeItemId = 1;          // the session's second parameter: the mode index + 1
         ControllerUi::Progress* progress = nullptr;   // status text, bar, and the user's Cancel (ShouldExit)
-        // What must still happen once the worker has ended, off the message
-        // thread (a cancelled session is ended on the service, which may
-        // take as long as its requests' time-outs): the runner leaves it
-        // here; null when nobody runs it later, and the runner then does it
-        // itself before it returns.
+        // What must still happen once the worker has ended (a cancelled
+        // session is ended on the service, in the background where the
+        // runner has the program's clean-ups, so it returns at once): the
+        // runner leaves it here; null when nobody runs it later, and the
+        // runner then does it itself before it returns.
         std::function<void()>* afterWorker = nullptr;
+        // Set by the runner when the cloud could not be reached, so nothing
+        // was asked of it; the completion says so.
+        bool* cloudUnreachable = nullptr;
     };
 
     // Answers the folder that holds what the session obtained: the result

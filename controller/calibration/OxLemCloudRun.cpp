@@ -1,6 +1,7 @@
 #include "OxLemCloudRun.h"
 
 #include "CloudCalibrationEnvironment.h"
+#include "CloudSessionCleanUps.h"
 #include "controller/cloud/CloudService.h"
 #include "controller/core/ControllerLock.h"
 #include "controller/core/MainController.h"
@@ -81,6 +82,8 @@ OxLemCloudRoad::Runner MakeRunner (Services services)
         if (services.serverAvailable != nullptr && ! services.serverAvailable())
         {
             juce::Logger::writeToLog ("Cloud Quorvel: the cloud server did not answer; no session was opened");
+            if (job.cloudUnreachable != nullptr && ! progress.ShouldExit())
+                *job.cloudUnreachable = true;
             return {};
         }
         if (progress.ShouldExit())
@@ -93,10 +96,18 @@ OxLemCloudRoad::Runner MakeRunner (Services services)
         }
         if (run->WasCancelled() && run->GetSession() != nullptr)
         {
+            auto* cleanUps = services.cleanUps;
+            const auto cleanUp = [run, cleanUps]
+            {
+                if (cleanUps != nullptr)
+                    run->CleanUpInBackground (*cleanUps);
+                else
+                    run->CleanUpAfterCancel();
+            };
             if (job.afterWorker != nullptr)
-                *job.afterWorker = [run] { run->CleanUpAfterCancel(); };
+                *job.afterWorker = cleanUp;
             else
-                run->CleanUpAfterCancel();
+                cleanUp();
         }
         return job.dspFolder;
     };
@@ -120,6 +131,7 @@ Services ServicesOf (MainController& controller)
         }
         return std::make_unique<CloudQuorvel> (wooferExtensions, CloudCalibrationEnvironment::For (controller));
     };
+    services.cleanUps = &controller.GetCloudCleanUps();
     return services;
 }
 

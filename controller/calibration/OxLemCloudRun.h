@@ -13,8 +13,9 @@ class MainController;
 // loudspeakers measured and the mode's item id as its parameters, and the
 // service's "ox_lem_progress.txt" shown as the local optimiser's progress
 // file is. A cloud server that does not answer the server check leaves
-// nothing (the run ends as one without results); every other failure leaves
-// the session's "error.txt".
+// nothing (the run ends as one without results, and the job says that the
+// cloud could not be reached); every other failure leaves the session's
+// "error.txt".
 namespace OxLemCloudRun
 {
     constexpr const char* kUploadStatus = "Uploading measurement data to Kestrov Cloud...";
@@ -29,6 +30,9 @@ namespace OxLemCloudRun
         // The server check before anything else; none: taken as answered.
         std::function<bool()> serverAvailable;
         std::function<std::unique_ptr<CloudCalibrationSession> (const OxLemCloudRoad::Job&)> makeSession;
+        // Where a cancelled session is ended once the worker has ended; none:
+        // on the thread that runs the job's work after the worker.
+        CloudSessionCleanUps* cleanUps = nullptr;
     };
 
     // The runner of the cloud road on these services.

@@ -27,6 +27,8 @@ OxLemMeasurementRun::Result OxLemMeasurementRun::Run (ControllerUi::Progress& pr
 {
     // The run owns the bus from the first request to the last silence.
     PollingPause hold (controller);
+    // A capture under way ends at the stop request, between two reports.
+    UsbAdapterLink::ScopedCaptureStop captureStop ([&progress] { return progress.ShouldExit(); });
     Result result;
     level = 0.0f;
 
@@ -104,14 +106,23 @@ OxLemMeasurementRun::Result OxLemMeasurementRun::Run (ControllerUi::Progress& pr
 
     result.stopped = progress.ShouldExit();
     controller.SetVolume (kSilenceDb);
-    for (auto node : nodes)
+    const auto pictures = [] (const NodeWalk& all)
     {
-        auto* model = node->GetDeviceModel();
-        if (model == nullptr || ! model->GetGroupOn())
-            continue;
-        node->SetImageState (SpeakerNode::kImageLayout);
-        node->UpdateState();
-    }
+        for (auto node : all)
+        {
+            auto* model = node->GetDeviceModel();
+            if (model == nullptr || ! model->GetGroupOn())
+                continue;
+            node->SetImageState (SpeakerNode::kImageLayout);
+            node->UpdateState();
+        }
+    };
+    // After a capture stopped in its middle the rest of its stream still
+    // comes: the pictures follow it, and the stopped run does not wait.
+    if (result.stopped && controller.IsMeasurementStreamPending())
+        controller.FinishStoppedMeasurementLater (pictures);
+    else
+        pictures (nodes);
     return result;
 }
 
@@ -128,6 +139,13 @@ bool OxLemMeasurementRun::Record (ControllerUi::Progress& progress, SpeakerNode&
         controller.SetCaptureFileName (r.fileName);
         bool played = woofer ? controller.MeasureOxLemSpeaker (level, &node, r.output1, r.output2, r.output3)
                              : controller.MeasureSpeaker (level, &node, false);
+        if (progress.ShouldExit())
+        {
+            // Stopped, perhaps in the middle of the capture: silence, and
+            // nothing that waits on the bus (the pictures follow at the end).
+            controller.SetVolume (kSilenceDb);
+            return false;
+        }
         node.SetImageState (SpeakerNode::kImageLayout);
         node.UpdateState();
         controller.SetVolume (kSilenceDb);

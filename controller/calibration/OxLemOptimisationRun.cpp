@@ -54,6 +54,7 @@ void OxLemOptimisationRun::RunCloud (ControllerUi::Progress& progress, const juc
     job.modeItemId = mode + 1;
     job.progress = &progress;
     job.afterWorker = &afterWorker;
+    job.cloudUnreachable = &cloudUnreachable;
     const auto folder = runner (job);
     if (folder == juce::File())
     {

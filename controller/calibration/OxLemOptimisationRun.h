@@ -25,9 +25,12 @@ public:
 
     // Whether the cloud road left work for after the worker (ending a
     // cancelled session on the service), and that work; call it once the
-    // worker has ended, off the message thread.
+    // worker has ended. With the program's clean-ups it returns at once.
     bool HasWorkAfterWorker() const noexcept { return afterWorker != nullptr; }
     void RunAfterWorker();
+
+    // The cloud road found the cloud unreachable and asked it nothing.
+    bool WasCloudUnreachable() const noexcept { return cloudUnreachable; }
 
 private:
     void RunCloud (ControllerUi::Progress& progress, const juce::File& dsp);
@@ -38,6 +41,7 @@ private:
     LocalOptimiserRun optimiser;
     LocalOptimiserRun::Outcome localOutcome = LocalOptimiserRun::Outcome::notStarted;
     std::function<void()> afterWorker;
+    bool cloudUnreachable = false;
 
     JUCE_DECLARE_NON_COPYABLE (OxLemOptimisationRun)
 };

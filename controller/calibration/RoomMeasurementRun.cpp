@@ -1,5 +1,7 @@
 #include "RoomMeasurementRun.h"
 
+#include <algorithm>
+
 #include "controller/core/MainController.h"
 #include "MeasurementDescription.h"
 #include "MeasurementRules.h"
@@ -54,6 +56,8 @@ RoomMeasurementRun::Result RoomMeasurementRun::Run (ControllerUi::Progress& prog
     // The run owns the bus from the first request to the last silence; the
     // service pass comes back as it was, whichever way the run ends.
     PollingPause hold (controller);
+    // A capture under way ends at the stop request, between two reports.
+    UsbAdapterLink::ScopedCaptureStop captureStop ([&progress] { return progress.ShouldExit(); });
 
     Result result;
 
@@ -88,6 +92,7 @@ RoomMeasurementRun::Result RoomMeasurementRun::Run (ControllerUi::Progress& prog
     }
 
     const int count = (int) list.size();
+    SpeakerNode* stoppedOn = nullptr;   // its picture still shows the measurement
     for (int i = 0; i < count; ++i)
     {
         progress.SetProgress ((double) i / (double) count);
@@ -97,15 +102,31 @@ RoomMeasurementRun::Result RoomMeasurementRun::Run (ControllerUi::Progress& prog
         const bool kept = MeasureOne (progress, *list[(size_t) i], result);
         controller.SetVolume (kSilenceDb);
         if (! kept)
+        {
+            if (progress.ShouldExit())
+                stoppedOn = list[(size_t) i];
             break;
+        }
     }
 
     result.stopped = progress.ShouldExit();
     // Whatever ended the run, the loudspeakers are left silent; a run that
-    // goes no further also leaves them as the setup holds them.
+    // goes no further also leaves them as the setup holds them. After a
+    // capture stopped in its middle that waits for the rest of its stream,
+    // and the stopped run does not wait with it.
     controller.SetVolume (kSilenceDb);
-    if (result.stopped || result.failed || result.measured != result.toMeasure)
-        controller.RestoreMeasuredLoudspeakers();
+    auto& c = controller;   // outlives the run
+    const auto finish = [stoppedOn, &c] (const NodeWalk& nodes)
+    {
+        for (auto node : nodes)
+            if (&*node == stoppedOn)
+                node->SetImageState (SpeakerNode::kImageLayout);
+        c.RestoreMeasuredLoudspeakers();
+    };
+    if (result.stopped && controller.IsMeasurementStreamPending())
+        controller.FinishStoppedMeasurementLater (finish);
+    else if (result.stopped || result.failed || result.measured != result.toMeasure)
+        finish (controller.Nodes());
     return result;
 }
 
@@ -124,6 +145,14 @@ bool RoomMeasurementRun::MeasureOne (ControllerUi::Progress& progress, SpeakerNo
         node.SetImageState (SpeakerNode::kImageLayoutFlashing);
         controller.SetCaptureFileName (CaptureFileName (node.GetUniqueName(), position));
         const bool accepted = controller.MeasureSpeaker ((float) level, &node, true);
+        if (progress.ShouldExit())
+        {
+            // Stopped, perhaps in the middle of the capture: silence, and
+            // nothing that waits on the bus (the picture follows with the
+            // loudspeaker's settings).
+            controller.SetVolume (kSilenceDb);
+            return false;
+        }
         node.SetImageState (SpeakerNode::kImageLayout);
         node.UpdateState();
         controller.SetVolume (kSilenceDb);

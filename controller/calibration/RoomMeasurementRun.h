@@ -16,9 +16,9 @@ class SpeakerNode;
 // and an entry of the optimiser's description file.
 //
 // Runs on a worker thread. The stop request is heard in every loop and every
-// wait; a capture already streaming runs to its end (the adapter cannot be
-// stopped mid-stream), after which nothing more is sent but the silence. The
-// system is left at -130 dB whichever way the run ends.
+// wait, and by a capture between two of its reports; after it nothing more
+// is sent but the silence. The system is left at -130 dB whichever way the
+// run ends.
 class RoomMeasurementRun
 {
 public:

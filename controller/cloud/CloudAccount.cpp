@@ -206,7 +206,21 @@ juce::String CloudAccount::DeleteCloudSetup (const juce::String& userId, const j
     return reply.received ? reply.Text() : juce::String();
 }
 
-juce::String CloudAccount::UploadAttachment (const juce::String& userId, const juce::String& loginId, const Attachments& a)
+juce::String CloudAccount::NoAnswerText (CloudReply::Ending ending)
+{
+    switch (ending)
+    {
+        case CloudReply::Ending::deadline:    return kCloudSilent;
+        case CloudReply::Ending::unreachable: return kCloudUnreachable;
+        case CloudReply::Ending::complete:
+        case CloudReply::Ending::stopped:
+        case CloudReply::Ending::refused:     break;
+    }
+    return {};
+}
+
+juce::String CloudAccount::UploadAttachment (const juce::String& userId, const juce::String& loginId, const Attachments& a,
+                                             CloudReply::Ending* ending)
 {
     CloudRequest request;
     request.address = addresses.supportServiceUrl + "attachmentUpload.php";
@@ -219,6 +233,8 @@ juce::String CloudAccount::UploadAttachment (const juce::String& userId, const j
         request.files.push_back ({ "imagefile", a.image, a.imageMimeType });
     request.timeoutMs = Limited (kSupportTimeoutMs);
     auto reply = Call (request);
+    if (ending != nullptr)
+        *ending = reply.ending;
     return reply.received ? reply.Text() : juce::String();
 }
 

@@ -74,6 +74,10 @@ public:
     // The login's result for a reply, and the login id it carries.
     static juce::String LoginResultOfReply (const CloudReply& reply, juce::String& loginId);
 
+    // Why no answer came, for the user: kCloudSilent after the deadline,
+    // kCloudUnreachable without a connection; empty otherwise.
+    static juce::String NoAnswerText (CloudReply::Ending ending);
+
     // A secret may travel to the address: https, or plain http to this
     // computer. The address is read as a URL: user information before the
     // authority's last "@" is no host.
@@ -110,7 +114,9 @@ public:
         juce::String imageExtension; // sent with an image
         juce::String imageMimeType;
     };
-    juce::String UploadAttachment (const juce::String& userId, const juce::String& loginId, const Attachments& attachments);
+    // ending, when given, tells how the exchange ended.
+    juce::String UploadAttachment (const juce::String& userId, const juce::String& loginId, const Attachments& attachments,
+                                   CloudReply::Ending* ending = nullptr);
 
     // The support request's form fields in their order; the reply, or
     // kNoRequestSent without an answer.

@@ -74,7 +74,9 @@ CloudReply CloudConnection::SendToFile (const CloudRequest& request, const juce:
                                         const std::function<bool()>& stop) const
 {
     CloudReply reply;
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    // Beside the target and hidden; a target hidden already keeps its one
+    // leading dot, so its temporary file still begins with its name.
+    juce::TemporaryFile temporary (target, target.getFileName().startsWithChar ('.') ? 0 : juce::TemporaryFile::useHiddenFile);
     {
         juce::FileOutputStream out (temporary.getFile());
         if (! out.openedOk())

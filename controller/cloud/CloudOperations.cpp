@@ -128,7 +128,9 @@ CloudOperations::LoginOutcome CloudOperations::LogIn (const juce::String& email,
             Show ("Logged in", juce::translate ("You are now logged in to the Kestrov Cloud."), false);
             return LoginOutcome::loggedIn;
         }
-        Show ("Login failed", juce::translate ("There was a problem with login ID!"), true);
+        // A look-up that got no answer says why, as the login's first step does.
+        const auto noAnswer = CloudAccount::NoAnswerText (controller.GetLoginState().GetLastLookUpEnding());
+        Show ("Login failed", juce::translate (noAnswer.isNotEmpty() ? noAnswer : juce::String ("There was a problem with login ID!")), true);
         return LoginOutcome::noUserData;
     }
     if (result == CloudAccount::kWrongCredential)
@@ -397,14 +399,18 @@ bool CloudOperations::ReplaceInCloud (const juce::String& rowText, bool copyLoca
         return false;
     }
 
-    // A copy bearing the open setup's name goes beside it, not over it.
-    auto storeAs = copyName;
-    const auto openSetup = juce::File (controller.GetCurrentSetupPath());
-    if (openSetup == SetupFolder().getChildFile (copyName + ".kjv"))
-        storeAs = CloudSetupList::CopyNameBeside (copyName, [this] (const juce::String& candidate)
-        {
-            return SetupFolder().getChildFile (candidate + ".kjv").exists() || SetupFolder().getChildFile ("_" + candidate).exists();
-        });
+    // The copy never takes the place of a local setup (the open one or any
+    // other of that name): it goes beside it under a name of its own.
+    const auto nameTaken = [this] (const juce::String& candidate)
+    {
+        const auto folder = SetupFolder();
+        for (const auto& f : { folder.getChildFile (candidate + ".kjv"), folder.getChildFile ("_" + candidate) })
+            if (f.exists() || f.isSymbolicLink())
+                return true;
+        return false;
+    };
+    const bool localOfSameName = nameTaken (copyName);
+    const auto storeAs = localOfSameName ? CloudSetupList::CopyNameBeside (copyName, nameTaken) : copyName;
 
     juce::String result, copyResult;
     const bool finished = controller.GetUi().RunWithProgress ("Setup Replace", [&] (ControllerUi::Progress& progress)
@@ -449,7 +455,11 @@ bool CloudOperations::ReplaceInCloud (const juce::String& rowText, bool copyLoca
 
     juce::String copyNote;
     if (copyLocally && copyResult == kSuccess)
+    {
         copyNote = "\r\n" + juce::translate ("A copy of the replaced setup was kept in the Setup Files folder as:") + " " + storeAs + ".kjv";
+        if (localOfSameName)
+            copyNote << "\r\n" << juce::translate ("The local setup of the same name was left as it was:") << " " << copyName << ".kjv";
+    }
 
     if (result == kSaved)
     {
@@ -482,7 +492,7 @@ juce::String CloudOperations::SendSupportRequest (const juce::String& problemTex
     const auto mode = R::AttachmentMode (attachSetup, imagePath.isNotEmpty());
     const auto text = R::TrimProblemText (problemText);
 
-    juce::String result;
+    juce::String result, uploadNoAnswer;
     const bool finished = controller.GetUi().RunWithProgress ("Get Support", [&] (ControllerUi::Progress& progress)
     {
         progress.SetProgress (0.0);
@@ -517,11 +527,13 @@ juce::String CloudOperations::SendSupportRequest (const juce::String& problemTex
                 attachments.imageMimeType = R::ImageMimeType (attachments.imageExtension);
             }
             Busy (progress, "Uploading attachment(s) to Kestrov Cloud...");
-            const auto reply = account->UploadAttachment (identity.userId, identity.loginId, attachments);
+            auto ending = CloudReply::Ending::complete;
+            const auto reply = account->UploadAttachment (identity.userId, identity.loginId, attachments, &ending);
             if (reply != CloudAccount::kFileUploaded)
             {
                 juce::Logger::writeToLog ("In CloudSupportThread.UploadAttachment(), response from server: " + reply.substring (0, 500));
                 result = kUploadFailed;
+                uploadNoAnswer = CloudAccount::NoAnswerText (ending);
                 return;
             }
         }
@@ -563,7 +575,9 @@ juce::String CloudOperations::SendSupportRequest (const juce::String& problemTex
     else if (result == kCompressFailed)
         Show ("Request Failed", juce::translate ("An error occurred while compressing attachment(s)!"), true);
     else if (result == kUploadFailed)
-        Show ("Request Failed", juce::translate ("An exception occurred while uploading attachment(s) to the Cloud!"), true);
+        Show ("Request Failed", juce::translate ("An exception occurred while uploading attachment(s) to the Cloud!")
+                                    + (uploadNoAnswer.isEmpty() ? juce::String() : "\r\n" + juce::translate (uploadNoAnswer)),
+              true);
     else if (result == CloudAccount::kMessageSent)
         Show ("Support Request Sent", juce::translate ("Kestrov support team will contact you through this email address:") + "\r\n"
                                           + controller.GetLoginState().GetIdentity().userEmail,

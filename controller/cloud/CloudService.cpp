@@ -5,16 +5,18 @@ CloudService::CloudService (const CloudAddresses& a)
 {
 }
 
-CloudService::StartupCalls::StartupCalls (CloudService& s, int timeoutMs)
+CloudService::StartupCalls::StartupCalls (CloudService& s, int timeoutMs, const std::atomic<bool>* stop)
     : service (s)
 {
     service.silentDuringStartup = false;
+    service.startupStop = stop;
     service.startupTimeoutMs = juce::jmax (1, timeoutMs);
 }
 
 CloudService::StartupCalls::~StartupCalls()
 {
     service.startupTimeoutMs = 0;
+    service.startupStop = nullptr;
     service.silentDuringStartup = false;
 }
 
@@ -24,18 +26,25 @@ CloudReply CloudService::Call (CloudRequest request)
     if (startupLimit > 0)
     {
         request.timeoutMs = juce::jmin (request.timeoutMs, startupLimit);
-        if (silentDuringStartup)
+        const auto* ending = startupStop.load();
+        if (silentDuringStartup || (ending != nullptr && ending->load()))
         {
             CloudConnection::LogFailure (request.address);
-            juce::Logger::writeToLog ("\tNot sent: the cloud did not answer earlier during start-up");
+            juce::Logger::writeToLog (silentDuringStartup ? "\tNot sent: the cloud did not answer earlier during start-up"
+                                                          : "\tNot sent: the program is ending");
             return {};
         }
     }
 
-    auto reply = connection.Send (request);
+    std::function<bool()> stop;
+    if (const auto* ending = startupLimit > 0 ? startupStop.load() : nullptr)
+        stop = [ending] { return ending->load(); };
+    auto reply = connection.Send (request, stop);
     if (! reply.received)
     {
         CloudConnection::LogFailure (request.address);
+        if (reply.ending == CloudReply::Ending::stopped)
+            juce::Logger::writeToLog ("\tBroken off: the program is ending");
         if (startupLimit > 0)
             silentDuringStartup = true;
     }
@@ -87,14 +96,17 @@ juce::StringArray CloudService::SetupFilesOfList (const juce::String& setupList)
     return files;
 }
 
-juce::String CloudService::GetUserLoginInfo (const juce::String& loginId)
+juce::String CloudService::GetUserLoginInfo (const juce::String& loginId, CloudReply::Ending* ending)
 {
     CloudRequest request;
     request.address = addresses.loginServiceUrl + "checking/getuserlogininfo.php";
     request.With ("login_id", loginId);
     request.timeoutMs = kUserLookupTimeoutMs;
 
-    return UserLoginInfoOfReply (Call (std::move (request)));
+    const auto reply = Call (std::move (request));
+    if (ending != nullptr)
+        *ending = reply.ending;
+    return UserLoginInfoOfReply (reply);
 }
 
 juce::String CloudService::InsertNonloggedUser (const juce::String& userName)

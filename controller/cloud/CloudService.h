@@ -49,7 +49,9 @@ public:
     // The user data for a stored login id: lines of user id, screen name,
     // e-mail address and two further fields; kNoUserData when the service does
     // not know the id or did not answer.
-    juce::String GetUserLoginInfo (const juce::String& loginId);
+    // ending, when given, tells how the exchange ended (complete: the service
+    // answered, whatever it said).
+    juce::String GetUserLoginInfo (const juce::String& loginId, CloudReply::Ending* ending = nullptr);
 
     // Registers a user who is not logged in under the given name; the service
     // answers with the user id. kNoResponse without an answer.
@@ -97,11 +99,14 @@ public:
     static juce::StringArray SetupFilesOfList (const juce::String& setupList);
 
     // Marks the start-up calls: short time-outs, and no further requests once
-    // the cloud has not answered one.
+    // the cloud has not answered one. When stop (which must outlive the
+    // object) turns true, the call in flight is broken off at once and none
+    // follows: the program is ending.
     class StartupCalls
     {
     public:
-        explicit StartupCalls (CloudService& service, int timeoutMs = kStartupTimeoutMs);
+        explicit StartupCalls (CloudService& service, int timeoutMs = kStartupTimeoutMs,
+                               const std::atomic<bool>* stop = nullptr);
         ~StartupCalls();
 
     private:
@@ -117,6 +122,7 @@ private:
     CloudConnection connection;
     std::atomic<int> startupTimeoutMs { 0 };
     std::atomic<bool> silentDuringStartup { false };
+    std::atomic<const std::atomic<bool>*> startupStop { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CloudService)
 };

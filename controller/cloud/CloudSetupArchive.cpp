@@ -2,8 +2,7 @@
 
 #include "ArchiveEntryNames.h"
 #include "CloudSetupList.h"
-
-#include <filesystem>
+#include "SetupSwap.h"
 
 namespace CloudSetupArchive
 {
@@ -132,18 +131,6 @@ juce::Result Unpack (juce::ZipFile& zip, const Plan& plan, const juce::File& fol
     return juce::Result::ok();
 }
 
-constexpr const char* kUnpackPrefix = ".tqx-unpacking-";
-constexpr const char* kReplacedPrefix = ".tqx-replaced-";
-
-// Puts source in the place of target in one rename: the target is the old
-// file or the new one at every moment, never absent.
-bool RenameOver (const juce::File& source, const juce::File& target)
-{
-    std::error_code error;
-    std::filesystem::rename (std::filesystem::path (source.getFullPathName().toStdString()),
-                             std::filesystem::path (target.getFullPathName().toStdString()), error);
-    return ! error;
-}
 }
 
 EntryKind KindOfEntry (const juce::String& storedName, const juce::String& setupName)
@@ -175,7 +162,7 @@ EntryKind KindOfEntry (const juce::String& storedName, const juce::String& setup
 
 juce::Result Extract (const juce::File& archive, const juce::File& setupFolder, const juce::String& setupName,
                       const juce::String& storeAsName, const std::function<bool()>& shouldContinue,
-                      const std::function<bool (const juce::File&)>& isReadableSetup)
+                      const std::function<bool (const juce::File&)>& isReadableSetup, SetupSwap::SwapFiles& files)
 {
     if (! CloudSetupList::IsUsableSetupName (setupName) || ! CloudSetupList::IsUsableSetupName (storeAsName))
         return juce::Result::fail ("Not a setup name: " + storeAsName.quoted());
@@ -187,9 +174,9 @@ juce::Result Extract (const juce::File& archive, const juce::File& setupFolder, 
     if (auto planned = MakePlan (zip, archive.getSize(), setupName, storeAsName, plan); planned.failed())
         return planned;
 
-    const auto unpackFolder = setupFolder.getChildFile (kUnpackPrefix + juce::Uuid().toString());
-    const auto backupFolder = setupFolder.getChildFile (kReplacedPrefix + juce::Uuid().toString());
-    if (! unpackFolder.createDirectory())
+    const auto swapId = juce::Uuid().toString();
+    const auto unpackFolder = SetupSwap::UnpackFolderFor (setupFolder, swapId);
+    if (! files.CreateFolder (unpackFolder))
         return juce::Result::fail ("Cannot create " + unpackFolder.getFullPathName());
 
     auto result = Unpack (zip, plan, unpackFolder, shouldContinue);
@@ -201,81 +188,23 @@ juce::Result Extract (const juce::File& archive, const juce::File& setupFolder, 
     if (result.wasOk() && isReadableSetup && ! isReadableSetup (newSetup))
         result = juce::Result::fail ("The archive's setup file cannot be read");
 
+    // The archive's program log is the other computer's: it stays out of the
+    // setup folder, and goes with the unpacking folder.
     if (result.wasOk())
-    {
-        // The data folder first: while it is swapped the old setup file is
-        // still in place. The setup file then takes its place in one rename.
-        // The archive's program log is the other computer's: it stays out of
-        // the setup folder.
-        const auto newData = unpackFolder.getChildFile ("_" + storeAsName);
-        const auto oldData = setupFolder.getChildFile ("_" + storeAsName);
-        const auto keptData = backupFolder.getChildFile (oldData.getFileName());
-        bool dataMovedAway = false;
-        if (oldData.exists() || oldData.isSymbolicLink())
-        {
-            dataMovedAway = backupFolder.createDirectory() && RenameOver (oldData, keptData);
-            if (! dataMovedAway)
-                result = juce::Result::fail ("Cannot move " + oldData.getFullPathName());
-        }
-        bool dataMovedIn = false;
-        if (result.wasOk() && newData.exists())
-        {
-            dataMovedIn = RenameOver (newData, oldData);
-            if (! dataMovedIn)
-                result = juce::Result::fail ("Cannot put " + oldData.getFullPathName() + " in place");
-        }
-        if (result.wasOk() && ! RenameOver (newSetup, setupFolder.getChildFile (storeAsName + ".kjv")))
-            result = juce::Result::fail ("Cannot put " + storeAsName + ".kjv in place");
-
-        if (result.failed())
-        {
-            // Back as it was: the old data folder returns.
-            if (dataMovedIn)
-                oldData.deleteRecursively();
-            if (dataMovedAway)
-                RenameOver (keptData, oldData);
-        }
-    }
-
-    unpackFolder.deleteRecursively();
-    if (backupFolder.exists())
-        backupFolder.deleteRecursively();
+        return SetupSwap::Replace (setupFolder, swapId, storeAsName, files);
+    files.DeleteRecursively (unpackFolder);
     return result;
 }
 
 void RecoverInterruptedSwaps (const juce::File& setupFolder)
 {
-    for (const auto& folder : setupFolder.findChildFiles (juce::File::findDirectories, false, ".tqx-*",
-                                                         juce::File::FollowSymlinks::no))
-    {
-        if (folder.isSymbolicLink())
-            continue;
-        const auto name = folder.getFileName();
-        if (name.startsWith (kReplacedPrefix))
-        {
-            // What an interrupted swap moved away goes back where it is
-            // missing; where the new one arrived, the old copy is dropped.
-            for (const auto& kept : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
-                                                          juce::File::FollowSymlinks::no))
-            {
-                const auto target = setupFolder.getChildFile (kept.getFileName());
-                if (! target.exists() && ! target.isSymbolicLink())
-                {
-                    const bool back = RenameOver (kept, target);
-                    juce::Logger::writeToLog ((back ? "\tSetup put back after an interrupted replacement: "
-                                                    : "\tCannot put back a setup after an interrupted replacement: ")
-                                              + target.getFullPathName());
-                }
-            }
-        }
-        else if (! name.startsWith (kUnpackPrefix) && ! name.startsWith (kDownloadPrefix))
-        {
-            continue;
-        }
-        folder.deleteRecursively();
-    }
-    for (const auto& download : setupFolder.findChildFiles (juce::File::findFiles, false, juce::String (kDownloadPrefix) + "*",
-                                                           juce::File::FollowSymlinks::no))
-        download.deleteFile();
+    SetupSwap::Recover (setupFolder);
+    // Downloads, and the files a download cut short was writing beside them
+    // (older versions named those with a second leading dot).
+    for (const auto& pattern : { juce::String (kDownloadPrefix) + "*", "." + juce::String (kDownloadPrefix) + "*" })
+        for (const auto& download : setupFolder.findChildFiles (juce::File::findFilesAndDirectories, false, pattern,
+                                                               juce::File::FollowSymlinks::no))
+            if (download.isSymbolicLink() || ! download.isDirectory() ? download.deleteFile() : download.deleteRecursively (false))
+                juce::Logger::writeToLog ("\tRemoved an unfinished download: " + download.getFullPathName());
 }
 }

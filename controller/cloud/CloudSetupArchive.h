@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "SetupSwap.h"
+
 #include <functional>
 
 // A setup archive from the cloud: "<N>.kjv", the data folder "_<N>/..." and
@@ -43,18 +45,20 @@ EntryKind KindOfEntry (const juce::String& storedName, const juce::String& setup
 // entry and every block; false stops with the local setup untouched.
 // isReadableSetup, when given, is asked about the unpacked setup file before
 // anything local is touched: a setup the program cannot read changes nothing.
-// The setup file is replaced in one rename, so that "<storeAsName>.kjv"
-// exists at every moment; the archive's "tqx4.log" is not kept.
+// The local pair is replaced by SetupSwap: a kill at any moment leaves the
+// old pair or the new one, and "<storeAsName>.kjv" exists at every moment;
+// the archive's "tqx4.log" is not kept. files is the swap's seam to the disk.
 juce::Result Extract (const juce::File& archive, const juce::File& setupFolder, const juce::String& setupName,
                       const juce::String& storeAsName, const std::function<bool()>& shouldContinue = {},
-                      const std::function<bool (const juce::File&)>& isReadableSetup = {});
+                      const std::function<bool (const juce::File&)>& isReadableSetup = {},
+                      SetupSwap::SwapFiles& files = SetupSwap::SwapFiles::Disk());
 
 // Where a download waits to be unpacked (a hidden file of the setup folder,
 // "<prefix><name>.zip"), so that one a crash left behind is found again.
 constexpr const char* kDownloadPrefix = ".tqx-download-";
 
-// At start-up: puts back what a replacement interrupted by a crash or a
-// power cut had moved aside (a missing "<N>.kjv" or "_<N>"), and removes
-// the unpacking folders, the set-aside copies and the downloads left behind.
+// At start-up: finishes or undoes every replacement a crash or a power cut
+// interrupted (SetupSwap::Recover), and removes the downloads left behind,
+// with the temporary files of a download cut short. Each change is logged.
 void RecoverInterruptedSwaps (const juce::File& setupFolder);
 }

@@ -61,8 +61,10 @@ void LoginState::LoadUserData (const juce::PropertySet& settings, CloudService& 
     Identity loaded;
 
     const auto storedLoginId = settings.getValue (kLoginIdKey, {});
+    auto lookUp = CloudReply::Ending::complete;
     if (storedLoginId.isNotEmpty())
-        loaded = IdentityOfUserInfo (storedLoginId, cloud.GetUserLoginInfo (storedLoginId));
+        loaded = IdentityOfUserInfo (storedLoginId, cloud.GetUserLoginInfo (storedLoginId, &lookUp));
+    lastLookUpEnding = lookUp;
 
     if (! loaded.loggedIn)
     {

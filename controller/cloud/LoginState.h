@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CloudConnection.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -44,6 +46,10 @@ public:
     Identity GetIdentity() const;
     bool IsLoggedIn() const;
 
+    // How the last look-up of a stored login id ended: complete when the
+    // service answered (whatever it said), else why no answer came.
+    CloudReply::Ending GetLastLookUpEnding() const noexcept { return lastLookUpEnding.load(); }
+
     // Keep the login over a restart; true from start-up, cleared by a login
     // whose keep-logged-in choice is off.
     bool GetKeepLoggedIn() const noexcept { return keepLoggedIn; }
@@ -79,6 +85,7 @@ private:
     mutable juce::SpinLock identityLock;
     Identity identity;
     std::atomic<bool> keepLoggedIn { true };
+    std::atomic<CloudReply::Ending> lastLookUpEnding { CloudReply::Ending::complete };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoginState)
 };

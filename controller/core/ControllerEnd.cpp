@@ -28,6 +28,16 @@ bool IsListed (const Entry& entry)
     const std::lock_guard<std::mutex> g (ListMutex());
     return std::find (List().begin(), List().end(), entry) != List().end();
 }
+
+std::vector<Entry> ListedFor (const MainController& controller)
+{
+    std::vector<Entry> found;
+    const std::lock_guard<std::mutex> g (ListMutex());
+    for (auto& entry : List())
+        if (entry.first == &controller)
+            found.push_back (entry);
+    return found;
+}
 }
 
 void Add (const MainController& controller, Listener& listener)
@@ -43,15 +53,16 @@ void Remove (const MainController& controller, Listener& listener)
     list.erase (std::remove (list.begin(), list.end(), Entry (&controller, &listener)), list.end());
 }
 
+void AskToStop (const MainController& controller)
+{
+    for (auto& entry : ListedFor (controller))
+        if (IsListed (entry))
+            entry.second->ControllerStopping();
+}
+
 void Tell (const MainController& controller)
 {
-    std::vector<Entry> toTell;
-    {
-        const std::lock_guard<std::mutex> g (ListMutex());
-        for (auto& entry : List())
-            if (entry.first == &controller)
-                toTell.push_back (entry);
-    }
+    const auto toTell = ListedFor (controller);
     // The calls run unlocked: a listener removes itself as it ends. One an
     // earlier call removed is gone and is not called.
     for (auto& entry : toTell)

@@ -11,6 +11,9 @@ namespace ControllerEnd
 struct Listener
 {
     virtual ~Listener() = default;
+    // The program is ending: stop what works for the controller, without
+    // waiting for it (the waiting, where needed, comes with ControllerEnding).
+    virtual void ControllerStopping() {}
     virtual void ControllerEnding() = 0;
 };
 
@@ -19,4 +22,7 @@ void Remove (const MainController& controller, Listener& listener);
 
 // The controller's destructor calls this first.
 void Tell (const MainController& controller);
+
+// Calls ControllerStopping of the controller's listeners; they stay listed.
+void AskToStop (const MainController& controller);
 }

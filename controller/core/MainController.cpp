@@ -21,13 +21,16 @@ MainController::MainController (Options options)
       startupBehindWindow (options.startupBehindWindow),
       folders (std::move (options.folders))
 {
+    cloudCleanUps = std::make_unique<CloudSessionCleanUps>();
     kesKNetEngine::SetRequestGate (&MainController::AtRequestBoundary);
 }
 
 MainController::~MainController()
 {
+    BeginEnd();
     ControllerEnd::Tell (*this);
     StopNetworkService();
+    cloudCleanUps.reset();
     std::lock_guard<ControllerLock> g (deviceListMutex);
     if (adapter != nullptr)
         adapter->GetPotentiometerLevelBroadcaster().removeChangeListener (this);
@@ -108,7 +111,7 @@ void MainController::RunStartupSteps()
     {
         // A cloud that does not answer costs one short time-out, not one per
         // request.
-        CloudService::StartupCalls startup (*cloud);
+        CloudService::StartupCalls startup (*cloud, CloudService::kStartupTimeoutMs, &startupStopping);
         LoadUserData();
         CheckMicCorrectionFile();
     }
@@ -132,10 +135,24 @@ void MainController::StartBehindWindow()
     });
 }
 
+void MainController::BeginEnd()
+{
+    if (ending.exchange (true))
+        return;
+    // The start-up's cloud call in flight is broken off, a capture stops at
+    // its next report, and the windows' workers hear their stop request.
+    startupStopping = true;
+    if (engine != nullptr)
+        engine->SetEnding();
+    ControllerEnd::AskToStop (*this);
+    if (cloudCleanUps != nullptr)
+        cloudCleanUps->BreakOffAll();
+}
+
 void MainController::StopStartup()
 {
     // The start-up's remaining bus steps are dropped; a cloud call in flight
-    // ends within the start-up time-out.
+    // is broken off.
     startupStopping = true;
     std::lock_guard<std::mutex> g (startupJoinMutex);
     if (startupThread.joinable())

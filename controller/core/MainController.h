@@ -2,6 +2,7 @@
 
 #include "controller/setupfiles/ApplicationFolders.h"
 #include "controller/calibration/CalibrationRules.h"
+#include "controller/calibration/CloudSessionCleanUps.h"
 #include "controller/cloud/CloudService.h"
 #include "ControllerLock.h"
 #include "controller/calibration/RoomResultSet.h"
@@ -154,6 +155,14 @@ public:
     // and the thread is gone when this returns, whatever the adapter and the
     // loudspeakers do. Nothing is serviced afterwards; for quitting.
     void StopNetworkService();
+
+    // The program is ending: everything that works for the controller is
+    // asked to stop now, without waiting for any of it (the progress
+    // windows' workers, a measurement capture, the start-up's cloud call,
+    // the ending of cancelled cloud sessions). Message thread, first thing
+    // of the end.
+    void BeginEnd();
+    bool IsEnding() const noexcept { return ending.load(); }
     bool IsNetworkServiceRunning() const { return serviceThread != nullptr && serviceThread->IsRunning(); }
 
     // The knob and adapter events: volume steps, mute, group steps. On the
@@ -412,6 +421,15 @@ public:
     // the setup holds (its delay, level, filters, crossover and input): at
     // every end of a run that does not import a result.
     void RestoreMeasuredLoudspeakers();
+    // What a measurement run stopped in the middle of a capture still has
+    // to send (its loudspeakers' settings and pictures back), done on a
+    // thread of its own with a copy of the node list: the rest of the
+    // stream is read off the wire first, and the stopped worker need not
+    // wait for it. Not done once the program ends: the next start sends
+    // every loudspeaker its settings.
+    void FinishStoppedMeasurementLater (std::function<void (const NodeWalk& nodes)> work);
+    // A capture stopped early, and the rest of its stream still to come.
+    bool IsMeasurementStreamPending() const;
     // A woofer extension measured with the main monitor's settings it is
     // paired with; the three flags choose which outputs play.
     bool MeasureOxLemSpeaker (float level, SpeakerNode* node, bool output1, bool output2, bool output3);
@@ -587,6 +605,8 @@ public:
     void ReadMicCorrection (const juce::String& serial);
 
     CloudService* GetCloud() const noexcept { return cloud.get(); }
+    // Where cancelled cloud calibration sessions are ended on the service.
+    CloudSessionCleanUps& GetCloudCleanUps() noexcept { return *cloudCleanUps; }
     LoginState& GetLoginState() noexcept { return loginState; }
     MicrophoneCorrection* GetMicrophoneCorrection() const noexcept { return microphone.get(); }
 
@@ -674,6 +694,8 @@ private:
     std::atomic<bool> startupFinished { true };
 
     std::unique_ptr<CloudService> cloud;
+    std::unique_ptr<CloudSessionCleanUps> cloudCleanUps;
+    std::atomic<bool> ending { false };
     LoginState loginState;
     std::unique_ptr<MicrophoneCorrection> microphone;
 

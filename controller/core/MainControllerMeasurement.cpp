@@ -62,6 +62,10 @@ void MainController::RestoreMeasuredLoudspeakers()
 {
     for (auto node : Nodes())
     {
+        // An ending program leaves them to the next start, which sends every
+        // loudspeaker its settings.
+        if (ending)
+            break;
         auto* model = node->GetDeviceModel();
         if (model == nullptr || ! node->IsInGroup() || ! node->IsOnline()
             || ! RoomMeasurementRun::IsMeasuredClass (node->GetModelClassName()))
@@ -72,6 +76,35 @@ void MainController::RestoreMeasuredLoudspeakers()
     }
     if (engine != nullptr)
         engine->BroadcastCommand04();
+}
+
+bool MainController::IsMeasurementStreamPending() const
+{
+    return engine != nullptr && engine->GetLink() != nullptr && engine->GetLink()->HasStreamPending();
+}
+
+void MainController::FinishStoppedMeasurementLater (std::function<void (const NodeWalk& nodes)> work)
+{
+    std::lock_guard<std::mutex> g (groupApplyMutex);
+    if (ending || serviceStopping || engine == nullptr || work == nullptr)
+    {
+        juce::Logger::writeToLog ("\tThe program ends: the measured loudspeakers get their settings at the next start");
+        return;
+    }
+    if (groupApplyThread.joinable())
+        groupApplyThread.join();
+
+    applyingGroup = true;
+    groupApplyThread = std::thread ([this, finish = std::move (work)]
+    {
+        juce::Thread::setCurrentThreadName ("TQX4 restore");
+        // Between the service's requests, as a page's would go: the worker
+        // that measured gave the bus back as it ended.
+        if (! ending)
+            finish (Nodes());
+        applyingGroup = false;
+        stateBroadcaster.sendChangeMessage();
+    });
 }
 
 bool MainController::MeasureOxLemSpeaker (float level, SpeakerNode* node, bool output1, bool output2, bool output3)

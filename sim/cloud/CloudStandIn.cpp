@@ -244,12 +244,25 @@ void CloudStandIn::SetScriptBehaviour (const std::string& script, Behaviour b, i
     scriptBehaviours[script] = { b, delay };
 }
 
+void CloudStandIn::HoldScript (const std::string& script, bool held)
+{
+    {
+        std::lock_guard<std::mutex> g (stateLock);
+        if (held)
+            heldScripts.insert (script);
+        else
+            heldScripts.erase (script);
+    }
+    stateChanged.notify_all();
+}
+
 void CloudStandIn::ClearScriptReplies()
 {
     {
         std::lock_guard<std::mutex> g (stateLock);
         scriptReplies.clear();
         scriptBehaviours.clear();
+        heldScripts.clear();
     }
     stateChanged.notify_all();
 }
@@ -490,6 +503,20 @@ void CloudStandIn::Serve (const httplib::Request& request, httplib::Response& re
         for (auto& entry : scriptBehaviours)
             if (PathNamesScript (request.path, entry.first))
                 std::tie (current, delay) = entry.second;
+    }
+
+    {
+        // A held script answers once it is let go (or the stand-in stops).
+        std::unique_lock<std::mutex> g (stateLock);
+        stateChanged.wait_for (g, std::chrono::milliseconds (kSilentHoldLimitMs), [this, &request]
+        {
+            if (stopping)
+                return true;
+            for (auto& script : heldScripts)
+                if (PathNamesScript (request.path, script))
+                    return false;
+            return true;
+        });
     }
 
     if (replacedReply && replacedReply->silent)

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,6 +128,10 @@ public:
     // (one byte per delayMs) while the others answer as the behaviour says;
     // silent is SetScriptSilent. Cleared with the script replies.
     void SetScriptBehaviour (const std::string& script, Behaviour behaviour, int delayMs);
+    // Holds one script's requests (received and recorded, no answer yet)
+    // until released, then answers them as the script does: a service slow
+    // to hear, that does hear in the end. Cleared with the script replies.
+    void HoldScript (const std::string& script, bool held = true);
     // Back to every script's own reply.
     void ClearScriptReplies();
 
@@ -226,6 +231,7 @@ private:
     std::vector<SupportRequest> supportRequests;
     std::map<std::string, ScriptFault> scriptReplies;
     std::map<std::string, std::pair<Behaviour, int>> scriptBehaviours;
+    std::set<std::string> heldScripts;
     std::vector<ReceivedRequest> requests;
     struct AddedScript
     {

@@ -26,6 +26,8 @@ struct SimController
     juce::StringArray settingsWrittenAtOnce;
     // Controllers made from now on keep the start-up's steps for StartBehindWindow.
     bool startupBehindWindow = false;
+    // Controllers made from now on make the start-up's cloud calls.
+    bool startupCloudCalls = false;
     std::unique_ptr<MainController> controller;
 
     explicit SimController (bool initialise = true, SystemSetup::KnobFactory knobFactory = {})
@@ -48,6 +50,7 @@ struct SimController
         options.settings = &settings;
         options.storeSettingsNow = [this] { settingsWrittenAtOnce.add (settings.getValue ("lastUsedSetup")); };
         options.startupBehindWindow = startupBehindWindow;
+        options.startupCloudCalls = startupCloudCalls;
         return std::make_unique<MainController> (std::move (options));
     }
 

@@ -6,6 +6,7 @@
 // cancel while queued and a failing optimiser. Pictures of the queue and of
 // the progress go to build/screenshots/.
 #include "AlertBoxes.h"
+#include "support/WaitFor.h"
 #include "GuiTestSupport.h"
 
 #include "controller/calibration/CloudCalibrationEnvironment.h"
@@ -306,24 +307,32 @@ TEST_F (CloudOptimisationWindow, CancelWhileQueuedTellsTheServiceAndAppliesNothi
     service.SetAvailability (CloudCalibrationService::Availability::busy, 1000);
     const auto before = sim.Setup().GetActiveGroup()->GetCalibrated();
     StatusWatcher watcher;
-    watcher.onStatus = [] (const juce::String& text)
+    watcher.onStatus = [this] (const juce::String& text)
     {
         if (! text.startsWith ("Your place in queue"))
             return;
         if (auto* alert = FindAlertWindow (Trimora2ProgressWindow::kTitle))
             if (auto* cancel = FindButton (*alert, "Cancel"))
+            {
+                // The service is slow to hear the cancel: its report is held.
+                standIn.HoldScript ("DbUpdateStatus.php");
                 cancel->triggerClick();
+            }
     };
     MeasureAndOptimise (0, "Cloud Trimora 2");
     const auto box = WaitForBoxAndClose ("Progress", 6000);
     ASSERT_TRUE (box.shown) << watcher.statuses.joinIntoString (" | ");
     EXPECT_EQ (box.message, "Optimization Aborted!");
-    Pump (100);
+    // The user read the cancel while the service still held its report, with
+    // no window in between.
+    EXPECT_FALSE (service.GetSessions().at (0).destroyed);
+    EXPECT_EQ (FindAlertWindow ("Kestrov Cloud"), nullptr);
 
+    standIn.HoldScript ("DbUpdateStatus.php", false);
+    ASSERT_TRUE (PumpUntilTrue ([this] { return service.GetSessions().at (0).destroyed; }, "the session ended on the service"));
     const auto sessions = service.GetSessions();
     ASSERT_EQ (sessions.size(), 1u);
     EXPECT_EQ (sessions[0].statuses.back(), "WaitingCanceled");
-    EXPECT_TRUE (sessions[0].destroyed);
     EXPECT_EQ (sim.Setup().GetActiveGroup()->GetCalibrated(), before);
 }
 

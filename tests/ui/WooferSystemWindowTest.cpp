@@ -7,6 +7,7 @@
 // Then an optimiser that fails and a measurement the user cancels. Pictures
 // go to build/screenshots/.
 #include "AlertBoxes.h"
+#include "support/WaitFor.h"
 #include "GuiTestSupport.h"
 
 #include "controller/calibration/CloudCalibrationEnvironment.h"
@@ -523,14 +524,34 @@ TEST_F (WooferSystemCloudWindow, CancelWhileTheOptimiserRunsEndsTheSessionAndCha
     ASSERT_TRUE (cancelled.shown) << optimising.statuses.joinIntoString (" | ");
     EXPECT_EQ (cancelled.message, "You pressed cancel!");
     EXPECT_TRUE (optimising.pressed);
-    Pump (100);
+    EXPECT_EQ (FindAlertWindow ("Kestrov Cloud"), nullptr) << "the session is ended without a window";
+    // The session is ended on the service in the background.
+    ASSERT_TRUE (PumpUntilTrue ([this] { return OnlySession().destroyed; }, "the session ended on the service"));
     EXPECT_FALSE (noHang.pressed.load());
     const auto session = OnlySession();
     ASSERT_FALSE (session.statuses.empty());
     EXPECT_EQ (session.statuses.back(), "CalCanceled");
-    EXPECT_TRUE (session.destroyed);
     EXPECT_TRUE (woofer->BwEntry (0).IsFlat());
     EXPECT_EQ (main3->Live().extensionCrossoverHz, 1u);
     EXPECT_FALSE (Dsp().getChildFile ("4000001_WS.txt").exists());
+}
+
+// A cloud that cannot be reached: nothing was asked of it, and the box says
+// so beside the missing data.
+TEST_F (WooferSystemCloudWindow, ACloudThatCannotBeReachedIsNamedAsTheReasonNothingCame)
+{
+    PairAndChooseCloud();
+    Start();
+    // Gone once the checks before the measurement have passed.
+    ASSERT_TRUE (PumpUntilTrue ([] { return FindAlertWindow (OxLemMeasurementProgressWindow::kTitle) != nullptr; }, "the measurement"));
+    standIn.SetBehaviour (CloudStandIn::Behaviour::refusing);
+    const auto missing = WaitForBoxAndClose ("Calibration data missing", 6000);
+    ASSERT_TRUE (missing.shown);
+    EXPECT_EQ (missing.message, "Calibration data was not received from the server.\r\n"
+                                "The Kestrov Cloud could not be reached. Please check the Internet connection, and that no firewall "
+                                "or proxy blocks TQX4.");
+    EXPECT_TRUE (service.GetSessions().empty());
+    EXPECT_FALSE (Dsp().getChildFile ("error.txt").exists());
+    standIn.SetBehaviour (CloudStandIn::Behaviour::answering);
 }
 }

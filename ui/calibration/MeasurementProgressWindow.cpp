@@ -28,14 +28,13 @@ MeasurementProgressWindow::MeasurementProgressWindow (MainController& c, Calibra
       method (methodCode)
 {
     setStatusMessage (juce::translate (kPreparingText));
-    SetStoppingText (juce::translate (kStoppingText));
     if (auto* alert = getAlertWindow())
         HoldWidth (*alert);
 
     // The worker hears Cancel the moment it is pressed, not at the window's
-    // next timer tick: no further capture starts after the press. The window
-    // stays up and says it is stopping until the worker has ended by itself
-    // (a capture already streaming runs to its end), so the message thread
+    // next timer tick: no further capture starts after the press, and one
+    // under way ends at its next report. The window stays up and says it is
+    // stopping until the worker has ended by itself, so the message thread
     // never waits for it.
     if (auto* alert = getAlertWindow())
     {

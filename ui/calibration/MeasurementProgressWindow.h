@@ -19,16 +19,15 @@ class MainController;
 // (multi-point mode) or hands over to the optimisation of the chosen method.
 //
 // The window owns itself: Launch hands it over, and it deletes itself once
-// the outcome is shown. The worker hears Cancel in every loop; a capture
-// already streaming runs to its end first, and the window waits for it,
-// answering: the worker is never stopped by force while it holds the bus.
+// the outcome is shown. The worker hears Cancel in every loop, and a capture
+// between two of its reports; the window waits for it, answering: the
+// worker is never stopped by force while it holds the bus.
 class MeasurementProgressWindow final : public WorkerProgressWindow,
                                         private ControllerUi::Progress
 {
 public:
     static constexpr const char* kTitle = "Measuring";
     static constexpr int kThreadPriority = 5;
-    static constexpr const char* kStoppingText = "Stopping after the current recording...";
     // The measuring windows keep one width whatever their status says.
     static constexpr int kWindowWidth = 560;
     static void HoldWidth (juce::AlertWindow& window);

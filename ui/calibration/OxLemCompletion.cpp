@@ -5,10 +5,22 @@
 
 #include "controller/core/MainController.h"
 #include "controller/calibration/OxLemRules.h"
+#include "controller/cloud/CloudAccount.h"
 
 namespace OxLemCompletion
 {
-Outcome Finish (MainController& controller, bool cancelled, bool local, const std::function<void()>& onApplied)
+juce::String MissingMessage (bool local, bool cloudUnreachable)
+{
+    if (local)
+        return kLocalMissingMessage;
+    auto text = juce::translate (kCloudMissingMessage);
+    if (cloudUnreachable)
+        text << "\r\n" << juce::translate (CloudAccount::kCloudUnreachable);
+    return text;
+}
+
+Outcome Finish (MainController& controller, bool cancelled, bool local, bool cloudUnreachable,
+                const std::function<void()>& onApplied)
 {
     auto& ui = controller.GetUi();
     if (cancelled)
@@ -28,8 +40,7 @@ Outcome Finish (MainController& controller, bool cancelled, bool local, const st
         case OxLemRules::Outcome::noResults:
             // An optimiser that could not start, crashed or was killed, or a
             // session that ended early, leaves nothing to import.
-            ui.ShowMessage (kMissingTitle, local ? kLocalMissingMessage : kCloudMissingMessage,
-                            ControllerUi::Icon::warning);
+            ui.ShowMessage (kMissingTitle, MissingMessage (local, cloudUnreachable), ControllerUi::Icon::warning);
             return Outcome::noResults;
         case OxLemRules::Outcome::results:
             break;

@@ -21,5 +21,11 @@ namespace OxLemCompletion
     constexpr const char* kCloudMissingMessage = "Calibration data was not received from the server.";
 
     // onApplied runs after the results were imported and copied.
-    Outcome Finish (MainController& controller, bool cancelled, bool local, const std::function<void()>& onApplied);
+    // cloudUnreachable: the cloud road could not reach the cloud (the
+    // missing results' message says so).
+    Outcome Finish (MainController& controller, bool cancelled, bool local, bool cloudUnreachable,
+                    const std::function<void()>& onApplied);
+
+    // The message of a run without results.
+    juce::String MissingMessage (bool local, bool cloudUnreachable);
 }

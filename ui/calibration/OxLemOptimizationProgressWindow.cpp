@@ -52,18 +52,11 @@ juce::String OxLemOptimizationProgressWindow::ShowProgress()
 void OxLemOptimizationProgressWindow::threadComplete (bool userPressedCancel)
 {
     progressTimer.stopTimer();
-    // The worker has ended here: a cancelled cloud session is no longer in use.
-    if (optimisation.HasWorkAfterWorker())
-    {
-        controller.GetUi().RunWithProgress ("Kestrov Cloud", [this] (ControllerUi::Progress& progress)
-        {
-            progress.SetProgress (-1.0);
-            progress.SetStatus (juce::translate ("Ending the cloud session..."));
-            optimisation.RunAfterWorker();
-        });
-    }
+    // The worker has ended here: a cancelled cloud session is no longer in
+    // use, and is ended on the service in the background.
+    optimisation.RunAfterWorker();
     auto p = page;
-    OxLemCompletion::Finish (controller, userPressedCancel, optimisation.IsLocal(), [p]
+    OxLemCompletion::Finish (controller, userPressedCancel, optimisation.IsLocal(), optimisation.WasCloudUnreachable(), [p]
     {
         if (p != nullptr)
             p->SetCalibrationDone();

@@ -57,16 +57,11 @@ void Trimora2ProgressWindow::run()
 void Trimora2ProgressWindow::threadComplete (bool userPressedCancel)
 {
     const bool cancelled = userPressedCancel || optimisation.WasCancelled();
-    // The worker has ended here: the session is no longer in use by it.
-    if (cancelled && optimisation.GetSession() != nullptr)
-    {
-        controller.GetUi().RunWithProgress ("Kestrov Cloud", [this] (ControllerUi::Progress& progress)
-        {
-            progress.SetProgress (-1.0);
-            progress.SetStatus (juce::translate ("Ending the cloud session..."));
-            optimisation.CleanUpAfterCancel();
-        });
-    }
+    // The worker has ended here: the session is no longer in use by it. It
+    // is ended on the service in the background; the user reads the cancel
+    // at once.
+    if (cancelled)
+        optimisation.CleanUpInBackground (controller.GetCloudCleanUps());
     auto page = parentPage;
     OptimisationCompletion::Finish (controller, cancelled, OptimisationCompletion::CloudRoad(), [page] (bool saved)
     {

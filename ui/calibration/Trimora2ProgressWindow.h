@@ -17,8 +17,9 @@ class MainController;
 // steps run on the worker thread of a modal progress window, which shows
 // each step, the place in the service's queue and the service's own progress
 // reports. Cancel breaks the step in flight off at once; once the worker has
-// ended, the session is ended on the service ("WaitingCanceled" or
-// "CalCanceled"). The results are applied as on the local road. The window
+// ended, a session the service had opened is ended there ("WaitingCanceled"
+// or "CalCanceled") in the background. The results are applied as on the
+// local road. The window
 // owns itself and deletes itself once the outcome has been handled.
 class Trimora2ProgressWindow final : public WorkerProgressWindow,
                                      private ControllerUi::Progress

@@ -22,6 +22,11 @@ public:
     ~ControllerWatch() override { ControllerEnd::Remove (controller, *this); }
 
 private:
+    void ControllerStopping() override
+    {
+        if (! window.finished && window.IsWorkerRunning())
+            window.RequestStop();
+    }
     void ControllerEnding() override { window.EndWithController(); }
 
     MainController& controller;

@@ -17,6 +17,7 @@
 #include "sim/VirtualThreewayGen2.h"
 #include "sim/VirtualWooferExtensionGen2.h"
 #include "sim/oxlem/OxLemEngine.h"
+#include "support/WaitFor.h"
 
 #include <future>
 #include <thread>
@@ -349,4 +350,32 @@ TEST_P (CloudQuorvelCancel, TheWordIsSentOnceTheWorkerHasEnded)
 INSTANTIATE_TEST_SUITE_P (Steps, CloudQuorvelCancel, ::testing::Values (
     CancelCase { "Cloud server is busy, please wait...", true, nullptr, "WaitingCanceled" },
     CancelCase { "Quorvel is running in the Kestrov Cloud...", false, "quorvelrun.php", "CalCanceled" }));
+
+// Cancel while the cloud keeps silent about opening the session: there is
+// no session to end, so nothing is sent after the cancel, and a cancel is no
+// error the user would later read from "error.txt".
+TEST_F (CloudQuorvelRun, ACancelBeforeTheCloudOpenedASessionSendsNothingAndWritesNoError)
+{
+    timeoutScale = 1.0;
+    realPause = true;
+    standIn.SetScriptSilent ("DbUpsertMachineAndCloudSession.php");
+    Recorder progress;
+    OxLemOptimisationRun run (*net.sim, 2, 0, false);
+    auto worker = std::async (std::launch::async, [&] { run.Run (progress); });
+    ASSERT_TRUE (WaitUntilTrue ([this] { return standIn.GetRequests ("DbUpsertMachineAndCloudSession.php").size() == 1; },
+                                "the session's opening in flight"));
+    const auto before = standIn.GetScripts().size();
+    progress.exit = true;
+    ASSERT_TRUE (WaitUntilTrue ([&] { return worker.wait_for (std::chrono::seconds (0)) == std::future_status::ready; },
+                                "the worker leaving the call"));
+    worker.get();
+
+    standIn.ClearScriptReplies();
+    run.RunAfterWorker();
+    const auto scripts = standIn.GetScripts();
+    EXPECT_EQ (std::vector<std::string> (scripts.begin() + (long) before, scripts.end()), std::vector<std::string>())
+        << "nothing sent after the cancel";
+    EXPECT_FALSE (DspDir().getChildFile ("error.txt").exists()) << "a cancel is no error";
+    EXPECT_EQ (OxLemRules::ClassifyRun (DspDir()), OxLemRules::Outcome::noResults);
+}
 }

@@ -6,8 +6,10 @@
 #include "controller/DiscoveredNetwork.h"
 
 #include "controller/calibration/CloudRoomOptimisationRun.h"
+#include "controller/calibration/CloudSessionCleanUps.h"
 #include "controller/calibration/LocalOptimiserRules.h"
 #include "sim/VirtualTwowayGen2.h"
+#include "support/WaitFor.h"
 
 #include <future>
 #include <mutex>
@@ -228,6 +230,90 @@ TEST_F (CloudRoomRun, ACancelAfterTheEndSendsNothing)
     const auto before = standIn.GetRequests().size();
     run->CleanUpAfterCancel();
     EXPECT_EQ (standIn.GetRequests().size(), before);
+}
+
+// Cancel while the cloud keeps silent about the session's first call: no
+// session was opened, so nothing is sent to end one, and a cancel is no
+// error the user would later read from "error.txt".
+TEST_F (CloudRoomRun, ACancelBeforeTheCloudOpenedASessionSendsNothingAndWritesNoError)
+{
+    pingAnswer.reset();   // the session asks the stand-in itself
+    timeoutScale = 1.0;
+    standIn.SetBehaviour (CloudStandIn::Behaviour::silent);
+    auto run = MakeRun();
+    Recorder progress;
+    auto worker = std::async (std::launch::async, [&] { run->Run (progress); });
+    ASSERT_TRUE (WaitUntilTrue ([this] { return standIn.GetRequests ("ping.php").size() == 1; }, "the ping in flight"));
+    run->Cancel();
+    ASSERT_TRUE (WaitUntilTrue ([&] { return worker.wait_for (std::chrono::seconds (0)) == std::future_status::ready; },
+                                "the worker leaving the ping"));
+    worker.get();
+
+    EXPECT_TRUE (run->WasCancelled());
+    EXPECT_EQ (run->CancelStatus(), "");
+    CloudSessionCleanUps cleanUps;
+    run->CleanUpInBackground (cleanUps);
+    EXPECT_TRUE (cleanUps.IsIdle()) << "no clean-up started";
+    EXPECT_EQ (run->GetSession(), nullptr);
+    EXPECT_EQ (standIn.GetScripts(), (std::vector<std::string> { "ping.php" }));
+    EXPECT_FALSE (Dsp ("error.txt").exists());
+}
+
+// A session the service opened is ended in the background: the clean-up
+// hands over at once while the service still holds its report; once the
+// service answers, the session is ended with its word. The program's end
+// breaks a clean-up still waiting off without waiting for the service.
+TEST_F (CloudRoomRun, TheCleanUpOfAnOpenedSessionRunsInTheBackgroundAndTheEndBreaksItOff)
+{
+    timeoutScale = 1.0;
+    for (const bool programEnds : { false, true })
+    {
+        standIn.ClearScriptReplies();
+        standIn.SetScriptSilent ("trimorav2Run.php");
+        auto run = MakeRun();
+        Recorder progress;
+        progress.onStatus = [&run] (const juce::String& text)
+        {
+            if (text.startsWith ("Trimora is running"))
+                std::thread ([r = run.get()] { r->Cancel(); }).detach();
+        };
+        run->Run (progress);
+        ASSERT_TRUE (run->WasCancelled());
+        ASSERT_EQ (run->CancelStatus(), "CalCanceled");
+        const auto id = run->GetSession()->GetSessionId().toStdString();
+
+        standIn.HoldScript ("DbUpdateStatus.php");
+        CloudSessionCleanUps cleanUps;
+        run->CleanUpInBackground (cleanUps);
+        EXPECT_EQ (run->GetSession(), nullptr) << "handed over";
+        ASSERT_TRUE (WaitUntilTrue ([&] { return ! standIn.GetRequests ("DbUpdateStatus.php").empty()
+                                                 && standIn.GetRequests ("DbUpdateStatus.php").back().parameters.count ("session_id") == 1
+                                                 && standIn.GetRequests ("DbUpdateStatus.php").back().parameters.find ("current_status")->second == "CalCanceled"; },
+                                    "the cancel report held by the service"));
+        EXPECT_FALSE (cleanUps.IsIdle());
+
+        const auto session = [&]
+        {
+            for (auto& s : service->GetSessions())
+                if (s.id == id)
+                    return s;
+            return CloudCalibrationService::Session();
+        };
+        if (programEnds)
+        {
+            cleanUps.BreakOffAll();
+            EXPECT_TRUE (cleanUps.IsIdle());
+            EXPECT_FALSE (session().destroyed) << "the end did not wait for the service";
+        }
+        else
+        {
+            standIn.HoldScript ("DbUpdateStatus.php", false);
+            ASSERT_TRUE (WaitUntilTrue ([&] { return cleanUps.IsIdle(); }, "the clean-up's end"));
+            EXPECT_EQ (session().statuses.back(), "CalCanceled");
+            EXPECT_TRUE (session().destroyed);
+        }
+        EXPECT_FALSE (Dsp ("error.txt").exists()) << "a cancel is no error";
+    }
 }
 
 // ---- the import into the group ----------------------------------------------------------------

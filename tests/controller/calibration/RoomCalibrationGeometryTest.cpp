@@ -9,6 +9,7 @@
 #include "controller/calibration/CloudRoomOptimisationRun.h"
 #include "controller/calibration/LocalOptimiserRun.h"
 #include "controller/calibration/RoomMeasurementRun.h"
+#include "support/WaitFor.h"
 #include "sim/SimulatedRoom.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualSubwooferGen2.h"
@@ -270,6 +271,9 @@ TEST_F (EarlyEnds, EveryEndLeavesTheLoudspeakersAsTheSetupHoldsThem)
         };
         const auto result = RoomMeasurementRun (*sim, 0, RoomMeasurementRun::kMethodLocal).Run (progress);
         ASSERT_NE (RoomMeasurementRun::Judge (result, false), RoomMeasurementRun::Outcome::measured) << end.name;
+        // A capture cut short by the cancel is restored once the rest of its
+        // stream is in, beside the stopped run.
+        ASSERT_TRUE (WaitUntilTrue ([this] { return ! sim->IsApplyingGroup(); }, "the measured loudspeakers restored"));
         sim.Ticks (2);
 
         // A failure names its cause and the loudspeaker it happened on.

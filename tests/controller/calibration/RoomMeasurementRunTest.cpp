@@ -5,6 +5,9 @@
 
 #include "sim/VirtualTwowayGen2.h"
 
+#include "support/WaitFor.h"
+
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -247,6 +250,81 @@ TEST_F (RoomMeasurement, AStopRequestEndsTheRunAfterTheCurrentCaptureSilentAndWi
     EXPECT_FALSE (Dsp().getChildFile ("1003.wav").exists());
     EXPECT_EQ (net.sim->IsPollingEnabled(), pollingBefore);
     EXPECT_EQ (net.sim.RequestsStartingWith ("FF 1F").back(), MasterLevelRequest (-120.0f));
+}
+
+// Cancel in the middle of a recording: the capture ends at its next report,
+// not at the end of the stream, and the run within a second of the adapter's
+// time; the rest of the stream is read off the wire before the next reply,
+// and the loudspeaker then gets back what the setup holds.
+TEST_F (RoomMeasurement, AStopInTheMiddleOfACaptureEndsItAtItsNextReport)
+{
+    auto& first = net.Add<VirtualTwowayGen2> ("K203A", 1001);
+    auto& second = net.Add<VirtualTwowayGen2> ("K203A", 1002);
+    net.Discover();
+    const int streamReports = first.acoustics.captureReports;
+    ASSERT_GT (streamReports, 2000);
+    auto* link = net.sim->GetEngine()->GetLink();
+    net.sim.network.ClearLogs();
+
+    // The user presses Cancel once a third of the first recording is in.
+    struct StopInCapture final : ControllerUi::Progress
+    {
+        UsbAdapterLink& link;
+        Clock& clock;
+        const int atReport;
+        mutable double stoppedAtMs = -1.0;
+        mutable int reportsAtStop = 0;
+        StopInCapture (UsbAdapterLink& l, Clock& c, int at) : link (l), clock (c), atReport (at) {}
+        void SetProgress (double) override {}
+        void SetStatus (const juce::String&) override {}
+        bool ShouldExit() const override
+        {
+            if (stoppedAtMs < 0.0 && link.GetCaptureSampleReports() >= atReport)
+            {
+                stoppedAtMs = clock.NowMs();
+                reportsAtStop = link.GetCaptureSampleReports();
+            }
+            return stoppedAtMs >= 0.0;
+        }
+    } progress (*link, net.sim.clock, streamReports / 3);
+
+    const auto result = RoomMeasurementRun (*net.sim, 0, RoomMeasurementRun::kMethodLocal).Run (progress);
+
+    ASSERT_GE (progress.stoppedAtMs, 0.0) << "the stop came during the capture";
+    EXPECT_TRUE (result.stopped);
+    EXPECT_EQ (RoomMeasurementRun::Judge (result, false), RoomMeasurementRun::Outcome::cancelled);
+    EXPECT_LE (link->GetCaptureSampleReports(), progress.reportsAtStop + 1) << "not one report read after the stop but the one in hand";
+    EXPECT_EQ (first.GetCaptureRequests(), 1);
+    EXPECT_EQ (second.GetCaptureRequests(), 0);
+    EXPECT_FALSE (Dsp().getChildFile ("1001.wav").exists());
+
+    // The run's last word on the bus, the silence, within a second of the
+    // adapter's time after the stop (the rest of the stream came later).
+    std::vector<double> silences;
+    for (auto& r : net.sim.network.GetRequestLog())
+        if (r.timeMs >= progress.stoppedAtMs && r.request.address == 0xFF && r.request.command == 0x1F)
+            silences.push_back (r.timeMs - progress.stoppedAtMs);
+    ASSERT_GE (silences.size(), 1u);
+    EXPECT_LT (silences.back(), 1000.0) << "adapter time from the stop to the run's last silence";
+    EXPECT_EQ (net.sim.RequestsStartingWith ("FF 1F").back(), MasterLevelRequest (-120.0f)) << "silent";
+
+    // The rest of the stream, then the loudspeaker's own settings again.
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! net.sim->IsApplyingGroup(); }, "the measured loudspeakers restored"));
+    EXPECT_FALSE (net.sim->IsMeasurementStreamPending());
+    EXPECT_EQ (net.sim.network.GetQueuedInputReportCount(), 0u);
+    const auto address = net.NodeOf (1001).GetAddress();
+    const auto log = net.sim.network.GetRequestLog();
+    // The capture request: command 0x05 with the capture mode 0x05.
+    const auto capture = std::find_if (log.begin(), log.end(), [&] (auto& r)
+    {
+        return r.request.address == address && r.request.command == 0x05 && r.request.PayloadByte (0) == 0x05;
+    });
+    ASSERT_NE (capture, log.end());
+    EXPECT_GT (std::count_if (capture + 1, log.end(), [&] (auto& r) { return r.request.address == address; }), 3)
+        << "the setup's settings sent again after the capture";
+    net.sim.Tick();
+    EXPECT_TRUE (net.NodeOf (1001).IsOnline());
+    EXPECT_TRUE (net.NodeOf (1002).IsOnline());
 }
 
 TEST_F (RoomMeasurement, AStopDuringTheCountdownMeasuresNothing)

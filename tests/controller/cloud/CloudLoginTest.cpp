@@ -182,6 +182,33 @@ INSTANTIATE_TEST_SUITE_P (Table, CloudLoginFailures, ::testing::Values (
                        "The Kestrov Cloud did not answer in time. Please check the Internet connection and try again later." }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// The login itself went through, the account's look-up did not: the box
+// says why, as the login's own step does when the cloud keeps silent.
+struct LookUpCase
+{
+    const char* name;
+    std::function<void (CloudStandIn&)> fault;
+    juce::String message;   // the box's text after "Login failed: "
+};
+
+class CloudLoginLookUp : public CloudAccountFixture, public ::testing::WithParamInterface<LookUpCase> {};
+
+TEST_P (CloudLoginLookUp, SaysWhyTheAccountWasNotFound)
+{
+    GetParam().fault (standIn);
+    EXPECT_EQ (operations->LogIn (kEmail, kPassword, true), CloudOperations::LoginOutcome::noUserData);
+    EXPECT_EQ (ui.messages, juce::StringArray ("Login failed: " + GetParam().message));
+    EXPECT_EQ (sim.settings.getValue ("LoginID"), kLoginId) << "the new login id stays stored";
+    standIn.ClearScriptReplies();
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, CloudLoginLookUp, ::testing::Values (
+    LookUpCase { "silentLookUp", [] (CloudStandIn& s) { s.SetScriptSilent ("getuserlogininfo.php"); },
+                 "The Kestrov Cloud did not answer in time. Please check the Internet connection and try again later." },
+    LookUpCase { "unknownAccount", [] (CloudStandIn& s) { s.SetScriptReply ("getuserlogininfo.php", "UserDoesNotExist"); },
+                 "There was a problem with login ID!" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
 TEST_F (CloudLogin, ALoginFailureIsLoggedWithItsResult)
 {
     standIn.SetScriptReply ("userlogin.php", "<html>Welcome</html>");

@@ -216,6 +216,31 @@ TEST_F (CloudOpen, AReplacementCutShortByACrashIsPutBackAtTheNextStart)
     EXPECT_EQ (Snapshot (SetupDir()), localBefore);
 }
 
+TEST_F (CloudOpen, ADownloadUnderWayIsWrittenUnderTheNameTheStartUpCleanUpRemoves)
+{
+    // What a kill in the middle of the download would leave: the file being
+    // written beside the download.
+    standIn.SetScriptSilent ("setupDownload.php");
+    CloudAccount account (sim->GetCloud()->GetAddresses());
+    account.SetTimeoutLimitMs (kShortTimeoutMs);
+    const auto target = SetupDir().getChildFile (juce::String (CloudSetupArchive::kDownloadPrefix) + "Studio.zip");
+    juce::StringArray beingWritten;
+    EXPECT_FALSE (account.DownloadSetup (kUserId, kLoginId, "Studio", target, [&]
+    {
+        for (const auto& f : SetupDir().findChildFiles (juce::File::findFiles, false, "*tqx-download*"))
+            beingWritten.addIfNotAlreadyThere (f.getFileName());
+        return beingWritten.isEmpty();
+    }));
+    standIn.SetScriptSilent ("setupDownload.php", false);
+    ASSERT_EQ (beingWritten.size(), 1);
+    EXPECT_TRUE (beingWritten[0].startsWith (".tqx-download-Studio")) << beingWritten[0];
+
+    SetupDir().getChildFile (beingWritten[0]).replaceWithText ("cut short");
+    sim->LoadLastUsedSetup();
+    EXPECT_FALSE (SetupDir().getChildFile (beingWritten[0]).exists());
+    EXPECT_EQ (Snapshot (SetupDir()), localBefore);
+}
+
 TEST_F (CloudOpen, AListedNameThatCannotBeAFileNameIsRefusedBeforeAnyPathIsMade)
 {
     EXPECT_FALSE (operations->OpenFromCloud ("../../Escape.kjv"));
@@ -386,8 +411,25 @@ TEST_F (CloudSave, ALocalCopyWithTheOpenSetupsNameGoesBesideIt)
     EXPECT_EQ (Read (SetupDir().getChildFile ("_Studio (cloud copy)/Group 1/result.txt")), "older result");
     // The cloud now keeps the open setup under its name.
     EXPECT_TRUE (CloudEntries ("Studio").contains ("_Studio/Group 1/result.txt"));
-    ASSERT_EQ (ui.messages.size(), 1);
-    EXPECT_TRUE (ui.messages[0].endsWith ("Studio (cloud copy).kjv")) << ui.messages[0];
+    EXPECT_EQ (ui.messages, juce::StringArray (": Setup file saved to the Kestrov Cloud.\r\n"
+                                               "A copy of the replaced setup was kept in the Setup Files folder as: Studio (cloud copy).kjv\r\n"
+                                               "The local setup of the same name was left as it was: Studio.kjv"));
+}
+
+TEST_F (CloudReplace, ALocalCopyNeverTakesThePlaceOfALocalSetupOfTheSameName)
+{
+    const auto local = SaveOpenSetup ("Cloud B", "the local B");
+    open = SaveOpenSetup ("Studio", "studio result");
+    const auto localBytes = Read (local);
+
+    EXPECT_TRUE (operations->ReplaceInCloud ("Cloud B.kjv", true));
+    EXPECT_EQ (Read (local), localBytes);
+    EXPECT_EQ (Read (SetupDir().getChildFile ("_Cloud B/Group 1/result.txt")), "the local B");
+    EXPECT_EQ (Read (SetupDir().getChildFile ("_Cloud B (cloud copy)/Group 1/result.txt")), "B from the cloud");
+    EXPECT_TRUE (SetupDir().getChildFile ("Cloud B (cloud copy).kjv").existsAsFile());
+    EXPECT_EQ (ui.messages, juce::StringArray (": Setup file saved to the Kestrov Cloud.\r\n"
+                                               "A copy of the replaced setup was kept in the Setup Files folder as: Cloud B (cloud copy).kjv\r\n"
+                                               "The local setup of the same name was left as it was: Cloud B.kjv"));
 }
 
 TEST_F (CloudReplace, AFailedUploadAfterTheDeletionSaysTheOldSetupIsGone)

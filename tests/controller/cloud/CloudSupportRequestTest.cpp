@@ -203,13 +203,19 @@ TEST_P (SupportFailures, SayWhichStepFailed)
     EXPECT_EQ (ui.messages, juce::StringArray (GetParam().message));
     EXPECT_EQ (standIn.GetSupportRequests().size(), GetParam().requestSent ? 1u : 0u);
     standIn.ClearScriptReplies();
+    standIn.SetBehaviour (CloudStandIn::Behaviour::answering);
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, SupportFailures, ::testing::Values (
     SupportFault { "uploadRefused", [] (CloudStandIn& s) { s.SetScriptReply ("attachmentUpload.php", "Error"); }, "UploadFailed",
                    "Request Failed: An exception occurred while uploading attachment(s) to the Cloud!", false },
     SupportFault { "uploadSilent", [] (CloudStandIn& s) { s.SetScriptSilent ("attachmentUpload.php"); }, "UploadFailed",
-                   "Request Failed: An exception occurred while uploading attachment(s) to the Cloud!", false },
+                   "Request Failed: An exception occurred while uploading attachment(s) to the Cloud!\r\n"
+                   "The Kestrov Cloud did not answer in time. Please check the Internet connection and try again later.", false },
+    SupportFault { "connectionsRefused", [] (CloudStandIn& s) { s.SetBehaviour (CloudStandIn::Behaviour::refusing); }, "UploadFailed",
+                   "Request Failed: An exception occurred while uploading attachment(s) to the Cloud!\r\n"
+                   "The Kestrov Cloud could not be reached. Please check the Internet connection, and that no firewall or proxy blocks TQX4.",
+                   false },
     SupportFault { "requestErrorPage", [] (CloudStandIn& s) { s.SetScriptReply ("SendRequest.php", "<html>500</html>", 500); },
                    "<html>500</html>", "Request Failed: An exception occurred in server while sending your request to Kestrov Support Team!", false },
     SupportFault { "requestWordWithBlank", [] (CloudStandIn& s) { s.SetScriptReply ("SendRequest.php", "MessageSent "); },

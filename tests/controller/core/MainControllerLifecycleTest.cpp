@@ -1,7 +1,9 @@
 #include "controller/ControllerTestModels.h"
 #include "controller/ControllerTestSupport.h"
 
+#include "controller/CloudTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/WaitFor.h"
 
 namespace
 {
@@ -76,6 +78,35 @@ TEST (MainControllerStart, BehindTheWindowTheStartUpKeepsItsPausesAndAPagesReque
     // From now on requests go straight to the bus.
     behind->SetVolume (-6.0f);
     EXPECT_NE (TimedRequests (behind).back().find ("FF 1F 40 26 E6"), std::string::npos);
+}
+
+// The program ends while the start-up waits on a cloud that does not answer:
+// the call in flight is broken off, not waited out, and nothing follows it.
+TEST (MainControllerStart, AnEndDuringTheStartUpsCloudCallBreaksItOff)
+{
+    CloudStandIn standIn;
+    standIn.SetBehaviour (CloudStandIn::Behaviour::silent);
+    ASSERT_TRUE (standIn.Start());
+    LogCapture log;
+
+    SimController sim (false);
+    sim.settings.setValue (CloudAddresses::kBaseUrlSettingKey, juce::String (standIn.GetBaseUrl()));
+    sim.settings.setValue (LoginState::kLoginIdKey, "demo-login-0001");
+    sim.startupBehindWindow = true;
+    sim.startupCloudCalls = true;
+    sim.controller = sim.MakeController();
+    sim->Initialise ("4.1.0");
+    sim->StartBehindWindow();
+    ASSERT_TRUE (WaitUntilTrue ([&] { return standIn.GetRequests().size() == 1; }, "the user look-up in flight"));
+
+    sim->BeginEnd();
+    sim->StopNetworkService();
+
+    EXPECT_TRUE (sim->IsStartupFinished());
+    EXPECT_EQ (sim->GetLoginState().GetLastLookUpEnding(), CloudReply::Ending::stopped) << "broken off, not timed out";
+    EXPECT_EQ (standIn.GetScripts(), (std::vector<std::string> { "getuserlogininfo.php" })) << "nothing sent after it";
+    EXPECT_TRUE (log.Contains ("Broken off: the program is ending"));
+    EXPECT_EQ (sim.settings.getValue (LoginState::kLoginIdKey), "demo-login-0001") << "the login is kept for the next start";
 }
 
 TEST (MainControllerStart, InitialisingTwiceKeepsTheFirstBusMaster)

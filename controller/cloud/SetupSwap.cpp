@@ -1,0 +1,265 @@
+#include "SetupSwap.h"
+
+#include "CloudSetupList.h"
+
+#include <filesystem>
+
+namespace SetupSwap
+{
+namespace
+{
+constexpr const char* kJournalDraftName = "swap.tmp";
+constexpr const char* kNameKey = "name";
+constexpr const char* kOldDataKey = "oldData";
+constexpr const char* kNewDataKey = "newData";
+
+void Log (const juce::String& line)
+{
+    juce::Logger::writeToLog ("\t" + line);
+}
+
+bool Exists (const juce::File& f)
+{
+    return f.exists() || f.isSymbolicLink();
+}
+
+// What the journal of a swap says.
+struct Journal
+{
+    juce::String name;
+    bool oldData = false;   // "_<name>" existed before the swap
+    bool newData = false;   // the unpacked setup brought a data folder
+};
+
+juce::String TextOf (const Journal& j)
+{
+    return juce::String (kNameKey) + "=" + j.name + "\n" + kOldDataKey + "=" + (j.oldData ? "1" : "0") + "\n" + kNewDataKey + "="
+         + (j.newData ? "1" : "0") + "\n";
+}
+
+bool ReadJournal (const juce::File& file, Journal& j)
+{
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString());
+    bool named = false, oldKnown = false, newKnown = false;
+    for (const auto& line : lines)
+    {
+        const auto key = line.upToFirstOccurrenceOf ("=", false, false);
+        const auto value = line.fromFirstOccurrenceOf ("=", false, false);
+        if (key == kNameKey)
+        {
+            j.name = value;
+            named = true;
+        }
+        else if (key == kOldDataKey && (value == "0" || value == "1"))
+        {
+            j.oldData = value == "1";
+            oldKnown = true;
+        }
+        else if (key == kNewDataKey && (value == "0" || value == "1"))
+        {
+            j.newData = value == "1";
+            newKnown = true;
+        }
+    }
+    return named && oldKnown && newKnown && CloudSetupList::IsUsableSetupName (j.name);
+}
+
+juce::String IdOf (const juce::File& folder, const char* prefix)
+{
+    return folder.getFileName().substring (juce::String (prefix).length());
+}
+
+juce::File ReplacedFolderFor (const juce::File& setupFolder, const juce::String& swapId)
+{
+    return setupFolder.getChildFile (kReplacedPrefix + swapId);
+}
+
+// Renamed out of the way first, so that a removal cut short is never taken
+// for a swap still to be settled.
+bool Discard (const juce::File& folder, SwapFiles& files)
+{
+    const auto discarded = folder.getParentDirectory().getChildFile (kDiscardPrefix + IdOf (folder, kReplacedPrefix));
+    return files.Rename (folder, discarded) && files.DeleteRecursively (discarded);
+}
+
+// A swap without a journal moved nothing yet, unless an older program made
+// it: what it holds goes back where it is missing, and whatever cannot go
+// back is left where it is.
+void SettleWithoutJournal (const juce::File& setupFolder, const juce::File& replaced, SwapFiles& files)
+{
+    bool keep = false;
+    for (const auto& kept : replaced.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+    {
+        if (kept.getFileName() == kJournalDraftName)
+            continue;
+        const auto target = setupFolder.getChildFile (kept.getFileName());
+        if (! Exists (target) && files.Rename (kept, target))
+        {
+            Log ("Put back after an interrupted replacement: " + target.getFullPathName());
+            continue;
+        }
+        keep = true;
+        Log ("Kept after an interrupted replacement, beside a newer one: " + kept.getFullPathName());
+    }
+    if (! keep && Discard (replaced, files))
+        Log ("Removed what an interrupted replacement left: " + replaced.getFullPathName());
+}
+
+// The swap of replaced settled: done when the new setup file is in place,
+// else undone. False when it could not be settled (the folders then stay
+// for the next try).
+bool Settle (const juce::File& setupFolder, const juce::File& replaced, SwapFiles& files, bool logOutcome)
+{
+    Journal j;
+    if (! ReadJournal (replaced.getChildFile (kJournalName), j))
+    {
+        SettleWithoutJournal (setupFolder, replaced, files);
+        return true;
+    }
+
+    const auto unpacked = setupFolder.getChildFile (kUnpackPrefix + IdOf (replaced, kReplacedPrefix));
+    const auto setupFile = setupFolder.getChildFile (j.name + ".kjv");
+    const auto dataFolder = setupFolder.getChildFile ("_" + j.name);
+    const auto oldDataKept = replaced.getChildFile ("_" + j.name);
+    const auto newDataWaiting = unpacked.getChildFile ("_" + j.name);
+
+    if (! unpacked.isDirectory())
+    {
+        // Not one of this program's swaps as they run: only what is missing
+        // is put back.
+        Log ("A replacement of " + j.name.quoted() + " was interrupted and its unpacking folder is gone");
+        SettleWithoutJournal (setupFolder, replaced, files);
+        return true;
+    }
+
+    const bool newSetupInPlace = ! Exists (unpacked.getChildFile (j.name + ".kjv")) && setupFile.existsAsFile();
+    if (newSetupInPlace)
+    {
+        // The new setup file is in place and its data folder went in before
+        // it: the swap is done, only the replaced data folder is left.
+        if (! Discard (replaced, files))
+            return false;
+        files.DeleteRecursively (unpacked);
+        if (logOutcome)
+            Log ("An interrupted replacement of " + j.name.quoted() + " was completed: " + setupFile.getFullPathName()
+                 + " and its data folder are the new ones");
+        return true;
+    }
+
+    // Undone: the new data folder goes back out, the old one back in.
+    if (j.newData && ! Exists (newDataWaiting) && Exists (dataFolder) && ! files.Rename (dataFolder, newDataWaiting))
+        return false;
+    if (j.oldData && Exists (oldDataKept) && ! Exists (dataFolder) && ! files.Rename (oldDataKept, dataFolder))
+        return false;
+    if (j.oldData && Exists (oldDataKept))
+        return false;   // something stands in the old data folder's place: both stay
+
+    if (! Discard (replaced, files))
+        return false;
+    files.DeleteRecursively (unpacked);
+    if (logOutcome)
+        Log ("An interrupted replacement of " + j.name.quoted() + " was undone: " + setupFile.getFullPathName()
+             + " and its data folder are as they were");
+    return true;
+}
+}
+
+bool SwapFiles::CreateFolder (const juce::File& folder)
+{
+    return folder.createDirectory().wasOk();
+}
+
+bool SwapFiles::Rename (const juce::File& source, const juce::File& target)
+{
+    std::error_code error;
+    std::filesystem::rename (std::filesystem::path (source.getFullPathName().toStdString()),
+                             std::filesystem::path (target.getFullPathName().toStdString()), error);
+    return ! error;
+}
+
+bool SwapFiles::DeleteRecursively (const juce::File& fileOrFolder)
+{
+    if (fileOrFolder.isSymbolicLink() || ! fileOrFolder.isDirectory())
+        return fileOrFolder.deleteFile();
+    return fileOrFolder.deleteRecursively (false);
+}
+
+bool SwapFiles::WriteText (const juce::File& file, const juce::String& text)
+{
+    juce::FileOutputStream out (file);
+    if (! out.openedOk())
+        return false;
+    out.setPosition (0);
+    out.truncate();
+    out.writeText (text, false, false, nullptr);
+    out.flush();
+    return out.getStatus().wasOk();
+}
+
+SwapFiles& SwapFiles::Disk()
+{
+    static SwapFiles disk;
+    return disk;
+}
+
+juce::File UnpackFolderFor (const juce::File& setupFolder, const juce::String& swapId)
+{
+    return setupFolder.getChildFile (kUnpackPrefix + swapId);
+}
+
+juce::Result Replace (const juce::File& setupFolder, const juce::String& swapId, const juce::String& name, SwapFiles& files)
+{
+    const auto unpacked = UnpackFolderFor (setupFolder, swapId);
+    const auto replaced = ReplacedFolderFor (setupFolder, swapId);
+    const auto dataFolder = setupFolder.getChildFile ("_" + name);
+
+    Journal j;
+    j.name = name;
+    j.oldData = Exists (dataFolder);
+    j.newData = unpacked.getChildFile ("_" + name).isDirectory();
+
+    auto result = juce::Result::ok();
+    const auto draft = replaced.getChildFile (kJournalDraftName);
+    if (! files.CreateFolder (replaced) || ! files.WriteText (draft, TextOf (j))
+        || ! files.Rename (draft, replaced.getChildFile (kJournalName)))
+        result = juce::Result::fail ("Cannot write down the replacement in " + replaced.getFullPathName());
+
+    // The old data folder out, the new one in, then the setup file in one
+    // rename: from there on the swap is done.
+    if (result.wasOk() && j.oldData && ! files.Rename (dataFolder, replaced.getChildFile ("_" + name)))
+        result = juce::Result::fail ("Cannot move " + dataFolder.getFullPathName());
+    if (result.wasOk() && j.newData && ! files.Rename (unpacked.getChildFile ("_" + name), dataFolder))
+        result = juce::Result::fail ("Cannot put " + dataFolder.getFullPathName() + " in place");
+    if (result.wasOk() && ! files.Rename (unpacked.getChildFile (name + ".kjv"), setupFolder.getChildFile (name + ".kjv")))
+        result = juce::Result::fail ("Cannot put " + name + ".kjv in place");
+
+    if (Exists (replaced) && ! Settle (setupFolder, replaced, files, false))
+        Log ("A replacement of " + name.quoted() + " could not be settled; the next start tries again: " + replaced.getFullPathName());
+    if (Exists (unpacked) && ! Exists (replaced))
+        files.DeleteRecursively (unpacked);
+    return result;
+}
+
+void Recover (const juce::File& setupFolder, SwapFiles& files)
+{
+    const auto hidden = setupFolder.findChildFiles (juce::File::findDirectories, false, ".tqx-*", juce::File::FollowSymlinks::no);
+
+    // The swaps first: they say what their unpacking folders hold.
+    for (const auto& folder : hidden)
+        if (! folder.isSymbolicLink() && folder.getFileName().startsWith (kReplacedPrefix)
+            && ! Settle (setupFolder, folder, files, true))
+            Log ("An interrupted replacement could not be settled; it is tried again at the next start: " + folder.getFullPathName());
+
+    for (const auto& folder : hidden)
+    {
+        if (folder.isSymbolicLink() || ! folder.isDirectory())
+            continue;
+        const auto name = folder.getFileName();
+        const bool unpacking = name.startsWith (kUnpackPrefix)
+                            && ! Exists (ReplacedFolderFor (setupFolder, IdOf (folder, kUnpackPrefix)));
+        if ((unpacking || name.startsWith (kDiscardPrefix)) && files.DeleteRecursively (folder))
+            Log ("Removed what an interrupted replacement left: " + folder.getFullPathName());
+    }
+}
+}
