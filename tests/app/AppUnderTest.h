@@ -6,6 +6,7 @@
 // drives it with the pointer (xdotool) or the window manager's close request.
 
 #include "support/TempFolder.h"
+#include "support/WaitFor.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
@@ -26,7 +27,10 @@
 constexpr const char* kMainWindowTitle = "TQX4  4.1.0";
 constexpr const char* kSplashTitle = "Welcome to my app!";
 
-// Waits for a condition, looking every 20 ms; false when the time ran out.
+// Looks for a condition every 20 ms for at most timeoutMs; false when the
+// time ran out. Only for a step that tries again when it did not work (a
+// click a busy program missed) or for something that must not happen: a
+// test waits for a state with WaitUntilTrue.
 inline bool WaitUntil (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
@@ -94,10 +98,10 @@ public:
         return true;
     }
 
-    // The exit code, or none when it still runs after the time-out.
-    std::optional<int> WaitForExit (int timeoutMs)
+    // The exit code, or none when it still runs at the deadline.
+    std::optional<int> WaitForExit()
     {
-        WaitUntil ([this] { return ! IsRunning(); }, timeoutMs);
+        WaitUntilTrue ([this] { return ! IsRunning(); }, "the program's end");
         return exitStatus;
     }
 
@@ -143,9 +147,9 @@ public:
 
     // Plays the desktop's tray: takes the screen's tray selection with a
     // window of the test's own, and reports the windows that ask to be
-    // docked there (0 when none asked within the time-out).
+    // docked there (0 when none asked by the deadline).
     unsigned long BecomeTrayManager();
-    unsigned long WaitForDockRequest (unsigned long manager, int timeoutMs);
+    unsigned long WaitForDockRequest (unsigned long manager);
 
 private:
     juce::String NameOf (unsigned long window) const;

@@ -145,6 +145,9 @@ TEST_F (KeptResults, YesOnASavedSetupWritesItsFile)
     const auto file = SetupNamed ("Saved.kjv");
     ASSERT_TRUE (sim->WriteSetup (file.getFullPathName(), false));
     ASSERT_TRUE (file.deleteFile());
+    // The calibration that just ended, so far only in memory.
+    const juce::String stamp = "Calibrated 2026-12-13";
+    sim->GetActiveGroup()->SetCalibrationTexts ("", stamp);
     ui.answers = { true };
 
     const auto kept = CalibrationPageSupport::AskToKeepResults (*sim);
@@ -152,7 +155,8 @@ TEST_F (KeptResults, YesOnASavedSetupWritesItsFile)
     EXPECT_TRUE (kept.keep);
     EXPECT_EQ (ui.choosers, 0);
     EXPECT_TRUE (CalibrationPageSupport::WriteKeptResults (*sim, kept));
-    EXPECT_TRUE (file.existsAsFile()) << "Yes writes the setup";
+    ASSERT_TRUE (file.existsAsFile()) << "Yes writes the setup";
+    EXPECT_TRUE (file.loadFileAsString().contains ("Group_Calibrated:" + stamp)) << "the file holds the calibration";
 }
 
 TEST_F (KeptResults, NoOnASavedSetupKeepsNothingAndWritesNothing)

@@ -33,11 +33,6 @@ namespace
 constexpr uint32_t kLeft = 2000101, kRight = 2000102, kCentre = 2000103, kSubwoofer = 2500201;
 constexpr int kLcrWithSub = 2;
 
-void Pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 // Watches the measurement window while it is up: the status texts it shows.
 // When it first shows a loudspeaker being measured it holds the run there
 // (the worker waits for the controller lock at its next silence), lets the
@@ -81,7 +76,8 @@ private:
             held = holding = true;
             {
                 std::lock_guard<ControllerLock> hold (controller.GetControllerLock());
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+                // The window shows the status the worker set before it waited.
+                PumpUntilTrue ([&] { return MessageOf (*alert).startsWith ("Measuring Primary Position:"); }, "the status shown");
                 const auto shown = MessageOf (*alert);
                 if (statuses.isEmpty() || statuses[statuses.size() - 1] != shown)
                     statuses.add (shown);
@@ -101,7 +97,8 @@ private:
                         button->triggerClick();
                         // The window answers while the worker is still held:
                         // it says it is stopping and takes no second press.
-                        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+                        PumpUntilTrue ([&] { return MessageOf (*alert) == MeasurementProgressWindow::kStoppingText; },
+                                       "the window stopping");
                         statusAfterCancel = MessageOf (*alert);
                         cancelStillEnabled = button->isEnabled();
                     }
@@ -157,7 +154,7 @@ protected:
         window.setContentNonOwned (main.get(), true);
         window.setSize (1000, 700);
         window.setVisible (true);
-        Pump();
+        RunPostedMessages();
     }
 
     void TearDown() override
@@ -194,7 +191,7 @@ protected:
     void Click (juce::Component& c)
     {
         ClickThroughPeer (window, c);
-        Pump();
+        RunPostedMessages();
     }
 
     // Clicks Start and answers the start question with "Start"; the button's
@@ -220,7 +217,7 @@ protected:
 TEST_F (CalibrationWindow, TheLocalMethodMeasuresEveryLoudspeakerIntoTheDspFolder)
 {
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     auto* page = Page();
     ASSERT_NE (page, nullptr);
     EXPECT_EQ (page->getComponentID(), "Trimora");
@@ -263,7 +260,7 @@ TEST_F (CalibrationWindow, TheLocalMethodMeasuresEveryLoudspeakerIntoTheDspFolde
     RunWatcher watcher (*sim, "calibration-run");
     watcher.countCaptures = [this] { return Captures(); };
     StartCalibration();
-    const auto done = WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000);
+    const auto done = WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle);
     ASSERT_TRUE (done.shown) << "the run ended without handing over";
     EXPECT_TRUE (done.message.contains ("4 loudspeakers")) << done.message;
     EXPECT_TRUE (done.message.contains ("Local Trimora")) << done.message;
@@ -300,13 +297,13 @@ TEST_F (CalibrationWindow, ALoudspeakerTooQuietFailsTheRunWithThePartsText)
 {
     Speaker (kCentre).acoustics.sensitivityDb = 60.0;
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
 
     RunWatcher watcher (*sim, "calibration-run-quiet");
     watcher.countCaptures = [this] { return Captures(); };
     StartCalibration();
-    const auto failed = WaitForBoxAndClose ("Progress window", 6000);
+    const auto failed = WaitForBoxAndClose ("Progress window");
     ASSERT_TRUE (failed.shown);
     // The general text, then the loudspeaker and what to check.
     EXPECT_TRUE (failed.message.startsWith ("Failed to measure the system, please try again!\n")) << failed.message;
@@ -321,7 +318,7 @@ TEST_F (CalibrationWindow, ALoudspeakerTooQuietFailsTheRunWithThePartsText)
 TEST_F (CalibrationWindow, CancelWhileALoudspeakerIsMeasuredStopsAfterItsCaptureAndLeavesTheSystemSilent)
 {
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
     const bool pollingBefore = sim->IsPollingEnabled();
 
@@ -333,7 +330,7 @@ TEST_F (CalibrationWindow, CancelWhileALoudspeakerIsMeasuredStopsAfterItsCapture
         return n;
     };
     StartCalibration();
-    const auto cancelled = WaitForBoxAndClose ("Progress Window", 6000);
+    const auto cancelled = WaitForBoxAndClose ("Progress Window");
     ASSERT_TRUE (cancelled.shown);
     EXPECT_EQ (cancelled.message, "Measurement canceled!");
     EXPECT_EQ (cancelled.icon, juce::MessageBoxIconType::WarningIcon);
@@ -359,14 +356,14 @@ TEST_F (CalibrationWindow, CancelWhileALoudspeakerIsMeasuredStopsAfterItsCapture
 TEST_F (CalibrationWindow, MultiPointMeasuresAnOptionalPositionThenHandsOverBoth)
 {
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
     Page()->GetModeCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
 
     BoxAnswerer measureAgain ("Primary position measurement completed.", "Measure");
     BoxAnswerer optimise ("Optional position 1 measurement completed", "Start Optimization");
     StartCalibration();
-    const auto done = WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000);
+    const auto done = WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle);
     ASSERT_TRUE (done.shown);
     EXPECT_TRUE (measureAgain.pressed.load());
     EXPECT_TRUE (optimise.pressed.load());
@@ -387,7 +384,7 @@ TEST_F (CalibrationWindow, WithoutTheLocalOptimiserTheLocalMethodCannotBeChosen)
 {
     sim.home.folder.getChildFile ("Trimora/Zelbor.exe").deleteFile();
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     auto& methods = Page()->GetMethodCombo();
     EXPECT_EQ (methods.getNumItems(), 2) << "listed all the same";
     EXPECT_FALSE (methods.isItemEnabled (2));
@@ -422,10 +419,10 @@ TEST_F (CalibrationWithoutMicFile, TheLocalMethodFetchesTheFileFromTheCloud)
 {
     cloud.AddMicFile ("204711", CloudStandIn::MakeMicFile ("204711", -0.6));
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
     StartCalibration();
-    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000).shown);
+    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle).shown);
     EXPECT_TRUE (MicFile().existsAsFile());
     EXPECT_EQ (cloud.GetRequests ("micDownload.php").size(), 1u);
 }
@@ -433,10 +430,10 @@ TEST_F (CalibrationWithoutMicFile, TheLocalMethodFetchesTheFileFromTheCloud)
 TEST_F (CalibrationWithoutMicFile, TheLocalMethodTakesTheFileFromTheDesktopOrRefusesToStart)
 {
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
     StartCalibration();
-    const auto refused = WaitForBoxAndClose ("Error", 300);
+    const auto refused = WaitForBoxAndClose ("Error");
     EXPECT_TRUE (refused.shown);
     EXPECT_TRUE (refused.message.startsWith ("Microphone correction file could not be downloaded.")) << refused.message;
     EXPECT_EQ (Speaker (kLeft).GetCaptureRequests(), 0);
@@ -445,7 +442,7 @@ TEST_F (CalibrationWithoutMicFile, TheLocalMethodTakesTheFileFromTheDesktopOrRef
     ASSERT_TRUE (desktop.createDirectory());
     ASSERT_TRUE (desktop.getChildFile ("KestrovK241A204711.txt").replaceWithText (CloudStandIn::MakeMicFile ("204711", 0.3)));
     StartCalibration();
-    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000).shown);
+    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle).shown);
     EXPECT_TRUE (MicFile().existsAsFile());
     EXPECT_EQ (Speaker (kLeft).GetCaptureRequests(), 1);
 }
@@ -454,10 +451,10 @@ TEST_F (CalibrationWithoutMicFile, TheCloudMethodStartsEvenWithoutTheFileAndLeav
 {
     sim.adapter.microphone.serial = "204711";
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     Page()->GetSerialEditor().setText ("123456");
     StartCalibration();
-    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000).shown);
+    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle).shown);
     EXPECT_EQ (sim.adapter.microphone.serial, "204711") << "a serial the cloud does not know is not written";
     EXPECT_TRUE (juce::File (sim->GetDspDir()).getChildFile ("totrimora.json").existsAsFile());
 }
@@ -466,10 +463,10 @@ TEST_F (CalibrationWithoutMicFile, TheCloudMethodWritesASerialTheCloudKnowsIntoT
 {
     cloud.AddMicFile ("123456", CloudStandIn::MakeMicFile ("123456", 0.0));
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     Page()->GetSerialEditor().setText ("123456");
     StartCalibration();
-    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000).shown);
+    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle).shown);
     EXPECT_EQ (sim.adapter.microphone.serial, "123456");
 }
 
@@ -478,9 +475,9 @@ TEST_F (CalibrationWindow, StartWithTheMicrophoneUnpluggedSaysSoAndMeasuresNothi
     sim.adapter.microphone.present = false;
     sim.Ticks (6);
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     Click (Page()->GetStartButton());
-    const auto box = WaitForBoxAndClose ("Microphone not connected", 300);
+    const auto box = WaitForBoxAndClose ("Microphone not connected");
     EXPECT_TRUE (box.shown);
     EXPECT_EQ (FindAlertWindow ("Start Trimora"), nullptr);
     EXPECT_EQ (Speaker (kLeft).GetCaptureRequests(), 0);
@@ -489,7 +486,7 @@ TEST_F (CalibrationWindow, StartWithTheMicrophoneUnpluggedSaysSoAndMeasuresNothi
 TEST_F (CalibrationWindow, TheCloudMethodWithoutTheCloudStopsWithTheConnectionError)
 {
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     BoxAnswerer closeError ("Cloud connection error", "OK");
     StartCalibration();
     EXPECT_TRUE (closeError.pressed.load());
@@ -501,7 +498,7 @@ TEST_F (CalibrationWindow, TheCloudMethodWithoutTheCloudStopsWithTheConnectionEr
 TEST_F (CalibrationWindow, SkipWritesTheSetupAndShowsTheMainPage)
 {
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     Page()->GetEqCombo().setSelectedItemIndex (0, juce::sendNotificationSync);
     EXPECT_EQ (sim.Setup().GetActiveGroup()->GetSymmetricalEq(), 0);
     Click (Page()->GetForwardButton());
@@ -524,7 +521,7 @@ TEST_F (CalibrationWithoutMicFile, TheWindowAnswersWhileTheMicrophoneCheckWaitsF
     cloud.AddMicFile ("123456", CloudStandIn::MakeMicFile ("123456", 0.0));
     cloud.SetBehaviour (CloudStandIn::Behaviour::slow, 1500);
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     Page()->GetSerialEditor().setText ("123456");
 
     bool handledDuringTheCheck = false;
@@ -548,7 +545,7 @@ TEST_F (CalibrationWithoutMicFile, TheWindowAnswersWhileTheMicrophoneCheckWaitsF
     StartCalibration();
     EXPECT_TRUE (handledDuringTheCheck) << "the message thread waited for the cloud";
     EXPECT_EQ (checkSaid, "Checking the microphone correction file...");
-    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000).shown);
+    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle).shown);
     EXPECT_EQ (sim.adapter.microphone.serial, "123456");
     EXPECT_EQ (cloud.GetRequests ("checkmicfile.php").size(), 1u);
 }
@@ -561,14 +558,14 @@ TEST_F (CalibrationWindow, PreviousAndTheForwardButtonStandWhereTheyStoodOnTheGr
         return b == nullptr ? -1 : main->getScreenBounds().getBottom() - b->getScreenBounds().getBottom();
     };
     main->ShowGroupEditor();
-    Pump();
+    RunPostedMessages();
     const int previousOnGroup = gapBelow (FindButton (*main, juce::translate ("Previous")));
     const int confirmOnGroup = gapBelow (FindButton (*main, juce::translate ("Confirm Group")));
     ASSERT_GT (previousOnGroup, 0);
     ASSERT_GT (confirmOnGroup, 0);
 
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     auto* page = Page();
     ASSERT_NE (page, nullptr);
     EXPECT_EQ (gapBelow (FindButton (*page, juce::translate ("Previous"))), previousOnGroup);

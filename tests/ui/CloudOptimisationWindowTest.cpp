@@ -21,6 +21,8 @@
 #include "ui/calibration/Trimora2ProgressWindow.h"
 #include "ui/main/GuiControllerUi.h"
 #include "ui/main/MainComponent.h"
+#include "support/WaitFor.h"
+#include "ui/devices/AcousticEditorComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +32,6 @@ namespace
 {
 constexpr uint32_t kLeft = 2000101, kRight = 2000102, kCentre = 2000103, kSubwoofer = 2500201;
 constexpr int kLcrWithSub = 2;
-
-void Pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
 
 // Remembers every status the optimisation window shows; takes one picture
 // of the window the first time a status begins with a given text.
@@ -119,7 +116,6 @@ protected:
         window.setContentNonOwned (main.get(), true);
         window.setSize (1000, 700);
         window.setVisible (true);
-        Pump();
     }
 
     void TearDown() override
@@ -143,11 +139,7 @@ protected:
         throw std::runtime_error ("no node");
     }
 
-    void Click (juce::Component& c)
-    {
-        ClickThroughPeer (window, c);
-        Pump();
-    }
+    void Click (juce::Component& c) { ClickThroughPeer (window, c); }
 
     // Every loudspeaker plays without delay, so that each road measures the same room.
     void ResetDelays()
@@ -161,13 +153,12 @@ protected:
     void MeasureAndOptimise (int method, const juce::String& methodName)
     {
         main->ShowCalibration();
-        Pump();
         ASSERT_NE (Page(), nullptr);
         Page()->GetMethodCombo().setSelectedItemIndex (method, juce::sendNotificationSync);
         ASSERT_EQ (Page()->GetMethodCombo().getText(), methodName);
         BoxAnswerer startAnswer ("Start Trimora", "Start");
         Click (Page()->GetStartButton());
-        ASSERT_TRUE (startAnswer.pressed.load());
+        ASSERT_TRUE (PumpUntilTrue ([&] { return startAnswer.pressed.load(); }, "Start answered"));
     }
 
     std::map<uint32_t, double> ModelDelays()
@@ -178,17 +169,23 @@ protected:
         return delays;
     }
 
-    // Runs the message loop until the save question shows and answers Yes.
+    // Runs the message loop until the save question shows and answers Yes,
+    // then until the results are applied and the page is told.
     bool SaveWhenAsked (StatusWatcher& watcher)
     {
         BoxAnswerer save ("Calibration Completed", "Yes");
-        for (int i = 0; i < 6000 && ! save.pressed.load(); ++i)
-            Pump (10);
-        if (! save.pressed.load())
+        if (! PumpUntilTrue ([&] { return save.pressed.load(); }, "the question to save"))
+        {
             ADD_FAILURE() << watcher.statuses.joinIntoString (" | ");
-        Pump (300);
+            return false;
+        }
+        const bool told = PumpUntilTrue ([&]
+        {
+            return Page() != nullptr && (bool) Page()->getProperties().getWithDefault (AcousticEditorComponent::kLocalResultProperty, false);
+        }, "the page told of its result");
+        EXPECT_TRUE (told);
         sim.Ticks (2);
-        return save.pressed.load();
+        return told;
     }
 
     CloudStandIn standIn;
@@ -218,6 +215,7 @@ TEST_F (CloudOptimisationWindow, ABusyServiceQueuesThenCalibratesLikeTheLocalRoa
     standIn.SetBehaviour (CloudStandIn::Behaviour::slow, 150);
     StatusWatcher watcher;
     watcher.pictures = { { "Your place in queue", "cloud-optimisation-queue" }, { "Optimizing Centre", "cloud-optimisation-progress" } };
+    const auto startedOn = juce::Time::getCurrentTime();
     MeasureAndOptimise (0, "Cloud Trimora 2");
     ASSERT_TRUE (SaveWhenAsked (watcher));
 
@@ -240,7 +238,10 @@ TEST_F (CloudOptimisationWindow, ABusyServiceQueuesThenCalibratesLikeTheLocalRoa
 
     auto* group = sim.Setup().GetActiveGroup();
     EXPECT_TRUE (group->IsCloudCalibrated());
-    EXPECT_EQ (group->GetCalibrated(), LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime()));
+    // A run across midnight is stamped with either day.
+    EXPECT_TRUE (group->GetCalibrated() == LocalOptimiserRules::CalibratedText (startedOn)
+                 || group->GetCalibrated() == LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime()))
+        << group->GetCalibrated();
     EXPECT_TRUE (juce::File (sim->GetGroupFolder()).getChildFile ("totqx.json").existsAsFile());
     const auto sessions = service.GetSessions();
     ASSERT_EQ (sessions.size(), 1u);
@@ -268,10 +269,11 @@ TEST_F (CloudOptimisationWindow, CancelWhileQueuedTellsTheServiceAndAppliesNothi
                 cancel->triggerClick();
     };
     MeasureAndOptimise (0, "Cloud Trimora 2");
-    const auto box = WaitForBoxAndClose ("Progress", 6000);
+    const auto box = WaitForBoxAndClose ("Progress");
     ASSERT_TRUE (box.shown) << watcher.statuses.joinIntoString (" | ");
     EXPECT_EQ (box.message, "Optimization Aborted!");
-    Pump (100);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return ! service.GetSessions().empty() && service.GetSessions()[0].destroyed; },
+                                "the session destroyed"));
 
     const auto sessions = service.GetSessions();
     ASSERT_EQ (sessions.size(), 1u);
@@ -286,10 +288,11 @@ TEST_F (CloudOptimisationWindow, AFailedOptimisationShowsTheServiceText)
     const auto before = sim.Setup().GetActiveGroup()->GetCalibrated();
     StatusWatcher watcher;
     MeasureAndOptimise (0, "Cloud Trimora 2");
-    const auto box = WaitForBoxAndClose (OptimisationCompletion::kCloudFailureTitle, 6000);
+    const auto box = WaitForBoxAndClose (OptimisationCompletion::kCloudFailureTitle);
     ASSERT_TRUE (box.shown) << watcher.statuses.joinIntoString (" | ");
     EXPECT_TRUE (box.message.startsWith ("Trimora could not find")) << box.message;
-    Pump (100);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return ! service.GetSessions().empty() && service.GetSessions()[0].destroyed; },
+                                "the session destroyed"));
     EXPECT_EQ (sim.Setup().GetActiveGroup()->GetCalibrated(), before);
     EXPECT_TRUE (service.GetSessions().at (0).destroyed);
 }

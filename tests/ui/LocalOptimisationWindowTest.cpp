@@ -6,6 +6,7 @@
 // build/screenshots/.
 #include "AlertBoxes.h"
 #include "GuiTestSupport.h"
+#include "support/WaitFor.h"
 
 #include "controller/ControllerTestSupport.h"
 #include "controller/calibration/LocalOptimiserRules.h"
@@ -18,7 +19,6 @@
 #include "ui/calibration/OptimisationCompletion.h"
 #include "ui/calibration/OptimizationProgressWindow.h"
 #include "ui/devices/AcousticEditorComponent.h"
-#include "ui/devices/AcousticEditorRules.h"
 #include "ui/main/GuiControllerUi.h"
 #include "ui/main/MainComponent.h"
 
@@ -31,11 +31,6 @@ namespace
 {
 constexpr uint32_t kLeft = 2000101, kRight = 2000102, kCentre = 2000103, kSubwoofer = 2500201;
 constexpr int kLcrWithSub = 2;
-
-void Pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
 
 // Remembers every status the optimisation window shows.
 class StatusWatcher : private juce::Timer
@@ -110,11 +105,12 @@ protected:
         window.setContentNonOwned (main.get(), true);
         window.setSize (1000, 700);
         window.setVisible (true);
-        Pump();
     }
 
     void TearDown() override
     {
+        mainComponent = nullptr;
+        mainController = nullptr;
         MeasurementProgressWindow::StartOptimisation() = {};
         CalibrateComponent::Pages() = {};
         window.clearContentComponent();
@@ -143,23 +139,18 @@ protected:
         throw std::runtime_error ("no node");
     }
 
-    void Click (juce::Component& c)
-    {
-        ClickThroughPeer (window, c);
-        Pump();
-    }
+    void Click (juce::Component& c) { ClickThroughPeer (window, c); }
 
     // Calibration page, local method, Start: the measurement runs and hands over.
     void MeasureAndOptimise()
     {
         main->ShowCalibration();
-        Pump();
         ASSERT_NE (Page(), nullptr);
         Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
         ASSERT_EQ (Page()->GetMethodCombo().getText(), "Local Trimora");
         BoxAnswerer startAnswer ("Start Trimora", "Start");
         Click (Page()->GetStartButton());
-        ASSERT_TRUE (startAnswer.pressed.load());
+        ASSERT_TRUE (PumpUntilTrue ([&] { return startAnswer.pressed.load(); }, "Start answered"));
     }
 
     void Screenshot (const juce::String& name)
@@ -176,6 +167,9 @@ protected:
 TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
 {
     const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+    // The day the run began and the day it ended: a run across midnight is
+    // stamped with either.
+    const auto startedOn = juce::Time::getCurrentTime();
     StatusWatcher watcher;
     watcher.onOptimizing = [this]
     {
@@ -190,11 +184,14 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
 
     BoxAnswerer save ("Calibration Completed", "Yes");
     MeasureAndOptimise();
-    for (int i = 0; i < 3000 && ! save.pressed.load(); ++i)
-        Pump (10);
-    ASSERT_TRUE (save.pressed.load()) << watcher.statuses.joinIntoString (" | ");
+    ASSERT_TRUE (PumpUntilTrue ([&] { return save.pressed.load(); }, "the question to save"))
+        << watcher.statuses.joinIntoString (" | ");
     EXPECT_EQ (save.message, "Save acoustic settings to the Group preset?");
-    Pump (300);
+    // The results are applied and saved before the page is told.
+    ASSERT_TRUE (PumpUntilTrue ([&]
+    {
+        return Page() != nullptr && (bool) Page()->getProperties().getWithDefault (AcousticEditorComponent::kLocalResultProperty, false);
+    }, "the page told of its result"));
     sim.Ticks (2);
 
     // The graph kept its size and, once drawn, a curve.
@@ -261,26 +258,32 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
         EXPECT_NEAR (Speaker<VirtualTwowayGen2> (all[i]).LevelDb(), quietest - atMicrophone[i], 0.5) << all[i];
     EXPECT_NEAR (Speaker<VirtualSubwooferGen2> (kSubwoofer).LevelDb(), quietest - atMicrophone[3], 1.5);
 
-    // A loudspeaker's editor opened from the page now shows this
-    // calibration's curves: the page says it has a local result, and the
-    // group's folder holds each loudspeaker's curve.
-    ASSERT_NE (Page(), nullptr);
-    EXPECT_TRUE ((bool) Page()->getProperties().getWithDefault (AcousticEditorComponent::kLocalResultProperty, false));
-    EXPECT_EQ (AcousticEditorRules::ChooseResponseSource (true, false, "TwowayGen2", true, true),
-               AcousticEditorRules::ResponseSource::local);
+    // A loudspeaker's editor opened while the page shows now shows this
+    // calibration's curve: the one the optimiser left in the group's folder.
+    // (The editor reads through the program's controller and asks the
+    // program's window which page it shows.)
+    mainController = &*sim;
+    mainComponent = main.get();
     for (auto serial : { kLeft, kSubwoofer })
     {
         juce::String label;
-        EXPECT_FALSE (sim->ReadLocalResponseCurve (&Node (serial), label, false).empty()) << serial;
+        const auto fromTheRun = sim->ReadLocalResponseCurve (&Node (serial), label, false);
+        EXPECT_FALSE (fromTheRun.empty()) << serial;
+        AcousticEditorComponent editor (&Node (serial));
+        EXPECT_EQ (editor.GetGraph().GetCurve (FrequencyGraphComponent::measurementCurve).size(), fromTheRun.size()) << serial;
     }
+    mainComponent = nullptr;
+    mainController = nullptr;
 
     // Yes wrote the calibration into the setup's file.
+    const auto endedOn = juce::Time::getCurrentTime();
+    auto* group = sim.Setup().GetActiveGroup();
+    EXPECT_TRUE (group->GetCalibrated() == LocalOptimiserRules::CalibratedText (startedOn)
+                 || group->GetCalibrated() == LocalOptimiserRules::CalibratedText (endedOn)) << group->GetCalibrated();
     const juce::File setupFile (sim.settings.getValue ("lastUsedSetup"));
-    EXPECT_TRUE (setupFile.loadFileAsString().contains (LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime())));
+    EXPECT_TRUE (setupFile.loadFileAsString().contains (group->GetCalibrated())) << group->GetCalibrated();
     EXPECT_EQ (Speaker<VirtualSubwooferGen2> (kSubwoofer).DelayMs(), 0.0);
 
-    auto* group = sim.Setup().GetActiveGroup();
-    EXPECT_EQ (group->GetCalibrated(), LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime()));
     const juce::File groupFolder (sim->GetGroupFolder());
     for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
     {
@@ -314,10 +317,11 @@ TEST_P (OptimiserFailureWindow, NothingIsImportedOrStamped)
         cancel = std::make_unique<BoxAnswerer> (OptimizationProgressWindow::kTitle, "Cancel");
     MeasureAndOptimise();
     const auto title = hang ? "Progress" : OptimisationCompletion::kFailureTitle;
-    const auto box = WaitForBoxAndClose (title, 6000);
+    const auto box = WaitForBoxAndClose (title);
     ASSERT_TRUE (box.shown) << watcher.statuses.joinIntoString (" | ");
     EXPECT_TRUE (box.message.contains (c.expectedText)) << box.message;
-    Pump (100);
+    // The box is the completion's last word: the window has gone before it.
+    ASSERT_TRUE (PumpUntilTrue ([] { return FindAlertWindow (OptimizationProgressWindow::kTitle) == nullptr; }, "the window gone"));
 
     EXPECT_EQ (sim.Setup().GetActiveGroup()->GetCalibrated(), before);
     EXPECT_FALSE (Dsp().getChildFile ("trimora_levels.txt").exists());

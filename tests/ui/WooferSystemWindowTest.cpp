@@ -35,11 +35,6 @@ namespace
 {
 constexpr uint32_t kMain = 3000101, kWoofer = 4000001;
 
-void Pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 void SavePicture (juce::Component& c, const juce::String& name)
 {
     SaveScreenshot (c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f), name);
@@ -81,7 +76,7 @@ private:
         // the window repaints, is pictured and the user presses Cancel: the
         // press is heard before the worker goes on.
         std::lock_guard<ControllerLock> hold (controller->GetControllerLock());
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        RunPostedMessages();
         SavePicture (*alert, picture);
         if (cancel)
             if (auto* b = FindButton (*alert, "Cancel"))
@@ -159,11 +154,11 @@ protected:
         window.setContentNonOwned (main.get(), true);
         window.setSize (1000, 700);
         window.setVisible (true);
-        Pump();
+        RunPostedMessages();
 
         // The room calibration's forward button leads to the woofer systems.
         main->ShowCalibration();
-        Pump();
+        RunPostedMessages();
         auto* calibrate = dynamic_cast<CalibrateComponent*> (main->GetContent());
         ASSERT_NE (calibrate, nullptr);
         Click (calibrate->GetForwardButton());
@@ -204,7 +199,7 @@ protected:
     void Click (juce::Component& c)
     {
         ClickThroughPeer (window, c);
-        Pump();
+        RunPostedMessages();
     }
 
     void ClickCellOf (uint32_t serial)
@@ -228,16 +223,14 @@ protected:
     {
         BoxAnswerer startAnswer ("Start Quorvel", "Start");
         Click (Page()->GetStartButton());
-        EXPECT_TRUE (startAnswer.pressed.load());
+        EXPECT_TRUE (PumpUntilTrue ([&] { return startAnswer.pressed.load(); }, "Start answered"));
     }
 
-    // Runs the message loop until the condition holds (at most about 60 s).
+    // Runs the message loop until the condition holds.
     template <typename Condition>
-    bool WaitFor (Condition condition)
+    ::testing::AssertionResult WaitFor (Condition condition)
     {
-        for (int i = 0; i < 6000 && ! condition(); ++i)
-            Pump (10);
-        return condition();
+        return PumpUntilTrue (condition, "the window's state");
     }
 
     void Screenshot (const juce::String& name) { SavePicture (window, name); }
@@ -284,12 +277,12 @@ TEST_F (WooferSystemWindow, TheLocalMethodSendsTheOptimisersFiltersAndCrossoverT
 
     // Start without a pair only asks for one.
     Click (page->GetStartButton());
-    const auto noPair = WaitForBoxAndClose ("Select the woofer extension and monitor pair(s)", 100);
+    const auto noPair = WaitForBoxAndClose ("Select the woofer extension and monitor pair(s)");
     EXPECT_TRUE (noPair.shown);
     EXPECT_EQ (FindAlertWindow (OxLemMeasurementProgressWindow::kTitle), nullptr);
 
     PairAndChooseLocal();
-    Pump (200);
+    RunPostedMessages();
     Screenshot ("woofer-system-page");
 
     WindowWatcher measuring (OxLemMeasurementProgressWindow::kTitle, "", "woofer-system-measuring");
@@ -307,7 +300,7 @@ TEST_F (WooferSystemWindow, TheLocalMethodSendsTheOptimisersFiltersAndCrossoverT
             << status;
     EXPECT_TRUE (Page()->GetResultsHint().isVisible());
     EXPECT_TRUE (Page()->IsCalibrationStarted());
-    Pump (200);
+    RunPostedMessages();
     Screenshot ("woofer-system-calibrated");
 
     // What the optimiser said reached the loudspeakers.
@@ -343,7 +336,7 @@ TEST_F (WooferSystemWindow, AFailingOptimiserShowsItsErrorAndChangesNothing)
     PairAndChooseLocal();
     ::setenv ("TQX4_OXLEM_SCENARIO", "error", 1);
     Start();
-    const auto failed = WaitForBoxAndClose ("Cloud calibration failed", 6000);
+    const auto failed = WaitForBoxAndClose ("Cloud calibration failed");
     ASSERT_TRUE (failed.shown);
     EXPECT_TRUE (failed.message.startsWith ("Quorvel failed")) << failed.message;
     EXPECT_EQ (failed.icon, juce::MessageBoxIconType::WarningIcon);
@@ -358,7 +351,7 @@ TEST_F (WooferSystemWindow, AnOptimiserThatLeavesNothingIsReportedAsMissingData)
     PairAndChooseLocal();
     ::setenv ("TQX4_OXLEM_SCENARIO", "nothing", 1);
     Start();
-    const auto missing = WaitForBoxAndClose ("Calibration data missing", 6000);
+    const auto missing = WaitForBoxAndClose ("Calibration data missing");
     ASSERT_TRUE (missing.shown);
     EXPECT_EQ (missing.message, "The woofer-system optimiser ended without results. Nothing was changed.");
     EXPECT_EQ (FindAlertWindow ("Calibration Completed"), nullptr) << "never the success road";
@@ -375,11 +368,11 @@ TEST_F (WooferSystemWindow, CancelDuringTheMeasurementStopsItSilentAndStartsNoOp
     // Were the press too late, the test must fail, not wait for an answer.
     BoxAnswerer noHang ("Calibration Completed", "No");
     Start();
-    const auto cancelled = WaitForBoxAndClose ("Progress Window", 6000);
+    const auto cancelled = WaitForBoxAndClose ("Progress Window");
     ASSERT_TRUE (cancelled.shown) << measuring.statuses.joinIntoString (" | ");
     EXPECT_EQ (cancelled.message, "You pressed cancel!");
     EXPECT_TRUE (measuring.pressed);
-    Pump (300);
+    RunPostedMessages();
     EXPECT_EQ (FindAlertWindow (OxLemOptimizationProgressWindow::kTitle), nullptr);
     EXPECT_FALSE (noHang.pressed.load());
     EXPECT_FALSE (Dsp().getChildFile ("3000101_0X0.wav").exists()) << measuring.statuses.joinIntoString (" | ");
@@ -491,7 +484,7 @@ TEST_F (WooferSystemCloudWindow, ABusyCloudQueuesThenSendsItsFiltersAndCrossover
     EXPECT_TRUE (session.destroyed);
     EXPECT_EQ (service.GetTurnChecks(), 3);
     EXPECT_EQ (setupFile.getSiblingFile ("_studio").findChildFiles (juce::File::findFiles, true, "4000001_WS.txt").size(), 1);
-    Pump (200);
+    RunPostedMessages();
     Screenshot ("woofer-system-cloud-calibrated");
 }
 
@@ -500,10 +493,10 @@ TEST_F (WooferSystemCloudWindow, APreCalibrationFailureShowsTheServiceTextAndCha
     service.SetRunOutcome (CloudCalibrationService::RunOutcome::preCalibrationFailed);
     PairAndChooseCloud();
     Start();
-    const auto failed = WaitForBoxAndClose ("Cloud calibration failed", 6000);
+    const auto failed = WaitForBoxAndClose ("Cloud calibration failed");
     ASSERT_TRUE (failed.shown);
     EXPECT_TRUE (failed.message.startsWith ("The measurements are too quiet")) << failed.message;
-    Pump (100);
+    RunPostedMessages();
     ASSERT_NE (Page(), nullptr);
     EXPECT_EQ (Page()->GetSkipButton().getButtonText(), "Skip Calibration");
     EXPECT_TRUE (woofer->BwEntry (0).IsFlat());
@@ -519,11 +512,11 @@ TEST_F (WooferSystemCloudWindow, CancelWhileTheOptimiserRunsEndsTheSessionAndCha
     optimising.controller = &*sim;
     BoxAnswerer noHang ("Calibration Completed", "No");
     Start();
-    const auto cancelled = WaitForBoxAndClose ("Progress Window", 6000);
+    const auto cancelled = WaitForBoxAndClose ("Progress Window");
     ASSERT_TRUE (cancelled.shown) << optimising.statuses.joinIntoString (" | ");
     EXPECT_EQ (cancelled.message, "You pressed cancel!");
     EXPECT_TRUE (optimising.pressed);
-    Pump (100);
+    RunPostedMessages();
     EXPECT_FALSE (noHang.pressed.load());
     const auto session = OnlySession();
     ASSERT_FALSE (session.statuses.empty());
