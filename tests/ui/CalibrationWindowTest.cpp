@@ -3,16 +3,19 @@
 // setup's four-loudspeaker group, the local method chosen, Start, the
 // measurement window counting down and measuring each loudspeaker, the
 // recordings and "zelbor.txt" in the DSP folder; then a run with one
-// loudspeaker too quiet to be measured. Pictures go to build/screenshots/.
+// loudspeaker too quiet to be measured, and a microphone check cancelled
+// before anything is measured. Pictures go to build/screenshots/.
 
 #include "AlertBoxes.h"
 #include "GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
+#include "controller/cloud/CloudAccount.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/cloud/CloudStandIn.h"
 #include "sim/VirtualLoudspeaker.h"
 #include "ui/calibration/CalibrateComponent.h"
+#include "ui/calibration/CalibrationRules.h"
 #include "ui/calibration/MeasurementProgressWindow.h"
 #include "ui/calibration/SybrelComponent.h"
 #include "ui/calibration/TextProgressComponent.h"
@@ -510,6 +513,75 @@ TEST_F (CalibrationWindow, SkipWritesTheSetupAndShowsTheMainPage)
     EXPECT_TRUE (juce::File (sim->GetCurrentSetupPath()).loadFileAsString().contains ("Group_SymmetricalEQ:0"));
 }
 
+
+// The microphone-file check before a calibration, cancelled by the user:
+// the user is told it was cancelled (not that the cloud failed) and nothing
+// is measured: no loudspeaker receives a capture request and no
+// measurement window opens.
+class CancelledAtOnceUi final : public ControllerUi
+{
+public:
+    struct Shown
+    {
+        juce::String title, text;
+        Icon icon;
+    };
+    std::vector<Shown> shown;
+    int tasks = 0;
+
+    void ShowMessage (const juce::String& title, const juce::String& text, Icon icon) override { shown.push_back ({ title, text, icon }); }
+    bool AskYesNo (const juce::String&, const juce::String&) override { return false; }
+    // The user starts the calibration.
+    bool AskOkCancel (const juce::String&, const juce::String&, const juce::String&, const juce::String&) override { return true; }
+    void CloseAllWindows() override {}
+
+    // The task runs on a thread of its own with Cancel already pressed, as
+    // for a user who cancels the check's window at once.
+    bool RunWithProgress (const juce::String&, Task task) override
+    {
+        ++tasks;
+        struct Worker final : public juce::Thread, public Progress
+        {
+            explicit Worker (Task& t) : juce::Thread ("cancelled check"), task (t) {}
+            void run() override { task (*this); }
+            void SetProgress (double) override {}
+            void SetStatus (const juce::String&) override {}
+            bool ShouldExit() const override { return true; }
+            Task& task;
+        };
+        Worker worker (task);
+        worker.startThread();
+        worker.waitForThreadToExit (-1);
+        return false;
+    }
+};
+
+class MicrophoneCheckCancel : public CalibrationWindow, public ::testing::WithParamInterface<int> {};
+
+TEST_P (MicrophoneCheckCancel, TheUserIsToldTheCheckWasCancelledAndNothingIsMeasured)
+{
+    CancelledAtOnceUi cancelling;
+    sim->SetUi (&cancelling);
+    main->ShowCalibration();
+    ASSERT_NE (Page(), nullptr);
+    Page()->GetMethodCombo().setSelectedItemIndex (GetParam(), juce::sendNotificationSync);
+    ASSERT_EQ (Page()->GetMethodCombo().getSelectedItemIndex(), GetParam());
+
+    EXPECT_FALSE (Page()->StartCalibration());
+    sim->SetUi (&gui);
+
+    EXPECT_EQ (cancelling.tasks, 1) << "the check ran, and nothing after it";
+    ASSERT_EQ (cancelling.shown.size(), 1u);
+    EXPECT_EQ (cancelling.shown[0].text, CloudAccount::kRequestCancelled);
+    EXPECT_EQ (cancelling.shown[0].icon, ControllerUi::Icon::info);
+    // A measurement would have opened its window before the start returned.
+    EXPECT_EQ (FindAlertWindow (MeasurementProgressWindow::kTitle), nullptr);
+    EXPECT_EQ (Captures(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Methods, MicrophoneCheckCancel,
+                          ::testing::Values (CalibrationRules::kLocalMethod, CalibrationRules::kLocalMethod == 0 ? 1 : 0),
+                          [] (const auto& info) { return std::string (info.param == CalibrationRules::kLocalMethod ? "local" : "cloud"); });
 }
 
 // A slow cloud holds the probe's and the check's replies back: the window

@@ -3,43 +3,16 @@
 // the loudspeakers without one, and No applies nothing anywhere: not on the
 // loudspeakers, not in the models, not in the group or its file.
 
+#include "ScriptedUi.h"
+
 #include "controller/DiscoveredNetwork.h"
 #include "sim/VirtualTwowayGen2.h"
 #include "ui/calibration/OptimisationCompletion.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
 namespace
 {
-// Answers the questions from a script and keeps what it was asked.
-struct ScriptedUi final : public ControllerUi
-{
-    std::deque<bool> answers;
-    juce::StringArray questions, messages;
-
-    void ShowMessage (const juce::String&, const juce::String& text, Icon) override { messages.add (text); }
-    bool AskYesNo (const juce::String&, const juce::String& text) override
-    {
-        questions.add (text);
-        if (answers.empty())
-        {
-            ADD_FAILURE() << "an unexpected question: " << text;
-            return false;
-        }
-        const auto a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    bool RunWithProgress (const juce::String&, Task task) override
-    {
-        HeadlessControllerUi headless;
-        return headless.RunWithProgress ({}, std::move (task));
-    }
-    void CloseAllWindows() override {}
-};
-
 constexpr uint32_t kWithResult = 1001;
 constexpr uint32_t kWithout[] = { 1002, 1003 };
 constexpr double kDelayBeforeMs = 1.5, kLevelBeforeDb = -4.0;
