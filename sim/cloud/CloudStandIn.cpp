@@ -244,6 +244,12 @@ void CloudStandIn::SetScriptBehaviour (const std::string& script, Behaviour b, i
     scriptBehaviours[script] = { b, delay };
 }
 
+void CloudStandIn::SetReplyGate (std::function<void (const std::string& path)> gate)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    replyGate = std::move (gate);
+}
+
 void CloudStandIn::ClearScriptReplies()
 {
     {
@@ -478,9 +484,11 @@ void CloudStandIn::Serve (const httplib::Request& request, httplib::Response& re
     Behaviour current;
     int delay, status;
     std::optional<ScriptFault> replacedReply;
+    std::function<void (const std::string&)> gate;
     Record (request);
     {
         std::lock_guard<std::mutex> g (stateLock);
+        gate = replyGate;
         current = behaviour;
         delay = delayMs;
         status = forcedStatus;
@@ -491,6 +499,8 @@ void CloudStandIn::Serve (const httplib::Request& request, httplib::Response& re
             if (PathNamesScript (request.path, entry.first))
                 std::tie (current, delay) = entry.second;
     }
+    if (gate != nullptr)
+        gate (request.path);
 
     if (replacedReply && replacedReply->silent)
     {

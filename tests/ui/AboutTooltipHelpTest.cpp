@@ -70,7 +70,7 @@ TEST_P (AboutBox, AsksTheCloudWithoutHoldingTheWindowBack)
     EXPECT_EQ (box.GetLinkLabel().getText(), "www.kestrov.com/tqx");
     EXPECT_EQ (box.GetVersionLabel().getBounds(), juce::Rectangle<int> (0, 270, 484, 24));
 
-    ASSERT_TRUE (PumpUntilTrue ([&] { return box.IsCheckDone(); }, "the state"));
+    ASSERT_TRUE (PumpUntilTrue ([&] { return box.IsCheckDone(); }, "the check done"));
     EXPECT_EQ (box.GetVersionLabel().getText(), juce::String ("TQX Version: 4.1.0 ") + c.status);
     if (c.behaviour == CloudStandIn::Behaviour::answering)
     {
@@ -98,7 +98,7 @@ TEST (AboutBox, ClosedBeforeTheCloudAnswersIsNoHarm)
         AboutComponent box ("4.1.0", &addresses);
     }
     // The answer arrives for a box that is gone.
-    EXPECT_TRUE (PumpUntilTrue ([&] { return standIn.GetRequests().size() >= 2; }, "the state")) << "the check ran to its end";
+    EXPECT_TRUE (PumpUntilTrue ([&] { return standIn.GetRequests().size() >= 2; }, "the check's requests")) << "the check ran to its end";
     RunPostedMessages();
 }
 
@@ -308,7 +308,7 @@ TEST (HelpWindow, CloseClosesItsWindow)
     RunPostedMessages();
     ASSERT_NE (open, nullptr);
     help->FindTopic ("Close")->triggerClick();
-    EXPECT_TRUE (PumpUntilTrue ([&] { return open == nullptr; }, "the state"));
+    EXPECT_TRUE (PumpUntilTrue ([&] { return open == nullptr; }, "the help window closed"));
     Utils::CloseAllWindows();   // the closed window's entry goes with the list
 }
 

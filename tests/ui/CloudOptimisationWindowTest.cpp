@@ -6,6 +6,7 @@
 // cancel while queued and a failing optimiser. Pictures of the queue and of
 // the progress go to build/screenshots/.
 #include "AlertBoxes.h"
+#include "StepsShownGate.h"
 #include "GuiTestSupport.h"
 
 #include "controller/calibration/CloudCalibrationEnvironment.h"
@@ -38,7 +39,7 @@ constexpr int kLcrWithSub = 2;
 class StatusWatcher : private juce::Timer
 {
 public:
-    StatusWatcher() { startTimer (20); }
+    StatusWatcher() { startTimer (StepsShownGate::kTickMs); }
     juce::StringArray statuses;
     std::map<juce::String, juce::String> pictures;   // status start -> picture name
     std::function<void (const juce::String&)> onStatus;
@@ -210,11 +211,10 @@ TEST_F (CloudOptimisationWindow, ABusyServiceQueuesThenCalibratesLikeTheLocalRoa
 
     ResetDelays();
     service.SetAvailability (CloudCalibrationService::Availability::busy, 3);
-    // Every reply takes a moment, as a real service's does: each step's
-    // status stays up long enough to be seen, however fast the requests are.
-    standIn.SetBehaviour (CloudStandIn::Behaviour::slow, 150);
     StatusWatcher watcher;
     watcher.pictures = { { "Your place in queue", "cloud-optimisation-queue" }, { "Optimizing Centre", "cloud-optimisation-progress" } };
+    // Each reply waits until the window has shown the step it answers.
+    StepsShownGate eachStepShown (standIn);
     const auto startedOn = juce::Time::getCurrentTime();
     MeasureAndOptimise (0, "Cloud Trimora 2");
     ASSERT_TRUE (SaveWhenAsked (watcher));

@@ -182,7 +182,7 @@ protected:
     // the last step is left, and the main page follows.
     void ConfirmGroupStep()
     {
-        PumpUntilTrue ([&] { return dynamic_cast<EditGroupComponent*> (main->GetContent()) != nullptr; }, "the state");
+        PumpUntilTrue ([&] { return dynamic_cast<EditGroupComponent*> (main->GetContent()) != nullptr; }, "the group page");
         auto* group = dynamic_cast<EditGroupComponent*> (main->GetContent());
         ASSERT_NE (group, nullptr) << "the layout leads on to the group";
         EXPECT_TRUE (sim->GetCurrentSetupPath().isEmpty()) << "nothing written before the wizard ends";
@@ -200,7 +200,7 @@ protected:
         ASSERT_EQ (files.requests.size(), 1u) << "the never-saved setup is named once";
         EXPECT_EQ (files.requests[0].title, "TQX4 - Save As...");
         EXPECT_TRUE (files.requests[0].save);
-        PumpUntilTrue ([&] { return dynamic_cast<MonitorControllerComponent*> (main->GetContent()) != nullptr; }, "the state");
+        PumpUntilTrue ([&] { return dynamic_cast<MonitorControllerComponent*> (main->GetContent()) != nullptr; }, "the main page");
     }
 
     void Screenshot (const juce::String& name)
@@ -530,7 +530,7 @@ TEST_F (LayoutEditorWindow, ResetLayoutAsksFirstThenSendsEveryLoudspeakerToTheUn
     {
         BoxAnswerer no ("Notification", "No");
         Click (page->GetResetButton());
-        PumpUntilTrue ([&] { return no.pressed.load(); }, "the state");
+        PumpUntilTrue ([&] { return no.pressed.load(); }, "the question answered");
         EXPECT_TRUE (no.pressed);
         EXPECT_EQ (no.message, "Placements of all devices will be cleared and moved to the 'Unplaced' cell, are you sure you want to proceed?");
     }
@@ -539,7 +539,7 @@ TEST_F (LayoutEditorWindow, ResetLayoutAsksFirstThenSendsEveryLoudspeakerToTheUn
 
     BoxAnswerer yes ("Notification", "Yes");
     Click (page->GetResetButton());
-    PumpUntilTrue ([&] { return yes.pressed.load(); }, "the state");
+    PumpUntilTrue ([&] { return yes.pressed.load(); }, "the question answered");
     ASSERT_TRUE (yes.pressed);
     RunPostedMessages();
     for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
@@ -594,7 +594,7 @@ TEST_F (LayoutEditorWindow, WizardConfirmWithSomeLoudspeakersLeftUnplacedAsks)
     {
         BoxAnswerer no ("Notification", "No");
         Click (page->GetConfirmButton());
-        PumpUntilTrue ([&] { return no.pressed.load(); }, "the state");
+        PumpUntilTrue ([&] { return no.pressed.load(); }, "the question answered");
         EXPECT_TRUE (no.pressed);
         EXPECT_EQ (no.message, "There are unplaced devices, are you sure you want to proceed?");
     }

@@ -39,6 +39,10 @@ public:
     StatusWatcher() { startTimer (20); }
     juce::StringArray statuses;
     std::function<void()> onOptimizing;
+    // Where the optimiser stand-in waits for each loudspeaker to be shown
+    // (none: it does not wait).
+    juce::File stepGate;
+    int loudspeakersShown = 0;
     // Every size the window's graph had, and whether it ever went blank
     // again after showing a loudspeaker's curve.
     std::set<std::pair<int, int>> graphSizes;
@@ -62,8 +66,15 @@ private:
         if (text.isNotEmpty() && ! statuses.contains (text))
         {
             statuses.add (text);
-            if (text.startsWith ("Optimizing ") && text.endsWith (")") && onOptimizing)
-                std::exchange (onOptimizing, nullptr)();
+            if (text.startsWith ("Optimizing ") && text.endsWith (")"))
+            {
+                if (onOptimizing)
+                    std::exchange (onOptimizing, nullptr)();
+                // A loudspeaker shown: the optimiser may go on to the next.
+                ++loudspeakersShown;
+                if (stepGate != juce::File())
+                    stepGate.getChildFile (juce::String (loudspeakersShown) + ".go").create();
+            }
         }
     }
 };
@@ -117,6 +128,7 @@ protected:
         main.reset();
         ::unsetenv ("TQX4_OPTIMIZER_SCENARIO");
         ::unsetenv ("TQX4_OPTIMIZER_STEP_MS");
+        ::unsetenv ("TQX4_OPTIMIZER_STEP_GATE");
     }
 
     CalibrateComponent* Page() { return dynamic_cast<CalibrateComponent*> (main->GetContent()); }
@@ -171,6 +183,10 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
     // stamped with either.
     const auto startedOn = juce::Time::getCurrentTime();
     StatusWatcher watcher;
+    // The optimiser goes on from each loudspeaker once the window showed it.
+    watcher.stepGate = sim.home.folder.getChildFile ("shown");
+    ASSERT_TRUE (watcher.stepGate.createDirectory());
+    ::setenv ("TQX4_OPTIMIZER_STEP_GATE", watcher.stepGate.getFullPathName().toRawUTF8(), 1);
     watcher.onOptimizing = [this]
     {
         if (auto* alert = FindAlertWindow (OptimizationProgressWindow::kTitle))

@@ -7,6 +7,7 @@
 // Then an optimiser that fails and a measurement the user cancels. Pictures
 // go to build/screenshots/.
 #include "AlertBoxes.h"
+#include "StepsShownGate.h"
 #include "GuiTestSupport.h"
 
 #include "controller/calibration/CloudCalibrationEnvironment.h"
@@ -48,7 +49,7 @@ public:
     WindowWatcher (juce::String windowTitle, juce::String pictureAt, juce::String pictureName, bool cancelThere = false)
         : title (std::move (windowTitle)), at (std::move (pictureAt)), picture (std::move (pictureName)), cancel (cancelThere)
     {
-        startTimer (10);
+        startTimer (StepsShownGate::kTickMs);
     }
 
     juce::StringArray statuses;
@@ -439,12 +440,11 @@ protected:
 TEST_F (WooferSystemCloudWindow, ABusyCloudQueuesThenSendsItsFiltersAndCrossoverToTheWooferSystem)
 {
     service.SetAvailability (CloudCalibrationService::Availability::busy, 2);
-    // Every reply takes a moment, as a real service's does: each step's
-    // status stays up long enough to be seen, however fast the requests are.
-    standIn.SetBehaviour (CloudStandIn::Behaviour::slow, 150);
     PairAndChooseCloud();
     WindowWatcher queued (OxLemOptimizationProgressWindow::kTitle, "Your place in queue", "woofer-system-cloud-queue");
     WindowWatcher optimising (OxLemOptimizationProgressWindow::kTitle, "Step  ", "woofer-system-cloud-progress");
+    // Each reply waits until the window has shown the step it answers.
+    StepsShownGate eachStepShown (standIn);
     BoxAnswerer keep ("Calibration Completed", "Yes");
     Start();
     ASSERT_TRUE (WaitFor ([this] { return Page() != nullptr && Page()->GetSkipButton().getButtonText() == "Confirm Calibration"; }))

@@ -138,7 +138,7 @@ protected:
         ASSERT_EQ (sybrel != nullptr, withSubwoofer) << "a subwoofer in the group leads on to the phase alignment";
         if (sybrel != nullptr)
             Click (sybrel->GetSkipButton());
-        PumpUntilTrue ([&] { return dynamic_cast<MonitorControllerComponent*> (main->GetContent()) != nullptr; }, "the state");
+        PumpUntilTrue ([&] { return dynamic_cast<MonitorControllerComponent*> (main->GetContent()) != nullptr; }, "the main page");
         ASSERT_NE (dynamic_cast<MonitorControllerComponent*> (main->GetContent()), nullptr) << "on to the main page";
     }
 
@@ -226,7 +226,7 @@ protected:
             return nullptr;
         }
         Click (*cell);
-        PumpUntilTrue ([&] { return ! (CallOutBoxes().empty()); }, "the state");
+        PumpUntilTrue ([&] { return ! CallOutBoxes().empty(); }, "a call-out open");
         RunPostedMessages();
         const auto boxes = CallOutBoxes();
         return boxes.size() == 1 ? boxes[0] : nullptr;
@@ -236,7 +236,7 @@ protected:
     {
         if (box != nullptr)
             box->dismiss();
-        PumpUntilTrue ([&] { return CallOutBoxes().empty(); }, "the state");
+        PumpUntilTrue ([&] { return CallOutBoxes().empty(); }, "the call-outs closed");
         window.repaint();
         RunPostedMessages();
     }
@@ -271,7 +271,7 @@ TEST_F (GroupEditorWindow, TheWizardGoesFromTheLayoutThroughTheGroupToTheMainPag
     }
     ASSERT_EQ (layout->GetUnplacedCounter().getText(), "0");
     Click (layout->GetConfirmButton());
-    PumpUntilTrue ([&] { return GroupPage() != nullptr; }, "the state");
+    PumpUntilTrue ([&] { return GroupPage() != nullptr; }, "the group page");
 
     auto* page = GroupPage();
     ASSERT_NE (page, nullptr) << "step 2 of the wizard";
@@ -330,7 +330,7 @@ TEST_F (GroupEditorWindow, PreviousGoesBackToTheLayoutWizard)
     RunPostedMessages();
     ASSERT_NE (GroupPage(), nullptr);
     Click (GroupPage()->GetPreviousButton());
-    PumpUntilTrue ([&] { return dynamic_cast<CreateLayoutComponent*> (main->GetContent()) != nullptr; }, "the state");
+    PumpUntilTrue ([&] { return dynamic_cast<CreateLayoutComponent*> (main->GetContent()) != nullptr; }, "the layout page");
     auto* layout = dynamic_cast<CreateLayoutComponent*> (main->GetContent());
     ASSERT_NE (layout, nullptr);
     EXPECT_FALSE (layout->IsEditMode());
@@ -729,7 +729,7 @@ TEST_F (GroupEditorWindow, EditingAGroupOfASavedSetupIsCancelledOrConfirmed)
         Choose (page->GetCrossoverSelector(), "60Hz");
     }
     Click (page->GetCancelButton());
-    PumpUntilTrue ([&] { return dynamic_cast<MonitorControllerComponent*> (main->GetContent()) != nullptr; }, "the state");
+    PumpUntilTrue ([&] { return dynamic_cast<MonitorControllerComponent*> (main->GetContent()) != nullptr; }, "the main page");
     ASSERT_NE (dynamic_cast<MonitorControllerComponent*> (main->GetContent()), nullptr);
     EXPECT_EQ (sim.Setup().GetActiveGroup()->GetName(), name);
     EXPECT_NE (sim.Setup().GetActiveGroup()->GetCrossover(), 60) << "the setup as its file has it";

@@ -475,7 +475,7 @@ TEST_F (MainPageClicksWindow, UpdateButtonClosesTheCallOutAndAsksFirst)
 
     BoxAnswerer user ("Firmware update", "No");
     panel->GetUpdateButton().triggerClick();
-    PumpUntilTrue ([&] { return user.pressed.load(); }, "the state");
+    PumpUntilTrue ([&] { return user.pressed.load(); }, "the question answered");
     EXPECT_TRUE (user.pressed);
     EXPECT_TRUE (user.message.contains ("UP-TO-DATE")) << user.message;
     RunPostedMessages();
@@ -524,7 +524,7 @@ TEST_F (MainPageClicksWindow, PlayAllChosenFromTheMenu)
     SaveScreenshot (Render (*menuWindow), "main_page_cell_menu_muted");
     for (auto key : { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
         menuWindow->keyPressed (juce::KeyPress (key));
-    PumpUntilTrue ([&] { return ! (OpenMenuWindow() != nullptr); }, "the state");
+    PumpUntilTrue ([&] { return OpenMenuWindow() == nullptr; }, "the menu closed");
 
     EXPECT_EQ (OpenMenuWindow(), nullptr);
     EXPECT_EQ (Node (kLeft).GetImageState(), "normal");

@@ -53,7 +53,7 @@ void PhotographScreen (const juce::String& name)
     juce::ChildProcess import;
     ASSERT_TRUE (import.start (juce::StringArray { "import", "-window", "root", folder.getChildFile (name + ".png").getFullPathName() }));
     // The picture is taken while the message loop keeps the windows drawn.
-    PumpUntilTrue ([&] { return ! import.isRunning(); }, "the state");
+    PumpUntilTrue ([&] { return ! import.isRunning(); }, "the picture taken");
     EXPECT_EQ (import.getExitCode(), 0u) << name;
 }
 
@@ -223,7 +223,7 @@ protected:
     void OpenMenu (int index)
     {
         main->GetMenuBar().showMenu (index);
-        ASSERT_TRUE (PumpUntilTrue ([] { return ! MenuWindows().empty(); }, "the state")) << "menu " << index << " did not open";
+        ASSERT_TRUE (PumpUntilTrue ([] { return ! MenuWindows().empty(); }, "a menu open")) << "menu " << index << " did not open";
     }
 
     // Opens the menu and walks to the item with the cursor keys, through its
@@ -246,12 +246,12 @@ protected:
                 ASSERT_NE (sub, nullptr);
                 const auto before = MenuWindows().size();
                 Key (juce::KeyPress::rightKey);
-                ASSERT_TRUE (PumpUntilTrue ([&] { return MenuWindows().size() > before; }, "the state"));
+                ASSERT_TRUE (PumpUntilTrue ([&] { return MenuWindows().size() > before; }, "the sub-menu open"));
                 menu = sub;
             }
         }
         Key (juce::KeyPress::returnKey);
-        PumpUntilTrue ([] { return MenuWindows().empty(); }, "the state");
+        PumpUntilTrue ([] { return MenuWindows().empty(); }, "the menus closed");
         RunPostedMessages();
     }
 
@@ -320,7 +320,7 @@ TEST_F (MenuBarWindow, EveryMenuOpensAndIsPhotographed)
         EXPECT_EQ (MenuWindows().size(), 1u);
         PhotographScreen ("menu-" + names[i]);
         juce::PopupMenu::dismissAllActiveMenus();
-        ASSERT_TRUE (PumpUntilTrue ([] { return MenuWindows().empty(); }, "the state"));
+        ASSERT_TRUE (PumpUntilTrue ([] { return MenuWindows().empty(); }, "the menus closed"));
         // Without a compositor the place the menu leaves is drawn again by the window below.
         window.repaint();
         RunPostedMessages();
@@ -396,7 +396,7 @@ TEST_F (MenuBarWindow, OpenSaveAsAndTheRecentList)
     PhotographScreen ("menu-open-recent");
     Key (juce::KeyPress::downKey);
     Key (juce::KeyPress::returnKey);
-    PumpUntilTrue ([] { return MenuWindows().empty(); }, "the state");
+    PumpUntilTrue ([] { return MenuWindows().empty(); }, "the menus closed");
     RunPostedMessages();
     EXPECT_EQ (sim->GetCurrentSetupPath(), studio.getFullPathName());
     EXPECT_NE (Page(), nullptr);
@@ -436,7 +436,7 @@ TEST_F (MenuBarWindow, ThemeAndLanguage)
     OpenMenu (file);
     PhotographScreen ("menu-file-german");
     juce::PopupMenu::dismissAllActiveMenus();
-    PumpUntilTrue ([] { return MenuWindows().empty(); }, "the state");
+    PumpUntilTrue ([] { return MenuWindows().empty(); }, "the menus closed");
 
     // Back, in the German menus.
     Choose (settingsMenu, { juce::translate ("Theme"), juce::translate ("Use Dark Theme") });
@@ -512,11 +512,11 @@ TEST_F (MenuBarWindow, AboutWithTheCloudAnsweringAndSilent)
         if (auto* box = findBox())
             if (auto* dialog = box->findParentComponentOfClass<juce::DialogWindow>())
                 dialog->exitModalState (0);
-        PumpUntilTrue ([&] { return findBox() == nullptr; }, "the state");
+        PumpUntilTrue ([&] { return findBox() == nullptr; }, "the box closed");
     };
 
     Choose (help, { "About" });
-    ASSERT_TRUE (PumpUntilTrue ([&] { return findBox() != nullptr && findBox()->IsCheckDone(); }, "the state"));
+    ASSERT_TRUE (PumpUntilTrue ([&] { return findBox() != nullptr && findBox()->IsCheckDone(); }, "the check done"));
     EXPECT_EQ (findBox()->findParentComponentOfClass<juce::DialogWindow>()->getName(), "About TQX");
     EXPECT_EQ (findBox()->GetVersionLabel().getText(), "TQX Version: 4.1.0 (Up-to-date)");
     PhotographScreen ("menu-about-answering");
@@ -524,10 +524,10 @@ TEST_F (MenuBarWindow, AboutWithTheCloudAnsweringAndSilent)
 
     standIn.SetBehaviour (CloudStandIn::Behaviour::silent);
     Choose (help, { "About" });
-    ASSERT_TRUE (PumpUntilTrue ([&] { return findBox() != nullptr; }, "the state")) << "the box opens while the cloud is silent";
+    ASSERT_TRUE (PumpUntilTrue ([&] { return findBox() != nullptr; }, "the box open")) << "the box opens while the cloud is silent";
     EXPECT_TRUE (findBox()->GetVersionLabel().getText().endsWith ("(Checking for updates...)"));
     PhotographScreen ("menu-about-silent-waiting");
-    ASSERT_TRUE (PumpUntilTrue ([&] { return findBox()->IsCheckDone(); }, "the state"));
+    ASSERT_TRUE (PumpUntilTrue ([&] { return findBox()->IsCheckDone(); }, "the check done"));
     EXPECT_TRUE (findBox()->GetVersionLabel().getText().endsWith ("(No cloud connection)"));
     closeBox();
 }
@@ -565,7 +565,7 @@ TEST_F (MenuBarWindow, TooltipsAppearAfterTheDelayOnlyWhileEnabled)
         const auto at = c.getScreenBounds().getCentre();
         juce::ChildProcess move;
         ASSERT_TRUE (move.start (juce::StringArray { "xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y) }));
-        PumpUntilTrue ([&] { return ! move.isRunning(); }, "the state");
+        PumpUntilTrue ([&] { return ! move.isRunning(); }, "the pointer moved");
     };
 
     // Tips are for the program in front.
@@ -579,7 +579,7 @@ TEST_F (MenuBarWindow, TooltipsAppearAfterTheDelayOnlyWhileEnabled)
     EXPECT_FALSE (tip.isVisible()) << "not before the delay";
     // On a busy machine the framework may still place the pointer over the
     // label clicked before for a moment, and show that tip first.
-    ASSERT_TRUE (PumpUntilTrue ([&] { return tip.isVisible() && tip.GetTipShowing() == mute.getTooltip(); }, "the state"))
+    ASSERT_TRUE (PumpUntilTrue ([&] { return tip.isVisible() && tip.GetTipShowing() == mute.getTooltip(); }, "the mute button's tip"))
         << tip.GetTipShowing();
     PhotographScreen ("menu-tooltip");
 
@@ -596,7 +596,7 @@ TEST_F (MenuBarWindow, TooltipsAppearAfterTheDelayOnlyWhileEnabled)
     hover (dim);
     RunPostedMessages();
     hover (mute);
-    EXPECT_TRUE (PumpUntilTrue ([&] { return tip.isVisible() && tip.GetTipShowing() == mute.getTooltip(); }, "the state"));
+    EXPECT_TRUE (PumpUntilTrue ([&] { return tip.isVisible() && tip.GetTipShowing() == mute.getTooltip(); }, "the mute button's tip"));
 }
 }
 
