@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 
 // The visible box (or progress window) with the given title.
 inline juce::AlertWindow* FindAlertWindow (const juce::String& title)
@@ -51,6 +52,9 @@ public:
 
     std::atomic<bool> pressed { false };
     juce::String message;
+    // Runs once the box shows, just before the button is pressed: what a
+    // test changes while the program waits for the user.
+    std::function<void()> beforePress;
 
 private:
     void timerCallback() override
@@ -62,6 +66,8 @@ private:
         {
             stopTimer();
             message = MessageOf (*alert);
+            if (beforePress)
+                beforePress();
             pressed = true;
             b->triggerClick();
         }
