@@ -292,7 +292,7 @@ TEST_F (CloudOptimisationWindow, AResultNoUserCouldSetRefusesTheImport)
     ASSERT_TRUE (box.shown) << watcher.statuses.joinIntoString (" | ");
     EXPECT_TRUE (box.message.contains ("Right: totqx.json: level 60 dB lies outside -60 to 0 dB")) << box.message;
     EXPECT_TRUE (box.message.contains ("Nothing was changed.")) << box.message;
-    Pump (100);
+    ASSERT_TRUE (RunPostedMessages());
     sim.Ticks (2);
 
     EXPECT_EQ (ModelDelays(), models);

@@ -358,7 +358,7 @@ TEST_F (LocalOptimisationWindow, AResultNoUserCouldSetRefusesTheImport)
     for (auto* name : { "Right: 2000102.txt: level -", "Centre: 2000103.txt: level -", "Subwoofer: 2500201.txt: level -" })
         EXPECT_TRUE (box.message.contains (name)) << box.message;
     EXPECT_TRUE (box.message.contains ("the quietest, Left (2000101.txt) at -139 dB, lies outside -60 to 0 dB")) << box.message;
-    Pump (100);
+    ASSERT_TRUE (RunPostedMessages());
     sim.Ticks (2);
 
     for (auto serial : all)
