@@ -11,10 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 constexpr uint32_t kWithResult = 1001;
 constexpr uint32_t kWithout[] = { 1002, 1003 };
+// The names the user gave them: the question lists those.
+const std::map<uint32_t, juce::String> kNames { { 1001, "Left" }, { 1002, "Right" }, { 1003, "Centre" } };
 constexpr double kDelayBeforeMs = 1.5, kLevelBeforeDb = -4.0;
 
 struct PartialCase
@@ -34,6 +38,7 @@ protected:
         net.Discover();
         for (uint32_t serial : { 1001u, 1002u, 1003u })
         {
+            net.NodeOf (serial).SetName (kNames.at (serial));
             net.MemberOf (serial).SetDelay (kDelayBeforeMs, false);
             net.MemberOf (serial).SetLevel (kLevelBeforeDb, false);
             net.MemberOf (serial).SendAllSettings();
@@ -73,8 +78,8 @@ TEST_P (PartialResult, TheUserIsAskedAndNoAppliesNothing)
     EXPECT_TRUE (question.startsWith (OptimisationCompletion::kMissingMessage)) << question;
     EXPECT_TRUE (question.endsWith (OptimisationCompletion::kApplyTheRestQuestion)) << question;
     for (auto serial : kWithout)
-        EXPECT_TRUE (question.contains (net.NodeOf (serial).GetUniqueName())) << serial;
-    EXPECT_FALSE (question.contains (net.NodeOf (kWithResult).GetUniqueName()));
+        EXPECT_TRUE (question.contains ("\n" + kNames.at (serial) + "\n")) << question;
+    EXPECT_FALSE (question.contains (kNames.at (kWithResult))) << question;
 
     auto* group = net.sim.Setup().GetActiveGroup();
     if (c.applyTheRest)
