@@ -365,8 +365,9 @@ TEST_F (Tqx4, BrokenScenarioRunsWithoutDevicesAndSaysSo)
 // The pointer drags from one place to another as a hand would, in steps.
 bool DragFromTo (juce::Point<int> from, juce::Point<int> to)
 {
-    juce::StringArray command { "xdotool", "mousemove", "--sync", juce::String (from.x), juce::String (from.y), "sleep", "0.3",
-                                "mousedown", "1", "sleep", "0.3" };
+    juce::StringArray command { "xdotool" };
+    command.addArray (PointerTo (from));
+    command.addArray ({ "sleep", "0.3", "mousedown", "1", "sleep", "0.3" });
     for (int step = 1; step <= 8; ++step)
     {
         const auto p = from + (to - from) * step / 8;

@@ -158,13 +158,39 @@ private:
     void* display = nullptr;
 };
 
-// Runs a helper program of the system (xdotool, import) to its end.
+// Runs a helper program of the system (xdotool, import) to its end. On a loaded
+// machine the X server answers slowly, so it gets the state deadline; a
+// failure names the tool and what it said.
 inline bool RunTool (const juce::StringArray& command)
 {
     juce::ChildProcess tool;
-    if (! tool.start (command, 0))
+    if (! tool.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        ADD_FAILURE() << "could not start " << command.joinIntoString (" ");
         return false;
-    return tool.waitForProcessToFinish (20000) && tool.getExitCode() == 0;
+    }
+    // What it says is short: the pipe holds it until the tool has ended.
+    if (! tool.waitForProcessToFinish (kStateDeadlineMs))
+    {
+        ADD_FAILURE() << command.joinIntoString (" ") << " still running at the deadline";
+        tool.kill();
+        return false;
+    }
+    if (tool.getExitCode() != 0)
+    {
+        ADD_FAILURE() << command.joinIntoString (" ") << " ended with " << (int) tool.getExitCode() << ": "
+                      << tool.readAllProcessOutput();
+        return false;
+    }
+    return true;
+}
+
+// The words of xdotool that bring the pointer to p and wait until it is
+// there. A synced move waits for the pointer to move, so a move to where it
+// already rests would wait in vain: it first steps beside p.
+inline juce::StringArray PointerTo (juce::Point<int> p)
+{
+    return { "mousemove", juce::String (p.x + 1), juce::String (p.y + 1), "mousemove", "--sync", juce::String (p.x), juce::String (p.y) };
 }
 
 // The pointer does what a person's hand would: moves there, rests, presses
@@ -174,8 +200,10 @@ inline bool ClickAt (juce::Point<int> p)
 {
     // Held for a second: a pop-up menu notices a press by looking at the
     // button now and then, and on a loaded machine it may look late.
-    return RunTool ({ "xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y), "sleep", "0.3",
-                      "mousedown", "1", "sleep", "1.0", "mouseup", "1" });
+    juce::StringArray command { "xdotool" };
+    command.addArray (PointerTo (p));
+    command.addArray ({ "sleep", "0.3", "mousedown", "1", "sleep", "1.0", "mouseup", "1" });
+    return RunTool (command);
 }
 
 // A picture of the whole screen for a person to look at (a CI artefact).

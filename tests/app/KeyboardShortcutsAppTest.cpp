@@ -58,8 +58,10 @@ TEST_P (KeyboardShortcutsApp, SpaceBarMutesOnlyWithShortcutsEnabled)
     // nothing takes the keys; the user presses the space bar.
     ASSERT_TRUE (RunTool ({ "xdotool", "windowfocus", "--sync", juce::String ((juce::int64) window->id) }));
     const auto rest = window->bounds.getBottomLeft() + juce::Point<int> (window->bounds.getWidth() / 4, -20);
-    ASSERT_TRUE (RunTool ({ "xdotool", "mousemove", "--sync", juce::String (rest.x), juce::String (rest.y), "sleep", "0.5",
-                            "key", "space" }));
+    juce::StringArray command { "xdotool" };
+    command.addArray (PointerTo (rest));
+    command.addArray ({ "sleep", "0.5", "key", "space" });
+    ASSERT_TRUE (RunTool (command));
     const auto mutedByTheKey = [&] { return profile.LogContains ("Command ID: 1 triggered"); };
     if (enabled)
     {

@@ -85,8 +85,9 @@ protected:
     // Press on from and move to to in steps, as a hand would; the button stays down.
     static bool PressAndMove (juce::Point<int> from, juce::Point<int> to)
     {
-        juce::StringArray command { "xdotool", "mousemove", "--sync", juce::String (from.x), juce::String (from.y),
-                                    "sleep", "0.3", "mousedown", "1", "sleep", "0.3" };
+        juce::StringArray command { "xdotool" };
+        command.addArray (PointerTo (from));
+        command.addArray ({ "sleep", "0.3", "mousedown", "1", "sleep", "0.3" });
         constexpr int steps = 10;
         for (int i = 1; i <= steps; ++i)
         {

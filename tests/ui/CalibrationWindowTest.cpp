@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <set>
 
 #include <cstdlib>
@@ -585,9 +587,9 @@ INSTANTIATE_TEST_SUITE_P (Methods, MicrophoneCheckCancel,
 }
 
 // A slow cloud holds the probe's and the check's replies back: the window
-// goes on answering (a message posted just before Start is handled while the
-// check still waits, its window up and the adapter's serial not yet
-// written), and the calibration then starts with the serial the cloud knows.
+// goes on answering (a timer of the test's runs while the check still waits,
+// its window up and the adapter's serial not yet written), and the
+// calibration then starts with the serial the cloud knows.
 TEST_F (CalibrationWithoutMicFile, TheWindowAnswersWhileTheMicrophoneCheckWaitsForASlowCloud)
 {
     cloud.AddMicFile ("123456", CloudStandIn::MakeMicFile ("123456", 0.0));
@@ -598,28 +600,43 @@ TEST_F (CalibrationWithoutMicFile, TheWindowAnswersWhileTheMicrophoneCheckWaitsF
 
     bool handledDuringTheCheck = false;
     juce::String checkSaid;
-    // Messages posted while the check waits are handled: one looks every
-    // 50 ms until the check's window is up (however slow the machine), the
-    // cloud holding its reply for 1.5 s meanwhile.
-    std::function<void (int)> lookForTheCheck = [&] (int looksLeft)
+    // The cloud holds the check's reply until a look on the message thread
+    // has found the check's window up: the look can only run if the message
+    // thread goes on while the check waits.
+    auto seen = std::make_shared<std::atomic<bool>> (false);
+    cloud.SetReplyGate ([seen] (const std::string& path)
+    {
+        if (path.find ("checkmicfile") != std::string::npos)
+            WaitUntilTrue ([&] { return seen->load(); }, "the check's window seen");
+    });
+    struct Looker final : private juce::Timer
+    {
+        explicit Looker (std::function<bool()> f) : look (std::move (f)) { startTimer (20); }
+        void timerCallback() override
+        {
+            if (look())
+                stopTimer();
+        }
+        std::function<bool()> look;
+    };
+    Looker looker ([&]
     {
         auto* check = FindAlertWindow ("Microphone correction file");
-        if (check != nullptr && MessageOf (*check).isNotEmpty())
-        {
-            checkSaid = MessageOf (*check);
-            handledDuringTheCheck = sim.adapter.microphone.serial == "204711" && Captures() == 0;
-            SaveScreenshot (check->createComponentSnapshot (check->getLocalBounds(), true, 1.0f), "calibration-microphone-check");
-        }
-        else if (looksLeft > 0)
-            juce::Timer::callAfterDelay (50, [&, looksLeft] { lookForTheCheck (looksLeft - 1); });
-    };
-    juce::Timer::callAfterDelay (50, [&] { lookForTheCheck (20); });
+        if (check == nullptr || MessageOf (*check).isEmpty())
+            return false;
+        checkSaid = MessageOf (*check);
+        handledDuringTheCheck = sim.adapter.microphone.serial == "204711" && Captures() == 0;
+        SaveScreenshot (check->createComponentSnapshot (check->getLocalBounds(), true, 1.0f), "calibration-microphone-check");
+        *seen = true;
+        return true;
+    });
     StartCalibration();
     EXPECT_TRUE (handledDuringTheCheck) << "the message thread waited for the cloud";
     EXPECT_EQ (checkSaid, "Checking the microphone correction file...");
     EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle).shown);
     EXPECT_EQ (sim.adapter.microphone.serial, "123456");
     EXPECT_EQ (cloud.GetRequests ("checkmicfile.php").size(), 1u);
+    cloud.SetReplyGate ({});
 }
 
 TEST_F (CalibrationWindow, PreviousAndTheForwardButtonStandWhereTheyStoodOnTheGroupPage)

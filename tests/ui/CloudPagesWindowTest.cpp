@@ -22,8 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace
@@ -478,8 +480,6 @@ TEST_F (CloudPagesWindow, TheDescriptionStopsAtAThousandCharactersAndBlanksAlone
 // waits), and the login then goes through.
 TEST_F (CloudPagesWindow, TheWindowAnswersWhileTheLoginWaitsForASlowServer)
 {
-    // The server holds the login's reply for five seconds.
-    standIn.SetBehaviour (CloudStandIn::Behaviour::slow, 5000);
     main->ShowLogin();
     auto* page = Shown<CloudLogin>();
     ASSERT_NE (page, nullptr);
@@ -487,33 +487,46 @@ TEST_F (CloudPagesWindow, TheWindowAnswersWhileTheLoginWaitsForASlowServer)
     Type (page->GetPasswordEditor(), kPassword);
 
     // A timer of the message thread looks once the login's request is at the
-    // server; a message thread that waited for the server would look only
-    // after the login, logged in.
+    // server, and the server holds its reply until it has: a message thread
+    // that waited for the server would look only after the login, logged in.
+    auto lookedAt = std::make_shared<std::atomic<bool>> (false);
+    standIn.SetReplyGate ([lookedAt] (const std::string& path)
+    {
+        if (path.find ("userlogin") != std::string::npos)
+            WaitUntilTrue ([&] { return lookedAt->load(); }, "a look during the login");
+    });
     struct DuringTheLogin final : private juce::Timer
     {
-        explicit DuringTheLogin (std::function<std::optional<bool>()> c) : check (std::move (c)) { startTimer (10); }
+        DuringTheLogin (std::function<std::optional<bool>()> c, std::shared_ptr<std::atomic<bool>> l)
+            : check (std::move (c)), lookedAt (std::move (l))
+        {
+            startTimer (10);
+        }
         void timerCallback() override
         {
             if (auto answer = check(); answer.has_value())
             {
                 handled = *answer;
                 looked = true;
+                *lookedAt = true;
                 stopTimer();
             }
         }
         std::function<std::optional<bool>()> check;
+        std::shared_ptr<std::atomic<bool>> lookedAt;
         bool looked = false, handled = false;
     } during ([&]() -> std::optional<bool>
     {
         if (standIn.GetRequests ("userlogin.php").empty())
             return std::nullopt;
         return ! sim->GetLoginState().IsLoggedIn();
-    });
+    }, lookedAt);
     Click (page->GetLoginButton());
     ASSERT_TRUE (PumpUntilTrue ([&] { return during.looked; }, "a look during the login"));
     EXPECT_TRUE (during.handled) << "the message thread waited for the server";
     EXPECT_EQ (BoxSaying ("Logged in"), "You are now logged in to the Kestrov Cloud.");
     EXPECT_EQ (sim.settings.getValue ("LoginID"), kLoginId);
+    standIn.SetReplyGate ({});
 }
 
 namespace
