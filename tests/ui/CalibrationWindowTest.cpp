@@ -81,8 +81,17 @@ private:
             held = holding = true;
             {
                 std::lock_guard<ControllerLock> hold (controller.GetControllerLock());
-                // The window shows the status the worker set before it waited.
-                PumpUntilTrue ([&] { return MessageOf (*alert).startsWith ("Measuring Primary Position:"); }, "the status shown");
+                // The window shows the status the worker set before it waited
+                // (a run already over ends meanwhile, and its window with it).
+                juce::Component::SafePointer<juce::AlertWindow> window (alert);
+                const auto gone = [&] { return window == nullptr || ! window->isVisible(); };
+                PumpUntilTrue ([&] { return gone() || MessageOf (*window).startsWith ("Measuring Primary Position:"); },
+                               "the status shown");
+                if (gone())
+                {
+                    holding = false;
+                    return;
+                }
                 const auto shown = MessageOf (*alert);
                 if (statuses.isEmpty() || statuses[statuses.size() - 1] != shown)
                     statuses.add (shown);
@@ -102,10 +111,12 @@ private:
                         button->triggerClick();
                         // The window answers while the worker is still held:
                         // it says it is stopping and takes no second press.
-                        PumpUntilTrue ([&] { return MessageOf (*alert) == MeasurementProgressWindow::kStoppingText; },
+                        juce::Component::SafePointer<juce::Button> cancelButton (button);
+                        PumpUntilTrue ([&] { return gone() || MessageOf (*window) == MeasurementProgressWindow::kStoppingText; },
                                        "the window stopping");
-                        statusAfterCancel = MessageOf (*alert);
-                        cancelStillEnabled = button->isEnabled();
+                        if (! gone())
+                            statusAfterCancel = MessageOf (*window);
+                        cancelStillEnabled = cancelButton != nullptr && cancelButton->isEnabled();
                     }
             }
             holding = false;

@@ -77,10 +77,15 @@ private:
         // the window repaints, is pictured and the user presses Cancel: the
         // press is heard before the worker goes on.
         std::lock_guard<ControllerLock> hold (controller->GetControllerLock());
+        // A worker already past its last request ends meanwhile, and its
+        // window with it.
+        juce::Component::SafePointer<juce::AlertWindow> shown (alert);
         RunPostedMessages();
-        SavePicture (*alert, picture);
+        if (shown == nullptr || ! shown->isVisible())
+            return;
+        SavePicture (*shown, picture);
         if (cancel)
-            if (auto* b = FindButton (*alert, "Cancel"))
+            if (auto* b = FindButton (*shown, "Cancel"))
             {
                 PressNow (*b);
                 pressed = true;
