@@ -304,6 +304,9 @@ TEST_F (MidiKnobAndToast, LearnAFaderTurnItAndTheKnob)
     EXPECT_EQ (toast->GetSetupName(), "demo.kjv");
     EXPECT_EQ (toast->GetStatus(), "Status: OK");
     SaveScreenshot (Render (*toast), "level_toast");
+    // A toast goes by itself after its time, which a loaded machine may pass
+    // before the next step.
+    juce::Component::SafePointer<InfoPanel> first (toast);
 
     // The mute button: the system mutes and the lamp on the controller lights.
     surface.SendControlChange (1, 17, 127);
@@ -311,7 +314,9 @@ TEST_F (MidiKnobAndToast, LearnAFaderTurnItAndTheKnob)
     EXPECT_TRUE (sim->IsMuted());
     EXPECT_TRUE (AllPlayAt (MainController::kMuteDb));
     EXPECT_EQ (surface.GetControlValue (1, 17), 127);
-    EXPECT_EQ (InfoPanel::GetOpenCount(), toastsBefore + 1) << "a mute by MIDI leaves the volume: no toast";
+    EXPECT_LE (InfoPanel::GetOpenCount(), toastsBefore + 1) << "a mute by MIDI leaves the volume: no toast";
+    if (first != nullptr)
+        EXPECT_EQ (NewestToast(), first.getComponent()) << "a mute by MIDI leaves the volume: no toast";
     surface.SendControlChange (1, 17, 0);
     RunPostedMessages();
 
@@ -324,7 +329,17 @@ TEST_F (MidiKnobAndToast, LearnAFaderTurnItAndTheKnob)
     EXPECT_EQ (sim->GetVolume(), -25.0f);
     EXPECT_TRUE (AllPlayAt (-25.0f));
     EXPECT_EQ (surface.GetControlValue (1, 11), 102) << "the motor fader goes to -25 dB";
-    EXPECT_EQ (InfoPanel::GetOpenCount(), toastsBefore + 2) << "each notification its own toast";
+    // Each notification its own toast: the knob's shows the new level, and
+    // the first, unless its time has run out meanwhile, still shows its own.
+    auto* second = NewestToast();
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (second->GetLevel(), "-25.0");
+    if (first != nullptr)
+    {
+        EXPECT_NE (second, first.getComponent()) << "each notification its own toast";
+        EXPECT_EQ (first->GetLevel(), "-27.0");
+        EXPECT_EQ (InfoPanel::GetOpenCount(), toastsBefore + 2);
+    }
 
     if (const char* root = std::getenv ("TQX_SCREENSHOT_ROOT"))
     {
