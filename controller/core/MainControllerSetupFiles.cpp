@@ -140,7 +140,7 @@ bool MainController::RevertToSavedSetup (bool sendNow)
         std::lock_guard<ControllerLock> g (deviceListMutex);
         Resynchronise();
         // A node takes its indicators once its status says it is ready.
-        for (auto& node : setup->GetNodes())
+        for (auto node : setup->Nodes())
             if (node->IsOnline() && node->Ping())
                 node->ParseStatusReply();
         setup->ResetNodeStates();

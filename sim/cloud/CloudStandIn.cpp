@@ -256,6 +256,12 @@ void CloudStandIn::HoldScript (const std::string& script, bool held)
     stateChanged.notify_all();
 }
 
+void CloudStandIn::SetReplyGate (std::function<void (const std::string& path)> gate)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    replyGate = std::move (gate);
+}
+
 void CloudStandIn::ClearScriptReplies()
 {
     {
@@ -491,9 +497,11 @@ void CloudStandIn::Serve (const httplib::Request& request, httplib::Response& re
     Behaviour current;
     int delay, status;
     std::optional<ScriptFault> replacedReply;
+    std::function<void (const std::string&)> gate;
     Record (request);
     {
         std::lock_guard<std::mutex> g (stateLock);
+        gate = replyGate;
         current = behaviour;
         delay = delayMs;
         status = forcedStatus;
@@ -504,6 +512,8 @@ void CloudStandIn::Serve (const httplib::Request& request, httplib::Response& re
             if (PathNamesScript (request.path, entry.first))
                 std::tie (current, delay) = entry.second;
     }
+    if (gate != nullptr)
+        gate (request.path);
 
     {
         // A held script answers once it is let go (or the stand-in stops).

@@ -135,6 +135,12 @@ public:
     // Back to every script's own reply.
     void ClearScriptReplies();
 
+    // Called on the server's thread with each request's script name before
+    // its reply goes out (none: replies go at once). A test holds a reply
+    // there until its window has shown what the step says, so a status is
+    // seen however loaded the machine is. Set before the requests come.
+    void SetReplyGate (std::function<void (const std::string& path)> gate);
+
     std::vector<ReceivedRequest> GetRequests() const;
     // The requests whose path ends in the script name.
     std::vector<ReceivedRequest> GetRequests (const std::string& script) const;
@@ -232,6 +238,7 @@ private:
     std::map<std::string, ScriptFault> scriptReplies;
     std::map<std::string, std::pair<Behaviour, int>> scriptBehaviours;
     std::set<std::string> heldScripts;
+    std::function<void (const std::string&)> replyGate;
     std::vector<ReceivedRequest> requests;
     struct AddedScript
     {

@@ -11,7 +11,10 @@
 // picks a failure: "error" (writes error.txt), "crash" (ends without a
 // word), "hang" (never ends), "flood" (writes megabytes to its output before
 // working normally). TQX4_OPTIMIZER_STEP_MS sets the pause between
-// loudspeakers (1000 ms unless given).
+// loudspeakers (1000 ms unless given). TQX4_OPTIMIZER_STEP_GATE names a
+// folder: after the n-th loudspeaker's curve the stand-in waits (a minute
+// at most) until "<n>.go" is there, so a test goes on once its window has
+// shown that loudspeaker, however loaded the machine is.
 #include "engine/ZelborEngine.h"
 
 #include <algorithm>
@@ -55,6 +58,8 @@ int main (int argc, char** argv)
     const std::string scenario = scenarioText != nullptr ? scenarioText : "";
     const char* stepText = std::getenv ("TQX4_OPTIMIZER_STEP_MS");
     const int stepMs = stepText != nullptr ? std::max (0, std::atoi (stepText)) : 1000;
+    const char* gateText = std::getenv ("TQX4_OPTIMIZER_STEP_GATE");
+    const std::string gate = gateText != nullptr ? gateText : "";
 
     std::cout << "zelbor stand-in: " << (argc > 1 ? argv[1] : "?") << " loudspeakers, "
               << (argc > 2 ? argv[2] : "?") << " positions" << std::endl;
@@ -112,8 +117,10 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    int step = 0;
     for (const auto& uid : order)
     {
+        ++step;
         WriteText ("trimora.txt", uid + ".gtd\n");
         ZelborEngine::Result result;
         if (! ZelborEngine::Analyse (recordings[uid], result))
@@ -126,7 +133,14 @@ int main (int argc, char** argv)
         WriteText (uid + ".tt", curve);
         WriteText ("trimora.txt", curve);
         std::cout << "optimised " << uid << std::endl;
-        std::this_thread::sleep_for (std::chrono::milliseconds (stepMs));
+        if (gate.empty())
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (stepMs));
+            continue;
+        }
+        const auto go = gate + "/" + std::to_string (step) + ".go";
+        for (int waited = 0; waited < 60000 && ! std::ifstream (go).good(); waited += 10)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
     return 0;
 }

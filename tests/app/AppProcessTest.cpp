@@ -3,6 +3,7 @@
 // second start, and the ways of quitting.
 
 #include "AppUnderTest.h"
+#include "app/HidBackend.h"
 
 #include "app/HidBackend.h"
 
@@ -17,8 +18,6 @@
 namespace
 {
 
-constexpr int kWindowWaitMs = 30000;
-constexpr int kExitWaitMs = 20000;
 constexpr int kDemoLoudspeakers = 4;
 
 class Tqx4 : public ::testing::Test
@@ -57,8 +56,7 @@ protected:
     XWindowInfo WaitForMainWindow (Process& app)
     {
         std::optional<XWindowInfo> window;
-        const bool shown = WaitUntil ([&] { return (window = x.Find (app.Pid(), kMainWindowTitle)).has_value() || ! app.IsRunning(); },
-                                      kWindowWaitMs);
+        const bool shown = WaitUntilTrue ([&] { return (window = x.Find (app.Pid(), kMainWindowTitle)).has_value() || ! app.IsRunning(); });
         EXPECT_TRUE (shown && window.has_value()) << "no window \"" << kMainWindowTitle << "\"; output:\n"
                                                   << profile.Output().loadFileAsString();
         return window.value_or (XWindowInfo {});
@@ -66,7 +64,7 @@ protected:
 
     void ExpectCleanShutdown (Process& app)
     {
-        const auto code = app.WaitForExit (kExitWaitMs);
+        const auto code = app.WaitForExit();
         ASSERT_TRUE (code.has_value()) << "still running; log:\n" << profile.LogFile().loadFileAsString();
         EXPECT_EQ (*code, 0) << profile.Output().loadFileAsString();
         EXPECT_TRUE (profile.LogLines().joinIntoString ("\n").trimEnd().fromLastOccurrenceOf ("\n", false, false)
@@ -189,17 +187,17 @@ TEST_F (Tqx4, FirstStartOnTheDemoNetworkThenFileExit)
 
     // The splash is in front of the new window and goes by itself later.
     ASSERT_TRUE (x.Find (app->Pid(), kSplashTitle).has_value()) << "the splash stays until the window shows";
-    EXPECT_TRUE (WaitUntil ([&]
+    EXPECT_TRUE (WaitUntilTrue ([&]
     {
         const auto splash = x.Find (app->Pid(), kSplashTitle);
         return splash.has_value() && splash->stackIndex > x.StackIndexOf (window.id);
-    }, 2000)) << "the splash comes in front of the new window";
+    })) << "the splash comes in front of the new window";
 
-    ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: " + juce::String (kDemoLoudspeakers)); }, 20000))
+    ASSERT_TRUE (WaitUntilTrue ([&] { return profile.LogContains ("Loudspeakers online: " + juce::String (kDemoLoudspeakers)); }))
         << profile.LogFile().loadFileAsString();
     juce::Thread::sleep (300);   // the page has drawn the list
     ScreenshotOfScreen ("app-first-start-splash");
-    EXPECT_TRUE (WaitUntil ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); }, 10000)) << "the splash goes";
+    EXPECT_TRUE (WaitUntilTrue ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); })) << "the splash goes";
     juce::Thread::sleep (300);
     ScreenshotOfScreen ("app-main-window");
 
@@ -251,7 +249,7 @@ TEST_F (Tqx4, TheDemoWithItsSetupOpensThatSetup)
 {
     auto app = Launch (juce::String (TQX_SCENARIO_DIR) + "/demo-placed.json");
     ASSERT_NE (WaitForMainWindow (*app).id, 0u);
-    ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 4"); }, 20000));
+    ASSERT_TRUE (WaitUntilTrue ([&] { return profile.LogContains ("Loudspeakers online: 4"); }));
     app->Signal (SIGTERM);
     ExpectCleanShutdown (*app);
 
@@ -273,7 +271,7 @@ TEST_F (Tqx4, SecondStartBringsTheWindowForwardAndTouchesNothing)
     auto app = Launch();
     const auto window = WaitForMainWindow (*app);
     EXPECT_EQ (window.bounds, juce::Rectangle<int> (100, 80, 1000, 700)) << "the saved bounds";
-    ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 4"); }, 20000));
+    ASSERT_TRUE (WaitUntilTrue ([&] { return profile.LogContains ("Loudspeakers online: 4"); }));
 
     // Logged in: looked up, not registered; the login id never reaches the log.
     EXPECT_EQ (cloud.GetRequests ("getuserlogininfo.php").size(), 1u);
@@ -286,14 +284,14 @@ TEST_F (Tqx4, SecondStartBringsTheWindowForwardAndTouchesNothing)
 
     Profile secondOutput;
     Process second (TQX4_APP_PATH, Environment (juce::String (TQX_SCENARIO_DIR) + "/demo.json"), secondOutput.Output());
-    const auto code = second.WaitForExit (15000);
+    const auto code = second.WaitForExit();
     ASSERT_TRUE (code.has_value()) << "the second start must end by itself";
     EXPECT_EQ (*code, 0);
     EXPECT_TRUE (secondOutput.Output().loadFileAsString().contains ("already running"));
 
-    EXPECT_TRUE (WaitUntil ([&] { return x.StackIndexOf (window.id) > x.StackIndexOf (cover); }, 5000))
+    EXPECT_TRUE (WaitUntilTrue ([&] { return x.StackIndexOf (window.id) > x.StackIndexOf (cover); }))
         << "the running window comes to the front";
-    EXPECT_TRUE (WaitUntil ([&] { return profile.LogContains ("Resuming UI"); }, 5000));
+    EXPECT_TRUE (WaitUntilTrue ([&] { return profile.LogContains ("Resuming UI"); }));
     EXPECT_EQ (profile.CountLogLines ("Command ID: 16 triggered"), 1);
     EXPECT_EQ (profile.CountLogLines ("TQX4 starting..."), 1) << "the second start writes no log";
     EXPECT_EQ (profile.SettingsFile().loadFileAsString(), settingsBefore);
@@ -324,11 +322,11 @@ TEST_F (Tqx4, SilentCloudStillGivesTheWindowAndATrayIcon)
     auto app = Launch();
     const auto window = WaitForMainWindow (*app);
     ASSERT_NE (window.id, 0u);
-    EXPECT_NE (x.WaitForDockRequest (tray, 5000), 0u) << "the icon goes to the tray";
+    EXPECT_NE (x.WaitForDockRequest (tray), 0u) << "the icon goes to the tray";
     EXPECT_FALSE (profile.LogContains ("No system tray"));
 
     // The start-up's cloud calls come behind the window.
-    EXPECT_TRUE (WaitUntil ([&] { return profile.LogContains ("Microphone correction file could not be downloaded."); }, 20000));
+    EXPECT_TRUE (WaitUntilTrue ([&] { return profile.LogContains ("Microphone correction file could not be downloaded."); }));
     EXPECT_EQ (profile.CountLogLines ("Using URL " + juce::String (cloud.GetBaseUrl())), 2)
         << "the first call waits out its time-out, the rest are not sent\n" << profile.LogFile().loadFileAsString();
     EXPECT_EQ (profile.CountLogLines ("\tNot sent: the cloud did not answer earlier during start-up"), 1);
@@ -356,10 +354,10 @@ TEST_F (Tqx4, BrokenScenarioRunsWithoutDevicesAndSaysSo)
     cloud.SetBehaviour (CloudStandIn::Behaviour::refusing);
     auto app = Launch (scenario.getFullPathName());
     ASSERT_NE (WaitForMainWindow (*app).id, 0u);
-    EXPECT_TRUE (WaitUntil ([&] { return x.Find (app->Pid(), "Error").has_value(); }, 10000))
+    EXPECT_TRUE (WaitUntilTrue ([&] { return x.Find (app->Pid(), "Error").has_value(); }))
         << "the user is told that the scenario did not load";
     // The service starts behind the window, once the start-up's steps are done.
-    EXPECT_TRUE (WaitUntil ([&] { return profile.LogContains ("USB connection could not be opened"); }, 20000));
+    EXPECT_TRUE (WaitUntilTrue ([&] { return profile.LogContains ("USB connection could not be opened"); }));
     juce::Thread::sleep (300);
     ScreenshotOfScreen ("app-broken-scenario");
 
@@ -388,8 +386,9 @@ TEST_F (Tqx4, BrokenScenarioRunsWithoutDevicesAndSaysSo)
 // The pointer drags from one place to another as a hand would, in steps.
 bool DragFromTo (juce::Point<int> from, juce::Point<int> to)
 {
-    juce::StringArray command { "xdotool", "mousemove", "--sync", juce::String (from.x), juce::String (from.y), "sleep", "0.3",
-                                "mousedown", "1", "sleep", "0.3" };
+    juce::StringArray command { "xdotool" };
+    command.addArray (PointerTo (from));
+    command.addArray ({ "sleep", "0.3", "mousedown", "1", "sleep", "0.3" });
     for (int step = 1; step <= 8; ++step)
     {
         const auto p = from + (to - from) * step / 8;
@@ -404,13 +403,14 @@ TEST_F (Tqx4, TheWindowStaysLargeEnoughForEveryControlOfTheMainPage)
     auto app = Launch (juce::String (TQX_SCENARIO_DIR) + "/demo-placed.json");
     const auto window = WaitForMainWindow (*app);
     ASSERT_NE (window.id, 0u);
-    ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 4"); }, 20000));
-    ASSERT_TRUE (WaitUntil ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); }, 10000));
+    ASSERT_TRUE (WaitUntilTrue ([&] { return profile.LogContains ("Loudspeakers online: 4"); }));
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); }));
 
     // The user drags the resize corner towards 560 x 380.
     const auto before = x.Find (app->Pid(), kMainWindowTitle)->bounds;
     ASSERT_TRUE (DragFromTo (before.getBottomRight() - juce::Point<int> (4, 4), before.getPosition() + juce::Point<int> (560, 380)));
-    juce::Thread::sleep (500);
+    EXPECT_TRUE (WaitUntilTrue ([&] { return x.Find (app->Pid(), kMainWindowTitle)->bounds.getWidth() < before.getWidth(); },
+                                "the window resized"));
     const auto after = x.Find (app->Pid(), kMainWindowTitle)->bounds;
     ScreenshotOfScreen ("app-main-window-minimum-size");
 
@@ -434,7 +434,7 @@ TEST_F (Tqx4, SilentAdapterLeavesTheWindowAnsweringAndFileExitQuits)
     const auto window = WaitForMainWindow (*app);
     ASSERT_NE (window.id, 0u);
     // The service has met the silent adapter (the discovery itself works).
-    ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 4"); }, 20000))
+    ASSERT_TRUE (WaitUntilTrue ([&] { return profile.LogContains ("Loudspeakers online: 4"); }))
         << profile.LogFile().loadFileAsString();
     juce::Thread::sleep (1500);
 
@@ -493,11 +493,11 @@ TEST_P (WaysOut, TheSetupFileKeepsTheLevelAndTheLoudspeakersFound)
     auto app = Launch (scenario.getFullPathName());
     const auto window = WaitForMainWindow (*app);
     ASSERT_NE (window.id, 0u);
-    ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 5"); }, 20000))
+    ASSERT_TRUE (WaitUntilTrue ([&] { return profile.LogContains ("Loudspeakers online: 5"); }))
         << profile.LogFile().loadFileAsString();
     ASSERT_TRUE (setupFile.existsAsFile());
     ASSERT_TRUE (setupFile.loadFileAsString().contains ("\r\nDevices: 4\r\n")) << "the copy as the scenario gave it";
-    ASSERT_TRUE (WaitUntil ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); }, 10000));
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); }));
 
     switch (GetParam())
     {
@@ -552,12 +552,16 @@ TEST_F (Tqx4, TheCloseButtonWithAnEditorOpenWritesNoUnconfirmedEdit)
     ASSERT_TRUE (scenario.existsAsFile());
     const auto setupFile = profile.home.folder.getChildFile ("Documents/Kestrov/TQX4/Setup Files/demo.kjv");
 
-    auto app = Launch (scenario.getFullPathName());
+    // The simulated network notes every request the virtual loudspeakers receive.
+    const auto journal = profile.home.folder.getChildFile ("journal.txt");
+    auto environment = Environment (scenario.getFullPathName());
+    environment[HidBackend::kJournalVariable] = journal.getFullPathName().toStdString();
+    auto app = std::make_unique<Process> (TQX4_APP_PATH, environment, profile.Output());
     const auto window = WaitForMainWindow (*app);
     ASSERT_NE (window.id, 0u);
-    ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 4"); }, 20000))
+    ASSERT_TRUE (WaitUntilTrue ([&] { return profile.LogContains ("Loudspeakers online: 4"); }))
         << profile.LogFile().loadFileAsString();
-    ASSERT_TRUE (WaitUntil ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); }, 10000));
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); }));
     ASSERT_TRUE (setupFile.existsAsFile());
     const auto blockBefore = FirstGroupModelBlock (setupFile.loadFileAsString(), left);
     ASSERT_TRUE (blockBefore.contains ("HP_Shelve:2")) << blockBefore;
@@ -566,16 +570,35 @@ TEST_F (Tqx4, TheCloseButtonWithAnEditorOpenWritesNoUnconfirmedEdit)
     const auto main = x.Find (app->Pid(), kMainWindowTitle).value_or (window).bounds;
     ASSERT_TRUE (ClickAt (main.getPosition() + juce::Point<int> (380, 234)));
     const juce::String editorTitle = "Acoustic Editor - Left - K203AW2000101/2000101";
-    ASSERT_TRUE (WaitUntil ([&] { return x.Find (app->Pid(), editorTitle).has_value(); }, 10000))
+    ASSERT_TRUE (WaitUntilTrue ([&] { return x.Find (app->Pid(), editorTitle).has_value(); }))
         << "no editor; log:\n" << profile.LogFile().loadFileAsString();
-    juce::Thread::sleep (500);
     const auto editor = x.Find (app->Pid(), editorTitle)->bounds;
 
-    // High Shelf 2's gain down (the row stores as it goes), the level down
-    // (both stand at their top, 0 dB).
+    // A high shelf's gain down (the row stores and sends as it goes: Left
+    // receives the filter's biquad, parameter 0e), then the level down (both
+    // stand at their top, 0 dB; the level goes out only with Confirm).
+    const auto requestsToLeft = [&] (const juce::String& payloadStart)
+    {
+        int n = 0;
+        for (auto& line : juce::StringArray::fromLines (journal.loadFileAsString()))
+            n += line.startsWith (juce::String (left) + " 10 " + payloadStart) ? 1 : 0;
+        return n;
+    };
+    const auto journalOfLeft = [&]
+    {
+        juce::StringArray lines;
+        for (auto& line : juce::StringArray::fromLines (journal.loadFileAsString()))
+            if (line.startsWith (juce::String (left) + " ") && ! line.endsWith (" 08"))
+                lines.add (line);
+        lines.removeRange (0, lines.size() - 10);
+        return lines.joinIntoString ("\n");
+    };
+    const auto filtersToLeft = [&] { return requestsToLeft ("0e "); };
+    const int filtersBefore = filtersToLeft();
     ASSERT_TRUE (ClickAt (editor.getPosition() + juce::Point<int> (581, 462)));
+    ASSERT_TRUE (WaitUntilTrue ([&] { return filtersToLeft() > filtersBefore; }, "the filter at Left"))
+        << "the click missed the row; Left received last:\n" << journalOfLeft();
     ASSERT_TRUE (ClickAt (editor.getPosition() + juce::Point<int> (120, 357)));
-    juce::Thread::sleep (300);
     ScreenshotOfScreen ("app-editor-unconfirmed-before-close");
     const auto writes = [&]
     {

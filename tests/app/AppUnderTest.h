@@ -6,6 +6,7 @@
 // drives it with the pointer (xdotool) or the window manager's close request.
 
 #include "support/TempFolder.h"
+#include "support/WaitFor.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
@@ -26,7 +27,10 @@
 constexpr const char* kMainWindowTitle = "TQX4  4.1.0";
 constexpr const char* kSplashTitle = "Welcome to my app!";
 
-// Waits for a condition, looking every 20 ms; false when the time ran out.
+// Looks for a condition every 20 ms for at most timeoutMs; false when the
+// time ran out. Only for a step that tries again when it did not work (a
+// click a busy program missed) or for something that must not happen: a
+// test waits for a state with WaitUntilTrue.
 inline bool WaitUntil (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
@@ -94,10 +98,10 @@ public:
         return true;
     }
 
-    // The exit code, or none when it still runs after the time-out.
-    std::optional<int> WaitForExit (int timeoutMs)
+    // The exit code, or none when it still runs at the deadline.
+    std::optional<int> WaitForExit()
     {
-        WaitUntil ([this] { return ! IsRunning(); }, timeoutMs);
+        WaitUntilTrue ([this] { return ! IsRunning(); }, "the program's end");
         return exitStatus;
     }
 
@@ -143,9 +147,9 @@ public:
 
     // Plays the desktop's tray: takes the screen's tray selection with a
     // window of the test's own, and reports the windows that ask to be
-    // docked there (0 when none asked within the time-out).
+    // docked there (0 when none asked by the deadline).
     unsigned long BecomeTrayManager();
-    unsigned long WaitForDockRequest (unsigned long manager, int timeoutMs);
+    unsigned long WaitForDockRequest (unsigned long manager);
 
 private:
     juce::String NameOf (unsigned long window) const;
@@ -154,13 +158,39 @@ private:
     void* display = nullptr;
 };
 
-// Runs a helper program of the system (xdotool, import) to its end.
+// Runs a helper program of the system (xdotool, import) to its end. On a loaded
+// machine the X server answers slowly, so it gets the state deadline; a
+// failure names the tool and what it said.
 inline bool RunTool (const juce::StringArray& command)
 {
     juce::ChildProcess tool;
-    if (! tool.start (command, 0))
+    if (! tool.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        ADD_FAILURE() << "could not start " << command.joinIntoString (" ");
         return false;
-    return tool.waitForProcessToFinish (20000) && tool.getExitCode() == 0;
+    }
+    // What it says is short: the pipe holds it until the tool has ended.
+    if (! tool.waitForProcessToFinish (kStateDeadlineMs))
+    {
+        ADD_FAILURE() << command.joinIntoString (" ") << " still running at the deadline";
+        tool.kill();
+        return false;
+    }
+    if (tool.getExitCode() != 0)
+    {
+        ADD_FAILURE() << command.joinIntoString (" ") << " ended with " << (int) tool.getExitCode() << ": "
+                      << tool.readAllProcessOutput();
+        return false;
+    }
+    return true;
+}
+
+// The words of xdotool that bring the pointer to p and wait until it is
+// there. A synced move waits for the pointer to move, so a move to where it
+// already rests would wait in vain: it first steps beside p.
+inline juce::StringArray PointerTo (juce::Point<int> p)
+{
+    return { "mousemove", juce::String (p.x + 1), juce::String (p.y + 1), "mousemove", "--sync", juce::String (p.x), juce::String (p.y) };
 }
 
 // The pointer does what a person's hand would: moves there, rests, presses
@@ -170,8 +200,10 @@ inline bool ClickAt (juce::Point<int> p)
 {
     // Held for a second: a pop-up menu notices a press by looking at the
     // button now and then, and on a loaded machine it may look late.
-    return RunTool ({ "xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y), "sleep", "0.3",
-                      "mousedown", "1", "sleep", "1.0", "mouseup", "1" });
+    juce::StringArray command { "xdotool" };
+    command.addArray (PointerTo (p));
+    command.addArray ({ "sleep", "0.3", "mousedown", "1", "sleep", "1.0", "mouseup", "1" });
+    return RunTool (command);
 }
 
 // A picture of the whole screen for a person to look at (a CI artefact).

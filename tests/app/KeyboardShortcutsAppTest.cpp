@@ -11,7 +11,6 @@
 namespace
 {
 
-constexpr int kWindowWaitMs = 30000;
 
 class KeyboardShortcutsApp : public ::testing::TestWithParam<bool>
 {
@@ -48,10 +47,10 @@ TEST_P (KeyboardShortcutsApp, SpaceBarMutesOnlyWithShortcutsEnabled)
 
     auto app = Launch();
     std::optional<XWindowInfo> window;
-    ASSERT_TRUE (WaitUntil ([&] { return (window = x.Find (app->Pid(), kMainWindowTitle)).has_value(); }, kWindowWaitMs))
+    ASSERT_TRUE (WaitUntilTrue ([&] { return (window = x.Find (app->Pid(), kMainWindowTitle)).has_value(); }))
         << profile.Output().loadFileAsString();
-    ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 4"); }, 20000));
-    ASSERT_TRUE (WaitUntil ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); }, 15000)) << "the splash goes";
+    ASSERT_TRUE (WaitUntilTrue ([&] { return profile.LogContains ("Loudspeakers online: 4"); }));
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); })) << "the splash goes";
     window = x.Find (app->Pid(), kMainWindowTitle);
 
     // The desktop gives the new window the focus (this display has no
@@ -59,13 +58,23 @@ TEST_P (KeyboardShortcutsApp, SpaceBarMutesOnlyWithShortcutsEnabled)
     // nothing takes the keys; the user presses the space bar.
     ASSERT_TRUE (RunTool ({ "xdotool", "windowfocus", "--sync", juce::String ((juce::int64) window->id) }));
     const auto rest = window->bounds.getBottomLeft() + juce::Point<int> (window->bounds.getWidth() / 4, -20);
-    ASSERT_TRUE (RunTool ({ "xdotool", "mousemove", "--sync", juce::String (rest.x), juce::String (rest.y), "sleep", "0.5",
-                            "key", "space" }));
-    const bool muted = WaitUntil ([&] { return profile.LogContains ("Command ID: 1 triggered"); }, 3000);
-    EXPECT_EQ (muted, enabled) << profile.LogFile().loadFileAsString();
+    juce::StringArray command { "xdotool" };
+    command.addArray (PointerTo (rest));
+    command.addArray ({ "sleep", "0.5", "key", "space" });
+    ASSERT_TRUE (RunTool (command));
+    const auto mutedByTheKey = [&] { return profile.LogContains ("Command ID: 1 triggered"); };
+    if (enabled)
+    {
+        EXPECT_TRUE (WaitUntilTrue (mutedByTheKey, "the mute")) << profile.LogFile().loadFileAsString();
+    }
+    else
+    {
+        // Something that must not happen: the program is given a while to do it.
+        EXPECT_FALSE (WaitUntil (mutedByTheKey, 3000)) << profile.LogFile().loadFileAsString();
+    }
 
     app->Signal (SIGTERM);
-    EXPECT_TRUE (app->WaitForExit (20000).has_value());
+    EXPECT_TRUE (app->WaitForExit().has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P (App, KeyboardShortcutsApp, ::testing::Bool(),

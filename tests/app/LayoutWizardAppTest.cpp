@@ -19,7 +19,6 @@
 namespace
 {
 
-constexpr int kWindowWaitMs = 30000;
 
 // The main window as this program draws it: its own title bar and a one
 // pixel frame, the menu bar, the page, and the logo strip at the bottom.
@@ -86,8 +85,9 @@ protected:
     // Press on from and move to to in steps, as a hand would; the button stays down.
     static bool PressAndMove (juce::Point<int> from, juce::Point<int> to)
     {
-        juce::StringArray command { "xdotool", "mousemove", "--sync", juce::String (from.x), juce::String (from.y),
-                                    "sleep", "0.3", "mousedown", "1", "sleep", "0.3" };
+        juce::StringArray command { "xdotool" };
+        command.addArray (PointerTo (from));
+        command.addArray ({ "sleep", "0.3", "mousedown", "1", "sleep", "0.3" });
         constexpr int steps = 10;
         for (int i = 1; i <= steps; ++i)
         {
@@ -126,12 +126,11 @@ TEST_F (LayoutWizardApp, ANewProfileOnTheDemoIsPlacedInTheWizardAndEndsOnTheMain
 {
     auto app = Launch();
     std::optional<XWindowInfo> window;
-    ASSERT_TRUE (WaitUntil ([&] { return (window = x.Find (app->Pid(), kMainWindowTitle)).has_value() || ! app->IsRunning(); },
-                            kWindowWaitMs) && window.has_value())
+    ASSERT_TRUE (WaitUntilTrue ([&] { return (window = x.Find (app->Pid(), kMainWindowTitle)).has_value() || ! app->IsRunning(); }) && window.has_value())
         << profile.Output().loadFileAsString();
-    ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 4"); }, 20000))
+    ASSERT_TRUE (WaitUntilTrue ([&] { return profile.LogContains ("Loudspeakers online: 4"); }))
         << profile.LogFile().loadFileAsString();
-    ASSERT_TRUE (WaitUntil ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); }, 10000)) << "the splash goes";
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); })) << "the splash goes";
     juce::Thread::sleep (500);
     window = x.Find (app->Pid(), kMainWindowTitle);
     ASSERT_TRUE (window.has_value());
@@ -166,14 +165,14 @@ TEST_F (LayoutWizardApp, ANewProfileOnTheDemoIsPlacedInTheWizardAndEndsOnTheMain
     EXPECT_FALSE (SetupFiles().getChildFile ("Setup.kjv").existsAsFile()) << "written when the wizard ends";
     ASSERT_TRUE (ClickAt (forward));
     std::optional<XWindowInfo> chooser;
-    ASSERT_TRUE (WaitUntil ([&] { return (chooser = x.Find (app->Pid(), "TQX4 - Save As...")).has_value(); }, 10000))
+    ASSERT_TRUE (WaitUntilTrue ([&] { return (chooser = x.Find (app->Pid(), "TQX4 - Save As...")).has_value(); }))
         << "the save dialog";
     juce::Thread::sleep (500);
     ScreenshotOfScreen ("app-layout-wizard-save-dialog");
     ASSERT_TRUE (RunTool ({ "xdotool", "windowfocus", "--sync", juce::String ((juce::int64) chooser->id), "sleep", "0.3",
                             "key", "Return" }));
     const auto written = SetupFiles().getChildFile ("Setup.kjv");
-    ASSERT_TRUE (WaitUntil ([&] { return written.existsAsFile() && profile.LogContains ("Writing compeleted."); }, 10000))
+    ASSERT_TRUE (WaitUntilTrue ([&] { return written.existsAsFile() && profile.LogContains ("Writing compeleted."); }))
         << profile.LogFile().loadFileAsString();
     juce::Thread::sleep (500);
     ScreenshotOfScreen ("app-layout-wizard-main-page");
@@ -235,7 +234,7 @@ TEST_F (LayoutWizardApp, ANewProfileOnTheDemoIsPlacedInTheWizardAndEndsOnTheMain
 
     // On the main page the close button quits.
     x.RequestClose (window->id);
-    const auto code = app->WaitForExit (20000);
+    const auto code = app->WaitForExit();
     ASSERT_TRUE (code.has_value()) << "still running; log:\n" << profile.LogFile().loadFileAsString();
     EXPECT_EQ (*code, 0);
     EXPECT_EQ (profile.Settings()["lastUsedSetup"], written.getFullPathName());

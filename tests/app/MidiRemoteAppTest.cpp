@@ -54,7 +54,7 @@ TEST (MidiRemoteApp, SurfaceOperatesTheSystemAndGetsItsFeedback)
     const juce::String received = "Virtual MIDI controller received: ";
     // Preset level 1 of the demo's group is -40 dB: the fader goes to 87,
     // both preset lamps off; then the mute lamp lights.
-    const bool done = WaitUntil ([&] { return profile.LogContains (received + "b0 11 7f") || ! app.IsRunning(); }, 40000);
+    const bool done = WaitUntilTrue ([&] { return profile.LogContains (received + "b0 11 7f") || ! app.IsRunning(); });
     const auto log = profile.LogFile().loadFileAsString();
     ASSERT_TRUE (done && app.IsRunning()) << log << profile.Output().loadFileAsString();
 
@@ -75,7 +75,7 @@ TEST (MidiRemoteApp, SurfaceOperatesTheSystemAndGetsItsFeedback)
     EXPECT_GT (muteFeedback, presetFeedback) << log;
 
     app.Signal (SIGTERM);
-    const auto code = app.WaitForExit (20000);
+    const auto code = app.WaitForExit();
     ASSERT_TRUE (code.has_value());
     EXPECT_EQ (*code, 0);
 }

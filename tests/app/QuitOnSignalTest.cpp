@@ -4,7 +4,9 @@
 #include "app/ForcedEndSettings.h"
 #include "app/QuitOnSignal.h"
 #include "shell/UserSettings.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +15,25 @@
 
 namespace
 {
-bool RunMessageLoopUntil (const std::function<bool()>& done, int limitMs)
-{
-    for (int waited = 0; waited < limitMs && ! done(); waited += 10)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    return done();
-}
+// Longer than any test waits: a program ended within a test was ended by
+// the request, not by this time running out.
+constexpr int kNeverMs = 10 * kStateDeadlineMs;
+constexpr const char* kHandedOver = "Stop request of the system (signal ";
 }
 
 TEST (QuitOnSignal, ARequestDuringAFreezeIsCarriedOutAfterIt)
 {
+    LogCapture log;
     std::atomic<int> quits { 0 }, hardExits { 0 };
-    QuitOnSignal watcher ([&] { ++quits; }, 60000, {}, [&] (int) { ++hardExits; });
+    QuitOnSignal watcher ([&] { ++quits; }, kNeverMs, {}, [&] (int) { ++hardExits; });
 
     ::raise (SIGTERM);
-    juce::Thread::sleep (1500);   // the message thread is frozen
+    // The message thread is frozen (it runs no loop here) while the watcher
+    // hands the quit over.
+    ASSERT_TRUE (WaitUntilTrue ([&] { return log.Contains (kHandedOver); }, "the request handed over"));
     EXPECT_EQ (quits, 0) << "the quit runs on the message thread";
 
-    EXPECT_TRUE (RunMessageLoopUntil ([&] { return quits > 0; }, 5000));
+    EXPECT_TRUE (PumpUntilTrue ([&] { return quits > 0; }, "the quit after the freeze"));
     EXPECT_EQ (quits, 1);
     EXPECT_EQ (hardExits, 0);
 }
@@ -43,8 +46,7 @@ TEST (QuitOnSignal, AProgramStillRunningAfterTheTimeIsEndedWithItsChildren)
 
     ::raise (SIGTERM);
     // The message thread never comes round to the quit.
-    for (int i = 0; i < 300 && exitCode == 0; ++i)
-        juce::Thread::sleep (10);
+    EXPECT_TRUE (WaitUntilTrue ([&] { return exitCode != 0; }, "the program ended"));
 
     EXPECT_EQ (exitCode, 128 + SIGTERM);
     EXPECT_TRUE (childrenEnded) << "the children go first";
@@ -52,17 +54,18 @@ TEST (QuitOnSignal, AProgramStillRunningAfterTheTimeIsEndedWithItsChildren)
 
 TEST (QuitOnSignal, ASecondRequestEndsTheProgramAtOnce)
 {
+    LogCapture log;
     std::atomic<int> exitCode { 0 };
-    QuitOnSignal watcher ([] {}, 60000, {}, [&] (int code) { exitCode = code; });
+    QuitOnSignal watcher ([] {}, kNeverMs, {}, [&] (int code) { exitCode = code; });
 
     ::raise (SIGINT);
-    juce::Thread::sleep (100);
+    ASSERT_TRUE (WaitUntilTrue ([&] { return log.Contains (kHandedOver); }, "the first request handed over"));
     EXPECT_EQ (exitCode, 0);
     ::raise (SIGTERM);
-    for (int i = 0; i < 300 && exitCode == 0; ++i)
-        juce::Thread::sleep (10);
+    EXPECT_TRUE (WaitUntilTrue ([&] { return exitCode != 0; }, "the program ended"));
 
     EXPECT_EQ (exitCode, 128 + SIGINT);
+    EXPECT_TRUE (log.Contains ("A second stop request: ending now"));
 }
 
 TEST (QuitOnSignal, AForcedEndStillWritesTheSettingsTheUserChanged)
@@ -89,8 +92,7 @@ TEST (QuitOnSignal, AForcedEndStillWritesTheSettingsTheUserChanged)
                           });
 
     ::raise (SIGTERM);
-    for (int i = 0; i < 300 && exitCode == 0; ++i)
-        juce::Thread::sleep (10);
+    EXPECT_TRUE (WaitUntilTrue ([&] { return exitCode != 0; }, "the program ended"));
 
     EXPECT_EQ (exitCode, 128 + SIGTERM);
     EXPECT_TRUE (fileHeldTheSettingsAtTheEnd) << file.loadFileAsString();

@@ -5,6 +5,7 @@
 #include "app/SingleInstance.h"
 #include "shell/SingleInstanceMessage.h"
 #include "support/TempFolder.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,6 @@ namespace
 
 constexpr const char* kApp = "TQXv4";
 constexpr int kShortWaitMs = 300;
-
-void Pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
 
 TEST (SingleInstance, SecondStartReachesTheRunningProgramOnceEachTime)
 {
@@ -30,8 +26,9 @@ TEST (SingleInstance, SecondStartReachesTheRunningProgramOnceEachTime)
 
     for (int i = 1; i <= 3; ++i)
     {
-        EXPECT_TRUE (SingleInstance::NotifyRunningInstance (kApp, profile.folder, 5000)) << i;
-        Pump (50);
+        EXPECT_TRUE (SingleInstance::NotifyRunningInstance (kApp, profile.folder, kStateDeadlineMs)) << i;
+        EXPECT_TRUE (PumpUntilTrue ([&] { return starts >= i; }, "the start heard"));
+        RunPostedMessages();
         EXPECT_EQ (starts, i);
     }
 }
@@ -84,10 +81,24 @@ TEST (SingleInstance, ProgramsOfOtherProfilesAreNotDisturbed)
     SingleInstance otherProgram (kApp, other.folder, [&] { ++otherStarts; });
 
     EXPECT_NE (SingleInstance::LockName (kApp, mine.folder), SingleInstance::LockName (kApp, other.folder));
-    EXPECT_TRUE (SingleInstance::NotifyRunningInstance (kApp, other.folder, 5000));
-    Pump (50);
+    EXPECT_TRUE (SingleInstance::NotifyRunningInstance (kApp, other.folder, kStateDeadlineMs));
+    EXPECT_TRUE (PumpUntilTrue ([&] { return otherStarts >= 1; }, "the start heard"));
+    RunPostedMessages();
     EXPECT_EQ (myStarts, 0);
     EXPECT_EQ (otherStarts, 1);
+}
+
+// True when the running program closed the connection: a read finds the end
+// of the stream (rather than data, or nothing until the wait is over).
+bool ClosedByTheOtherSide (juce::StreamingSocket& socket)
+{
+    char byte = 0;
+    for (int tries = 0; tries < kStateDeadlineMs / 100; ++tries)
+    {
+        if (socket.waitUntilReady (true, 100) == 1)
+            return socket.read (&byte, 1, false) <= 0;
+    }
+    return false;
 }
 
 // Something else on the port that is not a second start of the program.
@@ -116,22 +127,13 @@ TEST (SingleInstance, OtherMessagesAreIgnored)
     ASSERT_TRUE (raw.connect (SingleInstance::kHost, running.GetPort(), 1000));
     raw.write ("GET / HTTP/1.0\r\n\r\n", 18);
 
-    Pump (200);
-    EXPECT_EQ (starts, 0);
+    // A second start sent after them is heard alone.
+    EXPECT_TRUE (ClosedByTheOtherSide (raw));
+    EXPECT_TRUE (SingleInstance::NotifyRunningInstance (kApp, profile.folder, kStateDeadlineMs));
+    EXPECT_TRUE (PumpUntilTrue ([&] { return starts >= 1; }, "the second start heard"));
+    RunPostedMessages();
+    EXPECT_EQ (starts, 1);
     EXPECT_FALSE (stranger.answered);
-}
-
-// True when the running program closed the connection: a read finds the end
-// of the stream (rather than data, or nothing until the wait is over).
-bool ClosedByTheOtherSide (juce::StreamingSocket& socket)
-{
-    char byte = 0;
-    for (int tries = 0; tries < 100; ++tries)
-    {
-        if (socket.waitUntilReady (true, 100) == 1)
-            return socket.read (&byte, 1, false) <= 0;
-    }
-    return false;
 }
 
 TEST (SingleInstance, EveryConnectionThatIsNoSecondStartIsClosed)
@@ -170,7 +172,7 @@ TEST (SingleInstance, EveryConnectionThatIsNoSecondStartIsClosed)
             socket.write (c.bytes.getData(), (int) c.bytes.getSize());
         EXPECT_TRUE (ClosedByTheOtherSide (socket)) << c.name;
     }
-    Pump (50);
+    RunPostedMessages();
     EXPECT_EQ (starts, 0);
 }
 
@@ -187,8 +189,9 @@ TEST (SingleInstance, ACrowdOfIdleConnectionsDoesNotKeepASecondStartOut)
         ASSERT_TRUE (crowd.back()->connect (SingleInstance::kHost, running.GetPort(), 1000)) << i;
     }
 
-    EXPECT_TRUE (SingleInstance::NotifyRunningInstance (kApp, profile.folder, 5000));
-    Pump (50);
+    EXPECT_TRUE (SingleInstance::NotifyRunningInstance (kApp, profile.folder, kStateDeadlineMs));
+    EXPECT_TRUE (PumpUntilTrue ([&] { return starts >= 1; }, "the start heard"));
+    RunPostedMessages();
     EXPECT_EQ (starts, 1);
 
     // None of them is kept open.

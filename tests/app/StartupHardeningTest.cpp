@@ -13,8 +13,6 @@
 namespace
 {
 
-constexpr int kWindowWaitMs = 30000;
-constexpr int kExitWaitMs = 20000;
 
 class Hardening : public ::testing::Test
 {
@@ -40,17 +38,17 @@ protected:
         return std::make_unique<Process> (TQX4_APP_PATH, env, p.Output());
     }
 
-    std::optional<XWindowInfo> WaitForWindow (Process& app, const juce::String& title, int timeoutMs = kWindowWaitMs)
+    std::optional<XWindowInfo> WaitForWindow (Process& app, const juce::String& title)
     {
         std::optional<XWindowInfo> window;
-        WaitUntil ([&] { return (window = x.Find (app.Pid(), title)).has_value() || ! app.IsRunning(); }, timeoutMs);
+        WaitUntilTrue ([&] { return (window = x.Find (app.Pid(), title)).has_value() || ! app.IsRunning(); });
         return window;
     }
 
     void QuitCleanly (Process& app, const Profile& p)
     {
         app.Signal (SIGTERM);
-        const auto code = app.WaitForExit (kExitWaitMs);
+        const auto code = app.WaitForExit();
         ASSERT_TRUE (code.has_value()) << "still running; log:\n" << p.LogFile().loadFileAsString();
         EXPECT_EQ (*code, 0) << p.Output().loadFileAsString();
         EXPECT_TRUE (p.LogLines().joinIntoString ("\n").trimEnd().fromLastOccurrenceOf ("\n", false, false).startsWith ("shutdown at: "))
@@ -104,7 +102,7 @@ TEST_F (Hardening, HostileSettingsFilesAreKeptAsideAndTheProgramStarts)
         ASSERT_TRUE (window.has_value()) << "the program did not start; output:\n" << p.Output().loadFileAsString();
 
         // The user is told once, in front of the main window.
-        const auto box = WaitForWindow (*app, "Settings", 10000);
+        const auto box = WaitForWindow (*app, "Settings");
         ASSERT_TRUE (box.has_value()) << p.LogFile().loadFileAsString();
         EXPECT_GT (box->stackIndex, x.StackIndexOf (window->id)) << "the message is on top of the main window";
         if (juce::String (c.name).startsWith ("nested"))
@@ -140,7 +138,7 @@ TEST_F (Hardening, AScenarioNestedDeepStartsWithoutDevicesAndSaysSo)
     auto app = Launch (p, scenario.getFullPathName());
     const auto window = WaitForWindow (*app, kMainWindowTitle);
     ASSERT_TRUE (window.has_value()) << p.Output().loadFileAsString();
-    const auto box = WaitForWindow (*app, "Error", 10000);
+    const auto box = WaitForWindow (*app, "Error");
     ASSERT_TRUE (box.has_value());
     EXPECT_GT (box->stackIndex, x.StackIndexOf (window->id)) << "the message is on top of the main window";
     QuitCleanly (*app, p);
@@ -162,21 +160,20 @@ TEST_F (Hardening, KilledRightAfterAConversionTheNextStartOpensTheConvertedFile)
     const auto converted = setupFiles.getChildFile ("Older.kjv");
 
     auto app = Launch (p);
-    ASSERT_TRUE (WaitUntil ([&]
+    ASSERT_TRUE (WaitUntilTrue ([&]
     {
         const auto log = p.LogFile().loadFileAsString();
         return log.fromFirstOccurrenceOf ("Setup of the previous generation converted", false, false).contains ("Writing compeleted.")
             || ! app->IsRunning();
-    }, kWindowWaitMs)) << p.LogFile().loadFileAsString();
+    })) << p.LogFile().loadFileAsString();
     app->Signal (SIGKILL);
-    app->WaitForExit (kExitWaitMs);
+    app->WaitForExit();
     ASSERT_TRUE (converted.existsAsFile());
 
     const auto logBefore = p.LogFile().loadFileAsString().length();
     auto again = Launch (p);
     ASSERT_TRUE (WaitForWindow (*again, kMainWindowTitle).has_value()) << p.Output().loadFileAsString();
-    ASSERT_TRUE (WaitUntil ([&] { return p.LogFile().loadFileAsString().substring (logBefore).contains ("reading last used setup..."); },
-                            kWindowWaitMs));
+    ASSERT_TRUE (WaitUntilTrue ([&] { return p.LogFile().loadFileAsString().substring (logBefore).contains ("reading last used setup..."); }));
     juce::Thread::sleep (500);   // the setup is opened
     QuitCleanly (*again, p);
 

@@ -30,7 +30,7 @@ TEST (TrayIcon, DocksWithTheDesktopsTrayWhenThereIsOne)
         EXPECT_TRUE (SystemTrayComponent::LoadIcon().isValid());
         EXPECT_EQ (SystemTrayComponent::LoadIcon().getWidth(), 32);
 
-        const auto docked = x.WaitForDockRequest (manager, 5000);
+        const auto docked = x.WaitForDockRequest (manager);
         EXPECT_NE (docked, 0u) << "the icon asks the tray to take it";
         EXPECT_EQ (docked, (unsigned long) (juce::pointer_sized_uint) tray.getWindowHandle());
 

@@ -144,18 +144,18 @@ unsigned long XDisplay::BecomeTrayManager()
     return manager;
 }
 
-unsigned long XDisplay::WaitForDockRequest (unsigned long manager, int timeoutMs)
+unsigned long XDisplay::WaitForDockRequest (unsigned long manager)
 {
     constexpr long kRequestDock = 0;
     const auto opcode = XInternAtom (D (display), "_NET_SYSTEM_TRAY_OPCODE", False);
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (juce::Time::getMillisecondCounter() < deadline)
+    unsigned long docked = 0;
+    WaitUntilTrue ([&]
     {
         XEvent event {};
         while (XCheckTypedWindowEvent (D (display), manager, ClientMessage, &event))
             if (event.xclient.message_type == opcode && event.xclient.data.l[1] == kRequestDock)
-                return (unsigned long) event.xclient.data.l[2];
-        juce::Thread::sleep (10);
-    }
-    return 0;
+                docked = (unsigned long) event.xclient.data.l[2];
+        return docked != 0;
+    }, "a dock request");
+    return docked;
 }

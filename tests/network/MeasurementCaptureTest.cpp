@@ -2,6 +2,7 @@
 #include "support/LogCapture.h"
 #include "support/SimBus.h"
 #include "support/TempFolder.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -367,7 +368,7 @@ public:
     std::vector<float> RenderMeasurement (const MeasurementSetup& setup) const override
     {
         playing.signal();
-        released.wait (20000);
+        released.wait (kStateDeadlineMs);
         return std::vector<float> ((size_t) setup.sampleCount, 0.1f);
     }
 
@@ -379,7 +380,7 @@ TEST_F (MeasurementCapture, AMasterLevelDuringACaptureIsKeptAndSentWhenItEnds)
 {
     auto& speaker = AddSpeaker<HeldLoudspeaker> (3000);
     std::thread worker ([this] { Capture(); });
-    ASSERT_TRUE (speaker.playing.wait (20000));
+    ASSERT_TRUE (speaker.playing.wait (kStateDeadlineMs));
 
     // The caller does not wait for the recording: this returns while the
     // capture still holds the bus.

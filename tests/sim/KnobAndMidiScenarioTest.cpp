@@ -5,6 +5,7 @@
 #include "sim/VirtualMidiController.h"
 #include "support/SimBus.h"
 #include "support/TempFolder.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -111,9 +112,7 @@ TEST (KnobAndMidiScenario, ScriptPlaysOnceTheProgramOpensTheSurface)
     auto input = surface->OpenInput ("VIRTUAL-MIDI-1", receiver);
     ASSERT_NE (input, nullptr);
     input->Start();
-    const auto until = juce::Time::getMillisecondCounter() + 5000;
-    while (receiver.messages.load() < 2 && juce::Time::getMillisecondCounter() < until)
-        juce::Thread::sleep (5);
+    EXPECT_TRUE (WaitUntilTrue ([&] { return receiver.messages.load() >= 2; }, "the script's two messages"));
     EXPECT_EQ (receiver.messages.load(), 2);
     EXPECT_EQ (receiver.lastValue.load(), 90);
     input.reset();

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 // How long a test waits for a state before it calls it a fault. Long enough
@@ -40,6 +42,24 @@ inline ::testing::AssertionResult WaitUntilTrue (const std::function<bool()>& ho
         if (std::chrono::steady_clock::now() > deadline)
             return ::testing::AssertionFailure() << "waited " << deadlineMs << " ms for " << what;
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Runs the message loop until every message posted before this call has been
+// handled: messages run in the order they were posted, so a message of our
+// own, once handled, says so. A message handled then may post another (a
+// change broadcast from an update): a few rounds follow such chains. What a
+// timer, a repaint or another thread brings about later is a state of its
+// own, waited for with PumpUntilTrue.
+inline ::testing::AssertionResult RunPostedMessages (int rounds = 4)
+{
+    for (int round = 0; round < rounds; ++round)
+    {
+        auto handled = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([handled] { *handled = true; });
+        if (auto r = PumpUntilTrue ([handled] { return handled->load(); }, "the messages posted before"); ! r)
+            return r;
     }
     return ::testing::AssertionSuccess();
 }

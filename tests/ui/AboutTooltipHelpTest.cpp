@@ -19,18 +19,6 @@
 namespace
 {
 
-bool PumpUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > until)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    }
-    return true;
-}
-
 // ---- about box ---------------------------------------------------------------------------------
 
 TEST (AboutRules, VersionLineFromTheTwoAnswers)
@@ -82,7 +70,7 @@ TEST_P (AboutBox, AsksTheCloudWithoutHoldingTheWindowBack)
     EXPECT_EQ (box.GetLinkLabel().getText(), "www.kestrov.com/tqx");
     EXPECT_EQ (box.GetVersionLabel().getBounds(), juce::Rectangle<int> (0, 270, 484, 24));
 
-    ASSERT_TRUE (PumpUntil ([&] { return box.IsCheckDone(); }, 30000));
+    ASSERT_TRUE (PumpUntilTrue ([&] { return box.IsCheckDone(); }, "the check done"));
     EXPECT_EQ (box.GetVersionLabel().getText(), juce::String ("TQX Version: 4.1.0 ") + c.status);
     if (c.behaviour == CloudStandIn::Behaviour::answering)
     {
@@ -110,8 +98,8 @@ TEST (AboutBox, ClosedBeforeTheCloudAnswersIsNoHarm)
         AboutComponent box ("4.1.0", &addresses);
     }
     // The answer arrives for a box that is gone.
-    EXPECT_TRUE (PumpUntil ([&] { return standIn.GetRequests().size() >= 2; }, 5000)) << "the check ran to its end";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    EXPECT_TRUE (PumpUntilTrue ([&] { return standIn.GetRequests().size() >= 2; }, "the check's requests")) << "the check ran to its end";
+    RunPostedMessages();
 }
 
 TEST (AboutBox, WithoutACloudTheBoxSaysSo)
@@ -293,7 +281,7 @@ TEST (HelpWindow, EveryTopicLeadsToItsPartOfTheManual)
         const auto heading = juce::String ("## ") + topic;
         ASSERT_TRUE (manual.contains (heading + "\n") || manual.contains (heading + "\r\n")) << topic;
         help.FindTopic (topic)->triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        RunPostedMessages();
         const auto shown = help.GetManualView().getText();
         EXPECT_TRUE (shown.startsWith (heading)) << topic;
         EXPECT_GT (shown.length(), 100) << topic;
@@ -317,10 +305,10 @@ TEST (HelpWindow, CloseClosesItsWindow)
     auto* help = dynamic_cast<HelpComponent*> (window->getContentComponent());
     ASSERT_NE (help, nullptr);
     help->FindTopic ("Placement")->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    RunPostedMessages();
     ASSERT_NE (open, nullptr);
     help->FindTopic ("Close")->triggerClick();
-    EXPECT_TRUE (PumpUntil ([&] { return open == nullptr; }, 3000));
+    EXPECT_TRUE (PumpUntilTrue ([&] { return open == nullptr; }, "the help window closed"));
     Utils::CloseAllWindows();   // the closed window's entry goes with the list
 }
 

@@ -35,11 +35,6 @@ constexpr int kNotchNumber = 1;        // its number for the model
 constexpr float kNotchHz = 1000.0f;
 constexpr float kMeasuredDb = 2.0f;
 
-void Pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 // A measured curve with a point at exactly the notch's frequency, as the
 // optimiser writes it (name line, four TAB-separated columns, CR LF).
 juce::String CurveFile()
@@ -102,13 +97,13 @@ protected:
         window.setContentNonOwned (main.get(), true);
         window.setBounds (0, 0, 900, 650);
         window.setVisible (true);
-        Pump();
+        RunPostedMessages();
     }
 
     ~AcousticEditorWindow() override
     {
         Utils::CloseAllWindows();
-        Pump();
+        RunPostedMessages();
         window.clearContentComponent();
         main.reset();
         mainComponent = nullptr;
@@ -120,7 +115,7 @@ protected:
     bool ReopenFromDisk (const juce::String& path)
     {
         Utils::CloseAllWindows();
-        Pump();
+        RunPostedMessages();
         window.clearContentComponent();
         main.reset();
         mainComponent = nullptr;
@@ -161,7 +156,7 @@ protected:
         Mouse (*top, at, {});
         Mouse (*top, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
         Mouse (*top, at, {});
-        Pump();
+        RunPostedMessages();
     }
 
     // Types a value into a number box's text and presses Return.
@@ -174,7 +169,7 @@ protected:
         ASSERT_NE (editor, nullptr);
         editor->setText (text, false);
         editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        Pump();
+        RunPostedMessages();
     }
 
     AcousticEditorComponent* OpenEditorByEditClick()
@@ -185,19 +180,23 @@ protected:
             return nullptr;
         page->GetClickModeSelector().setSelectedItemIndex (page->GetClickModeSelector().getNumItems() - 1,
                                                            juce::sendNotificationSync);   // "edit"
-        Pump();
+        RunPostedMessages();
         auto* cell = FindChild<HexTestComponent> (page->GetGrid(), [] (HexTestComponent& c)
                                                   { return c.GetNode() != nullptr && c.GetNode()->GetSerial() == kLeft; });
         EXPECT_NE (cell, nullptr);
         if (cell == nullptr)
             return nullptr;
         Click (*cell);
-        Pump (100);
-        for (auto& w : Utils::GetWindowList())
-            if (w != nullptr)
-                if (auto* editor = dynamic_cast<AcousticEditorComponent*> (w->getContentComponent()))
-                    return editor;
-        return nullptr;
+        const auto openEditor = []() -> AcousticEditorComponent*
+        {
+            for (auto& w : Utils::GetWindowList())
+                if (w != nullptr)
+                    if (auto* editor = dynamic_cast<AcousticEditorComponent*> (w->getContentComponent()))
+                        return editor;
+            return nullptr;
+        };
+        EXPECT_TRUE (PumpUntilTrue ([&] { return openEditor() != nullptr; }, "the editor open"));
+        return openEditor();
     }
 
     FilterControlComponent* NotchRow (AcousticEditorComponent& editor)
@@ -206,7 +205,7 @@ protected:
         // The user scrolls the filter list to the row.
         if (auto* view = row != nullptr ? row->findParentComponentOfClass<juce::Viewport>() : nullptr)
             view->setViewPosition (0, row->getY());
-        Pump();
+        RunPostedMessages();
         return row;
     }
 
@@ -299,8 +298,9 @@ TEST_F (AcousticEditorWindow, SteppedAndTypedNotchCancelledPutsOnlyTheNotchBack)
     // Cancel: the notch alone goes back, in one request; the level is not touched.
     const auto fileBefore = juce::File (sim->GetCurrentSetupPath()).loadFileAsString();
     sim.network.ClearLogs();
+    juce::Component::SafePointer<AcousticEditorComponent> closing (editor);
     Click (editor->GetCancelButton());
-    Pump (100);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return closing == nullptr; }, "the editor closed"));
     EXPECT_TRUE (Utils::GetWindowList().empty() || Utils::GetWindowList().back() == nullptr);
     EXPECT_EQ (sim.network.GetRequestLog().size(), 1u);
     LeftModel()->GetNotch (kNotchNumber, f, g, q);
@@ -321,8 +321,9 @@ TEST_F (AcousticEditorWindow, ConfirmWritesTheNotchAndKeepsTheUntouchedLevel)
     ASSERT_NE (row, nullptr);
     Type (row->GetGainBox(), "-9.5");
     sim.network.ClearLogs();
+    juce::Component::SafePointer<AcousticEditorComponent> closing (editor);
     Click (editor->GetConfirmButton());
-    Pump (100);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return closing == nullptr; }, "the editor closed"));
     EXPECT_EQ (sim.network.GetRequestLog().size(), 0u);   // the level box was not touched: nothing more is sent
 
     // The file as a new start reads it.
@@ -352,7 +353,7 @@ TEST_F (AcousticEditorWindow, QuittingWithTheEditorOpenWritesOnlyWhatWasConfirme
     // The way out every quit takes (File > Exit, the close button, a signal).
     sim.network.ClearLogs();
     Utils::CloseWindowsAndWriteSetup (*sim);
-    Pump();
+    RunPostedMessages();
     EXPECT_DOUBLE_EQ (Speaker().LevelDb(), playedLevel) << "the loudspeaker plays the stored level again";
 
     // The file as the next start reads it.
@@ -378,7 +379,7 @@ TEST_F (AcousticEditorWindow, ConfirmInAnotherEditorWritesNotThisEditorsUnconfir
     auto* otherEditor = dynamic_cast<AcousticEditorComponent*> (otherWindow->getContentComponent());
     ASSERT_NE (otherEditor, nullptr);
     ASSERT_NE (otherEditor, left);
-    Pump();
+    RunPostedMessages();
 
     // Left's row is heard and stored as the user types; nothing confirms it.
     auto* row = NotchRow (*left);
@@ -390,8 +391,9 @@ TEST_F (AcousticEditorWindow, ConfirmInAnotherEditorWritesNotThisEditorsUnconfir
 
     // The other editor's level, confirmed.
     Type (otherEditor->GetLevelBox(), "-20");
+    juce::Component::SafePointer<AcousticEditorComponent> otherClosing (otherEditor);
     Click (otherEditor->GetConfirmButton());
-    Pump (100);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return otherClosing == nullptr; }, "the other editor closed"));
     const auto path = sim->GetCurrentSetupPath();
     const auto written = juce::File (path).loadFileAsString();
     ASSERT_TRUE (written.isNotEmpty());
@@ -399,8 +401,9 @@ TEST_F (AcousticEditorWindow, ConfirmInAnotherEditorWritesNotThisEditorsUnconfir
     // Left's editor is still open with its edit; Cancel puts it back and writes nothing.
     LeftModel()->GetNotch (kNotchNumber, f, g, q);
     EXPECT_FLOAT_EQ (g, -12.0f);
+    juce::Component::SafePointer<AcousticEditorComponent> leftClosing (left);
     Click (left->GetCancelButton());
-    Pump (100);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return leftClosing == nullptr; }, "Left's editor closed"));
     EXPECT_EQ (juce::File (path).loadFileAsString(), written);
 
     // The file as the next start reads it.
@@ -425,7 +428,7 @@ TEST_F (AcousticEditorWindow, OpeningAndClosingWithoutAChangeSendsAndWritesNothi
     const auto fileBefore = juce::File (sim->GetCurrentSetupPath()).loadFileAsString();
     sim.network.ClearLogs();
     editor->findParentComponentOfClass<WindowWrapper>()->closeButtonPressed();
-    Pump();
+    RunPostedMessages();
     EXPECT_EQ (sim.network.GetRequestLog().size(), 0u);
     EXPECT_EQ (juce::File (sim->GetCurrentSetupPath()).loadFileAsString(), fileBefore);
 }
@@ -445,7 +448,7 @@ TEST_F (AcousticEditorWindow, OnTheCalibrationPageWithoutACloudResultTheEditorSa
     sim->SetUi (&ui);
     struct UiBack { MainController& c; ~UiBack() { c.SetUi (nullptr); } } uiBack { *sim };
     main->SetContent (std::make_unique<CalibrationPageStandIn>());
-    Pump();
+    RunPostedMessages();
     auto* w = Utils::ShowAcousticEditor (*LeftNode(), false);
     ASSERT_NE (w, nullptr);
     auto* editor = dynamic_cast<AcousticEditorComponent*> (w->getContentComponent());
@@ -555,12 +558,12 @@ TEST_F (AcousticEditorWindow, TheFilterRowsFillTheSpaceBelowTheGraphUnderHeading
     const auto headingOnScreen = column.GetHeaderBounds().translated (column.getScreenX(), column.getScreenY());
     auto* last = column.GetRow (rowCount - 1);
     view.setViewPosition (0, last->getBottom());
-    Pump();
+    RunPostedMessages();
     EXPECT_EQ (column.GetHeaderBounds().translated (column.getScreenX(), column.getScreenY()), headingOnScreen);
     EXPECT_LT (headingOnScreen.getBottom(), view.getScreenY() + 1);
     EXPECT_TRUE (view.getScreenBounds().contains (last->getScreenBounds())) << last->getScreenBounds().toString();
     SaveScreenshot (Render (*w), "acoustic_editor_rows_scrolled");
     view.setViewPosition (0, 0);
-    Pump();
+    RunPostedMessages();
     SaveScreenshot (Render (*w), "acoustic_editor_rows");
 }

@@ -8,6 +8,7 @@
 #include "support/SimBus.h"
 #include "ui/devices/AdapterInfoComponent.h"
 #include "ui/main/FirmwareUpdateProgressWindow.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -261,8 +262,8 @@ TEST_P (AdapterInfoUpdateClick, AsksAndUpdatesOnYes)
     auto owned = std::make_unique<AdapterInfoComponent> (&bench.adapter, nullptr);
     juce::Component::SafePointer<AdapterInfoComponent> panel (owned.get());
     juce::CallOutBox::launchAsynchronously (std::move (owned), { 300, 300, 20, 20 }, nullptr);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return panel != nullptr && panel->findParentComponentOfClass<juce::CallOutBox>() != nullptr; },
+                                "the panel in its call-out"));
 
     BoxAnswerer user (FirmwareUpdateProgressWindow::kTitle, c.answer != nullptr ? c.answer : "No");
     panel->buttonClicked (&panel->GetUpdateButton());
@@ -284,15 +285,18 @@ TEST_P (AdapterInfoUpdateClick, AsksAndUpdatesOnYes)
         EXPECT_EQ (bench.bus.adapter.firmware.GetHeadersReceived(), 0);
     }
 
-    for (int i = 0; i < 50 && panel != nullptr && c.panelDismissed; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    if (c.panelDismissed)
+    {
+        EXPECT_TRUE (PumpUntilTrue ([&] { return panel == nullptr; }, "the panel dismissed"));
+    }
+    RunPostedMessages();
     EXPECT_EQ (panel == nullptr, c.panelDismissed);
     EXPECT_FALSE (bench.adapter.IsBusy());
 
     if (panel != nullptr)
         if (auto* box = panel->findParentComponentOfClass<juce::CallOutBox>())
             box->dismiss();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    PumpUntilTrue ([&] { return panel == nullptr; }, "the panel gone");
 }
 
 INSTANTIATE_TEST_SUITE_P (

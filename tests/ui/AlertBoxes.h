@@ -3,6 +3,8 @@
 // Message boxes and progress windows on the screen, found and answered the
 // way a user would: by their title and by pressing their buttons.
 
+#include "support/WaitFor.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
@@ -82,23 +84,19 @@ struct ClosedBox
     juce::MessageBoxIconType icon = juce::MessageBoxIconType::NoIcon;
 };
 
-// Runs the message loop until a box with the title shows (at most about
-// maxLoops x 10 ms of the loop), then closes it.
-inline ClosedBox WaitForBoxAndClose (const juce::String& title, int maxLoops = 3000)
+// Runs the message loop until a box with the title shows, then closes it.
+// Not shown by the deadline (one only a fault reaches): shown stays false.
+inline ClosedBox WaitForBoxAndClose (const juce::String& title)
 {
     ClosedBox result;
-    for (int i = 0; i < maxLoops; ++i)
-    {
-        if (auto* alert = FindAlertWindow (title))
-        {
-            result.shown = true;
-            result.message = MessageOf (*alert);
-            result.icon = alert->getAlertType();
-            alert->exitModalState (0);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-            break;
-        }
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
+    if (! PumpUntilTrue ([&] { return FindAlertWindow (title) != nullptr; }, "a box"))
+        return result;
+    juce::Component::SafePointer<juce::AlertWindow> alert (FindAlertWindow (title));
+    result.shown = true;
+    result.message = MessageOf (*alert);
+    result.icon = alert->getAlertType();
+    alert->exitModalState (0);
+    // This box goes once the loop has run its modal end (another may follow).
+    PumpUntilTrue ([&] { return alert == nullptr || ! alert->isVisible(); }, "the box to close");
     return result;
 }

@@ -2,6 +2,7 @@
 // named first and a refused name keeps them only on the user's word; the
 // calibration page's Cancel asks before it drops results not yet saved.
 #include "GuiTestSupport.h"
+#include "ScriptedUi.h"
 
 #include "controller/ControllerTestSupport.h"
 #include "ui/calibration/CalibrateComponent.h"
@@ -10,48 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
 namespace
 {
-// Answers every question and file chooser from a script, and keeps what it was asked.
-struct ScriptedUi final : public ControllerUi
-{
-    std::deque<bool> answers;
-    std::deque<juce::File> files;
-    juce::StringArray questions, messages;
-    int choosers = 0;
-
-    void ShowMessage (const juce::String&, const juce::String& text, Icon) override { messages.add (text); }
-    bool AskYesNo (const juce::String&, const juce::String& text) override
-    {
-        questions.add (text);
-        if (answers.empty())
-        {
-            ADD_FAILURE() << "an unexpected question: " << text;
-            return false;
-        }
-        const auto a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    bool RunWithProgress (const juce::String&, Task task) override
-    {
-        HeadlessControllerUi headless;
-        return headless.RunWithProgress ({}, std::move (task));
-    }
-    void CloseAllWindows() override {}
-    juce::File ChooseFile (const FileRequest&) override
-    {
-        ++choosers;
-        if (files.empty())
-            return {};
-        auto f = files.front();
-        files.pop_front();
-        return f;
-    }
-};
-
 class KeptResults : public ::testing::Test
 {
 protected:
@@ -164,6 +125,9 @@ TEST_F (KeptResults, YesOnASavedSetupWritesItsFile)
     const auto file = SetupNamed ("Saved.kjv");
     ASSERT_TRUE (sim->WriteSetup (file.getFullPathName(), false));
     ASSERT_TRUE (file.deleteFile());
+    // The calibration that just ended, so far only in memory.
+    const juce::String stamp = "Calibrated 2026-12-13";
+    sim->GetActiveGroup()->SetCalibrationTexts ("", stamp);
     ui.answers = { true };
 
     const auto kept = CalibrationPageSupport::AskToKeepResults (*sim);
@@ -171,7 +135,8 @@ TEST_F (KeptResults, YesOnASavedSetupWritesItsFile)
     EXPECT_TRUE (kept.keep);
     EXPECT_EQ (ui.choosers, 0);
     EXPECT_TRUE (CalibrationPageSupport::WriteKeptResults (*sim, kept));
-    EXPECT_TRUE (file.existsAsFile()) << "Yes writes the setup";
+    ASSERT_TRUE (file.existsAsFile()) << "Yes writes the setup";
+    EXPECT_TRUE (file.loadFileAsString().contains ("Group_Calibrated:" + stamp)) << "the file holds the calibration";
 }
 
 TEST_F (KeptResults, NoOnASavedSetupKeepsNothingAndWritesNothing)

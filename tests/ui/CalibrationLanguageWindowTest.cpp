@@ -37,11 +37,6 @@ namespace
 {
 constexpr int kGerman = 4, kEnglish = 1;
 
-void Pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 std::string Read (const juce::File& f)
 {
     juce::MemoryBlock block;
@@ -64,7 +59,7 @@ protected:
         window.setContentNonOwned (main.get(), true);
         window.setSize (1000, 700);
         window.setVisible (true);
-        Pump();
+        RunPostedMessages();
     }
 
     void TearDown() override
@@ -78,7 +73,7 @@ protected:
     void ChangeLanguage (int language)
     {
         main->menuItemSelected (MainMenu::SettingsItem::firstLanguage + language, MainMenu::settingsMenu);
-        Pump();
+        RunPostedMessages();
     }
 
     template <typename Page>
@@ -87,7 +82,7 @@ protected:
     void Click (juce::Component& c)
     {
         ClickThroughPeer (window, c);
-        Pump();
+        RunPostedMessages();
     }
 
     void ClickCellOf (CustomHexLayoutComponent& grid, SpeakerNode& node)
@@ -99,7 +94,7 @@ protected:
 
     void Screenshot (const juce::String& name)
     {
-        Pump (60);
+        RunPostedMessages();
         SaveScreenshot (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), name);
     }
 
@@ -148,7 +143,7 @@ TEST_F (SubwooferLanguageWindow, TheFinishedPhaseSweepWaitsForItsConfirmInTheNew
     main->ShowCalibration();
     ASSERT_NE (CalibrateComponent::Pages().showSybrelPage, nullptr);
     CalibrateComponent::Pages().showSybrelPage();
-    Pump();
+    RunPostedMessages();
     auto* page = Shown<SybrelComponent>();
     ASSERT_NE (page, nullptr);
     ClickCellOf (page->GetGrid(), net.NodeOf (3001));
@@ -160,7 +155,7 @@ TEST_F (SubwooferLanguageWindow, TheFinishedPhaseSweepWaitsForItsConfirmInTheNew
     Click (page->GetStartButton());
     ASSERT_TRUE (start.pressed.load());
     ASSERT_TRUE (WaitForBoxAndClose ("Sybrel completed").shown);
-    Pump();
+    RunPostedMessages();
     int phase = 0;
     net.MemberOf (3001).GetPhase (phase);
     ASSERT_EQ (phase, -135) << "the sweep found the phase opposite the null";

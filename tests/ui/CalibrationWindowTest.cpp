@@ -3,16 +3,19 @@
 // setup's four-loudspeaker group, the local method chosen, Start, the
 // measurement window counting down and measuring each loudspeaker, the
 // recordings and "zelbor.txt" in the DSP folder; then a run with one
-// loudspeaker too quiet to be measured. Pictures go to build/screenshots/.
+// loudspeaker too quiet to be measured, and a microphone check cancelled
+// before anything is measured. Pictures go to build/screenshots/.
 
 #include "AlertBoxes.h"
 #include "GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
+#include "controller/cloud/CloudAccount.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/cloud/CloudStandIn.h"
 #include "sim/VirtualLoudspeaker.h"
 #include "ui/calibration/CalibrateComponent.h"
+#include "ui/calibration/CalibrationRules.h"
 #include "ui/calibration/MeasurementProgressWindow.h"
 #include "ui/calibration/SybrelComponent.h"
 #include "ui/calibration/TextProgressComponent.h"
@@ -23,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <set>
 
 #include <cstdlib>
@@ -32,11 +37,6 @@ namespace
 
 constexpr uint32_t kLeft = 2000101, kRight = 2000102, kCentre = 2000103, kSubwoofer = 2500201;
 constexpr int kLcrWithSub = 2;
-
-void Pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
 
 // Watches the measurement window while it is up: the status texts it shows.
 // When it first shows a loudspeaker being measured it holds the run there
@@ -81,7 +81,17 @@ private:
             held = holding = true;
             {
                 std::lock_guard<ControllerLock> hold (controller.GetControllerLock());
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+                // The window shows the status the worker set before it waited
+                // (a run already over ends meanwhile, and its window with it).
+                juce::Component::SafePointer<juce::AlertWindow> window (alert);
+                const auto gone = [&] { return window == nullptr || ! window->isVisible(); };
+                PumpUntilTrue ([&] { return gone() || MessageOf (*window).startsWith ("Measuring Primary Position:"); },
+                               "the status shown");
+                if (gone())
+                {
+                    holding = false;
+                    return;
+                }
                 const auto shown = MessageOf (*alert);
                 if (statuses.isEmpty() || statuses[statuses.size() - 1] != shown)
                     statuses.add (shown);
@@ -101,9 +111,12 @@ private:
                         button->triggerClick();
                         // The window answers while the worker is still held:
                         // it says it is stopping and takes no second press.
-                        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-                        statusAfterCancel = MessageOf (*alert);
-                        cancelStillEnabled = button->isEnabled();
+                        juce::Component::SafePointer<juce::Button> cancelButton (button);
+                        PumpUntilTrue ([&] { return gone() || MessageOf (*window) == MeasurementProgressWindow::kStoppingText; },
+                                       "the window stopping");
+                        if (! gone())
+                            statusAfterCancel = MessageOf (*window);
+                        cancelStillEnabled = cancelButton != nullptr && cancelButton->isEnabled();
                     }
             }
             holding = false;
@@ -157,7 +170,7 @@ protected:
         window.setContentNonOwned (main.get(), true);
         window.setSize (1000, 700);
         window.setVisible (true);
-        Pump();
+        RunPostedMessages();
     }
 
     void TearDown() override
@@ -194,7 +207,7 @@ protected:
     void Click (juce::Component& c)
     {
         ClickThroughPeer (window, c);
-        Pump();
+        RunPostedMessages();
     }
 
     // Clicks Start and answers the start question with "Start"; the button's
@@ -220,7 +233,7 @@ protected:
 TEST_F (CalibrationWindow, TheLocalMethodMeasuresEveryLoudspeakerIntoTheDspFolder)
 {
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     auto* page = Page();
     ASSERT_NE (page, nullptr);
     EXPECT_EQ (page->getComponentID(), "Trimora");
@@ -263,7 +276,7 @@ TEST_F (CalibrationWindow, TheLocalMethodMeasuresEveryLoudspeakerIntoTheDspFolde
     RunWatcher watcher (*sim, "calibration-run");
     watcher.countCaptures = [this] { return Captures(); };
     StartCalibration();
-    const auto done = WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000);
+    const auto done = WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle);
     ASSERT_TRUE (done.shown) << "the run ended without handing over";
     EXPECT_TRUE (done.message.contains ("4 loudspeakers")) << done.message;
     EXPECT_TRUE (done.message.contains ("Local Trimora")) << done.message;
@@ -300,13 +313,13 @@ TEST_F (CalibrationWindow, ALoudspeakerTooQuietFailsTheRunWithThePartsText)
 {
     Speaker (kCentre).acoustics.sensitivityDb = 60.0;
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
 
     RunWatcher watcher (*sim, "calibration-run-quiet");
     watcher.countCaptures = [this] { return Captures(); };
     StartCalibration();
-    const auto failed = WaitForBoxAndClose ("Progress window", 6000);
+    const auto failed = WaitForBoxAndClose ("Progress window");
     ASSERT_TRUE (failed.shown);
     // The general text, then the loudspeaker and what to check.
     EXPECT_TRUE (failed.message.startsWith ("Failed to measure the system, please try again!\n")) << failed.message;
@@ -321,7 +334,7 @@ TEST_F (CalibrationWindow, ALoudspeakerTooQuietFailsTheRunWithThePartsText)
 TEST_F (CalibrationWindow, CancelWhileALoudspeakerIsMeasuredStopsAfterItsCaptureAndLeavesTheSystemSilent)
 {
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
     const bool pollingBefore = sim->IsPollingEnabled();
 
@@ -333,7 +346,7 @@ TEST_F (CalibrationWindow, CancelWhileALoudspeakerIsMeasuredStopsAfterItsCapture
         return n;
     };
     StartCalibration();
-    const auto cancelled = WaitForBoxAndClose ("Progress Window", 6000);
+    const auto cancelled = WaitForBoxAndClose ("Progress Window");
     ASSERT_TRUE (cancelled.shown);
     EXPECT_EQ (cancelled.message, "Measurement canceled!");
     EXPECT_EQ (cancelled.icon, juce::MessageBoxIconType::WarningIcon);
@@ -359,14 +372,14 @@ TEST_F (CalibrationWindow, CancelWhileALoudspeakerIsMeasuredStopsAfterItsCapture
 TEST_F (CalibrationWindow, MultiPointMeasuresAnOptionalPositionThenHandsOverBoth)
 {
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
     Page()->GetModeCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
 
     BoxAnswerer measureAgain ("Primary position measurement completed.", "Measure");
     BoxAnswerer optimise ("Optional position 1 measurement completed", "Start Optimization");
     StartCalibration();
-    const auto done = WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000);
+    const auto done = WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle);
     ASSERT_TRUE (done.shown);
     EXPECT_TRUE (measureAgain.pressed.load());
     EXPECT_TRUE (optimise.pressed.load());
@@ -387,7 +400,7 @@ TEST_F (CalibrationWindow, WithoutTheLocalOptimiserTheLocalMethodCannotBeChosen)
 {
     sim.home.folder.getChildFile ("Trimora/Zelbor.exe").deleteFile();
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     auto& methods = Page()->GetMethodCombo();
     EXPECT_EQ (methods.getNumItems(), 2) << "listed all the same";
     EXPECT_FALSE (methods.isItemEnabled (2));
@@ -422,10 +435,10 @@ TEST_F (CalibrationWithoutMicFile, TheLocalMethodFetchesTheFileFromTheCloud)
 {
     cloud.AddMicFile ("204711", CloudStandIn::MakeMicFile ("204711", -0.6));
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
     StartCalibration();
-    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000).shown);
+    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle).shown);
     EXPECT_TRUE (MicFile().existsAsFile());
     EXPECT_EQ (cloud.GetRequests ("micDownload.php").size(), 1u);
 }
@@ -433,10 +446,10 @@ TEST_F (CalibrationWithoutMicFile, TheLocalMethodFetchesTheFileFromTheCloud)
 TEST_F (CalibrationWithoutMicFile, TheLocalMethodTakesTheFileFromTheDesktopOrRefusesToStart)
 {
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
     StartCalibration();
-    const auto refused = WaitForBoxAndClose ("Error", 300);
+    const auto refused = WaitForBoxAndClose ("Error");
     EXPECT_TRUE (refused.shown);
     EXPECT_TRUE (refused.message.startsWith ("Microphone correction file could not be downloaded.")) << refused.message;
     EXPECT_EQ (Speaker (kLeft).GetCaptureRequests(), 0);
@@ -445,7 +458,7 @@ TEST_F (CalibrationWithoutMicFile, TheLocalMethodTakesTheFileFromTheDesktopOrRef
     ASSERT_TRUE (desktop.createDirectory());
     ASSERT_TRUE (desktop.getChildFile ("KestrovK241A204711.txt").replaceWithText (CloudStandIn::MakeMicFile ("204711", 0.3)));
     StartCalibration();
-    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000).shown);
+    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle).shown);
     EXPECT_TRUE (MicFile().existsAsFile());
     EXPECT_EQ (Speaker (kLeft).GetCaptureRequests(), 1);
 }
@@ -454,10 +467,10 @@ TEST_F (CalibrationWithoutMicFile, TheCloudMethodStartsEvenWithoutTheFileAndLeav
 {
     sim.adapter.microphone.serial = "204711";
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     Page()->GetSerialEditor().setText ("123456");
     StartCalibration();
-    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000).shown);
+    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle).shown);
     EXPECT_EQ (sim.adapter.microphone.serial, "204711") << "a serial the cloud does not know is not written";
     EXPECT_TRUE (juce::File (sim->GetDspDir()).getChildFile ("totrimora.json").existsAsFile());
 }
@@ -466,10 +479,10 @@ TEST_F (CalibrationWithoutMicFile, TheCloudMethodWritesASerialTheCloudKnowsIntoT
 {
     cloud.AddMicFile ("123456", CloudStandIn::MakeMicFile ("123456", 0.0));
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     Page()->GetSerialEditor().setText ("123456");
     StartCalibration();
-    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000).shown);
+    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle).shown);
     EXPECT_EQ (sim.adapter.microphone.serial, "123456");
 }
 
@@ -478,9 +491,9 @@ TEST_F (CalibrationWindow, StartWithTheMicrophoneUnpluggedSaysSoAndMeasuresNothi
     sim.adapter.microphone.present = false;
     sim.Ticks (6);
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     Click (Page()->GetStartButton());
-    const auto box = WaitForBoxAndClose ("Microphone not connected", 300);
+    const auto box = WaitForBoxAndClose ("Microphone not connected");
     EXPECT_TRUE (box.shown);
     EXPECT_EQ (FindAlertWindow ("Start Trimora"), nullptr);
     EXPECT_EQ (Speaker (kLeft).GetCaptureRequests(), 0);
@@ -489,7 +502,7 @@ TEST_F (CalibrationWindow, StartWithTheMicrophoneUnpluggedSaysSoAndMeasuresNothi
 TEST_F (CalibrationWindow, TheCloudMethodWithoutTheCloudStopsWithTheConnectionError)
 {
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     BoxAnswerer closeError ("Cloud connection error", "OK");
     StartCalibration();
     EXPECT_TRUE (closeError.pressed.load());
@@ -501,7 +514,7 @@ TEST_F (CalibrationWindow, TheCloudMethodWithoutTheCloudStopsWithTheConnectionEr
 TEST_F (CalibrationWindow, SkipWritesTheSetupAndShowsTheMainPage)
 {
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     Page()->GetEqCombo().setSelectedItemIndex (0, juce::sendNotificationSync);
     EXPECT_EQ (sim.Setup().GetActiveGroup()->GetSymmetricalEq(), 0);
     Click (Page()->GetForwardButton());
@@ -513,44 +526,128 @@ TEST_F (CalibrationWindow, SkipWritesTheSetupAndShowsTheMainPage)
     EXPECT_TRUE (juce::File (sim->GetCurrentSetupPath()).loadFileAsString().contains ("Group_SymmetricalEQ:0"));
 }
 
+
+// The microphone-file check before a calibration, cancelled by the user:
+// the user is told it was cancelled (not that the cloud failed) and nothing
+// is measured: no loudspeaker receives a capture request and no
+// measurement window opens.
+class CancelledAtOnceUi final : public ControllerUi
+{
+public:
+    struct Shown
+    {
+        juce::String title, text;
+        Icon icon;
+    };
+    std::vector<Shown> shown;
+    int tasks = 0;
+
+    void ShowMessage (const juce::String& title, const juce::String& text, Icon icon) override { shown.push_back ({ title, text, icon }); }
+    bool AskYesNo (const juce::String&, const juce::String&) override { return false; }
+    // The user starts the calibration.
+    bool AskOkCancel (const juce::String&, const juce::String&, const juce::String&, const juce::String&) override { return true; }
+    void CloseAllWindows() override {}
+
+    // The task runs on a thread of its own with Cancel already pressed, as
+    // for a user who cancels the check's window at once.
+    bool RunWithProgress (const juce::String&, Task task) override
+    {
+        ++tasks;
+        struct Worker final : public juce::Thread, public Progress
+        {
+            explicit Worker (Task& t) : juce::Thread ("cancelled check"), task (t) {}
+            void run() override { task (*this); }
+            void SetProgress (double) override {}
+            void SetStatus (const juce::String&) override {}
+            bool ShouldExit() const override { return true; }
+            Task& task;
+        };
+        Worker worker (task);
+        worker.startThread();
+        worker.waitForThreadToExit (-1);
+        return false;
+    }
+};
+
+class MicrophoneCheckCancel : public CalibrationWindow, public ::testing::WithParamInterface<int> {};
+
+TEST_P (MicrophoneCheckCancel, TheUserIsToldTheCheckWasCancelledAndNothingIsMeasured)
+{
+    CancelledAtOnceUi cancelling;
+    sim->SetUi (&cancelling);
+    main->ShowCalibration();
+    ASSERT_NE (Page(), nullptr);
+    Page()->GetMethodCombo().setSelectedItemIndex (GetParam(), juce::sendNotificationSync);
+    ASSERT_EQ (Page()->GetMethodCombo().getSelectedItemIndex(), GetParam());
+
+    EXPECT_FALSE (Page()->StartCalibration());
+    sim->SetUi (&gui);
+
+    EXPECT_EQ (cancelling.tasks, 1) << "the check ran, and nothing after it";
+    ASSERT_EQ (cancelling.shown.size(), 1u);
+    EXPECT_EQ (cancelling.shown[0].text, CloudAccount::kRequestCancelled);
+    EXPECT_EQ (cancelling.shown[0].icon, ControllerUi::Icon::info);
+    // A measurement would have opened its window before the start returned.
+    EXPECT_EQ (FindAlertWindow (MeasurementProgressWindow::kTitle), nullptr);
+    EXPECT_EQ (Captures(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Methods, MicrophoneCheckCancel,
+                          ::testing::Values (CalibrationRules::kLocalMethod, CalibrationRules::kLocalMethod == 0 ? 1 : 0),
+                          [] (const auto& info) { return std::string (info.param == CalibrationRules::kLocalMethod ? "local" : "cloud"); });
 }
 
 // A slow cloud holds the probe's and the check's replies back: the window
-// goes on answering (a message posted just before Start is handled while the
-// check still waits, its window up and the adapter's serial not yet
-// written), and the calibration then starts with the serial the cloud knows.
+// goes on answering (a timer of the test's runs while the check still waits,
+// its window up and the adapter's serial not yet written), and the
+// calibration then starts with the serial the cloud knows.
 TEST_F (CalibrationWithoutMicFile, TheWindowAnswersWhileTheMicrophoneCheckWaitsForASlowCloud)
 {
     cloud.AddMicFile ("123456", CloudStandIn::MakeMicFile ("123456", 0.0));
     cloud.SetBehaviour (CloudStandIn::Behaviour::slow, 1500);
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     Page()->GetSerialEditor().setText ("123456");
 
     bool handledDuringTheCheck = false;
     juce::String checkSaid;
-    // Messages posted while the check waits are handled: one looks every
-    // 50 ms until the check's window is up (however slow the machine), the
-    // cloud holding its reply for 1.5 s meanwhile.
-    std::function<void (int)> lookForTheCheck = [&] (int looksLeft)
+    // The cloud holds the check's reply until a look on the message thread
+    // has found the check's window up: the look can only run if the message
+    // thread goes on while the check waits.
+    auto seen = std::make_shared<std::atomic<bool>> (false);
+    cloud.SetReplyGate ([seen] (const std::string& path)
+    {
+        if (path.find ("checkmicfile") != std::string::npos)
+            WaitUntilTrue ([&] { return seen->load(); }, "the check's window seen");
+    });
+    struct Looker final : private juce::Timer
+    {
+        explicit Looker (std::function<bool()> f) : look (std::move (f)) { startTimer (20); }
+        void timerCallback() override
+        {
+            if (look())
+                stopTimer();
+        }
+        std::function<bool()> look;
+    };
+    Looker looker ([&]
     {
         auto* check = FindAlertWindow ("Microphone correction file");
-        if (check != nullptr && MessageOf (*check).isNotEmpty())
-        {
-            checkSaid = MessageOf (*check);
-            handledDuringTheCheck = sim.adapter.microphone.serial == "204711" && Captures() == 0;
-            SaveScreenshot (check->createComponentSnapshot (check->getLocalBounds(), true, 1.0f), "calibration-microphone-check");
-        }
-        else if (looksLeft > 0)
-            juce::Timer::callAfterDelay (50, [&, looksLeft] { lookForTheCheck (looksLeft - 1); });
-    };
-    juce::Timer::callAfterDelay (50, [&] { lookForTheCheck (20); });
+        if (check == nullptr || MessageOf (*check).isEmpty())
+            return false;
+        checkSaid = MessageOf (*check);
+        handledDuringTheCheck = sim.adapter.microphone.serial == "204711" && Captures() == 0;
+        SaveScreenshot (check->createComponentSnapshot (check->getLocalBounds(), true, 1.0f), "calibration-microphone-check");
+        *seen = true;
+        return true;
+    });
     StartCalibration();
     EXPECT_TRUE (handledDuringTheCheck) << "the message thread waited for the cloud";
     EXPECT_EQ (checkSaid, "Checking the microphone correction file...");
-    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle, 6000).shown);
+    EXPECT_TRUE (WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle).shown);
     EXPECT_EQ (sim.adapter.microphone.serial, "123456");
     EXPECT_EQ (cloud.GetRequests ("checkmicfile.php").size(), 1u);
+    cloud.SetReplyGate ({});
 }
 
 TEST_F (CalibrationWindow, PreviousAndTheForwardButtonStandWhereTheyStoodOnTheGroupPage)
@@ -561,14 +658,14 @@ TEST_F (CalibrationWindow, PreviousAndTheForwardButtonStandWhereTheyStoodOnTheGr
         return b == nullptr ? -1 : main->getScreenBounds().getBottom() - b->getScreenBounds().getBottom();
     };
     main->ShowGroupEditor();
-    Pump();
+    RunPostedMessages();
     const int previousOnGroup = gapBelow (FindButton (*main, juce::translate ("Previous")));
     const int confirmOnGroup = gapBelow (FindButton (*main, juce::translate ("Confirm Group")));
     ASSERT_GT (previousOnGroup, 0);
     ASSERT_GT (confirmOnGroup, 0);
 
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     auto* page = Page();
     ASSERT_NE (page, nullptr);
     EXPECT_EQ (gapBelow (FindButton (*page, juce::translate ("Previous"))), previousOnGroup);

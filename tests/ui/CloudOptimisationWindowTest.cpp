@@ -6,6 +6,7 @@
 // cancel while queued and a failing optimiser. Pictures of the queue and of
 // the progress go to build/screenshots/.
 #include "AlertBoxes.h"
+#include "StepsShownGate.h"
 #include "support/WaitFor.h"
 #include "GuiTestSupport.h"
 
@@ -23,6 +24,8 @@
 #include "ui/calibration/Trimora2ProgressWindow.h"
 #include "ui/main/GuiControllerUi.h"
 #include "ui/main/MainComponent.h"
+#include "support/WaitFor.h"
+#include "ui/devices/AcousticEditorComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -34,17 +37,12 @@ namespace
 constexpr uint32_t kLeft = 2000101, kRight = 2000102, kCentre = 2000103, kSubwoofer = 2500201;
 constexpr int kLcrWithSub = 2;
 
-void Pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 // Remembers every status the optimisation window shows; takes one picture
 // of the window the first time a status begins with a given text.
 class StatusWatcher : private juce::Timer
 {
 public:
-    StatusWatcher() { startTimer (20); }
+    StatusWatcher() { startTimer (StepsShownGate::kTickMs); }
     juce::StringArray statuses;
     std::map<juce::String, juce::String> pictures;   // status start -> picture name
     std::function<void (const juce::String&)> onStatus;
@@ -122,7 +120,6 @@ protected:
         window.setContentNonOwned (main.get(), true);
         window.setSize (1000, 700);
         window.setVisible (true);
-        Pump();
     }
 
     void TearDown() override
@@ -146,11 +143,7 @@ protected:
         throw std::runtime_error ("no node");
     }
 
-    void Click (juce::Component& c)
-    {
-        ClickThroughPeer (window, c);
-        Pump();
-    }
+    void Click (juce::Component& c) { ClickThroughPeer (window, c); }
 
     // Every loudspeaker plays without delay, so that each road measures the same room.
     void ResetDelays()
@@ -164,13 +157,12 @@ protected:
     void MeasureAndOptimise (int method, const juce::String& methodName)
     {
         main->ShowCalibration();
-        Pump();
         ASSERT_NE (Page(), nullptr);
         Page()->GetMethodCombo().setSelectedItemIndex (method, juce::sendNotificationSync);
         ASSERT_EQ (Page()->GetMethodCombo().getText(), methodName);
         BoxAnswerer startAnswer ("Start Trimora", "Start");
         Click (Page()->GetStartButton());
-        ASSERT_TRUE (startAnswer.pressed.load());
+        ASSERT_TRUE (PumpUntilTrue ([&] { return startAnswer.pressed.load(); }, "Start answered"));
     }
 
     std::map<uint32_t, double> ModelDelays()
@@ -181,17 +173,23 @@ protected:
         return delays;
     }
 
-    // Runs the message loop until the save question shows and answers Yes.
+    // Runs the message loop until the save question shows and answers Yes,
+    // then until the results are applied and the page is told.
     bool SaveWhenAsked (StatusWatcher& watcher)
     {
         BoxAnswerer save ("Calibration Completed", "Yes");
-        for (int i = 0; i < 6000 && ! save.pressed.load(); ++i)
-            Pump (10);
-        if (! save.pressed.load())
+        if (! PumpUntilTrue ([&] { return save.pressed.load(); }, "the question to save"))
+        {
             ADD_FAILURE() << watcher.statuses.joinIntoString (" | ");
-        Pump (300);
+            return false;
+        }
+        const bool told = PumpUntilTrue ([&]
+        {
+            return Page() != nullptr && (bool) Page()->getProperties().getWithDefault (AcousticEditorComponent::kLocalResultProperty, false);
+        }, "the page told of its result");
+        EXPECT_TRUE (told);
         sim.Ticks (2);
-        return save.pressed.load();
+        return told;
     }
 
     CloudStandIn standIn;
@@ -216,11 +214,11 @@ TEST_F (CloudOptimisationWindow, ABusyServiceQueuesThenCalibratesLikeTheLocalRoa
 
     ResetDelays();
     service.SetAvailability (CloudCalibrationService::Availability::busy, 3);
-    // Every reply takes a moment, as a real service's does: each step's
-    // status stays up long enough to be seen, however fast the requests are.
-    standIn.SetBehaviour (CloudStandIn::Behaviour::slow, 150);
     StatusWatcher watcher;
     watcher.pictures = { { "Your place in queue", "cloud-optimisation-queue" }, { "Optimizing Centre", "cloud-optimisation-progress" } };
+    // Each reply waits until the window has shown the step it answers.
+    StepsShownGate eachStepShown (standIn);
+    const auto startedOn = juce::Time::getCurrentTime();
     MeasureAndOptimise (0, "Cloud Trimora 2");
     ASSERT_TRUE (SaveWhenAsked (watcher));
 
@@ -243,7 +241,10 @@ TEST_F (CloudOptimisationWindow, ABusyServiceQueuesThenCalibratesLikeTheLocalRoa
 
     auto* group = sim.Setup().GetActiveGroup();
     EXPECT_TRUE (group->IsCloudCalibrated());
-    EXPECT_EQ (group->GetCalibrated(), LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime()));
+    // A run across midnight is stamped with either day.
+    EXPECT_TRUE (group->GetCalibrated() == LocalOptimiserRules::CalibratedText (startedOn)
+                 || group->GetCalibrated() == LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime()))
+        << group->GetCalibrated();
     EXPECT_TRUE (juce::File (sim->GetGroupFolder()).getChildFile ("totqx.json").existsAsFile());
     const auto sessions = service.GetSessions();
     ASSERT_EQ (sessions.size(), 1u);
@@ -292,7 +293,7 @@ TEST_F (CloudOptimisationWindow, AResultNoUserCouldSetRefusesTheImport)
     ASSERT_TRUE (box.shown) << watcher.statuses.joinIntoString (" | ");
     EXPECT_TRUE (box.message.contains ("Right: totqx.json: level 60 dB lies outside -60 to 0 dB")) << box.message;
     EXPECT_TRUE (box.message.contains ("Nothing was changed.")) << box.message;
-    Pump (100);
+    ASSERT_TRUE (RunPostedMessages());
     sim.Ticks (2);
 
     EXPECT_EQ (ModelDelays(), models);
@@ -320,7 +321,7 @@ TEST_F (CloudOptimisationWindow, CancelWhileQueuedTellsTheServiceAndAppliesNothi
             }
     };
     MeasureAndOptimise (0, "Cloud Trimora 2");
-    const auto box = WaitForBoxAndClose ("Progress", 6000);
+    const auto box = WaitForBoxAndClose ("Progress");
     ASSERT_TRUE (box.shown) << watcher.statuses.joinIntoString (" | ");
     EXPECT_EQ (box.message, "Optimization Aborted!");
     // The user read the cancel while the service still held its report, with
@@ -342,10 +343,11 @@ TEST_F (CloudOptimisationWindow, AFailedOptimisationShowsTheServiceText)
     const auto before = sim.Setup().GetActiveGroup()->GetCalibrated();
     StatusWatcher watcher;
     MeasureAndOptimise (0, "Cloud Trimora 2");
-    const auto box = WaitForBoxAndClose (OptimisationCompletion::kCloudFailureTitle, 6000);
+    const auto box = WaitForBoxAndClose (OptimisationCompletion::kCloudFailureTitle);
     ASSERT_TRUE (box.shown) << watcher.statuses.joinIntoString (" | ");
     EXPECT_TRUE (box.message.startsWith ("Trimora could not find")) << box.message;
-    Pump (100);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return ! service.GetSessions().empty() && service.GetSessions()[0].destroyed; },
+                                "the session destroyed"));
     EXPECT_EQ (sim.Setup().GetActiveGroup()->GetCalibrated(), before);
     EXPECT_TRUE (service.GetSessions().at (0).destroyed);
 }

@@ -22,8 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <optional>
 
 namespace
 {
@@ -31,11 +34,6 @@ constexpr const char* kEmail = "demo.engineer@example.com";
 constexpr const char* kPassword = "demo-password";
 constexpr const char* kLoginId = "demo-login-0001";
 constexpr const char* kUserId = "1001";
-
-void Pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
 
 std::string Read (const juce::File& f)
 {
@@ -98,7 +96,7 @@ protected:
         window.setUsingNativeTitleBar (false);
         window.setContentNonOwned (main.get(), true);
         window.setVisible (true);
-        Pump();
+        RunPostedMessages();
 
         // A picture of the listening room.
         juce::Image picture (juce::Image::RGB, 40, 30, true);
@@ -135,27 +133,27 @@ protected:
         send (false);
         send (true);
         send (false);
-        Pump();
+        RunPostedMessages();
     }
 
     void Type (juce::TextEditor& editor, const juce::String& text)
     {
         Click (editor);
         editor.insertTextAtCaret (text);
-        Pump();
+        RunPostedMessages();
     }
 
     // The box with this title, closed; fails the test when none showed.
     juce::String BoxSaying (const juce::String& title)
     {
-        const auto box = WaitForBoxAndClose (title, 1000);
+        const auto box = WaitForBoxAndClose (title);
         EXPECT_TRUE (box.shown) << "no box \"" << title << "\"";
         return box.message;
     }
 
     void Screenshot (const juce::String& name)
     {
-        Pump (60);
+        RunPostedMessages();
         SaveScreenshot (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), name);
     }
 
@@ -423,15 +421,15 @@ TEST_F (CloudPagesWindow, TheLoginPageHintsActAsPlaceholdersAndAnUntickedBoxEnds
     main->ShowLogin();
     auto* page = Shown<CloudLogin>();
     ASSERT_NE (page, nullptr);
-    Pump (100);
+    RunPostedMessages();
 
     // The hints are placeholders: typing hides one, emptying shows it again.
     EXPECT_TRUE (page->IsPasswordHintShown());
     page->GetPasswordEditor().insertTextAtCaret ("x");
-    Pump();
+    RunPostedMessages();
     EXPECT_FALSE (page->IsPasswordHintShown());
     page->GetPasswordEditor().setText ({}, true);
-    Pump();
+    RunPostedMessages();
     EXPECT_TRUE (page->IsPasswordHintShown());
 
     // Blanks alone count as empty.
@@ -482,22 +480,53 @@ TEST_F (CloudPagesWindow, TheDescriptionStopsAtAThousandCharactersAndBlanksAlone
 // waits), and the login then goes through.
 TEST_F (CloudPagesWindow, TheWindowAnswersWhileTheLoginWaitsForASlowServer)
 {
-    standIn.SetBehaviour (CloudStandIn::Behaviour::slow, 1500);
     main->ShowLogin();
     auto* page = Shown<CloudLogin>();
     ASSERT_NE (page, nullptr);
     Type (page->GetEmailEditor(), kEmail);
     Type (page->GetPasswordEditor(), kPassword);
 
-    // Posted just before the click; a message thread that waited for the
-    // server would handle it only after the login, logged in.
-    bool handledDuringTheLogin = false;
-    juce::Timer::callAfterDelay (200, [&] { handledDuringTheLogin = ! sim->GetLoginState().IsLoggedIn(); });
+    // A timer of the message thread looks once the login's request is at the
+    // server, and the server holds its reply until it has: a message thread
+    // that waited for the server would look only after the login, logged in.
+    auto lookedAt = std::make_shared<std::atomic<bool>> (false);
+    standIn.SetReplyGate ([lookedAt] (const std::string& path)
+    {
+        if (path.find ("userlogin") != std::string::npos)
+            WaitUntilTrue ([&] { return lookedAt->load(); }, "a look during the login");
+    });
+    struct DuringTheLogin final : private juce::Timer
+    {
+        DuringTheLogin (std::function<std::optional<bool>()> c, std::shared_ptr<std::atomic<bool>> l)
+            : check (std::move (c)), lookedAt (std::move (l))
+        {
+            startTimer (10);
+        }
+        void timerCallback() override
+        {
+            if (auto answer = check(); answer.has_value())
+            {
+                handled = *answer;
+                looked = true;
+                *lookedAt = true;
+                stopTimer();
+            }
+        }
+        std::function<std::optional<bool>()> check;
+        std::shared_ptr<std::atomic<bool>> lookedAt;
+        bool looked = false, handled = false;
+    } during ([&]() -> std::optional<bool>
+    {
+        if (standIn.GetRequests ("userlogin.php").empty())
+            return std::nullopt;
+        return ! sim->GetLoginState().IsLoggedIn();
+    }, lookedAt);
     Click (page->GetLoginButton());
-    Pump (400);
-    EXPECT_TRUE (handledDuringTheLogin) << "the message thread waited for the server";
+    ASSERT_TRUE (PumpUntilTrue ([&] { return during.looked; }, "a look during the login"));
+    EXPECT_TRUE (during.handled) << "the message thread waited for the server";
     EXPECT_EQ (BoxSaying ("Logged in"), "You are now logged in to the Kestrov Cloud.");
     EXPECT_EQ (sim.settings.getValue ("LoginID"), kLoginId);
+    standIn.SetReplyGate ({});
 }
 
 namespace
@@ -512,7 +541,7 @@ TEST_F (CloudPagesWindow, ALanguageChangeKeepsTheCloudListAndTheUsersChoice)
     auto changeLanguage = [this] (int language)
     {
         main->menuItemSelected (MainMenu::SettingsItem::firstLanguage + language, MainMenu::settingsMenu);
-        Pump();
+        RunPostedMessages();
     };
     constexpr int german = 4, english = 1;
 

@@ -7,6 +7,7 @@
 
 #include "controller/ControllerTestSupport.h"
 #include "ui/devices/DeviceControlComponent.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -201,7 +202,7 @@ TEST (DeviceControlComponent, ANodeWithoutAModelShowsNotAvailableAndOffersNothin
     const auto before = node.GetImageState();
     panel.GetSoloButton().setEnabled (true);
     panel.GetSoloButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    RunPostedMessages();   // the click, which is posted
     EXPECT_EQ (node.GetImageState(), before);
     EXPECT_FALSE (panel.GetSoloButton().getToggleState());
 }

@@ -17,6 +17,7 @@
 #include "ui/devices/ProfilerComponent.h"
 #include "ui/main/PopUpWindows.h"
 #include "ui/main/StrictNumberBox.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +27,6 @@ namespace
 constexpr uint32_t kLeft = 2000101;
 constexpr int kNotchListIndex = 5;     // Left's "Notch 2"
 constexpr int kNotchNumber = 1;
-
-void Pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
 
 template <typename T>
 T* FindChild (juce::Component& parent, std::function<bool (T&)> matches = {})
@@ -55,7 +51,7 @@ void Type (juce::Slider& box, const juce::String& text)
     ASSERT_NE (editor, nullptr);
     editor->setText (text, false);
     editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    Pump();
+    RunPostedMessages();
 }
 
 class NumberBoxes : public ::testing::Test
@@ -77,7 +73,7 @@ protected:
     void TearDown() override
     {
         Utils::CloseAllWindows();
-        Pump();
+        RunPostedMessages();
         mainController = nullptr;
         sim->SetUi (nullptr);
     }
@@ -93,7 +89,7 @@ protected:
     AcousticEditorComponent* OpenEditor (SpeakerNode& node)
     {
         auto* w = Utils::ShowAcousticEditor (node, false);
-        Pump();
+        RunPostedMessages();
         return w != nullptr ? dynamic_cast<AcousticEditorComponent*> (w->getContentComponent()) : nullptr;
     }
 
@@ -216,7 +212,7 @@ TEST (EditorBusTraffic, PaintingAShelfRowOrOpeningTheProfilerAsksTheBusNothing)
     ASSERT_NE (w, nullptr);
     auto* editor = dynamic_cast<AcousticEditorComponent*> (w->getContentComponent());
     ASSERT_NE (editor, nullptr);
-    Pump();
+    RunPostedMessages();
     auto* shelf = editor->GetFilterColumn().GetRowForIndex (0);
     ASSERT_NE (shelf, nullptr);
     net.sim.network.ClearLogs();
@@ -234,7 +230,7 @@ TEST (EditorBusTraffic, PaintingAShelfRowOrOpeningTheProfilerAsksTheBusNothing)
     }
 
     Utils::CloseAllWindows();
-    Pump();
+    RunPostedMessages();
     mainController = nullptr;
     net.sim->SetUi (nullptr);
 }

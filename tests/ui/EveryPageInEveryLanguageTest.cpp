@@ -43,6 +43,8 @@
 #include "ui/devices/ProfilerRules.h"
 #include "ui/main/ShellLanguage.h"
 
+#include "support/WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -52,11 +54,6 @@ namespace
 constexpr uint32_t kLeft = 2000101, kSubwoofer = 2500201, kMonGen1 = 2100101, kAesEbu = 4000101, kSubGen1 = 2300101,
                    kQJSub = 2350101, kMain = 3000101, kWooferSystem = 3600101;
 constexpr const char* kCloudSetups = "Studio A.kjv*Mix Room.kjv*";
-
-void Pump (int ms = 20)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
 
 class EveryPage : public ::testing::TestWithParam<const char*>
 {
@@ -259,20 +256,20 @@ protected:
             main->setSize (minimum.x, minimum.y);
             window.setContentNonOwned (main.get(), true);
             window.setVisible (true);
-            Pump();
+            RunPostedMessages();
             return { main.get(), &window };
         }
         if (page.open)
         {
             auto* c = page.open (*this);
-            Pump();
+            RunPostedMessages();
             opened = c != nullptr ? c->getTopLevelComponent() : nullptr;
             return { c, opened.getComponent() };
         }
         shown = page.build (*this);
         window.setContentNonOwned (shown.get(), true);
         window.setVisible (true);
-        Pump();
+        RunPostedMessages();
         return { shown.get(), &window };
     }
 
@@ -282,7 +279,7 @@ protected:
         if (auto* dialog = dynamic_cast<juce::DialogWindow*> (opened.getComponent()))
             delete dialog;
         opened = nullptr;
-        Pump();
+        RunPostedMessages();
     }
 
     SimController sim { false };

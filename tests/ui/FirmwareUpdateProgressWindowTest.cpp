@@ -8,6 +8,7 @@
 #include "network/SpeakerNodeTestModel.h"
 #include "support/SimBus.h"
 #include "ui/main/FirmwareUpdateProgressWindow.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -218,7 +219,7 @@ TEST (FirmwareUpdateProgressWindow, CancelReportsAbortedAndResumesTheService)
         adopt (image);
         // Woken when the window stops the thread.
         if (auto* thread = juce::Thread::getCurrentThread())
-            heldUntilCancel = thread->wait (5000);
+            heldUntilCancel = thread->wait (kStateDeadlineMs);
     };
 
     BoxAnswerer user (Window::kTitle, "Cancel");

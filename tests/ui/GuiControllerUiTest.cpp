@@ -9,11 +9,12 @@
 #include "sim/cloud/CloudStandIn.h"
 #include "ui/main/GuiControllerUi.h"
 #include "ui/main/WorkerProgressWindow.h"
+#include "support/LogCapture.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 namespace
@@ -24,10 +25,10 @@ class Watcher : private juce::Timer
 {
 public:
     explicit Watcher (juce::String titleToWatch) : title (std::move (titleToWatch)) { startTimer (10); }
-    bool seen = false;
+    std::atomic<bool> seen { false };
 
 private:
-    void timerCallback() override { seen = seen || FindAlertWindow (title) != nullptr; }
+    void timerCallback() override { seen = seen.load() || FindAlertWindow (title) != nullptr; }
     juce::String title;
 };
 
@@ -93,8 +94,7 @@ TEST_F (GuiControllerUiTest, QuestionFromAWorkerThreadIsAskedOnTheMessageThread)
     std::atomic<int> answer { -1 };
     std::thread worker ([&] { answer = ui.AskYesNo ("Calibration", "Save the results?") ? 1 : 0; });
 
-    for (int i = 0; i < 500 && answer < 0; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_TRUE (PumpUntilTrue ([&] { return answer >= 0; }, "the worker's answer"));
     worker.join();
     EXPECT_EQ (answer, 1);
 }
@@ -109,8 +109,7 @@ TEST_F (GuiControllerUiTest, MessageGoesUpWithoutWaitingForThePerson)
     EXPECT_EQ (MessageOf (*alert), "The file could not be written.");
     SaveScreenshot (Render (*alert), "controller-message-box");
     alert->exitModalState (0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_EQ (FindAlertWindow ("Fehler"), nullptr);
+    EXPECT_TRUE (PumpUntilTrue ([] { return FindAlertWindow ("Fehler") == nullptr; }, "the box closed"));
 }
 
 // The program's window at the left of a 1280-wide screen, as small as it
@@ -127,7 +126,7 @@ TEST_F (GuiControllerUiTest, EveryBoxIsCentredOnTheProgramsWindowAndStaysWithinI
     window.setUsingNativeTitleBar (false);
     window.setBounds (0, 0, 760, 640);
     window.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (RunPostedMessages());
 
     auto expectOnWindow = [&window] (juce::AlertWindow& box)
     {
@@ -142,7 +141,7 @@ TEST_F (GuiControllerUiTest, EveryBoxIsCentredOnTheProgramsWindowAndStaysWithinI
     ASSERT_NE (message, nullptr);
     expectOnWindow (*message);
     message->exitModalState (0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (PumpUntilTrue ([] { return FindAlertWindow ("Anmeldung fehlgeschlagen") == nullptr; }, "the box closed"));
 
     // A question waits for its answer: look at it before answering.
     struct Looker : juce::Timer
@@ -179,8 +178,9 @@ TEST_F (GuiControllerUiTest, TaskRunsOnAWorkerBehindAProgressWindow)
         {
             progress.SetProgress (i / 10.0);
             progress.SetStatus ("Loudspeaker " + juce::String (i));
-            juce::Thread::sleep (30);
         }
+        // The task lasts until its window has been on the screen.
+        EXPECT_TRUE (WaitUntilTrue ([&] { return watcher.seen.load(); }, "the progress window shown"));
     });
 
     EXPECT_TRUE (completed);
@@ -206,22 +206,25 @@ TEST_F (GuiControllerUiTest, CancelledTaskSeesTheRequestAndReportsCancelled)
     EXPECT_TRUE (sawExit) << "the worker ends by itself, not by being killed";
 }
 
-// The longest time the message thread went without running its timers.
-class MessageThreadGaps : private juce::Timer
+// Counts the message thread's turns through its timers: a worker that
+// waits for more of them shows that the message thread ran meanwhile and
+// did not wait for the worker.
+class MessageThreadTurns : private juce::Timer
 {
 public:
-    MessageThreadGaps() { startTimer (2); }
-    double LongestMs() const { return longest; }
+    MessageThreadTurns() { startTimer (5); }
+    int Now() const { return turns.load(); }
+
+    // From a worker: waits until the message thread has come round twice more.
+    ::testing::AssertionResult RunsOnWhileWaitingFor() const
+    {
+        const int from = Now();
+        return WaitUntilTrue ([&] { return Now() >= from + 2; }, "the message thread to run on");
+    }
 
 private:
-    void timerCallback() override
-    {
-        const auto now = juce::Time::getMillisecondCounterHiRes();
-        if (last > 0)
-            longest = juce::jmax (longest, now - last);
-        last = now;
-    }
-    double last = 0, longest = 0;
+    void timerCallback() override { ++turns; }
+    std::atomic<int> turns { 0 };
 };
 
 // Presses the progress window's Cancel once the condition holds, then notes
@@ -235,10 +238,9 @@ public:
         startTimer (5);
     }
 
-    bool pressed = false;
+    std::atomic<bool> pressed { false };
     juce::String shownWhileStopping;
     bool cancelShownWhileStopping = true;
-    double pressedAtMs = 0;
 
 private:
     void timerCallback() override
@@ -253,7 +255,6 @@ private:
             if (auto* cancel = FindButton (*alert, "Cancel"))
             {
                 pressed = true;
-                pressedAtMs = juce::Time::getMillisecondCounterHiRes();
                 cancel->triggerClick();
             }
             return;
@@ -278,6 +279,12 @@ struct ServerFault
     int delayMs;
 };
 
+// Longer than any wait of the test: a request still in flight after the
+// cancel could only end by being broken off, never by its deadline or by
+// the server's reply.
+constexpr int kRequestTimeoutMs = 2 * kStateDeadlineMs;
+constexpr int kServerHoldMs = 4 * kStateDeadlineMs;
+
 class ProgressWindowCancel : public GuiControllerUiTest, public ::testing::WithParamInterface<ServerFault> {};
 
 TEST_P (ProgressWindowCancel, BreaksOffTheRequestInFlightWithoutTheMessageThreadWaiting)
@@ -287,48 +294,56 @@ TEST_P (ProgressWindowCancel, BreaksOffTheRequestInFlightWithoutTheMessageThread
     standIn.SetBehaviour (GetParam().behaviour, GetParam().delayMs);
     const bool refused = GetParam().behaviour == CloudStandIn::Behaviour::refusing;
 
-    std::atomic<bool> replied { false };
-    std::atomic<double> endedAtMs { 0.0 };
-    MessageThreadGaps gaps;
+    std::atomic<bool> pressedBeforeTheReply { false }, messageThreadRanOn { false };
+    std::atomic<int> ending { -1 };
+    MessageThreadTurns turns;
     // A refused request fails before anyone could press Cancel: there the
     // worker waits for the press as a later step would.
     CancelWhen user ("Kestrov Cloud", [&] { return refused || ! standIn.GetRequests ("ping.php").empty(); });
 
-    const auto started = std::chrono::steady_clock::now();
     const bool completed = ui.RunWithProgress ("Kestrov Cloud", [&] (ControllerUi::Progress& progress)
     {
         progress.SetStatus ("Checking the Cloud...");
         CloudRequest request;
         request.address = CloudAddresses::FromBaseUrl (standIn.GetBaseUrl()).cloudTrimoraUrl + "ping.php";
-        request.timeoutMs = 30000;
-        replied = CloudConnection().Send (request).received;
+        request.timeoutMs = kRequestTimeoutMs;
+        const auto reply = CloudConnection().Send (request);
+        pressedBeforeTheReply = user.pressed.load();
+        ending = (int) reply.ending;
         while (! progress.ShouldExit())
             juce::Thread::sleep (5);
-        endedAtMs = juce::Time::getMillisecondCounterHiRes();
+        messageThreadRanOn = (bool) turns.RunsOnWhileWaitingFor();
     });
-    const auto tookMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
 
     EXPECT_TRUE (user.pressed);
     EXPECT_FALSE (completed) << "cancelled";
-    EXPECT_FALSE (replied);
-    EXPECT_LT (tookMs, 10000.0) << "far below the request's 30 s deadline: it was broken off";
-    EXPECT_LT (endedAtMs - user.pressedAtMs, 2000.0);
-    EXPECT_LT (gaps.LongestMs(), 250.0) << "the message thread never waited for the worker";
-    RecordProperty ("longestMessageThreadGapMs", juce::String (gaps.LongestMs(), 1).toStdString());
+    if (refused)
+    {
+        EXPECT_EQ (ending, (int) CloudReply::Ending::unreachable);
+    }
+    else
+    {
+        EXPECT_TRUE (pressedBeforeTheReply) << "the request was in flight when Cancel was pressed";
+        EXPECT_EQ (ending, (int) CloudReply::Ending::stopped) << "broken off, not answered or timed out";
+    }
+    EXPECT_TRUE (messageThreadRanOn) << "the message thread never waited for the worker";
     EXPECT_EQ (FindAlertWindow ("Kestrov Cloud"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P (Faults, ProgressWindowCancel, ::testing::Values (
     ServerFault { "silent", CloudStandIn::Behaviour::silent, 0 },
+    // One byte of "success" a second: whole after seven seconds, unless broken off.
     ServerFault { "trickling", CloudStandIn::Behaviour::trickling, 1000 },
-    ServerFault { "held", CloudStandIn::Behaviour::slow, 60000 },
+    ServerFault { "held", CloudStandIn::Behaviour::slow, kServerHoldMs },
     ServerFault { "refused", CloudStandIn::Behaviour::refusing, 0 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (GuiControllerUiTest, AWorkerThatTakesTimeToStopIsWaitedForWhileTheWindowSaysItIsStopping)
 {
-    std::atomic<bool> endedByItself { false };
-    MessageThreadGaps gaps;
+    LogCapture log;
+    const juce::String slowStop = "A cancelled worker is still stopping after";
+    std::atomic<bool> endedByItself { false }, messageThreadRanOn { false };
+    MessageThreadTurns turns;
     CancelWhen user ("Measurement", {});
 
     const bool completed = ui.RunWithProgress ("Measurement", [&] (ControllerUi::Progress& progress)
@@ -336,17 +351,19 @@ TEST_F (GuiControllerUiTest, AWorkerThatTakesTimeToStopIsWaitedForWhileTheWindow
         progress.SetStatus ("Measuring...");
         while (! progress.ShouldExit())
             juce::Thread::sleep (5);
-        // Longer than the framework's own grace time of old would allow a
-        // worker that is killed: this one finishes its step.
-        juce::Thread::sleep (1500);
+        // This worker finishes its step: it ends only after the window has
+        // waited long enough to log a slow stop, so a window that killed a
+        // worker after a grace time would have done so by then.
+        EXPECT_TRUE (WaitUntilTrue ([&] { return log.Contains (slowStop); }, "the window to log a slow stop"));
+        messageThreadRanOn = (bool) turns.RunsOnWhileWaitingFor();
         endedByItself = true;
     });
 
     EXPECT_FALSE (completed);
     EXPECT_TRUE (endedByItself) << "never killed";
+    EXPECT_TRUE (messageThreadRanOn) << "the message thread never waited for the worker";
     EXPECT_EQ (user.shownWhileStopping, WorkerProgressWindow::kStoppingText);
     EXPECT_FALSE (user.cancelShownWhileStopping) << "Cancel has done its work";
-    EXPECT_LT (gaps.LongestMs(), 250.0);
 }
 
 TEST_F (GuiControllerUiTest, NoTaskIsNoSuccess)

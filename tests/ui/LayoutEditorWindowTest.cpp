@@ -36,11 +36,6 @@ constexpr uint8_t kMasterLevelCommand = 0x1F;
 constexpr uint8_t kDraggedFlags = 0x80;   // signal-mode flags of a dragged loudspeaker
 constexpr uint8_t kPlacedFlags = 0x1C;    // and of one put down
 
-void Pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 // Where each demo loudspeaker goes on the "Stereo" grid (3 rings).
 struct Target
 {
@@ -91,7 +86,7 @@ protected:
         window.setUsingNativeTitleBar (false);
         window.setContentNonOwned (main.get(), true);
         window.setVisible (true);
-        Pump();
+        RunPostedMessages();
     }
 
     ~LayoutEditorWindow() override
@@ -157,20 +152,20 @@ protected:
     {
         Mouse (from, false);
         Mouse (from, true);
-        Pump();
+        RunPostedMessages();
         constexpr int steps = 12;
         for (int i = 1; i <= steps; ++i)
         {
             Mouse (from + (to - from) * ((float) i / steps), true);
-            Pump (10);
+            RunPostedMessages();
         }
-        Pump();
+        RunPostedMessages();
     }
 
     void Release (juce::Point<float> at)
     {
         Mouse (at, false);
-        Pump (60);
+        RunPostedMessages();
     }
 
     void Click (juce::Component& c)
@@ -179,7 +174,7 @@ protected:
         Mouse (centre, false);
         Mouse (centre, true);
         Mouse (centre, false);
-        Pump();
+        RunPostedMessages();
     }
 
     // The wizard's later steps as they come: the group page confirmed, the
@@ -187,8 +182,7 @@ protected:
     // the last step is left, and the main page follows.
     void ConfirmGroupStep()
     {
-        for (int i = 0; i < 100 && dynamic_cast<EditGroupComponent*> (main->GetContent()) == nullptr; ++i)
-            Pump (10);
+        PumpUntilTrue ([&] { return dynamic_cast<EditGroupComponent*> (main->GetContent()) != nullptr; }, "the group page");
         auto* group = dynamic_cast<EditGroupComponent*> (main->GetContent());
         ASSERT_NE (group, nullptr) << "the layout leads on to the group";
         EXPECT_TRUE (sim->GetCurrentSetupPath().isEmpty()) << "nothing written before the wizard ends";
@@ -206,8 +200,7 @@ protected:
         ASSERT_EQ (files.requests.size(), 1u) << "the never-saved setup is named once";
         EXPECT_EQ (files.requests[0].title, "TQX4 - Save As...");
         EXPECT_TRUE (files.requests[0].save);
-        for (int i = 0; i < 100 && dynamic_cast<MonitorControllerComponent*> (main->GetContent()) == nullptr; ++i)
-            Pump (10);
+        PumpUntilTrue ([&] { return dynamic_cast<MonitorControllerComponent*> (main->GetContent()) != nullptr; }, "the main page");
     }
 
     void Screenshot (const juce::String& name)
@@ -298,7 +291,7 @@ TEST_F (LayoutEditorWindow, ANewSetupIsPlacedByDraggingEachLoudspeakerAndConfirm
     Click (page->GetConfirmButton());
     ConfirmGroupStep();
     for (int i = 0; i < 20 && dynamic_cast<MonitorControllerComponent*> (main->GetContent()) == nullptr; ++i)
-        Pump();
+        RunPostedMessages();
     ASSERT_NE (dynamic_cast<MonitorControllerComponent*> (main->GetContent()), nullptr) << "on to the main page";
 
     const auto written = juce::File (sim->GetSetupFilesDir()).getChildFile ("Setup.kjv");
@@ -334,7 +327,7 @@ TEST_F (LayoutEditorWindow, ADragReleasedOutsideEveryCellPutsTheLoudspeakerBack)
     EXPECT_EQ (node->GetImageState(), "layout_flashing");
     Release (away);
     for (int i = 0; i < 40 && node->GetImageState() == "layout_flashing"; ++i)
-        Pump();
+        RunPostedMessages();
 
     EXPECT_EQ (node->GetRing(), -1);
     EXPECT_EQ (node->GetImageState(), "notplaced") << "nothing stays flashing";
@@ -391,7 +384,7 @@ TEST_P (LayoutEditorExchange, AnExchangeInEditLayoutIsUndoneWithTheCalibrationKe
     // Leaving the main page writes what it changed: the file as Edit Layout
     // found it is what Cancel must leave.
     main->ShowLayoutEditor();
-    Pump();
+    RunPostedMessages();
     const auto fileBefore = setupFile.loadFileAsString();
     auto* page = Page();
     ASSERT_NE (page, nullptr);
@@ -419,7 +412,7 @@ TEST_P (LayoutEditorExchange, AnExchangeInEditLayoutIsUndoneWithTheCalibrationKe
     else
         main->ShowMainView();
     for (int i = 0; i < 20 && dynamic_cast<MonitorControllerComponent*> (main->GetContent()) == nullptr; ++i)
-        Pump();
+        RunPostedMessages();
     ASSERT_NE (dynamic_cast<MonitorControllerComponent*> (main->GetContent()), nullptr);
 
     // The setup as its file has it, the file untouched, the result back on Left.
@@ -440,7 +433,7 @@ TEST_F (LayoutEditorWindow, ALanguageChangeKeepsEditLayoutsUnconfirmedPlacements
     Start (true);
     const auto setupFile = juce::File (sim->GetCurrentSetupPath());
     main->ShowLayoutEditor();   // leaving the main page writes its work
-    Pump();
+    RunPostedMessages();
     const auto fileBefore = setupFile.loadFileAsString();
     auto* page = Page();
     ASSERT_NE (page, nullptr);
@@ -458,9 +451,9 @@ TEST_F (LayoutEditorWindow, ALanguageChangeKeepsEditLayoutsUnconfirmedPlacements
     ASSERT_EQ (right->GetRing(), 1);
 
     main->menuItemSelected (MainMenu::SettingsItem::firstLanguage + 4, MainMenu::settingsMenu);   // German
-    Pump();
+    RunPostedMessages();
     main->menuItemSelected (MainMenu::SettingsItem::firstLanguage + 1, MainMenu::settingsMenu);   // English
-    Pump();
+    RunPostedMessages();
 
     ASSERT_NE (Page(), nullptr);
     EXPECT_TRUE (Page()->IsEditMode());
@@ -478,7 +471,7 @@ TEST_F (LayoutEditorWindow, EditLayoutConfirmWritesTheSetupAndAFailedWriteKeepsT
     Start (true);
     const auto setupFile = juce::File (sim->GetCurrentSetupPath());
     main->ShowLayoutEditor();
-    Pump();
+    RunPostedMessages();
     auto* page = Page();
     ASSERT_NE (page, nullptr);
 
@@ -500,7 +493,7 @@ TEST_F (LayoutEditorWindow, EditLayoutConfirmWritesTheSetupAndAFailedWriteKeepsT
     ASSERT_TRUE (setupFile.deleteFile());
     ASSERT_TRUE (setupFile.getChildFile ("in the way").create().wasOk());
     Click (page->GetConfirmButton());
-    const auto box = WaitForBoxAndClose ("Error", 300);
+    const auto box = WaitForBoxAndClose ("Error");
     EXPECT_TRUE (box.shown);
     EXPECT_TRUE (box.message.contains ("could not be saved")) << box.message;
     EXPECT_EQ (Page(), page) << "the page stays";
@@ -508,7 +501,7 @@ TEST_F (LayoutEditorWindow, EditLayoutConfirmWritesTheSetupAndAFailedWriteKeepsT
 
     Click (page->GetConfirmButton());
     for (int i = 0; i < 20 && dynamic_cast<MonitorControllerComponent*> (main->GetContent()) == nullptr; ++i)
-        Pump();
+        RunPostedMessages();
     ASSERT_NE (dynamic_cast<MonitorControllerComponent*> (main->GetContent()), nullptr);
     const auto block = NodeBlock (setupFile.loadFileAsString(), kRight);
     EXPECT_EQ (block.at ("XPos"), "1");
@@ -524,7 +517,7 @@ TEST_F (LayoutEditorWindow, ResetLayoutAsksFirstThenSendsEveryLoudspeakerToTheUn
 {
     Start (true);
     main->ShowLayoutEditor();
-    Pump();
+    RunPostedMessages();
     auto* page = Page();
     ASSERT_NE (page, nullptr);
     // One loudspeaker marked Not Used beforehand.
@@ -537,20 +530,18 @@ TEST_F (LayoutEditorWindow, ResetLayoutAsksFirstThenSendsEveryLoudspeakerToTheUn
     {
         BoxAnswerer no ("Notification", "No");
         Click (page->GetResetButton());
-        for (int i = 0; i < 100 && ! no.pressed; ++i)
-            Pump (10);
+        PumpUntilTrue ([&] { return no.pressed.load(); }, "the question answered");
         EXPECT_TRUE (no.pressed);
         EXPECT_EQ (no.message, "Placements of all devices will be cleared and moved to the 'Unplaced' cell, are you sure you want to proceed?");
     }
-    Pump();
+    RunPostedMessages();
     EXPECT_EQ (Node (kLeft)->GetRing(), 2) << "No changes nothing";
 
     BoxAnswerer yes ("Notification", "Yes");
     Click (page->GetResetButton());
-    for (int i = 0; i < 100 && ! yes.pressed; ++i)
-        Pump (10);
+    PumpUntilTrue ([&] { return yes.pressed.load(); }, "the question answered");
     ASSERT_TRUE (yes.pressed);
-    Pump (100);
+    RunPostedMessages();
     for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
     {
         EXPECT_EQ (Node (serial)->GetRing(), -1) << serial;
@@ -567,20 +558,20 @@ TEST_F (LayoutEditorWindow, ATemplateChangeRebuildsTheGridAndKeepsEveryPlacement
 {
     Start (true);
     main->ShowLayoutEditor();
-    Pump();
+    RunPostedMessages();
     auto* page = Page();
     ASSERT_NE (page, nullptr);
     EXPECT_EQ (page->GetTemplateCombo().getText(), "Stereo") << "grid size 3 without a stored template";
 
     page->GetTemplateCombo().setSelectedId (LayoutRules::TemplateItems().indexOf ("5.1") + 1, juce::sendNotificationSync);
-    Pump();
+    RunPostedMessages();
     ASSERT_EQ (page->GetGrid()->GetRingCount(), 3);
     EXPECT_EQ (sim.Setup().GetLayoutTemplate(), "5.1");
     EXPECT_EQ (page->GetGrid()->GetCell (1, 0)->getName(), "Center");
     EXPECT_EQ (page->GetGrid()->GetCell (2, 11)->getName(), "Sub");
 
     page->GetTemplateCombo().setSelectedId (LayoutRules::TemplateItems().indexOf ("Huge") + 1, juce::sendNotificationSync);
-    Pump();
+    RunPostedMessages();
     ASSERT_EQ (page->GetGrid()->GetRingCount(), 6);
     EXPECT_EQ (sim.Setup().GetGridSize(), 6);
     EXPECT_EQ (page->GetGrid()->GetCell (2, 11)->GetNode(), Node (kLeft)) << "the placement is kept";
@@ -603,12 +594,11 @@ TEST_F (LayoutEditorWindow, WizardConfirmWithSomeLoudspeakersLeftUnplacedAsks)
     {
         BoxAnswerer no ("Notification", "No");
         Click (page->GetConfirmButton());
-        for (int i = 0; i < 100 && ! no.pressed; ++i)
-            Pump (10);
+        PumpUntilTrue ([&] { return no.pressed.load(); }, "the question answered");
         EXPECT_TRUE (no.pressed);
         EXPECT_EQ (no.message, "There are unplaced devices, are you sure you want to proceed?");
     }
-    Pump();
+    RunPostedMessages();
     EXPECT_EQ (Page(), page) << "No stays";
     EXPECT_TRUE (sim->GetCurrentSetupPath().isEmpty());
 
@@ -637,7 +627,7 @@ TEST_F (LayoutEditorWindow, TheDroppedLoudspeakerIsTheOneDraggedEvenWhenBarcodes
     right->SetBarcode (left->GetBarcode());
 
     main->ShowLayoutEditor();
-    Pump();
+    RunPostedMessages();
     auto* page = Page();
     ASSERT_NE (page, nullptr);
     auto* from = page->GetGrid()->GetCell (right->GetRing(), right->GetIndex());
@@ -706,13 +696,13 @@ TEST_F (LayoutEditorWindow, TheGroupPageAtTheMinimumSizeKeepsEveryControlClearOf
 {
     Start (true);
     main->ShowGroupEditor();
-    Pump();
+    RunPostedMessages();
     auto* group = dynamic_cast<EditGroupComponent*> (main->GetContent());
     ASSERT_NE (group, nullptr);
 
     const auto minimum = main->GetMinimumSize();
     main->setSize (minimum.x, minimum.y);
-    Pump();
+    RunPostedMessages();
     Screenshot ("group-page-minimum");
 
     juce::Component* controls[] = { &group->GetNameEditor(), &group->GetDelaySlider(), &group->GetModeSelector(),
@@ -723,8 +713,12 @@ TEST_F (LayoutEditorWindow, TheGroupPageAtTheMinimumSizeKeepsEveryControlClearOf
     {
         EXPECT_TRUE (group->getLocalBounds().contains (a->getBounds())) << a->getName();
         for (auto* b : controls)
+        {
             if (a != b)
+            {
                 EXPECT_FALSE (a->getBounds().intersects (b->getBounds()))
                     << a->getBounds().toString() << " / " << b->getBounds().toString();
+            }
+        }
     }
 }

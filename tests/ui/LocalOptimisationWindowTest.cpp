@@ -6,6 +6,7 @@
 // build/screenshots/.
 #include "AlertBoxes.h"
 #include "GuiTestSupport.h"
+#include "support/WaitFor.h"
 
 #include "controller/ControllerTestSupport.h"
 #include "controller/calibration/LocalOptimiserRules.h"
@@ -19,7 +20,6 @@
 #include "ui/calibration/OptimisationCompletion.h"
 #include "ui/calibration/OptimizationProgressWindow.h"
 #include "ui/devices/AcousticEditorComponent.h"
-#include "ui/devices/AcousticEditorRules.h"
 #include "ui/main/GuiControllerUi.h"
 #include "ui/main/MainComponent.h"
 
@@ -34,11 +34,6 @@ namespace
 constexpr uint32_t kLeft = 2000101, kRight = 2000102, kCentre = 2000103, kSubwoofer = 2500201;
 constexpr int kLcrWithSub = 2;
 
-void Pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 // Remembers every status the optimisation window shows.
 class StatusWatcher : private juce::Timer
 {
@@ -46,6 +41,10 @@ public:
     StatusWatcher() { startTimer (20); }
     juce::StringArray statuses;
     std::function<void()> onOptimizing;
+    // Where the optimiser stand-in waits for each loudspeaker to be shown
+    // (none: it does not wait).
+    juce::File stepGate;
+    int loudspeakersShown = 0;
     // Every size the window's graph had, and whether it ever went blank
     // again after showing a loudspeaker's curve.
     std::set<std::pair<int, int>> graphSizes;
@@ -69,8 +68,15 @@ private:
         if (text.isNotEmpty() && ! statuses.contains (text))
         {
             statuses.add (text);
-            if (text.startsWith ("Optimizing ") && text.endsWith (")") && onOptimizing)
-                std::exchange (onOptimizing, nullptr)();
+            if (text.startsWith ("Optimizing ") && text.endsWith (")"))
+            {
+                if (onOptimizing)
+                    std::exchange (onOptimizing, nullptr)();
+                // A loudspeaker shown: the optimiser may go on to the next.
+                ++loudspeakersShown;
+                if (stepGate != juce::File())
+                    stepGate.getChildFile (juce::String (loudspeakersShown) + ".go").create();
+            }
         }
     }
 };
@@ -112,17 +118,19 @@ protected:
         window.setContentNonOwned (main.get(), true);
         window.setSize (1000, 700);
         window.setVisible (true);
-        Pump();
     }
 
     void TearDown() override
     {
+        mainComponent = nullptr;
+        mainController = nullptr;
         MeasurementProgressWindow::StartOptimisation() = {};
         CalibrateComponent::Pages() = {};
         window.clearContentComponent();
         main.reset();
         ::unsetenv ("TQX4_OPTIMIZER_SCENARIO");
         ::unsetenv ("TQX4_OPTIMIZER_STEP_MS");
+        ::unsetenv ("TQX4_OPTIMIZER_STEP_GATE");
     }
 
     CalibrateComponent* Page() { return dynamic_cast<CalibrateComponent*> (main->GetContent()); }
@@ -145,23 +153,18 @@ protected:
         throw std::runtime_error ("no node");
     }
 
-    void Click (juce::Component& c)
-    {
-        ClickThroughPeer (window, c);
-        Pump();
-    }
+    void Click (juce::Component& c) { ClickThroughPeer (window, c); }
 
     // Calibration page, local method, Start: the measurement runs and hands over.
     void MeasureAndOptimise()
     {
         main->ShowCalibration();
-        Pump();
         ASSERT_NE (Page(), nullptr);
         Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
         ASSERT_EQ (Page()->GetMethodCombo().getText(), "Local Trimora");
         BoxAnswerer startAnswer ("Start Trimora", "Start");
         Click (Page()->GetStartButton());
-        ASSERT_TRUE (startAnswer.pressed.load());
+        ASSERT_TRUE (PumpUntilTrue ([&] { return startAnswer.pressed.load(); }, "Start answered"));
     }
 
     void Screenshot (const juce::String& name)
@@ -178,7 +181,14 @@ protected:
 TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
 {
     const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+    // The day the run began and the day it ended: a run across midnight is
+    // stamped with either.
+    const auto startedOn = juce::Time::getCurrentTime();
     StatusWatcher watcher;
+    // The optimiser goes on from each loudspeaker once the window showed it.
+    watcher.stepGate = sim.home.folder.getChildFile ("shown");
+    ASSERT_TRUE (watcher.stepGate.createDirectory());
+    ::setenv ("TQX4_OPTIMIZER_STEP_GATE", watcher.stepGate.getFullPathName().toRawUTF8(), 1);
     watcher.onOptimizing = [this]
     {
         if (auto* alert = FindAlertWindow (OptimizationProgressWindow::kTitle))
@@ -192,11 +202,14 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
 
     BoxAnswerer save ("Calibration Completed", "Yes");
     MeasureAndOptimise();
-    for (int i = 0; i < 3000 && ! save.pressed.load(); ++i)
-        Pump (10);
-    ASSERT_TRUE (save.pressed.load()) << watcher.statuses.joinIntoString (" | ");
+    ASSERT_TRUE (PumpUntilTrue ([&] { return save.pressed.load(); }, "the question to save"))
+        << watcher.statuses.joinIntoString (" | ");
     EXPECT_EQ (save.message, "Save acoustic settings to the Group preset?");
-    Pump (300);
+    // The results are applied and saved before the page is told.
+    ASSERT_TRUE (PumpUntilTrue ([&]
+    {
+        return Page() != nullptr && (bool) Page()->getProperties().getWithDefault (AcousticEditorComponent::kLocalResultProperty, false);
+    }, "the page told of its result"));
     sim.Ticks (2);
 
     // The graph kept its size and, once drawn, a curve.
@@ -263,26 +276,32 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
         EXPECT_NEAR (Speaker<VirtualTwowayGen2> (all[i]).LevelDb(), quietest - atMicrophone[i], 0.5) << all[i];
     EXPECT_NEAR (Speaker<VirtualSubwooferGen2> (kSubwoofer).LevelDb(), quietest - atMicrophone[3], 1.5);
 
-    // A loudspeaker's editor opened from the page now shows this
-    // calibration's curves: the page says it has a local result, and the
-    // group's folder holds each loudspeaker's curve.
-    ASSERT_NE (Page(), nullptr);
-    EXPECT_TRUE ((bool) Page()->getProperties().getWithDefault (AcousticEditorComponent::kLocalResultProperty, false));
-    EXPECT_EQ (AcousticEditorRules::ChooseResponseSource (true, false, "TwowayGen2", true, true),
-               AcousticEditorRules::ResponseSource::local);
+    // A loudspeaker's editor opened while the page shows now shows this
+    // calibration's curve: the one the optimiser left in the group's folder.
+    // (The editor reads through the program's controller and asks the
+    // program's window which page it shows.)
+    mainController = &*sim;
+    mainComponent = main.get();
     for (auto serial : { kLeft, kSubwoofer })
     {
         juce::String label;
-        EXPECT_FALSE (sim->ReadLocalResponseCurve (&Node (serial), label, false).empty()) << serial;
+        const auto fromTheRun = sim->ReadLocalResponseCurve (&Node (serial), label, false);
+        EXPECT_FALSE (fromTheRun.empty()) << serial;
+        AcousticEditorComponent editor (&Node (serial));
+        EXPECT_EQ (editor.GetGraph().GetCurve (FrequencyGraphComponent::measurementCurve).size(), fromTheRun.size()) << serial;
     }
+    mainComponent = nullptr;
+    mainController = nullptr;
 
     // Yes wrote the calibration into the setup's file.
+    const auto endedOn = juce::Time::getCurrentTime();
+    auto* group = sim.Setup().GetActiveGroup();
+    EXPECT_TRUE (group->GetCalibrated() == LocalOptimiserRules::CalibratedText (startedOn)
+                 || group->GetCalibrated() == LocalOptimiserRules::CalibratedText (endedOn)) << group->GetCalibrated();
     const juce::File setupFile (sim.settings.getValue ("lastUsedSetup"));
-    EXPECT_TRUE (setupFile.loadFileAsString().contains (LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime())));
+    EXPECT_TRUE (setupFile.loadFileAsString().contains (group->GetCalibrated())) << group->GetCalibrated();
     EXPECT_EQ (Speaker<VirtualSubwooferGen2> (kSubwoofer).DelayMs(), 0.0);
 
-    auto* group = sim.Setup().GetActiveGroup();
-    EXPECT_EQ (group->GetCalibrated(), LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime()));
     const juce::File groupFolder (sim->GetGroupFolder());
     for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
     {
@@ -339,7 +358,7 @@ TEST_F (LocalOptimisationWindow, AResultNoUserCouldSetRefusesTheImport)
     for (auto* name : { "Right: 2000102.txt: level -", "Centre: 2000103.txt: level -", "Subwoofer: 2500201.txt: level -" })
         EXPECT_TRUE (box.message.contains (name)) << box.message;
     EXPECT_TRUE (box.message.contains ("the quietest, Left (2000101.txt) at -139 dB, lies outside -60 to 0 dB")) << box.message;
-    Pump (100);
+    ASSERT_TRUE (RunPostedMessages());
     sim.Ticks (2);
 
     for (auto serial : all)
@@ -374,10 +393,11 @@ TEST_P (OptimiserFailureWindow, NothingIsImportedOrStamped)
         cancel = std::make_unique<BoxAnswerer> (OptimizationProgressWindow::kTitle, "Cancel");
     MeasureAndOptimise();
     const auto title = hang ? "Progress" : OptimisationCompletion::kFailureTitle;
-    const auto box = WaitForBoxAndClose (title, 6000);
+    const auto box = WaitForBoxAndClose (title);
     ASSERT_TRUE (box.shown) << watcher.statuses.joinIntoString (" | ");
     EXPECT_TRUE (box.message.contains (c.expectedText)) << box.message;
-    Pump (100);
+    // The box is the completion's last word: the window has gone before it.
+    ASSERT_TRUE (PumpUntilTrue ([] { return FindAlertWindow (OptimizationProgressWindow::kTitle) == nullptr; }, "the window gone"));
 
     EXPECT_EQ (sim.Setup().GetActiveGroup()->GetCalibrated(), before);
     EXPECT_FALSE (Dsp().getChildFile ("trimora_levels.txt").exists());

@@ -27,13 +27,6 @@ namespace
 
 constexpr uint32_t kLeft = 2000101, kCentre = 2000103, kSubwoofer = 2500201;
 
-// Lets the window's asynchronous messages (change notifications, value and
-// combo-box updates, repaints) arrive, as the message loop would.
-void Pump()
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-}
-
 // The demo network with its setup opened as at start-up, running.
 struct DemoRoom
 {
@@ -89,7 +82,7 @@ protected:
         window.setContentNonOwned (main.get(), true);
         window.setVisible (true);
         page = dynamic_cast<MonitorControllerComponent*> (main->GetContent());
-        Pump();
+        RunPostedMessages();
     }
 
     ~MainPageWindow() override
@@ -122,7 +115,7 @@ protected:
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                 juce::Time::currentTimeMillis());
         Mouse (at, false);
-        Pump();
+        RunPostedMessages();
     }
 
     void Click (juce::Component& c)
@@ -131,16 +124,15 @@ protected:
         Mouse (centre, false);
         Mouse (centre, true);
         Mouse (centre, false);
-        Pump();
+        RunPostedMessages();
         WaitForTheGroup();
     }
 
     // A group's settings go out behind the page; the page shows them when sent.
     void WaitForTheGroup()
     {
-        for (int i = 0; i < 1000 && room.sim->IsApplyingGroup(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        Pump();
+        EXPECT_TRUE (PumpUntilTrue ([&] { return ! room.sim->IsApplyingGroup(); }, "the group applied"));
+        RunPostedMessages();
     }
 
     void Wheel (juce::Component& c, float deltaX, float deltaY, bool ctrl)
@@ -153,7 +145,7 @@ protected:
         window.getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse,
                                             InWindow (c, c.getLocalBounds().getCentre()), juce::Time::currentTimeMillis(), wheel);
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
-        Pump();
+        RunPostedMessages();
     }
 
     // Back to the main view: a new page, as after a wizard or a menu action.
@@ -163,7 +155,7 @@ protected:
         main->ShowMainView();
         page = dynamic_cast<MonitorControllerComponent*> (main->GetContent());
         ASSERT_NE (page, nullptr);
-        Pump();
+        RunPostedMessages();
     }
 
     // A new main page over the same open setup, as a page that puts the
@@ -173,7 +165,7 @@ protected:
         main->SetContent (MainComponent::ProgramPages (*room.sim).mainPage());
         page = dynamic_cast<MonitorControllerComponent*> (main->GetContent());
         ASSERT_NE (page, nullptr);
-        Pump();
+        RunPostedMessages();
     }
 
     int CellsShown()
@@ -195,7 +187,7 @@ protected:
         for (int step = 1; step <= 5; ++step)
             Mouse (from + (to - from) * ((float) step / 5.0f), true);
         Mouse (to, false);
-        Pump();
+        RunPostedMessages();
     }
 
     void Type (juce::Label& label, const juce::String& text)
@@ -205,7 +197,7 @@ protected:
         ASSERT_NE (editor, nullptr);
         editor->setText (text, false);
         editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        Pump();
+        RunPostedMessages();
     }
 
     juce::TextButton& GroupButton (const juce::String& name)
@@ -387,7 +379,7 @@ public:
     std::vector<float> RenderMeasurement (const MeasurementSetup& setup) const override
     {
         playing.signal();
-        released.wait (20000);
+        released.wait (kStateDeadlineMs);
         return std::vector<float> ((size_t) setup.sampleCount, 0.1f);
     }
 
@@ -411,7 +403,7 @@ TEST_F (MainPageWindow, TheLevelMovedDuringAMeasurementDoesNotWaitForItAndThePag
         room.sim->GetEngine()->Transact (message);
         captureEnded = true;
     });
-    if (! measured.playing.wait (20000))
+    if (! measured.playing.wait (kStateDeadlineMs))
     {
         measured.released.signal();
         worker.join();
@@ -421,17 +413,14 @@ TEST_F (MainPageWindow, TheLevelMovedDuringAMeasurementDoesNotWaitForItAndThePag
     // Should the page wait for the capture, the capture still ends: the
     // test then fails instead of hanging.
     juce::WaitableEvent dragged;
-    std::thread watchdog ([&] { if (! dragged.wait (5000)) measured.released.signal(); });
+    std::thread watchdog ([&] { if (! dragged.wait (kStateDeadlineMs)) measured.released.signal(); });
 
-    const double start = juce::Time::getMillisecondCounterHiRes();
     DragSliderTo (-25.0);
-    const double tookMs = juce::Time::getMillisecondCounterHiRes() - start;
     dragged.signal();
-    RecordProperty ("message_thread_ms", (int) tookMs);
 
-    EXPECT_FALSE (captureEnded.load()) << "the slider waited " << tookMs << " ms for the capture";
+    EXPECT_FALSE (captureEnded.load()) << "the slider waited for the capture";
     EXPECT_EQ (page->GetVolumeSlider().getValue(), -25.0);
-    Pump();
+    RunPostedMessages();
     EXPECT_EQ (page->GetStatusLabel().getText(), juce::translate ("Status: Level is set when the measurement ends"));
     SaveScreenshot (Render (window), "main-page-level-waits-for-measurement");
 
@@ -439,9 +428,7 @@ TEST_F (MainPageWindow, TheLevelMovedDuringAMeasurementDoesNotWaitForItAndThePag
     worker.join();
     watchdog.join();
     EXPECT_TRUE (room.AllPlayAt (-25.0f)) << "sent the moment the capture ended";
-    for (int i = 0; i < 20 && page->GetStatusLabel().getText() != juce::translate ("Status: OK"); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (page->GetStatusLabel().getText(), juce::translate ("Status: OK"));
+    EXPECT_TRUE (PumpUntilTrue ([&] { return page->GetStatusLabel().getText() == juce::translate ("Status: OK"); }, "Status: OK"));
     room.sim.network.RemoveDevice (measured);
 }
 
@@ -463,7 +450,7 @@ TEST_F (MainPageWindow, GroupChangedElsewhereIsShown)
 {
     room.sim.adapter.SendRemote (VirtualTqxAdapter::Remote::groupUp);
     room.sim.Tick();
-    Pump();
+    RunPostedMessages();
 
     ASSERT_EQ (room.sim.Setup().GetActiveGroupIndex(), 2);
     EXPECT_TRUE (page->GetGroupButtons()[1]->getToggleState());
@@ -601,7 +588,7 @@ TEST_F (MainPageWindow, PressOnTheAdapterOpensItsPanel)
         EXPECT_EQ (target.getWidth(), page->GetMicrophoneLabel().getWidth());
 
         boxes[0]->dismiss();
-        Pump();
+        RunPostedMessages();
         EXPECT_TRUE (CallOutBoxes().empty());
     }
 }
@@ -619,7 +606,7 @@ TEST_F (MainPageWindow, FirmwareUpdateOfALoudspeakerIsAskedFirst)
     MonitorControllerComponent::ConfirmFirmwareUpdate (centre);
     EXPECT_TRUE (user.pressed);
     EXPECT_TRUE (user.message.contains ("UP-TO-DATE")) << user.message;
-    Pump();
+    RunPostedMessages();
     EXPECT_EQ (FindAlertWindow ("Firmware update"), nullptr) << "no update after No";
 
     MonitorControllerComponent::ConfirmFirmwareUpdate (nullptr);
@@ -711,7 +698,7 @@ TEST_F (MainPageWindow, FollowsTheKnobTheMicrophoneAndTheNetwork)
     // One step down on the adapter's knob: the page follows the controller.
     room.sim.adapter.TurnKnob (-1);
     room.sim.Tick();
-    Pump();
+    RunPostedMessages();
     ASSERT_EQ (room.sim->GetVolume(), -31.0f);
     EXPECT_EQ (page->GetVolumeSlider().getValue(), -31.0);
     EXPECT_EQ (page->GetVolumeReadout().getText(), "-31.0 dB");
@@ -786,7 +773,7 @@ TEST_F (MainPageWithPotentiometer, DisablesTheSliderAndIgnoresTypedLevels)
 
     room.sim.adapter.potentiometer.present = false;
     room.sim.Ticks (2);
-    Pump();
+    RunPostedMessages();
     EXPECT_TRUE (page->GetVolumeSlider().isEnabled()) << "unplugging the potentiometer frees the slider";
 }
 

@@ -19,6 +19,7 @@
 #include "ui/main/LevelToast.h"
 #include "ui/main/MidiSettingsComponent.h"
 #include "ui/main/SystemTrayComponent.h"
+#include "support/WaitFor.h"
 
 #include <map>
 
@@ -28,11 +29,6 @@ namespace
 {
 
 constexpr uint32_t kSerials[] = { 2000101, 2000102, 2000103, 2500201 };
-
-void Pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
 
 //==============================================================================
 TEST (MidiSettingsRules, FunctionsAndTheirKeys)
@@ -165,7 +161,7 @@ protected:
         toasts = std::make_unique<LevelToastNotifier> (*sim, *settings);
         // The user works in another program.
         toasts->foreground = [] { return LevelToastNotifier::Foreground { true, false }; };
-        Pump();
+        RunPostedMessages();
     }
 
     ~MidiKnobAndToast() override
@@ -215,7 +211,7 @@ protected:
         Mouse (c, centre, false);
         Mouse (c, centre, true);
         Mouse (c, centre, false);
-        Pump();
+        RunPostedMessages();
     }
 
     void TypeInto (juce::Slider& slider, const juce::String& text)
@@ -230,7 +226,7 @@ protected:
         ASSERT_NE (editor, nullptr);
         editor->setText (text, false);
         editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        Pump();
+        RunPostedMessages();
     }
 
     InfoPanel* NewestToast()
@@ -255,7 +251,7 @@ TEST_F (MidiKnobAndToast, LearnAFaderTurnItAndTheKnob)
 {
     dialog = Utils::ShowMidiSettings();
     ASSERT_NE (dialog, nullptr);
-    Pump();
+    RunPostedMessages();
     auto* page = dynamic_cast<MidiSettingsComponent*> (dialog->getContentComponent());
     ASSERT_NE (page, nullptr);
     EXPECT_EQ (dialog->getName(), "MIDI Settings");
@@ -267,7 +263,7 @@ TEST_F (MidiKnobAndToast, LearnAFaderTurnItAndTheKnob)
     Click (page->GetEnableToggle());
     EXPECT_TRUE (settings->getBoolValue ("midiEnabled"));
     page->GetDeviceBox().setSelectedId (1, juce::sendNotificationSync);
-    Pump();
+    RunPostedMessages();
     EXPECT_EQ (settings->getValue ("midiInputDevice"), "virtual-midi-1");
     EXPECT_EQ (settings->getValue ("midiOutputDevice"), "virtual-midi-1");
     EXPECT_TRUE (handler->HasInput());
@@ -275,11 +271,11 @@ TEST_F (MidiKnobAndToast, LearnAFaderTurnItAndTheKnob)
 
     // The user touches the fader and reads its number from the log.
     surface.SendControlChange (1, 11, 64);
-    Pump();
+    RunPostedMessages();
     EXPECT_TRUE (page->GetLogView().getText().contains ("Channel: 1, Controller [11]: 64 (Virtual MIDI Controller)"))
         << page->GetLogView().getText();
     surface.SendControlChange (1, 12, 1);
-    Pump();
+    RunPostedMessages();
     EXPECT_TRUE (page->GetLogView().getText().startsWith (handler->GetMessageLog()[1])) << "newest first";
 
     // and assigns it to the volume.
@@ -292,7 +288,7 @@ TEST_F (MidiKnobAndToast, LearnAFaderTurnItAndTheKnob)
     // The fader moves the volume: the loudspeakers follow, a toast comes.
     const int toastsBefore = InfoPanel::GetOpenCount();
     surface.SendControlChange (1, 11, 100);
-    Pump();
+    RunPostedMessages();
     EXPECT_EQ (sim->GetVolume(), -27.0f);
     EXPECT_TRUE (AllPlayAt (-27.0f));
     ASSERT_EQ (InfoPanel::GetOpenCount(), toastsBefore + 1);
@@ -308,40 +304,52 @@ TEST_F (MidiKnobAndToast, LearnAFaderTurnItAndTheKnob)
     EXPECT_EQ (toast->GetSetupName(), "demo.kjv");
     EXPECT_EQ (toast->GetStatus(), "Status: OK");
     SaveScreenshot (Render (*toast), "level_toast");
+    // A toast goes by itself after its time, which a loaded machine may pass
+    // before the next step.
+    juce::Component::SafePointer<InfoPanel> first (toast);
 
     // The mute button: the system mutes and the lamp on the controller lights.
     surface.SendControlChange (1, 17, 127);
-    Pump();
+    RunPostedMessages();
     EXPECT_TRUE (sim->IsMuted());
     EXPECT_TRUE (AllPlayAt (MainController::kMuteDb));
     EXPECT_EQ (surface.GetControlValue (1, 17), 127);
-    EXPECT_EQ (InfoPanel::GetOpenCount(), toastsBefore + 1) << "a mute by MIDI leaves the volume: no toast";
+    EXPECT_LE (InfoPanel::GetOpenCount(), toastsBefore + 1) << "a mute by MIDI leaves the volume: no toast";
+    if (first != nullptr)
+        EXPECT_EQ (NewestToast(), first.getComponent()) << "a mute by MIDI leaves the volume: no toast";
     surface.SendControlChange (1, 17, 0);
-    Pump();
+    RunPostedMessages();
 
     // The knob: two steps up; the fader on the controller follows.
     powerMate->Turn (2);
     // The knob's drain and the service tick, as their timers run them.
     dynamic_cast<kesPowerMateUSB*> (sim.Setup().GetKnob())->Drain();
     sim.Tick();
-    Pump();
+    RunPostedMessages();
     EXPECT_EQ (sim->GetVolume(), -25.0f);
     EXPECT_TRUE (AllPlayAt (-25.0f));
     EXPECT_EQ (surface.GetControlValue (1, 11), 102) << "the motor fader goes to -25 dB";
-    EXPECT_EQ (InfoPanel::GetOpenCount(), toastsBefore + 2) << "each notification its own toast";
+    // Each notification its own toast: the knob's shows the new level, and
+    // the first, unless its time has run out meanwhile, still shows its own.
+    auto* second = NewestToast();
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (second->GetLevel(), "-25.0");
+    if (first != nullptr)
+    {
+        EXPECT_NE (second, first.getComponent()) << "each notification its own toast";
+        EXPECT_EQ (first->GetLevel(), "-27.0");
+        EXPECT_EQ (InfoPanel::GetOpenCount(), toastsBefore + 2);
+    }
 
     if (const char* root = std::getenv ("TQX_SCREENSHOT_ROOT"))
     {
         juce::ChildProcess import;
         if (import.start (juce::StringArray { "import", "-window", "root", root }))
-            import.waitForProcessToFinish (10000);
+            import.waitForProcessToFinish (kStateDeadlineMs);
     }
 
     // The toasts go by themselves after their time.
-    const auto until = juce::Time::getMillisecondCounter() + 3500;
-    while (InfoPanel::GetOpenCount() > toastsBefore && juce::Time::getMillisecondCounter() < until)
-        Pump (50);
-    EXPECT_EQ (InfoPanel::GetOpenCount(), toastsBefore);
+    EXPECT_TRUE (PumpUntilTrue ([&] { return InfoPanel::GetOpenCount() == toastsBefore; }, "the toasts gone"));
 }
 
 TEST_F (MidiKnobAndToast, NoToastWhileThisProgramIsInFrontOrSetToNever)
@@ -349,13 +357,13 @@ TEST_F (MidiKnobAndToast, NoToastWhileThisProgramIsInFrontOrSetToNever)
     toasts->foreground = [] { return LevelToastNotifier::Foreground { true, true }; };
     const int before = InfoPanel::GetOpenCount();
     sim->SetVolumeFromRemote (-33.0f, true);
-    Pump();
+    RunPostedMessages();
     EXPECT_EQ (InfoPanel::GetOpenCount(), before);
 
     toasts->foreground = [] { return LevelToastNotifier::Foreground { true, false }; };
     settings->setValue ("toastPanelDelay_s", -1);
     sim->SetVolumeFromRemote (-34.0f, true);
-    Pump();
+    RunPostedMessages();
     EXPECT_EQ (InfoPanel::GetOpenCount(), before);
 }
 
@@ -467,15 +475,15 @@ TEST_F (MidiKnobAndToast, DialogWritesOnlyWhatTheUserChanges)
     juce::StringPairArray before = settings->getAllProperties();
     {
         MidiSettingsComponent page (*handler);
-        Pump();
+        RunPostedMessages();
         EXPECT_EQ (page.GetDeviceBox().getText(), "") << "a stored device that is not there shows nothing";
         EXPECT_EQ (page.GetMessageIdSlider().getValue(), 7.0);
 
         page.GetFunctionBox().setSelectedId (2, juce::sendNotificationSync);   // Mute
-        Pump();
+        RunPostedMessages();
         EXPECT_EQ (page.GetMessageIdSlider().getValue(), 30.0);
         page.GetFunctionBox().setSelectedId (6, juce::sendNotificationSync);   // Activate Group 1
-        Pump();
+        RunPostedMessages();
         EXPECT_EQ (page.GetMessageIdSlider().getValue(), 18.0) << "its default";
         EXPECT_EQ (settings->getAllProperties(), before) << "looking writes nothing";
 
@@ -484,14 +492,14 @@ TEST_F (MidiKnobAndToast, DialogWritesOnlyWhatTheUserChanges)
         EXPECT_EQ (settings->getValue ("muteMessageId"), "20.0");
         page.GetChannelSlider().setValue (16.0, juce::sendNotificationSync);
         EXPECT_EQ (settings->getValue ("midiChannel"), "16");
-        Pump();
+        RunPostedMessages();
         EXPECT_EQ (handler->GetChannel(), 16) << "the handler follows the file";
     }
 
     NoMidiPorts none;
     MidiHandler bare (*sim, *settings, none);
     MidiSettingsComponent page (bare);
-    Pump();
+    RunPostedMessages();
     EXPECT_EQ (page.GetDeviceBox().getNumItems(), 0);
     EXPECT_EQ (page.GetDeviceBox().getTextWhenNoChoicesAvailable(), "(no choices)");
     EXPECT_EQ (settings->getValue ("midiInputDevice"), "gone-1");

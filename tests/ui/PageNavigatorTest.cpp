@@ -9,6 +9,7 @@
 #include "sim/SimulatedScenario.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "ui/main/PageNavigator.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -78,9 +79,7 @@ protected:
     juce::StringArray Press (const juce::String& text)
     {
         ButtonNamed (*page, text).triggerClick();
-        for (int i = 0; i < 20 && navigator.moves.isEmpty(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        RunPostedMessages();
         return navigator.moves;
     }
 

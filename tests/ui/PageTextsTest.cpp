@@ -6,6 +6,7 @@
 #include "ui/layout/LayoutDrop.h"
 #include "ui/main/KeypadKeys.h"
 #include "ui/main/ShellLanguage.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -128,8 +129,8 @@ TEST (KeypadKeys, KeypadTwoActivatesGroupTwoAndNeverLowersTheVolume)
     keys.keyPressed (juce::KeyPress ('2'), &page);                       // NumLock on
     keypadDigit = 0;
     keys.keyPressed (juce::KeyPress (juce::KeyPress::downKey), &page);   // the cursor key itself
-    for (int i = 0; i < 20 && target.performed.size() < 3; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_TRUE (PumpUntilTrue ([&] { return target.performed.size() >= 3; }, "three commands"));
+    RunPostedMessages();
 
     EXPECT_EQ (target.performed, (std::vector<int> { 7, 7, 4 }));
 }
@@ -213,8 +214,12 @@ TEST (CjkFonts, EachLanguageGetsAnInstalledFaceThatDrawsItsScriptAndLatin)
         font.getGlyphPositions (text, glyphs, offsets);
         ASSERT_EQ (glyphs.size(), text.length()) << c.language;
         for (int i = 0; i < glyphs.size(); ++i)
+        {
             if (text[i] != ' ')
+            {
                 EXPECT_NE (glyphs[i], 0) << c.language << " (" << face << "): no glyph for character " << i;
+            }
+        }
     }
 }
 

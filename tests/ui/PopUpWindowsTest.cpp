@@ -5,6 +5,7 @@
 #include "GuiTestSupport.h"
 
 #include "ui/main/PopUpWindows.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -176,8 +177,7 @@ TEST_F (PopUpWindows, DialogIsCentredOnTheMainDisplayAndNotClosedWithThePopUps)
 
     // Once dismissed it deletes itself with its content.
     dialog->exitModalState (0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (dialog, nullptr);
+    EXPECT_TRUE (PumpUntilTrue ([&] { return dialog == nullptr; }, "the dialog gone"));
     EXPECT_TRUE (dialogContent.empty());
 }
 
@@ -187,8 +187,7 @@ TEST_F (PopUpWindows, DialogCentresOnTheProgramsWindow)
     program.setBounds (60, 80, 700, 560);
     program.setVisible (true);
     program.toFront (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    ASSERT_EQ (Utils::ProgramWindow(), &program);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return Utils::ProgramWindow() == &program; }, "the program's window in front"));
 
     std::set<CountedContent*> dialogContent;
     juce::Component::SafePointer<juce::DialogWindow> dialog =
@@ -197,7 +196,7 @@ TEST_F (PopUpWindows, DialogCentresOnTheProgramsWindow)
     EXPECT_EQ (dialog->getContentComponent()->getHeight(), 438) << "the picture is not cut";
     EXPECT_LE (dialog->getBounds().getCentre().getDistanceFrom (program.getBounds().getCentre()), 1);
     dialog->exitModalState (0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    PumpUntilTrue ([&] { return dialog == nullptr; }, "the dialog gone");
 }
 
 TEST_F (PopUpWindows, NoContentShowsNothing)

@@ -28,11 +28,6 @@
 namespace
 {
 
-void Pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 // ---- the presets as a table --------------------------------------------------------------
 
 struct PresetRow
@@ -111,13 +106,13 @@ protected:
         window.setContentNonOwned (main.get(), true);
         window.setBounds (0, 0, 900, 650);
         window.setVisible (true);
-        Pump();
+        RunPostedMessages();
     }
 
     void TearDown() override
     {
         Utils::CloseAllWindows();
-        Pump();
+        RunPostedMessages();
         window.clearContentComponent();
         main.reset();
         mainComponent = nullptr;
@@ -129,7 +124,7 @@ protected:
     bool ReopenFromDisk (const juce::String& path)
     {
         Utils::CloseAllWindows();
-        Pump();
+        RunPostedMessages();
         window.clearContentComponent();
         main.reset();
         mainComponent = nullptr;
@@ -183,7 +178,7 @@ protected:
     ProfilerComponent* OpenFromMenu()
     {
         main->menuItemSelected (MainMenu::GroupItem::profiler, MainMenu::groupPreset);
-        Pump (100);
+        EXPECT_TRUE (PumpUntilTrue ([] { return OpenProfiler() != nullptr; }, "the profiler open"));
         return OpenProfiler();
     }
 
@@ -230,7 +225,7 @@ TEST_F (ProfilerWindow, ModifiedXCurveGoesToEveryActiveMemberAndCancelPutsEveryt
 
     const auto writesBefore = FilterWrites();
     profiler->GetPresetList().setSelectedItemIndex (4, juce::sendNotificationSync);   // "Modified X-Curve"
-    Pump();
+    RunPostedMessages();
     const auto writesAfter = FilterWrites();
     for (auto* m : members)
     {
@@ -260,8 +255,7 @@ TEST_F (ProfilerWindow, ModifiedXCurveGoesToEveryActiveMemberAndCancelPutsEveryt
     EXPECT_EQ (OpenProfiler(), profiler);
 
     profiler->GetCancelButton().triggerClick();
-    Pump (100);
-    EXPECT_EQ (OpenProfiler(), nullptr);
+    EXPECT_TRUE (PumpUntilTrue ([] { return OpenProfiler() == nullptr; }, "the profiler closed"));
     for (auto* m : members)
         EXPECT_TRUE (ShelvesOf (*m) == before[m]) << m->GetSerial();
     FilterRecord low, high;
@@ -281,7 +275,7 @@ TEST_F (ProfilerWindow, AHandEditTurnsThePresetIntoManualAndConfirmKeepsItAndWri
     ASSERT_EQ (profiler->GetFilterColumn().GetRowCount(), 2);
     auto* lowRow = profiler->GetFilterColumn().GetRow (0);
     lowRow->GetGainBox().setValue (-3.0, juce::sendNotificationSync);
-    Pump();
+    RunPostedMessages();
 
     EXPECT_EQ (profiler->GetPresetList().getText(), "Manual");
     EXPECT_EQ (profiler->GetCurrentPreset(), ProfilerRules::kManualPreset);
@@ -292,9 +286,7 @@ TEST_F (ProfilerWindow, AHandEditTurnsThePresetIntoManualAndConfirmKeepsItAndWri
     const auto written = setupFile.getLastModificationTime();
     juce::Thread::sleep (1100);   // file times have a one-second grain on some file systems
     profiler->GetConfirmButton().triggerClick();
-    Pump (100);
-
-    EXPECT_EQ (OpenProfiler(), nullptr);
+    EXPECT_TRUE (PumpUntilTrue ([] { return OpenProfiler() == nullptr; }, "the profiler closed"));
     FilterRecord low, high;
     Group().GetProfileShelves (low, high);
     EXPECT_DOUBLE_EQ (low.gain, -3.0);
@@ -312,7 +304,7 @@ TEST_F (ProfilerWindow, TheCurveIsWhatTheMembersPlay)
     ASSERT_EQ (member->GetClassName(), "TwowayGen2");
     auto& speaker = dynamic_cast<VirtualTwowayGen2&> (Speaker ((uint32_t) member->GetSerial()));
     profiler->GetFilterColumn().GetRow (1)->GetGainBox().setValue (0.0, juce::sendNotificationSync);   // the high shelf flat
-    Pump();
+    RunPostedMessages();
     const auto grid = profiler->GetGraph().GetCurve (FrequencyGraphComponent::filterSumCurve);
     ASSERT_FALSE (grid.empty());
     std::vector<double> playedBefore;
@@ -324,7 +316,7 @@ TEST_F (ProfilerWindow, TheCurveIsWhatTheMembersPlay)
     auto* lowRow = profiler->GetFilterColumn().GetRow (0);
     lowRow->GetFrequencyBox().setValue (200.0, juce::sendNotificationSync);
     lowRow->GetGainBox().setValue (-6.0, juce::sendNotificationSync);
-    Pump();
+    RunPostedMessages();
 
     const auto& curve = profiler->GetGraph().GetCurve (FrequencyGraphComponent::filterSumCurve);
     ASSERT_EQ (curve.size(), grid.size());
@@ -351,7 +343,7 @@ TEST_F (ProfilerWindow, CancelLeavesAMembersOtherFiltersAsTheyAreNow)
     member->SetNotch (1, f, g, q, false);
 
     profiler->GetCancelButton().triggerClick();
-    Pump (100);
+    ASSERT_TRUE (PumpUntilTrue ([] { return OpenProfiler() == nullptr; }, "the profiler closed"));
     float f2 = 0, g2 = 0, q2 = 0;
     member->GetNotch (1, f2, g2, q2);
     EXPECT_FLOAT_EQ (g2, -5.0f) << "the profiler puts back only the shelf pair it set";
@@ -374,8 +366,7 @@ TEST_F (ProfilerWindow, TheWindowsCloseButtonActsAsCancel)
         EXPECT_FLOAT_EQ (ShelvesOf (*m).highGain, 3.0f);
 
     profiler->findParentComponentOfClass<WindowWrapper>()->closeButtonPressed();
-    Pump (100);
-    EXPECT_EQ (OpenProfiler(), nullptr);
+    EXPECT_TRUE (PumpUntilTrue ([] { return OpenProfiler() == nullptr; }, "the profiler closed"));
     for (auto* m : members)
         EXPECT_TRUE (ShelvesOf (*m) == before[m]) << m->GetSerial();
 }
@@ -392,11 +383,11 @@ TEST_F (ProfilerWindow, QuittingWithTheProfilerOpenWritesOnlyWhatWasConfirmed)
     auto* profiler = OpenFromMenu();
     ASSERT_NE (profiler, nullptr);
     profiler->GetPresetList().setSelectedItemIndex (4, juce::sendNotificationSync);   // "Modified X-Curve"
-    Pump();
+    RunPostedMessages();
     ASSERT_FLOAT_EQ (ShelvesOf (*members.front()).highGain, -14.0f);
 
     Utils::CloseWindowsAndWriteSetup (*sim);
-    Pump();
+    RunPostedMessages();
 
     // The file as the next start reads it.
     ASSERT_TRUE (ReopenFromDisk (sim->GetCurrentSetupPath()));
@@ -416,7 +407,7 @@ TEST_F (ProfilerWindow, ConfirmInAnAcousticEditorWritesNotTheOpenProfilersChoice
     auto* profiler = OpenFromMenu();
     ASSERT_NE (profiler, nullptr);
     profiler->GetPresetList().setSelectedItemIndex (4, juce::sendNotificationSync);   // "Modified X-Curve"
-    Pump();
+    RunPostedMessages();
     ASSERT_FLOAT_EQ (ShelvesOf (*members.front()).highGain, -14.0f);
 
     // An editor of one member, its level changed and confirmed.
@@ -431,12 +422,12 @@ TEST_F (ProfilerWindow, ConfirmInAnAcousticEditorWritesNotTheOpenProfilersChoice
     ASSERT_NE (editor, nullptr);
     editor->GetLevelBox().setValue (-4.0, juce::sendNotificationSync);
     editor->GetConfirmButton().triggerClick();
-    Pump (100);
+    RunPostedMessages();
     const auto serial = members.front()->GetSerial();
 
     // The file as the next start reads it: the editor's level, not the profiler's choice.
     Utils::CloseAllWindows();
-    Pump();
+    RunPostedMessages();
     ASSERT_TRUE (ReopenFromDisk (sim->GetCurrentSetupPath()));
     EXPECT_EQ (Group().GetRoomProfile(), profileBefore);
     for (auto* m : ActiveMembers())

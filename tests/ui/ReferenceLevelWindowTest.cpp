@@ -6,6 +6,7 @@
 
 #include "AlertBoxes.h"
 #include "GuiTestSupport.h"
+#include "support/WaitFor.h"
 
 #include "controller/DiscoveredNetwork.h"
 #include "sim/SimulatedCalibrationRoom.h"
@@ -22,11 +23,6 @@
 
 namespace
 {
-void Pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 class ReferenceLevelWindow : public ::testing::Test
 {
 protected:
@@ -57,7 +53,6 @@ protected:
         window.setContentNonOwned (main.get(), true);
         window.setSize (1000, 700);
         window.setVisible (true);
-        Pump();
     }
 
     void TearDown() override
@@ -68,10 +63,13 @@ protected:
 
     RefCalComponent* Page() { return dynamic_cast<RefCalComponent*> (main->GetContent()); }
 
-    void Click (juce::Component& c)
+    void Click (juce::Component& c) { ClickThroughPeer (window, c); }
+
+    // The page draws the state of its Confirm button when it paints.
+    ::testing::AssertionResult ConfirmBecomes (bool enabled)
     {
-        ClickThroughPeer (window, c);
-        Pump();
+        return PumpUntilTrue ([&] { return Page() != nullptr && Page()->GetConfirmButton().isEnabled() == enabled; },
+                              enabled ? "Confirm enabled" : "Confirm disabled");
     }
 
     void Screenshot (const juce::String& name)
@@ -91,7 +89,6 @@ protected:
 TEST_F (ReferenceLevelWindow, TheSearchSetsLevelPreset1AndConfirmWritesIt)
 {
     main->SetContent (std::make_unique<RefCalComponent> (*net.sim));
-    Pump();
     ASSERT_NE (Page(), nullptr);
     EXPECT_EQ (Page()->GetLoudnessSlider().getValue(), -23.0);
     EXPECT_EQ (Page()->GetSplSlider().getValue(), 73.0);
@@ -99,15 +96,12 @@ TEST_F (ReferenceLevelWindow, TheSearchSetsLevelPreset1AndConfirmWritesIt)
 
     // Remove Calibration enables Confirm; a standard again disables it.
     Page()->GetStandardBox().setSelectedId (8, juce::sendNotificationSync);
-    Pump();
-    EXPECT_TRUE (Page()->GetConfirmButton().isEnabled());
+    EXPECT_TRUE (ConfirmBecomes (true));
     Page()->GetStandardBox().setSelectedId (4, juce::sendNotificationSync);
-    Pump();
-    EXPECT_FALSE (Page()->GetConfirmButton().isEnabled());
+    EXPECT_TRUE (ConfirmBecomes (false));
     EXPECT_EQ (Page()->GetLoudnessSlider().getValue(), -20.0);
     EXPECT_EQ (Page()->GetSplSlider().getValue(), 80.0);
     Page()->GetStandardBox().setSelectedId (1, juce::sendNotificationSync);
-    Pump();
     // The user picks the reference monitor on the grid.
     auto& second = net.NodeOf (1002);
     auto* cell = Page()->GetGrid().GetCell (second.GetRing(), second.GetIndex());
@@ -120,13 +114,12 @@ TEST_F (ReferenceLevelWindow, TheSearchSetsLevelPreset1AndConfirmWritesIt)
     {
         BoxAnswerer startAnswer (RefCalComponent::kPageTitle, "Yes");
         Click (Page()->GetStartButton());
-        EXPECT_TRUE (startAnswer.pressed.load());
+        ASSERT_TRUE (PumpUntilTrue ([&] { return startAnswer.pressed.load(); }, "the question answered"));
         EXPECT_TRUE (startAnswer.message.contains ("73dBSPL @-23LUFS"));
     }
     const auto result = WaitForBoxAndClose (RefCalComponent::kResultTitle);
     EXPECT_TRUE (result.shown);
     EXPECT_EQ (result.message, "Reference level calibration was successfully completed.");
-    Pump();
     Screenshot ("reference-level-calibrated");
 
     int l = 0, t = 0;
@@ -135,7 +128,7 @@ TEST_F (ReferenceLevelWindow, TheSearchSetsLevelPreset1AndConfirmWritesIt)
     EXPECT_FLOAT_EQ (c, -20.0f);
     EXPECT_FLOAT_EQ (net.sim->GetActiveGroup()->GetVolumePreset (1), -20.0f);
     ASSERT_NE (Page(), nullptr);
-    EXPECT_TRUE (Page()->GetConfirmButton().isEnabled());
+    ASSERT_TRUE (ConfirmBecomes (true));
 
     ASSERT_TRUE (setupFile.deleteFile());
     Click (Page()->GetConfirmButton());

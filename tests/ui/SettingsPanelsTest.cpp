@@ -21,6 +21,7 @@
 #include "ui/devices/SubGen1SettingsComponent.h"
 #include "ui/devices/SubGen2SettingsComponent.h"
 #include "ui/layout/GridCellClicks.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -92,14 +93,14 @@ protected:
     {
         ASSERT_TRUE (toggle.isEnabled()) << toggle.getButtonText();
         toggle.triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        RunPostedMessages();
     }
 
     // The editor tells of a change once the message loop runs.
     static void Type (juce::TextEditor& editor, const juce::String& text)
     {
         editor.setText (text, true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        RunPostedMessages();
     }
 
     void Digital() { sim.Setup().SetGroupInputMode (SpeakerGroup::kDigitalInput); }

@@ -32,11 +32,6 @@ constexpr uint8_t kStoreCommand = 0x15;
 constexpr uint8_t kStoreSelector = 0x33;
 constexpr float kSystemLevelDb = -20.0f;
 
-void Pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 class StoreSettingsWindow : public ::testing::Test
 {
 protected:
@@ -64,19 +59,19 @@ protected:
         window.setContentNonOwned (main.get(), true);
         window.setBounds (0, 0, 900, 650);
         window.setVisible (true);
-        Pump();
+        RunPostedMessages();
         // The program's start: the group applied at a level the user set.
         sim->SetVolume (kSystemLevelDb);
         if (auto* page = dynamic_cast<MonitorControllerComponent*> (main->GetContent()))
             page->ApplyCurrentGroup();
         sim.Ticks (2);
-        Pump();
+        RunPostedMessages();
     }
 
     void TearDown() override
     {
         Utils::CloseAllWindows();
-        Pump();
+        RunPostedMessages();
         window.clearContentComponent();
         main.reset();
         mainComponent = nullptr;
@@ -115,7 +110,7 @@ protected:
     StoreSettingsComponent* OpenFromMenu()
     {
         main->menuItemSelected (MainMenu::GroupItem::storeToLoudspeakers, MainMenu::groupPreset);
-        Pump (100);
+        EXPECT_TRUE (PumpUntilTrue ([] { return OpenDialog() != nullptr; }, "the dialog open"));
         return OpenDialog();
     }
 
@@ -137,7 +132,7 @@ protected:
         ASSERT_NE (editor, nullptr);
         editor->setText (text, false);
         editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        Pump();
+        RunPostedMessages();
     }
 
     static juce::Label* FindChild (juce::Component& parent)
@@ -215,7 +210,7 @@ TEST_F (StoreSettingsWindow, ALowStartupLevelAsksTwiceThenStoresInEveryMemberAnd
     BoxAnswerer overwrite ("Store Acoustic Settings", "Yes");
     dialog->GetStoreButton().triggerClick();
     const auto result = WaitForBoxAndClose ("Settings Stored");
-    Pump (200);
+    EXPECT_TRUE (PumpUntilTrue ([] { return OpenDialog() == nullptr; }, "the dialog closed after the store"));
 
     EXPECT_TRUE (low.pressed);
     EXPECT_TRUE (overwrite.pressed);
@@ -234,7 +229,7 @@ TEST_F (StoreSettingsWindow, ALowStartupLevelAsksTwiceThenStoresInEveryMemberAnd
         EXPECT_EQ (s->GetStores(), storesBefore[s->GetSerial()] + (member ? 1 : 0)) << s->GetSerial();
     }
     sim.Ticks (2);
-    Pump();
+    RunPostedMessages();
     EXPECT_EQ (Speaker (kLeft).GetMasterGainWord(), playing) << "the group's level is applied again";
 }
 
@@ -244,7 +239,7 @@ TEST_F (StoreSettingsWindow, ALoudspeakerWithItsSwitchOffTurnsTheResultIntoTheWa
     sim.Ticks (4);
     auto* dialog = OpenFromMenu();
     ASSERT_NE (dialog, nullptr);
-    Pump (100);
+    EXPECT_TRUE (PumpUntilTrue ([&] { return SwitchLabels (*dialog).count (kLeft) > 0; }, "the switches shown"));
     const auto labels = SwitchLabels (*dialog);
     ASSERT_TRUE (labels.count (kLeft));
     EXPECT_EQ (labels.at (kLeft), "Off");
@@ -253,7 +248,7 @@ TEST_F (StoreSettingsWindow, ALoudspeakerWithItsSwitchOffTurnsTheResultIntoTheWa
     BoxAnswerer overwrite ("Store Acoustic Settings", "Yes");
     dialog->GetStoreButton().triggerClick();
     const auto result = WaitForBoxAndClose ("Settings Stored");
-    Pump (200);
+    EXPECT_TRUE (PumpUntilTrue ([] { return OpenDialog() == nullptr; }, "the dialog closed after the store"));
 
     EXPECT_TRUE (overwrite.pressed);
     ASSERT_TRUE (result.shown);
@@ -272,7 +267,8 @@ TEST_F (StoreSettingsWindow, DecliningTheLowLevelQuestionChangesNothing)
 
     BoxAnswerer low ("Low Startup Level", "No");
     dialog->GetStoreButton().triggerClick();
-    Pump (100);
+    EXPECT_TRUE (PumpUntilTrue ([&] { return low.pressed.load(); }, "the question answered"));
+    RunPostedMessages();
 
     EXPECT_TRUE (low.pressed);
     EXPECT_EQ (sim.Setup().GetStartupLevel(), before);
@@ -290,7 +286,7 @@ TEST_F (StoreSettingsWindow, AStoreThatFailsSaysSoKeepsTheDialogAndDoesNotLeaveT
     BoxAnswerer overwrite ("Store Acoustic Settings", "Yes");
     dialog->GetStoreButton().triggerClick();
     const auto result = WaitForBoxAndClose ("Operation Failed");
-    Pump (100);
+    RunPostedMessages();
 
     ASSERT_TRUE (result.shown);
     EXPECT_TRUE (result.message.startsWith ("Failed to store acoustic settings of the current group!!")) << result.message;
@@ -331,10 +327,8 @@ TEST_F (StoreSettingsWindow, AFailedStorePutsBackTheGroupsRoutingAndLevelsBehind
     const auto result = WaitForBoxAndClose ("Operation Failed");
     ASSERT_TRUE (result.shown);
 
-    for (int i = 0; i < 500 && sim->IsApplyingGroup(); ++i)
-        Pump (10);
-    ASSERT_FALSE (sim->IsApplyingGroup());
-    Pump (100);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsApplyingGroup(); }, "the group applied again"));
+    RunPostedMessages();
 
     for (auto* s : members)
         EXPECT_EQ (PlayingSettings (*s), before[s->GetSerial()]) << s->GetSerial() << ": the group's routing and level";
@@ -353,7 +347,7 @@ TEST_F (StoreSettingsWindow, WithTheAdapterUnpluggedTheStoreFailsAndTheSetupKeep
     BoxAnswerer overwrite ("Store Acoustic Settings", "Yes");
     dialog->GetStoreButton().triggerClick();
     const auto result = WaitForBoxAndClose ("Operation Failed");
-    Pump (100);
+    RunPostedMessages();
 
     ASSERT_TRUE (result.shown);
     EXPECT_EQ (result.icon, juce::MessageBoxIconType::WarningIcon);
@@ -374,8 +368,7 @@ TEST_F (StoreSettingsWindow, CancelClosesWithoutStoringAndASetupValueOutsideTheL
     EXPECT_DOUBLE_EQ (dialog->GetStartupBox().getValue(), -12.5);
 
     dialog->GetCancelButton().triggerClick();
-    Pump (100);
-    EXPECT_EQ (OpenDialog(), nullptr);
+    EXPECT_TRUE (PumpUntilTrue ([] { return OpenDialog() == nullptr; }, "the dialog closed"));
     EXPECT_EQ ((int) sim.Setup().GetQVZDelay(), 45);
     for (auto* s : Speakers())
         EXPECT_EQ (s->GetStores(), 0);

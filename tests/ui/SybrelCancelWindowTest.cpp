@@ -23,11 +23,6 @@
 
 namespace
 {
-void Pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 // The program's own windows, with the sweep's worker held once when it shows
 // the given status, until the user's cancel reaches it.
 class HoldingUi final : public ControllerUi
@@ -69,10 +64,8 @@ private:
             inner.SetStatus (text);
             if (text != ui.holdAt || ui.held.exchange (true))
                 return;
-            // Never longer than a few seconds, whatever the test does.
-            for (int i = 0; i < 500 && ! inner.ShouldExit(); ++i)
-                juce::Thread::sleep (10);
-            ui.heldUntilCancelled = inner.ShouldExit();
+            // Never longer than the deadline, whatever the test does.
+            ui.heldUntilCancelled = (bool) WaitUntilTrue ([this] { return inner.ShouldExit(); }, "the cancel");
         }
 
     private:
@@ -155,12 +148,12 @@ protected:
         window.setContentNonOwned (main.get(), true);
         window.setSize (1000, 700);
         window.setVisible (true);
-        Pump();
+        RunPostedMessages();
         main->ShowCalibration();
-        Pump();
+        RunPostedMessages();
         ASSERT_NE (CalibrateComponent::Pages().showSybrelPage, nullptr);
         CalibrateComponent::Pages().showSybrelPage();
-        Pump();
+        RunPostedMessages();
         ASSERT_NE (Page(), nullptr);
         ClickCellOf (net.NodeOf (3001));
         ClickCellOf (net.NodeOf (1001));
@@ -186,7 +179,7 @@ protected:
     void Click (juce::Component& c)
     {
         ClickThroughPeer (window, c);
-        Pump();
+        RunPostedMessages();
     }
 
     DiscoveredNetwork net;
@@ -214,11 +207,11 @@ TEST_P (SybrelCancelWindow, CancelInTheProgressWindowAbortsAndKeepsEveryPhase)
     EXPECT_TRUE (user.pressed);
     EXPECT_EQ (user.shown, juce::String (c.holdAt));
     EXPECT_TRUE (ui.heldUntilCancelled.load()) << "the cancel reached the sweep while it was held";
-    const auto box = WaitForBoxAndClose ("Sybrel", 300);
+    const auto box = WaitForBoxAndClose ("Sybrel");
     EXPECT_TRUE (box.shown);
     EXPECT_EQ (box.message, "Sybrel aborted!");
     EXPECT_EQ (box.icon, juce::MessageBoxIconType::WarningIcon);
-    Pump();
+    RunPostedMessages();
 
     ASSERT_NE (Page(), nullptr);
     EXPECT_EQ (Page()->GetSkipButton().getButtonText(), "Skip Calibration");

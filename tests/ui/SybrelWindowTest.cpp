@@ -24,11 +24,6 @@
 
 namespace
 {
-void Pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 class SybrelWindow : public ::testing::Test
 {
 protected:
@@ -57,13 +52,13 @@ protected:
         window.setContentNonOwned (main.get(), true);
         window.setSize (1000, 700);
         window.setVisible (true);
-        Pump();
+        RunPostedMessages();
         // The calibration page leads on to the phase alignment.
         main->ShowCalibration();
-        Pump();
+        RunPostedMessages();
         ASSERT_NE (CalibrateComponent::Pages().showSybrelPage, nullptr);
         CalibrateComponent::Pages().showSybrelPage();
-        Pump();
+        RunPostedMessages();
         ASSERT_NE (Page(), nullptr);
 
         // The user pairs the subwoofer with the monitor on the grid.
@@ -91,7 +86,7 @@ protected:
     void Click (juce::Component& c)
     {
         ClickThroughPeer (window, c);
-        Pump();
+        RunPostedMessages();
     }
 
     void Screenshot (const juce::String& name)
@@ -122,7 +117,7 @@ TEST_F (SybrelWindow, TheSweepKeepsThePhaseOppositeTheNullAndConfirmWritesIt)
     const auto result = WaitForBoxAndClose ("Sybrel completed");
     EXPECT_TRUE (result.shown);
     EXPECT_EQ (result.message, "Sybrel was succesfully completed.");
-    Pump();
+    RunPostedMessages();
     ASSERT_NE (Page(), nullptr);
     EXPECT_EQ (Page()->GetSkipButton().getButtonText(), "Confirm Calibration");
     Screenshot ("sybrel-completed");
@@ -184,7 +179,7 @@ TEST_F (SybrelWindow, NoToTheNoiseQuestionOrCancelToTheStartQuestionChangesNothi
         EXPECT_TRUE (noise.pressed.load());
         EXPECT_EQ (FindAlertWindow ("Start Sybrel"), nullptr);
     }
-    Pump();
+    RunPostedMessages();
 
     EXPECT_EQ (FindAlertWindow ("Measuring"), nullptr);
     EXPECT_EQ (DiscoveredNetwork::CountStartingWith (net.RequestsTo (VirtualTqxAdapter::kAddress), "15 05 0B 00 00 0F A0"), 0);
@@ -201,7 +196,7 @@ TEST_F (SybrelWindow, AnUnpairedSubwooferIsNamedBeforeAnythingPlays)
     Build ({});
     net.MemberOf (3001).SetPhaseCalibratedWith ("0");
     Click (Page()->GetStartButton());
-    const auto box = WaitForBoxAndClose ("Select the subwoofer and monitor pair(s)", 300);
+    const auto box = WaitForBoxAndClose ("Select the subwoofer and monitor pair(s)");
     EXPECT_TRUE (box.shown);
     EXPECT_TRUE (box.message.startsWith ("Please select the subwoofer and monitor pair(s)")) << box.message;
     EXPECT_EQ (FindAlertWindow ("Start Sybrel"), nullptr);
@@ -230,7 +225,7 @@ TEST_F (SybrelWindow, PreviousCancelAndSkipLeadWhereTheWizardGoes)
 
     // Cancel: the pairing made on the page is dropped with the file reopened.
     CalibrateComponent::Pages().showSybrelPage();
-    Pump();
+    RunPostedMessages();
     ASSERT_NE (Page(), nullptr);
     EXPECT_EQ (net.MemberOf (3001).GetPhaseCalibratedWith(), net.MemberOf (1001).GetSerialString());
     Click (Page()->GetCancelButton());
@@ -241,9 +236,9 @@ TEST_F (SybrelWindow, PreviousCancelAndSkipLeadWhereTheWizardGoes)
 
     // Skip: the pairing made again is written with the setup.
     main->ShowCalibration();
-    Pump();
+    RunPostedMessages();
     CalibrateComponent::Pages().showSybrelPage();
-    Pump();
+    RunPostedMessages();
     ClickCellOf (net.NodeOf (3001));
     ClickCellOf (net.NodeOf (1001));
     Click (Page()->GetSkipButton());
@@ -264,7 +259,7 @@ TEST_F (SybrelWindow, ASetupNeverSavedShowsNoCancel)
     window.setContentNonOwned (main.get(), true);
     main->ShowCalibration();
     CalibrateComponent::Pages().showSybrelPage();
-    Pump();
+    RunPostedMessages();
     ASSERT_NE (Page(), nullptr);
     EXPECT_FALSE (Page()->GetCancelButton().isVisible());
     EXPECT_TRUE (Page()->GetPreviousButton().isVisible());

@@ -7,6 +7,7 @@
 // Then an optimiser that fails and a measurement the user cancels. Pictures
 // go to build/screenshots/.
 #include "AlertBoxes.h"
+#include "StepsShownGate.h"
 #include "support/WaitFor.h"
 #include "GuiTestSupport.h"
 
@@ -36,11 +37,6 @@ namespace
 {
 constexpr uint32_t kMain = 3000101, kWoofer = 4000001;
 
-void Pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 void SavePicture (juce::Component& c, const juce::String& name)
 {
     SaveScreenshot (c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f), name);
@@ -54,7 +50,7 @@ public:
     WindowWatcher (juce::String windowTitle, juce::String pictureAt, juce::String pictureName, bool cancelThere = false)
         : title (std::move (windowTitle)), at (std::move (pictureAt)), picture (std::move (pictureName)), cancel (cancelThere)
     {
-        startTimer (10);
+        startTimer (StepsShownGate::kTickMs);
     }
 
     juce::StringArray statuses;
@@ -82,10 +78,15 @@ private:
         // the window repaints, is pictured and the user presses Cancel: the
         // press is heard before the worker goes on.
         std::lock_guard<ControllerLock> hold (controller->GetControllerLock());
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-        SavePicture (*alert, picture);
+        // A worker already past its last request ends meanwhile, and its
+        // window with it.
+        juce::Component::SafePointer<juce::AlertWindow> shown (alert);
+        RunPostedMessages();
+        if (shown == nullptr || ! shown->isVisible())
+            return;
+        SavePicture (*shown, picture);
         if (cancel)
-            if (auto* b = FindButton (*alert, "Cancel"))
+            if (auto* b = FindButton (*shown, "Cancel"))
             {
                 PressNow (*b);
                 pressed = true;
@@ -160,11 +161,11 @@ protected:
         window.setContentNonOwned (main.get(), true);
         window.setSize (1000, 700);
         window.setVisible (true);
-        Pump();
+        RunPostedMessages();
 
         // The room calibration's forward button leads to the woofer systems.
         main->ShowCalibration();
-        Pump();
+        RunPostedMessages();
         auto* calibrate = dynamic_cast<CalibrateComponent*> (main->GetContent());
         ASSERT_NE (calibrate, nullptr);
         Click (calibrate->GetForwardButton());
@@ -205,7 +206,7 @@ protected:
     void Click (juce::Component& c)
     {
         ClickThroughPeer (window, c);
-        Pump();
+        RunPostedMessages();
     }
 
     void ClickCellOf (uint32_t serial)
@@ -229,16 +230,14 @@ protected:
     {
         BoxAnswerer startAnswer ("Start Quorvel", "Start");
         Click (Page()->GetStartButton());
-        EXPECT_TRUE (startAnswer.pressed.load());
+        EXPECT_TRUE (PumpUntilTrue ([&] { return startAnswer.pressed.load(); }, "Start answered"));
     }
 
-    // Runs the message loop until the condition holds (at most about 60 s).
+    // Runs the message loop until the condition holds.
     template <typename Condition>
-    bool WaitFor (Condition condition)
+    ::testing::AssertionResult WaitFor (Condition condition)
     {
-        for (int i = 0; i < 6000 && ! condition(); ++i)
-            Pump (10);
-        return condition();
+        return PumpUntilTrue (condition, "the window's state");
     }
 
     void Screenshot (const juce::String& name) { SavePicture (window, name); }
@@ -285,12 +284,12 @@ TEST_F (WooferSystemWindow, TheLocalMethodSendsTheOptimisersFiltersAndCrossoverT
 
     // Start without a pair only asks for one.
     Click (page->GetStartButton());
-    const auto noPair = WaitForBoxAndClose ("Select the woofer extension and monitor pair(s)", 100);
+    const auto noPair = WaitForBoxAndClose ("Select the woofer extension and monitor pair(s)");
     EXPECT_TRUE (noPair.shown);
     EXPECT_EQ (FindAlertWindow (OxLemMeasurementProgressWindow::kTitle), nullptr);
 
     PairAndChooseLocal();
-    Pump (200);
+    RunPostedMessages();
     Screenshot ("woofer-system-page");
 
     WindowWatcher measuring (OxLemMeasurementProgressWindow::kTitle, "", "woofer-system-measuring");
@@ -308,7 +307,7 @@ TEST_F (WooferSystemWindow, TheLocalMethodSendsTheOptimisersFiltersAndCrossoverT
             << status;
     EXPECT_TRUE (Page()->GetResultsHint().isVisible());
     EXPECT_TRUE (Page()->IsCalibrationStarted());
-    Pump (200);
+    RunPostedMessages();
     Screenshot ("woofer-system-calibrated");
 
     // What the optimiser said reached the loudspeakers.
@@ -344,7 +343,7 @@ TEST_F (WooferSystemWindow, AFailingOptimiserShowsItsErrorAndChangesNothing)
     PairAndChooseLocal();
     ::setenv ("TQX4_OXLEM_SCENARIO", "error", 1);
     Start();
-    const auto failed = WaitForBoxAndClose ("Cloud calibration failed", 6000);
+    const auto failed = WaitForBoxAndClose ("Cloud calibration failed");
     ASSERT_TRUE (failed.shown);
     EXPECT_TRUE (failed.message.startsWith ("Quorvel failed")) << failed.message;
     EXPECT_EQ (failed.icon, juce::MessageBoxIconType::WarningIcon);
@@ -359,7 +358,7 @@ TEST_F (WooferSystemWindow, AnOptimiserThatLeavesNothingIsReportedAsMissingData)
     PairAndChooseLocal();
     ::setenv ("TQX4_OXLEM_SCENARIO", "nothing", 1);
     Start();
-    const auto missing = WaitForBoxAndClose ("Calibration data missing", 6000);
+    const auto missing = WaitForBoxAndClose ("Calibration data missing");
     ASSERT_TRUE (missing.shown);
     EXPECT_EQ (missing.message, "The woofer-system optimiser ended without results. Nothing was changed.");
     EXPECT_EQ (FindAlertWindow ("Calibration Completed"), nullptr) << "never the success road";
@@ -376,11 +375,11 @@ TEST_F (WooferSystemWindow, CancelDuringTheMeasurementStopsItSilentAndStartsNoOp
     // Were the press too late, the test must fail, not wait for an answer.
     BoxAnswerer noHang ("Calibration Completed", "No");
     Start();
-    const auto cancelled = WaitForBoxAndClose ("Progress Window", 6000);
+    const auto cancelled = WaitForBoxAndClose ("Progress Window");
     ASSERT_TRUE (cancelled.shown) << measuring.statuses.joinIntoString (" | ");
     EXPECT_EQ (cancelled.message, "You pressed cancel!");
     EXPECT_TRUE (measuring.pressed);
-    Pump (300);
+    RunPostedMessages();
     EXPECT_EQ (FindAlertWindow (OxLemOptimizationProgressWindow::kTitle), nullptr);
     EXPECT_FALSE (noHang.pressed.load());
     EXPECT_FALSE (Dsp().getChildFile ("3000101_0X0.wav").exists()) << measuring.statuses.joinIntoString (" | ");
@@ -447,12 +446,11 @@ protected:
 TEST_F (WooferSystemCloudWindow, ABusyCloudQueuesThenSendsItsFiltersAndCrossoverToTheWooferSystem)
 {
     service.SetAvailability (CloudCalibrationService::Availability::busy, 2);
-    // Every reply takes a moment, as a real service's does: each step's
-    // status stays up long enough to be seen, however fast the requests are.
-    standIn.SetBehaviour (CloudStandIn::Behaviour::slow, 150);
     PairAndChooseCloud();
     WindowWatcher queued (OxLemOptimizationProgressWindow::kTitle, "Your place in queue", "woofer-system-cloud-queue");
     WindowWatcher optimising (OxLemOptimizationProgressWindow::kTitle, "Step  ", "woofer-system-cloud-progress");
+    // Each reply waits until the window has shown the step it answers.
+    StepsShownGate eachStepShown (standIn);
     BoxAnswerer keep ("Calibration Completed", "Yes");
     Start();
     ASSERT_TRUE (WaitFor ([this] { return Page() != nullptr && Page()->GetSkipButton().getButtonText() == "Confirm Calibration"; }))
@@ -492,7 +490,7 @@ TEST_F (WooferSystemCloudWindow, ABusyCloudQueuesThenSendsItsFiltersAndCrossover
     EXPECT_TRUE (session.destroyed);
     EXPECT_EQ (service.GetTurnChecks(), 3);
     EXPECT_EQ (setupFile.getSiblingFile ("_studio").findChildFiles (juce::File::findFiles, true, "4000001_WS.txt").size(), 1);
-    Pump (200);
+    RunPostedMessages();
     Screenshot ("woofer-system-cloud-calibrated");
 }
 
@@ -501,10 +499,10 @@ TEST_F (WooferSystemCloudWindow, APreCalibrationFailureShowsTheServiceTextAndCha
     service.SetRunOutcome (CloudCalibrationService::RunOutcome::preCalibrationFailed);
     PairAndChooseCloud();
     Start();
-    const auto failed = WaitForBoxAndClose ("Cloud calibration failed", 6000);
+    const auto failed = WaitForBoxAndClose ("Cloud calibration failed");
     ASSERT_TRUE (failed.shown);
     EXPECT_TRUE (failed.message.startsWith ("The measurements are too quiet")) << failed.message;
-    Pump (100);
+    RunPostedMessages();
     ASSERT_NE (Page(), nullptr);
     EXPECT_EQ (Page()->GetSkipButton().getButtonText(), "Skip Calibration");
     EXPECT_TRUE (woofer->BwEntry (0).IsFlat());
@@ -520,7 +518,7 @@ TEST_F (WooferSystemCloudWindow, CancelWhileTheOptimiserRunsEndsTheSessionAndCha
     optimising.controller = &*sim;
     BoxAnswerer noHang ("Calibration Completed", "No");
     Start();
-    const auto cancelled = WaitForBoxAndClose ("Progress Window", 6000);
+    const auto cancelled = WaitForBoxAndClose ("Progress Window");
     ASSERT_TRUE (cancelled.shown) << optimising.statuses.joinIntoString (" | ");
     EXPECT_EQ (cancelled.message, "You pressed cancel!");
     EXPECT_TRUE (optimising.pressed);
@@ -545,7 +543,7 @@ TEST_F (WooferSystemCloudWindow, ACloudThatCannotBeReachedIsNamedAsTheReasonNoth
     // Gone once the checks before the measurement have passed.
     ASSERT_TRUE (PumpUntilTrue ([] { return FindAlertWindow (OxLemMeasurementProgressWindow::kTitle) != nullptr; }, "the measurement"));
     standIn.SetBehaviour (CloudStandIn::Behaviour::refusing);
-    const auto missing = WaitForBoxAndClose ("Calibration data missing", 6000);
+    const auto missing = WaitForBoxAndClose ("Calibration data missing");
     ASSERT_TRUE (missing.shown);
     EXPECT_EQ (missing.message, "Calibration data was not received from the server.\r\n"
                                 "The Kestrov Cloud could not be reached. Please check the Internet connection, and that no firewall "

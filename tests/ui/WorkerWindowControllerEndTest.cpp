@@ -8,6 +8,7 @@
 #include "controller/ControllerTestSupport.h"
 #include "ui/calibration/OptimizationProgressWindow.h"
 #include "ui/main/GuiControllerUi.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,18 @@
 
 namespace
 {
-void Pump (int ms)
+// Counts its own ticks: a timer of the same period started later than
+// another one comes due after it, so two of these ticks mean every such
+// timer still alive has fired.
+class TickCounter final : private juce::Timer
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
+public:
+    explicit TickCounter (int periodMs) { startTimer (periodMs); }
+    int ticks = 0;
 
-bool PumpUntil (const std::function<bool()>& done, int maxMs)
-{
-    for (int waited = 0; waited < maxMs && ! done(); waited += 20)
-        Pump (20);
-    return done();
-}
+private:
+    void timerCallback() override { ++ticks; }
+};
 
 class WorkerWindowControllerEnd : public ::testing::Test
 {
@@ -46,7 +48,7 @@ protected:
     {
         ::unsetenv ("TQX4_OPTIMIZER_SCENARIO");
         ChildProcesses::KillAll();
-        ChildProcesses::WaitUntilNoneRunning (5000);
+        ChildProcesses::WaitUntilNoneRunning (kStateDeadlineMs);
     }
 
     GuiControllerUi gui;
@@ -59,23 +61,28 @@ TEST_F (WorkerWindowControllerEnd, AnOptimisationWindowEndsWithItsControllerAndN
     OptimizationProgressWindow::Launch (std::make_unique<OptimizationProgressWindow> (*sim, nullptr, 1, 4));
 
     // The optimiser runs (it never ends by itself) and the window's result
-    // timer has read the DSP folder through the controller at least once.
-    ASSERT_TRUE (PumpUntil ([] { return ChildProcesses::CountRunning() == 1; }, 5000));
-    Pump (1300);
-    ASSERT_NE (FindAlertWindow (OptimizationProgressWindow::kTitle), nullptr);
+    // timer has read the DSP folder through the controller: the status it
+    // shows comes from that read (the window starts with its own).
+    ASSERT_TRUE (PumpUntilTrue ([] { return ChildProcesses::CountRunning() == 1; }, "the optimiser running"));
+    const auto readStatus = juce::translate ("Initializing optimization algorithm...");   // or the loudspeaker it works on
+    ASSERT_TRUE (PumpUntilTrue ([&]
+    {
+        auto* alert = FindAlertWindow (OptimizationProgressWindow::kTitle);
+        const auto shown = alert != nullptr ? MessageOf (*alert) : juce::String();
+        return shown == readStatus || (shown.startsWith (juce::translate ("Optimizing") + " ") && shown != "Optimizing... ");
+    }, "the window showing what its timer read"));
 
-    const auto started = juce::Time::getMillisecondCounter();
     sim.controller.reset();
-    const auto endTook = juce::Time::getMillisecondCounter() - started;
 
     // Gone with the controller: the window, and the optimiser its worker ran.
     EXPECT_EQ (FindAlertWindow (OptimizationProgressWindow::kTitle), nullptr);
     EXPECT_EQ (ChildProcesses::CountRunning(), 0);
-    EXPECT_LT (endTook, 5000u);
 
-    // The timers that read the controller once a second would have fired
-    // by now; nothing is left to fire, and no box tells of an outcome.
-    Pump (2500);
+    // The window's timers read the controller once a second: a timer of that
+    // period started now has fired twice only after any of them left would
+    // have. Nothing is left to fire, and no box tells of an outcome.
+    TickCounter later (1000);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return later.ticks >= 2; }, "two ticks of a timer started after the end"));
     EXPECT_EQ (FindAlertWindow (OptimizationProgressWindow::kTitle), nullptr);
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)

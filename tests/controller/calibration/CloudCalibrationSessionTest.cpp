@@ -5,6 +5,7 @@
 #include "CloudCalibrationTestSupport.h"
 
 #include "controller/calibration/CloudCalibrationKind.h"
+#include "support/WaitFor.h"
 
 #include <future>
 #include <thread>
@@ -599,10 +600,9 @@ TEST_F (Fixture, AbortBreaksOffARunTheServiceNeverAnswers)
     ASSERT_EQ (s->UploadMeasurementData(), "UploadOK");
 
     auto run = std::async (std::launch::async, [&s] { return s->RunCalibration(); });
-    while (standIn.GetRequests ("trimorav2Run.php").empty())
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! standIn.GetRequests ("trimorav2Run.php").empty(); }, "the run at the server"));
     s->Abort();
-    ASSERT_EQ (run.wait_for (std::chrono::seconds (20)), std::future_status::ready) << "still waiting for the server";
+    ASSERT_EQ (run.wait_for (std::chrono::milliseconds (kStateDeadlineMs)), std::future_status::ready) << "still waiting for the server";
     EXPECT_EQ (run.get(), "");
     EXPECT_FALSE (standIn.GetRequests ("trimorav2Run.php").empty());
 
@@ -640,9 +640,7 @@ TEST_F (Fixture, KeepAlivesRunFromTheStartOfTheSessionToItsEnd)
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
     EXPECT_EQ (OnlySession().keepAlives, 0) << "not before the session started";
     ASSERT_EQ (s->TasksBeforeUpload(), "TasksBeforeUploadOK");
-    for (int i = 0; i < 200 && OnlySession().keepAlives < 2; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    EXPECT_GE (OnlySession().keepAlives, 2);
+    EXPECT_TRUE (WaitUntilTrue ([&] { return OnlySession().keepAlives >= 2; }, "two keep-alives"));
     s->EndSession();
     const auto afterEnd = OnlySession().keepAlives;
     std::this_thread::sleep_for (std::chrono::milliseconds (200));

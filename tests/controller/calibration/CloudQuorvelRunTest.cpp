@@ -329,11 +329,11 @@ TEST_P (CloudQuorvelCancel, TheWordIsSentOnceTheWorkerHasEnded)
     progress.onStatus = [&c, &progress] (const juce::String& text)
     {
         if (text.startsWith (c.cancelAtStatus))
-            std::thread ([&progress] { std::this_thread::sleep_for (std::chrono::milliseconds (100)); progress.exit = true; }).detach();
+            std::thread ([&progress] { progress.exit = true; }).detach();
     };
     OxLemOptimisationRun run (*net.sim, 2, 0, false);
     auto worker = std::async (std::launch::async, [&] { run.Run (progress); });
-    ASSERT_EQ (worker.wait_for (std::chrono::seconds (30)), std::future_status::ready) << "the worker did not leave the step";
+    ASSERT_EQ (worker.wait_for (std::chrono::milliseconds (kStateDeadlineMs)), std::future_status::ready) << "the worker did not leave the step";
     worker.get();
 
     ASSERT_TRUE (run.HasWorkAfterWorker()) << progress.Statuses().joinIntoString (" | ");

@@ -195,10 +195,10 @@ TEST_P (CancelInEveryStep, TheCleanUpAfterTheWorkerSendsItsWord)
     progress.onStatus = [&c, raw] (const juce::String& text)
     {
         if (text.startsWith (c.cancelAtStatus))
-            std::thread ([raw] { std::this_thread::sleep_for (std::chrono::milliseconds (100)); raw->Cancel(); }).detach();
+            std::thread ([raw] { raw->Cancel(); }).detach();
     };
     auto worker = std::async (std::launch::async, [&] { run->Run (progress); });
-    ASSERT_EQ (worker.wait_for (std::chrono::seconds (30)), std::future_status::ready) << "the worker did not leave the step";
+    ASSERT_EQ (worker.wait_for (std::chrono::milliseconds (kStateDeadlineMs)), std::future_status::ready) << "the worker did not leave the step";
     worker.get();
 
     ASSERT_TRUE (run->WasCancelled());

@@ -10,11 +10,15 @@
 #include "models/ParserGuard.h"
 #include "models/RoomResultLimits.h"
 #include "sim/VirtualTwowayGen2.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <fcntl.h>
+#include <future>
+#include <unistd.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -148,12 +152,20 @@ TEST (ResultFileReader, RegularFilesOnlyCappedAndWhole)
     EXPECT_EQ (ResultFileReader::Read (folder.getChildFile ("none.txt"), bytes).status, ResultFileReader::Status::missing);
     EXPECT_EQ (ResultFileReader::Read (folder, bytes).status, ResultFileReader::Status::notRegularFile);
 
-    // A pipe named like a result: refused at once, no writer awaited.
+    // A pipe named like a result: refused, no writer awaited (one that waited
+    // would wait for ever: the test then gives it a writer and fails).
     const auto fifo = folder.getChildFile ("1002.txt");
     ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ (ResultFileReader::Read (fifo, bytes).status, ResultFileReader::Status::notRegularFile);
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (5));
+    juce::MemoryBlock fromPipe;
+    auto read = std::async (std::launch::async, [&] { return ResultFileReader::Read (fifo, fromPipe).status; });
+    if (read.wait_for (std::chrono::milliseconds (kStateDeadlineMs)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "the reader waits for a writer of the pipe";
+        const int writer = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close (writer);
+    }
+    EXPECT_EQ (read.get(), ResultFileReader::Status::notRegularFile);
     folder.deleteRecursively();
 }
 

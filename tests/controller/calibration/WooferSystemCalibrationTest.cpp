@@ -15,6 +15,7 @@
 #include "sim/VirtualTwowayGen2.h"
 #include "sim/VirtualWooferExtensionGen2.h"
 #include "sim/oxlem/OxLemEngine.h"
+#include "controller/calibration/ChildProcesses.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -33,14 +34,14 @@ struct RecordingProgress final : public ControllerUi::Progress
         if (onStatus)
             onStatus (text);
     }
-    bool ShouldExit() const override { return stop.load() || (stopAfterMs > 0 && juce::Time::getMillisecondCounter() >= stopAt); }
+    bool ShouldExit() const override { return stop.load() || (stopOnceTheOptimiserRuns && ChildProcesses::CountRunning() > 0); }
 
     std::vector<double> fractions;
     juce::StringArray statuses;
     std::function<void (const juce::String&)> onStatus;
     std::atomic<bool> stop { false };
-    int stopAfterMs = 0;
-    juce::uint32 stopAt = 0;
+    // The user cancels once the optimiser has started.
+    bool stopOnceTheOptimiserRuns = false;
 };
 
 class WooferSystemCalibration : public ::testing::Test
@@ -353,8 +354,7 @@ TEST_F (WooferSystemCalibration, CancelKillsAnOptimiserThatNeverEnds)
     ::setenv ("TQX4_OXLEM_SCENARIO", "hang", 1);
 
     RecordingProgress progress;
-    progress.stopAfterMs = 300;
-    progress.stopAt = juce::Time::getMillisecondCounter() + 300;
+    progress.stopOnceTheOptimiserRuns = true;
     OxLemOptimisationRun run (*net.sim, 2, 1, true);
     run.Run (progress);
     EXPECT_EQ (run.GetLocalOutcome(), LocalOptimiserRun::Outcome::cancelled);

@@ -1,6 +1,7 @@
 #include "controller/CloudTestSupport.h"
 
 #include "controller/cloud/CloudConnection.h"
+#include "support/WaitFor.h"
 
 #include <atomic>
 
@@ -262,31 +263,19 @@ TEST (CloudReplyText, ZeroByteDoesNotCutTheBodyShort)
 
 // ---- deadlines and breaking off ----------------------------------------------------------------
 
-namespace
-{
-double MsToSend (const CloudRequest& request, CloudReply& reply)
-{
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    reply = CloudConnection().Send (request);
-    return juce::Time::getMillisecondCounterHiRes() - start;
-}
-}
-
 TEST_F (CloudFixture, ATricklingServerEndsAtTheDeadlineNotAtTheLastByte)
 {
-    // "success" one byte every 800 ms would take 5.6 s; the deadline is 2 s
-    // for connection, reply and body together.
-    standIn.SetBehaviour (CloudStandIn::Behaviour::trickling, 800);
+    // "success" one byte every 5 s would take 35 s, each byte well within a
+    // time-out of 2 s; the deadline is 2 s for connection, reply and body
+    // together, so the reply never arrives whole.
+    standIn.SetBehaviour (CloudStandIn::Behaviour::trickling, 5000);
     auto request = PingRequest (standIn);
     request.timeoutMs = 2000;
 
-    CloudReply reply;
-    const auto ms = MsToSend (request, reply);
+    const auto reply = CloudConnection().Send (request);
 
     EXPECT_FALSE (reply.received);
     EXPECT_EQ (reply.ending, CloudReply::Ending::deadline);
-    EXPECT_GE (ms, 1900.0);
-    EXPECT_LT (ms, 5000.0);
 }
 
 TEST_F (CloudFixture, ATricklingReplyWithinTheDeadlineArrivesWhole)
@@ -295,8 +284,7 @@ TEST_F (CloudFixture, ATricklingReplyWithinTheDeadlineArrivesWhole)
     auto request = PingRequest (standIn);
     request.timeoutMs = 10000;
 
-    CloudReply reply;
-    MsToSend (request, reply);
+    const auto reply = CloudConnection().Send (request);
 
     EXPECT_TRUE (reply.IsOk());
     EXPECT_EQ (reply.Text(), "success");
@@ -315,8 +303,7 @@ class CloudConnectionEnding : public CloudFixture, public ::testing::WithParamIn
 TEST_P (CloudConnectionEnding, SaysWhyNoReplyCame)
 {
     standIn.SetBehaviour (GetParam().behaviour);
-    CloudReply reply;
-    MsToSend (PingRequest (standIn), reply);
+    const auto reply = CloudConnection().Send (PingRequest (standIn));
     EXPECT_FALSE (reply.received);
     EXPECT_EQ (reply.ending, GetParam().ending);
 }
@@ -340,7 +327,8 @@ TEST_P (CloudConnectionStop, BreaksOffTheRequestInFlight)
 {
     standIn.SetBehaviour (GetParam().behaviour, GetParam().delayMs);
     auto request = PingRequest (standIn);
-    request.timeoutMs = 60000;
+    // Longer than the test waits: only the stop can end it.
+    request.timeoutMs = 2 * kStateDeadlineMs;
     std::atomic<bool> stop { false };
     if (! GetParam().byThread)
         request.shouldContinue = [&stop] { return ! stop.load(); };
@@ -354,27 +342,22 @@ TEST_P (CloudConnectionStop, BreaksOffTheRequestInFlight)
     } sender (request);
     sender.startThread();
 
-    for (int i = 0; i < 500 && standIn.GetRequests ("ping.php").empty(); ++i)
-        juce::Thread::sleep (10);
-    ASSERT_FALSE (standIn.GetRequests ("ping.php").empty()) << "the request reached the server";
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! standIn.GetRequests ("ping.php").empty(); }, "the request at the server"));
 
-    const auto pressed = juce::Time::getMillisecondCounterHiRes();
     if (GetParam().byThread)
         sender.signalThreadShouldExit();
     else
         stop = true;
-    EXPECT_TRUE (sender.waitForThreadToExit (5000)) << "a 60 s request broken off";
-    const auto stoppedMs = juce::Time::getMillisecondCounterHiRes() - pressed;
+    EXPECT_TRUE (WaitUntilTrue ([&] { return ! sender.isThreadRunning(); }, "the sender to end"));
     sender.waitForThreadToExit (-1);
 
     EXPECT_FALSE (sender.reply.received);
-    EXPECT_EQ (sender.reply.ending, CloudReply::Ending::stopped);
-    RecordProperty ("stopMs", juce::String (stoppedMs, 1).toStdString());
+    EXPECT_EQ (sender.reply.ending, CloudReply::Ending::stopped) << "broken off, not answered or timed out";
 }
 
 INSTANTIATE_TEST_SUITE_P (Faults, CloudConnectionStop, ::testing::Values (
     StopCase { "silentByThread", CloudStandIn::Behaviour::silent, 0, true },
     StopCase { "silentByRequest", CloudStandIn::Behaviour::silent, 0, false },
     StopCase { "tricklingByThread", CloudStandIn::Behaviour::trickling, 1000, true },
-    StopCase { "heldByRequest", CloudStandIn::Behaviour::slow, 60000, false }),
+    StopCase { "heldByRequest", CloudStandIn::Behaviour::slow, 4 * kStateDeadlineMs, false }),
     [] (const auto& info) { return std::string (info.param.name); });

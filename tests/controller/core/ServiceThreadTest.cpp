@@ -3,6 +3,7 @@
 // firmware updates that take the bus, and quitting whatever the bus does.
 
 #include "controller/ControllerTestSupport.h"
+#include "support/WaitFor.h"
 
 #include <condition_variable>
 #include <list>
@@ -11,20 +12,6 @@
 
 namespace
 {
-
-// Runs the message loop until the condition holds; false when it did not
-// within the time-out (a generous one: these wait for passes on a thread).
-bool RunMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
-}
 
 int OnlineNodes (MainController& controller)
 {
@@ -168,9 +155,9 @@ TEST (ServiceThread, FindsTheLoudspeakersAndTheKnobActsOnTheMessageThread)
 
     sim->StartNetworkService();
     ASSERT_TRUE (sim->IsNetworkServiceRunning());
-    ASSERT_TRUE (RunMessagesUntil ([&] { return OnlineNodes (*sim) == 2 && watch.stateNotifications > 0; }));
+    ASSERT_TRUE (PumpUntilTrue ([&] { return OnlineNodes (*sim) == 2 && watch.stateNotifications > 0; }, "the passes"));
 
-    EXPECT_TRUE (RunMessagesUntil ([&] { return sim->GetVolume() == -21.0f; })) << sim->GetVolume();
+    EXPECT_TRUE (PumpUntilTrue ([&] { return sim->GetVolume() == -21.0f; }, "the passes")) << sim->GetVolume();
     EXPECT_GT (watch.knobNotifications.load(), 0);
     EXPECT_GT (watch.volumeFeedback.load(), 0);
 
@@ -215,14 +202,14 @@ TEST (ServiceThread, PageRequestDuringAPassIsServedBetweenItsRequests)
 
         auto& page = threads.Start ([&sim] { sim->SetVolume (-12.0f); });
         if (c.passHoldsControllerLock)
-            ASSERT_TRUE (RunMessagesUntil ([&] { return sim->GetControllerLock().GetWaitingRequestCount() > 0; }));
+            ASSERT_TRUE (PumpUntilTrue ([&] { return sim->GetControllerLock().GetWaitingRequestCount() > 0; }, "the passes"));
         else
-            ASSERT_TRUE (RunMessagesUntil ([&] { return sim->GetEngine()->GetMasterLevel() == -12.0f; }));
+            ASSERT_TRUE (PumpUntilTrue ([&] { return sim->GetEngine()->GetMasterLevel() == -12.0f; }, "the passes"));
         holder.Release();
         page.join();
 
         // The pass goes on to the end and binds both loudspeakers.
-        ASSERT_TRUE (RunMessagesUntil ([&] { return OnlineNodes (*sim) == 2; }));
+        ASSERT_TRUE (PumpUntilTrue ([&] { return OnlineNodes (*sim) == 2; }, "the passes"));
         sim->StopNetworkService();
 
         const auto requests = sim.Requests();
@@ -247,19 +234,24 @@ TEST (ServiceThread, PollingOffWaitsForThePassAndKeepsTheBusQuiet)
     sim->StartNetworkService();
     ASSERT_TRUE (holder.WaitUntilHolding());
 
-    std::atomic<bool> pollingOff { false };
-    auto& worker = threads.Start ([&] { sim->SetPollingEnabled (false); pollingOff = true; });
-    juce::Thread::sleep (50);
-    EXPECT_FALSE (pollingOff.load()) << "waits for the pass that is on the bus";
+    std::atomic<bool> released { false }, returnedWhileHeld { false };
+    auto& worker = threads.Start ([&] {
+        sim->SetPollingEnabled (false);
+        returnedWhileHeld = ! released.load();
+    });
+    // Polling is off at once; the call returns only once the pass has let the bus go.
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsPollingEnabled(); }, "polling off"));
+    released = true;
     holder.Release();
     worker.join();
+    EXPECT_FALSE (returnedWhileHeld.load()) << "waits for the pass that is on the bus";
 
     sim.network.ClearLogs();
     juce::Thread::sleep (400);   // four periods of the service
     EXPECT_TRUE (sim.Requests().empty()) << "nothing but the measurement's own requests";
 
     sim->SetPollingEnabled (true);
-    ASSERT_TRUE (RunMessagesUntil ([&] { return ! sim.Requests().empty(); }));
+    ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim.Requests().empty(); }, "the passes"));
     sim->StopNetworkService();
 }
 
@@ -283,7 +275,7 @@ TEST (ServiceThread, StopsInTheMiddleOfAPassWhateverTheBusDoes)
 
         sim->StartNetworkService();
         if (adapterSilent)
-            ASSERT_TRUE (RunMessagesUntil ([&] { return ! sim->GetAdapter()->IsOnline(); }));
+            ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->GetAdapter()->IsOnline(); }, "the passes"));
         else
             ASSERT_TRUE (holder.WaitUntilHolding());
 
@@ -321,7 +313,7 @@ TEST (ServiceThread, AStopCutsAFindingPassShortPausesIncluded)
     for (uint32_t s = 3001; s < 3001 + (uint32_t) kLoudspeakers; ++s)
         sim.AddLoudspeaker (s);
     sim->StartNetworkService();
-    ASSERT_TRUE (RunMessagesUntil ([&] { return OnlineNodes (*sim) >= 5; }));
+    ASSERT_TRUE (PumpUntilTrue ([&] { return OnlineNodes (*sim) >= 5; }, "the passes"));
 
     const auto stoppedAt = sim.clock.NowMs();
     sim->StopNetworkService();
@@ -344,14 +336,15 @@ TEST (ServiceThread, ReplacingTheSetupDuringABindingPass)
     sim->StartNetworkService();
     ASSERT_TRUE (holder.WaitUntilHolding());
 
+    // Let go once the new setup waits for the pass.
     auto& release = threads.Start ([&] {
-        juce::Thread::sleep (50);
+        EXPECT_TRUE (WaitUntilTrue ([&] { return sim->GetControllerLock().GetWaitingRequestCount() > 0; }, "the new setup waiting"));
         holder.Release();
     });
     sim->NewSetup();
     release.join();
 
-    ASSERT_TRUE (RunMessagesUntil ([&] { return OnlineNodes (*sim) == 2; }));
+    ASSERT_TRUE (PumpUntilTrue ([&] { return OnlineNodes (*sim) == 2; }, "the passes"));
     EXPECT_EQ (sim.Setup().GetNodeCount(), 2);
     sim->StopNetworkService();
 }
@@ -367,7 +360,7 @@ TEST (ServiceThread, NodeListCopiesWhileLoudspeakersAreFound)
     sim->StartNetworkService();
 
     size_t largest = 0;
-    ASSERT_TRUE (RunMessagesUntil ([&] {
+    ASSERT_TRUE (PumpUntilTrue ([&] {
         std::vector<SpeakerNode*> nodes;
         nodes = sim->Nodes().Keep();
         EXPECT_GE (nodes.size(), largest) << "nodes are never taken away";
@@ -375,7 +368,7 @@ TEST (ServiceThread, NodeListCopiesWhileLoudspeakersAreFound)
         for (auto* node : nodes)
             EXPECT_GE (node->GetSerial(), 2001);
         return OnlineNodes (*sim) == 30;
-    }));
+    }, "thirty loudspeakers online"));
     sim->StopNetworkService();
 }
 

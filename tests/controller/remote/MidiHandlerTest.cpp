@@ -430,7 +430,15 @@ TEST_F (Midi, AFaderFloodCostsOneLevelPerTurnAndEndsAtTheLastValue)
     ASSERT_EQ (values.back(), 87);
     EXPECT_FLOAT_EQ (sim->GetVolume(), -40.0f) << "the level the fader stopped at";
     EXPECT_EQ (LastMasterLevel(), "FF 1F 01 47 AE");   // 0.01 of full scale
-    EXPECT_EQ (handler->GetMessageLog().size(), 10) << "every message is still logged";
+    // Every message is still logged: the log ends with the flood's last
+    // messages in order, not with the last one of each turn.
+    const auto log = handler->GetMessageLog();
+    ASSERT_EQ (log.size(), MidiHandler::kMaxLogLines);
+    for (int i = 0; i < log.size(); ++i)
+    {
+        const auto value = values[values.size() - (size_t) log.size() + (size_t) i];
+        EXPECT_TRUE (log[i].contains ("Controller [7]: " + juce::String (value) + " (")) << i << ": " << log[i];
+    }
 }
 
 }

@@ -43,11 +43,6 @@ namespace
 constexpr uint32_t kLeft = 2000101, kRight = 2000102, kCentre = 2000103, kSubwoofer = 2500201;
 constexpr uint32_t kMonGen1 = 2100101, kAesEbu = 4000101, kSubGen1 = 2300101, kQJSub = 2350101;
 
-void Pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 std::vector<juce::CallOutBox*> CallOutBoxes()
 {
     std::vector<juce::CallOutBox*> boxes;
@@ -117,14 +112,14 @@ protected:
         window.setContentNonOwned (main.get(), true);
         window.setTopLeftPosition (20, 20);
         window.setVisible (true);
-        Pump();
+        RunPostedMessages();
     }
 
     ~GroupEditorWindow() override
     {
         for (auto* box : CallOutBoxes())
             box->dismiss();
-        Pump();
+        RunPostedMessages();
         window.clearContentComponent();
         main.reset();
     }
@@ -143,8 +138,7 @@ protected:
         ASSERT_EQ (sybrel != nullptr, withSubwoofer) << "a subwoofer in the group leads on to the phase alignment";
         if (sybrel != nullptr)
             Click (sybrel->GetSkipButton());
-        for (int i = 0; i < 50 && dynamic_cast<MonitorControllerComponent*> (main->GetContent()) == nullptr; ++i)
-            Pump (10);
+        PumpUntilTrue ([&] { return dynamic_cast<MonitorControllerComponent*> (main->GetContent()) != nullptr; }, "the main page");
         ASSERT_NE (dynamic_cast<MonitorControllerComponent*> (main->GetContent()), nullptr) << "on to the main page";
     }
 
@@ -186,16 +180,16 @@ protected:
     {
         Mouse (from, false);
         Mouse (from, true);
-        Pump();
+        RunPostedMessages();
         constexpr int steps = 12;
         for (int i = 1; i <= steps; ++i)
         {
             Mouse (from + (to - from) * ((float) i / steps), true);
-            Pump (10);
+            RunPostedMessages();
         }
-        Pump();
+        RunPostedMessages();
         Mouse (to, false);
-        Pump (60);
+        RunPostedMessages();
     }
 
     void Click (juce::Component& c)
@@ -204,7 +198,7 @@ protected:
         Mouse (centre, false);
         Mouse (centre, true);
         Mouse (centre, false);
-        Pump();
+        RunPostedMessages();
     }
 
     // Picks an item of a list as the user would (the list tells at once).
@@ -215,7 +209,7 @@ protected:
             if (combo.getItemText (i) == item)
             {
                 combo.setSelectedItemIndex (i, juce::sendNotificationSync);
-                Pump();
+                RunPostedMessages();
                 return;
             }
         ADD_FAILURE() << "no item " << item;
@@ -232,9 +226,8 @@ protected:
             return nullptr;
         }
         Click (*cell);
-        for (int i = 0; i < 50 && CallOutBoxes().empty(); ++i)
-            Pump (10);
-        Pump (100);
+        PumpUntilTrue ([&] { return ! CallOutBoxes().empty(); }, "a call-out open");
+        RunPostedMessages();
         const auto boxes = CallOutBoxes();
         return boxes.size() == 1 ? boxes[0] : nullptr;
     }
@@ -243,10 +236,9 @@ protected:
     {
         if (box != nullptr)
             box->dismiss();
-        for (int i = 0; i < 50 && ! CallOutBoxes().empty(); ++i)
-            Pump (10);
+        PumpUntilTrue ([&] { return CallOutBoxes().empty(); }, "the call-outs closed");
         window.repaint();
-        Pump (150);
+        RunPostedMessages();
     }
 
     void Screenshot (const juce::String& name)
@@ -279,8 +271,7 @@ TEST_F (GroupEditorWindow, TheWizardGoesFromTheLayoutThroughTheGroupToTheMainPag
     }
     ASSERT_EQ (layout->GetUnplacedCounter().getText(), "0");
     Click (layout->GetConfirmButton());
-    for (int i = 0; i < 50 && GroupPage() == nullptr; ++i)
-        Pump (10);
+    PumpUntilTrue ([&] { return GroupPage() != nullptr; }, "the group page");
 
     auto* page = GroupPage();
     ASSERT_NE (page, nullptr) << "step 2 of the wizard";
@@ -336,11 +327,10 @@ TEST_F (GroupEditorWindow, PreviousGoesBackToTheLayoutWizard)
 {
     Start ("demo.json");
     main->ShowGroupEditor();
-    Pump();
+    RunPostedMessages();
     ASSERT_NE (GroupPage(), nullptr);
     Click (GroupPage()->GetPreviousButton());
-    for (int i = 0; i < 50 && dynamic_cast<CreateLayoutComponent*> (main->GetContent()) == nullptr; ++i)
-        Pump (10);
+    PumpUntilTrue ([&] { return dynamic_cast<CreateLayoutComponent*> (main->GetContent()) != nullptr; }, "the layout page");
     auto* layout = dynamic_cast<CreateLayoutComponent*> (main->GetContent());
     ASSERT_NE (layout, nullptr);
     EXPECT_FALSE (layout->IsEditMode());
@@ -370,7 +360,7 @@ protected:
             if (! node->IsInGroup())
                 setup.ToggleNodeGroupOn (*node);
         main->ShowGroupEditor();
-        Pump (100);
+        RunPostedMessages();
         ASSERT_NE (GroupPage(), nullptr);
     }
 
@@ -456,7 +446,7 @@ TEST_F (GroupEditorPanels, ASubwooferSwitchedOffTakesTheGroupPageAlong)
         if (Node (serial)->IsInGroup())
             sim.Setup().ToggleNodeGroupOn (*Node (serial));
     main->ShowGroupEditor();
-    Pump (100);
+    RunPostedMessages();
     auto* page = GroupPage();
     ASSERT_NE (page, nullptr);
     ASSERT_EQ (page->GetModeSelector().getText(), "Global");
@@ -505,7 +495,7 @@ TEST_F (GroupEditorPanels, ACrossoverTheListDoesNotHoldSendsNothing)
     }
     sim.network.ClearLogs();
     main->ShowGroupEditor();
-    Pump (200);   // the mode list's notification queued at construction runs
+    RunPostedMessages();   // the mode list's notification queued at construction runs
     auto* page = GroupPage();
     ASSERT_NE (page, nullptr);
     EXPECT_EQ (page->GetCrossoverSelector().getText(), "120Hz");
@@ -538,7 +528,7 @@ TEST_F (GroupEditorPanels, NameErrorsAreToldAndTheGroupKeepsItsName)
     auto& setup = sim.Setup();
     setup.AddGroup();   // a second group; the page edits it
     main->ShowGroupEditor();
-    Pump (100);
+    RunPostedMessages();
     auto* page = GroupPage();
     ASSERT_NE (page, nullptr);
     const auto own = setup.GetActiveGroup()->GetName();
@@ -579,7 +569,7 @@ TEST_F (GroupEditorPanels, AGroupActivatedElsewhereIsShownBeforeAnyChangeReaches
     auto& setup = sim.Setup();
     setup.AddGroup();   // a second group; the page edits it
     main->ShowGroupEditor();
-    Pump (100);
+    RunPostedMessages();
     auto* page = GroupPage();
     ASSERT_NE (page, nullptr);
     auto* second = setup.GetActiveGroup();
@@ -589,7 +579,7 @@ TEST_F (GroupEditorPanels, AGroupActivatedElsewhereIsShownBeforeAnyChangeReaches
     // MIDI "Activate Group", the knob or the remote switches to the first
     // group and says so: the page shows it.
     sim->ActivateGroup (1, true);
-    Pump();
+    RunPostedMessages();
     auto* first = setup.GetActiveGroup();
     ASSERT_NE (first, second);
     EXPECT_EQ (page->GetNameEditor().getText(), first->GetName()) << "the page shows the group it now edits";
@@ -607,7 +597,7 @@ TEST_F (GroupEditorPanels, AChangeBeforeThePageLearntOfASwitchGoesToTheGroupShow
     auto& setup = sim.Setup();
     setup.AddGroup();
     main->ShowGroupEditor();
-    Pump (100);
+    RunPostedMessages();
     auto* page = GroupPage();
     ASSERT_NE (page, nullptr);
     auto* second = setup.GetActiveGroup();
@@ -622,7 +612,7 @@ TEST_F (GroupEditorPanels, AChangeBeforeThePageLearntOfASwitchGoesToTheGroupShow
     // The user's first change is meant for the group the page shows: that
     // group is active again and takes it; the other is untouched.
     page->GetDelaySlider().setValue (secondDelay + 7.0, juce::sendNotificationSync);
-    Pump();
+    RunPostedMessages();
     EXPECT_EQ (setup.GetActiveGroup(), second);
     EXPECT_EQ (second->GetVideoDelay(), secondDelay + 7);
     // The interface plays no sound of its own and takes no delay.
@@ -684,7 +674,7 @@ TEST_F (GroupEditorWindow, PhaseLinearityIsSentAndAsksForANewCalibrationWhenItMa
         ASSERT_EQ (Virtual<VirtualThreewayGen2> (serial).Live().groupDelayMode, 1);
 
     main->ShowGroupEditor();
-    Pump (100);
+    RunPostedMessages();
     auto* page = GroupPage();
     ASSERT_NE (page, nullptr);
     EXPECT_TRUE (page->GetPhaseSelector().isEnabled());
@@ -694,6 +684,7 @@ TEST_F (GroupEditorWindow, PhaseLinearityIsSentAndAsksForANewCalibrationWhenItMa
     Choose (page->GetPhaseSelector(), "ON");
     for (auto serial : { 3000101u, 3000102u, 3000103u })
         EXPECT_EQ (Virtual<VirtualThreewayGen2> (serial).Live().groupDelayMode, 2) << serial;
+    EXPECT_NE (FindAlertWindow ("Phase linearity changed"), nullptr) << "the choice shows the box at once";
     auto box = WaitForBoxAndClose ("Phase linearity changed");
     EXPECT_TRUE (box.shown);
     EXPECT_EQ (box.message, "Phase linearity has been changed and calibrations must be run again.");
@@ -704,8 +695,8 @@ TEST_F (GroupEditorWindow, PhaseLinearityIsSentAndAsksForANewCalibrationWhenItMa
         setup.ToggleNodeGroupOn (*Node (serial));
     Choose (page->GetPhaseSelector(), "OFF");
     EXPECT_EQ (Virtual<VirtualThreewayGen2> (3000101).Live().groupDelayMode, 1);
-    box = WaitForBoxAndClose ("Phase linearity changed", 30);
-    EXPECT_FALSE (box.shown);
+    // The choice shows the box at once, as above: none is up.
+    EXPECT_EQ (FindAlertWindow ("Phase linearity changed"), nullptr);
 }
 
 
@@ -721,7 +712,7 @@ TEST_F (GroupEditorWindow, EditingAGroupOfASavedSetupIsCancelledOrConfirmed)
     ASSERT_NE (crossover, 60);
 
     main->ShowGroupEditor();
-    Pump (100);
+    RunPostedMessages();
     auto* page = GroupPage();
     ASSERT_NE (page, nullptr);
     EXPECT_TRUE (page->GetCancelButton().isVisible());
@@ -738,14 +729,13 @@ TEST_F (GroupEditorWindow, EditingAGroupOfASavedSetupIsCancelledOrConfirmed)
         Choose (page->GetCrossoverSelector(), "60Hz");
     }
     Click (page->GetCancelButton());
-    for (int i = 0; i < 50 && dynamic_cast<MonitorControllerComponent*> (main->GetContent()) == nullptr; ++i)
-        Pump (10);
+    PumpUntilTrue ([&] { return dynamic_cast<MonitorControllerComponent*> (main->GetContent()) != nullptr; }, "the main page");
     ASSERT_NE (dynamic_cast<MonitorControllerComponent*> (main->GetContent()), nullptr);
     EXPECT_EQ (sim.Setup().GetActiveGroup()->GetName(), name);
     EXPECT_NE (sim.Setup().GetActiveGroup()->GetCrossover(), 60) << "the setup as its file has it";
 
     main->ShowGroupEditor();
-    Pump (100);
+    RunPostedMessages();
     page = GroupPage();
     ASSERT_NE (page, nullptr);
     page->GetNameEditor().setText ("Studio A", false);

@@ -23,11 +23,6 @@ namespace
 constexpr uint32_t kLeft = 2000101, kRight = 2000102, kCentre = 2000103, kSubwoofer = 2500201;
 constexpr uint8_t kNotAudibleBit = 0x01;
 
-void Pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 std::vector<juce::CallOutBox*> CallOutBoxes()
 {
     std::vector<juce::CallOutBox*> boxes;
@@ -78,7 +73,7 @@ protected:
         window.setContentNonOwned (main.get(), true);
         window.setVisible (true);
         page = dynamic_cast<MonitorControllerComponent*> (main->GetContent());
-        Pump();
+        RunPostedMessages();
     }
 
     ~MainPageClicksWindow() override
@@ -86,7 +81,7 @@ protected:
         juce::PopupMenu::dismissAllActiveMenus();
         for (auto* box : CallOutBoxes())
             box->dismiss();
-        Pump();
+        RunPostedMessages();
         window.clearContentComponent();
         main.reset();
     }
@@ -135,7 +130,7 @@ protected:
         send (extra);
         send (button | extra);
         send (0);
-        Pump();
+        RunPostedMessages();
     }
 
     void ChooseClickMode (const char* text)
@@ -144,7 +139,7 @@ protected:
         for (int i = 0; i < selector.getNumItems(); ++i)
             if (selector.getItemText (i) == text)
                 selector.setSelectedItemIndex (i, juce::sendNotificationSync);
-        Pump();
+        RunPostedMessages();
         ASSERT_EQ (selector.getText(), text);
     }
 
@@ -153,11 +148,10 @@ protected:
         for (auto& b : page->GetGroupButtons())
             if (b->getButtonText() == name)
                 b->triggerClick();
-        Pump (60);
+        RunPostedMessages();
         // The group's settings go out behind the page.
-        for (int i = 0; i < 1000 && sim->IsApplyingGroup(); ++i)
-            Pump (5);
-        Pump();
+        PumpUntilTrue ([&] { return ! sim->IsApplyingGroup(); }, "the group applied");
+        RunPostedMessages();
     }
 
     // The last indicator byte the loudspeaker received says whether it plays.
@@ -246,7 +240,7 @@ TEST_F (MainPageClicksWindow, SoloXWhileTheSystemIsMutedUnmutesFirst)
 {
     ChooseClickMode ("Solo-X");
     page->GetMuteButton().triggerClick();
-    Pump();
+    RunPostedMessages();
     ASSERT_TRUE (sim->IsMuted());
 
     PressCell (CellOf (kRight), juce::ModifierKeys::leftButtonModifier);
@@ -305,7 +299,7 @@ TEST_F (MainPageClicksWindow, RightClickOnASoloedLoudspeakerGreysSolo)
     EXPECT_TRUE (enabled.at ("Show Levels"));
     EXPECT_TRUE (enabled.at ("Acoustic Editor"));
     juce::PopupMenu::dismissAllActiveMenus();
-    Pump();
+    RunPostedMessages();
 }
 
 TEST_F (MainPageClicksWindow, MenuItemsPlayAllShowLevelsAndShowInfo)
@@ -317,7 +311,7 @@ TEST_F (MainPageClicksWindow, MenuItemsPlayAllShowLevelsAndShowInfo)
     auto choose = [this] (uint32_t serial, int id) {
         auto& cell = CellOf (serial);
         page->RunCellPlan (cell, MainPageClicks::ForMenuChoice (id, cell.GetNode()->GetImageState(), sim->IsMuted()));
-        Pump();
+        RunPostedMessages();
     };
 
     choose (kRight, MainPageClicks::menuPlayAll);
@@ -338,7 +332,7 @@ TEST_F (MainPageClicksWindow, MenuItemsPlayAllShowLevelsAndShowInfo)
     main->ShowMainView();
     page = dynamic_cast<MonitorControllerComponent*> (main->GetContent());
     ASSERT_NE (page, nullptr);
-    Pump();
+    RunPostedMessages();
     EXPECT_TRUE (CellOf (kLeft).GetShowLevelMeter());
 
     choose (kLeft, MainPageClicks::menuShowLevels);
@@ -481,11 +475,10 @@ TEST_F (MainPageClicksWindow, UpdateButtonClosesTheCallOutAndAsksFirst)
 
     BoxAnswerer user ("Firmware update", "No");
     panel->GetUpdateButton().triggerClick();
-    for (int i = 0; i < 50 && ! user.pressed; ++i)
-        Pump (20);
+    PumpUntilTrue ([&] { return user.pressed.load(); }, "the question answered");
     EXPECT_TRUE (user.pressed);
     EXPECT_TRUE (user.message.contains ("UP-TO-DATE")) << user.message;
-    Pump();
+    RunPostedMessages();
     EXPECT_TRUE (CallOutBoxes().empty()) << "the call-out closed before the question";
     EXPECT_EQ (FindAlertWindow ("Firmware update"), nullptr) << "no update after No";
 }
@@ -531,8 +524,7 @@ TEST_F (MainPageClicksWindow, PlayAllChosenFromTheMenu)
     SaveScreenshot (Render (*menuWindow), "main_page_cell_menu_muted");
     for (auto key : { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
         menuWindow->keyPressed (juce::KeyPress (key));
-    for (int i = 0; i < 20 && OpenMenuWindow() != nullptr; ++i)
-        Pump (20);
+    PumpUntilTrue ([&] { return OpenMenuWindow() == nullptr; }, "the menu closed");
 
     EXPECT_EQ (OpenMenuWindow(), nullptr);
     EXPECT_EQ (Node (kLeft).GetImageState(), "normal");

@@ -31,21 +31,12 @@ using namespace MainMenu;
 
 constexpr uint32_t kLeft = 2000101;
 
-void Pump (int ms = 30)
+// Runs the message loop for a while: only for what must not happen (a tip
+// before its delay, a tip while tips are off), where no state says that
+// the program had its chance. Everything else waits for its state.
+void GiveTheProgramTime (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-bool PumpUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > until)
-            return false;
-        Pump (20);
-    }
-    return true;
 }
 
 // The whole screen, menus included (they are windows of their own).
@@ -56,13 +47,13 @@ void PhotographScreen (const juce::String& name)
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         desktop.getComponent (i)->repaint();
-    Pump (250);
+    RunPostedMessages();
     const juce::File folder (TQX_SCREENSHOT_DIR);
     folder.createDirectory();
     juce::ChildProcess import;
     ASSERT_TRUE (import.start (juce::StringArray { "import", "-window", "root", folder.getChildFile (name + ".png").getFullPathName() }));
     // The picture is taken while the message loop keeps the windows drawn.
-    PumpUntil ([&] { return ! import.isRunning(); }, 20000);
+    PumpUntilTrue ([&] { return ! import.isRunning(); }, "the picture taken");
     EXPECT_EQ (import.getExitCode(), 0u) << name;
 }
 
@@ -204,14 +195,14 @@ protected:
         window.setContentNonOwned (main.get(), true);
         window.setTopLeftPosition (40, 40);
         window.setVisible (true);
-        Pump (100);
+        RunPostedMessages();
     }
 
     ~MenuBarWindow() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
         Utils::CloseAllWindows();
-        Pump();
+        RunPostedMessages();
         window.clearContentComponent();
         main.reset();
         commandManager = nullptr;
@@ -226,13 +217,13 @@ protected:
         auto menus = MenuWindows();
         ASSERT_FALSE (menus.empty()) << "no menu open";
         menus.back()->getPeer()->handleKeyPress (juce::KeyPress (code));
-        Pump (60);
+        RunPostedMessages();
     }
 
     void OpenMenu (int index)
     {
         main->GetMenuBar().showMenu (index);
-        ASSERT_TRUE (PumpUntil ([] { return ! MenuWindows().empty(); }, 3000)) << "menu " << index << " did not open";
+        ASSERT_TRUE (PumpUntilTrue ([] { return ! MenuWindows().empty(); }, "a menu open")) << "menu " << index << " did not open";
     }
 
     // Opens the menu and walks to the item with the cursor keys, through its
@@ -255,20 +246,20 @@ protected:
                 ASSERT_NE (sub, nullptr);
                 const auto before = MenuWindows().size();
                 Key (juce::KeyPress::rightKey);
-                ASSERT_TRUE (PumpUntil ([&] { return MenuWindows().size() > before; }, 3000));
+                ASSERT_TRUE (PumpUntilTrue ([&] { return MenuWindows().size() > before; }, "the sub-menu open"));
                 menu = sub;
             }
         }
         Key (juce::KeyPress::returnKey);
-        PumpUntil ([] { return MenuWindows().empty(); }, 3000);
-        Pump (100);
+        PumpUntilTrue ([] { return MenuWindows().empty(); }, "the menus closed");
+        RunPostedMessages();
     }
 
     // As the window system delivers it: the space bar also types a blank.
     void PressKey (int code)
     {
         window.getPeer()->handleKeyPress (juce::KeyPress (code, {}, code == juce::KeyPress::spaceKey ? ' ' : 0));
-        Pump();
+        RunPostedMessages();
     }
 
     void ClickOn (juce::Component& c)
@@ -284,7 +275,7 @@ protected:
         send ({});
         send (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
         send ({});
-        Pump();
+        RunPostedMessages();
     }
 
     VirtualLoudspeaker& Speaker (uint32_t serial)
@@ -329,10 +320,10 @@ TEST_F (MenuBarWindow, EveryMenuOpensAndIsPhotographed)
         EXPECT_EQ (MenuWindows().size(), 1u);
         PhotographScreen ("menu-" + names[i]);
         juce::PopupMenu::dismissAllActiveMenus();
-        ASSERT_TRUE (PumpUntil ([] { return MenuWindows().empty(); }, 3000));
+        ASSERT_TRUE (PumpUntilTrue ([] { return MenuWindows().empty(); }, "the menus closed"));
         // Without a compositor the place the menu leaves is drawn again by the window below.
         window.repaint();
-        Pump (200);
+        RunPostedMessages();
     }
     // A sub-menu: Settings > Level Panel > Position.
     OpenMenu (settingsMenu);
@@ -405,8 +396,8 @@ TEST_F (MenuBarWindow, OpenSaveAsAndTheRecentList)
     PhotographScreen ("menu-open-recent");
     Key (juce::KeyPress::downKey);
     Key (juce::KeyPress::returnKey);
-    PumpUntil ([] { return MenuWindows().empty(); }, 3000);
-    Pump (100);
+    PumpUntilTrue ([] { return MenuWindows().empty(); }, "the menus closed");
+    RunPostedMessages();
     EXPECT_EQ (sim->GetCurrentSetupPath(), studio.getFullPathName());
     EXPECT_NE (Page(), nullptr);
 }
@@ -445,7 +436,7 @@ TEST_F (MenuBarWindow, ThemeAndLanguage)
     OpenMenu (file);
     PhotographScreen ("menu-file-german");
     juce::PopupMenu::dismissAllActiveMenus();
-    PumpUntil ([] { return MenuWindows().empty(); }, 3000);
+    PumpUntilTrue ([] { return MenuWindows().empty(); }, "the menus closed");
 
     // Back, in the German menus.
     Choose (settingsMenu, { juce::translate ("Theme"), juce::translate ("Use Dark Theme") });
@@ -487,11 +478,11 @@ TEST_F (MenuBarWindow, KeyboardShortcutsOnAndOff)
     readout.showEditor();
     ASSERT_NE (readout.getCurrentTextEditor(), nullptr);
     readout.getCurrentTextEditor()->grabKeyboardFocus();
-    Pump();
+    RunPostedMessages();
     PressKey (juce::KeyPress::spaceKey);
     EXPECT_FALSE (sim->IsMuted());
     readout.hideEditor (true);
-    Pump();
+    RunPostedMessages();
 
     // Disabled: written at once; the keys stay until the next start.
     Choose (settingsMenu, { "Keyboard shortcuts", "Disabled" });
@@ -521,11 +512,11 @@ TEST_F (MenuBarWindow, AboutWithTheCloudAnsweringAndSilent)
         if (auto* box = findBox())
             if (auto* dialog = box->findParentComponentOfClass<juce::DialogWindow>())
                 dialog->exitModalState (0);
-        PumpUntil ([&] { return findBox() == nullptr; }, 3000);
+        PumpUntilTrue ([&] { return findBox() == nullptr; }, "the box closed");
     };
 
     Choose (help, { "About" });
-    ASSERT_TRUE (PumpUntil ([&] { return findBox() != nullptr && findBox()->IsCheckDone(); }, 10000));
+    ASSERT_TRUE (PumpUntilTrue ([&] { return findBox() != nullptr && findBox()->IsCheckDone(); }, "the check done"));
     EXPECT_EQ (findBox()->findParentComponentOfClass<juce::DialogWindow>()->getName(), "About TQX");
     EXPECT_EQ (findBox()->GetVersionLabel().getText(), "TQX Version: 4.1.0 (Up-to-date)");
     PhotographScreen ("menu-about-answering");
@@ -533,10 +524,10 @@ TEST_F (MenuBarWindow, AboutWithTheCloudAnsweringAndSilent)
 
     standIn.SetBehaviour (CloudStandIn::Behaviour::silent);
     Choose (help, { "About" });
-    ASSERT_TRUE (PumpUntil ([&] { return findBox() != nullptr; }, 3000)) << "the box opens while the cloud is silent";
+    ASSERT_TRUE (PumpUntilTrue ([&] { return findBox() != nullptr; }, "the box open")) << "the box opens while the cloud is silent";
     EXPECT_TRUE (findBox()->GetVersionLabel().getText().endsWith ("(Checking for updates...)"));
     PhotographScreen ("menu-about-silent-waiting");
-    ASSERT_TRUE (PumpUntil ([&] { return findBox()->IsCheckDone(); }, 30000));
+    ASSERT_TRUE (PumpUntilTrue ([&] { return findBox()->IsCheckDone(); }, "the check done"));
     EXPECT_TRUE (findBox()->GetVersionLabel().getText().endsWith ("(No cloud connection)"));
     closeBox();
 }
@@ -574,7 +565,7 @@ TEST_F (MenuBarWindow, TooltipsAppearAfterTheDelayOnlyWhileEnabled)
         const auto at = c.getScreenBounds().getCentre();
         juce::ChildProcess move;
         ASSERT_TRUE (move.start (juce::StringArray { "xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y) }));
-        PumpUntil ([&] { return ! move.isRunning(); }, 10000);
+        PumpUntilTrue ([&] { return ! move.isRunning(); }, "the pointer moved");
     };
 
     // Tips are for the program in front.
@@ -584,11 +575,11 @@ TEST_F (MenuBarWindow, TooltipsAppearAfterTheDelayOnlyWhileEnabled)
     auto& mute = Page()->GetMuteButton();
     ASSERT_TRUE (mute.getTooltip().isNotEmpty());
     hover (mute);
-    Pump (300);
+    GiveTheProgramTime (300);
     EXPECT_FALSE (tip.isVisible()) << "not before the delay";
     // On a busy machine the framework may still place the pointer over the
     // label clicked before for a moment, and show that tip first.
-    ASSERT_TRUE (PumpUntil ([&] { return tip.isVisible() && tip.GetTipShowing() == mute.getTooltip(); }, 5000))
+    ASSERT_TRUE (PumpUntilTrue ([&] { return tip.isVisible() && tip.GetTipShowing() == mute.getTooltip(); }, "the mute button's tip"))
         << tip.GetTipShowing();
     PhotographScreen ("menu-tooltip");
 
@@ -596,16 +587,16 @@ TEST_F (MenuBarWindow, TooltipsAppearAfterTheDelayOnlyWhileEnabled)
     Choose (settingsMenu, { "Tooltips", "Disabled" });
     auto& dim = Page()->GetDimButton();
     hover (dim);
-    Pump (300);
+    RunPostedMessages();
     hover (mute);
-    Pump (1500);
+    GiveTheProgramTime (1500);
     EXPECT_FALSE (tip.isVisible());
 
     Choose (settingsMenu, { "Tooltips", "Enabled" });
     hover (dim);
-    Pump (300);
+    RunPostedMessages();
     hover (mute);
-    EXPECT_TRUE (PumpUntil ([&] { return tip.isVisible() && tip.GetTipShowing() == mute.getTooltip(); }, 3000));
+    EXPECT_TRUE (PumpUntilTrue ([&] { return tip.isVisible() && tip.GetTipShowing() == mute.getTooltip(); }, "the mute button's tip"));
 }
 }
 
