@@ -239,7 +239,7 @@ public:
 
     SpeakerNode* Node (uint32_t serial)
     {
-        for (auto& n : sim.Setup().GetNodes())
+        for (auto n : sim.Setup().Nodes())
             if (n->GetSerial() == serial)
                 return n.get();
         return nullptr;
@@ -554,7 +554,7 @@ TEST_F (LeavingPagesWindow, LoggingOutKeepsANewSetupWithItsPage)
     EXPECT_FALSE (sim->GetLoginState().IsLoggedIn());
     EXPECT_EQ (sim->GetSetup(), building) << "the new setup is still the one in memory";
     int placed = 0;
-    for (auto& node : sim.Setup().GetNodes())
+    for (auto node : sim.Setup().Nodes())
         placed += node->GetRing() >= 0 ? 1 : 0;
     EXPECT_EQ (placed, 2);
     EXPECT_EQ (main->GetContent(), layout) << "its page stays";
