@@ -317,6 +317,7 @@ bool OxLemComponent::StartCalibration()
                                           "System will sweep through all monitors. Place your microphone to the Primary listening position at ear height and make sure room is quiet when measuring.",
                                           "Start", "Cancel"))
         return false;
+    controller.MicrophonePlaced (0);
 
     const bool local = methodCombo.getSelectedItemIndex() == OxLemRules::kLocalMethod;
     // The check's window keeps the message loop running: the page may be gone when it ends.
