@@ -15,8 +15,11 @@ namespace SimulatedProcessingLatency
     // The first-generation three-way monitors run longer filters.
     constexpr double kThreewayGen1Seconds = 0.01712;
 
+    // 0 for no model at all: nothing is known to take off.
     inline double SecondsOf (const std::string& model)
     {
+        if (model.empty())
+            return 0.0;
         return model == "K214A" || model == "K222CF" ? kThreewayGen1Seconds : kStandardSeconds;
     }
 }

@@ -339,7 +339,9 @@ bool OxLemComponent::CheckMicrophoneFile (bool local)
     if (serial.isEmpty())
         if (auto* adapter = c.GetAdapter())
             serial = CalibrationRules::GroupMicSerial (adapter->ReadMicSerial());
-    c.SetCloudCalibrated (! local);
+    // The group's method flag is the room calibration's: its results (the
+    // cloud curves kept with the group) and what it says of the group stay
+    // as that calibration left them, whichever road the woofer systems take.
     return CalibrationPageSupport::CheckMicrophoneFile (
         c, serial, ! local, false,
         "Microphone correction file could not be downloaded. You can get microphone correction file also from Kestrov website. You can also use default correction file (serial 000001) as a workaround.");
