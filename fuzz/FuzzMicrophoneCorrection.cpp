@@ -6,7 +6,9 @@
 // Input: a selector byte, then the file's bytes (selector even) or the serial
 // as the adapter reports it, one character a byte (selector odd).
 #include "controller/calibration/MicrophoneCorrection.h"
+#include "network/KNetMessage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -75,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if ((data[0] & 1) == 0)
         CheckFile (data + 1, size - 1);
     else
-        CheckSerial (data + 1, size - 1);
+        // A serial comes in one reply of the adapter: a buffer's bytes at most.
+        CheckSerial (data + 1, std::min (size - 1, (size_t) KNetBuffer::kCapacity));
 
     juce::Logger::setCurrentLogger (nullptr);
     return 0;

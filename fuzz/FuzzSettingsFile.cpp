@@ -58,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         Require (out.openedOk() && (size == 0 || out.write (data, size)), "cannot write the settings file");
     }
 
-    juce::StringPairArray first;
+    // Keys are case-sensitive, as the program reads them: "LoginID" and
+    // "LogiNID" are two settings, and are compared as two.
+    juce::StringPairArray first (false);
     {
         UserSettings settings (profile);
         const bool taken = settings.GetStartupProblem().isEmpty();
@@ -76,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     UserSettings again (profile);
     Require (again.GetStartupProblem().isEmpty(), "the written settings file was refused");
-    const auto second = again.Get().getAllProperties();
+    const auto& second = again.Get().getAllProperties();
+    Require (! second.getIgnoresCase(), "the settings compare keys ignoring case");
     Require (second.size() == first.size(), "a key was lost or added on the way through the file");
     for (const auto& key : first.getAllKeys())
         Require (second.containsKey (key) && second[key] == first[key], "a value changed on the way through the file");

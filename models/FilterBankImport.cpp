@@ -29,13 +29,16 @@ namespace
         return o != nullptr ? o->getProperty (name) : juce::var();
     }
 
+    bool IsNumberOrText (const juce::var& value)
+    {
+        return value.isInt() || value.isInt64() || value.isDouble() || value.isBool() || value.isString();
+    }
+
     // The variant's own number conversion (texts read as the framework reads
     // them, true as 1); 0 for what makes no number at all.
     double RawNumberOf (const juce::var& value)
     {
-        if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool() || value.isString())
-            return (double) value;
-        return 0.0;   // missing, a list or an object
+        return IsNumberOrText (value) ? (double) value : 0.0;   // else missing, a list or an object
     }
 
     bool FitsFloat (double value)
@@ -117,7 +120,10 @@ namespace
         r.parsed = true;
         r.targetUid = MemberOf (document, kTargetUidKey).toString();
         r.calMode = MemberOf (document, kCalModeKey).toString();
-        r.xoToMain = IntOf (MemberOf (document, kCrossoverKey)).value_or (0);
+        const auto crossover = MemberOf (document, kCrossoverKey);
+        r.xoToMain = IntOf (crossover).value_or (0);
+        if (IsNumberOrText (crossover))
+            r.xoToMainGiven = RawNumberOf (crossover);
         r.rateFlatness = FloatOf (MemberOf (document, kFlatnessKey));
         r.rateCorrelated = FloatOf (MemberOf (document, kCorrelatedKey));
 

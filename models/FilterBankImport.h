@@ -69,6 +69,9 @@ namespace FilterBankImport
         juce::String targetUid;       // "targetuid", not used
         juce::String calMode;         // "cal_mode", not used
         int xoToMain = 0;             // "XO_to_main", Hz
+        // "XO_to_main" as the file gave it, when it gave a number (or a text
+        // the variant reads as one); empty when missing, a list or an object.
+        std::optional<double> xoToMainGiven;
         float rateFlatness = 0.0f;    // "RateFlatness", percent
         float rateCorrelated = 0.0f;  // "RateCorrelated", percent
         std::vector<Group> groups;    // "filtergroups", in file order

@@ -1,6 +1,7 @@
 #include "ParserGuard.h"
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -35,6 +36,108 @@ namespace
             }
         }
         return false;
+    }
+
+    bool IsNameChar (juce::juce_wchar c)
+    {
+        return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.' || c > 127;
+    }
+
+    juce::String ReadName (juce::String::CharPointerType& p)
+    {
+        auto start = p;
+        while (! p.isEmpty() && IsNameChar (*p))
+            ++p;
+        return juce::String (start, p);
+    }
+
+    void SkipBlanks (juce::String::CharPointerType& p)
+    {
+        while (! p.isEmpty() && juce::CharacterFunctions::isWhitespace (*p))
+            ++p;
+    }
+
+    // One tag from its '<' to just past its '>', as XML has it: a name, then
+    // only attributes of the form name="value" or name='value'. The
+    // framework's parser drops whatever else a tag holds without a word, and
+    // with it the rest of the element.
+    struct Tag
+    {
+        juce::String name, error;
+        bool closing = false, empty = false;
+    };
+
+    Tag ReadTag (juce::String::CharPointerType& p)
+    {
+        Tag tag;
+        ++p;   // '<'
+        tag.closing = ! p.isEmpty() && *p == '/';
+        if (tag.closing)
+            ++p;
+        tag.name = ReadName (p);
+        if (tag.name.isEmpty())
+        {
+            tag.error = "holds a tag without a name";
+            return tag;
+        }
+        for (;;)
+        {
+            SkipBlanks (p);
+            if (p.isEmpty())
+            {
+                tag.error = "ends inside the tag <" + tag.name + ">";
+                return tag;
+            }
+            const auto c = *p;
+            if (c == '>')
+            {
+                ++p;
+                return tag;
+            }
+            if (c == '/' && ! tag.closing && StartsWith (p, "/>"))
+            {
+                p += 2;
+                tag.empty = true;
+                return tag;
+            }
+            const auto attribute = tag.closing ? juce::String() : ReadName (p);
+            if (attribute.isEmpty())
+            {
+                // Never in a well-formed tag (a value holds "&lt;"); the
+                // framework's parser would read it as the start of something else.
+                tag.error = c == '<' ? juce::String ("holds a '<' inside a tag")
+                                     : "holds '" + juce::String::charToString (c) + "' in the tag <" + tag.name + ">";
+                return tag;
+            }
+            SkipBlanks (p);
+            if (p.isEmpty() || *p != '=')
+            {
+                tag.error = "holds the attribute " + attribute + " without a value in <" + tag.name + ">";
+                return tag;
+            }
+            ++p;
+            SkipBlanks (p);
+            const auto quote = p.isEmpty() ? 0 : *p;
+            if (quote != '"' && quote != '\'')
+            {
+                tag.error = "holds the attribute " + attribute + " without a quoted value in <" + tag.name + ">";
+                return tag;
+            }
+            for (++p; ! p.isEmpty() && *p != quote; ++p)
+            {
+                if (*p == '<')
+                {
+                    tag.error = "holds a '<' inside a tag";
+                    return tag;
+                }
+            }
+            if (p.isEmpty())
+            {
+                tag.error = "ends inside the tag <" + tag.name + ">";
+                return tag;
+            }
+            ++p;
+        }
     }
 }
 
@@ -162,13 +265,18 @@ namespace ParserGuard
     {
         if (! IsStrictUtf8 (text))
             return juce::Result::fail ("is not valid UTF-8");
-        int depth = 0;
+        // The elements open at this point, innermost last.
+        std::vector<juce::String> open;
         bool seenElement = false;
         auto p = text.getCharPointer();
         while (! p.isEmpty())
         {
+            const bool afterDocument = seenElement && open.empty();
             if (*p != '<')
             {
+                // Past the document element the framework stops reading.
+                if (afterDocument && ! juce::CharacterFunctions::isWhitespace (*p))
+                    return juce::Result::fail ("holds text after its document element");
                 ++p;
                 continue;
             }
@@ -176,13 +284,13 @@ namespace ParserGuard
             if (StartsWith (p, "<!--"))
             {
                 if (! SkipPast (p, "-->"))
-                    break;
+                    return juce::Result::fail ("ends inside a comment");
                 continue;
             }
             if (StartsWith (p, "<![CDATA["))
             {
                 if (! SkipPast (p, "]]>"))
-                    break;
+                    return juce::Result::fail ("ends inside a CDATA section");
                 continue;
             }
             if (StartsWith (p, "<!"))
@@ -191,51 +299,38 @@ namespace ParserGuard
             {
                 // Inside an element followed by text, the framework's parser
                 // steps back over it for ever.
-                if (seenElement)
+                if (! open.empty())
                     return juce::Result::fail ("holds a processing instruction (<?...?>) inside an element");
                 if (! SkipPast (p, "?>"))
-                    break;
+                    return juce::Result::fail ("ends inside a processing instruction");
                 continue;
             }
+            if (afterDocument)
+                return juce::Result::fail ("holds more than one document element");
 
-            const bool closing = StartsWith (p, "</");
+            const auto tag = ReadTag (p);
+            if (tag.error.isNotEmpty())
+                return juce::Result::fail (tag.error);
             seenElement = true;
-            ++p;
-            // To the end of the tag; quotes inside it may hold '>' and '/'.
-            juce::juce_wchar quote = 0, last = 0;
-            for (; ! p.isEmpty(); ++p)
+            if (tag.closing)
             {
-                const auto c = *p;
-                // Never in a well-formed tag (a value holds "&lt;"); the
-                // framework's parser would read it as the start of something else.
-                if (c == '<')
-                    return juce::Result::fail ("holds a '<' inside a tag");
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                    continue;
-                }
-                if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                    break;
-                last = c;
+                // The framework takes any closing tag, or none, as the end of
+                // the element it reads: what follows would be lost.
+                if (open.empty())
+                    return juce::Result::fail ("holds </" + tag.name + "> with no element open");
+                if (open.back() != tag.name)
+                    return juce::Result::fail ("closes <" + open.back() + "> with </" + tag.name + ">");
+                open.pop_back();
             }
-            if (p.isEmpty())
-                break;
-            ++p;
-
-            if (closing)
+            else if (! tag.empty)
             {
-                if (depth > 0)
-                    --depth;
-            }
-            else if (last != '/' && ++depth > maxDepth)
-            {
-                return TooDeep (maxDepth);
+                open.push_back (tag.name);
+                if ((int) open.size() > maxDepth)
+                    return TooDeep (maxDepth);
             }
         }
+        if (! open.empty())
+            return juce::Result::fail ("ends inside <" + open.back() + ">");
         return juce::Result::ok();
     }
 
@@ -255,18 +350,23 @@ namespace ParserGuard
     }
 }
 
-juce::String ParserGuard::FromLatin1 (const uint8_t* bytes, size_t size)
+juce::String ParserGuard::FromLatin1 (const uint8_t* bytes, size_t size, bool showZeroBytes)
 {
     if (bytes == nullptr || size == 0)
         return {};
-    // Every byte becomes one or two bytes of UTF-8.
-    juce::HeapBlock<char> utf8 (size * 2 + 1);
+    // Every byte becomes one or two bytes of UTF-8, a zero shown three.
+    juce::HeapBlock<char> utf8 (size * 3 + 1);
     size_t used = 0;
     for (size_t i = 0; i < size; ++i)
     {
         const auto b = bytes[i];
         if (b == 0)
+        {
+            if (showZeroBytes)
+                for (auto c : { '\xEF', '\xBF', '\xBD' })   // U+FFFD
+                    utf8[used++] = c;
             continue;
+        }
         if (b < 0x80)
         {
             utf8[used++] = (char) b;

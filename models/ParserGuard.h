@@ -18,9 +18,10 @@ namespace ParserGuard
     bool IsStrictUtf8 (const uint8_t* bytes, size_t size) noexcept;
     bool IsStrictUtf8 (const juce::String& text) noexcept;
 
-    // Bytes taken as Latin-1 (zero bytes left out), in one pass: for text
-    // that is not strict UTF-8. Time and memory grow with the size only.
-    juce::String FromLatin1 (const uint8_t* bytes, size_t size);
+    // Bytes taken as Latin-1, in one pass: for text that is not strict
+    // UTF-8. Zero bytes are left out, or shown as U+FFFD with showZeroBytes.
+    // Time and memory grow with the size only.
+    juce::String FromLatin1 (const uint8_t* bytes, size_t size, bool showZeroBytes = false);
 
     // Both checks below refuse a text that is not strict UTF-8 first.
 
@@ -35,9 +36,12 @@ namespace ParserGuard
     // Refuses elements nested deeper than maxDepth, any declaration
     // ("<!DOCTYPE", "<!ENTITY": the framework expands entities without a
     // bound) and processing instructions inside elements (the framework's
-    // parser never ends on some). Comments, CDATA sections and the
-    // instructions before the root element are skipped; quotes inside tags
-    // are honoured.
+    // parser never ends on some). Refuses too what the framework would read
+    // only in part, dropping the rest without a word: a tag holding anything
+    // but name="value" attributes, an element closed by another name or
+    // never closed, anything but blanks after the document element.
+    // Comments, CDATA sections and the instructions outside the document
+    // element are skipped; quotes inside tags are honoured.
     juce::Result CheckXml (const juce::String& text, int maxDepth = kMaxDepth);
 
     // The check, then the framework's parser; null with the reason when refused

@@ -1,17 +1,17 @@
 #include "RoomResultLimits.h"
 
+#include "UserSettingRanges.h"
+
 #include <cmath>
 #include <complex>
+#include <iomanip>
 #include <limits>
+#include <locale>
+#include <sstream>
 
 namespace
 {
     using namespace RoomResultLimits;
-
-    juce::String Number (double value)
-    {
-        return std::isfinite (value) ? juce::String (value, 6, false) : juce::String (value);
-    }
 
     juce::String OutOfRange (const juce::String& what, double value, double low, double high, const juce::String& unit)
     {
@@ -20,7 +20,7 @@ namespace
         const double slack = 1e-6 * std::max (std::fabs (low), std::fabs (high));
         if (value >= low - slack && value <= high + slack)
             return {};
-        return what + " " + Number (value) + unit + " lies outside " + Number (low) + " to " + Number (high) + unit;
+        return what + " " + ReadableNumber (value) + unit + " lies outside " + ReadableNumber (low) + " to " + ReadableNumber (high) + unit;
     }
 
     juce::String CheckFilter (const juce::String& name, std::optional<double> frequency, std::optional<double> gain,
@@ -56,6 +56,16 @@ namespace
 
 namespace RoomResultLimits
 {
+juce::String ReadableNumber (double value)
+{
+    // Six significant digits as printf's "%g" gives them, whatever the
+    // program's locale: 0.002, -99.57, 3.4e+38.
+    std::ostringstream text;
+    text.imbue (std::locale::classic());
+    text << std::setprecision (6) << value;
+    return juce::String (text.str());
+}
+
 juce::String Check (const OptimiserResult::TextResult& result)
 {
     if (! result.unusableKeys.isEmpty())
@@ -134,20 +144,30 @@ double PeakGainDb (const std::array<float, FilterBankEntry::kTermCount>& terms, 
 
 juce::String Check (const FilterBankImport::Result& result, double sampleRate)
 {
+    // The hand-over to the main monitor: one of the frequencies the user's
+    // crossover window can hold, never a number the file made up.
+    const auto lowest = (double) UserSettingRanges::kLowestWooferCrossoverHz;
+    const auto highest = (double) UserSettingRanges::kHighestWooferCrossoverHz;
+    if (! result.xoToMainGiven)
+        return "no crossover to the main monitor (XO_to_main)";
+    if (! std::isfinite (*result.xoToMainGiven) || result.xoToMain < lowest || result.xoToMain > highest)
+        return "crossover to the main monitor " + ReadableNumber (*result.xoToMainGiven) + " Hz lies outside "
+             + ReadableNumber (lowest) + " to " + ReadableNumber (highest) + " Hz";
+
     for (const auto& group : result.groups)
     {
         for (const auto& filter : group.filters)
         {
             const auto name = group.name + " filter " + (filter.index ? juce::String (*filter.index) : juce::String ("?"));
             if (filter.gain > kMaxFilterGainDb)
-                return name + " gain " + Number (filter.gain) + " dB is above " + Number (kMaxFilterGainDb) + " dB";
+                return name + " gain " + ReadableNumber (filter.gain) + " dB is above " + ReadableNumber (kMaxFilterGainDb) + " dB";
             if (! filter.HasUsableCoefficients())
                 continue;   // never stored
             const double peak = PeakGainDb (filter.coefficients, sampleRate);
             if (peak == std::numeric_limits<double>::infinity())
                 return name + " is not stable";
             if (peak > kMaxSectionGainDb + 0.05)
-                return name + " boosts " + juce::String (peak, 1) + " dB, more than " + Number (kMaxSectionGainDb) + " dB";
+                return name + " boosts " + juce::String (peak, 1) + " dB, more than " + ReadableNumber (kMaxSectionGainDb) + " dB";
         }
     }
     return {};

@@ -28,9 +28,15 @@ namespace RoomResultLimits
     // nothing) but never boost more than the user's filters.
     constexpr double kMaxSectionGainDb = kMaxFilterGainDb;
 
+    // A number for a message: six significant digits, an exponent for the
+    // very large and very small ("3.4e+38", not forty digits).
+    juce::String ReadableNumber (double value);
+
     // Why the result cannot be taken, or empty when it can.
     juce::String Check (const OptimiserResult::TextResult& result);
     juce::String Check (const OptimiserResult::Entry& entry);
+    // A woofer-system result also hands over to its main monitor at a
+    // crossover the user's window can hold (UserSettingRanges).
     juce::String Check (const FilterBankImport::Result& result, double sampleRate);
 
     // A biquad's largest gain, dB, over 10 Hz to just below half the sample

@@ -10,6 +10,36 @@ namespace
     constexpr const char* kNameAttribute = "name";
     constexpr const char* kValueAttribute = "val";
 
+    // The settings a file holds, as the framework reads them: every VALUE
+    // with a name, its first child element as text, else its "val".
+    juce::StringPairArray SettingsOf (const juce::XmlElement& root)
+    {
+        juce::StringPairArray settings (false);
+        for (auto* e : root.getChildWithTagNameIterator (kValueTag))
+        {
+            const auto name = e->getStringAttribute (kNameAttribute);
+            if (name.isEmpty())
+                continue;
+            settings.set (name, e->getFirstChildElement() != nullptr
+                                    ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                    : e->getStringAttribute (kValueAttribute));
+        }
+        return settings;
+    }
+
+    // The file as this program writes it.
+    juce::String XmlTextOf (const juce::StringPairArray& settings)
+    {
+        juce::XmlElement doc (kRootTag);
+        for (int i = 0; i < settings.size(); ++i)
+        {
+            auto* e = doc.createNewChildElement (kValueTag);
+            e->setAttribute (kNameAttribute, settings.getAllKeys()[i]);
+            e->setAttribute (kValueAttribute, settings.getAllValues()[i]);
+        }
+        return doc.toString();
+    }
+
     juce::File AsideName (const juce::File& file)
     {
         const auto first = file.getSiblingFile (file.getFileName() + UserSettings::kKeptAsideSuffix);
@@ -80,6 +110,16 @@ juce::String UserSettings::CheckContent (const juce::MemoryBlock& content)
         return "not a settings file (" + error + ")";
     if (! root->hasTagName (kRootTag))
         return "not a settings file (no " + juce::String (kRootTag) + ")";
+
+    // Each setting read costs a search of those read before it: a file of
+    // tens of thousands would hold the start for minutes.
+    int count = 0;
+    for (auto* e : root->getChildWithTagNameIterator (kValueTag))
+        if (e != nullptr && ++count > kMaxSettings)
+            return "the file holds more than " + juce::String (kMaxSettings) + " settings";
+    // A file taken must be one the program can write back and take again.
+    if ((juce::int64) XmlTextOf (SettingsOf (*root)).getNumBytesAsUTF8() > kMaxFileBytes)
+        return "the file holds more than a settings file may";
     return {};
 }
 
@@ -138,16 +178,8 @@ void UserSettings::TakeAsideIfUnreadable (const FileReader& reader)
 
 juce::String UserSettings::ToXmlText()
 {
-    juce::XmlElement doc (kRootTag);
     const juce::ScopedLock lock (properties->getLock());
-    const auto& all = properties->getAllProperties();
-    for (int i = 0; i < all.size(); ++i)
-    {
-        auto* e = doc.createNewChildElement (kValueTag);
-        e->setAttribute (kNameAttribute, all.getAllKeys()[i]);
-        e->setAttribute (kValueAttribute, all.getAllValues()[i]);
-    }
-    return doc.toString();
+    return XmlTextOf (properties->getAllProperties());
 }
 
 bool UserSettings::SaveNow()

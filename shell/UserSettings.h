@@ -78,8 +78,11 @@ public:
     };
 
     static constexpr const char* kKeptAsideSuffix = ".unreadable";
-    // Far above any settings file the program writes.
+    // Far above any settings file the program writes (some forty settings).
+    // A file is taken only when the program could write it back within
+    // kMaxFileBytes, so a file taken once is taken at every start.
     static constexpr juce::int64 kMaxFileBytes = 1024 * 1024;
+    static constexpr int kMaxSettings = 1000;
 
     // Reads the whole file; false when it cannot be read. The program reads
     // the disk; tests put a failure in its place.

@@ -54,6 +54,8 @@ namespace LocalOptimiserRules
 
     // printf "%g": six significant digits, no trailing zeros.
     juce::String FormatGeneral (double value);
+    // The levels the local import applied, rewritten by every import.
+    constexpr const char* kLevelsFileName = "trimora_levels.txt";
     // One record of "trimora_levels.txt": name TAB offset TAB "0" LF CR LF.
     juce::String LevelRecord (const juce::String& uniqueName, double offsetDb);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/UserSettingRanges.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -33,8 +35,8 @@ namespace OxLemRules
 
     // The crossover window: two values at least kGap apart.
     constexpr int kGapHz = 50;
-    constexpr int kLowestHz = 150;
-    constexpr int kHighestHz = 300;
+    constexpr int kLowestHz = UserSettingRanges::kLowestWooferCrossoverHz;
+    constexpr int kHighestHz = UserSettingRanges::kHighestWooferCrossoverHz;
     constexpr int kStepHz = 25;
 
     struct Window

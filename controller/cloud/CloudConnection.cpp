@@ -2,6 +2,8 @@
 
 #include "HttpExchange.h"
 
+#include "models/ParserGuard.h"
+
 #include <cstring>
 
 juce::String CloudReply::Text() const
@@ -17,11 +19,8 @@ juce::String CloudReply::Text() const
     if (std::memchr (bytes, 0, (size_t) size) == nullptr && juce::CharPointer_UTF8::isValidString (bytes, size))
         return juce::String::fromUTF8 (bytes, size);
 
-    juce::String text;
-    text.preallocateBytes ((size_t) size * 2);
-    for (int i = 0; i < size; ++i)
-        text += juce::String::charToString (bytes[i] == 0 ? (juce::juce_wchar) 0xFFFD : (juce::juce_wchar) (uint8_t) bytes[i]);
-    return text;
+    // In one pass: a reply of megabytes must not take minutes.
+    return ParserGuard::FromLatin1 (reinterpret_cast<const uint8_t*> (bytes), (size_t) size, true);
 }
 
 juce::String CloudConnection::AddressWithoutQuery (const juce::String& address)

@@ -303,10 +303,16 @@ public:
 
     // ---- calibration result files (MainControllerResponseCurves.cpp) ------------------------
 
-    // Copies the optimiser's files ("*.tt", "*.gra", "*.wav", "*.gtd", "*.txt",
-    // "*.json") from the DSP folder into the active group's folder. Nothing
-    // without a saved setup.
+    // Copies the calibration's files from the DSP folder into the active
+    // group's folder: the measurements and curves ("*.tt", "*.gra", "*.wav",
+    // "*.gtd") and, of the results, the files the last import took (nothing
+    // else of "*.txt" or "*.json"). A group calibrated on the local road
+    // loses the cloud road's result and description. Nothing without a
+    // saved setup.
     void CopyTrimoraFiles();
+    // The result files (names in the DSP folder) the last import applied;
+    // forgotten when a new measurement clears the folder.
+    juce::StringArray GetImportedResultFiles() const;
     // The text of a file for a message box (byte-order marks followed), cut
     // at kMaxMessageCharacters; empty for an empty path, a folder or a file
     // that cannot be read.
@@ -677,6 +683,15 @@ private:
     static bool IsRoomResultMember (const SpeakerNode& node);
     void ApplyCloudTrimoraResults (const RoomResultSet& results);
     static bool TakesRoomResults (const SpeakerNode& node);
+    // The last step of reading a room result: every level and delay the
+    // results leave once aligned must be one the user could set by hand,
+    // else each that is not is refused (MainControllerResultCheck.cpp).
+    // Works on copies of the models: nothing changes.
+    void CheckAlignedResults (RoomResultSet& results);
+    // What the last import applied, for CopyTrimoraFiles.
+    void NoteImportedResults (const juce::StringArray& fileNames);
+    juce::StringArray importedResultFiles;
+    juce::CriticalSection importedResultFilesLock;   // imports run on workers
     // What an exchange wrote, kept until Cancel gives it back or another
     // exchange of the same pair replaces it.
     struct KeptFile

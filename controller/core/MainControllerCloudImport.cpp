@@ -1,5 +1,6 @@
 #include "MainController.h"
 
+#include "controller/calibration/AlignedResultCheck.h"
 #include "controller/calibration/LocalOptimiserRules.h"
 #include "controller/calibration/ResultFileReader.h"
 #include "models/DeviceModel.h"
@@ -39,7 +40,7 @@ RoomResultSet MainController::ReadCloudTrimoraResults (const juce::File& resultF
             ControllerLock::StepGuard step (setup->GetNodeLock());
             if (! IsRoomResultMember (*node))
                 continue;
-            name = node->GetUniqueName();
+            name = AlignedResultCheck::NameForUser (*node);
             serial = juce::String ((juce::int64) node->GetSerial());
         }
         // A uid given twice: the later entry is the one that stays.
@@ -60,9 +61,11 @@ RoomResultSet MainController::ReadCloudTrimoraResults (const juce::File& resultF
         }
         RoomResultSet::Result result;
         result.node = node;
+        result.file = resultFile.getFileName();
         result.entry = *own;
         set.results.push_back (std::move (result));
     }
+    CheckAlignedResults (set);
     if (set.documentError.isNotEmpty())
         juce::Logger::writeToLog ("Cloud room result refused: " + set.documentError);
     for (auto& line : set.refused)

@@ -1,5 +1,6 @@
 #include "MainController.h"
 
+#include "controller/calibration/AlignedResultCheck.h"
 #include "controller/calibration/LocalOptimiserRules.h"
 #include "controller/calibration/ResultFileReader.h"
 #include "models/OptimiserResult.h"
@@ -91,16 +92,18 @@ RoomResultSet MainController::ReadLocalTrimoraResults()
     const juce::File dsp (GetDspDir());
     for (auto* node : setup->CopyNodes())
     {
-        juce::String name;
+        juce::String uid, name;
         {
             ControllerLock::StepGuard step (setup->GetNodeLock());
             if (! TakesRoomResults (*node))
                 continue;
-            name = node->GetUniqueName();
+            uid = node->GetUniqueName();
+            name = AlignedResultCheck::NameForUser (*node);
         }
-        const auto file = dsp.getChildFile (name + ".txt");
+        const auto file = dsp.getChildFile (uid + ".txt");
         RoomResultSet::Result result;
         result.node = node;
+        result.file = file.getFileName();
         const auto read = ResultFileReader::Read (file, result.text);
         if (read.status == ResultFileReader::Status::missing)
         {
@@ -121,6 +124,7 @@ RoomResultSet MainController::ReadLocalTrimoraResults()
         }
         set.results.push_back (std::move (result));
     }
+    CheckAlignedResults (set);
     for (auto& line : set.refused)
         juce::Logger::writeToLog ("Room result refused: " + line);
     return set;
@@ -140,6 +144,7 @@ bool MainController::ApplyRoomResults (const RoomResultSet& set)
 {
     if (setup == nullptr || ! set.Usable() || set.group == nullptr || set.group != GetActiveGroup())
         return false;
+    NoteImportedResults (set.AppliedFiles());
 
     if (set.road == RoomResultSet::Road::cloud)
     {
@@ -274,7 +279,7 @@ void MainController::WriteLevelResults()
 
     // Rewritten whole on every import; the levels are applied even when the
     // file cannot be written.
-    const auto file = juce::File (GetDspDir()).getChildFile ("trimora_levels.txt");
+    const auto file = juce::File (GetDspDir()).getChildFile (LocalOptimiserRules::kLevelsFileName);
     std::unique_ptr<juce::FileOutputStream> out;
     if (GetDspDir().isNotEmpty())
     {

@@ -247,6 +247,7 @@ int MainController::CheckMicrophoneLevel() const
 void MainController::ResetMeasurementData()
 {
     measuredFlags.fill (false);
+    NoteImportedResults ({});
     const auto dsp = GetDspDir();
     for (auto* pattern : { "*.wav", "*.gra", "*.grr", "*.grs", "*.gtd" })
         deleteFilesWithExtension (dsp, pattern);

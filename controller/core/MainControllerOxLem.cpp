@@ -1,5 +1,6 @@
 #include "MainController.h"
 
+#include "controller/calibration/AlignedResultCheck.h"
 #include "controller/calibration/OxLemConfig.h"
 #include "controller/calibration/OxLemRules.h"
 #include "controller/calibration/ResultFileReader.h"
@@ -144,7 +145,8 @@ bool MainController::ImportOxLemResults (juce::StringArray* refused)
     const juce::File dsp (GetDspDir());
     std::map<juce::String, juce::MemoryBlock> files;
     juce::StringArray problems;
-    const auto readChecked = [&] (const juce::File& file)
+    // A refusal names the loudspeaker by the user's name, and the file.
+    const auto readChecked = [&] (const juce::File& file, const juce::String& loudspeaker)
     {
         juce::MemoryBlock bytes;
         const auto read = ResultFileReader::Read (file, bytes);
@@ -152,7 +154,7 @@ bool MainController::ImportOxLemResults (juce::StringArray* refused)
             return;
         if (! read.Read())
         {
-            problems.add (read.reason);
+            problems.add (loudspeaker + ": " + read.reason);
             return;
         }
         const auto result = FilterBankImport::Read (bytes.getData(), bytes.getSize());
@@ -161,7 +163,7 @@ bool MainController::ImportOxLemResults (juce::StringArray* refused)
             const auto why = RoomResultLimits::Check (result, WooferExtensionGen2::kSampleRate);
             if (why.isNotEmpty())
             {
-                problems.add (file.getFileName() + ": " + why);
+                problems.add (loudspeaker + ": " + file.getFileName() + ": " + why);
                 return;
             }
         }
@@ -172,17 +174,28 @@ bool MainController::ImportOxLemResults (juce::StringArray* refused)
     GetNodeList (nodes);
     for (auto* node : nodes)
     {
-        juce::String name, pairing;
+        juce::String uid, name, pairing, mainName;
         {
             ControllerLock::StepGuard step (&deviceListMutex);
             if (! TakesPart (*node))
                 continue;
-            name = node->GetUniqueName();
+            uid = node->GetUniqueName();
+            name = AlignedResultCheck::NameForUser (*node);
             pairing = node->GetDeviceModel()->GetPhaseCalibratedWith();
         }
-        readChecked (dsp.getChildFile (OxLemRules::WooferResultName (name)));
+        mainName = pairing;
+        for (auto* other : nodes)
+        {
+            ControllerLock::StepGuard step (&deviceListMutex);
+            if (pairing.isNotEmpty() && other->GetDeviceModel() != nullptr && other->GetDeviceModel()->GetSerialString() == pairing)
+            {
+                mainName = AlignedResultCheck::NameForUser (*other);
+                break;
+            }
+        }
+        readChecked (dsp.getChildFile (OxLemRules::WooferResultName (uid)), name);
         if (pairing.isNotEmpty())
-            readChecked (dsp.getChildFile (OxLemRules::MainResultName (pairing)));
+            readChecked (dsp.getChildFile (OxLemRules::MainResultName (pairing)), mainName);
     }
     if (! problems.isEmpty())
     {
@@ -193,13 +206,15 @@ bool MainController::ImportOxLemResults (juce::StringArray* refused)
         return false;
     }
 
-    const auto import = [&files] (DeviceModel& model, const juce::File& file)
+    juce::StringArray imported;
+    const auto import = [&files, &imported] (DeviceModel& model, const juce::File& file)
     {
         auto found = files.find (file.getFileName());
         if (found == files.end())
             return false;
         juce::MemoryInputStream in (found->second, false);
         model.ImportFilterGroups (in);
+        imported.addIfNotAlreadyThere (file.getFileName());
         return true;
     };
 
@@ -236,6 +251,7 @@ bool MainController::ImportOxLemResults (juce::StringArray* refused)
     broadcast();
     ApplySettingsToAllNodes();
     broadcast();
+    NoteImportedResults (imported);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "MainController.h"
+#include "controller/calibration/MeasurementDescription.h"
 #include "controller/calibration/ResultFileReader.h"
 
 #include "models/DeviceModel.h"
@@ -59,19 +60,43 @@ void MainController::CopyTrimoraFiles()
     // A calibration of the other road leaves no result of its own behind: a
     // cloud result in the folder of a group calibrated here would show its
     // curves and make an exchange treat the group as cloud-calibrated.
-    const auto cloudResult = juce::File (groupFolder).getChildFile (kCloudResultFile);
     const bool cloud = IsCloudCalibrated();
-    if (! cloud && cloudResult.existsAsFile())
+    if (! cloud)
     {
-        juce::Logger::writeToLog ("\tRemoving the earlier cloud result " + cloudResult.getFullPathName());
-        cloudResult.deleteFile();
+        for (auto* name : { kCloudResultFile, MeasurementDescription::kJsonFileName })
+        {
+            const auto stale = juce::File (groupFolder).getChildFile (name);
+            if (! stale.existsAsFile())
+                continue;
+            juce::Logger::writeToLog ("\tRemoving the earlier cloud calibration's " + stale.getFullPathName());
+            stale.deleteFile();
+        }
     }
     juce::Logger::writeToLog ("\tCopy data from  " + GetDspDir() + " to " + groupFolder);
-    for (auto* pattern : { "*.tt", "*.gra", "*.wav", "*.gtd", "*.txt", "*.json" })
+    // The measurements and the optimiser's curves, all of them.
+    for (auto* pattern : { "*.tt", "*.gra", "*.wav", "*.gtd" })
         copyFileWithExtension (GetDspDir(), groupFolder, pattern);
-    if (! cloud && cloudResult.existsAsFile())
-        cloudResult.deleteFile();   // a stale download in the DSP folder
+    // Of the texts only the results the last import took: not the
+    // optimiser's progress file, its error report, nor a result of another
+    // road that lies in the DSP folder.
+    const juce::File dsp (GetDspDir());
+    for (const auto& name : GetImportedResultFiles())
+        copyFile (dsp.getChildFile (name).getFullPathName(), juce::File (groupFolder).getChildFile (name).getFullPathName());
+    if (! cloud && dsp.getChildFile (kCloudResultFile).existsAsFile())
+        dsp.getChildFile (kCloudResultFile).deleteFile();   // a stale download in the DSP folder
     juce::Logger::writeToLog ("CopyTrimoraFiles END");
+}
+
+void MainController::NoteImportedResults (const juce::StringArray& fileNames)
+{
+    const juce::ScopedLock lock (importedResultFilesLock);
+    importedResultFiles = fileNames;
+}
+
+juce::StringArray MainController::GetImportedResultFiles() const
+{
+    const juce::ScopedLock lock (importedResultFilesLock);
+    return importedResultFiles;
 }
 
 juce::String MainController::ReadFileText (const juce::String& path) const

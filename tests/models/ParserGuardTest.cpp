@@ -92,6 +92,20 @@ TEST (ParserGuard, ProcessingInstructionsInsideElementsAreRefused)
     EXPECT_TRUE (ParserGuard::CheckXml ("<?xml version=\"1.0\"?><?other?>\n<a/>").wasOk()) << "before the root element";
 }
 
+// The framework's parser drops what a tag holds beyond quoted attributes,
+// takes any closing tag (or none) as the end of the element and stops after
+// the first element, each without an error: what it read would be the file.
+TEST (ParserGuard, XmlTheFrameworkWouldReadOnlyInPartIsRefused)
+{
+    for (const char* text : { "<P><V n=\"LogiNID\"v=/><V n=\"LoginID\"val=\"a\"/></I", "<P><V n=a/></P>", "<P><V n/></P>",
+                              "<P><V n=\"a/></P>", "<P></Q>", "<P>", "<P><V></P>", "<P/><P/>", "<P/>text", "</P>", "< P/>",
+                              "<P><V n=\"x\"" })
+        EXPECT_TRUE (ParserGuard::CheckXml (text).failed()) << text;
+    for (const char* text : { "<P><V n=\"a\"v='1'/></P>", "<P n = 'x' >t</P >", "<P/> \n<!-- c -->\n", "<a:b c.d-e_f=\"1\"/>",
+                              "<P><V n=\"&lt;&amp;\">x<![CDATA[</Q>]]></V></P>" })
+        EXPECT_TRUE (ParserGuard::CheckXml (text).wasOk()) << text;
+}
+
 TEST (ParserGuard, BytesThatAreNotStrictUtf8AreRefused)
 {
     auto strict = [] (const char* bytes) { return ParserGuard::IsStrictUtf8 (reinterpret_cast<const uint8_t*> (bytes), std::strlen (bytes)); };

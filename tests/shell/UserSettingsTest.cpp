@@ -116,6 +116,21 @@ TEST_F (UserSettingsTest, KeysAreCaseSensitive)
     EXPECT_EQ (s.GetLoginId(), "");
 }
 
+// Two keys that differ only in case are two settings, in the file too.
+TEST_F (UserSettingsTest, KeysDifferingInCaseStayTwoThroughTheFile)
+{
+    ASSERT_TRUE ((folder / "TQXv4.cfg").replaceWithText ("<PROPERTIES><VALUE name=\"LogiNID\" val=\"\"/><VALUE name=\"LoginID\" val=\"a\"/></PROPERTIES>"));
+    EXPECT_TRUE (Open().GetStartupProblem().isEmpty());
+    EXPECT_EQ (settings->GetLoginId(), "a");
+    settings->Get().setNeedsToBeSaved (true);
+
+    auto& again = Reopen();
+    const auto& all = again.Get().getAllProperties();
+    ASSERT_EQ (all.size(), 2);
+    EXPECT_EQ (all.getAllKeys(), juce::StringArray ({ "LogiNID", "LoginID" }));
+    EXPECT_EQ (all.getAllValues(), juce::StringArray ({ "", "a" }));
+}
+
 struct ThemeCase
 {
     const char* value;
@@ -223,6 +238,24 @@ const HostileSettings kHostileSettings[] = {
     { "an instruction inside an element (the framework's parser never ends on it)", [] (const juce::File& f)
       { f.replaceWithData ("<PERS><?xv\"?>\x8a\nIESL", 19); } },
     { "broken UTF-8", [] (const juce::File& f) { f.replaceWithData ("<PROPERTIES>\xc1\x97</PROPERTIES>", 27); } },
+    // What the framework would read only in part, dropping the rest.
+    { "cut off in a closing tag", [] (const juce::File& f)
+      { f.replaceWithText ("<PROPERTIES><VALUE name=\"LogiNID\"v=/><VALUE name=\"LoginID\"val=\"a\"/></I"); } },
+    { "an attribute without quotes", [] (const juce::File& f)
+      { f.replaceWithText ("<PROPERTIES><VALUE name=\"theme\" val=light/></PROPERTIES>"); } },
+    // Each setting read searches those before it: tens of thousands hold the start.
+    { "more settings than a settings file holds", [] (const juce::File& f)
+      {
+          juce::String text ("<PROPERTIES>");
+          for (int i = 0; i <= UserSettings::kMaxSettings; ++i)
+              text << "<VALUE name=\"k" << i << "\" val=\"1\"/>";
+          f.replaceWithText (text + "</PROPERTIES>");
+      } },
+    // 200 KB that would be written back as 1.2 MB, which the next start would refuse.
+    { "a value written back larger than a settings file may be", [] (const juce::File& f)
+      { f.replaceWithText ("<PROPERTIES><VALUE name=\"x\" val='" + juce::String::repeatedString ("\"", 200000) + "'/></PROPERTIES>"); } },
+    { "a second document element", [] (const juce::File& f)
+      { f.replaceWithText ("<PROPERTIES/><PROPERTIES><VALUE name=\"theme\" val=\"light\"/></PROPERTIES>"); } },
     { "a folder in its place", [] (const juce::File& f) { f.getChildFile ("inside.txt").create(); } },
 };
 }

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 
 // The visible box (or progress window) with the given title.
 inline juce::AlertWindow* FindAlertWindow (const juce::String& title)
@@ -49,6 +50,9 @@ public:
 
     std::atomic<bool> pressed { false };
     juce::String message;
+    // Runs once the box shows, just before the button is pressed: what a
+    // test changes while the program waits for the user.
+    std::function<void()> beforePress;
 
 private:
     void timerCallback() override
@@ -60,6 +64,8 @@ private:
         {
             stopTimer();
             message = MessageOf (*alert);
+            if (beforePress)
+                beforePress();
             pressed = true;
             b->triggerClick();
         }

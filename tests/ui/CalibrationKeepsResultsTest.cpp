@@ -6,6 +6,7 @@
 #include "controller/ControllerTestSupport.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/CalibrationPageSupport.h"
+#include "ui/calibration/OptimisationCompletion.h"
 
 #include <gtest/gtest.h>
 
@@ -123,10 +124,10 @@ INSTANTIATE_TEST_SUITE_P (Answers, NamingANeverSavedSetup, ::testing::Values (
 
 TEST_F (KeptResults, ANameGivenAfterTheRunTakesTheResultsIntoTheGroupsFolder)
 {
-    // What the optimiser left behind, as the completion finds it.
+    // What the measurement and the optimiser left behind, as the completion finds it.
     const auto dsp = juce::File (sim->GetDspDir());
-    ASSERT_TRUE (dsp.getChildFile ("2000101.txt").replaceWithText ("[Level_dB] -1.5"));
-    ASSERT_TRUE (dsp.getChildFile ("3600101_WS.txt").replaceWithText ("{ \"targetuid\": \"3600101\" }"));
+    ASSERT_TRUE (dsp.getChildFile ("2000101.tt").replaceWithText ("2000101.gtd\n20\t1\t0\t1\n"));
+    ASSERT_TRUE (dsp.getChildFile ("2000101.wav").replaceWithText ("a recording"));
     ui.files.push_back (SetupNamed ("Studio.kjv"));
 
     const auto kept = CalibrationPageSupport::AskToKeepResults (*sim);
@@ -136,8 +137,26 @@ TEST_F (KeptResults, ANameGivenAfterTheRunTakesTheResultsIntoTheGroupsFolder)
     const auto group = juce::File (SetupNamed ("_Studio").getFullPathName())
                            .getChildFile (sim->GetActiveGroup()->GetName());
     EXPECT_EQ (juce::File (sim->GetGroupFolder()), group);
-    EXPECT_EQ (group.getChildFile ("2000101.txt").loadFileAsString(), "[Level_dB] -1.5");
-    EXPECT_EQ (group.getChildFile ("3600101_WS.txt").loadFileAsString(), "{ \"targetuid\": \"3600101\" }");
+    for (auto* name : { "2000101.tt", "2000101.wav" })
+        EXPECT_EQ (group.getChildFile (name).loadFileAsString(), dsp.getChildFile (name).loadFileAsString()) << name;
+}
+
+// A failed run shows the optimiser's report; one too large to show says
+// so, and, as every other refusal, that nothing was changed.
+TEST_F (KeptResults, AnErrorReportTooLargeToShowSaysNothingWasChanged)
+{
+    const auto report = juce::File (sim->GetDspDir()).getChildFile ("error.txt");
+    ASSERT_TRUE (report.replaceWithText ("No sweep found."));
+    EXPECT_EQ (OptimisationCompletion::ErrorReportText (*sim, report), "No sweep found.");
+
+    {
+        // 9 MB: one byte past the end of a file left sparse.
+        juce::FileOutputStream out (report);
+        ASSERT_TRUE (out.openedOk() && out.setPosition (9 * 1024 * 1024) && out.writeByte ('x'));
+    }
+    const auto text = OptimisationCompletion::ErrorReportText (*sim, report);
+    EXPECT_TRUE (text.startsWith ("(error.txt: larger than a result may be")) << text;
+    EXPECT_TRUE (text.endsWith (") Nothing was changed.")) << text;
 }
 
 TEST_F (KeptResults, YesOnASavedSetupWritesItsFile)

@@ -12,6 +12,7 @@
 #include "controller/ControllerTestSupport.h"
 #include "controller/calibration/LocalOptimiserRules.h"
 #include "sim/SimulatedScenario.h"
+#include "support/WaitFor.h"
 #include "sim/VirtualTwowayGen2.h"
 #include "sim/cloud/CloudCalibrationService.h"
 #include "ui/calibration/CalibrateComponent.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 
 namespace
 {
@@ -252,6 +254,51 @@ TEST_F (CloudOptimisationWindow, ABusyServiceQueuesThenCalibratesLikeTheLocalRoa
     SaveScreenshot (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), "cloud-optimisation-saved");
     EXPECT_TRUE (juce::File (TQX_SCREENSHOT_DIR).getChildFile ("cloud-optimisation-queue.png").existsAsFile());
     EXPECT_TRUE (juce::File (TQX_SCREENSHOT_DIR).getChildFile ("cloud-optimisation-progress.png").existsAsFile());
+}
+
+// The service's result gives Right a level of +60 dB, which no level box
+// offers: Yes to the save question brings the refusal naming Right and the
+// document, and nothing of the result is applied or kept.
+TEST_F (CloudOptimisationWindow, AResultNoUserCouldSetRefusesTheImport)
+{
+    const auto models = ModelDelays();
+    std::map<uint32_t, double> levels;
+    for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+        levels[serial] = Node (serial).GetDeviceModel()->GetLevel();
+    const auto calibratedBefore = sim.Setup().GetActiveGroup()->GetCalibrated();
+
+    BoxAnswerer save ("Calibration Completed", "Yes");
+    save.beforePress = [this]
+    {
+        const auto file = Dsp().getChildFile ("totqx.json");
+        auto document = juce::JSON::parse (file.loadFileAsString());
+        auto* entries = document["speaker"].getArray();
+        ASSERT_NE (entries, nullptr);
+        bool changed = false;
+        for (auto& entry : *entries)
+            if (entry["uid"].toString() == juce::String (kRight))
+            {
+                entry.getDynamicObject()->setProperty ("levelrelativedb", 60);
+                changed = true;
+            }
+        ASSERT_TRUE (changed);
+        ASSERT_TRUE (file.replaceWithText (juce::JSON::toString (document)));
+    };
+    StatusWatcher watcher;
+    MeasureAndOptimise (0, "Cloud Trimora 2");
+    ASSERT_TRUE (PumpUntilTrue ([&] { return save.pressed.load(); }, "the save question"));
+    const auto box = WaitForBoxAndClose (OptimisationCompletion::kCloudFailureTitle);
+    ASSERT_TRUE (box.shown) << watcher.statuses.joinIntoString (" | ");
+    EXPECT_TRUE (box.message.contains ("Right: totqx.json: level 60 dB lies outside -60 to 0 dB")) << box.message;
+    EXPECT_TRUE (box.message.contains ("Nothing was changed.")) << box.message;
+    Pump (100);
+    sim.Ticks (2);
+
+    EXPECT_EQ (ModelDelays(), models);
+    for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+        EXPECT_EQ (Node (serial).GetDeviceModel()->GetLevel(), levels[serial]) << serial;
+    EXPECT_EQ (sim.Setup().GetActiveGroup()->GetCalibrated(), calibratedBefore);
+    EXPECT_FALSE (juce::File (sim->GetGroupFolder()).getChildFile ("totqx.json").exists());
 }
 
 TEST_F (CloudOptimisationWindow, CancelWhileQueuedTellsTheServiceAndAppliesNothing)

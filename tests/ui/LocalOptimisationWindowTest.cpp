@@ -11,6 +11,7 @@
 #include "support/WaitFor.h"
 #include "controller/calibration/LocalOptimiserRules.h"
 #include "sim/SimulatedScenario.h"
+#include "support/WaitFor.h"
 #include "sim/VirtualLoudspeaker.h"
 #include "sim/VirtualSubwooferGen2.h"
 #include "sim/VirtualTwowayGen2.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <set>
 
 namespace
@@ -366,6 +368,64 @@ TEST_F (LocalOptimisationWindow, ThreePositionsAreMeasuredWhereTheUserCarriedThe
             << kMonitorsAtPositions[i].serial;
     }
     EXPECT_EQ (sim->GetVolume(), -130.0f);
+}
+
+// Left measured at -139 dB: bringing every other loudspeaker down to it
+// would leave them playing 99 dB down. Yes to the save question brings the
+// refusal, naming the loudspeakers and the files; the room plays as before
+// the calibration, and neither the group nor the setup's file is stamped.
+TEST_F (LocalOptimisationWindow, AResultNoUserCouldSetRefusesTheImport)
+{
+    const uint32_t all[] = { kLeft, kRight, kCentre, kSubwoofer };
+    // What each loudspeaker plays: level (dB) and delay (ms).
+    const auto plays = [this] (uint32_t serial)
+    {
+        if (serial == kSubwoofer)
+            return std::make_pair (Speaker<VirtualSubwooferGen2> (serial).LevelDb(), Speaker<VirtualSubwooferGen2> (serial).DelayMs());
+        return std::make_pair (Speaker<VirtualTwowayGen2> (serial).LevelDb(), Speaker<VirtualTwowayGen2> (serial).DelayMs());
+    };
+    std::map<uint32_t, std::pair<double, double>> playing;
+    for (auto serial : all)
+        playing[serial] = plays (serial);
+    const juce::File setupFile (sim.settings.getValue ("lastUsedSetup"));
+    juce::String setupBefore;
+    const auto calibratedBefore = sim.Setup().GetActiveGroup()->GetCalibrated();
+
+    BoxAnswerer save ("Calibration Completed", "Yes");
+    save.beforePress = [this, &setupBefore, &setupFile]
+    {
+        setupBefore = setupFile.loadFileAsString();
+        // Left's result as the optimiser wrote it, but for its level.
+        const auto file = Dsp().getChildFile (juce::String (kLeft) + ".txt");
+        juce::StringArray lines;
+        lines.addLines (file.loadFileAsString());
+        for (auto& line : lines)
+            if (line.trimStart().startsWith ("[Level_dB]"))
+                line = "[Level_dB] -139";
+        ASSERT_TRUE (lines.joinIntoString ("\n").contains ("[Level_dB] -139"));
+        ASSERT_TRUE (file.replaceWithText (lines.joinIntoString ("\n")));
+    };
+    MeasureAndOptimise();
+    ASSERT_TRUE (PumpUntilTrue ([&] { return save.pressed.load(); }, "the save question"));
+    ASSERT_TRUE (PumpUntilTrue ([] { return FindAlertWindow (OptimisationCompletion::kFailureTitle) != nullptr; }, "the refusal"));
+    auto* alert = FindAlertWindow (OptimisationCompletion::kFailureTitle);
+    SaveScreenshot (alert->createComponentSnapshot (alert->getLocalBounds(), true, 1.0f), "optimisation-refused");
+    const auto box = WaitForBoxAndClose (OptimisationCompletion::kFailureTitle);
+    EXPECT_TRUE (box.message.contains ("Nothing was changed.")) << box.message;
+    for (auto* name : { "Right: 2000102.txt: level -", "Centre: 2000103.txt: level -", "Subwoofer: 2500201.txt: level -" })
+        EXPECT_TRUE (box.message.contains (name)) << box.message;
+    EXPECT_TRUE (box.message.contains ("the quietest, Left (2000101.txt) at -139 dB, lies outside -60 to 0 dB")) << box.message;
+    Pump (100);
+    sim.Ticks (2);
+
+    for (auto serial : all)
+    {
+        EXPECT_NEAR (plays (serial).first, playing[serial].first, 0.05) << serial;
+        EXPECT_NEAR (plays (serial).second, playing[serial].second, 1.0 / 48.0) << serial;
+    }
+    EXPECT_EQ (sim.Setup().GetActiveGroup()->GetCalibrated(), calibratedBefore);
+    EXPECT_EQ (setupFile.loadFileAsString(), setupBefore) << "the setup's file as it was when the user said Yes";
+    EXPECT_FALSE (Dsp().getChildFile ("trimora_levels.txt").exists());
 }
 
 struct FailureCase

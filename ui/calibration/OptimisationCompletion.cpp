@@ -3,6 +3,7 @@
 #include "CalibrationPageSupport.h"
 
 #include "controller/calibration/LocalOptimiserRules.h"
+#include "controller/calibration/ResultFileReader.h"
 #include "controller/core/MainController.h"
 
 namespace OptimisationCompletion
@@ -49,6 +50,14 @@ Road CloudRoad()
         return controller.ReadCloudTrimoraResults (juce::File (controller.GetDspDir()).getChildFile (kCloudResultFile));
     };
     return road;
+}
+
+juce::String ErrorReportText (MainController& controller, const juce::File& errorFile)
+{
+    auto text = controller.ReadFileText (errorFile.getFullPathName());
+    if (errorFile.getSize() > (juce::int64) ResultFileReader::kMaxResultBytes)
+        text << " " << juce::translate (kNothingChanged);
+    return text;
 }
 
 juce::String DescribeRefused (const RoomResultSet& results)
@@ -144,8 +153,7 @@ Outcome Conclude (MainController& controller, bool cancelled, const Road& road, 
     const auto errorFile = dsp.getChildFile ("error.txt");
     if (controller.GetDspDir().isNotEmpty() && errorFile.exists())
     {
-        ui.ShowMessage (juce::translate (road.failureTitle), controller.ReadFileText (errorFile.getFullPathName()),
-                        ControllerUi::Icon::warning);
+        ui.ShowMessage (juce::translate (road.failureTitle), ErrorReportText (controller, errorFile), ControllerUi::Icon::warning);
         return Outcome::failed;
     }
 

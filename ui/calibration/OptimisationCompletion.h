@@ -33,6 +33,11 @@ namespace OptimisationCompletion
     constexpr const char* kGroupGoneMessage = "The group that was measured no longer exists. Nothing was changed.";
     constexpr int kMaxListedLoudspeakers = 20;
 
+    // What the box of a failed run says: the optimiser's "error.txt"; one
+    // too large to show says so, and that nothing was changed.
+    constexpr const char* kNothingChanged = "Nothing was changed.";
+    juce::String ErrorReportText (MainController& controller, const juce::File& errorFile);
+
     // The text of a refused import, and the question for a partial one.
     juce::String DescribeRefused (const RoomResultSet& results);
     juce::String DescribeMissing (const RoomResultSet& results);

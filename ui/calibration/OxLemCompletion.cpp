@@ -22,7 +22,7 @@ Outcome Finish (MainController& controller, bool cancelled, bool local, const st
     {
         case OxLemRules::Outcome::failed:
             ui.ShowMessage (kFailureTitle,
-                            controller.ReadFileText (dsp.getChildFile (OxLemRules::kErrorFileName).getFullPathName()),
+                            OptimisationCompletion::ErrorReportText (controller, dsp.getChildFile (OxLemRules::kErrorFileName)),
                             ControllerUi::Icon::warning);
             return Outcome::failed;
         case OxLemRules::Outcome::noResults:

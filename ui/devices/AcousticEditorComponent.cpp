@@ -3,6 +3,7 @@
 #include "controller/setupfiles/ConfirmedSetupValues.h"
 #include "controller/core/MainController.h"
 #include "models/DeviceModel.h"
+#include "models/UserSettingRanges.h"
 #include "network/SpeakerNode.h"
 #include "ui/main/PageNavigator.h"
 #include "ui/main/StrictNumberBox.h"
@@ -84,7 +85,7 @@ AcousticEditorComponent::AcousticEditorComponent (SpeakerNode* n)
     SetUpLabel (gainLabel, juce::translate ("Optional Gain (dB)"));
     SetUpLabel (delayLabel, juce::translate ("Time Of Flight Delay (ms)"));
     SetUpLabel (phaseLabel, juce::translate ("Phase (degrees)"));
-    SetUpBox (levelBox, -60, 0, 0.1);
+    SetUpBox (levelBox, UserSettingRanges::kLowestLevelDb, UserSettingRanges::kHighestLevelDb, 0.1);
     SetUpBox (gainBox, 0, 18, 6);
     SetUpBox (delayBox, 0, AcousticEditorRules::DelayBoxMaximum (className), kDelayStepMs);
     SetUpBox (phaseBox, -180, 180, 15);

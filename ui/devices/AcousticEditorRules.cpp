@@ -2,16 +2,7 @@
 
 #include "FilterRowRules.h"
 #include "models/DeviceModel.h"
-#include "models/QJMonitorGen1.h"
-#include "models/QJSubwooferGen1.h"
-#include "models/SubwooferGen1.h"
-#include "models/SubwooferGen2.h"
-#include "models/ThreewayGen1.h"
-#include "models/ThreewayGen1_1.h"
-#include "models/ThreewayGen2.h"
-#include "models/TwowayGen1.h"
-#include "models/TwowayGen2.h"
-#include "models/WooferExtensionGen2.h"
+#include "models/UserSettingRanges.h"
 #include "network/SpeakerNode.h"
 
 #include <algorithm>
@@ -70,22 +61,7 @@ ResponseSource ChooseResponseSource (bool haveGroupFolder, bool cloudResultExist
 
 double DelayBoxMaximum (const juce::String& className)
 {
-    const std::pair<const char*, double> limits[] = {
-        { TwowayGen1::kClassName, Gen1Monitor::kMaxDelayMs },
-        { ThreewayGen1::kClassName, Gen1Monitor::kMaxDelayMs },
-        { ThreewayGen1_1::kClassName, Gen1Monitor::kMaxDelayMs },
-        { QJMonitorGen1::kClassName, QJMonitorGen1::kMaxDelayMs },
-        { TwowayGen2::kClassName, TwowayGen2::kMaxDelayMs },
-        { ThreewayGen2::kClassName, ThreewayGen2::kMaxDelayMs },
-        { WooferExtensionGen2::kClassName, WooferExtensionGen2::kMaxDelayMs },
-        { SubwooferGen1::kClassName, SubwooferGen1Family::kMaxDelayMs },
-        { QJSubwooferGen1::kClassName, SubwooferGen1Family::kMaxDelayMs },
-        { SubwooferGen2::kClassName, SubwooferGen2::kMaxDelayMs },
-    };
-    for (const auto& [name, limit] : limits)
-        if (className == name)
-            return std::min (kDelayBoxMaximumMs, limit);
-    return kDelayBoxMaximumMs;
+    return UserSettingRanges::LongestDelayMs (className);
 }
 
 bool HasPhaseBox (const juce::String& c)

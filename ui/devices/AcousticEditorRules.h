@@ -39,8 +39,7 @@ namespace AcousticEditorRules
                                          bool localResultOfThisCalibration = false);
 
     // The delay box offers 0 to 80 ms, and never more than the loudspeaker
-    // of the class plays: a QJ monitor stops at 41 ms.
-    constexpr double kDelayBoxMaximumMs = 80.0;
+    // of the class plays (UserSettingRanges).
     double DelayBoxMaximum (const juce::String& className);
 
     // The subwoofer families have a phase box.

@@ -234,17 +234,64 @@ struct ResultFiles : public ::testing::Test
     juce::File Group (const juce::String& name) { return juce::File (sim->GetGroupFolder()).getChildFile (name); }
 };
 
-TEST_F (ResultFiles, CopyTrimoraFilesKeepsTheOptimisersFilesWithTheGroup)
+TEST_F (ResultFiles, CopyTrimoraFilesKeepsTheMeasurementsButNoTextNoImportTook)
 {
-    for (auto* name : { "2000101.tt", "a.gra", "m.wav", "2000101.gtd", "error.txt", "totqx.json", "keep.exe" })
+    for (auto* name : { "2000101.tt", "a.gra", "m.wav", "2000101.gtd", "error.txt", "totqx.json", "trimora.txt", "2000101.txt",
+                        "keep.exe" })
         ASSERT_TRUE (Dsp (name).replaceWithText (name));
     ASSERT_TRUE (Group ("").createDirectory());
     ASSERT_TRUE (Group ("2000101.tt").replaceWithText ("old"));
     sim->CopyTrimoraFiles();
-    for (auto* name : { "2000101.tt", "a.gra", "m.wav", "2000101.gtd", "error.txt", "totqx.json" })
+    for (auto* name : { "2000101.tt", "a.gra", "m.wav", "2000101.gtd" })
         EXPECT_EQ (Group (name).loadFileAsString(), name);
-    EXPECT_FALSE (Group ("keep.exe").exists());
+    for (auto* name : { "error.txt", "totqx.json", "trimora.txt", "2000101.txt", "keep.exe" })
+        EXPECT_FALSE (Group (name).exists()) << name;
     EXPECT_TRUE (Dsp ("keep.exe").exists());   // the DSP folder is left as it was
+}
+
+// The group's folder keeps what the calibration applied: the local road's
+// results and levels, not the optimiser's progress file nor what an
+// earlier cloud calibration left; the cloud road's document.
+TEST (CalibrationFiles, TheGroupKeepsTheResultsTheImportTook)
+{
+    DiscoveredNetwork net;
+    for (uint32_t serial : { 1001u, 1002u })
+        net.Add ("K203A", serial);
+    net.Discover();
+    auto& sim = net.sim;
+    sim.Setup().SetVersion ("4.1.0");
+    ASSERT_TRUE (sim->WriteSetup (juce::File (sim->GetSetupFilesDir()).getChildFile ("Studio.kjv").getFullPathName(), false));
+    const juce::File dsp (sim->GetDspDir()), group (sim->GetGroupFolder());
+    ASSERT_TRUE (group.createDirectory());
+
+    // An earlier cloud calibration of the group, and a stale download.
+    for (auto* name : { "totqx.json", "totrimora.json" })
+    {
+        ASSERT_TRUE (group.getChildFile (name).replaceWithText ("earlier cloud run"));
+        ASSERT_TRUE (dsp.getChildFile (name).replaceWithText ("stale"));
+    }
+    ASSERT_TRUE (dsp.getChildFile ("1001.txt").replaceWithText ("[Time_of_Flight_s] 0.004\n[Level_dB] -3\n"));
+    ASSERT_TRUE (dsp.getChildFile ("1002.txt").replaceWithText ("[Time_of_Flight_s] 0.003\n[Level_dB] -5\n"));
+    ASSERT_TRUE (dsp.getChildFile ("1001.tt").replaceWithText ("1001.gtd\n20\t1\t0\t1\n"));
+    ASSERT_TRUE (dsp.getChildFile ("trimora.txt").replaceWithText (juce::String::repeatedString ("1001.gtd\n", 100000)));
+    ASSERT_TRUE (dsp.getChildFile ("ox_lem_progress.txt").replaceWithText ("{}"));
+
+    sim->SetCloudCalibrated (false);
+    ASSERT_TRUE (sim->ImportLocalTrimoraResults());
+    sim->CopyTrimoraFiles();
+    for (auto* name : { "1001.txt", "1002.txt", "trimora_levels.txt", "1001.tt" })
+        EXPECT_EQ (group.getChildFile (name).loadFileAsString(), dsp.getChildFile (name).loadFileAsString()) << name;
+    for (auto* name : { "trimora.txt", "ox_lem_progress.txt", "totqx.json", "totrimora.json" })
+        EXPECT_FALSE (group.getChildFile (name).exists()) << name;
+
+    sim->SetCloudCalibrated (true);
+    const auto document = juce::String (R"({"speaker":[{"uid":1001,"delayrel":0,"levelrelativedb":-1},{"uid":1002,"delayrel":0.001,"levelrelativedb":0}]})");
+    ASSERT_TRUE (dsp.getChildFile ("totqx.json").replaceWithText (document));
+    ASSERT_TRUE (sim->ImportCloudTrimoraResults (dsp.getChildFile ("totqx.json")));
+    sim->CopyTrimoraFiles();
+    EXPECT_EQ (group.getChildFile ("totqx.json").loadFileAsString(), document);
+    EXPECT_FALSE (group.getChildFile ("totrimora.json").exists());
+    EXPECT_FALSE (group.getChildFile ("trimora.txt").exists());
 }
 
 TEST_F (ResultFiles, MissingResultsGiveTheFlatCurve)

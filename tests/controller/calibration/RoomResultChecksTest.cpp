@@ -55,8 +55,11 @@ TEST (RoomResultLimits, TextResultsAreTakenOnlyWithinWhatARoomGives)
     for (auto& c : cases)
         EXPECT_EQ (CheckText (c.text).isEmpty(), c.usable) << c.text << " -> " << CheckText (c.text);
 
-    // The reason names what is wrong.
-    EXPECT_TRUE (CheckText ("[Time_of_Flight_s] 3.4e38\n").contains ("time of flight"));
+    // The reason names what is wrong, with numbers a person can read.
+    EXPECT_TRUE (CheckText ("[Time_of_Flight_s] 3.4e38\n").startsWith ("time of flight 3.4e+41 ms lies outside 0 to 200 ms"))
+        << CheckText ("[Time_of_Flight_s] 3.4e38\n");
+    EXPECT_TRUE (CheckText ("[Level_dB] -141.25\n").startsWith ("level -141.25 dB lies outside -140 to 140 dB"))
+        << CheckText ("[Level_dB] -141.25\n");
     EXPECT_TRUE (CheckText ("[Level_dB] x\n").contains ("[Level_dB]"));
 }
 
@@ -206,8 +209,10 @@ struct HostileResults : public ::testing::Test
         for (uint32_t serial : { 1001u, 1002u, 1003u })
             speakers.push_back (&net.Add<VirtualTwowayGen2> ("K203A", serial));
         net.Discover();
+        const char* names[] = { "Left", "Right", "Centre" };
         for (uint32_t serial : { 1001u, 1002u, 1003u })
         {
+            net.NodeOf (serial).SetName (names[serial - 1001]);
             net.MemberOf (serial).SetDelay (1.5, false);
             net.MemberOf (serial).SetLevel (-4.0, false);
             net.MemberOf (serial).SendAllSettings();
@@ -251,7 +256,7 @@ TEST_F (HostileResults, OneAbsurdLocalValueRefusesTheImportAndMovesNoLoudspeaker
 
         const auto read = net.sim->ReadLocalTrimoraResults();
         ASSERT_EQ (read.refused.size(), 1);
-        EXPECT_TRUE (read.refused[0].startsWith (Name (1002) + ": " + Name (1002) + ".txt: ")) << read.refused[0];
+        EXPECT_TRUE (read.refused[0].startsWith ("Right: " + Name (1002) + ".txt: ")) << read.refused[0];
         net.sim.network.ClearLogs();
         EXPECT_FALSE (net.sim->ImportLocalTrimoraResults());
         EXPECT_EQ (net.sim.CountRequests ("FF 04"), 0) << "nothing on the bus";
@@ -278,10 +283,11 @@ TEST_F (HostileResults, APartialResultNamesTheLoudspeakersWithout)
     const auto read = net.sim->ReadLocalTrimoraResults();
     EXPECT_TRUE (read.refused.isEmpty());
     EXPECT_EQ (read.results.size(), 1u);
-    juce::StringArray expected;
-    expected.add (Name (1002));
-    expected.add (Name (1003));
-    EXPECT_EQ (read.missing, expected);
+    // By the names the user gave them, not by serial.
+    EXPECT_EQ (read.missing, juce::StringArray ({ "Right", "Centre" }));
+    // One without a name is known by its serial.
+    net.NodeOf (1003).SetName ("");
+    EXPECT_EQ (net.sim->ReadLocalTrimoraResults().missing, juce::StringArray (juce::String ("Right"), Name (1003)));
 }
 
 TEST_F (HostileResults, AnAbsurdCloudEntryRefusesTheImport)

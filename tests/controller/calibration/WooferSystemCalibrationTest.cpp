@@ -265,6 +265,66 @@ TEST_F (WooferSystemCalibration, TheLocalOptimiserResultsReachTheModelsAndTheLou
     }
 }
 
+// The hand-over to the main monitor comes from the result: only one the
+// user's crossover window can hold (150 to 300 Hz) is taken; any other
+// refuses both files, naming the loudspeaker and the file, and changes
+// nothing in the models or on the bus.
+TEST_F (WooferSystemCalibration, ACrossoverNoUserCouldChooseRefusesTheWholeResult)
+{
+    Pair();
+    SetMode (0, 150, 250);
+    net.NodeOf (kWoofer).SetName ("Woofer");
+    net.NodeOf (kMain).SetName ("Main");
+    const auto file = [] (const juce::String& crossover)
+    {
+        return "{ \"XO_to_main\": " + crossover + ", \"RateFlatness\": 90, \"RateCorrelated\": 80, \"filtergroups\": [] }";
+    };
+    const struct
+    {
+        const char* woofer;
+        const char* main;
+        const char* refusedStart;   // empty when taken
+    } cases[] = {
+        { "-100", "200", "Woofer: 4000001_WS.txt: crossover to the main monitor -100 Hz lies outside 150 to 300 Hz" },
+        { "0", "200", "Woofer: 4000001_WS.txt: crossover to the main monitor 0 Hz" },
+        { "99999999", "200", "Woofer: 4000001_WS.txt: crossover to the main monitor 1e+08 Hz" },
+        { "1e300", "200", "Woofer: 4000001_WS.txt: crossover to the main monitor 1e+300 Hz" },
+        { "[1,2,3]", "200", "Woofer: 4000001_WS.txt: no crossover to the main monitor" },
+        { "200", "20", "Main: 3000101_Main.txt: crossover to the main monitor 20 Hz lies outside" },
+        { "300.9", "150", "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.woofer + juce::String (" / ") + c.main);
+        int modeBefore = -1, wooferBefore = 0, mainBefore = 0;
+        net.MemberOf (kWoofer).GetBassExtension (modeBefore, wooferBefore);
+        net.MemberOf (kMain).GetBassExtension (modeBefore, mainBefore);
+        ASSERT_TRUE (Dsp().getChildFile ("4000001_WS.txt").replaceWithText (file (c.woofer)));
+        ASSERT_TRUE (Dsp().getChildFile ("3000101_Main.txt").replaceWithText (file (c.main)));
+        net.sim.network.ClearLogs();
+
+        juce::StringArray refused;
+        const bool taken = net.sim->ImportOxLemResults (&refused);
+
+        int mode = -1, wooferHz = 0, mainHz = 0;
+        net.MemberOf (kWoofer).GetBassExtension (mode, wooferHz);
+        net.MemberOf (kMain).GetBassExtension (mode, mainHz);
+        if (juce::String (c.refusedStart).isEmpty())
+        {
+            EXPECT_TRUE (taken) << refused.joinIntoString ("\n");
+            EXPECT_EQ (wooferHz, 300);
+            EXPECT_EQ (main->Live().extensionCrossoverHz, 150u) << "the monitor takes over where its result says";
+            continue;
+        }
+        EXPECT_FALSE (taken);
+        ASSERT_EQ (refused.size(), 1);
+        EXPECT_TRUE (refused[0].startsWith (c.refusedStart)) << refused[0];
+        EXPECT_EQ (wooferHz, wooferBefore);
+        EXPECT_EQ (mainHz, mainBefore);
+        EXPECT_TRUE (net.sim.network.GetRequestLog().empty()) << "nothing sent";
+    }
+}
+
 TEST_F (WooferSystemCalibration, AFailingOptimiserLeavesItsErrorAndAQuietOneNothing)
 {
     Pair();

@@ -213,6 +213,24 @@ TEST (CloudReplyText, InvalidUtf8IsReadByteByByte)
     EXPECT_EQ (text[4], (juce::juce_wchar) 0xFF);
 }
 
+// A reply of megabytes that is not UTF-8 (the service's or a stranger's)
+// becomes text whole: every byte its Latin-1 character, a zero U+FFFD.
+TEST (CloudReplyText, ALargeReplyThatIsNotUtf8IsReadWhole)
+{
+    constexpr int kBytes = 4 * 1024 * 1024;
+    CloudReply reply;
+    reply.body.setSize ((size_t) kBytes);
+    auto* bytes = static_cast<uint8_t*> (reply.body.getData());
+    for (int i = 0; i < kBytes; ++i)
+        bytes[i] = (uint8_t) (i % 7 == 0 ? 0 : 0x80 + i % 128);
+
+    const auto text = reply.Text();
+
+    ASSERT_EQ (text.length(), kBytes);
+    for (int i : { 0, 1, 2, 127, 128, kBytes / 2, kBytes - 1 })
+        EXPECT_EQ (text[i], i % 7 == 0 ? (juce::juce_wchar) 0xFFFD : (juce::juce_wchar) (0x80 + i % 128)) << i;
+}
+
 // A body is its text only as a whole: a zero byte neither ends it nor lets
 // the bytes before it pass for a reply word.
 TEST (CloudReplyText, ZeroByteDoesNotCutTheBodyShort)
