@@ -326,7 +326,10 @@ TEST_F (LocalOptimisationWindow, ThreePositionsAreMeasuredWhereTheUserCarriedThe
     BoxAnswerer startAnswer ("Start Trimora", "Start");
     Click (Page()->GetStartButton());
     ASSERT_TRUE (PumpUntilTrue ([&save] { return save.pressed.load(); }, "the results offered"));
-    Pump (300);
+    // Yes imports the results: the group is stamped calibrated, then they go out.
+    ASSERT_TRUE (PumpUntilTrue ([this] { return sim.Setup().GetActiveGroup()->GetCalibrated()
+                                                == LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime()); },
+                                "the results imported"));
     sim.Ticks (2);
     EXPECT_TRUE (secondPosition.pressed.load() && thirdPosition.pressed.load() && optimise.pressed.load());
     Screenshot ("multipoint-saved");
