@@ -9,8 +9,9 @@ namespace OxLemRules
 
 juce::String ModeName (int index)
 {
-    static const char* const names[kModeCount] = { "Complementary", "Continuous Directivity", "Back Reduction",
-                                                    "Side Reduction", "Floor Reduction" };
+    static const char* const names[kModeCount] = { NEEDS_TRANS ("Complementary"), NEEDS_TRANS ("Continuous Directivity"),
+                                                    NEEDS_TRANS ("Back Reduction"), NEEDS_TRANS ("Side Reduction"),
+                                                    NEEDS_TRANS ("Floor Reduction") };
     return names[ValidModeIndex (index)];
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 
 // Reads the program's own source and collects every text it hands to the
@@ -151,6 +153,35 @@ std::vector<std::string> TopLevelParts (const std::string& s)
     return parts;
 }
 
+// The two branches of `condition ? a : b` (outside brackets and literals);
+// none for any other expression.
+std::vector<std::string> ConditionalBranches (const std::string& s)
+{
+    int depth = 0;
+    size_t question = std::string::npos, colon = std::string::npos;
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        if (s[i] == '"')
+        {
+            i = SkipQuoted (s, i) - 1;
+            continue;
+        }
+        depth += (s[i] == '(' || s[i] == '[' || s[i] == '{') ? 1 : (s[i] == ')' || s[i] == ']' || s[i] == '}') ? -1 : 0;
+        if (depth != 0)
+            continue;
+        if (s[i] == '?' && question == std::string::npos)
+            question = i;
+        else if (s[i] == ':' && question != std::string::npos && (i + 1 >= s.size() || s[i + 1] != ':') && (i == 0 || s[i - 1] != ':'))
+        {
+            colon = i;
+            break;
+        }
+    }
+    if (question == std::string::npos || colon == std::string::npos)
+        return {};
+    return { s.substr (question + 1, colon - question - 1), s.substr (colon + 1) };
+}
+
 bool IsIdentifierChar (char c)
 {
     return std::isalnum ((unsigned char) c) || c == '_';
@@ -191,6 +222,14 @@ void CollectCallTexts (const std::string& code, const std::string& name, std::se
                 texts.insert (text);
                 continue;
             }
+            // A choice between two texts: both are asked for.
+            if (const auto branches = ConditionalBranches (arg); ! branches.empty())
+            {
+                for (auto& branch : branches)
+                    if (LiteralArgument (branch, text))
+                        texts.insert (text);
+                continue;
+            }
             const auto trimmed = juce::String (arg).trim().toStdString();
             if (trimmed.size() >= 2 && trimmed.front() == '{' && trimmed.back() == '}')
                 for (auto& element : TopLevelParts (trimmed.substr (1, trimmed.size() - 2)))
@@ -200,11 +239,175 @@ void CollectCallTexts (const std::string& code, const std::string& name, std::se
     }
 }
 
+// A function or lambda that hands one of its parameters to the lookup
+// (`juce::translate (hintText)` in its body): its name and that parameter's
+// position. Its callers' texts at that position are translated texts, found
+// without a list of the pages' helpers to keep up to date.
+struct TranslatingHelper
+{
+    std::string name;
+    size_t position;
+};
+
+bool IsWord (const std::string& s, size_t at, const char* word)
+{
+    const auto n = std::strlen (word);
+    return s.compare (at, n, word) == 0 && (at == 0 || ! IsIdentifierChar (s[at - 1]))
+        && (at + n >= s.size() || ! IsIdentifierChar (s[at + n]));
+}
+
+// The name before an opening bracket at `open`: a function's (the last part
+// of A::B), or the variable a lambda is given to; empty for anything else.
+std::string NameBefore (const std::string& code, size_t open)
+{
+    auto i = open;
+    while (i > 0 && code[i - 1] == ' ')
+        --i;
+    if (i > 0 && code[i - 1] == ']')
+    {
+        int depth = 0;
+        for (--i; i > 0; --i)
+        {
+            depth += code[i] == ']' ? 1 : code[i] == '[' ? -1 : 0;
+            if (depth == 0)
+                break;
+        }
+        while (i > 0 && code[i - 1] == ' ')
+            --i;
+        if (i == 0 || code[i - 1] != '=')
+            return {};
+        --i;
+        while (i > 0 && code[i - 1] == ' ')
+            --i;
+    }
+    const auto end = i;
+    while (i > 0 && IsIdentifierChar (code[i - 1]))
+        --i;
+    return code.substr (i, end - i);
+}
+
+// Where the parameter list that declares `parameter` and encloses `at` puts
+// it, with the name of its function; nothing when no enclosing function or
+// lambda declares it.
+std::optional<TranslatingHelper> DeclaringHelper (const std::string& code, size_t at, const std::string& parameter)
+{
+    int depth = 0;
+    for (size_t k = at; k-- > 0;)
+    {
+        if (code[k] == '}')
+        {
+            ++depth;
+            continue;
+        }
+        if (code[k] != '{')
+            continue;
+        if (depth > 0)
+        {
+            --depth;
+            continue;
+        }
+        // An enclosing block: is it a body whose parameter list names it?
+        size_t close = k;
+        while (close > 0 && code[close] != ')' && std::string (";{}=").find (code[close - 1]) == std::string::npos)
+            --close;
+        if (code[close] != ')')
+            continue;
+        size_t open = close;
+        for (int d = 0; open > 0; --open)
+        {
+            d += code[open] == ')' ? 1 : code[open] == '(' ? -1 : 0;
+            if (d == 0)
+                break;
+        }
+        const auto name = NameBefore (code, open);
+        if (name.empty() || name == "if" || name == "for" || name == "while" || name == "switch" || name == "catch")
+            continue;
+        const auto parts = TopLevelParts (code.substr (open + 1, close - open - 1));
+        for (size_t i = 0; i < parts.size(); ++i)
+        {
+            auto declaration = juce::String (parts[i]).upToFirstOccurrenceOf ("=", false, false).trim();
+            const auto last = declaration.fromLastOccurrenceOf (" ", false, false)
+                                  .trimCharactersAtStart ("*&").toStdString();
+            if (last == parameter)
+                return TranslatingHelper { name, i };
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<TranslatingHelper> FindTranslatingHelpers (const std::map<juce::String, std::string>& sources)
+{
+    std::vector<TranslatingHelper> helpers;
+    for (auto& [file, code] : sources)
+    {
+        for (auto* lookup : kTranslatingEverywhere)
+        {
+            for (size_t at = code.find (lookup); at != std::string::npos; at = code.find (lookup, at + 1))
+            {
+                if (! IsWord (code, at, lookup))
+                    continue;
+                auto i = at + std::strlen (lookup);
+                while (i < code.size() && code[i] == ' ')
+                    ++i;
+                if (i >= code.size() || code[i] != '(')
+                    continue;
+                const auto close = code.find (')', i);
+                const auto argument = juce::String (code.substr (i + 1, close - i - 1)).trim();
+                if (argument.isEmpty() || ! argument.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"))
+                    continue;
+                if (auto helper = DeclaringHelper (code, at, argument.toStdString()))
+                    helpers.push_back (*helper);
+            }
+        }
+    }
+    return helpers;
+}
+
+// The texts given to a helper at its translated position: literals, and the
+// names of constants (A::kName) whose texts CollectTranslatedConstants reads.
+void CollectHelperTexts (const std::string& code, const TranslatingHelper& helper, std::set<juce::String>& texts,
+                         std::set<std::string>& constantNames)
+{
+    const auto& name = helper.name;
+    for (size_t at = code.find (name); at != std::string::npos; at = code.find (name, at + 1))
+    {
+        if (! IsWord (code, at, name.c_str()))
+            continue;
+        auto open = at + name.size();
+        while (open < code.size() && code[open] == ' ')
+            ++open;
+        if (open >= code.size() || code[open] != '(')
+            continue;
+        int depth = 1;
+        size_t close = open + 1;
+        while (close < code.size() && depth > 0)
+        {
+            if (code[close] == '"')
+            {
+                close = SkipQuoted (code, close);
+                continue;
+            }
+            depth += code[close] == '(' ? 1 : code[close] == ')' ? -1 : 0;
+            ++close;
+        }
+        const auto parts = TopLevelParts (code.substr (open + 1, close - open - 2));
+        if (helper.position >= parts.size())
+            continue;
+        juce::String text;
+        const auto& argument = parts[helper.position];
+        if (LiteralArgument (argument, text))
+            texts.insert (text);
+        else if (const auto trimmed = juce::String (argument).trim();
+                 trimmed.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_:"))
+            constantNames.insert (trimmed.fromLastOccurrenceOf ("::", false, false).toStdString());
+    }
+}
+
 // Named constants (`const char* kName = "..."` and `const char* const kName[] =
 // { ... }`) whose name is handed to the lookup somewhere in the program.
-void CollectTranslatedConstants (const std::map<juce::String, std::string>& sources, std::set<juce::String>& texts)
+void CollectTranslatedConstants (const std::map<juce::String, std::string>& sources, std::set<juce::String>& texts,
+                                 std::set<std::string> translatedNames)
 {
-    std::set<std::string> translatedNames;
     for (auto& [file, code] : sources)
     {
         for (size_t at = code.find ("translate ("); at != std::string::npos; at = code.find ("translate (", at + 1))
@@ -266,7 +469,11 @@ std::set<juce::String> TextsAskedToTranslate()
             for (auto* name : kTranslatingPageHelpers)
                 CollectCallTexts (code, name, texts);
     }
-    CollectTranslatedConstants (sources, texts);
+    std::set<std::string> constantNames;
+    for (const auto& helper : FindTranslatingHelpers (sources))
+        for (auto& [file, code] : sources)
+            CollectHelperTexts (code, helper, texts, constantNames);
+    CollectTranslatedConstants (sources, texts, constantNames);
 
     // Punctuation, numbers and units read the same in every language.
     std::set<juce::String> words;
@@ -281,10 +488,14 @@ TEST (TranslatedTexts, TheScanFindsTheTextsOfEveryKindOfPage)
 {
     const auto texts = TextsAskedToTranslate();
     // One text from each way a page asks: a direct lookup, a page helper,
-    // a marked table entry, a named constant, and a status text.
+    // a marked table entry, a named constant, and a status text; and the
+    // texts of helpers found by what they do with a parameter (a panel's
+    // hint, a pop-up window's title given as a constant, a table of items).
     for (auto* known : { "Show TQX4", "Group Name", "Activate Group 1", "TQX Help", "Status: Faulty Device on Bus",
                          "Store Acoustic Settings", "Mic (dB SPL)", "Midi Command Assignment", "Reset Layout",
-                         "Profiler Preset", "Used with K240" })
+                         "Profiler Preset", "Used with K240", "<- Set Globally", "<- Global Setting",
+                         "Store Group Settings to the Monitors", "Small", "Huge",
+                         "Could not download the setup file from Cloud!", "Could not extract setup.zip downloaded from Cloud!" })
         EXPECT_EQ (texts.count (known), 1u) << known;
     EXPECT_GT (texts.size(), 500u);
 }

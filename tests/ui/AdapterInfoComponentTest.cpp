@@ -95,7 +95,7 @@ TEST (AdapterInfoComponent, OpeningReadsNameFirmwareAndMicrophoneSerialOnce)
     EXPECT_EQ (Text (offline, Row::status), "Offline");
 }
 
-TEST (AdapterInfoComponent, FixedTextsAreTranslatedLiveOnesAreNot)
+TEST (AdapterInfoComponent, FixedAndLiveTextsAreInTheUsersLanguage)
 {
     juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
         "language: German\ncountries: de\n\"Status:\" = \"Zustand:\"\n\"update\" = \"aktualisieren\"\n"
@@ -114,8 +114,9 @@ TEST (AdapterInfoComponent, FixedTextsAreTranslatedLiveOnesAreNot)
                 captionFound = captionFound || label->getText() == "Zustand:";
         EXPECT_TRUE (captionFound);
 
+        // The refresh keeps the user's language: a German user reads no English state.
         panel.timerCallback();
-        EXPECT_EQ (Text (panel, Row::potentiometer), "Disconnected");
+        EXPECT_EQ (Text (panel, Row::potentiometer), "Getrennt");
     }
     juce::LocalisedStrings::setCurrentMappings (nullptr);
 }

@@ -16,6 +16,7 @@
 #include "ui/devices/AcousticEditorComponent.h"
 #include "ui/devices/ProfilerComponent.h"
 #include "ui/main/PopUpWindows.h"
+#include "ui/main/StrictNumberBox.h"
 
 #include <gtest/gtest.h>
 
@@ -116,15 +117,23 @@ TEST_F (NumberBoxes, ATextWithoutANumberSendsNothingAndTheBoxShowsItsValueAgain)
                        &notch->GetQBox() })
     {
         const double before = box->getValue();
-        for (const char* text : { "abc", "", "  ", "-", "dB", "1e", "2e+", ",", "nan", "inf" })
+        // Texts with no number, and numbers followed by more: "0x10" is no
+        // 0 dB, "12abc" no 12 ms and no notch at the range's top.
+        for (const char* text : { "abc", "", "  ", "-", "dB", "1e", "2e+", ",", "nan", "inf", "0x10", "12abc", "--3",
+                                  "1e999", "12 13", "1.2.3", "3 dB" })
         {
             sim.network.ClearLogs();
             Type (*box, text);
             EXPECT_EQ (sim.network.GetRequestLog().size(), 0u) << box->getName() << " \"" << text << "\"";
             EXPECT_EQ (box->getValue(), before) << "\"" << text << "\"";
-            EXPECT_EQ (FindChild<juce::Label> (*box)->getText(), box->getTextFromValue (before)) << "\"" << text << "\"";
+            auto* textBox = FindChild<juce::Label> (*box);
+            EXPECT_EQ (textBox->getText(), box->getTextFromValue (before)) << "\"" << text << "\"";
+            // The box says what it refused where the user looks.
+            EXPECT_TRUE (StrictNumberBox::IsShowingRefusal (*textBox)) << "\"" << text << "\"";
+            EXPECT_TRUE (textBox->getTooltip().contains (juce::String (text).trim())) << textBox->getTooltip();
         }
     }
+    SaveScreenshot (Render (*editor), "acoustic-editor-refused-numbers");
     EXPECT_FALSE (editor->GetConfirmButton().isEnabled());
     EXPECT_DOUBLE_EQ (left->GetDeviceModel()->GetLevel(), -20.0);
     left->GetDeviceModel()->GetNotch (kNotchNumber, f, g, q);
@@ -155,10 +164,13 @@ TEST_F (NumberBoxes, CommaMinusAndExponentAreReadAsTheUserMeantThem)
     };
     for (const auto& c : cases)
     {
+        Type (*c.box, "12abc");
+        ASSERT_TRUE (StrictNumberBox::IsShowingRefusal (*FindChild<juce::Label> (*c.box)));
         sim.network.ClearLogs();
         Type (*c.box, c.text);
         EXPECT_NEAR (c.box->getValue(), c.value, 1e-9) << c.text;
         EXPECT_EQ (sim.network.GetRequestLog().size(), 1u) << c.text;
+        EXPECT_FALSE (StrictNumberBox::IsShowingRefusal (*FindChild<juce::Label> (*c.box))) << "a number taken ends the refusal";
     }
     float f = 0, g = 0, q = 0;
     left->GetDeviceModel()->GetNotch (kNotchNumber, f, g, q);

@@ -113,6 +113,59 @@ TEST_F (GuiControllerUiTest, MessageGoesUpWithoutWaitingForThePerson)
     EXPECT_EQ (FindAlertWindow ("Fehler"), nullptr);
 }
 
+// The program's window at the left of a 1280-wide screen, as small as it
+// may be: every box, a message or a question, stands centred on it and
+// within it, not in the middle of the screen and past the window's edge.
+TEST_F (GuiControllerUiTest, EveryBoxIsCentredOnTheProgramsWindowAndStaysWithinIt)
+{
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
+        "language: German\ncountries: de\n\"Login failed\" = \"Anmeldung fehlgeschlagen\"\n"
+        "\"Please check your email address and password and try again.\" = "
+        "\"Bitte pr\xc3\xbc" "fen Sie Ihre E-Mail-Adresse und Ihr Passwort und versuchen Sie es erneut.\"\n"
+        "\"Notification\" = \"Hinweis\"\n\"Yes\" = \"Ja\"\n\"No\" = \"Nein\"\n", false));
+    juce::DocumentWindow window ("TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true);
+    window.setUsingNativeTitleBar (false);
+    window.setBounds (0, 0, 760, 640);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    auto expectOnWindow = [&window] (juce::AlertWindow& box)
+    {
+        const auto boxArea = box.getScreenBounds(), windowArea = window.getScreenBounds();
+        EXPECT_TRUE (windowArea.contains (boxArea)) << boxArea.toString() << " in " << windowArea.toString();
+        EXPECT_LE (std::abs (boxArea.getCentreX() - windowArea.getCentreX()), 1) << boxArea.toString();
+        EXPECT_LE (std::abs (boxArea.getCentreY() - windowArea.getCentreY()), 1) << boxArea.toString();
+    };
+
+    ui.ShowMessage ("Login failed", "Please check your email address and password and try again.", ControllerUi::Icon::warning);
+    auto* message = FindAlertWindow ("Anmeldung fehlgeschlagen");
+    ASSERT_NE (message, nullptr);
+    expectOnWindow (*message);
+    message->exitModalState (0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    // A question waits for its answer: look at it before answering.
+    struct Looker : juce::Timer
+    {
+        std::function<void (juce::AlertWindow&)> look;
+        bool done = false;
+        void timerCallback() override
+        {
+            if (auto* box = FindAlertWindow ("Hinweis"); box != nullptr && ! done)
+            {
+                done = true;
+                look (*box);
+                if (auto* no = FindButton (*box, "Nein"))
+                    no->triggerClick();
+            }
+        }
+    } looker;
+    looker.look = expectOnWindow;
+    looker.startTimer (10);
+    EXPECT_FALSE (ui.AskYesNo ("Notification", "There are unplaced devices, are you sure you want to proceed?"));
+    EXPECT_TRUE (looker.done);
+}
+
 TEST_F (GuiControllerUiTest, TaskRunsOnAWorkerBehindAProgressWindow)
 {
     InstallGerman();

@@ -44,8 +44,12 @@ inline bool ShowsWholeText (const juce::Label& label)
     const auto font = label.getFont();
     const int lines = std::max (1, (int) ((float) area.getHeight() / font.getHeight()));
     juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (font, label.getText(), 0.0f, 0.0f, (float) area.getWidth(), (float) area.getHeight(),
-                          label.getJustificationType(), lines, label.getMinimumHorizontalScale());
+    // The program's look and feel breaks lines by the language's rules.
+    if (dynamic_cast<KestrovLookAndFeel*> (&label.getLookAndFeel()) != nullptr)
+        glyphs = KestrovLookAndFeel::TextGlyphs (const_cast<juce::Label&> (label), label.getText());
+    else
+        glyphs.addFittedText (font, label.getText(), 0.0f, 0.0f, (float) area.getWidth(), (float) area.getHeight(),
+                              label.getJustificationType(), lines, label.getMinimumHorizontalScale());
     juce::String shown, text;
     for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
         if (! glyphs.getGlyph (i).isWhitespace())

@@ -74,7 +74,13 @@ TEST (HexCellGeometry, PictureAndLabelPlaces)
 
     const auto strip = Cell::PictureAndLabel (centre, 100, true);
     EXPECT_EQ (Rect (strip.picture), "25 0 50 76");
-    EXPECT_EQ (Rect (strip.label), "25 76 50 24");
+    EXPECT_EQ (Rect (strip.label), "19 76 62 24");
+    // The label's middle line lies within the hexagon, wider than its bottom edge.
+    const auto hexagon = Cell::HexagonPath (Cell::ComputeVertices (100, 100));
+    const auto middle = (float) strip.label.getCentreY();
+    EXPECT_TRUE (hexagon.contains ((float) strip.label.getX() + 0.5f, middle));
+    EXPECT_TRUE (hexagon.contains ((float) strip.label.getRight() - 0.5f, middle));
+    EXPECT_GT (strip.label.getWidth(), centre.getWidth());
 
     // Cells lower than the margins or the strip get empty, never negative, places.
     const auto tiny = Cell::CentreRect (Cell::ComputeVertices (16, 12), 12);

@@ -60,7 +60,8 @@ TEST_P (TypedLevel, IsReadAsTheUserMeantIt)
 
 TEST (TypedLevel, TextWithoutANumberAsksForNoLevel)
 {
-    for (const char* text : { "", "   ", "loud", "dB", "-", "+", ".", ",", "- 3", "abc12", "inf", "nan", "1e", "2e+", "3E-x", "1e999" })
+    for (const char* text : { "", "   ", "loud", "dB", "-", "+", ".", ",", "- 3", "abc12", "inf", "nan", "1e", "2e+", "3E-x", "1e999",
+                              "0x10", "12abc", "--3", "12 13", "-12 dBu", "dB -12", "1,000.5" })
         EXPECT_FALSE (TypedNumber (text).has_value()) << "\"" << text << "\"";
 }
 
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P (Texts, TypedLevel, ::testing::Values (
     TypedCase { "30", kNoReference, -30.0 },           // a positive number means its negative
     TypedCase { "-30", kNoReference, -30.0 },
     TypedCase { "-200", kNoReference, -200.0 },        // kept as typed, below the slider's range
-    TypedCase { " -12.5 dB", kNoReference, -12.5 },    // the number at the start
+    TypedCase { " -12.5 dB", kNoReference, -12.5 },    // the readout's unit after the number
     TypedCase { "-3,5", kNoReference, -3.5 },          // a decimal comma, as the setup files take it
     TypedCase { "12,5 dB", kNoReference, -12.5 },
     TypedCase { ".5", kNoReference, -0.5 },

@@ -15,6 +15,7 @@
 #include "ui/devices/AdapterInfoComponent.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/MonitorControllerComponent.h"
+#include "ui/main/StrictNumberBox.h"
 
 #include <gtest/gtest.h>
 
@@ -632,19 +633,25 @@ TEST_F (MainPageWindow, TypedLevels)
     EXPECT_TRUE (room.AllPlayAt (-36.0f));
     EXPECT_EQ (page->GetVolumeReadout().getText(), "-36.0 dB");
 
-    // A stray Enter, blanks or a word leave the level alone.
-    for (const char* text : { "", "   ", "loud" })
+    // A stray Enter, blanks, a word or a number followed by more leave the
+    // level alone, and the readout says what it refused.
+    for (const char* text : { "", "   ", "loud", "0x10", "12abc", "--3", "-12 dBu" })
     {
         Type (page->GetVolumeReadout(), text);
         EXPECT_EQ (room.sim->GetVolume(), -36.0f) << "\"" << text << "\"";
         EXPECT_EQ (room.sim.Setup().GetVolume(), -36.0f);
         EXPECT_TRUE (room.AllPlayAt (-36.0f)) << "\"" << text << "\" must not play the system at 0 dB";
         EXPECT_EQ (page->GetVolumeReadout().getText(), "-36.0 dB") << "the readout is rewritten from the slider";
+        EXPECT_TRUE (StrictNumberBox::IsShowingRefusal (page->GetVolumeReadout())) << "\"" << text << "\"";
+        EXPECT_TRUE (page->GetVolumeReadout().getTooltip().contains (juce::String (text).trim()));
     }
+
+    SaveScreenshot (Render (*page), "main-page-refused-level");
 
     Type (page->GetVolumeReadout(), "-24,5");
     EXPECT_TRUE (room.AllPlayAt (-24.5f)) << "a decimal comma";
     EXPECT_EQ (page->GetVolumeReadout().getText(), "-24.5 dB");
+    EXPECT_FALSE (StrictNumberBox::IsShowingRefusal (page->GetVolumeReadout())) << "a level taken ends the refusal";
 
     // Below the slider's range: kept as typed, the slider at its end, the
     // loudspeakers at the mute level.

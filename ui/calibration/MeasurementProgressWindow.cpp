@@ -1,5 +1,7 @@
 #include "MeasurementProgressWindow.h"
 
+#include "ui/main/PopUpWindows.h"
+
 #include "CalibrateComponent.h"
 #include "CalibrationRules.h"
 
@@ -120,7 +122,7 @@ void MeasurementProgressWindow::AskForAnotherPosition()
     const bool measure = juce::AlertWindow::showOkCancelBox (
         juce::MessageBoxIconType::QuestionIcon, RoomMeasurementRun::PositionDoneTitle (positionsMeasured),
         juce::translate ("Do you want to make optional measurements around the Primary listening position, or start optimizing?"),
-        juce::translate ("Measure"), juce::translate ("Start Optimization"), nullptr, nullptr);
+        juce::translate ("Measure"), juce::translate ("Start Optimization"), Utils::ProgramWindow(), nullptr);
     if (! measure)
     {
         StartOptimisationNow();

@@ -17,6 +17,7 @@
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/PageNavigator.h"
 #include "ui/main/StrictNumberBox.h"
+#include "ui/main/TextLines.h"
 
 namespace
 {
@@ -26,6 +27,7 @@ namespace
     constexpr int kSectionGap = 18;
     constexpr int kSliderWidth = 56;
     constexpr int kSliderHeight = 48;
+    constexpr int kDashWidth = 10;
     constexpr int kInstructionHeight = 64;
     constexpr int kCancelAbovePrevious = 47;
     constexpr int kHintTop = 264;
@@ -38,13 +40,10 @@ namespace
     // more lines rather than being squeezed and cut short.
     int WrappedHeight (const juce::Label& label, int width, int atLeast)
     {
+        // Broken as the look and feel draws it, by the language's rules.
         const auto border = label.getBorderSize();
-        juce::AttributedString text;
-        text.append (label.getText(), label.getFont());
-        text.setWordWrap (juce::AttributedString::byWord);
-        juce::TextLayout layout;
-        layout.createLayout (text, (float) (width - border.getLeftAndRight()));
-        const auto needed = layout.getHeight() + (float) border.getTopAndBottom();
+        const auto lines = TextLines::Break (label.getText(), label.getFont(), (float) (width - border.getLeftAndRight()));
+        const auto needed = (float) lines.size() * label.getFont().getHeight() + (float) border.getTopAndBottom();
         return std::max (atLeast, (int) std::ceil (needed));
     }
 
@@ -65,6 +64,8 @@ OxLemComponent::OxLemComponent (MainController& c, const OxLemComponent* replace
     setLabel (modeLabel, "Calibration Mode", juce::Justification::centredLeft);
     setLabel (crossoverLabel, "Select the crossover limits to main monitor.", juce::Justification::centredLeft);
     setLabel (dashLabel, "-", juce::Justification::centred);
+    // Narrow: the dash needs all of its width.
+    dashLabel.setBorderSize ({});
     setLabel (hzLabel, "Hz", juce::Justification::centredLeft);
     setLabel (pairInstruction, "Click a woofer extension and monitor icons to define a calibration pair. A pair marked [1] etc.",
               juce::Justification::topLeft);
@@ -397,26 +398,43 @@ void OxLemComponent::paint (juce::Graphics& g)
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 }
 
+int OxLemComponent::LayOutColumn (bool place)
+{
+    int y = kColumnTop;
+    auto next = [&y, place] (juce::Component& c, int height, int gapAfter) {
+        if (place)
+            c.setBounds (0, y, kColumnWidth, height);
+        y += height + gapAfter;
+    };
+    next (modeLabel, kRowHeight, 0);
+    next (modeCombo, kRowHeight, kGap);
+    next (methodCombo, kRowHeight, kSectionGap);
+    next (crossoverLabel, 2 * kRowHeight, 0);
+    if (place)
+    {
+        lowerSlider.setBounds (0, y, kSliderWidth, kSliderHeight);
+        dashLabel.setBounds (kSliderWidth, y + kRowHeight, kDashWidth, kRowHeight);
+        upperSlider.setBounds (kSliderWidth + kDashWidth, y, kSliderWidth, kSliderHeight);
+        hzLabel.setBounds (2 * kSliderWidth + kDashWidth, y, kColumnWidth - 2 * kSliderWidth - kDashWidth, kRowHeight);
+    }
+    y += kSliderHeight + kSectionGap;
+    next (pairInstruction, WrappedHeight (pairInstruction, kColumnWidth, kInstructionHeight), kGap);
+    next (startInstruction, WrappedHeight (startInstruction, kColumnWidth, kRowHeight * 2), kGap);
+    next (startButton, kButtonHeight, 0);
+    return y;
+}
+
+juce::Point<int> OxLemComponent::GetMinimumSize() const
+{
+    // Measuring places nothing.
+    const int columnBottom = const_cast<OxLemComponent*> (this)->LayOutColumn (false);
+    return { 0, columnBottom + kGap + kCancelAbovePrevious + kButtonHeight + CalibrationPageSupport::kButtonRowBottomMargin };
+}
+
 void OxLemComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
-    int y = kColumnTop;
-    auto place = [&y] (juce::Component& c, int height, int gapAfter) {
-        c.setBounds (0, y, kColumnWidth, height);
-        y += height + gapAfter;
-    };
-    place (modeLabel, kRowHeight, 0);
-    place (modeCombo, kRowHeight, kGap);
-    place (methodCombo, kRowHeight, kSectionGap);
-    place (crossoverLabel, 2 * kRowHeight, 0);
-    lowerSlider.setBounds (0, y, kSliderWidth, kSliderHeight);
-    dashLabel.setBounds (kSliderWidth, y + kRowHeight, 10, kRowHeight);
-    upperSlider.setBounds (kSliderWidth + 10, y, kSliderWidth, kSliderHeight);
-    hzLabel.setBounds (2 * kSliderWidth + 10, y, kColumnWidth - 2 * kSliderWidth - 10, kRowHeight);
-    y += kSliderHeight + kSectionGap;
-    place (pairInstruction, WrappedHeight (pairInstruction, kColumnWidth, kInstructionHeight), kGap);
-    place (startInstruction, WrappedHeight (startInstruction, kColumnWidth, kRowHeight * 2), kGap);
-    place (startButton, kButtonHeight, 0);
+    LayOutColumn (true);
 
     header->setBounds (w / 2 - TextProgressComponent::kWidth / 2, 0, TextProgressComponent::kWidth, TextProgressComponent::kHeight);
     const auto area = juce::Rectangle<int> (kColumnWidth, kTopBand, std::max (0, w - 2 * kColumnWidth), std::max (0, h - kTopBand));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/layout/GridPageHost.h"
+#include "ui/main/SizedPage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,6 +20,7 @@ class TextProgressComponent;
 // (Confirm after a calibration) writes the setup and shows the main page.
 class OxLemComponent final : public juce::Component,
                              public GridPageHost,
+                             public SizedPage,
                              private juce::Button::Listener,
                              private juce::ComboBox::Listener,
                              private juce::Slider::Listener,
@@ -51,6 +53,9 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    // Tall enough that the left column, as long as its translation makes
+    // it, ends above Cancel.
+    juce::Point<int> GetMinimumSize() const override;
 
     // For tests and the screen.
     juce::ComboBox& GetModeCombo() noexcept { return modeCombo; }
@@ -74,6 +79,9 @@ private:
     void sliderValueChanged (juce::Slider*) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
+    // Places the left column from the top down (or only measures it) and
+    // answers where it ends: the bottom of Start Calibration.
+    int LayOutColumn (bool place);
     void LoadCrossoverSettings();
     // Stores the window read from the sliders (or the page's copy) in the group.
     void StoreWindow (int lower, int upper);

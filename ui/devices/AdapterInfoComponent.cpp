@@ -21,7 +21,9 @@ namespace
     constexpr juce::uint32 kLineOutline = 0xff506060;
     constexpr int kLevelDigits = 6;
 
-    constexpr const char* kConnected = "Connected";
+    constexpr const char* kConnected = NEEDS_TRANS ("Connected");
+    constexpr const char* kOnline = NEEDS_TRANS ("Online");
+    constexpr const char* kOffline = NEEDS_TRANS ("Offline");
     constexpr const char* kDisconnected = NEEDS_TRANS ("Disconnected");
 
     struct RowLayout
@@ -64,7 +66,8 @@ namespace
     constexpr int kSeparatorWidth = 240;
     constexpr int kSeparatorHeight = 2;
 
-    const juce::Rectangle<int> kUpdateButtonBounds { 184, 360, 56, 24 };
+    // Wide enough for the word in every language ("aktualisieren").
+    const juce::Rectangle<int> kUpdateButtonBounds { 140, 360, 100, 24 };
 }
 
 AdapterInfoComponent::AdapterInfoComponent (AdapterDevice* adapterToShow, MonitorControllerComponent* openingPage)
@@ -189,12 +192,12 @@ void AdapterInfoComponent::timerCallback()
         values[(size_t) row].setText (text, juce::dontSendNotification);
     };
 
-    // Live values: not translated.
+    // The states in the user's language; numbers and names as they are.
     show (Row::lastCommand, adapter->GetLastEvent());
     show (Row::level, LevelText (adapter->GetPotentiometerLevel()));
-    show (Row::potentiometer, adapter->IsPotentiometerConnected() ? kConnected : kDisconnected);
-    show (Row::microphone, adapter->IsMicConnected() ? kConnected : kDisconnected);
-    show (Row::status, adapter->IsOnline() ? "Online" : "Offline");
+    show (Row::potentiometer, juce::translate (adapter->IsPotentiometerConnected() ? kConnected : kDisconnected));
+    show (Row::microphone, juce::translate (adapter->IsMicConnected() ? kConnected : kDisconnected));
+    show (Row::status, juce::translate (adapter->IsOnline() ? kOnline : kOffline));
     show (Row::rms, juce::String (adapter->GetMicRmsLevel()));
     show (Row::peak, juce::String (adapter->GetMicPeakLevel()));
     show (Row::firmware, adapter->GetDescriptor());

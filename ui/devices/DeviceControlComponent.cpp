@@ -34,26 +34,28 @@ namespace
         const char* firstText;             // null: read from the node at opening
     };
 
+    // The short values sit at the right; their labels reach left up to the
+    // captions, so a longer word ("Ei saatavilla", "Désactivé") still shows.
     const RowLayout kRows[] = {
         { Row::title, "title", nullptr, {}, { 3, 3, 243, 24 }, Just::centredLeft, nullptr },
         { Row::model, "model", NEEDS_TRANS ("Model:"), { 0, 38, 100, 15 }, { 144, 38, 101, 15 }, Just::centredRight, nullptr },
         { Row::serial, "serial", NEEDS_TRANS ("Serial:"), { 0, 65, 100, 15 }, { 144, 65, 101, 15 }, Just::centredRight, nullptr },
         { Row::id, "id", NEEDS_TRANS ("ID:"), { 0, 97, 100, 15 }, { 144, 97, 101, 15 }, Just::centredRight, nullptr },
         { Row::status, "status", NEEDS_TRANS ("Status:"), { 0, 125, 104, 15 }, { 160, 126, 85, 15 }, Just::centredRight, NEEDS_TRANS ("Normal") },
-        { Row::storedSwitch, "storedSwitch", NEEDS_TRANS ("Stored Switch:"), { 0, 186, 104, 15 }, { 200, 186, 40, 15 },
+        { Row::storedSwitch, "storedSwitch", NEEDS_TRANS ("Stored Switch:"), { 0, 186, 140, 15 }, { 140, 186, 105, 15 },
           Just::topRight, NEEDS_TRANS ("On") },
         { Row::inputLevel, "inputLevel", NEEDS_TRANS ("I/O Level (dBFS):"), { 0, 216, 140, 15 }, { 160, 216, 40, 15 },
           Just::centredRight, "-20" },
         { Row::levelSlash, "levelSlash", nullptr, {}, { 196, 216, 16, 15 }, Just::centred, "/" },
         { Row::outputLevel, "outputLevel", nullptr, {}, { 212, 216, 40, 15 }, Just::centredLeft, "-10" },
-        { Row::temperature, "temperature", NEEDS_TRANS ("Temp. (deg C):"), { 0, 245, 104, 15 }, { 200, 245, 40, 15 },
+        { Row::temperature, "temperature", NEEDS_TRANS ("Temp. (deg C):"), { 0, 245, 140, 15 }, { 140, 245, 105, 15 },
           Just::topRight, "50" },
         { Row::crossover, "crossover", kBassManagementCaption, { 0, 275, 140, 15 }, { 168, 275, 72, 15 },
           Just::centredRight, nullptr },
         { Row::mode, "mode", NEEDS_TRANS ("Mode:"), { 0, 295, 96, 15 }, { 104, 295, 136, 15 }, Just::centredRight, kNotAvailable },
-        { Row::flatness, "flatness", NEEDS_TRANS ("Flatness (%):"), { 0, 320, 176, 15 }, { 201, 319, 40, 16 }, Just::topRight,
+        { Row::flatness, "flatness", NEEDS_TRANS ("Flatness (%):"), { 0, 320, 140, 15 }, { 140, 319, 105, 16 }, Just::topRight,
           nullptr },
-        { Row::correlated, "correlated", NEEDS_TRANS ("Correlated (%):"), { 0, 336, 176, 15 }, { 201, 335, 40, 16 },
+        { Row::correlated, "correlated", NEEDS_TRANS ("Correlated (%):"), { 0, 336, 140, 15 }, { 140, 335, 105, 16 },
           Just::topRight, nullptr },
         { Row::inputs, "inputs", NEEDS_TRANS ("Input(s) in Use:"), { 0, 361, 136, 56 }, { 96, 361, 152, 56 }, Just::topRight,
           nullptr },
@@ -163,6 +165,12 @@ void DeviceControlComponent::SetText (Row row, const juce::String& text)
     values[(size_t) row].setText (text, juce::dontSendNotification);
 }
 
+void DeviceControlComponent::SetWord (Row row, const juce::String& englishText)
+{
+    // The rows' words are the rules' English ones; numbers pass unchanged.
+    SetText (row, juce::translate (englishText));
+}
+
 void DeviceControlComponent::FillFixedRows()
 {
     auto* n = node.get();
@@ -176,13 +184,13 @@ void DeviceControlComponent::FillFixedRows()
     SetText (Row::model, n->GetModel());
 
     auto* model = n->GetDeviceModel();
-    SetText (Row::inputs, model != nullptr ? DeviceInfoRules::Inputs (model->GetInput()) : juce::String (kNotAvailable));
+    SetWord (Row::inputs, model != nullptr ? DeviceInfoRules::Inputs (model->GetInput()) : juce::String (kNotAvailable));
     FillCrossover (*n);
 
     float flatness = 0.0f, correlated = 0.0f;
     const bool rated = model != nullptr && model->GetRatings (flatness, correlated);
-    SetText (Row::flatness, rated ? DeviceInfoRules::Rating (flatness) : juce::String (kNotAvailable));
-    SetText (Row::correlated, rated ? DeviceInfoRules::Rating (correlated) : juce::String (kNotAvailable));
+    SetWord (Row::flatness, rated ? DeviceInfoRules::Rating (flatness) : juce::String (kNotAvailable));
+    SetWord (Row::correlated, rated ? DeviceInfoRules::Rating (correlated) : juce::String (kNotAvailable));
 
     soloButton.setToggleState (n->GetImageState() == SpeakerNode::kImageSoloed, juce::dontSendNotification);
     muteButton.setToggleState (n->GetImageState() == SpeakerNode::kImageMuted, juce::dontSendNotification);
@@ -209,13 +217,13 @@ void DeviceControlComponent::FillCrossover (SpeakerNode& n)
     auto* model = n.GetDeviceModel();
     if (model == nullptr)
     {
-        SetText (Row::crossover, kNotAvailable);
+        SetWord (Row::crossover, kNotAvailable);
         return;
     }
 
     int crossover = 0;
     model->GetCrossover (crossover);
-    SetText (Row::crossover, DeviceInfoRules::BassManagement (n.CheckDbmFilter(), crossover));
+    SetWord (Row::crossover, DeviceInfoRules::BassManagement (n.CheckDbmFilter(), crossover));
 
     const auto className = n.GetModelClassName();
     bool wooferSystem = false;
@@ -236,8 +244,8 @@ void DeviceControlComponent::FillCrossover (SpeakerNode& n)
     int mode = -1, hz = 0;
     model->GetBassExtension (mode, hz);
     captions[(size_t) Row::crossover].setText (juce::translate (kWooferSystemCaption), juce::dontSendNotification);
-    SetText (Row::crossover, DeviceInfoRules::WooferSystemCrossover (hz));
-    SetText (Row::mode, juce::translate (DeviceInfoRules::Mode (mode)));
+    SetWord (Row::crossover, DeviceInfoRules::WooferSystemCrossover (hz));
+    SetWord (Row::mode, DeviceInfoRules::Mode (mode));
 }
 
 DeviceInfoRules::Presence DeviceControlComponent::CurrentPresence() const
@@ -254,9 +262,9 @@ void DeviceControlComponent::ShowGone()
 {
     gone = true;
     stopTimer();
-    SetText (Row::status, DeviceInfoRules::Status (DeviceInfoRules::Presence::removed, false, false, {}));
+    SetWord (Row::status, DeviceInfoRules::Status (DeviceInfoRules::Presence::removed, false, false, {}));
     for (auto row : { Row::inputLevel, Row::outputLevel, Row::temperature, Row::storedSwitch })
-        SetText (row, kNotAvailable);
+        SetWord (row, kNotAvailable);
     for (auto* b : { &soloButton, &muteButton, &updateButton })
         b->setEnabled (false);
 }
@@ -274,15 +282,15 @@ void DeviceControlComponent::timerCallback()
     const auto presence = CurrentPresence();
     // An offline loudspeaker's last report is stale.
     const bool live = presence != DeviceInfoRules::Presence::offline;
-    SetText (Row::outputLevel, Reading (live ? n->GetOutputLevel() : SpeakerNode::kNotReported));
-    SetText (Row::inputLevel, Reading (live ? n->GetInputLevel() : SpeakerNode::kNotReported));
-    SetText (Row::temperature, Reading (live ? n->GetTemperature() : SpeakerNode::kNotReported));
-    SetText (Row::status, DeviceInfoRules::Status (presence, live && n->IsClipped(), live && n->IsProtectionOn(),
+    SetWord (Row::outputLevel, Reading (live ? n->GetOutputLevel() : SpeakerNode::kNotReported));
+    SetWord (Row::inputLevel, Reading (live ? n->GetInputLevel() : SpeakerNode::kNotReported));
+    SetWord (Row::temperature, Reading (live ? n->GetTemperature() : SpeakerNode::kNotReported));
+    SetWord (Row::status, DeviceInfoRules::Status (presence, live && n->IsClipped(), live && n->IsProtectionOn(),
                                                    n->GetImageState()));
 
     auto* model = n->GetDeviceModel();
     const bool hasSwitch = model != nullptr && n->HasStoredSwitch();
-    SetText (Row::storedSwitch, DeviceInfoRules::StoredSwitch (hasSwitch, hasSwitch && model->IsStoredSwitchOn()));
+    SetWord (Row::storedSwitch, DeviceInfoRules::StoredSwitch (hasSwitch, hasSwitch && model->IsStoredSwitchOn()));
 }
 
 void DeviceControlComponent::buttonClicked (juce::Button* button)

@@ -71,6 +71,8 @@ private:
     void FillCrossover (SpeakerNode&);
     void ShowGone();
     void SetText (Row row, const juce::String& text);
+    // A word of the rules, shown in the user's language.
+    void SetWord (Row row, const juce::String& englishText);
 
     juce::WeakReference<SpeakerNode> node;
     HexTestComponent* cell = nullptr;

@@ -23,8 +23,9 @@ juce::String Reading (int value)
 
 juce::String Inputs (int code)
 {
-    static const char* const texts[] = { "none",   "Dig.A",          "Dig.B",          "Dig.A+B",
-                                         "Analog", "Analog + Dig.A", "Analog + Dig.B", "Analog + Dig.A+B" };
+    static const char* const texts[] = { NEEDS_TRANS ("none"),   NEEDS_TRANS ("Dig.A"),          NEEDS_TRANS ("Dig.B"),
+                                         NEEDS_TRANS ("Dig.A+B"), NEEDS_TRANS ("Analog"),         NEEDS_TRANS ("Analog + Dig.A"),
+                                         NEEDS_TRANS ("Analog + Dig.B"), NEEDS_TRANS ("Analog + Dig.A+B") };
     return code >= 0 && code < (int) std::size (texts) ? juce::String (texts[code]) : juce::String();
 }
 
@@ -33,21 +34,22 @@ juce::String BassManagement (bool hasFilter, int crossover)
     if (! hasFilter)
         return kNotAvailable;
     if (crossover == kFullBandCrossover)
-        return "Full Band";
+        return NEEDS_TRANS ("Full Band");
     if (crossover == kHighPassCrossover)
-        return "85Hz / A-HP";
+        return NEEDS_TRANS ("85Hz / A-HP");
     return juce::String (crossover);
 }
 
 juce::String WooferSystemCrossover (int crossover)
 {
-    return crossover == kFullBandCrossover ? juce::String ("Full Band") : juce::String (crossover);
+    return crossover == kFullBandCrossover ? juce::String (NEEDS_TRANS ("Full Band")) : juce::String (crossover);
 }
 
 juce::String Mode (int mode)
 {
-    static const char* const texts[] = { "Complementary", "Directivity continous", "Directivity back",
-                                         "Directivity side", "Directivity floor" };
+    static const char* const texts[] = { NEEDS_TRANS ("Complementary"), NEEDS_TRANS ("Directivity continous"),
+                                         NEEDS_TRANS ("Directivity back"), NEEDS_TRANS ("Directivity side"),
+                                         NEEDS_TRANS ("Directivity floor") };
     return mode >= 0 && mode < (int) std::size (texts) ? juce::String (texts[mode]) : juce::String (kNotAvailable);
 }
 
@@ -63,13 +65,13 @@ juce::String Rating (float value)
 juce::String Status (Presence presence, bool clipped, bool protection, const juce::String& imageState)
 {
     if (presence == Presence::removed)
-        return juce::translate ("Removed");
+        return NEEDS_TRANS ("Removed");
     if (presence == Presence::offline)
-        return juce::translate ("Offline");
+        return NEEDS_TRANS ("Offline");
     if (clipped)
-        return juce::translate ("Clipped!");
+        return NEEDS_TRANS ("Clipped!");
     if (protection)
-        return juce::translate ("Protection On!");
+        return NEEDS_TRANS ("Protection On!");
     return imageState;
 }
 
@@ -77,14 +79,14 @@ juce::String StoredSwitch (bool hasSwitch, bool on)
 {
     if (! hasSwitch)
         return kNotAvailable;
-    return on ? "On" : "Off";
+    return on ? NEEDS_TRANS ("On") : NEEDS_TRANS ("Off");
 }
 
 FirmwareButton ForFirmwareCheck (int checkResult)
 {
     if (checkResult == SpeakerNode::kFirmwareUpToDate)
-        return { "Up-to-date", true };
-    return { "update", checkResult == SpeakerNode::kFirmwareUpdateAvailable };
+        return { NEEDS_TRANS ("Up-to-date"), true };
+    return { NEEDS_TRANS ("update"), checkResult == SpeakerNode::kFirmwareUpdateAvailable };
 }
 
 bool IsBassUnitClass (const juce::String& modelClass)

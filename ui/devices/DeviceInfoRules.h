@@ -46,8 +46,9 @@ namespace DeviceInfoRules
     };
 
     // The status row: "Removed" and "Offline" before anything the node last
-    // reported; then "Clipped!", "Protection On!" (these four translated),
-    // else the image state text as it is.
+    // reported; then "Clipped!", "Protection On!", else the image state text
+    // ("normal", "soloed", ...). Like every text here it is English; the
+    // panel shows it in the user's language.
     juce::String Status (Presence presence, bool clipped, bool protection, const juce::String& imageState);
 
     // The stored-settings switch: "On", "Off", or "N/A" without one.

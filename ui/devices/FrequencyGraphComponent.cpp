@@ -1,5 +1,7 @@
 #include "FrequencyGraphComponent.h"
 
+#include "ui/main/PopUpWindows.h"
+
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
 
@@ -115,7 +117,7 @@ void FrequencyGraphComponent::WarnPositiveGain()
     }
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, juce::translate ("Positive gain warning"),
                                             juce::translate ("Total sum of correction with positive gain exceeds +6db. Reduce filter gains."),
-                                            juce::translate ("OK"));
+                                            juce::translate ("OK"), Utils::ProgramWindow());
 }
 
 void FrequencyGraphComponent::RebuildPaths()

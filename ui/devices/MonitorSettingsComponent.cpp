@@ -10,7 +10,7 @@ namespace
 MonitorSettingsComponent::MonitorSettingsComponent (SystemSetup& s, SpeakerNode& n, HexTestComponent* c)
     : SettingsPanel (s, n, c)
 {
-    BuildMonitorRows (8, 88);
+    BuildMonitorRows (8, 112);   // the label up to the combo: one German word is long
     setSize (kWidth, kHeight);
 
     ShowNameAndAttach();

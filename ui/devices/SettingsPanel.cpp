@@ -166,7 +166,9 @@ void SettingsPanel::BuildMonitorRows (int secondLineX, int bassLabelWidth)
     SetUpGroupStatus ("Select if the monitor should be active or deactive in the current group.", { 120, 45, 120, 24 });
     AddSeparator ({ secondLineX, 80, 240, 2 }, false);
     AddSeparator ({ 5, 124, 240, 2 }, false);
-    SetUpInputToggles ({ 8, 94, 112, 20 }, { 151, 92, 50, 24 }, { 8, 137, 104, 20 }, { 151, 135, 45, 24 },
+    // The toggle takes the row up to the panel's edge: "On" is longer in
+    // most languages ("Päällä", "Activado").
+    SetUpInputToggles ({ 8, 94, 112, 20 }, { 151, 92, 95, 24 }, { 8, 137, 104, 20 }, { 151, 135, 45, 24 },
                        { 201, 135, 45, 24 });
     AddSeparator ({ 5, 169, 240, 2 }, false);
     bassLabel = &AddLabel ("Bass Management", { 8, 180, bassLabelWidth, 44 }, 15.0f, true);

@@ -12,6 +12,7 @@
 namespace
 {
 constexpr int kButtonWidth = 150;
+constexpr int kColumnWidth = 150;   // the left column of labels and lists
 constexpr int kButtonHeight = 32;
 constexpr int kGridSide = 500;
 constexpr float kLabelFontSize = 15.0f;
@@ -33,10 +34,12 @@ StoreSettingsComponent::StoreSettingsComponent (MainController& c)
 
     const auto left = juce::Justification::centredLeft;
     AddLabel (startupLabel, "Startup Level (dB)", { 0, 82, 150, 24 }, left);
-    AddLabel (delayLabel, "QVZ Sleep Delay", { 0, 160, 216, 24 }, left);
-    AddLabel (sensitivityLabel, "QVZ Sensitivity", { 0, 216, 216, 24 }, left);
-    AddLabel (ledLabel, "LED", { 0, 288, 216, 24 }, left);
-    AddLabel (inputLabel, "Input Selection", { 0, 358, 216, 24 }, left);
+    // The labels keep to the column of their lists: beyond it lies the grid,
+    // which a long translation would run into.
+    AddLabel (delayLabel, "QVZ Sleep Delay", { 0, 160, kColumnWidth, 24 }, left);
+    AddLabel (sensitivityLabel, "QVZ Sensitivity", { 0, 216, kColumnWidth, 24 }, left);
+    AddLabel (ledLabel, "LED", { 0, 288, kColumnWidth, 24 }, left);
+    AddLabel (inputLabel, "Input Selection", { 0, 358, kColumnWidth, 24 }, left);
     AddLabel (storeNote,
               "Store the current group acoustic settings to the memory of the KJV monitors and subwoofers. Set optional "
               "settings, like QVZ Power Saving, before storing.",

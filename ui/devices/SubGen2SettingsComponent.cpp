@@ -45,7 +45,7 @@ SubGen2SettingsComponent::SubGen2SettingsComponent (SystemSetup& s, SpeakerNode&
     AddSeparator ({ 8, 80, 240, 2 }, false);
     AddSeparator ({ 8, 116, 240, 2 }, false);
     AddSeparator ({ 5, 218, 240, 2 }, false);
-    bassLabel = &AddLabel ("Bass Management", { 8, 264, 88, 44 }, 15.0f, true);
+    bassLabel = &AddLabel ("Bass Management", { 8, 264, 112, 44 }, 15.0f, true);
     AddSeparator ({ 8, 256, 240, 2 }, false);
     setSize (kWidth, kHeight);
 
@@ -55,7 +55,7 @@ SubGen2SettingsComponent::SubGen2SettingsComponent (SystemSetup& s, SpeakerNode&
 void SubGen2SettingsComponent::resized()
 {
     const int w = getWidth();
-    analogToggle.setBounds (w - 104, 88, 64, 24);
+    analogToggle.setBounds (w - 104, 88, 100, 24);   // up to the edge: "On" is longer in most languages
     digitalA.setBounds (w - 101, 125, 45, 24);
     digitalB.setBounds (w - 50, 125, 45, 24);
 }

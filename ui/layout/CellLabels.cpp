@@ -102,9 +102,9 @@ juce::String CellLabels::Tooltip (const SpeakerNode& node)
 juce::String CellLabels::StoredSwitchLabel (SpeakerNode& node)
 {
     if (! node.HasStoredSwitch())
-        return "N/A";
+        return juce::translate ("N/A");
     auto* model = node.GetDeviceModel();
-    return model != nullptr && model->IsStoredSwitchOn() ? "On" : "Off";
+    return juce::translate (model != nullptr && model->IsStoredSwitchOn() ? "On" : "Off");
 }
 
 std::optional<juce::String> CellLabels::ForPage (GridPage page, SpeakerNode& node,

@@ -9,6 +9,7 @@
 #include "ui/main/PageNavigator.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -51,9 +52,8 @@ CreateLayoutComponent::CreateLayoutComponent (MainController& c, bool edit)
     addAndMakeVisible (styleCaption);
 
     templateCombo.setTooltip (juce::translate ("Change and select a placement template."));
-    const auto& items = LayoutRules::TemplateItems();
-    for (int i = 0; i < items.size(); ++i)
-        templateCombo.addItem (juce::translate (items[i]), i + 1);
+    for (int i = 0; i < (int) std::size (LayoutRules::kTemplateNames); ++i)
+        templateCombo.addItem (juce::translate (LayoutRules::kTemplateNames[i]), i + 1);
     templateCombo.setTextWhenNoChoicesAvailable (juce::translate ("(no choices)"));
     addAndMakeVisible (templateCombo);
 

@@ -67,7 +67,10 @@ HexCellGeometry::ChildBounds HexCellGeometry::PictureAndLabel (const juce::Recta
     if (labelStrip)
     {
         const int d = juce::jmin (h, kLabelStripHeight);
-        b.label = { centre.getX(), h - d, centre.getWidth(), d };
+        // The hexagon widens above its bottom edge: at the strip's middle it
+        // is half the strip's height wider than the edge, room a translated
+        // word ("Désactivé", "Ei saatavilla") needs.
+        b.label = { centre.getX() - d / 4, h - d, centre.getWidth() + d / 2, d };
         b.picture = { centre.getX(), 0, centre.getWidth(), h - d };
     }
     else

@@ -23,7 +23,8 @@ HexTestComponent::HexTestComponent (int ringNumber, int indexInRing, bool border
     label.setFont (juce::Font (kLabelFontHeight, juce::Font::plain).withTypefaceStyle ("Regular"));
     label.setJustificationType (juce::Justification::centred);
     label.setEditable (false, false, false);
-    label.setMinimumHorizontalScale (1.0f);
+    // A long translated word is squeezed a little rather than cut.
+    label.setMinimumHorizontalScale (0.7f);
     // Clicks on the label belong to the cell.
     label.setInterceptsMouseClicks (false, false);
     addChildComponent (label);

@@ -1,5 +1,7 @@
 #include "LayoutRules.h"
 
+#include <iterator>
+
 namespace
 {
     constexpr int kSideMargin = 150;
@@ -28,8 +30,7 @@ namespace
 
 const juce::StringArray& LayoutRules::TemplateItems()
 {
-    static const juce::StringArray items { "Stereo", "2.1", "5.1", "5.1.2", "5.1.4", "7.1", "7.1.2",
-                                           "7.1.4", "Auro 3D", "Small", "Medium", "Large", "Huge" };
+    static const juce::StringArray items (kTemplateNames, (int) std::size (kTemplateNames));
     return items;
 }
 

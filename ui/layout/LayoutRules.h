@@ -16,6 +16,10 @@ namespace LayoutRules
     };
 
     // The template list's items in the list's order; item i has the id i + 1.
+    // The list shows them translated; the setup keeps the names as here.
+    inline constexpr const char* kTemplateNames[] = { "Stereo", "2.1",     "5.1",   "5.1.2", "5.1.4",
+                                                      "7.1",    "7.1.2",   "7.1.4", "Auro 3D", "Small",
+                                                      "Medium", "Large",   "Huge" };
     const juce::StringArray& TemplateItems();
 
     // The template of a text, compared ignoring case ("stereo" is "Stereo");

@@ -76,7 +76,7 @@ bool FirmwareUpdateProgressWindow::AskToUpdate (int checkResult)
         return false;
     return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, juce::translate (kTitle),
                                                juce::translate (question), juce::translate ("Yes"),
-                                               juce::translate ("No"), nullptr, nullptr);
+                                               juce::translate ("No"), Utils::ProgramWindow(), nullptr);
 }
 
 bool FirmwareUpdateProgressWindow::ConfirmAndLaunch (SpeakerNode* node, AdapterDevice* busyAdapter)
@@ -138,7 +138,7 @@ void FirmwareUpdateProgressWindow::threadComplete (bool userPressedCancel)
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
                                                 juce::translate ("Progress Window"),
-                                                juce::translate ("Firmware update aborted!"));
+                                                juce::translate ("Firmware update aborted!"), {}, Utils::ProgramWindow());
     }
     else if (outcome.load() != Outcome::completed)
     {
@@ -146,13 +146,13 @@ void FirmwareUpdateProgressWindow::threadComplete (bool userPressedCancel)
         // not take the new firmware.
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
                                                 juce::translate ("Firmware Update"),
-                                                juce::translate ("Firmware update failed!"));
+                                                juce::translate ("Firmware update failed!"), {}, Utils::ProgramWindow());
     }
     else
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon,
                                                 juce::translate ("Firmware Update"),
-                                                juce::translate ("Firmware update completed."));
+                                                juce::translate ("Firmware update completed."), {}, Utils::ProgramWindow());
     }
     delete this;
 }

@@ -49,8 +49,9 @@ void GuiControllerUi::Show (const Message& message, juce::Component* over)
     const auto iconType = message.icon == Icon::warning ? juce::MessageBoxIconType::WarningIcon
                                                         : juce::MessageBoxIconType::InfoIcon;
     // Asynchronous: safe from any thread, and the caller does not wait.
+    // Centred on the program's window, where the user looks, not on the screen.
     juce::AlertWindow::showMessageBoxAsync (iconType, juce::translate (message.title), juce::translate (message.text),
-                                            {}, over);
+                                            {}, over != nullptr ? over : Utils::ProgramWindow());
 }
 
 void GuiControllerUi::ShowMessage (const juce::String& title, const juce::String& text, Icon icon)
@@ -96,7 +97,7 @@ bool GuiControllerUi::AskYesNo (const juce::String& title, const juce::String& t
     {
         return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, juce::translate (title),
                                                    juce::translate (text), juce::translate ("Yes"),
-                                                   juce::translate ("No"), nullptr, nullptr);
+                                                   juce::translate ("No"), Utils::ProgramWindow(), nullptr);
     });
 }
 
@@ -107,7 +108,7 @@ bool GuiControllerUi::AskOkCancel (const juce::String& title, const juce::String
     {
         return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, juce::translate (title),
                                                    juce::translate (text), juce::translate (okText),
-                                                   juce::translate (cancelText), nullptr, nullptr);
+                                                   juce::translate (cancelText), Utils::ProgramWindow(), nullptr);
     });
 }
 

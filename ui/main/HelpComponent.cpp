@@ -1,5 +1,7 @@
 #include "HelpComponent.h"
 
+#include "ui/main/PopUpWindows.h"
+
 #include "resources/EmbeddedData.h"
 
 namespace
@@ -189,5 +191,6 @@ void HelpComponent::PlayVideo (const char* fileName)
     addAndMakeVisible (*video);
     video->setBounds (manual.getBounds());
     if (error.isNotEmpty())
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, juce::translate (kLoadFailedTitle), error);
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, juce::translate (kLoadFailedTitle), error,
+                                                {}, Utils::ProgramWindow());
 }

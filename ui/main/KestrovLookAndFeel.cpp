@@ -2,6 +2,7 @@
 
 #include "K_DocumentWindowButton.h"
 #include "SliderKnobPicture.h"
+#include "TextLines.h"
 
 namespace
 {
@@ -405,23 +406,137 @@ juce::Button* KestrovLookAndFeel::createDocumentWindowButton (int buttonType)
     return nullptr;
 }
 
+juce::String KestrovLookAndFeel::TooltipLines (const juce::String& text, const juce::Font& font, float width)
+{
+    // The framework's layout breaks only at blanks: a Chinese or Japanese
+    // tip would stand on one line as wide as the screen. Such a text gets
+    // its lines from the script's rules; any other keeps the framework's.
+    bool cjk = false;
+    for (auto c : text)
+        cjk = cjk || TextLines::IsCjk (c);
+    if (! cjk)
+        return text;
+    juce::StringArray paragraphs, lines;
+    paragraphs.addLines (text);
+    for (auto& p : paragraphs)
+        lines.addArray (p.isEmpty() ? juce::StringArray ("") : TextLines::Break (p, font, width));
+    return lines.joinIntoString ("\n");
+}
+
+juce::Rectangle<int> KestrovLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                          juce::Rectangle<int> parentArea)
+{
+    // As the framework sizes a tip (bold 13 points, at most 400 wide), with
+    // the lines a CJK text takes.
+    constexpr float kFontHeight = 13.0f, kMaxWidth = 400.0f;
+    return LookAndFeel_V4::getTooltipBounds (TooltipLines (tipText, juce::Font (kFontHeight, juce::Font::bold), kMaxWidth),
+                                             screenPos, parentArea);
+}
+
 void KestrovLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
 {
     g.fillAll (getCurrentColourScheme().getUIColour (ColourScheme::windowBackground));
     g.setColour (findColour (juce::TooltipWindow::outlineColourId));
     g.drawRect (0, 0, width, height, 1);
 
-    juce::AttributedString attributed;
-    attributed.setJustification (juce::Justification::centredLeft);
-    attributed.append (text, juce::Font (g.getCurrentFont().getHeight() - 1.0f, juce::Font::plain),
-                       findColour (juce::TooltipWindow::textColourId));
-
     // Laid out in the width left inside the margins, so the last word of a
     // line is not cut at the right edge.
     constexpr float kMargin = 3.0f;
     const auto area = juce::Rectangle<float> (kMargin, 1.0f, juce::jmax (0.0f, (float) width - 2.0f * kMargin),
                                               juce::jmax (0.0f, (float) height - 2.0f));
+    const juce::Font font (g.getCurrentFont().getHeight() - 1.0f, juce::Font::plain);
+
+    juce::AttributedString attributed;
+    attributed.setJustification (juce::Justification::centredLeft);
+    attributed.append (TooltipLines (text, font, area.getWidth()), font, findColour (juce::TooltipWindow::textColourId));
     juce::TextLayout layout;
     layout.createLayout (attributed, area.getWidth());
     layout.draw (g, area);
+}
+
+//==============================================================================
+namespace
+{
+    // Where the framework's look and feel puts a text button's text.
+    juce::Rectangle<int> ButtonTextArea (juce::TextButton& button, const juce::Font& font)
+    {
+        const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+        const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+        const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+        const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+        const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+        return { leftIndent, yIndent, button.getWidth() - leftIndent - rightIndent, button.getHeight() - yIndent * 2 };
+    }
+
+    constexpr int kButtonTextLines = 2;
+    constexpr int kToggleTextLines = 10;
+
+    float ToggleFontSize (const juce::ToggleButton& toggle) { return juce::jmin (15.0f, (float) toggle.getHeight() * 0.75f); }
+
+    juce::Rectangle<int> ToggleTextArea (const juce::ToggleButton& toggle)
+    {
+        const auto tickWidth = ToggleFontSize (toggle) * 1.1f;
+        return toggle.getLocalBounds().withTrimmedLeft (juce::roundToInt (tickWidth) + 10).withTrimmedRight (2);
+    }
+}
+
+juce::GlyphArrangement KestrovLookAndFeel::TextGlyphs (juce::Component& c, const juce::String& text)
+{
+    auto& lf = c.getLookAndFeel();
+    if (auto* label = dynamic_cast<juce::Label*> (&c))
+    {
+        const auto font = lf.getLabelFont (*label);
+        const auto area = lf.getLabelBorderSize (*label).subtractedFrom (label->getLocalBounds());
+        return TextLines::Arrange (font, text, area.toFloat(), label->getJustificationType(),
+                                   juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())),
+                                   label->getMinimumHorizontalScale());
+    }
+    if (auto* button = dynamic_cast<juce::TextButton*> (&c))
+    {
+        const auto font = lf.getTextButtonFont (*button, button->getHeight());
+        const auto area = ButtonTextArea (*button, font);
+        if (area.getWidth() <= 0)
+            return {};
+        return TextLines::Arrange (font, text, area.toFloat(), juce::Justification::centred, kButtonTextLines, 0.0f);
+    }
+    if (auto* toggle = dynamic_cast<juce::ToggleButton*> (&c))
+        return TextLines::Arrange (juce::Font (ToggleFontSize (*toggle)), text, ToggleTextArea (*toggle).toFloat(),
+                                   juce::Justification::centredLeft, kToggleTextLines, 0.0f);
+    return {};
+}
+
+void KestrovLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+    if (! label.isBeingEdited())
+    {
+        const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
+        g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
+        TextGlyphs (label, label.getText()).draw (g);
+        g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+    }
+    else if (label.isEnabled())
+    {
+        g.setColour (label.findColour (juce::Label::outlineColourId));
+    }
+    g.drawRect (label.getLocalBounds());
+}
+
+void KestrovLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    TextGlyphs (button, button.getButtonText()).draw (g);
+}
+
+void KestrovLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
+                                           bool shouldDrawButtonAsDown)
+{
+    const auto tickWidth = ToggleFontSize (button) * 1.1f;
+    drawTickBox (g, button, 4.0f, ((float) button.getHeight() - tickWidth) * 0.5f, tickWidth, tickWidth,
+                 button.getToggleState(), button.isEnabled(), shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+    g.setColour (button.findColour (juce::ToggleButton::textColourId));
+    if (! button.isEnabled())
+        g.setOpacity (0.5f);
+    TextGlyphs (button, button.getButtonText()).draw (g);
 }

@@ -65,6 +65,22 @@ public:
                                      int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override;
     juce::Button* createDocumentWindowButton (int buttonType) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    // A tip's text with the line breaks a Chinese, Japanese or Korean text
+    // needs at a width (its script's rules); any other text as it is.
+    static juce::String TooltipLines (const juce::String& text, const juce::Font& font, float width);
+    // Texts of labels, buttons and toggles broken into lines by the rules of
+    // their script (TextLines), laid out where the framework lays them out.
+    void drawLabel (juce::Graphics&, juce::Label&) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
+                           bool shouldDrawButtonAsDown) override;
+
+    // The glyphs those draw for a text in a label, a text button or a toggle
+    // (in the component's own coordinates); empty for other components.
+    static juce::GlyphArrangement TextGlyphs (juce::Component& c, const juce::String& text);
 
     // Side of the alert icon for an alert window's body height and text height.
     static int AlertIconSize (int bodyHeight, int textAreaHeight, bool crowded);

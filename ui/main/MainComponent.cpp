@@ -1,4 +1,5 @@
 #include "MainComponent.h"
+#include "SizedPage.h"
 
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/RefCalComponent.h"
@@ -169,9 +170,15 @@ void MainComponent::ReplaceContent (std::unique_ptr<juce::Component> page)
 
 juce::Point<int> MainComponent::GetMinimumSize() const
 {
-    // Pages other than the main page get the main page's own room.
+    // Pages other than the main page get the main page's own room, or more
+    // when they need it.
     auto* mainPage = dynamic_cast<MonitorControllerComponent*> (content.get());
-    const auto page = mainPage != nullptr ? mainPage->GetMinimumSize() : MainPageLayout::MinimumSize (0);
+    auto page = mainPage != nullptr ? mainPage->GetMinimumSize() : MainPageLayout::MinimumSize (0);
+    if (auto* sized = dynamic_cast<const SizedPage*> (content.get()))
+    {
+        const auto own = sized->GetMinimumSize();
+        page = { std::max (page.x, own.x), std::max (page.y, own.y) };
+    }
     const int menuHeight = juce::LookAndFeel::getDefaultLookAndFeel().getDefaultMenuBarHeight();
     return { page.x, page.y + menuHeight + kLogoStripHeight };
 }

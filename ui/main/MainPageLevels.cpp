@@ -1,5 +1,7 @@
 #include "MainPageLevels.h"
 
+#include "shell/TypedNumber.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,61 +19,8 @@ bool IsAtMaximum (double level, float maxLimit) noexcept
 
 std::optional<double> TypedNumber (const juce::String& text)
 {
-    // Typed with a keyboard layout or pasted from a document, a minus may
-    // come as the typographic one.
-    constexpr juce::juce_wchar kUnicodeMinus = 0x2212;
-    const auto typed = text.trim();
-    juce::String number;
-    int i = 0;
-    if (i < typed.length() && (typed[i] == '-' || typed[i] == '+' || typed[i] == kUnicodeMinus))
-        number << (typed[i++] == '+' ? "+" : "-");
-
-    bool digits = false, point = false;
-    for (; i < typed.length(); ++i)
-    {
-        const auto c = typed[i];
-        if (c >= '0' && c <= '9')
-        {
-            number << juce::String::charToString (c);
-            digits = true;
-        }
-        else if ((c == '.' || c == ',') && ! point)
-        {
-            number << ".";
-            point = true;
-        }
-        else
-        {
-            break;
-        }
-    }
-    // A stray Enter or a word must not play the system at 0 dB.
-    if (! digits)
-        return std::nullopt;
-
-    // "1e9" is a billion, never the 1 in front of the exponent: an exponent
-    // is read whole, or the text asks for nothing.
-    if (i < typed.length() && (typed[i] == 'e' || typed[i] == 'E'))
-    {
-        juce::String exponent;
-        int j = i + 1;
-        if (j < typed.length() && (typed[j] == '-' || typed[j] == '+' || typed[j] == kUnicodeMinus))
-            exponent << (typed[j++] == '+' ? "+" : "-");
-        bool exponentDigits = false;
-        for (; j < typed.length() && typed[j] >= '0' && typed[j] <= '9'; ++j)
-        {
-            exponent << juce::String::charToString (typed[j]);
-            exponentDigits = true;
-        }
-        if (! exponentDigits)
-            return std::nullopt;
-        number << "e" << exponent;
-    }
-
-    const double value = number.getDoubleValue();
-    if (! std::isfinite (value))
-        return std::nullopt;
-    return value;
+    // The readout shows its unit; a user who edits the number leaves it there.
+    return TypedNumber::Parse (text, { "dBSPL", "dB" });
 }
 
 double TypedLevel (double typedNumber, const Reference& reference) noexcept

@@ -36,11 +36,9 @@ float LimitToMaximum (float level, float maxLimit) noexcept;
 // Whether the maximum-level restriction holds the level back.
 bool IsAtMaximum (double level, float maxLimit) noexcept;
 
-// The number at the start of a typed text, a decimal comma read as a point
-// ("-3,5" is -3.5), a typographic minus as a minus, an exponent read whole
-// ("1e3" is 1000); none when the text does not start with one (empty,
-// blanks, letters) or its exponent has no digits: such a text asks for no
-// value at all. Every number box of the program reads its text with this.
+// The number typed into the readout, read whole as every number box reads
+// it (TypedNumber::Parse), with the readout's own unit ("dB", "dBSPL")
+// allowed after it; none for a text that is no number.
 std::optional<double> TypedNumber (const juce::String& text);
 // The level a typed number asks for: a sound pressure level while the page
 // shows them, else dB where a positive number means its negative.

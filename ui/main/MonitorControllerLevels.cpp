@@ -3,6 +3,7 @@
 #include "MonitorControllerComponent.h"
 
 #include "controller/core/MainController.h"
+#include "ui/main/StrictNumberBox.h"
 
 SpeakerGroup* MonitorControllerComponent::ActiveGroup() const
 {
@@ -43,6 +44,7 @@ void MonitorControllerComponent::UpdateSliderEnablement()
                                                       "Unplug the potentiometer to set the level here.")
                                    : juce::String();
     volumeSlider.setTooltip (why);
+    StrictNumberBox::ShowAccepted (volumeReadout);
     volumeReadout.setTooltip (why);
     volumeReadout.setEditable (! knobOwnsLevel, ! knobOwnsLevel, false);
 }
@@ -73,6 +75,7 @@ void MonitorControllerComponent::sliderValueChanged (juce::Slider* slider)
 
 void MonitorControllerComponent::ApplySliderVolume()
 {
+    StrictNumberBox::ShowAccepted (volumeReadout);
     const float v = MainPageLevels::LimitToMaximum ((float) volumeSlider.getValue(), VolumeMaxLimit());
     controller.StoreVolume (v);
     controller.SetVolume (v);
@@ -87,8 +90,14 @@ void MonitorControllerComponent::ApplySliderVolume()
 
 void MonitorControllerComponent::ApplyTypedVolume()
 {
-    // Text without a number is ignored: the readout is rewritten from the slider.
-    const auto typedNumber = MainPageLevels::TypedNumber (volumeReadout.getText());
+    // Text that is no number changes no level: the readout is rewritten from
+    // the slider and says what it refused.
+    const auto text = volumeReadout.getText();
+    const auto typedNumber = MainPageLevels::TypedNumber (text);
+    if (typedNumber.has_value())
+        StrictNumberBox::ShowAccepted (volumeReadout);
+    else
+        StrictNumberBox::ShowRefused (volumeReadout, text);
     const double typed = typedNumber.value_or ((double) volumeSlider.getValue());
     if (typedNumber.has_value() && (float) typed != (float) volumeSlider.getValue())
     {

@@ -98,9 +98,17 @@ juce::DialogWindow* LaunchDialog (std::unique_ptr<juce::Component> content, cons
 
 juce::Component* ProgramWindow()
 {
-    if (auto* active = juce::TopLevelWindow::getActiveTopLevelWindow())
+    // A message box belongs over a window of the program, not over another box.
+    auto isWindow = [] (juce::TopLevelWindow* w)
+    {
+        return w != nullptr && w->isVisible() && dynamic_cast<juce::AlertWindow*> (w) == nullptr;
+    };
+    if (auto* active = juce::TopLevelWindow::getActiveTopLevelWindow(); isWindow (active))
         return active;
-    return juce::TopLevelWindow::getNumTopLevelWindows() > 0 ? juce::TopLevelWindow::getTopLevelWindow (0) : nullptr;
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* w = juce::TopLevelWindow::getTopLevelWindow (i); isWindow (w))
+            return w;
+    return nullptr;
 }
 
 void CloseAllWindows()

@@ -54,8 +54,9 @@ WindowWrapper* ShowInWindow (std::unique_ptr<juce::Component> content, const juc
 // Dialogs are not closed by CloseAllWindows. Returns the dialog, or null.
 juce::DialogWindow* LaunchDialog (std::unique_ptr<juce::Component> content, const juce::String& title, int width, int height);
 
-// The window a dialog or progress window belongs over: the program's window
-// the user is in, else its first window, else null.
+// The window a dialog, progress window or message box belongs over (and is
+// centred on): the program's window the user is in, else its first shown
+// window; never a message box; null when the program shows no window.
 juce::Component* ProgramWindow();
 
 // Deletes every window ShowInWindow opened that is still open, in the order

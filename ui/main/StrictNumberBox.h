@@ -1,13 +1,31 @@
 #pragma once
 
+#include "shell/TypedNumber.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Makes a number box read its typed text as the main page's level box does
-// (MainPageLevels::TypedNumber): a text without a number changes nothing and
-// the box shows its value again; a typed number outside the box's range is
-// held at the range's end. Without it the framework reads "abc" as 0 and
-// "1e9" as 1, and sends that to a loudspeaker.
+// A number box of the program reads its typed text with TypedNumber::Parse.
+// A text that is refused changes no value, and the box says so where the
+// user looks: it is outlined in the warning colour and its tooltip tells
+// what was refused and why, until the next value is taken.
 namespace StrictNumberBox
 {
+// The tooltip of a box whose typed text was refused (translated).
+juce::String RefusalNote (const juce::String& typed);
+
+// Marks the box as refusing what was typed (outline in the warning colour,
+// the refusal note as its tooltip); the box's own outline and tooltip come
+// back with ShowAccepted.
+void ShowRefused (juce::Label& box, const juce::String& typed);
+void ShowAccepted (juce::Label& box);
+bool IsShowingRefusal (const juce::Label& box);
+
+// The label a number slider types into; null for a slider without one.
+juce::Label* TextBoxOf (juce::Slider& box);
+
+// Makes a number slider read its typed text with TypedNumber::Parse: a
+// refused text leaves the value as it was and marks the text box; a number
+// outside the box's range is held at the range's end. A value taken (typed
+// or stepped) takes the mark away.
 void ReadTypedTextStrictly (juce::Slider& box);
 }

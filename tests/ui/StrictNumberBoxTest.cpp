@@ -1,0 +1,73 @@
+// A refused text is shown as refused on the number box itself, and a value
+// taken ends the refusal.
+
+#include "support/WaitFor.h"
+#include "ui/main/StrictNumberBox.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// A number box as the pages build it, typed into through its text box.
+struct NumberBox
+{
+    NumberBox()
+    {
+        box.setSliderStyle (juce::Slider::IncDecButtons);
+        box.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 80, 24);
+        box.setRange (0.0, 80.0, 1.0);
+        box.setValue (20.0, juce::dontSendNotification);
+        box.setSize (160, 24);
+        StrictNumberBox::ReadTypedTextStrictly (box);
+        text = StrictNumberBox::TextBoxOf (box);
+        text->setTooltip ("Delay of the group.");
+        usualOutline = text->findColour (juce::Label::outlineColourId);
+    }
+
+    void Type (const juce::String& typed) { text->setText (typed, juce::sendNotificationSync); }
+
+    juce::Slider box;
+    juce::Label* text = nullptr;
+    juce::Colour usualOutline;
+};
+}
+
+TEST (StrictNumberBoxes, ARefusedTextKeepsTheValueAndTheBoxSaysWhy)
+{
+    NumberBox n;
+    ASSERT_NE (n.text, nullptr);
+    n.Type ("12abc");
+    EXPECT_EQ (n.box.getValue(), 20.0) << "12abc is no 12";
+    EXPECT_EQ (n.text->getText(), "20") << "the box shows its value again";
+    EXPECT_TRUE (StrictNumberBox::IsShowingRefusal (*n.text));
+    EXPECT_TRUE (n.text->getTooltip().contains ("\"12abc\"")) << n.text->getTooltip();
+    EXPECT_NE (n.text->findColour (juce::Label::outlineColourId), n.usualOutline) << "the box marks itself";
+
+    n.Type ("");
+    EXPECT_EQ (n.box.getValue(), 20.0);
+    EXPECT_TRUE (StrictNumberBox::IsShowingRefusal (*n.text));
+
+    n.Type ("7");
+    EXPECT_EQ (n.box.getValue(), 7.0);
+    EXPECT_FALSE (StrictNumberBox::IsShowingRefusal (*n.text));
+    EXPECT_EQ (n.text->getTooltip(), "Delay of the group.") << "its own tooltip comes back";
+    EXPECT_EQ (n.text->findColour (juce::Label::outlineColourId), n.usualOutline);
+
+    n.Type ("500");
+    EXPECT_EQ (n.box.getValue(), 80.0) << "a number beyond the range is held at its end";
+}
+
+TEST (StrictNumberBoxes, AStepOfTheButtonsEndsTheRefusal)
+{
+    NumberBox n;
+    n.Type ("0x10");
+    ASSERT_TRUE (StrictNumberBox::IsShowingRefusal (*n.text));
+    juce::Button* increment = nullptr;
+    for (auto* child : n.box.getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && increment == nullptr)
+            increment = b;
+    ASSERT_NE (increment, nullptr);
+    increment->triggerClick();
+    ASSERT_TRUE (PumpUntilTrue ([&] { return n.box.getValue() != 20.0; }, "the step taken"));
+    EXPECT_FALSE (StrictNumberBox::IsShowingRefusal (*n.text));
+}
