@@ -7,6 +7,8 @@
 #include "network/HidApi.h"
 #include "shell/UserSettings.h"
 #include "sim/SimulatedKNetNetwork.h"
+#include "sim/SimulatedMicrophonePlacement.h"
+#include "sim/VirtualTqxAdapter.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualMidiController.h"
 
@@ -26,6 +28,20 @@ SystemSetup::KnobFactory HidBackend::GetKnobFactory() const
         return {};
     auto* simulated = network.get();
     return [simulated] { return std::unique_ptr<UsbVolumeKnob> (std::make_unique<kesPowerMateUSB> (simulated->CreateHidApi())); };
+}
+
+std::function<void (int)> HidBackend::GetMicrophonePlacement() const
+{
+    if (network == nullptr)
+        return {};
+    auto* simulated = network.get();
+    return [simulated] (int position)
+    {
+        if (auto* adapter = SimulatedMicrophonePlacement::FindAdapter (*simulated))
+            if (SimulatedMicrophonePlacement::MoveTo (*simulated, *adapter, position))
+                juce::Logger::writeToLog ("Simulated microphone moved to listening position " + juce::String (adapter->microphone.position)
+                                          + " (" + juce::String (adapter->microphone.positions[(size_t) adapter->microphone.position].name) + ")");
+    };
 }
 
 void HidBackend::StartMidiScript()

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 
 class HidApi;
@@ -40,6 +41,12 @@ public:
     // PowerMate is looked for on the same simulated USB bus; empty (the
     // system's) otherwise.
     SystemSetup::KnobFactory GetKnobFactory() const;
+
+    // For MainController::Options::microphonePlaced: on a simulated network
+    // the adapter's microphone goes to the scenario's listening position
+    // the user was asked to put it at; empty (a real microphone moves by
+    // hand) otherwise.
+    std::function<void (int position)> GetMicrophonePlacement() const;
 
     // The MIDI devices: the scenario's virtual MIDI controller when it
     // declares one (its script starts with StartMidiScript), else the

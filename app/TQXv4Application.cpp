@@ -137,6 +137,7 @@ void TQXv4Application::initialise (const juce::String&)
     // The window comes first; the start-up's pauses and cloud calls follow it.
     options.startupBehindWindow = true;
     options.knobFactory = hidBackend->GetKnobFactory();
+    options.microphonePlaced = hidBackend->GetMicrophonePlacement();
     controller = std::make_unique<MainController> (std::move (options));
     mainController = controller.get();
     controller->SetUi (controllerUi.get());

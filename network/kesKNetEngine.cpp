@@ -424,10 +424,23 @@ bool kesKNetEngine::AssignAddresses()
             continue;
         }
 
-        if (alreadyAt != 0)
+        SetAddressTableEntry (address, serial);
+        // The serial at another address too: a twin that still answers
+        // there, or the device itself, back without the address it lost
+        // (pulled out and plugged in again, perhaps before it was even
+        // identified). Its old entry would send identity requests where
+        // nobody answers, and the device would never be known.
+        if (alreadyAt != 0 && AnswersAt (alreadyAt))
+        {
             juce::Logger::writeToLog (juce::String::formatted ("In kesKNetEngine.AssignAddresses(), serial %u is already at address %d: two devices share it",
                                                                (unsigned) serial, alreadyAt));
-        SetAddressTableEntry (address, serial);
+        }
+        else if (alreadyAt != 0)
+        {
+            SetAddressTableEntry (alreadyAt, 0);
+            juce::Logger::writeToLog (juce::String::formatted ("In kesKNetEngine.AssignAddresses(), device %u lost its address %d and is now at %d",
+                                                               (unsigned) serial, alreadyAt, address));
+        }
         if (recordedCount < (int) recordedThisPass.size())
             recordedThisPass[(size_t) recordedCount++] = serial;
         recorded = true;
@@ -471,21 +484,23 @@ void kesKNetEngine::ResetNetwork()
         SetAddressTableEntry (a, 0);
 }
 
-bool kesKNetEngine::PingAll()
+bool kesKNetEngine::AnswersAt (int address)
 {
     KNetMessage message;
+    message.BeginRequest ((uint8_t) address, kPingCommand);
+    message.EndRequest();
+    Transact (message);
+    if (! message.IsAccepted())
+        Transact (message);
+    return message.IsAccepted();
+}
+
+bool kesKNetEngine::PingAll()
+{
     bool cleared = false;
     for (int a = kFirstAddress; a <= kLastAddress; ++a)
     {
-        if (GetAddressTableEntry (a) == 0)
-            continue;
-
-        message.BeginRequest ((uint8_t) a, kPingCommand);
-        message.EndRequest();
-        Transact (message);
-        if (! message.IsAccepted())
-            Transact (message);
-        if (! message.IsAccepted())
+        if (GetAddressTableEntry (a) != 0 && ! AnswersAt (a))
         {
             SetAddressTableEntry (a, 0);
             cleared = true;

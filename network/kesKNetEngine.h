@@ -194,6 +194,8 @@ public:
 
 private:
     int SearchFreeAddress() noexcept;
+    // A device answers a ping at the address (asked twice, as PingAll does).
+    bool AnswersAt (int address);
     void Broadcast (uint8_t command);
     bool PingAdapter (KNetMessage& message);
 

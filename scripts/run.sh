@@ -7,10 +7,19 @@
 #                        sim/scenarios/demo-families.json adds a loudspeaker
 #                        of every family that has a settings panel)
 #   TQX4_CLOUD_BASE_URL  cloud root address; when unset a cloud stand-in is
-#                        started on a free loopback port and used
+#                        started on a free loopback port and used (without
+#                        its command input: start one by hand to type
+#                        commands, see README.md)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
+
+# Before anything is installed or built: without a display there is nothing
+# to show the program on.
+if [ -z "${DISPLAY:-}" ]; then
+  echo "TQX4 needs a display (DISPLAY is not set)." >&2
+  exit 1
+fi
 
 ./scripts/install-deps.sh
 
@@ -22,11 +31,6 @@ cmake --build "$BUILD_DIR" --target TQX4 tqx_cloud_standin zelbor ox_lem
 
 APP="$BUILD_DIR/app/TQX4_artefacts/RelWithDebInfo/TQX4"
 STANDIN="$BUILD_DIR/tqx_cloud_standin"
-
-if [ -z "${DISPLAY:-}" ]; then
-  echo "TQX4 needs a display (DISPLAY is not set)." >&2
-  exit 1
-fi
 
 export TQX4_SCENARIO=${TQX4_SCENARIO:-"$ROOT/sim/scenarios/demo.json"}
 # The stand-in optimisers the build makes (room and woofer system), unless

@@ -125,6 +125,12 @@ std::vector<VirtualDevice*> SimulatedKNetNetwork::GetDevices() const
     return result;
 }
 
+void SimulatedKNetNetwork::ChangeBetweenRequests (const std::function<void()>& change)
+{
+    std::lock_guard<std::recursive_mutex> g (lock);
+    change();
+}
+
 std::unique_ptr<HidApi> SimulatedKNetNetwork::CreateHidApi()
 {
     return std::make_unique<SimHidApi> (*this);

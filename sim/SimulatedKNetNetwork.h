@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -62,6 +63,9 @@ public:
     T& Add (Args&&... args) { return static_cast<T&> (AddDevice (std::make_unique<T> (std::forward<Args> (args)...))); }
     void RemoveDevice (VirtualDevice& device);
     std::vector<VirtualDevice*> GetDevices() const;
+    // Runs a change of the devices' world (a microphone carried elsewhere)
+    // between two requests, so that none of them sees half of it.
+    void ChangeBetweenRequests (const std::function<void()>& change);
 
     // The hidapi backend that talks to this network. The network must outlive it.
     std::unique_ptr<HidApi> CreateHidApi();

@@ -2,6 +2,7 @@
 #include "SimulatedScenarioCalibrationSound.h"
 
 #include "SimulatedKNetNetwork.h"
+#include "SimulatedMicrophonePlacement.h"
 #include "models/ParserGuard.h"
 #include "VirtualGen1Monitor.h"
 #include "VirtualMidiController.h"
@@ -280,7 +281,51 @@ namespace
         juce::var entry;
     };
 
-    AdapterSettings ReadAdapter (Reader adapter)
+    constexpr int kMaxMicrophonePositions = 100;
+
+    // microphone.positions: [ { "name": text, "distancesM": { "<serial>": metres, ... } }, ... ].
+    std::vector<VirtualTqxAdapter::Microphone::Position> ReadMicrophonePositions (Reader& mic, juce::String& error)
+    {
+        std::vector<VirtualTqxAdapter::Microphone::Position> positions;
+        if (! mic.Has ("positions"))
+            return positions;
+        const auto list = mic.Get ("positions");
+        if (! list.isArray() || list.size() == 0 || list.size() > kMaxMicrophonePositions)
+        {
+            mic.Fail (mic.Where ("positions") + juce::String::formatted (" must be a list of 1 to %d positions", kMaxMicrophonePositions));
+            return positions;
+        }
+        for (int i = 0; i < list.size() && error.isEmpty(); ++i)
+        {
+            Reader entry (list[i], mic.Where ("positions") + "[" + juce::String (i) + "]", error);
+            if (! entry.IsObject())
+            {
+                entry.Fail (entry.Path() + " must be an object");
+                break;
+            }
+            VirtualTqxAdapter::Microphone::Position p;
+            p.name = entry.Text ("name", "Position " + std::to_string (i));
+            auto distances = entry.Child ("distancesM");
+            if (auto* object = distances.IsObject() ? list[i]["distancesM"].getDynamicObject() : nullptr)
+            {
+                for (auto& property : object->getProperties())
+                {
+                    const auto key = property.name.toString();
+                    const auto serial = key.getLargeIntValue();
+                    if (! key.containsOnly ("0123456789") || key.isEmpty() || serial > kMaxSerial)
+                    {
+                        distances.Fail (distances.Where (key.toRawUTF8()) + " must be named by a loudspeaker's serial");
+                        break;
+                    }
+                    p.distancesM[(uint32_t) serial] = distances.Number (key.toRawUTF8(), 2.0, 0.1, 100.0);
+                }
+            }
+            positions.push_back (std::move (p));
+        }
+        return positions;
+    }
+
+    AdapterSettings ReadAdapter (Reader adapter, juce::String& error)
     {
         AdapterSettings a;
         a.given = adapter.IsObject();
@@ -301,6 +346,7 @@ namespace
             a.microphone.peakRaw = VirtualTqxAdapter::RawForDbFs (mic.Number ("peakDbFs", -70.0, -200.0, 0.0));
         a.microphone.room = mic.Flag ("room", a.microphone.room);
         a.microphone.position = mic.Whole ("position", a.microphone.position, 0, 1000);
+        a.microphone.positions = ReadMicrophonePositions (mic, error);
 
         auto pot = adapter.Child ("potentiometer");
         a.potentiometer.present = pot.Flag ("present", a.potentiometer.present);
@@ -441,7 +487,7 @@ juce::String SimulatedScenario::LoadFromText (const juce::String& json, Simulate
     if (top.Has ("setupFile") && (! top.Get ("setupFile").isString() || top.Get ("setupFile").toString().trim().isEmpty()))
         top.Fail ("setupFile must be the name of a setup file");
 
-    const auto adapter = ReadAdapter (top.Child ("adapter"));
+    auto adapter = ReadAdapter (top.Child ("adapter"), error);
     const auto knob = ReadKnob (top.Child ("knob"), error);
     auto linkReader = top.Child ("link");
     const double latencyMs = linkReader.Number ("latencyMs", network.linkLatencyMs, 0.0, 1000.0);
@@ -462,6 +508,20 @@ juce::String SimulatedScenario::LoadFromText (const juce::String& json, Simulate
     }
     if (error.isEmpty() && total > kMaxLoudspeakers)
         error = juce::String::formatted ("more than %d loudspeakers", kMaxLoudspeakers);
+    // Every position names loudspeakers of the file; one it does not name
+    // stands at its own distance from it.
+    for (size_t k = 0; k < adapter.microphone.positions.size() && error.isEmpty(); ++k)
+    {
+        auto& distances = adapter.microphone.positions[k].distancesM;
+        for (const auto& [serial, metres] : distances)
+            if (std::none_of (entries.begin(), entries.end(), [s = serial] (const LoudspeakerEntry& e)
+                              { return s >= e.identity.serial && s < e.identity.serial + (uint32_t) e.count; }))
+                error = "adapter.microphone.positions[" + juce::String ((int) k) + "].distancesM names " + juce::String (serial)
+                        + ", which is no loudspeaker of the file";
+        for (const auto& e : entries)
+            for (int n = 0; n < e.count; ++n)
+                distances.emplace (e.identity.serial + (uint32_t) n, e.acoustics.distanceM);
+    }
     if (error.isNotEmpty())
         return error;
 
@@ -521,6 +581,8 @@ juce::String SimulatedScenario::LoadFromText (const juce::String& json, Simulate
             network.AddDevice (std::move (device));
         }
     }
+    if (adapter.given)
+        SimulatedMicrophonePlacement::MoveTo (network, *target, target->microphone.position);
     return {};
 }
 

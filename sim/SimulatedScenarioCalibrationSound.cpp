@@ -1,12 +1,11 @@
 #include "SimulatedScenarioCalibrationSound.h"
 
-#include "SimulatedCalibrationRoom.h"
 #include "SimulatedKNetNetwork.h"
 #include "VirtualSubwooferGen2.h"
-#include "VirtualSubwooferSound.h"
 #include "VirtualTqxAdapter.h"
 
 #include <cmath>
+#include <complex>
 
 namespace
 {
@@ -24,22 +23,54 @@ namespace
         return p.size() >= 2 && p[0] != VirtualLoudspeaker::kCaptureMode && p[0] != 0x08 && (p[1] & 0x80) != 0;
     }
 
-    int WrappedDegrees (double degrees)
+    // A sine's RMS below its peak.
+    constexpr double kSineRmsDb = -3.0103;
+    // Below every noise the adapter adds: silence.
+    constexpr double kSilenceDbFs = -200.0;
+    // The reference band is summed in steps of a twelfth of an octave: pink
+    // noise carries the same power in each.
+    constexpr int kBandStepsPerOctave = 12;
+
+    double DbFs (double power)
     {
-        auto p = std::fmod (degrees, 360.0);
-        if (p > 180.0 + 1e-6)
-            p -= 360.0;
-        if (p <= -180.0 + 1e-6)
-            p += 360.0;
-        return (int) std::lround (p);
+        return power > 0.0 ? std::max (kSilenceDbFs, 10.0 * std::log10 (power)) : kSilenceDbFs;
     }
 
     struct Listener
     {
         SimulatedKNetNetwork& network;
-        SimulatedCalibrationRoom::Scenario base;
+        const VirtualTqxAdapter::Microphone& microphone;
 
-        std::optional<double> operator() (double nowMs) const
+        // The pair at the subwoofer's crossover, RMS dB re the microphone's full scale.
+        double PairDbFs (const VirtualSubwooferGen2& subwoofer, const VirtualLoudspeaker* monitor) const
+        {
+            const double hz = subwoofer.Live().crossoverHz;
+            auto pressure = subwoofer.PlayedAtMicrophone (hz, microphone.fullScaleSpl);
+            if (monitor != nullptr)
+                pressure += monitor->PlayedAtMicrophone (hz, microphone.fullScaleSpl);
+            return DbFs (std::norm (pressure)) + kSineRmsDb;
+        }
+
+        // The reference signal as the meter reads it: its band's power
+        // through everything the monitor plays.
+        double ReferenceMeterDb (const VirtualLoudspeaker& monitor) const
+        {
+            const int steps = (int) std::lround (std::log2 (SimulatedScenarioCalibrationSound::kReferenceBandHighHz
+                                                            / SimulatedScenarioCalibrationSound::kReferenceBandLowHz)
+                                                 * kBandStepsPerOctave);
+            double power = 0.0;
+            for (int i = 0; i <= steps; ++i)
+            {
+                const double hz = SimulatedScenarioCalibrationSound::kReferenceBandLowHz * std::pow (2.0, i / (double) kBandStepsPerOctave);
+                power += std::norm (monitor.PlayedAtMicrophone (hz, microphone.fullScaleSpl));
+            }
+            const double heardDbFs = DbFs (power / (steps + 1)) + SimulatedScenarioCalibrationSound::kReferenceSignalDbFs;
+            if (heardDbFs <= kSilenceDbFs)
+                return kSilenceDbFs;
+            return heardDbFs + microphone.fullScaleSpl - SimulatedScenarioCalibrationSound::kMeterFullScaleSpl;
+        }
+
+        std::optional<double> operator() (double) const
         {
             VirtualSubwooferGen2* subwoofer = nullptr;
             VirtualLoudspeaker* toneMonitor = nullptr;
@@ -58,26 +89,9 @@ namespace
             }
 
             if (subwoofer != nullptr)
-            {
-                const double hz = subwoofer->Live().crossoverHz;
-                auto s = base;
-                const auto monitorDistance = toneMonitor != nullptr ? toneMonitor->acoustics.distanceM : subwoofer->acoustics.distanceM;
-                s.nullPhase = SimulatedScenarioCalibrationSound::NullPhase (subwoofer->acoustics.distanceM, monitorDistance, hz);
-                // The phase the subwoofer plays: its delay as a part of a period at the tone.
-                const auto played = WrappedDegrees (subwoofer->DelayMs() * hz * 0.36);
-                return SimulatedCalibrationRoom (s).PairLevelDb (played, nowMs) - 0.5;
-            }
+                return PairDbFs (*subwoofer, toneMonitor);
             if (referenceMonitor != nullptr)
-            {
-                const auto gain = referenceMonitor->GetMasterGain();
-                if (gain <= 0.0)
-                    return std::nullopt;
-                auto s = base;
-                s.calibratedVolumeDb = (float) SimulatedScenarioCalibrationSound::CalibratedVolumeDb (referenceMonitor->acoustics, s.targetSpl);
-                const auto volume = (float) std::round (20.0 * std::log10 (gain) * 10.0) / 10.0f;
-                // Half a dB below the whole value, so the meter's truncation gives it back.
-                return SimulatedCalibrationRoom (s).ReferenceSpl (volume, nowMs) - 114 - 0.5;
-            }
+                return ReferenceMeterDb (*referenceMonitor);
             return std::nullopt;
         }
     };
@@ -85,23 +99,8 @@ namespace
 
 namespace SimulatedScenarioCalibrationSound
 {
-int NullPhase (double subwooferDistanceM, double monitorDistanceM, double hz)
-{
-    // The subwoofer's sound arrives later by the difference of the ways; it
-    // cancels the monitor's where the phase it plays adds up to half a period.
-    const auto lagDegrees = 360.0 * hz * (subwooferDistanceM - monitorDistanceM) / VirtualSubwooferSound::kSpeedOfSoundMs;
-    return WrappedDegrees (180.0 - lagDegrees);
-}
-
-double CalibratedVolumeDb (const VirtualLoudspeaker::Acoustics& monitor, int targetSpl)
-{
-    const auto splAtZeroVolume = monitor.sensitivityDb + monitor.levelDb - 20.0 * std::log10 (std::max (monitor.distanceM, 0.1))
-                                 + kReferenceSignalDbFs;
-    return targetSpl - splAtZeroVolume;
-}
-
 void Install (SimulatedKNetNetwork& network, VirtualTqxAdapter& adapter)
 {
-    adapter.microphone.calibrationSound = Listener { network, {} };
+    adapter.microphone.calibrationSound = Listener { network, adapter.microphone };
 }
 }

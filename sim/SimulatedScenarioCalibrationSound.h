@@ -1,26 +1,25 @@
 #pragma once
 
-#include "VirtualLoudspeaker.h"
-
 class SimulatedKNetNetwork;
 class VirtualTqxAdapter;
 
 // What the measurement microphone of a scenario hears during the two level
-// calibrations, from the scenario's own geometry: a subwoofer and the monitor
-// playing its tone cancel where the subwoofer's phase undoes the difference of
-// their ways to the microphone, and a monitor playing the reference signal is
-// as loud as its sensitivity, level and distance make it.
+// calibrations, from what the loudspeakers play: a subwoofer and the monitor
+// playing its tone sum at the microphone with the levels, filters, delays
+// and latencies each of them runs and the ways they travel, so that they
+// cancel where the subwoofer's phase undoes the difference of their
+// arrivals; a monitor playing the reference signal is as loud as its
+// sensitivity, its levels and filters in the signal's band and its distance
+// make it. The adapter's meters read what is heard.
 namespace SimulatedScenarioCalibrationSound
 {
-    // Peak of the reference signal, dB re full scale, as the monitors play it.
+    // The reference signal: pink noise from 500 Hz to 2 kHz, RMS dB re
+    // full scale, as the monitors play it.
     constexpr double kReferenceSignalDbFs = -20.0;
-
-    // The subwoofer phase (whole degrees, -180 exclusive to 180) at which the
-    // pair cancels at hz.
-    int NullPhase (double subwooferDistanceM, double monitorDistanceM, double hz);
-
-    // The system volume (dB) at which a monitor's reference signal reaches targetSpl at the microphone.
-    double CalibratedVolumeDb (const VirtualLoudspeaker::Acoustics& monitor, int targetSpl);
+    constexpr double kReferenceBandLowHz = 500.0, kReferenceBandHighHz = 2000.0;
+    // The adapter's RMS meter reads 0 dB re its full scale at this sound
+    // pressure level.
+    constexpr double kMeterFullScaleSpl = 114.0;
 
     // Lets the adapter's microphone hear the network's loudspeakers while they
     // play the phase alignment's tone or the reference signal.

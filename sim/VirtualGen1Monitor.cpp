@@ -1,5 +1,7 @@
 #include "VirtualGen1Monitor.h"
 
+#include "SimulatedProcessingLatency.h"
+
 #include "SimulatedKNetNetwork.h"
 
 #include <algorithm>
@@ -170,6 +172,7 @@ VirtualGen1Monitor::VirtualGen1Monitor (Identity id, Acoustics a)
 {
     identity.generation2 = false;
     notchCount = NotchCountOf (identity.model);
+    latencyUs = (uint32_t) std::lround (SimulatedProcessingLatency::SecondsOf (identity.model) * 1.0e6);
     flash.fill (0xFF);
 }
 
@@ -539,6 +542,15 @@ double VirtualGen1Monitor::MeasurementPeakDb (const MeasurementSetup& setup) con
     if (! std::isfinite (level))
         return -HUGE_VAL;
     return VirtualLoudspeaker::MeasurementPeakDb (setup) + level;
+}
+
+std::complex<double> VirtualGen1Monitor::OwnResponse (double hz) const
+{
+    const double level = LevelDb();
+    if (! std::isfinite (level))
+        return 0.0;
+    constexpr double kTwoPi = 6.283185307179586;
+    return std::pow (10.0, level / 20.0) * std::polar (1.0, -kTwoPi * hz * DelayMs() / 1000.0);
 }
 
 void VirtualGen1Monitor::PowerCycle()

@@ -155,7 +155,8 @@ public:
     bool IsStoredSwitchOn() const override { return (statusBytes[0] & 0x01) != 0; }
     // Boots with its memory or its factory settings, at its start-up level.
     void PowerCycle() override;
-    uint32_t latencyUs = kDefaultLatencyUs;              // [a 10 82 84]
+    // [a 10 82 84]; the model's listed latency (SimulatedProcessingLatency).
+    uint32_t latencyUs = kDefaultLatencyUs;
     double ProcessingLatencySeconds() const override { return latencyUs * 1.0e-6; }
 
     // ---- restart ------------------------------------------------------------
@@ -181,6 +182,8 @@ protected:
     std::optional<KNetReplyFrame> HandleBroadcast (const KNetRequestFrame& request, SimulatedKNetNetwork& network) override;
     bool IsRestarting (double nowMs) override;
     double MeasurementPeakDb (const MeasurementSetup& setup) const override;
+    // Level and delay; its fixed-point shelves and notches are kept, not played.
+    std::complex<double> OwnResponse (double hz) const override;
 
 private:
     std::optional<KNetReplyFrame> HandleSettings (const KNetRequestFrame& request);

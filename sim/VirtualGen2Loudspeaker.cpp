@@ -52,13 +52,18 @@ bool VirtualGen2Loudspeaker::Biquad::IsStable() const noexcept
     return IsFinite() && std::fabs (a2) < 1.0 && std::fabs (a1) < 1.0 + a2;
 }
 
-double VirtualGen2Loudspeaker::Biquad::ResponseDb (double hz, double sampleRate) const
+std::complex<double> VirtualGen2Loudspeaker::Biquad::Response (double hz, double sampleRate) const
 {
     const double w = 2.0 * kPi * hz / sampleRate;
     const std::complex<double> z1 = std::polar (1.0, -w), z2 = std::polar (1.0, -2.0 * w);
     const auto numerator = (double) terms[0] + (double) terms[1] * z1 + (double) terms[2] * z2;
     const auto denominator = 1.0 - (double) terms[3] * z1 - (double) terms[4] * z2;
-    return 20.0 * std::log10 (std::abs (numerator) / std::abs (denominator));
+    return numerator / denominator;
+}
+
+double VirtualGen2Loudspeaker::Biquad::ResponseDb (double hz, double sampleRate) const
+{
+    return 20.0 * std::log10 (std::abs (Response (hz, sampleRate)));
 }
 
 // ---- the shared requests ---------------------------------------------------------------

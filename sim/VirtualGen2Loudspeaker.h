@@ -1,9 +1,11 @@
 #pragma once
 
 #include "VirtualLoudspeaker.h"
+#include "VirtualSubwooferSound.h"
 
 #include <array>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -68,6 +70,7 @@ public:
         bool IsFinite() const noexcept;
         // Poles inside the unit circle.
         bool IsStable() const noexcept;
+        std::complex<double> Response (double hz, double sampleRate) const;
         double ResponseDb (double hz, double sampleRate) const;
 
         // Filters the signal in place, from rest.
@@ -234,6 +237,16 @@ public:
         return sum;
     }
 
+    // All slots together, with their phase.
+    std::complex<double> FilterResponse (double hz) const
+    {
+        std::complex<double> product = 1.0;
+        for (const auto& b : live.slots)
+            if (! b.IsFlat() && b.IsStable())
+                product *= b.Response (hz, filterRate);
+        return product;
+    }
+
     double LevelDb() const { return LevelDbOf (live.levelWord); }   // -inf while the level word is 0
     double DelayMs() const { return live.delaySamples / (kDelayRate / 1000.0); }
     double OptionalGainDb() const { return live.optionalGainTenths / 10.0; }
@@ -324,6 +337,21 @@ protected:
         if (! std::isfinite (level))
             return -HUGE_VAL;
         return VirtualLoudspeaker::MeasurementPeakDb (setup) + level;
+    }
+
+    // Level, filters and delay; a monitor's bass-management high-pass at its
+    // crossover (1 Hz: full band), the half of a crossover whose other half
+    // a subwoofer plays.
+    std::complex<double> OwnResponse (double hz) const override
+    {
+        const double level = LevelDb();
+        if (! std::isfinite (level))
+            return 0.0;
+        auto h = std::pow (10.0, level / 20.0) * FilterResponse (hz) * VirtualSubwooferSound::DelayAt (DelayMs() / 1000.0, hz);
+        const bool monitor = identity.type == "2" || identity.type == "3";
+        if (monitor && live.crossoverHz > 1)
+            h *= VirtualSubwooferSound::ResponseAt (VirtualSubwooferSound::HighPassCrossover (live.crossoverHz, kDelayRate), hz, kDelayRate);
+        return h;
     }
 
     // The filter chain slot by slot at the recording's rate, then the delay.

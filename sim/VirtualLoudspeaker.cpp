@@ -270,6 +270,18 @@ std::vector<float> VirtualLoudspeaker::RenderMeasurement (const MeasurementSetup
     return pressure;
 }
 
+std::complex<double> VirtualLoudspeaker::PlayedAtMicrophone (double hz, double microphoneFullScaleSpl) const
+{
+    const double master = GetMasterGain();
+    if (master <= 0.0)
+        return 0.0;
+    const double spreadDb = 20.0 * std::log10 (std::max (acoustics.distanceM, 0.1));
+    const double db = acoustics.sensitivityDb + 20.0 * std::log10 (master) + acoustics.levelDb - spreadDb - microphoneFullScaleSpl;
+    const double seconds = acoustics.distanceM / kSpeedOfSoundMs + ProcessingLatencySeconds();
+    constexpr double kTwoPi = 6.283185307179586;
+    return std::pow (10.0, db / 20.0) * OwnResponse (hz) * std::polar (1.0, -kTwoPi * hz * seconds);
+}
+
 std::vector<float> VirtualLoudspeaker::MakeTestSignal (int samples, double sampleRate)
 {
     return SimulatedTestSignal::Sweep (samples, sampleRate);

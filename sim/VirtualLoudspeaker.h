@@ -3,6 +3,7 @@
 #include "VirtualDevice.h"
 #include "VirtualFirmwareReceiverGen2.h"
 
+#include <complex>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -151,6 +152,13 @@ public:
     // setup.sampleCount samples.
     virtual std::vector<float> RenderMeasurement (const MeasurementSetup& setup) const;
 
+    // What the microphone hears of a full-scale sine the loudspeaker plays
+    // at hz, as pressure in microphone full-scale units: its sensitivity, the
+    // master level, its levels, filters and delay as it runs them, its
+    // processing latency and its way through the air. The two level
+    // calibrations hear the loudspeakers through it.
+    std::complex<double> PlayedAtMicrophone (double hz, double microphoneFullScaleSpl) const;
+
     // The pressure waveform of an exponential sine sweep of the given length,
     // peak 1.0, with short fades at both ends.
     static std::vector<float> MakeTestSignal (int samples, double sampleRate);
@@ -187,6 +195,9 @@ protected:
     // The loudspeaker's own response applied to the dry signal (filters,
     // crossover, polarity); nothing here.
     virtual void ApplyResponse (std::vector<float>& signal, double sampleRate) const {}
+    // The loudspeaker's own part of what it plays at hz: its level, filters,
+    // crossover and delay as it holds them; nothing here.
+    virtual std::complex<double> OwnResponse (double hz) const { (void) hz; return 1.0; }
 
     Identity identity;
     uint32_t masterGainWord = kFullScaleGain;

@@ -242,17 +242,19 @@ double VirtualSubwooferGen1::FilterResponseDb (double hz) const
     return 20.0 * std::log10 (std::abs (VirtualSubwooferSound::ResponseAt (Chain (kProcessingRate), hz, kProcessingRate)));
 }
 
-std::complex<double> VirtualSubwooferGen1::ToneAtMicrophone (double hz, double microphoneFullScaleSpl) const
+std::complex<double> VirtualSubwooferGen1::OwnResponse (double hz) const
 {
     const double level = LevelDb();
-    if (! std::isfinite (level) || GetMasterGain() <= 0.0)
+    if (! std::isfinite (level))
         return 0.0;
-    const double spreadDb = 20.0 * std::log10 (std::max (acoustics.distanceM, 0.1));
-    const double db = acoustics.sensitivityDb + 20.0 * std::log10 (GetMasterGain()) + acoustics.levelDb + level - spreadDb
-                      - microphoneFullScaleSpl;
-    const double seconds = acoustics.distanceM / VirtualSubwooferSound::kSpeedOfSoundMs + DelayMs() / 1000.0;
-    return std::pow (10.0, db / 20.0) * VirtualSubwooferSound::ResponseAt (Chain (kProcessingRate), hz, kProcessingRate)
-           * VirtualSubwooferSound::DelayAt (seconds, hz);
+    return std::pow (10.0, level / 20.0) * VirtualSubwooferSound::ResponseAt (Chain (kProcessingRate), hz, kProcessingRate)
+           * VirtualSubwooferSound::DelayAt (DelayMs() / 1000.0, hz);
+}
+
+std::complex<double> VirtualSubwooferGen1::ToneAtMicrophone (double hz, double microphoneFullScaleSpl) const
+{
+    // Timed from the sound leaving the drivers.
+    return PlayedAtMicrophone (hz, microphoneFullScaleSpl) * VirtualSubwooferSound::DelayAt (-ProcessingLatencySeconds(), hz);
 }
 
 double VirtualSubwooferGen1::MeasurementPeakDb (const MeasurementSetup& setup) const

@@ -135,6 +135,7 @@ protected:
     virtual void RestoreFromMemory() { live = memory; }
 
     double MeasurementPeakDb (const MeasurementSetup& setup) const override;
+    std::complex<double> OwnResponse (double hz) const override;
     void ApplyResponse (std::vector<float>& signal, double sampleRate) const override;
 
     // The subwoofer's own filter chain at a rate.

@@ -85,17 +85,19 @@ double VirtualSubwooferGen2::FilterResponseDb (double hz) const
     return 20.0 * std::log10 (std::abs (VirtualSubwooferSound::ResponseAt (Chain (kDelayRate), hz, kDelayRate)));
 }
 
-std::complex<double> VirtualSubwooferGen2::ToneAtMicrophone (double hz, double microphoneFullScaleSpl) const
+std::complex<double> VirtualSubwooferGen2::OwnResponse (double hz) const
 {
     const double level = LevelDb();
-    if (! std::isfinite (level) || GetMasterGain() <= 0.0)
+    if (! std::isfinite (level))
         return 0.0;
-    const double spreadDb = 20.0 * std::log10 (std::max (acoustics.distanceM, 0.1));
-    const double db = acoustics.sensitivityDb + 20.0 * std::log10 (GetMasterGain()) + acoustics.levelDb + level - spreadDb
-                      - microphoneFullScaleSpl;
-    const double seconds = acoustics.distanceM / VirtualSubwooferSound::kSpeedOfSoundMs + DelayMs() / 1000.0;
-    return std::pow (10.0, db / 20.0) * VirtualSubwooferSound::ResponseAt (Chain (kDelayRate), hz, kDelayRate)
-           * VirtualSubwooferSound::DelayAt (seconds, hz);
+    return std::pow (10.0, level / 20.0) * VirtualSubwooferSound::ResponseAt (Chain (kDelayRate), hz, kDelayRate)
+           * VirtualSubwooferSound::DelayAt (DelayMs() / 1000.0, hz);
+}
+
+std::complex<double> VirtualSubwooferGen2::ToneAtMicrophone (double hz, double microphoneFullScaleSpl) const
+{
+    // Timed from the sound leaving the drivers.
+    return PlayedAtMicrophone (hz, microphoneFullScaleSpl) * VirtualSubwooferSound::DelayAt (-ProcessingLatencySeconds(), hz);
 }
 
 void VirtualSubwooferGen2::ApplyResponse (std::vector<float>& signal, double sampleRate) const

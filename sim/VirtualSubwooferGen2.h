@@ -81,6 +81,7 @@ protected:
     std::array<uint8_t, kStatusBytes> StatusBytes() const override { return statusBytes; }
 
     void ApplyResponse (std::vector<float>& signal, double sampleRate) const override;
+    std::complex<double> OwnResponse (double hz) const override;
 
 private:
     std::vector<VirtualSubwooferSound::Section> Chain (double sampleRate) const;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -90,6 +91,16 @@ public:
         // answered instead of the fixed values above.
         bool room = false;
         int position = 0;
+        // The listening positions of a calibration at several positions, the
+        // primary one first: how far each loudspeaker (by serial) is from
+        // the microphone there. Empty: the microphone has one position.
+        // SimulatedMicrophonePlacement moves it from one to the next.
+        struct Position
+        {
+            std::string name;
+            std::map<uint32_t, double> distancesM;
+        };
+        std::vector<Position> positions;
         // A calibration's sound in the room (dBFS at the microphone), while
         // it gives one; it stands above the noise like a loudspeaker's.
         std::function<std::optional<double> (double nowMs)> calibrationSound;

@@ -17,6 +17,7 @@ MainController::MainController (Options options)
       runServiceTimer (options.runServiceTimer),
       settings (options.settings),
       storeSettingsNow (std::move (options.storeSettingsNow)),
+      microphonePlaced (std::move (options.microphonePlaced)),
       startupCloudCalls (options.startupCloudCalls),
       startupBehindWindow (options.startupBehindWindow),
       folders (std::move (options.folders))

@@ -114,6 +114,11 @@ public:
         // pauses, the start-up cloud calls and the start of the service for
         // StartBehindWindow, so that a window can be shown first.
         bool startupBehindWindow = false;
+        // Told when the user, asked by a calibration page, has put the
+        // measurement microphone at a listening position (0 the primary
+        // one, k the k-th optional one). A real microphone moves by the
+        // user's hand; a simulated one is moved by this. May be empty.
+        std::function<void (int position)> microphonePlaced;
     };
 
     MainController();
@@ -447,6 +452,9 @@ public:
     bool GetMicrophoneLevels (int& rmsLevel, int& peakLevel) const;
     // -1 too quiet (no microphone signal), 1 too loud (background noise), 0 usable.
     int CheckMicrophoneLevel() const;
+    // The user has put the microphone where a page asked: at the primary
+    // listening position (0) or at optional position k.
+    void MicrophonePlaced (int position);
     // Clears the partner flags and the DSP folder of recordings, responses,
     // results and descriptions (the optimiser's own files stay).
     void ResetMeasurementData();
@@ -678,6 +686,7 @@ private:
     bool runServiceTimer = true;
     juce::PropertySet* const settings;
     const std::function<void()> storeSettingsNow;
+    const std::function<void (int)> microphonePlaced;
     const bool startupCloudCalls;
     const bool startupBehindWindow;
     std::thread startupThread;

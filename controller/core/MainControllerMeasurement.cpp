@@ -258,6 +258,14 @@ bool MainController::GetMicrophoneLevels (int& rmsLevel, int& peakLevel) const
     return true;
 }
 
+void MainController::MicrophonePlaced (int position)
+{
+    juce::Logger::writeToLog ("The microphone stands at " + (position == 0 ? juce::String ("the primary listening position")
+                                                                              : "optional position " + juce::String (position)));
+    if (microphonePlaced)
+        microphonePlaced (position);
+}
+
 int MainController::CheckMicrophoneLevel() const
 {
     int rms = 0, peak = 0;

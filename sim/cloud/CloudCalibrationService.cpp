@@ -1,5 +1,6 @@
 #include "CloudCalibrationService.h"
 
+#include "sim/SimulatedProcessingLatency.h"
 #include "sim/optimiser/engine/ZelborEngine.h"
 #include "sim/oxlem/OxLemEngine.h"
 
@@ -405,8 +406,14 @@ std::string CloudCalibrationService::Optimise (const std::string& sessionId, con
 
     struct Found
     {
-        std::string uid, name, type;
+        std::string uid, name, type, model;
         ZelborEngine::Result result;
+        // The way through the air alone: the time of flight less the
+        // model's processing latency, never below 0.
+        double AirSeconds() const
+        {
+            return std::max (0.0, result.timeOfFlightSeconds - SimulatedProcessingLatency::SecondsOf (model));
+        }
     };
     std::vector<Found> found;
     const auto* speakers = description.getProperty ("speakers", {}).getArray();
@@ -415,7 +422,7 @@ std::string CloudCalibrationService::Optimise (const std::string& sessionId, con
     {
         const auto& speaker = speakers->getReference (k);
         Found f { ToStd (speaker.getProperty ("uid", {}).toString()), ToStd (speaker.getProperty ("name", {}).toString()),
-                  ToStd (speaker.getProperty ("type", {}).toString()), {} };
+                  ToStd (speaker.getProperty ("type", {}).toString()), ToStd (speaker.getProperty ("model", {}).toString()), {} };
         {
             std::unique_lock<std::mutex> g (stateLock);
             auto& s = sessions[sessionId];
@@ -444,14 +451,15 @@ std::string CloudCalibrationService::Optimise (const std::string& sessionId, con
         return {};
     }
 
-    // Relative delays: the farthest monitor plays at once, nearer ones wait;
-    // subwoofers are aligned by their crossover, not by distance. Levels come
-    // down to the quietest loudspeaker's.
+    // Relative delays: the farthest monitor plays at once, nearer ones wait,
+    // each by its way through the air (a model that processes longer needs
+    // less delay); subwoofers are aligned by their crossover, not by
+    // distance. Levels come down to the quietest loudspeaker's.
     double farthest = 0.0, quietest = 60.0;
     for (auto& f : found)
     {
         if (f.type != "sub")
-            farthest = std::max (farthest, std::max (0.0, f.result.timeOfFlightSeconds));
+            farthest = std::max (farthest, f.AirSeconds());
         quietest = std::min (quietest, f.result.levelDb);
     }
     juce::Array<juce::var> entries;
@@ -460,7 +468,7 @@ std::string CloudCalibrationService::Optimise (const std::string& sessionId, con
         auto* e = new juce::DynamicObject();
         e->setProperty ("uid", juce::String (f.uid));
         e->setProperty ("type", juce::String (f.type));
-        e->setProperty ("delayrel", f.type == "sub" ? 0.0 : farthest - std::max (0.0, f.result.timeOfFlightSeconds));
+        e->setProperty ("delayrel", f.type == "sub" ? 0.0 : farthest - f.AirSeconds());
         // The service states a subwoofer's level 3 dB below the monitors'
         // scale; the program adds the 3 dB back when it takes the result.
         const double subwooferScaleDb = f.type == "sub" ? kSubwooferLevelScaleDb : 0.0;
@@ -475,9 +483,12 @@ std::string CloudCalibrationService::Optimise (const std::string& sessionId, con
             item->setProperty ("q", n.q);
             sos.add (juce::var (item));
         }
+        // A subwoofer has no shelves (and would spend a notch on each item).
         for (auto shelf : { std::make_pair ("LPS", std::make_pair (ZelborEngine::kLowShelfHz, f.result.lowShelfDb)),
                             std::make_pair ("HPS", std::make_pair (ZelborEngine::kHighShelfHz, f.result.highShelfDb)) })
         {
+            if (f.result.lowBand)
+                break;
             auto* item = new juce::DynamicObject();
             item->setProperty ("type", shelf.first);
             item->setProperty ("fc", shelf.second.first);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/core/MainController.h"
+#include "sim/SimulatedMicrophonePlacement.h"
 #include "sim/VirtualTwowayGen2.h"
 #include "support/SimBus.h"
 #include "support/TempFolder.h"
@@ -51,6 +52,8 @@ struct SimController
         options.storeSettingsNow = [this] { settingsWrittenAtOnce.add (settings.getValue ("lastUsedSetup")); };
         options.startupBehindWindow = startupBehindWindow;
         options.startupCloudCalls = startupCloudCalls;
+        // The user carries the simulated microphone where a page asks.
+        options.microphonePlaced = [this] (int position) { SimulatedMicrophonePlacement::MoveTo (network, adapter, position); };
         return std::make_unique<MainController> (std::move (options));
     }
 

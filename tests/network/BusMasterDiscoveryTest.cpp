@@ -264,6 +264,27 @@ TEST_F (Discovery, DuplicateSerialsStayOnTheBus)
     EXPECT_FALSE (bus.engine->AssignAddresses());
 }
 
+TEST_F (Discovery, ADeviceBackWithoutItsAddressKeepsNoOldEntry)
+{
+    auto& device = bus.AddLoudspeaker (81);
+    EXPECT_TRUE (bus.engine->AssignAddresses());
+    ASSERT_EQ (device.GetBusAddress(), 2);
+
+    // Pulled out and plugged in again: it has lost its address and answers
+    // the search; nobody answers at its old one any more.
+    device.SetBusAddress (0);
+    LogCapture log;
+    EXPECT_TRUE (bus.engine->AssignAddresses());
+    EXPECT_EQ (device.GetBusAddress(), 3);
+    EXPECT_EQ (Table (*bus.engine), (Entries { { 3, 81u } }));
+    EXPECT_TRUE (log.Contains ("device 81 lost its address 2 and is now at 3"));
+
+    // Identity requests go where it is.
+    kesKNetEngine::NodeIdentity identity;
+    EXPECT_TRUE (bus.engine->QueryNodeInfo (81, identity));
+    EXPECT_EQ (identity.model, "K203A");
+}
+
 TEST_F (Discovery, FaultyDeviceDoesNotHideTheOthersForever)
 {
     auto& bad = bus.AddLoudspeaker (71);

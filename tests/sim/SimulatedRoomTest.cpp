@@ -167,3 +167,67 @@ TEST (RoomScenarios, PutTheMicrophoneInTheRoomWithFullLengthCaptures)
 }
 
 }
+
+#include "sim/SimulatedMicrophonePlacement.h"
+
+namespace
+{
+
+// The room scenario lists three listening positions; carried to each, the
+// microphone hears the room of that position and every loudspeaker from the
+// distance the file gives for it there. Past the list it stays at the last.
+TEST (RoomScenarios, TheMicrophoneMovesToTheListedPositions)
+{
+    VirtualClock clock;
+    SimulatedKNetNetwork network { clock };
+    ASSERT_EQ (SimulatedScenario::Load (juce::File (TQX_SCENARIO_DIR).getChildFile ("room-calibration.json"), network), "");
+    auto* adapter = SimulatedMicrophonePlacement::FindAdapter (network);
+    ASSERT_NE (adapter, nullptr);
+    ASSERT_EQ (adapter->microphone.positions.size(), 3u);
+
+    struct Case
+    {
+        int askedFor, standsAt;
+        double left, right, centre, subwoofer;
+    };
+    const Case cases[] = {
+        { 1, 1, 2.164, 2.513, 2.121, 2.685 },
+        { 2, 2, 2.044, 2.095, 1.8, 2.309 },
+        { 5, 2, 2.044, 2.095, 1.8, 2.309 },
+        { 0, 0, 2.3, 2.35, 2.1, 2.6 },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE (SimulatedMicrophonePlacement::MoveTo (network, *adapter, c.askedFor));
+        EXPECT_EQ (adapter->microphone.position, c.standsAt);
+        for (auto* device : network.GetDevices())
+            if (auto* speaker = dynamic_cast<VirtualLoudspeaker*> (device))
+            {
+                const auto serial = speaker->GetSerial();
+                const double expected = serial == 2000101 ? c.left : serial == 2000102 ? c.right : serial == 2000103 ? c.centre : c.subwoofer;
+                EXPECT_DOUBLE_EQ (speaker->acoustics.distanceM, expected) << "position " << c.askedFor << ", " << serial;
+            }
+    }
+}
+
+TEST (RoomScenarios, AMicrophoneWithoutListedPositionsStaysWhereItIs)
+{
+    VirtualClock clock;
+    SimulatedKNetNetwork network { clock };
+    ASSERT_EQ (SimulatedScenario::Load (juce::File (TQX_SCENARIO_DIR).getChildFile ("demo.json"), network), "");
+    auto* adapter = SimulatedMicrophonePlacement::FindAdapter (network);
+    ASSERT_NE (adapter, nullptr);
+    std::vector<double> before;
+    for (auto* device : network.GetDevices())
+        if (auto* speaker = dynamic_cast<VirtualLoudspeaker*> (device))
+            before.push_back (speaker->acoustics.distanceM);
+
+    EXPECT_FALSE (SimulatedMicrophonePlacement::MoveTo (network, *adapter, 1));
+    EXPECT_EQ (adapter->microphone.position, 0);
+    size_t i = 0;
+    for (auto* device : network.GetDevices())
+        if (auto* speaker = dynamic_cast<VirtualLoudspeaker*> (device))
+            EXPECT_EQ (speaker->acoustics.distanceM, before[i++]);
+}
+
+}

@@ -9,6 +9,7 @@
 #include "support/WaitFor.h"
 
 #include "controller/ControllerTestSupport.h"
+#include "support/WaitFor.h"
 #include "controller/calibration/LocalOptimiserRules.h"
 #include "sim/SimulatedScenario.h"
 #include "support/WaitFor.h"
@@ -311,6 +312,84 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
     EXPECT_TRUE (Dsp().getChildFile ("trimora_levels.txt").existsAsFile());
     EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingFolder);
     Screenshot ("optimisation-saved");
+}
+
+// The scenario lists three listening positions: the primary one, 30 cm to
+// the left and 30 cm forward, and how far each loudspeaker is from each.
+struct AtPositions
+{
+    uint32_t serial;
+    double sensitivityDb;
+    double distancesM[3];
+};
+constexpr AtPositions kMonitorsAtPositions[] = {
+    { kLeft, 110.0, { 2.3, 2.164, 2.044 } },
+    { kRight, 110.0, { 2.35, 2.513, 2.095 } },
+    { kCentre, 108.0, { 2.1, 2.121, 1.8 } },
+};
+
+TEST_F (LocalOptimisationWindow, ThreePositionsAreMeasuredWhereTheUserCarriedTheMicrophone)
+{
+    ::setenv ("TQX4_OPTIMIZER_STEP_MS", "0", 1);
+    main->ShowCalibration();
+    Pump();
+    ASSERT_NE (Page(), nullptr);
+    Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
+    Page()->GetModeCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
+    ASSERT_EQ (Page()->GetModeCombo().getText(), "MultiPoint");
+
+    BoxAnswerer secondPosition ("Primary position measurement completed.", "Measure");
+    BoxAnswerer thirdPosition ("Optional position 1 measurement completed", "Measure");
+    BoxAnswerer optimise ("Optional position 2 measurement completed", "Start Optimization");
+    BoxAnswerer save ("Calibration Completed", "Yes");
+    BoxAnswerer startAnswer ("Start Trimora", "Start");
+    Click (Page()->GetStartButton());
+    ASSERT_TRUE (PumpUntilTrue ([&save] { return save.pressed.load(); }, "the results offered"));
+    // Yes imports the results: the group is stamped calibrated, then they go out.
+    ASSERT_TRUE (PumpUntilTrue ([this] { return sim.Setup().GetActiveGroup()->GetCalibrated()
+                                                == LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime()); },
+                                "the results imported"));
+    sim.Ticks (2);
+    EXPECT_TRUE (secondPosition.pressed.load() && thirdPosition.pressed.load() && optimise.pressed.load());
+    Screenshot ("multipoint-saved");
+
+    // Each position's recordings, and a description line pair for each.
+    for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+        for (auto name : { juce::String (serial) + ".wav", juce::String (serial) + "_1.wav", juce::String (serial) + "_2.wav" })
+            EXPECT_TRUE (Dsp().getChildFile (name).existsAsFile()) << name;
+    juce::StringArray lines;
+    lines.addLines (Dsp().getChildFile ("zelbor.txt").loadFileAsString());
+    lines.removeEmptyStrings();
+    EXPECT_EQ (lines.size(), 24);
+
+    // The optimiser heard each monitor from where the microphone stood at
+    // each position: the alignment follows the mean of the three distances
+    // (the right monitor is then the farthest, 0.44 ms farther than the
+    // left one, too far apart for the mirrored pair to be evened out), and
+    // the levels the mean of what the three positions heard.
+    double distance[3], atMicrophone[3], farthest = 0.0, quietestMonitor = 1.0e9;
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& p = kMonitorsAtPositions[i];
+        distance[i] = atMicrophone[i] = 0.0;
+        for (double d : p.distancesM)
+        {
+            distance[i] += d / 3.0;
+            atMicrophone[i] += (p.sensitivityDb - 20.0 * std::log10 (d)) / 3.0;
+        }
+        farthest = std::max (farthest, distance[i]);
+        quietestMonitor = std::min (quietestMonitor, atMicrophone[i]);
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        auto& monitor = Speaker<VirtualTwowayGen2> (kMonitorsAtPositions[i].serial);
+        EXPECT_NEAR (monitor.DelayMs(), (farthest - distance[i]) / 343.0 * 1000.0, 1.0 / 48.0) << kMonitorsAtPositions[i].serial;
+        // The subwoofer is louder at the microphone than every monitor: the
+        // quietest loudspeaker is a monitor.
+        EXPECT_NEAR (monitor.LevelDb() + monitor.FilterResponseDb (1000.0), quietestMonitor - atMicrophone[i], 0.3)
+            << kMonitorsAtPositions[i].serial;
+    }
+    EXPECT_EQ (sim->GetVolume(), -130.0f);
 }
 
 // Left measured at -139 dB: bringing every other loudspeaker down to it

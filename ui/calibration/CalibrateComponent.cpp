@@ -248,6 +248,7 @@ bool CalibrateComponent::StartCalibration()
                                           "The system will sweep through all loudspeakers. Place your microphone in the primary listening position at ear height, and make sure the room is quiet when measuring.",
                                           "Start", "Cancel"))
         return false;
+    controller.MicrophonePlaced (0);
 
     const int multiPoint = modeCombo.getSelectedItemIndex() != 0 ? 1 : 0;
     const int method = methodCombo.getSelectedItemIndex();

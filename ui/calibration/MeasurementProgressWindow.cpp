@@ -127,6 +127,9 @@ void MeasurementProgressWindow::AskForAnotherPosition()
         StartOptimisationNow();
         return;
     }
+    // "Measure": the user carries the microphone to the next position, where
+    // the checks listen to it.
+    controller.MicrophonePlaced (positionsMeasured);
 
     const auto check = RoomMeasurementRun::CheckBeforeMeasuring (controller);
     if (check.title.isNotEmpty())

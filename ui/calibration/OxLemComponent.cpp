@@ -314,6 +314,7 @@ bool OxLemComponent::StartCalibration()
                                           "System will sweep through all monitors. Place your microphone to the Primary listening position at ear height and make sure room is quiet when measuring.",
                                           "Start", "Cancel"))
         return false;
+    controller.MicrophonePlaced (0);
 
     const bool local = methodCombo.getSelectedItemIndex() == OxLemRules::kLocalMethod;
     // The check's window keeps the message loop running: the page may be gone when it ends.
@@ -335,7 +336,9 @@ bool OxLemComponent::CheckMicrophoneFile (bool local)
     if (serial.isEmpty())
         if (auto* adapter = c.GetAdapter())
             serial = CalibrationRules::GroupMicSerial (adapter->ReadMicSerial());
-    c.SetCloudCalibrated (! local);
+    // The group's method flag is the room calibration's: its results (the
+    // cloud curves kept with the group) and what it says of the group stay
+    // as that calibration left them, whichever road the woofer systems take.
     return CalibrationPageSupport::CheckMicrophoneFile (
         c, serial, ! local, false,
         "Microphone correction file could not be downloaded. You can get microphone correction file also from Kestrov website. You can also use default correction file (serial 000001) as a workaround.");

@@ -157,6 +157,7 @@ void RefCalComponent::StartCalibration (int loudness, int spl)
     auto& ui = controller.GetUi();
     if (! ui.AskYesNo (kPageTitle, StartQuestion (loudness, spl)))
         return;
+    controller.MicrophonePlaced (0);
 
     controller.SetLoudnessCalibration (loudness, spl, ReferenceLevelRules::kUncalibratedDb);
     auto outcome = ReferenceLevelRules::SearchOutcome::failed;

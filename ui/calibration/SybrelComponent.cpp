@@ -120,6 +120,7 @@ void SybrelComponent::StartSweep()
                           "The system will automatically calibrate the correct phase between the subwoofer and monitor pair(s). Place the microphone in the listening position at ear height, and make sure the room is quiet when measuring.",
                           "Start", "Cancel"))
         return;
+    controller.MicrophonePlaced (0);
 
     MainController::SybrelReport report;
     const bool finished = ui.RunWithProgress ("Measuring", [this, &report] (ControllerUi::Progress& p)

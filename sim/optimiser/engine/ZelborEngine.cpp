@@ -351,8 +351,13 @@ bool Analyse (const std::vector<std::string>& wavPaths, Result& out)
         v -= level;
     // Shelves from the tilt of what is left.
     const double mid = Mean (grid, rest, 300.0, 3000.0);
-    out.lowShelfDb = lowBand ? 0.0 : std::clamp (mid - Mean (grid, rest, 40.0, 150.0), -6.0, 6.0) * 0.5;
-    out.highShelfDb = lowBand ? 0.0 : std::clamp (mid - Mean (grid, rest, 5000.0, 15000.0), -6.0, 6.0) * 0.5;
+    const auto shelf = [&] (double lo, double hi)
+    {
+        return lowBand ? 0.0 : std::min (kSecondShelfMostDb, std::clamp (mid - Mean (grid, rest, lo, hi), -6.0, 6.0) * 0.5);
+    };
+    out.lowShelfDb = shelf (40.0, 150.0);
+    out.highShelfDb = shelf (5000.0, 15000.0);
+    out.lowBand = lowBand;
     out.timeOfFlightSeconds = onsetSeconds;
     out.levelDb = level;
     out.notches = notches;
@@ -370,15 +375,26 @@ std::string TextResult (const Result& r)
     std::ostringstream result;
     result << "[Time_of_Flight_s] " << Fixed (r.timeOfFlightSeconds, 7) << "\n";
     result << "[Level_dB] " << Fixed (r.levelDb, 2) << "\n";
-    for (size_t k = 0; k < r.notches.size(); ++k)
+    for (size_t k = 0; k < (size_t) kTextResultNotches; ++k)
     {
         const auto key = "[Notch_" + std::to_string (k + 1) + "_";
+        if (k >= r.notches.size())
+        {
+            result << key << "Gain_dB] 0.00\n";
+            continue;
+        }
         result << key << "Frequency_Hz] " << Fixed (r.notches[k].frequency, 1) << "\n";
         result << key << "Gain_dB] " << Fixed (r.notches[k].gain, 2) << "\n";
         result << key << "Q] " << Fixed (r.notches[k].q, 2) << "\n";
     }
-    result << "[Shelf_1_Frequency_Hz] " << (int) kLowShelfHz << "\n[Shelf_1_Gain_dB] " << Fixed (r.lowShelfDb, 2) << "\n";
+    if (r.lowBand)
+        return result.str();
+    // Shelves 1 and 2 are the high shelves, 3 and 4 the low ones; the first
+    // of each kind is cleared, as the cloud result clears it.
+    result << "[Shelf_1_Gain_dB] 0.00\n";
     result << "[Shelf_2_Frequency_Hz] " << (int) kHighShelfHz << "\n[Shelf_2_Gain_dB] " << Fixed (r.highShelfDb, 2) << "\n";
+    result << "[Shelf_3_Gain_dB] 0.00\n";
+    result << "[Shelf_4_Frequency_Hz] " << (int) kLowShelfHz << "\n[Shelf_4_Gain_dB] " << Fixed (r.lowShelfDb, 2) << "\n";
     return result.str();
 }
 

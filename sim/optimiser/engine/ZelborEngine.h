@@ -7,6 +7,13 @@
 namespace ZelborEngine
 {
 constexpr double kLowShelfHz = 150.0, kHighShelfHz = 5000.0;
+// Both result formats carry the shelves in the monitors' second low and
+// high shelf (the cloud result has no other place for them), which plays
+// no boost: a correction asks for a cut or nothing.
+constexpr double kSecondShelfMostDb = 0.0;
+// Notches the text result names, found or cleared: as many as the families
+// take from it (a subwoofer twelve), so an earlier result leaves none behind.
+constexpr int kTextResultNotches = 12;
 
 struct Notch
 {
@@ -20,7 +27,9 @@ struct Result
     double timeOfFlightSeconds = 0.0;
     double levelDb = 0.0;
     std::vector<Notch> notches;
+    // At most kSecondShelfMostDb; 0 for a low-band loudspeaker, which has no shelves.
     double lowShelfDb = 0.0, highShelfDb = 0.0;
+    bool lowBand = false;   // a subwoofer or woofer system: no shelves
     // The curves at Frequencies(): measured (level removed) and the notches' sum.
     std::vector<double> frequencies, measured, filters;
 };

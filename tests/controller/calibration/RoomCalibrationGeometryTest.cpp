@@ -1,22 +1,26 @@
 // The room calibration end to end on the room scenario (three monitors and a
 // subwoofer in the simulated room), by the local optimiser and by the cloud,
-// at one and at three microphone positions: what the loudspeakers receive
-// is checked against the room's geometry, not against the optimiser's own
-// figures.
+// at one and at the scenario's three microphone positions, and on a room of
+// mixed families whose processing latencies differ: what the loudspeakers
+// play is checked against the room's geometry, not against the optimiser's
+// own figures.
 #include "CloudCalibrationTestSupport.h"
-#include "controller/ControllerTestSupport.h"
+#include "LocalRoomCalibration.h"
 
 #include "controller/calibration/CloudRoomOptimisationRun.h"
 #include "controller/calibration/LocalOptimiserRun.h"
 #include "controller/calibration/RoomMeasurementRun.h"
 #include "support/WaitFor.h"
 #include "sim/SimulatedRoom.h"
+#include "sim/VirtualGen1Monitor.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualSubwooferGen2.h"
 #include "sim/VirtualTwowayGen2.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -25,32 +29,61 @@ namespace
 {
 constexpr double kSpeedOfSound = 343.0, kRate = 48000.0;
 constexpr int kLcrWithSub = 2;
+constexpr int kMaxPositions = 3;
 
-// The scenario's loudspeakers as its file states them.
+// A loudspeaker as its scenario states it: its sensitivity and its distance
+// from each listening position the scenario lists, the primary one first.
 struct Placed
 {
     uint32_t serial;
-    double sensitivityDb, distanceM;
+    double sensitivityDb;
+    std::array<double, kMaxPositions> distancesM;
     bool subwoofer;
 };
-constexpr Placed kRoom[] = {
-    { 2000101, 110.0, 2.3, false },    // Left
-    { 2000102, 110.0, 2.35, false },   // Right
-    { 2000103, 108.0, 2.1, false },    // Centre
-    { 2500201, 116.0, 2.6, true },     // Subwoofer
+
+// room-calibration.json: the demo's left, right and centre monitors and its
+// subwoofer, and the microphone's positions (the primary one, 30 cm to the
+// left, 30 cm forward).
+const std::vector<Placed> kRoom = {
+    { 2000101, 110.0, { 2.3, 2.164, 2.044 }, false },    // Left
+    { 2000102, 110.0, { 2.35, 2.513, 2.095 }, false },   // Right
+    { 2000103, 108.0, { 2.1, 2.121, 1.8 }, false },      // Centre
+    { 2500201, 116.0, { 2.6, 2.685, 2.309 }, true },     // Subwoofer
 };
 
-struct QuietProgress final : public ControllerUi::Progress
-{
-    void SetProgress (double) override {}
-    void SetStatus (const juce::String&) override {}
-    bool ShouldExit() const override { return false; }
+// A room of mixed families: the centre is a first-generation three-way
+// monitor, whose processing takes longer than the second generation's.
+const std::vector<Placed> kMixedRoom = {
+    { 2000101, 110.0, { 2.3 }, false },
+    { 1051200, 108.0, { 2.1 }, false },
+    { 2000102, 110.0, { 2.35 }, false },
+    { 2500201, 116.0, { 2.6 }, true },
 };
+
+juce::String MixedRoomScenario()
+{
+    juce::String loudspeakers;
+    for (auto& p : kMixedRoom)
+    {
+        const auto family = p.subwoofer ? R"("model": "K226A", "type": "1", "hardwareVersion": "0.1.0", "microVersion": "1.3.2.2790")"
+                            : p.serial == 1051200 ? R"("model": "K214A", "type": "3", "generation": 1, "hardwareVersion": "0010", "microVersion": "0300", "dspVersion": "0301")"
+                                                  : R"("model": "K203A", "type": "2")";
+        loudspeakers << (loudspeakers.isEmpty() ? "" : ",\n") << "{ " << family << ", \"serial\": " << (int) p.serial
+                     << ", \"sensitivityDb\": " << p.sensitivityDb << ", \"distanceM\": " << p.distancesM[0]
+                     << ", \"captureReports\": 7342 }";
+    }
+    return R"({ "version": 1,
+                "adapter": { "microphone": { "serial": "204711", "noiseDbFs": -75.0, "room": true } },
+                "link": { "latencyMs": 1.0 },
+                "loudspeakers": [ )" + loudspeakers + " ] }";
+}
 
 enum class Road { local, cloud };
+enum class Room { demo, mixed };
 
 struct RoadCase
 {
+    Room room;
     Road road;
     int positions;
 };
@@ -64,6 +97,20 @@ protected:
         ::setenv ("TQX4_OPTIMIZER_STEP_MS", "0", 1);
         service->SetStepMs (0);
         timeoutScale = 1.0;
+        if (WhichRoom() == Room::mixed)
+            OpenMixedRoom();
+        else
+            OpenDemoRoom();
+    }
+
+    void TearDown() override { ::unsetenv ("TQX4_OPTIMIZER_STEP_MS"); }
+
+    virtual Room WhichRoom() const { return GetParam().room; }
+
+    const std::vector<Placed>& Loudspeakers() const { return WhichRoom() == Room::mixed ? kMixedRoom : kRoom; }
+
+    void OpenDemoRoom()
+    {
         const juce::File scenarios (TQX_SCENARIO_DIR);
         ASSERT_EQ (SimulatedScenario::Load (scenarios.getChildFile ("room-calibration.json"), sim.network), "");
         sim.adapter.potentiometer.present = false;
@@ -78,7 +125,22 @@ protected:
         sim.Ticks (6);
     }
 
-    void TearDown() override { ::unsetenv ("TQX4_OPTIMIZER_STEP_MS"); }
+    // Found on the bus, placed around the listener in the order found, all
+    // in the one group.
+    void OpenMixedRoom()
+    {
+        ASSERT_EQ (SimulatedScenario::LoadFromText (MixedRoomScenario(), sim.network), "");
+        sim->Initialise ("4.1.0");
+        sim.TicksThroughDiscovery();
+        sim.TicksThroughDiscovery();
+        ASSERT_EQ (sim.Setup().GetNodes().size(), kMixedRoom.size());
+        int index = 0;
+        for (auto& node : sim.Setup().GetNodes())
+            node->SetLayoutPosition (7, 1, index++, 1, false);
+        sim->ActivateGroup (1, false);
+        sim.Setup().ResetNodeStates();
+        sim.Ticks (6);
+    }
 
     juce::File DspFolder() { return juce::File (sim->GetDspDir()); }
 
@@ -101,23 +163,8 @@ protected:
 
     void Measure (int positions, bool cloud)
     {
-        for (int p = 0; p < positions; ++p)
-        {
-            sim.adapter.microphone.position = p;
-            QuietProgress progress;
-            const auto result = RoomMeasurementRun (*sim, p, cloud ? RoomMeasurementRun::kMethodCloud : RoomMeasurementRun::kMethodLocal)
-                                    .Run (progress);
-            ASSERT_EQ (result.measured, 4) << "position " << p;
-        }
-    }
-
-    void OptimiseLocally (int positions)
-    {
-        ASSERT_TRUE (juce::File (TQX_OPTIMISER_STANDIN).copyFileTo (DspFolder().getChildFile (LocalOptimiserRun::kProgramName)));
-        LocalOptimiserRun run;
-        ASSERT_EQ (run.Run (DspFolder(), 4, positions, [] { return false; }), LocalOptimiserRun::Outcome::ended);
-        ASSERT_FALSE (DspFolder().getChildFile ("error.txt").exists()) << DspFolder().getChildFile ("error.txt").loadFileAsString();
-        sim->ImportLocalTrimoraResults();
+        LocalRoomCalibration::Measure (sim, positions, cloud ? RoomMeasurementRun::kMethodCloud : RoomMeasurementRun::kMethodLocal,
+                                       (int) Loudspeakers().size());
     }
 
     void OptimiseInTheCloud (int positions)
@@ -126,11 +173,75 @@ protected:
         environment.dspFolder = DspFolder();
         auto kind = CloudCalibrationKind::Room();
         kind.statusPollMs = 20;
-        CloudRoomOptimisationRun run (std::make_unique<CloudCalibrationSession> (kind, environment), positions, 4);
+        CloudRoomOptimisationRun run (std::make_unique<CloudCalibrationSession> (kind, environment), positions,
+                                      (int) Loudspeakers().size());
         CloudCalibrationTest::Recorder progress;
         run.Run (progress);
         ASSERT_EQ (run.GetResult(), "ExtractOK") << DspFolder().getChildFile ("error.txt").loadFileAsString();
         sim->ImportCloudTrimoraResults (DspFolder().getChildFile ("totqx.json"));
+    }
+
+    void Calibrate (Road road, int positions)
+    {
+        Measure (positions, road == Road::cloud);
+        if (road == Road::local)
+            LocalRoomCalibration::Optimise (sim, positions, (int) Loudspeakers().size());
+        else
+            OptimiseInTheCloud (positions);
+        sim.Ticks (2);
+    }
+
+    // What the geometry asks of the calibration at these positions: each
+    // monitor waits for the farthest monitor's sound, mirrored monitors of
+    // one model closer in delay than the import's 0.27 ms play with the
+    // smaller delay, and the subwoofer, aligned by its phase, plays
+    // undelayed; every loudspeaker comes down to the quietest one's level at
+    // the microphone, its sensitivity less the spreading over its distance.
+    // Over several positions the optimiser hears the mean of each.
+    struct Expected
+    {
+        std::vector<double> delayMs, levelDb;
+    };
+
+    Expected FromGeometry (int positions)
+    {
+        const auto& room = Loudspeakers();
+        std::vector<double> distance, atMicrophone;
+        for (auto& p : room)
+        {
+            double d = 0.0, db = 0.0;
+            for (int k = 0; k < positions; ++k)
+            {
+                d += p.distancesM[(size_t) k] / positions;
+                db += (p.sensitivityDb - 20.0 * std::log10 (p.distancesM[(size_t) k])) / positions;
+            }
+            distance.push_back (d);
+            atMicrophone.push_back (db);
+        }
+        double farthest = 0.0, quietest = 1.0e9;
+        for (size_t i = 0; i < room.size(); ++i)
+        {
+            if (! room[i].subwoofer)
+                farthest = std::max (farthest, distance[i]);
+            quietest = std::min (quietest, atMicrophone[i]);
+        }
+        Expected e;
+        for (size_t i = 0; i < room.size(); ++i)
+        {
+            e.delayMs.push_back (room[i].subwoofer ? 0.0 : (farthest - distance[i]) / kSpeedOfSound * 1000.0);
+            e.levelDb.push_back (quietest - atMicrophone[i]);
+        }
+        for (size_t i = 0; i < room.size(); ++i)
+            for (size_t j = 0; j < room.size(); ++j)
+            {
+                auto& a = Node (room[i].serial);
+                auto& b = Node (room[j].serial);
+                const bool mirrored = i != j && a.GetModel() == b.GetModel() && a.GetRing() > 0 && a.GetRing() == b.GetRing()
+                                      && a.GetIndex() + b.GetIndex() == 6 * a.GetRing();
+                if (mirrored && std::abs (e.delayMs[i] - e.delayMs[j]) <= 0.27)
+                    e.delayMs[i] = e.delayMs[j] = std::min (e.delayMs[i], e.delayMs[j]);
+            }
+        return e;
     }
 
 public:
@@ -141,70 +252,65 @@ public:
     SimController sim { false };
 };
 
-TEST_P (RoomCalibration, DelaysAndLevelsFollowTheGeometry)
+// Where the monitors play their band, above the room's modes and the
+// notches for them.
+constexpr double kPassbandHz[] = { 1000.0, 2000.0, 4000.0, 8000.0 };
+
+TEST_P (RoomCalibration, WhatEachLoudspeakerPlaysFollowsTheGeometry)
 {
     const auto c = GetParam();
-    Measure (c.positions, c.road == Road::cloud);
-    if (c.road == Road::local)
-        OptimiseLocally (c.positions);
-    else
-        OptimiseInTheCloud (c.positions);
-    sim.Ticks (2);
+    Calibrate (c.road, c.positions);
+    const auto expected = FromGeometry (c.positions);
+    const auto& room = Loudspeakers();
 
-    // Delays: every monitor waits for the farthest monitor's sound; the
-    // subwoofer is aligned by its phase and plays undelayed.
-    double farthest = 0.0;
-    for (auto& p : kRoom)
-        if (! p.subwoofer)
-            farthest = std::max (farthest, p.distanceM);
-    double expectedMs[4];
-    for (size_t i = 0; i < 4; ++i)
-        expectedMs[i] = kRoom[i].subwoofer ? 0.0 : (farthest - kRoom[i].distanceM) / kSpeedOfSound * 1000.0;
-    // Left and right are a mirrored pair of one model, closer in delay than
-    // the 0.27 ms the import evens out: both play with the smaller delay.
-    ASSERT_EQ (Node (kRoom[0].serial).GetRing(), Node (kRoom[1].serial).GetRing());
-    ASSERT_EQ (Node (kRoom[0].serial).GetIndex() + Node (kRoom[1].serial).GetIndex(), 6 * Node (kRoom[0].serial).GetRing());
-    ASSERT_LT (std::abs (expectedMs[0] - expectedMs[1]), 0.27);
-    expectedMs[0] = expectedMs[1] = std::min (expectedMs[0], expectedMs[1]);
-
-    // Levels: every loudspeaker comes down to the quietest one's level at
-    // the microphone, its sensitivity less the spreading over its distance.
-    double atMicrophone[4], quietest = 1.0e9;
-    for (size_t i = 0; i < 4; ++i)
+    for (size_t i = 0; i < room.size(); ++i)
     {
-        atMicrophone[i] = kRoom[i].sensitivityDb - 20.0 * std::log10 (kRoom[i].distanceM);
-        quietest = std::min (quietest, atMicrophone[i]);
+        const auto serial = room[i].serial;
+        if (room[i].subwoofer)
+        {
+            auto& sub = Speaker<VirtualSubwooferGen2> (serial);
+            EXPECT_NEAR (sub.DelayMs() * kRate / 1000.0, 0.0, 1.0);
+            EXPECT_NEAR (sub.LevelDb(), expected.levelDb[i], 1.5);
+            continue;
+        }
+        if (auto* gen1 = dynamic_cast<VirtualGen1Monitor*> (&Speaker<VirtualLoudspeaker> (serial)))
+        {
+            EXPECT_NEAR (gen1->DelayMs() * kRate / 1000.0, expected.delayMs[i] * kRate / 1000.0, 1.0) << serial;
+            EXPECT_NEAR (gen1->LevelDb(), expected.levelDb[i], 0.3) << serial;
+            continue;
+        }
+        // In its passband a monitor plays at the level the geometry asks,
+        // its level word and its filters together: the room there is flat.
+        auto& monitor = Speaker<VirtualTwowayGen2> (serial);
+        EXPECT_NEAR (monitor.DelayMs() * kRate / 1000.0, expected.delayMs[i] * kRate / 1000.0, 1.0) << serial;
+        for (auto hz : kPassbandHz)
+            EXPECT_NEAR (monitor.LevelDb() + monitor.FilterResponseDb (hz), expected.levelDb[i], 0.3) << serial << " at " << hz << " Hz";
+        EXPECT_EQ (monitor.GetUnplayableFilterWrites(), 0) << serial;
     }
-
-    for (size_t i = 0; i < 3; ++i)
-    {
-        auto& monitor = Speaker<VirtualTwowayGen2> (kRoom[i].serial);
-        EXPECT_NEAR (monitor.DelayMs() * kRate / 1000.0, expectedMs[i] * kRate / 1000.0, 1.0) << kRoom[i].serial;
-        EXPECT_NEAR (monitor.LevelDb(), quietest - atMicrophone[i], 0.5) << kRoom[i].serial;
-    }
-    auto& sub = Speaker<VirtualSubwooferGen2> (kRoom[3].serial);
-    EXPECT_NEAR (sub.DelayMs() * kRate / 1000.0, 0.0, 1.0);
-    EXPECT_NEAR (sub.LevelDb(), quietest - atMicrophone[3], 1.5);
 
     // The subwoofer's notches sit where one of the rooms it was heard in has
     // a peak (a mode that raises the level), within a sixth of an octave.
+    const auto& sub = *std::find_if (room.begin(), room.end(), [] (const Placed& p) { return p.subwoofer; });
+    auto& subwoofer = Speaker<VirtualSubwooferGen2> (sub.serial);
     for (int slot = 0; slot < VirtualSubwooferGen2::kSlotCount; ++slot)
     {
-        const auto notch = sub.NotchAt (slot);
+        const auto notch = subwoofer.NotchAt (slot);
         if (notch.flat || notch.gainDb >= 0.0)
             continue;
         bool atAPeak = false;
         for (int p = 0; p < c.positions; ++p)
-            for (auto& mode : SimulatedRoom::ShapeFor (kRoom[3].serial, p, SimulatedRoom::Family::subwoofer).modes)
+            for (auto& mode : SimulatedRoom::ShapeFor (sub.serial, p, SimulatedRoom::Family::subwoofer).modes)
                 atAPeak = atAPeak || (mode.gainDb > 0.0 && std::abs (std::log2 (notch.frequency / mode.frequencyHz)) < 1.0 / 6.0);
         EXPECT_TRUE (atAPeak) << notch.frequency << " Hz, " << notch.gainDb << " dB";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (Roads, RoomCalibration, ::testing::Values (
-    RoadCase { Road::local, 1 }, RoadCase { Road::local, 3 }, RoadCase { Road::cloud, 1 }, RoadCase { Road::cloud, 3 }),
-    [] (const auto& info) { return juce::String (info.param.road == Road::local ? "Local" : "Cloud").toStdString()
-                                   + std::to_string (info.param.positions) + "Positions"; });
+    RoadCase { Room::demo, Road::local, 1 }, RoadCase { Room::demo, Road::local, 3 }, RoadCase { Room::demo, Road::cloud, 1 },
+    RoadCase { Room::demo, Road::cloud, 3 }, RoadCase { Room::mixed, Road::local, 1 }, RoadCase { Room::mixed, Road::cloud, 1 }),
+    [] (const auto& info) { return std::string (info.param.room == Room::mixed ? "MixedLatencies" : "")
+                                   + (info.param.road == Road::local ? "Local" : "Cloud") + std::to_string (info.param.positions)
+                                   + "Positions"; });
 }
 
 namespace
@@ -222,6 +328,7 @@ struct EarlyEnd
 
 class EarlyEnds : public RoomCalibration
 {
+    Room WhichRoom() const override { return Room::demo; }
 };
 
 struct HookedProgress final : public ControllerUi::Progress

@@ -1,7 +1,9 @@
-// The two level calibrations on the room scenario as the program loads it:
-// the phase alignment's sweep and the reference level search hear what the
-// scenario's geometry makes of the loudspeakers' sound.
-#include "controller/ControllerTestSupport.h"
+// The two level calibrations on the room scenario as the program loads it,
+// before and after a room calibration: the phase alignment's sweep and the
+// reference level search hear what the loudspeakers play, so what they find
+// follows from the scenario's geometry and from what the room calibration
+// made the loudspeakers play.
+#include "LocalRoomCalibration.h"
 
 #include "sim/SimulatedScenario.h"
 #include "sim/SimulatedScenarioCalibrationSound.h"
@@ -17,14 +19,39 @@ constexpr double kSpeedOfSound = 343.0;
 constexpr int kLcrWithSub = 2;
 constexpr uint32_t kSubwoofer = 2500201;
 
-// The scenario's loudspeakers as its file states them.
+// The scenario's loudspeakers as its file states them (at the primary
+// listening position).
 struct Placed
 {
     uint32_t serial;
     double sensitivityDb, distanceM;
 };
-constexpr Placed kLeft { 2000101, 110.0, 2.3 }, kRight { 2000102, 110.0, 2.35 }, kCentre { 2000103, 108.0, 2.1 };
-constexpr double kSubwooferDistanceM = 2.6;
+constexpr Placed kLeft { 2000101, 110.0, 2.3 }, kRight { 2000102, 110.0, 2.35 }, kCentre { 2000103, 108.0, 2.1 },
+                 kSub { kSubwoofer, 116.0, 2.6 };
+const Placed kRoom[] = { kLeft, kRight, kCentre, kSub };
+
+double AtMicrophoneDb (const Placed& p)
+{
+    return p.sensitivityDb - 20.0 * std::log10 (p.distanceM);
+}
+
+// What a room calibration asks of a monitor: to wait for the farthest
+// monitor's sound (left and right, mirrored, play the smaller of their
+// delays), and to come down to the quietest loudspeaker's level.
+double CalibratedDelayMs (const Placed& monitor)
+{
+    const double farthest = std::max ({ kLeft.distanceM, kRight.distanceM, kCentre.distanceM });
+    const double own = monitor.serial == kCentre.serial ? monitor.distanceM : std::max (kLeft.distanceM, kRight.distanceM);
+    return (farthest - own) / kSpeedOfSound * 1000.0;
+}
+
+double CalibratedLevelDb (const Placed& p)
+{
+    double quietest = 1.0e9;
+    for (auto& q : kRoom)
+        quietest = std::min (quietest, AtMicrophoneDb (q));
+    return quietest - AtMicrophoneDb (p);
+}
 
 class ScenarioLevelCalibration : public ::testing::Test
 {
@@ -66,6 +93,42 @@ protected:
                 return *s;
         throw std::runtime_error ("no loudspeaker");
     }
+
+    // The null of the subwoofer and the monitor, swept as the phase page does.
+    int SweptNull (const Placed& monitor)
+    {
+        auto& sub = Node (kSubwoofer);
+        auto& mon = Node (monitor.serial);
+        sub.GetDeviceModel()->SetPhaseCalibratedWith (mon.GetUniqueName());
+        mon.GetDeviceModel()->SetPhaseCalibratedWith (sub.GetUniqueName());
+        EXPECT_TRUE (sim.Setup().AreSybrelPairsComplete());
+        const auto report = sim->RunSybrelSweep ([] { return false; });
+        EXPECT_TRUE (report.Completed()) << "the microphone heard nothing of the pair";
+        EXPECT_EQ (report.measuredPhases.size(), 1u);
+        return report.measuredPhases.empty() ? 0 : report.measuredPhases[0];
+    }
+
+    // The volume the reference search settles on for a 73 dB SPL target
+    // with the monitor soloed, and where the geometry puts it: the volume
+    // at which the monitor's reference signal reaches 73 dB SPL at the
+    // microphone (its filters play flat in the signal's band). The meter
+    // reads whole dB, rounded up, so the search stops within the dB below.
+    void ExpectReferenceLevel (const Placed& monitor, double monitorLevelDb, double toleranceDb)
+    {
+        sim->SetVolume (-25.0f);
+        sim->SetLoudnessCalibration (-23, 73, -120.0f);
+        sim.Setup().SetNodeSolo (Node (monitor.serial), true, false);
+
+        ASSERT_EQ (sim->RunReferenceLevelSearch ([] { return false; }), ReferenceLevelRules::SearchOutcome::calibrated);
+        int signal = 0, target = 0;
+        float calibrated = 0.0f;
+        sim->GetLoudnessCalibration (signal, target, calibrated);
+        // The calibrated level keeps the volume 8 dB lower (for a -23 signal and a 73 target).
+        const double found = calibrated + 8.0;
+        const auto volume = 73.0 - (AtMicrophoneDb (monitor) + monitorLevelDb + SimulatedScenarioCalibrationSound::kReferenceSignalDbFs);
+        EXPECT_GT (found, volume - 1.0 - toleranceDb) << "calibrated at " << calibrated << ", the room gives " << volume;
+        EXPECT_LE (found, volume + toleranceDb) << "calibrated at " << calibrated << ", the room gives " << volume;
+    }
 };
 
 double DegreesApart (double a, double b)
@@ -73,6 +136,17 @@ double DegreesApart (double a, double b)
     auto d = std::fmod (std::abs (a - b), 360.0);
     return std::min (d, 360.0 - d);
 }
+
+// The pair cancels where the subwoofer's phase, played as delay, turns the
+// later arrival of its sound into half a period at the crossover; the
+// monitor's own delay arrives with its sound.
+double NullFromGeometry (double hz, const Placed& monitor, double monitorDelayMs)
+{
+    return 180.0 - 360.0 * hz * ((kSub.distanceM - monitor.distanceM) / kSpeedOfSound - monitorDelayMs / 1000.0);
+}
+
+// Within half a step of the sweep.
+constexpr double kPhaseToleranceDegrees = 7.5;
 
 // The demo's microphone is outside the simulated room; the room scenario's is in it.
 struct PhaseCase
@@ -90,22 +164,10 @@ protected:
 TEST_P (ScenarioPhase, TheSweepFindsThePhaseTheDistancesImply)
 {
     const auto monitor = GetParam().monitor;
-    auto& sub = Node (kSubwoofer);
-    auto& mon = Node (monitor.serial);
-    sub.GetDeviceModel()->SetPhaseCalibratedWith (mon.GetUniqueName());
-    mon.GetDeviceModel()->SetPhaseCalibratedWith (sub.GetUniqueName());
-    ASSERT_TRUE (sim.Setup().AreSybrelPairsComplete());
-
-    const auto report = sim->RunSybrelSweep ([] { return false; });
-
-    ASSERT_TRUE (report.Completed()) << "the microphone heard nothing of the pair";
-    ASSERT_EQ (report.measuredPhases.size(), 1u);
-    // The pair cancels where the subwoofer's phase turns the later arrival of
-    // its sound into half a period at the crossover.
     const double hz = Speaker<VirtualSubwooferGen2> (kSubwoofer).Live().crossoverHz;
-    const double expected = 180.0 - 360.0 * hz * (kSubwooferDistanceM - monitor.distanceM) / kSpeedOfSound;
-    EXPECT_LE (DegreesApart (report.measuredPhases[0], expected), 7.5)
-        << "measured " << report.measuredPhases[0] << ", the geometry gives " << expected;
+    const auto null = SweptNull (monitor);
+    const double expected = NullFromGeometry (hz, monitor, 0.0);
+    EXPECT_LE (DegreesApart (null, expected), kPhaseToleranceDegrees) << "measured " << null << ", the geometry gives " << expected;
 }
 
 INSTANTIATE_TEST_SUITE_P (Monitors, ScenarioPhase, ::testing::Values (
@@ -117,26 +179,34 @@ INSTANTIATE_TEST_SUITE_P (Monitors, ScenarioPhase, ::testing::Values (
                + "_" + std::to_string (info.param.monitor.serial);
     });
 
-TEST_F (ScenarioLevelCalibration, TheReferenceLevelSearchConvergesOnTheScenariosLevel)
+TEST_F (ScenarioLevelCalibration, AfterARoomCalibrationTheSweepHearsTheMonitorsDelay)
 {
-    sim->SetVolume (-25.0f);
-    sim->SetLoudnessCalibration (-23, 73, -120.0f);
-    // The user soloed the centre monitor: it plays the reference signal.
-    sim.Setup().SetNodeSolo (Node (kCentre.serial), true, false);
+    LocalRoomCalibration::Run (sim, 1, 4);
+    ASSERT_FALSE (HasFatalFailure());
+    // The centre now waits 0.73 ms for the farthest monitor: its null moves
+    // by that much of a period at the crossover (22 degrees at 85 Hz).
+    const double hz = Speaker<VirtualSubwooferGen2> (kSubwoofer).Live().crossoverHz;
+    const double delayMs = CalibratedDelayMs (kCentre);
+    ASSERT_GT (360.0 * hz * delayMs / 1000.0, 2.0 * kPhaseToleranceDegrees);
+    const auto null = SweptNull (kCentre);
+    const double expected = NullFromGeometry (hz, kCentre, delayMs);
+    EXPECT_LE (DegreesApart (null, expected), kPhaseToleranceDegrees) << "measured " << null << ", the geometry gives " << expected;
+}
 
-    const auto outcome = sim->RunReferenceLevelSearch ([] { return false; });
+TEST_F (ScenarioLevelCalibration, TheReferenceLevelSearchFindsTheVolumeTheGeometryGives)
+{
+    // The user soloed the centre monitor: it plays the reference signal at
+    // the 0 dB the demo setup gives every loudspeaker.
+    ExpectReferenceLevel (kCentre, 0.0, 0.05);
+}
 
-    ASSERT_EQ (outcome, ReferenceLevelRules::SearchOutcome::calibrated);
-    int signal = 0, target = 0;
-    float calibrated = 0.0f;
-    sim->GetLoudnessCalibration (signal, target, calibrated);
-    // The volume at which the centre's signal reaches 73 dB SPL at the
-    // microphone, from its sensitivity and distance; the meter reads whole dB,
-    // so the search stops within the dB above it. The calibrated level keeps
-    // the volume 8 dB lower (for a -23 signal and a 73 target).
-    const auto volume = 73.0 - (kCentre.sensitivityDb - 20.0 * std::log10 (kCentre.distanceM)
-                                + SimulatedScenarioCalibrationSound::kReferenceSignalDbFs);
-    EXPECT_GE (calibrated + 8.0, volume - 0.05) << "calibrated at " << calibrated << ", the room gives " << volume;
-    EXPECT_LT (calibrated + 8.0, volume + 1.0) << "calibrated at " << calibrated << ", the room gives " << volume;
+TEST_F (ScenarioLevelCalibration, AfterARoomCalibrationTheReferenceLevelFollowsTheMonitorsNewLevel)
+{
+    LocalRoomCalibration::Run (sim, 1, 4);
+    ASSERT_FALSE (HasFatalFailure());
+    // The left monitor came down to the quietest loudspeaker's level.
+    const double level = CalibratedLevelDb (kLeft);
+    ASSERT_LT (level, -1.0);
+    ExpectReferenceLevel (kLeft, level, 0.3);
 }
 }

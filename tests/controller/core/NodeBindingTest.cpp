@@ -198,3 +198,70 @@ TEST (SystemMute, SetupWithoutGroupsChangesNothing)
 }
 
 }
+
+//==============================================================================
+namespace
+{
+// A loudspeaker pulled out the moment the program asks who it is: it took
+// its address, the identity request goes unanswered, and so does everything
+// after it until it is plugged in again (without its address, as after any
+// power cycle).
+class PulledOutWhileIdentified final : public VirtualLoudspeaker
+{
+public:
+    using VirtualLoudspeaker::VirtualLoudspeaker;
+
+    void PlugIn()
+    {
+        silent = false;
+        SetBusAddress (0);
+    }
+
+    int identityRequests = 0;
+
+protected:
+    std::optional<KNetReplyFrame> HandleAddressedRequest (const KNetRequestFrame& request, SimulatedKNetNetwork& network) override
+    {
+        if (request.command == kIdentityCommand || request.command == kIdentityGen2Command)
+            if (++identityRequests == 1)
+            {
+                silent = true;
+                return std::nullopt;
+            }
+        return VirtualLoudspeaker::HandleAddressedRequest (request, network);
+    }
+};
+}
+
+TEST (IdentityInterrupted, ALoudspeakerPulledOutWhileIdentifiedJoinsTheSetupOnlyOnceIdentified)
+{
+    SimController sim;
+    VirtualLoudspeaker::Identity identity;
+    identity.serial = 2000301;
+    identity.model = "K203A";
+    identity.type = "2";
+    auto& device = sim.network.Add<PulledOutWhileIdentified> (identity);
+    sim.TicksThroughDiscovery();
+    sim.TicksThroughDiscovery();
+    ASSERT_EQ (device.identityRequests, 1);
+
+    // Half known, it is neither in the setup nor in its file.
+    auto& setup = sim.Setup();
+    EXPECT_EQ (setup.GetNodeCount(), 0);
+    const auto file = sim.home.folder.getChildFile ("interrupted.kjv");
+    ASSERT_TRUE (sim->WriteSetup (file.getFullPathName(), false));
+    EXPECT_FALSE (file.loadFileAsString().contains ("2000301"));
+
+    // Plugged in again, it is found, asked again and known in full.
+    device.PlugIn();
+    sim.TicksThroughDiscovery();
+    sim.TicksThroughDiscovery();
+    ASSERT_EQ (setup.GetNodeCount(), 1);
+    auto& node = *setup.GetNode (0);
+    EXPECT_EQ (node.GetModel(), "K203A");
+    EXPECT_EQ (node.GetType(), "2");
+    EXPECT_TRUE (node.IsOnline());
+    EXPECT_EQ (node.GetModelClassName(), "TwowayGen2");
+    ASSERT_TRUE (sim->WriteSetup (file.getFullPathName(), false));
+    EXPECT_TRUE (file.loadFileAsString().contains ("2000301"));
+}
