@@ -3,11 +3,19 @@
 // captures of 7342 sample reports, the microphone in the simulated room),
 // the stand-in optimiser on the recordings, the import and the setup's file.
 //
-// Reported per calibration: the simulated time of the measurements
-// (measure_ms) beside their floor (floor_ms: each capture's stream at one
-// report per millisecond plus the countdown before each position) and their
-// ratio (goal <= 1.2); the host's wall time of the optimiser run
-// (optimise_ms) and of the import and the write (import_store_ms).
+// BM_RoomCalibration reports per calibration the simulated time of the
+// measurements (measure_ms) beside their floor (floor_ms) and their ratio
+// (goal <= 1.2); the host's wall time of the optimiser run (optimise_ms) and
+// of the import and the write (import_store_ms). The floor is made of the
+// constants the run itself waits by: the countdown before each position and,
+// for each loudspeaker measured, the pause before its capture, the reply to
+// the capture request over the run's link and the capture's stream at one
+// report per millisecond.
+//
+// BM_RoomCalibrationWholeRun times the calibration as a user waits for it:
+// the measurements' simulated time plus the host's wall time of the
+// measurements, the copy of the optimiser, its run, the import and the save.
+// Its time is that sum, beside the same floor (whole_over_floor).
 #include "controller/calibration/LocalOptimiserRun.h"
 #include "controller/core/MainController.h"
 #include "controller/calibration/RoomMeasurementRun.h"
@@ -81,6 +89,58 @@ namespace
         return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - since).count();
     }
 
+    // The least simulated time the measurements of one calibration can take
+    // at the room's link.
+    double MeasurementFloorMs (const Room& room)
+    {
+        const double perLoudspeaker = MainController::kMeasurePauseMs + room.network.linkLatencyMs
+                                      + VirtualTqxAdapter::kStreamStartMs
+                                      + kFullCapture * VirtualTqxAdapter::kReportIntervalMs;
+        return kPositions * (RoomMeasurementRun::kCountdownSeconds * 1000.0 + kLoudspeakers * perLoudspeaker);
+    }
+
+    struct Times
+    {
+        double measureMs = 0;       // simulated
+        double measureHostMs = 0;   // wall, the host's own work in the measurements
+        double optimiseMs = 0;      // wall, the optimiser's copy and run
+        double importStoreMs = 0;   // wall
+    };
+
+    Times Calibrate (Room& room, benchmark::State& state)
+    {
+        Times times;
+        const juce::File dsp (room.controller->GetDspDir());
+        const auto setupFile = room.home.folder.getChildFile ("bench.kjv");
+
+        const double start = room.clock.NowMs();
+        auto wall = std::chrono::steady_clock::now();
+        for (int p = 0; p < kPositions; ++p)
+        {
+            room.adapter.microphone.position = p;
+            QuietProgress progress;
+            const auto result = RoomMeasurementRun (*room.controller, p, RoomMeasurementRun::kMethodLocal).Run (progress);
+            if (result.measured != kLoudspeakers)
+                state.SkipWithError ("a loudspeaker was not measured");
+        }
+        times.measureMs = room.clock.NowMs() - start;
+        times.measureHostMs = WallMs (wall);
+
+        wall = std::chrono::steady_clock::now();
+        juce::File (TQX_OPTIMISER_STANDIN).copyFileTo (dsp.getChildFile (LocalOptimiserRun::kProgramName));
+        LocalOptimiserRun run;
+        if (run.Run (dsp, kLoudspeakers, kPositions, [] { return false; }) != LocalOptimiserRun::Outcome::ended)
+            state.SkipWithError ("the optimiser did not run");
+        times.optimiseMs = WallMs (wall);
+
+        wall = std::chrono::steady_clock::now();
+        room.controller->ImportLocalTrimoraResults();
+        if (! room.controller->WriteSetup (setupFile.getFullPathName(), false))
+            state.SkipWithError ("the setup was not written");
+        times.importStoreMs = WallMs (wall);
+        return times;
+    }
+
     void BM_RoomCalibration (benchmark::State& state)
     {
         static juce::ScopedJuceInitialiser_GUI juce;   // the controller's broadcasters post messages
@@ -89,38 +149,14 @@ namespace
         ::setenv ("TQX4_OPTIMIZER_STEP_MS", "0", 1);
 
         Room room;
-        const juce::File dsp (room.controller->GetDspDir());
-        const auto setupFile = room.home.folder.getChildFile ("bench.kjv");
-        const double floorMs = kPositions * (RoomMeasurementRun::kCountdownSeconds * 1000.0
-                                             + kLoudspeakers * (VirtualTqxAdapter::kStreamStartMs
-                                                                + kFullCapture * VirtualTqxAdapter::kReportIntervalMs));
-
+        const double floorMs = MeasurementFloorMs (room);
         double measureMs = 0, optimiseMs = 0, importStoreMs = 0, runs = 0;
         for (auto _ : state)
         {
-            const double start = room.clock.NowMs();
-            for (int p = 0; p < kPositions; ++p)
-            {
-                room.adapter.microphone.position = p;
-                QuietProgress progress;
-                const auto result = RoomMeasurementRun (*room.controller, p, RoomMeasurementRun::kMethodLocal).Run (progress);
-                if (result.measured != kLoudspeakers)
-                    state.SkipWithError ("a loudspeaker was not measured");
-            }
-            measureMs += room.clock.NowMs() - start;
-
-            auto wall = std::chrono::steady_clock::now();
-            juce::File (TQX_OPTIMISER_STANDIN).copyFileTo (dsp.getChildFile (LocalOptimiserRun::kProgramName));
-            LocalOptimiserRun run;
-            if (run.Run (dsp, kLoudspeakers, kPositions, [] { return false; }) != LocalOptimiserRun::Outcome::ended)
-                state.SkipWithError ("the optimiser did not run");
-            optimiseMs += WallMs (wall);
-
-            wall = std::chrono::steady_clock::now();
-            room.controller->ImportLocalTrimoraResults();
-            if (! room.controller->WriteSetup (setupFile.getFullPathName(), false))
-                state.SkipWithError ("the setup was not written");
-            importStoreMs += WallMs (wall);
+            const auto times = Calibrate (room, state);
+            measureMs += times.measureMs;
+            optimiseMs += times.optimiseMs;
+            importStoreMs += times.importStoreMs;
             runs += 1;
         }
 
@@ -135,6 +171,35 @@ namespace
         ::unsetenv ("TQX4_OPTIMIZER_STEP_MS");
         juce::Logger::setCurrentLogger (nullptr);
     }
+
+    void BM_RoomCalibrationWholeRun (benchmark::State& state)
+    {
+        static juce::ScopedJuceInitialiser_GUI juce;
+        QuietLogger quiet;
+        juce::Logger::setCurrentLogger (&quiet);
+        ::setenv ("TQX4_OPTIMIZER_STEP_MS", "0", 1);
+
+        Room room;
+        const double floorMs = MeasurementFloorMs (room);
+        double wholeMs = 0, runs = 0;
+        for (auto _ : state)
+        {
+            const auto times = Calibrate (room, state);
+            const double whole = times.measureMs + times.measureHostMs + times.optimiseMs + times.importStoreMs;
+            state.SetIterationTime (whole / 1000.0);
+            wholeMs += whole;
+            runs += 1;
+        }
+
+        if (runs > 0)
+        {
+            state.counters["floor_ms"] = floorMs;
+            state.counters["whole_over_floor"] = wholeMs / runs / floorMs;
+        }
+        ::unsetenv ("TQX4_OPTIMIZER_STEP_MS");
+        juce::Logger::setCurrentLogger (nullptr);
+    }
 }
 
 BENCHMARK (BM_RoomCalibration)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_RoomCalibrationWholeRun)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);

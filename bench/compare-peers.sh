@@ -10,7 +10,10 @@
 #   - writing and reading the largest setup (123 loudspeakers, 10 groups)
 #     vs 20 ms;
 #   - discovery of 123 loudspeakers: requests vs the protocol's least, and
-#     the host's cost of activating a group per loudspeaker at 10, 50, 123.
+#     the host's cost of activating a group per loudspeaker at 10, 50, 123;
+#   - a room calibration of 8 loudspeakers at 3 positions: the measurements'
+#     time and the whole run (measurements, optimiser, import, save) vs the
+#     floor the run's own pauses, link and captures make.
 #
 #   ./bench/compare-peers.sh               (TQX_BUILD_DIR to build elsewhere)
 #
@@ -41,13 +44,21 @@ TQX_PEER_SECTIONS="$WORK/sections.txt" "$BUILD_DIR/bench/tqx_benchmarks" \
   --benchmark_out="$WORK/bench.json" --benchmark_out_format=json >/dev/null 2>"$WORK/bench.log" \
   || { cat "$WORK/bench.log" >&2; exit 1; }
 
+# The calibration takes seconds a run: fewer repetitions, its own file.
+"$BUILD_DIR/bench/tqx_benchmarks" \
+  --benchmark_filter='^BM_RoomCalibration' --benchmark_repetitions="${TQX_CALIBRATION_REPETITIONS:-3}" \
+  --benchmark_report_aggregates_only=true \
+  --benchmark_out="$WORK/calibration.json" --benchmark_out_format=json >/dev/null 2>"$WORK/calibration.log" \
+  || { cat "$WORK/calibration.log" >&2; exit 1; }
+
 "$PYTHON" bench/peer_sosfreqz.py "$WORK/sections.txt" > "$WORK/peer.txt"
 "$PYTHON" bench/peer_sosfreqz.py "$WORK/sections.txt.4000" > "$WORK/peer4000.txt"
 
-"$PYTHON" - "$WORK/bench.json" "$WORK/peer.txt" "$WORK/peer4000.txt" <<'PY'
+"$PYTHON" - "$WORK/bench.json" "$WORK/peer.txt" "$WORK/peer4000.txt" "$WORK/calibration.json" <<'PY'
 import json, sys
 
 bench = json.load(open(sys.argv[1]))
+bench["benchmarks"] += json.load(open(sys.argv[4]))["benchmarks"]
 peer = dict(line.split(None, 1) for line in open(sys.argv[2]) if line.strip())
 peer4000 = dict(line.split(None, 1) for line in open(sys.argv[3]) if line.strip())
 
@@ -102,6 +113,16 @@ row("discovery of 123: requests", f"{discovery['transactions']:.0f}", f"protocol
 per_node = [(n, median(f"BM_ActivateGroupOfOnlineNodes/{n}")["host_us_per_node"]) for n in (10, 50, 123)]
 row("group activation host cost per node", ", ".join(f"{n}: {v:.2f} us" for n, v in per_node), "linear: flat",
     f"{per_node[-1][1] / per_node[0][1]:.2f}", "123 vs 10 per node")
+
+calibration = median("BM_RoomCalibration/iterations:1")
+floor_ms = calibration["floor_ms"]
+row("room calibration 8 x 3: measurements", f"{calibration['measure_ms'] / 1000:.2f} s",
+    f"floor {floor_ms / 1000:.2f} s", f"{calibration['measure_ms'] / floor_ms:.3f}",
+    f"optimiser {calibration['optimise_ms']:.0f} ms, import and save {calibration['import_store_ms']:.0f} ms")
+
+whole = median("BM_RoomCalibrationWholeRun/iterations:1/manual_time")
+row("room calibration 8 x 3: whole run", f"{us(whole) / 1e6:.2f} s", f"floor {floor_ms / 1000:.2f} s",
+    f"{us(whole) / 1000 / floor_ms:.3f}", "measurements' link time + the host's wall time of every step")
 
 widths = [max(len(r[i]) for r in rows + [("what", "ours", "peer or floor", "ratio", "")]) for i in range(4)]
 header = ("what", "ours", "peer or floor", "ratio")

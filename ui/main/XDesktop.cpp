@@ -5,14 +5,26 @@
 
 namespace XDesktop
 {
+namespace
+{
+// One connection for the life of the process, for everything asked here: a
+// bare server forgets its atoms when its last client leaves, and the
+// splash's first-paint wait asks on every turn of its loop, where a new
+// connection each time costs a round of the server's handshake.
+Display* Connection()
+{
+    static Display* const display = XOpenDisplay (nullptr);
+    return display;
+}
+}
+
 void PrepareAtomsForBareServer()
 {
-    static Display* keeper = nullptr;
-    if (keeper != nullptr)
+    static bool prepared = false;
+    auto* keeper = Connection();
+    if (prepared || keeper == nullptr)
         return;
-    keeper = XOpenDisplay (nullptr);
-    if (keeper == nullptr)
-        return;
+    prepared = true;
 
     const char* names[] = { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
                             "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
@@ -28,38 +40,35 @@ void Raise (void* nativeWindowHandle)
 {
     if (nativeWindowHandle == nullptr)
         return;
-    auto* display = XOpenDisplay (nullptr);
+    auto* display = Connection();
     if (display == nullptr)
         return;
     XRaiseWindow (display, (Window) (juce::pointer_sized_uint) nativeWindowHandle);
     XSync (display, False);
-    XCloseDisplay (display);
 }
 
 bool IsShown (void* nativeWindowHandle)
 {
     if (nativeWindowHandle == nullptr)
         return false;
-    auto* display = XOpenDisplay (nullptr);
+    auto* display = Connection();
     if (display == nullptr)
         return false;
     XWindowAttributes attributes {};
     const bool viewable = XGetWindowAttributes (display, (Window) (juce::pointer_sized_uint) nativeWindowHandle, &attributes) != 0
                           && attributes.map_state == IsViewable;
-    XCloseDisplay (display);
     return viewable;
 }
 
 bool HasSystemTray()
 {
-    auto* display = XOpenDisplay (nullptr);
+    auto* display = Connection();
     if (display == nullptr)
         return false;
 
     const auto selection = "_NET_SYSTEM_TRAY_S" + juce::String (DefaultScreen (display));
     const Atom atom = XInternAtom (display, selection.toRawUTF8(), True);
     const bool hasTray = atom != None && XGetSelectionOwner (display, atom) != None;
-    XCloseDisplay (display);
     return hasTray;
 }
 }
@@ -68,13 +77,12 @@ namespace XDesktop
 {
 bool HasFocusedWindow()
 {
-    auto* display = XOpenDisplay (nullptr);
+    auto* display = Connection();
     if (display == nullptr)
         return false;
     Window focus = None;
     int revert = 0;
     XGetInputFocus (display, &focus, &revert);
-    XCloseDisplay (display);
     // PointerRoot: the keyboard follows the pointer, whatever window is under it.
     return focus != None;
 }
