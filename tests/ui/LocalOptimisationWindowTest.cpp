@@ -332,7 +332,6 @@ TEST_F (LocalOptimisationWindow, ThreePositionsAreMeasuredWhereTheUserCarriedThe
 {
     ::setenv ("TQX4_OPTIMIZER_STEP_MS", "0", 1);
     main->ShowCalibration();
-    Pump();
     ASSERT_NE (Page(), nullptr);
     Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
     Page()->GetModeCombo().setSelectedItemIndex (1, juce::sendNotificationSync);

@@ -82,10 +82,10 @@ protected:
         sim->Initialise ("4.1.0");
         sim.TicksThroughDiscovery();
         sim.TicksThroughDiscovery();
-        ASSERT_EQ (sim.Setup().GetNodes().size(), 6u);
+        ASSERT_EQ (sim.Setup().Nodes().size(), 6u);
         // The layout page: every loudspeaker placed around the listener, in the group.
         int index = 0;
-        for (auto& node : sim.Setup().GetNodes())
+        for (auto node : sim.Setup().Nodes())
             node->SetLayoutPosition (7, 1, index++, 1, false);
         // A small room: the pair marks are readable in the pictures.
         sim.Setup().SetGridSize (3);
@@ -147,7 +147,7 @@ protected:
 
     SpeakerNode& Node (uint32_t serial)
     {
-        for (auto& n : sim.Setup().GetNodes())
+        for (auto n : sim.Setup().Nodes())
             if (n->GetSerial() == serial)
                 return *n;
         throw std::runtime_error ("no node");

@@ -133,9 +133,9 @@ protected:
         sim->Initialise ("4.1.0");
         sim.TicksThroughDiscovery();
         sim.TicksThroughDiscovery();
-        ASSERT_EQ (sim.Setup().GetNodes().size(), kMixedRoom.size());
+        ASSERT_EQ (sim.Setup().Nodes().size(), kMixedRoom.size());
         int index = 0;
-        for (auto& node : sim.Setup().GetNodes())
+        for (auto node : sim.Setup().Nodes())
             node->SetLayoutPosition (7, 1, index++, 1, false);
         sim->ActivateGroup (1, false);
         sim.Setup().ResetNodeStates();

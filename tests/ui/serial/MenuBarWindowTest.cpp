@@ -586,15 +586,17 @@ TEST_F (MenuBarWindow, TooltipsAppearAfterTheDelayOnlyWhileEnabled)
     // Off in the settings: read at the next change of tip; no tip from then on.
     Choose (settingsMenu, { "Tooltips", "Disabled" });
     auto& dim = Page()->GetDimButton();
+    ASSERT_TRUE (dim.getTooltip().isNotEmpty());
     hover (dim);
-    RunPostedMessages();
+    // The tip window has seen the pointer leave the mute button.
+    ASSERT_TRUE (PumpUntilTrue ([&] { return ! tip.isVisible(); }, "the mute button's tip gone"));
     hover (mute);
     GiveTheProgramTime (1500);
     EXPECT_FALSE (tip.isVisible());
 
     Choose (settingsMenu, { "Tooltips", "Enabled" });
     hover (dim);
-    RunPostedMessages();
+    ASSERT_TRUE (PumpUntilTrue ([&] { return tip.isVisible() && tip.GetTipShowing() == dim.getTooltip(); }, "the dim button's tip"));
     hover (mute);
     EXPECT_TRUE (PumpUntilTrue ([&] { return tip.isVisible() && tip.GetTipShowing() == mute.getTooltip(); }, "the mute button's tip"));
 }
