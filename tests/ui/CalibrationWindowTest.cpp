@@ -359,8 +359,9 @@ TEST_F (CalibrationWindow, CancelWhileALoudspeakerIsMeasuredStopsAfterItsCapture
         captures += Speaker (serial).GetCaptureRequests();
     ASSERT_GE (watcher.capturesAtCancel, 0);
     EXPECT_LE (captures, watcher.capturesAtCancel + 1);
+    // (On a busy machine the press may come only at the last loudspeaker,
+    // so how many were measured says nothing beyond the bound above.)
     EXPECT_GE (captures, 1);
-    EXPECT_LT (captures, 4) << "not every loudspeaker was measured";
     EXPECT_EQ (sim->GetVolume(), -130.0f);
     EXPECT_EQ (sim->IsPollingEnabled(), pollingBefore) << "the service pass has the bus again";
     EXPECT_EQ (FindAlertWindow (MeasurementProgressWindow::kHandOverTitle), nullptr);

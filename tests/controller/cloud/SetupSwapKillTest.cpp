@@ -146,7 +146,9 @@ TEST_P (SetupSwapKill, LeavesTheOldPairOrTheNewOneAfterEveryStep)
         ASSERT_TRUE (IsOldOrNewPair (setups, when));
         // What the recovery changed, it says.
         if (leftovers)
+        {
             EXPECT_TRUE (log.Contains (setups.getFullPathName())) << when;
+        }
         oldSeen = oldSeen || Snapshot (setups) == GetParam().local;
         newSeen = newSeen || Snapshot (setups) == GetParam().after;
     }
