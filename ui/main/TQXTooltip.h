@@ -57,6 +57,8 @@ public:
     void SetSettings (const juce::PropertySet* settingsToRead) noexcept { settings = settingsToRead; }
     const TooltipRules& GetRules() const noexcept { return rules; }
     const juce::String& GetTipShowing() const noexcept { return rules.tipShowing; }
+    // The tip of what the window last saw under the mouse, shown or not.
+    const juce::String& GetTipUnderMouse() const noexcept { return rules.lastTip; }
 
     void timerCallback() override;
 

@@ -588,9 +588,10 @@ TEST_F (MenuBarWindow, TooltipsAppearAfterTheDelayOnlyWhileEnabled)
     auto& dim = Page()->GetDimButton();
     ASSERT_TRUE (dim.getTooltip().isNotEmpty());
     hover (dim);
-    // The tip window has seen the pointer leave the mute button.
-    ASSERT_TRUE (PumpUntilTrue ([&] { return ! tip.isVisible(); }, "the mute button's tip gone"));
+    // The tip window has seen the pointer on another button: it reads the setting.
+    ASSERT_TRUE (PumpUntilTrue ([&] { return tip.GetTipUnderMouse() == dim.getTooltip(); }, "the dim button seen"));
     hover (mute);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return tip.GetTipUnderMouse() == mute.getTooltip(); }, "the mute button seen"));
     GiveTheProgramTime (1500);
     EXPECT_FALSE (tip.isVisible());
 
