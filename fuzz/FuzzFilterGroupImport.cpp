@@ -3,6 +3,7 @@
 // bound to its simulated loudspeaker. Whatever the file holds, the models
 // keep only finite values, write blocks they read back unchanged, and send
 // only what the loudspeakers can play; the extra slots never go out.
+#include "FuzzRequire.h"
 #include "models/ThreewayGen2.h"
 #include "models/WooferExtensionGen2.h"
 #include "sim/VirtualThreewayGen2.h"
@@ -19,14 +20,7 @@
 
 namespace
 {
-    void Require (bool condition, const char* what)
-    {
-        if (! condition)
-        {
-            std::fprintf (stderr, "%s\n", what);
-            std::abort();
-        }
-    }
+    using Fuzz::Require;
 
     struct QuietLogger final : juce::Logger
     {

@@ -2,6 +2,7 @@
 
 // What the optimiser result targets check after every import: a two-way
 // generation-2 model bound to its simulated loudspeaker.
+#include "FuzzRequire.h"
 #include "models/TwowayGen2.h"
 #include "sim/VirtualTwowayGen2.h"
 #include "support/SimBus.h"
@@ -16,14 +17,7 @@
 
 namespace OptimiserFuzz
 {
-    inline void Require (bool condition, const char* what)
-    {
-        if (! condition)
-        {
-            std::fprintf (stderr, "%s\n", what);
-            std::abort();
-        }
-    }
+    using Fuzz::Require;
 
     inline std::string Save (DeviceModel& model)
     {

@@ -2,30 +2,22 @@
 // start (a file it cannot take is kept aside, never parsed unsafely), and
 // settings it took must come back the same after they were written and read
 // again.
+#include "FuzzRequire.h"
 #include "shell/UserSettings.h"
 
 #include <juce_core/juce_core.h>
 
-#include <cstdio>
-#include <cstdlib>
 
 #include <unistd.h>
 
 namespace
 {
+    using Fuzz::Require;
+
     struct QuietLogger final : juce::Logger
     {
         void logMessage (const juce::String&) override {}
     };
-
-    void Require (bool condition, const char* what)
-    {
-        if (! condition)
-        {
-            std::fprintf (stderr, "%s\n", what);
-            std::abort();
-        }
-    }
 
     // A profile folder of this process, removed when it ends.
     struct ProfileFolder

@@ -1,22 +1,10 @@
 // Arbitrary bytes on the single-instance port, as they arrive: every prefix
 // is judged without reading past it, a frame is taken only whole and exact,
 // and what is taken is what a second start sends.
+#include "FuzzRequire.h"
 #include "shell/SingleInstanceMessage.h"
 
-#include <cstdio>
-#include <cstdlib>
-
-namespace
-{
-    void Require (bool condition, const char* what)
-    {
-        if (! condition)
-        {
-            std::fprintf (stderr, "%s\n", what);
-            std::abort();
-        }
-    }
-}
+using Fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -1,23 +1,12 @@
 // Arbitrary bytes typed into a number box: the parser answers a finite
 // number or nothing, never reads past the text, and takes only a whole
 // text: the same text with a letter after it is refused.
+#include "FuzzRequire.h"
 #include "shell/TypedNumber.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
-namespace
-{
-    void Require (bool condition, const char* what)
-    {
-        if (! condition)
-        {
-            std::fprintf (stderr, "%s\n", what);
-            std::abort();
-        }
-    }
-}
+using Fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

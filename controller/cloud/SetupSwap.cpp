@@ -187,14 +187,7 @@ bool SwapFiles::DeleteRecursively (const juce::File& fileOrFolder)
 
 bool SwapFiles::WriteText (const juce::File& file, const juce::String& text)
 {
-    juce::FileOutputStream out (file);
-    if (! out.openedOk())
-        return false;
-    out.setPosition (0);
-    out.truncate();
-    out.writeText (text, false, false, nullptr);
-    out.flush();
-    return out.getStatus().wasOk();
+    return file.replaceWithText (text, false, false, nullptr);
 }
 
 SwapFiles& SwapFiles::Disk()
