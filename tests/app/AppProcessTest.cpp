@@ -93,57 +93,74 @@ protected:
         return file.getFullPathName();
     }
 
-    // File > Exit as a person does it with the pointer: the menu bar's first
-    // item, then the menu's last item. A busy program can miss a click (its
+    // A menu bar item, then an item of its menu, as a person does it with
+    // the pointer, until done() holds. A busy program can miss a click (its
     // menu looks at the button now and then), so the person looks again: a
-    // menu still open gets its item clicked again, no menu gets the File
-    // item clicked again. False when the program neither quit nor opened
-    // its menu within the time.
-    bool ChooseFileExit (Process& app, const XWindowInfo& window)
+    // menu still open gets its item clicked again, no menu gets the bar's
+    // item clicked again. barItem is within the main window, itemInMenu
+    // finds the item in the menu's bounds. False when done() did not come
+    // within the time.
+    bool ChooseFromMenu (Process& app, const XWindowInfo& window, juce::Point<int> barItem,
+                         const std::function<juce::Point<int> (juce::Rectangle<int>)>& itemInMenu,
+                         const std::function<bool()>& done)
     {
-        const auto closing = [&] { return ! app.IsRunning() || ! x.Find (app.Pid(), kMainWindowTitle).has_value(); };
         const auto giveUpAt = juce::Time::getMillisecondCounter() + 90000;
         while (juce::Time::getMillisecondCounter() < giveUpAt)
         {
-            if (closing())
-                return true;   // ExpectCleanShutdown judges the rest
-            const auto bounds = x.Find (app.Pid(), kMainWindowTitle).value_or (window).bounds;
-            auto menu = FindFileMenu (app, window, bounds);
+            if (done())
+                return true;
+            if (! app.IsRunning())
+                return false;
+            const auto item = x.Find (app.Pid(), kMainWindowTitle).value_or (window).bounds.getPosition() + barItem;
+            auto menu = FindMenuBelow (app, window, item);
             if (! menu.has_value())
             {
-                if (! ClickAt (FileItem (bounds)))
+                if (! ClickAt (item))
                     return false;
-                WaitUntil ([&] { return closing() || FindFileMenu (app, window, bounds).has_value(); }, 5000);
+                WaitUntil ([&] { return done() || FindMenuBelow (app, window, item).has_value(); }, 5000);
                 continue;
             }
             juce::Thread::sleep (400);   // a person reads the menu before choosing
-            menu = FindFileMenu (app, window, bounds);
+            menu = FindMenuBelow (app, window, item);
             if (! menu.has_value())
                 continue;
-            if (! ClickAt (menu->bounds.getBottomLeft() + juce::Point<int> (25, -12)))
+            if (! ClickAt (itemInMenu (menu->bounds)))
                 return false;
-            WaitUntil ([&] { return closing() || ! FindFileMenu (app, window, bounds).has_value(); }, 5000);
+            WaitUntil ([&] { return done() || ! FindMenuBelow (app, window, item).has_value(); }, 5000);
             // The menu closed on the click: the program may take a moment
-            // to begin quitting on a busy machine.
-            WaitUntil (closing, 8000);
+            // to act on a busy machine.
+            WaitUntil (done, 8000);
         }
-        return closing();
+        if (done())
+            return true;
+        juce::String windows;
+        for (auto& w : x.TopLevelWindows())
+            if (w.pid == app.Pid())
+                windows << "\"" << w.name << "\" at " << w.bounds.toString() << (w.viewable ? "" : " (hidden)") << "\n";
+        ADD_FAILURE() << "the menu item was not chosen; the program's windows:\n" << windows;
+        return false;
     }
 
-    static juce::Point<int> FileItem (juce::Rectangle<int> windowBounds)
+    // File > Exit: the menu bar's first item, then the menu's last item.
+    bool ChooseFileExit (Process& app, const XWindowInfo& window)
     {
-        return windowBounds.getPosition() + juce::Point<int> (20, 36);
+        const auto closing = [&] { return ! app.IsRunning() || ! x.Find (app.Pid(), kMainWindowTitle).has_value(); };
+        return ChooseFromMenu (app, window, kFileItem,
+                               [] (juce::Rectangle<int> menu) { return menu.getBottomLeft() + juce::Point<int> (25, -12); },
+                               closing)
+            || closing();
     }
 
-    // The menu opens just below the menu bar's File item; a tooltip or
-    // another pop-up of the program elsewhere is not it.
-    std::optional<XWindowInfo> FindFileMenu (Process& app, const XWindowInfo& window, juce::Rectangle<int> bounds) const
+    static constexpr juce::Point<int> kFileItem { 20, 36 };
+
+    // A menu opens just below its menu bar item; a tooltip or another
+    // pop-up of the program elsewhere is not it.
+    std::optional<XWindowInfo> FindMenuBelow (Process& app, const XWindowInfo& window, juce::Point<int> item) const
     {
-        const auto fileItem = FileItem (bounds);
         for (auto& w : x.TopLevelWindows())
             if (w.pid == app.Pid() && w.viewable && w.name != kMainWindowTitle && w.id != window.id
-                && std::abs (w.bounds.getX() - bounds.getX()) < 100 && w.bounds.getY() > fileItem.y - 20
-                && w.bounds.getY() < fileItem.y + 80 && w.bounds.getHeight() > 40)
+                && std::abs (w.bounds.getX() - item.x) < 120 && w.bounds.getY() > item.y - 20
+                && w.bounds.getY() < item.y + 80 && w.bounds.getHeight() > 40)
                 return w;
         return std::nullopt;
     }
@@ -659,18 +676,10 @@ TEST_P (PageWorkAtExit, TheGroupPagesDelayReachesNeitherTheFileNorTheLoudspeaker
     // Group Preset, then its third item, Edit (which writes the setup first).
     const auto writes = [&] { return profile.CountLogLines ("\tWriting compeleted."); };
     const int writesBefore = writes();
-    ASSERT_TRUE (ClickAt (bounds.getPosition() + juce::Point<int> (108, 38)));
-    std::optional<XWindowInfo> menu;
-    ASSERT_TRUE (WaitUntil ([&]
-    {
-        for (auto& w : x.TopLevelWindows())
-            if (w.pid == app->Pid() && w.viewable && w.name != kMainWindowTitle && w.bounds.getY() > bounds.getY() + 40
-                && w.bounds.getY() < bounds.getY() + 70 && w.bounds.getHeight() > 100)
-                return (menu = w).has_value();
-        return false;
-    }, 10000)) << "the Group Preset menu";
-    ASSERT_TRUE (ClickAt (menu->bounds.getPosition() + juce::Point<int> (30, 56)));
-    ASSERT_TRUE (WaitUntil ([&] { return writes() > writesBefore; }, 10000)) << "Edit writes the setup first";
+    ASSERT_TRUE (ChooseFromMenu (*app, window, { 108, 38 },
+                                 [] (juce::Rectangle<int> menu) { return menu.getPosition() + juce::Point<int> (30, 56); },
+                                 [&] { return writes() > writesBefore; }))
+        << "Group Preset > Edit writes the setup first";
     ASSERT_TRUE (setupFile.loadFileAsString().contains ("\r\nVideo_Delay:0\r\n"));
 
     // System Delay "+", on the left of the group page, pressed briefly: a
@@ -732,12 +741,10 @@ TEST_F (Tqx4, FileExitWithANewSetupAndDontSaveEndsAtOnce)
                             juce::String (leftCell.y), "sleep", "0.5", "mouseup", "1" }));
 
     // File, then Exit, its last item.
-    ASSERT_TRUE (ClickAt (FileItem (bounds)));
-    std::optional<XWindowInfo> menu;
-    ASSERT_TRUE (WaitUntil ([&] { return (menu = FindFileMenu (*app, window, bounds)).has_value(); }, 10000));
-    ASSERT_TRUE (ClickAt (menu->bounds.getBottomLeft() + juce::Point<int> (25, -12)));
     std::optional<XWindowInfo> box;
-    ASSERT_TRUE (WaitUntil ([&] { return (box = x.Find (app->Pid(), "Setup not saved")).has_value(); }, 10000))
+    ASSERT_TRUE (ChooseFromMenu (*app, window, kFileItem,
+                                 [] (juce::Rectangle<int> menu) { return menu.getBottomLeft() + juce::Point<int> (25, -12); },
+                                 [&] { return (box = x.Find (app->Pid(), "Setup not saved")).has_value(); }))
         << "a setup with a placed loudspeaker is asked about; log:\n" << profile.LogFile().loadFileAsString();
     ScreenshotOfScreen ("app-exit-never-saved-question");
 
