@@ -20,7 +20,6 @@ struct Themes
     KestrovLookAndFeel& Get (bool darkTheme) { return darkTheme ? dark : light; }
 };
 
-// Paints a component (and its children) into an image, as the screen would.
 // The pointer at a point of the window as the window's peer receives it
 // from the display: moved there, with the left button down or up.
 inline void MouseThroughPeer (juce::Component& window, juce::Point<float> at, bool leftDown)
@@ -65,6 +64,7 @@ inline bool ShowsWholeText (const juce::Label& label)
     return shown == text;
 }
 
+// Paints a component (and its children) into an image, as the screen would.
 inline juce::Image Render (juce::Component& component)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
