@@ -682,20 +682,30 @@ TEST_P (PageWorkAtExit, TheGroupPagesDelayReachesNeitherTheFileNorTheLoudspeaker
         << "Group Preset > Edit writes the setup first";
     ASSERT_TRUE (setupFile.loadFileAsString().contains ("\r\nVideo_Delay:0\r\n"));
 
-    // System Delay "+", on the left of the group page, pressed briefly: a
-    // press held longer repeats. (The pointer stays on it: a move that waits
-    // for the pointer to arrive would wait for nothing.)
+    // System Delay "+" (and "-" beside it), on the left of the group page,
+    // pressed briefly until Left plays 5 ms, as a person presses until the
+    // box reads 5: a busy program can miss a press, or take one it sees late
+    // for a press held long enough to repeat. (The pointer stays on the
+    // button: a move that waits for the pointer to arrive would wait for
+    // nothing.)
     const auto plus = bounds.getPosition() + juce::Point<int> (kPageLeft + 131, kPageTop + 140);
-    for (int i = 1; i <= 5; ++i)
+    const auto minus = bounds.getPosition() + juce::Point<int> (kPageLeft + 95, kPageTop + 140);
+    constexpr int wanted = 5 * kSamplesPerMs;
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 90000;
+    for (auto delays = DelaysReceived (Journal(), left);
+         (delays.empty() || delays.back() != wanted) && juce::Time::getMillisecondCounter() < giveUpAt;
+         delays = DelaysReceived (Journal(), left))
     {
-        ASSERT_TRUE (RunTool ({ "xdotool", "mousemove", juce::String (plus.x), juce::String (plus.y), "sleep", "0.3",
+        const auto button = delays.empty() || delays.back() < wanted ? plus : minus;
+        ASSERT_TRUE (RunTool ({ "xdotool", "mousemove", juce::String (button.x), juce::String (button.y), "sleep", "0.3",
                                 "click", "1" }));
-        ASSERT_TRUE (WaitUntil ([&]
-        {
-            const auto delays = DelaysReceived (Journal(), left);
-            return ! delays.empty() && delays.back() == i * kSamplesPerMs;
-        }, 10000)) << "Left plays the new delay; log:\n" << profile.LogFile().loadFileAsString();
+        WaitUntil ([&] { return DelaysReceived (Journal(), left).size() > delays.size(); }, 5000);
     }
+    const auto delays = DelaysReceived (Journal(), left);
+    if (delays.empty() || delays.back() != wanted)
+        ScreenshotOfScreen ("app-group-page-delay-not-played");
+    ASSERT_FALSE (delays.empty());
+    ASSERT_EQ (delays.back(), wanted) << "Left plays the delay the box shows; log:\n" << profile.LogFile().loadFileAsString();
     ScreenshotOfScreen ("app-group-page-unconfirmed-delay");
 
     switch (GetParam())
@@ -706,9 +716,16 @@ TEST_P (PageWorkAtExit, TheGroupPagesDelayReachesNeitherTheFileNorTheLoudspeaker
     }
     ExpectCleanShutdown (*app);
 
+    // Every delay in the file (the group's and its members') is the confirmed 0 ms.
     const auto text = setupFile.loadFileAsString();
-    EXPECT_FALSE (text.contains ("Video_Delay:5")) << text;
-    EXPECT_TRUE (text.contains ("\r\nVideo_Delay:0\r\n"));
+    int delaysInFile = 0;
+    for (auto& line : juce::StringArray::fromLines (text))
+        if (line.startsWith ("Video_Delay:"))
+        {
+            ++delaysInFile;
+            EXPECT_EQ (line, "Video_Delay:0") << text;
+        }
+    EXPECT_GT (delaysInFile, 0) << text;
     for (int serial : { left, right })
     {
         const auto delays = DelaysReceived (Journal(), serial);
