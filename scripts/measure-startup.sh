@@ -33,10 +33,9 @@ cleanup() {
 trap cleanup EXIT
 
 if [ -z "${DISPLAY:-}" ]; then
-  export DISPLAY=:96
-  Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-  XVFB_PID=$!
-  sleep 1
+  . "$ROOT/scripts/virtual-display.sh"
+  start_virtual_display
+  XVFB_PID=$VIRTUAL_DISPLAY_PID
 fi
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }

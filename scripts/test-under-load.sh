@@ -26,6 +26,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+. "$ROOT/scripts/virtual-display.sh"
+
 BUILD_DIR=${TQX_BUILD_DIR:-"$ROOT/build"}
 CORES=$(nproc)
 FACTOR=${TQX_LOAD_FACTOR:-2}
@@ -72,19 +74,10 @@ if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
 fi
 cmake --build "$BUILD_DIR" -j "${TQX_JOBS:-$CORES}"
 
-# A display of the script's own: the first number no X server holds.
-if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
-  n=140
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do
-    n=$((n + 1))
-  done
-  export DISPLAY=":$n"
-  Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    sleep 0.1
-  done
+# A display of the script's own, on a number no X server holds.
+if [ -z "${DISPLAY:-}" ]; then
+  start_virtual_display
+  XVFB_PID=$VIRTUAL_DISPLAY_PID
 fi
 
 start_load() {

@@ -13,14 +13,13 @@ export CCACHE_NOHASHDIR=1
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR"
 
-# GUI tests need a display: give them a virtual one when none is there.
-XVFB_PID=""
-if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
-  export DISPLAY=:97
-  Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-  XVFB_PID=$!
-  trap '[ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true' EXIT
-  sleep 1
+# GUI tests need a display: give them a virtual one of their own when none
+# is there, on a free display number.
+. "$ROOT/scripts/virtual-display.sh"
+if [ -z "${DISPLAY:-}" ]; then
+  trap stop_virtual_display EXIT
+  start_virtual_display
+  echo "GUI tests on the virtual display $DISPLAY"
 fi
 
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"

@@ -737,10 +737,13 @@ TEST_P (PageWorkAtExit, TheGroupPagesDelayReachesNeitherTheFileNorTheLoudspeaker
 INSTANTIATE_TEST_SUITE_P (App, PageWorkAtExit, ::testing::Values (WayOut::fileExit, WayOut::stopSignal),
                           [] (const auto& info) { return std::string (info.param == WayOut::fileExit ? "FileExit" : "StopSignal"); });
 
-// A new profile places a loudspeaker in the layout wizard and chooses File >
-// Exit; the setup was never saved, the user chooses "Don't Save": the program
-// ends without waiting for another key or pointer move.
-TEST_F (Tqx4, FileExitWithANewSetupAndDontSaveEndsAtOnce)
+// A new profile places a loudspeaker in the layout wizard and leaves by File
+// > Exit or the window's close button; the setup was never saved, the user
+// answers "Don't Save" (the question's "No"): the program ends without
+// waiting for another key or pointer move.
+class NeverSavedWayOut : public Tqx4, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P (NeverSavedWayOut, DontSaveEndsAtOnce)
 {
     auto app = Launch();
     const auto window = WaitForMainWindow (*app);
@@ -757,18 +760,32 @@ TEST_F (Tqx4, FileExitWithANewSetupAndDontSaveEndsAtOnce)
                             juce::String ((unplaced.y + leftCell.y) / 2), "sleep", "0.2", "mousemove", juce::String (leftCell.x),
                             juce::String (leftCell.y), "sleep", "0.5", "mouseup", "1" }));
 
-    // File, then Exit, its last item.
     std::optional<XWindowInfo> box;
-    ASSERT_TRUE (ChooseFromMenu (*app, window, kFileItem,
-                                 [] (juce::Rectangle<int> menu) { return menu.getBottomLeft() + juce::Point<int> (25, -12); },
-                                 [&] { return (box = x.Find (app->Pid(), "Setup not saved")).has_value(); }))
-        << "a setup with a placed loudspeaker is asked about; log:\n" << profile.LogFile().loadFileAsString();
-    ScreenshotOfScreen ("app-exit-never-saved-question");
+    const auto asked = [&] { return (box = x.Find (app->Pid(), "Setup not saved")).has_value(); };
+    if (GetParam() == WayOut::fileExit)
+    {
+        // File, then Exit, its last item.
+        ASSERT_TRUE (ChooseFromMenu (*app, window, kFileItem,
+                                     [] (juce::Rectangle<int> menu) { return menu.getBottomLeft() + juce::Point<int> (25, -12); },
+                                     asked))
+            << "a setup with a placed loudspeaker is asked about; log:\n" << profile.LogFile().loadFileAsString();
+    }
+    else
+    {
+        x.RequestClose (window.id);
+        ASSERT_TRUE (WaitUntil (asked, 20000))
+            << "a setup with a placed loudspeaker is asked about; log:\n" << profile.LogFile().loadFileAsString();
+    }
+    ScreenshotOfScreen (GetParam() == WayOut::fileExit ? "app-exit-never-saved-question" : "app-close-never-saved-question");
 
-    // "Don't Save", the middle one of the box's three buttons.
+    // "Don't Save", the middle one of the box's three buttons; after it no
+    // key is pressed and the pointer stays where it is.
     ASSERT_TRUE (ClickAt ({ box->bounds.getCentreX(), box->bounds.getBottom() - 38 }));
     ExpectCleanShutdown (*app);
     EXPECT_TRUE (profile.LogContains ("left unsaved at the user's word"));
     EXPECT_FALSE (profile.LogContains ("ending now")) << "ended by itself, not by the stop request's time-out";
 }
+
+INSTANTIATE_TEST_SUITE_P (App, NeverSavedWayOut, ::testing::Values (WayOut::fileExit, WayOut::closeButton),
+                          [] (const auto& info) { return std::string (info.param == WayOut::fileExit ? "FileExit" : "CloseButton"); });
 }

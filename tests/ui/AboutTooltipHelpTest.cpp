@@ -272,7 +272,7 @@ TEST (HelpWindow, EveryTopicLeadsToItsPartOfTheManual)
     ASSERT_NE (help.FindTopic ("Close"), nullptr);
     EXPECT_EQ (help.FindTopic ("Close")->getBounds(), juce::Rectangle<int> (634, 552, 150, 32));
     EXPECT_EQ (help.FindTopic ("Quorvel")->getBounds(), juce::Rectangle<int> (16, 400, 150, 32));
-    EXPECT_TRUE (help.GetManualView().getText().startsWith ("# TQX4 Manual")) << "the window opens at the manual's beginning";
+    EXPECT_TRUE (help.GetManualView().getText().startsWith ("TQX4 Manual\n")) << "the window opens at the manual's beginning";
 
     // The manual file itself says what each topic is: its "## " headings.
     const auto manual = resourceText ("TQX4Manual_md");
@@ -283,9 +283,16 @@ TEST (HelpWindow, EveryTopicLeadsToItsPartOfTheManual)
         help.FindTopic (topic)->triggerClick();
         RunPostedMessages();
         const auto shown = help.GetManualView().getText();
-        EXPECT_TRUE (shown.startsWith (heading)) << topic;
+        EXPECT_TRUE (shown.startsWith (juce::String (topic) + "\n")) << topic << ": its heading, as text";
         EXPECT_GT (shown.length(), 100) << topic;
-        EXPECT_FALSE (shown.contains ("\n## ")) << topic << ": one topic, not the next";
+        EXPECT_FALSE (shown.contains ("#")) << topic;
+        for (auto* other : { "Placement", "Cabling", "Layout", "Group", "Trimora", "Sybrel", "Quorvel", "The main page" })
+        {
+            if (juce::String (other) != topic)
+            {
+                EXPECT_FALSE (juce::StringArray::fromLines (shown).contains (other)) << topic << ": one topic, not " << other;
+            }
+        }
         EXPECT_EQ (help.GetVideoArea(), nullptr) << topic << ": no tutorial video is installed here";
         EXPECT_EQ (FindAlertWindow ("Couldn't load the file!"), nullptr) << topic;
     }

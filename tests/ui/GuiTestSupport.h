@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -96,6 +98,20 @@ inline ::testing::AssertionResult ColourNear (juce::Colour actual, juce::Colour 
         && close (actual.getBlue(), expected.getBlue()) && close (actual.getAlpha(), expected.getAlpha()))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "colour " << Argb (actual) << ", expected " << Argb (expected);
+}
+
+// How far apart two colours are to the eye: the contrast ratio of their
+// relative luminances as the web's accessibility rules count it (1 for the
+// same colour, 21 for black on white; 3 is what large shapes need).
+inline float ContrastRatio (juce::Colour a, juce::Colour b)
+{
+    auto luminance = [] (juce::Colour c)
+    {
+        auto channel = [] (float v) { return v <= 0.03928f ? v / 12.92f : std::pow ((v + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * channel (c.getFloatRed()) + 0.7152f * channel (c.getFloatGreen()) + 0.0722f * channel (c.getFloatBlue());
+    };
+    const auto la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05f) / (std::min (la, lb) + 0.05f);
 }
 
 // Pixels of an area whose colour is near the given one.

@@ -69,7 +69,7 @@ TEST (KestrovLookAndFeel, ColoursOfBothThemes)
         { juce::PopupMenu::highlightedBackgroundColourId, "ff4b4b4b", "ffc3c3c3" },
         { juce::TextEditor::backgroundColourId, "ff323232", "ffffffff" },
         { juce::Slider::trackColourId, "ffffffff", "ff3c3c3c" },
-        { juce::Slider::backgroundColourId, nullptr, "ff3c3c3c" },   // dark: what the scheme gives
+        { juce::Slider::backgroundColourId, nullptr, "ffa9a9a9" },   // dark: what the scheme gives
         { juce::Slider::thumbColourId, "ff808080", nullptr },
     };
     for (const auto& c : cases)
@@ -165,6 +165,66 @@ TEST (KestrovLookAndFeel, VolumeSliderKnob)
         EXPECT_GT (CountNear (image, { 27, 250, 6, 40 }, themes.dark.findColour (juce::Slider::trackColourId), 0), 20)
             << c.name << " " << c.enabled;
         slider.setLookAndFeel (nullptr);
+    }
+}
+
+// The volume slider shows the level as the part of its track below the
+// knob: in every theme that part, the rest of the track and the page behind
+// must tell apart at a glance, or the level cannot be read.
+TEST (KestrovLookAndFeel, TheVolumeLevelStandsOutFromItsTrackInEveryTheme)
+{
+    Themes themes;
+    for (bool dark : { true, false })
+    {
+        const auto& theme = themes.Get (dark);
+        const auto level = theme.findColour (juce::Slider::trackColourId);
+        const auto track = theme.findColour (juce::Slider::backgroundColourId);
+        const auto page = theme.findColour (juce::ResizableWindow::backgroundColourId);
+        const char* name = dark ? "dark" : "light";
+        EXPECT_GE (ContrastRatio (level, track), 3.0f) << name << ": level on its track";
+        EXPECT_GE (ContrastRatio (level, page), 3.0f) << name << ": level on the page";
+        // Faintly in the dark theme, whose track is the framework's.
+        EXPECT_GT (ContrastRatio (track, page), 1.1f) << name << ": the empty track is seen on the page";
+    }
+}
+
+// What the screen shows of it: below the knob the level's colour, above it
+// the track's, and the two are not the same grey.
+TEST (KestrovLookAndFeel, TheVolumeSliderDrawsLevelAndTrackApart)
+{
+    Themes themes;
+    for (bool dark : { true, false })
+    {
+        auto& theme = themes.Get (dark);
+        juce::Component page;
+        page.setLookAndFeel (&theme);
+        page.setOpaque (true);
+        page.setSize (60, 300);
+        juce::Slider slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox);
+        slider.setName (KestrovLookAndFeel::kMainVolumeSliderName);
+        slider.setRange (-80.0, 0.0);
+        slider.setValue (-40.0, juce::dontSendNotification);
+        slider.setBounds (page.getLocalBounds());
+        page.addAndMakeVisible (slider);
+
+        const auto image = [&]
+        {
+            juce::Image shot (juce::Image::ARGB, 60, 300, true);
+            juce::Graphics g (shot);
+            g.fillAll (theme.findColour (juce::ResizableWindow::backgroundColourId));
+            page.paintEntireComponent (g, true);
+            return shot;
+        }();
+        const auto level = theme.findColour (juce::Slider::trackColourId);
+        const auto track = theme.findColour (juce::Slider::backgroundColourId);
+        const char* name = dark ? "dark" : "light";
+        const juce::Rectangle<int> below { 28, 210, 4, 60 }, above { 28, 30, 4, 60 };
+        EXPECT_GT (CountNear (image, below, level), 150) << name << ": the level below the knob";
+        EXPECT_EQ (CountNear (image, below, track), 0) << name;
+        EXPECT_GT (CountNear (image, above, track), 150) << name << ": the empty track above it";
+        EXPECT_EQ (CountNear (image, above, level), 0) << name;
+        SaveScreenshot (image, juce::String ("volume-slider-") + name);
+        page.setLookAndFeel (nullptr);
     }
 }
 

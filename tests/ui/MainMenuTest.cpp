@@ -844,7 +844,7 @@ TEST_F (MainMenuTest, ManualMissingAndExportToTheDesktop)
         ASSERT_FALSE (windows.empty());
         auto* shown = windows.back() != nullptr ? dynamic_cast<HelpComponent*> (windows.back()->getContentComponent()) : nullptr;
         ASSERT_NE (shown, nullptr);
-        EXPECT_TRUE (shown->GetManualView().getText().startsWith ("# TQX4 Manual"));
+        EXPECT_TRUE (shown->GetManualView().getText().startsWith ("TQX4 Manual\n"));
         Utils::CloseAllWindows();
     }
 

@@ -1,11 +1,18 @@
 #include "HelpComponent.h"
 
+#include "ui/calibration/TextProgressComponent.h"
 #include "ui/main/PopUpWindows.h"
 
 #include "resources/EmbeddedData.h"
 
 namespace
 {
+constexpr float kTitleFontSize = 22.0f;
+constexpr float kHeadingFontSize = 18.0f;
+constexpr float kSubheadingFontSize = 16.0f;
+constexpr float kBodyFontSize = 15.0f;
+constexpr int kTopMargin = 12;
+
 constexpr const char* kInformation =
     "Store the current group acoustic settings to the memory of the KJV monitors and subwoofers. Set optional settings, "
     "like QVZ Power Saving, before storing . Stored settings will be activated when the KJV monitors and subwoofers have "
@@ -65,12 +72,16 @@ HelpComponent::HelpComponent (int)
     manual.setReadOnly (true);
     manual.setScrollbarsShown (true);
     manual.setCaretVisible (false);
-    manual.setFont (juce::Font (15.0f));
+    manual.setFont (juce::Font (kBodyFontSize));
+    // The editor lays a line out from the body text's ascent: a larger
+    // heading on the first line reaches above it, into this margin.
+    manual.setIndents (manual.getLeftIndent(), kTopMargin);
     manual.setComponentID ("HelpManual");
-    manual.setText (ManualText(), false);
     addAndMakeVisible (manual);
 
     setSize (kWidth, kHeight);
+    // Filled at its size: an editor without one scrolls the first line away.
+    ShowBlocks (ManualBlocks());
 }
 
 HelpComponent::~HelpComponent()
@@ -97,31 +108,63 @@ juce::String HelpComponent::ManualText()
     return data != nullptr && size > 0 ? juce::String::fromUTF8 (data, size) : juce::String();
 }
 
-juce::String HelpComponent::TopicText (const juce::String& topic)
+std::vector<ManualMarkdown::Block> HelpComponent::ManualBlocks()
 {
-    juce::StringArray lines;
-    lines.addLines (ManualText());
-    juce::StringArray section;
-    bool inside = false;
-    for (auto& line : lines)
-    {
-        if (line.startsWith ("## "))
-        {
-            if (inside)
-                break;
-            inside = line.substring (3).trim().equalsIgnoreCase (topic);
-        }
-        if (inside)
-            section.add (line);
-    }
-    return section.joinIntoString ("\n").trim();
+    return ManualMarkdown::Parse (ManualText());
+}
+
+std::vector<ManualMarkdown::Block> HelpComponent::TopicBlocks (const juce::String& topic)
+{
+    return ManualMarkdown::Section (ManualBlocks(), topic);
 }
 
 void HelpComponent::ShowTopic (const juce::String& topic)
 {
-    const auto text = TopicText (topic);
-    manual.setText (text.isNotEmpty() ? text : ManualText(), false);
+    const auto blocks = TopicBlocks (topic);
+    ShowBlocks (blocks.empty() ? ManualBlocks() : blocks);
+}
+
+void HelpComponent::ShowBlocks (const std::vector<ManualMarkdown::Block>& blocks)
+{
+    using ManualMarkdown::Kind;
+    const auto fontFor = [] (Kind kind, const ManualMarkdown::Run& run)
+    {
+        if (run.code || kind == Kind::code)
+            return juce::Font (juce::Font::getDefaultMonospacedFontName(), kBodyFontSize, juce::Font::plain);
+        const float size = kind == Kind::title ? kTitleFontSize : kind == Kind::heading ? kHeadingFontSize
+                         : kind == Kind::subheading ? kSubheadingFontSize : kBodyFontSize;
+        juce::Font font (size);
+        const bool bold = run.strong || kind == Kind::title || kind == Kind::heading || kind == Kind::subheading;
+        if (run.emphasis)
+        {
+            // The face may call its sloped style "Oblique" (DejaVu Sans).
+            const auto face = font.getTypefacePtr();
+            const auto styles = juce::Font::findAllTypefaceStyles (face != nullptr ? face->getName() : font.getTypefaceName());
+            font = font.withTypefaceStyle (TextProgressComponent::ChooseSlantedStyle (styles));
+        }
+        return bold ? font.boldened() : font;
+    };
+
+    manual.clear();
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        const auto& block = blocks[i];
+        manual.setFont (juce::Font (kBodyFontSize));
+        if (i > 0)
+            manual.insertTextAtCaret (ManualMarkdown::Separator (blocks[i - 1], block));
+        if (block.label.isNotEmpty())
+            manual.insertTextAtCaret (block.label + " ");
+        for (const auto& run : block.runs)
+        {
+            manual.setFont (fontFor (block.kind, run));
+            manual.insertTextAtCaret (run.text);
+        }
+    }
+    manual.setFont (juce::Font (kBodyFontSize));
     manual.moveCaretToTop (false);
+    // The caret takes the body text's height: brought into view it would
+    // leave a larger heading above it cut off. The view starts at the top.
+    manual.scrollEditorToPositionCaret (0, manual.getCaretRectangle().getY() + manual.getTopIndent());
 }
 
 juce::TextButton* HelpComponent::FindTopic (const juce::String& text)

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "ManualMarkdown.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 // The help window's content: a column of topic buttons, a short text and the
-// program's manual (built in), which opens at its beginning; a topic shows
-// its part of it. Where a tutorial video was installed beside the program,
+// program's manual (built in), which opens at its beginning and reads as
+// text (headings, lists and emphasis in their fonts); a topic shows its part
+// of it. Where a tutorial video was installed beside the program,
 // the Layout and Group topics show it instead; this platform's framework
 // plays no video, which the area and a message box then say. "Close" closes
 // the window.
@@ -22,10 +26,12 @@ public:
     static constexpr const char* kGroupVideo = "TQXv4 Group.wmv";
     static constexpr const char* kManualResource = "TQX4Manual_md";
 
-    // The built-in manual, and the part of it under a topic's heading
-    // ("## Layout"); empty when the manual has no such part.
+    // The built-in manual as written (Markdown), and as the window shows it:
+    // the whole, or the part under a topic's heading ("## Layout"), without
+    // the markers; empty when the manual has no such part.
     static juce::String ManualText();
-    static juce::String TopicText (const juce::String& topic);
+    static std::vector<ManualMarkdown::Block> ManualBlocks();
+    static std::vector<ManualMarkdown::Block> TopicBlocks (const juce::String& topic);
 
     // The page number has no effect; the layout page passes 1.
     explicit HelpComponent (int page);
@@ -48,6 +54,7 @@ private:
     void buttonClicked (juce::Button*) override;
     void PlayVideo (const char* fileName);
     void ShowTopic (const juce::String& topic);
+    void ShowBlocks (const std::vector<ManualMarkdown::Block>& blocks);
 
     juce::TextButton closeButton, placement, cabling, layout, group, trimora, sybrel, quorvel;
     juce::Label information;

@@ -53,8 +53,10 @@ namespace
         { juce::TextEditor::outlineColourId, 0xff323232, 0xffffffff },
         { juce::TextEditor::backgroundColourId, 0xff323232, 0xffffffff },
         { juce::Slider::thumbColourId, 0xff808080, kScheme },
-        { juce::Slider::backgroundColourId, kScheme, 0xff3c3c3c },
-        { juce::Slider::trackColourId, 0xffffffff, 0xff3c3c3c },   // light: the level bar stands out from the page
+        // Light: the level (track colour) stands out from the page, and the
+        // empty rest of the track is a paler grey it stands out from too.
+        { juce::Slider::backgroundColourId, kScheme, 0xffa9a9a9 },
+        { juce::Slider::trackColourId, 0xffffffff, 0xff3c3c3c },
         { juce::ScrollBar::thumbColourId, 0xffbebebe, 0xffbebebe },
     };
 
