@@ -778,9 +778,17 @@ TEST_P (NeverSavedWayOut, DontSaveEndsAtOnce)
     }
     ScreenshotOfScreen (GetParam() == WayOut::fileExit ? "app-exit-never-saved-question" : "app-close-never-saved-question");
 
-    // "Don't Save", the middle one of the box's three buttons; after it no
-    // key is pressed and the pointer stays where it is.
-    ASSERT_TRUE (ClickAt ({ box->bounds.getCentreX(), box->bounds.getBottom() - 38 }));
+    // "Don't Save", the middle one of the box's three buttons, clicked again
+    // only while the box is still there (a box that has just come can miss
+    // a click); once it has gone no key is pressed and the pointer stays
+    // where it is.
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 60000;
+    while (app->IsRunning() && x.Find (app->Pid(), "Setup not saved").has_value()
+           && juce::Time::getMillisecondCounter() < giveUpAt)
+    {
+        ASSERT_TRUE (ClickAt ({ box->bounds.getCentreX(), box->bounds.getBottom() - 38 }));
+        WaitUntil ([&] { return ! app->IsRunning() || ! x.Find (app->Pid(), "Setup not saved").has_value(); }, 5000);
+    }
     ExpectCleanShutdown (*app);
     EXPECT_TRUE (profile.LogContains ("left unsaved at the user's word"));
     EXPECT_FALSE (profile.LogContains ("ending now")) << "ended by itself, not by the stop request's time-out";
