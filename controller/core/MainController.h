@@ -196,6 +196,15 @@ public:
     void VolumeStepDown();
     // A level from a remote control, limited to the setup's maximum.
     void SetVolumeFromRemote (float dB, bool notify);
+    // The level the listener chose, as it plays when nothing silences the
+    // system: with a wired potentiometer the level it is set to, otherwise
+    // the setup's volume; at most the setup's maximum.
+    float GetUserLevel() const;
+    // Sends the listener's level again and stores it as the system volume,
+    // as after a calibration, which leaves the system silent: the
+    // potentiometer (which moves no level until it is turned) or the main
+    // page would otherwise find it at -130 dB.
+    void RestoreUserLevel();
     void SetSystemStandby (bool standby);
     bool ShutDownIfAutomatic();
     bool WakeUpIfAutomatic();
