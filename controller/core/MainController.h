@@ -119,6 +119,10 @@ public:
         // one, k the k-th optional one). A real microphone moves by the
         // user's hand; a simulated one is moved by this. May be empty.
         std::function<void (int position)> microphonePlaced;
+        // The names the loudspeakers were given before they were found (a
+        // simulated network's scenario), for the setups made from now on.
+        // May be empty.
+        SystemSetup::LoudspeakerNames loudspeakerNames;
     };
 
     MainController();
@@ -692,6 +696,7 @@ private:
     std::unique_ptr<HidApi> hidForEngine;
     Clock& clock;
     SystemSetup::KnobFactory knobFactory;
+    SystemSetup::LoudspeakerNames loudspeakerNames;
     bool runServiceTimer = true;
     juce::PropertySet* const settings;
     const std::function<void()> storeSettingsNow;

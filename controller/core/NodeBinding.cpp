@@ -212,6 +212,9 @@ bool SystemSetup::AddNewNode (int address)
     created->SetEngine (engine);
     if (! created->InitFromNetwork ((int64_t) engine->GetAddressTableEntry (address)))
         return false;
+    if (loudspeakerNames != nullptr)
+        if (const auto given = loudspeakerNames (created->GetSerial()).trim(); given.isNotEmpty())
+            created->SetName (given);
 
     auto& node = *AppendNode (std::move (created));
     group->AddDevice (node);
