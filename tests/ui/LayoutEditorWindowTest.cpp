@@ -732,6 +732,8 @@ namespace
 // it lands on, in the user's language.
 TEST_F (LayoutEditorWindow, ADropKeepsAGivenNameAndNamesAnUnnamedLoudspeakerInTheUsersLanguage)
 {
+    // The user's language, as the settings keep it and the pages apply it.
+    sim.settings.setValue (Utils::kLanguageKey, "German");
     const auto* german = Utils::FindLanguage ("German");
     ASSERT_NE (german, nullptr);
     juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (Utils::GetLanguageText (german->resourceName), false));

@@ -14,6 +14,8 @@
 #include "sim/VirtualTwowayGen2.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/SybrelComponent.h"
+#include "ui/layout/CustomHexLayoutComponent.h"
+#include "ui/layout/HexTestComponent.h"
 #include "ui/main/GuiControllerUi.h"
 #include "ui/main/MainComponent.h"
 
