@@ -6,17 +6,23 @@
 #include "controller/remote/kesPowerMateUSB.h"
 #include "network/HidApi.h"
 #include "shell/UserSettings.h"
+#include "sim/SimulatedConsole.h"
 #include "sim/SimulatedKNetNetwork.h"
 #include "sim/SimulatedMicrophonePlacement.h"
 #include "sim/VirtualTqxAdapter.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualMidiController.h"
 
+#include <unistd.h>
+
+#include <iostream>
+
 HidBackend::HidBackend() = default;
 
 HidBackend::~HidBackend()
 {
-    // The backend talks to the network: it goes first.
+    // The console and the backend talk to the network: they go first.
+    console.reset();
     hid.reset();
     network.reset();
     midiPorts.reset();
@@ -41,6 +47,17 @@ std::function<void (int)> HidBackend::GetMicrophonePlacement() const
             if (SimulatedMicrophonePlacement::MoveTo (*simulated, *adapter, position))
                 juce::Logger::writeToLog ("Simulated microphone moved to listening position " + juce::String (adapter->microphone.position)
                                           + " (" + juce::String (adapter->microphone.positions[(size_t) adapter->microphone.position].name) + ")");
+    };
+}
+
+SystemSetup::LoudspeakerNames HidBackend::GetLoudspeakerNames() const
+{
+    if (network == nullptr || loudspeakerNames.empty())
+        return {};
+    return [names = loudspeakerNames] (int64_t serial)
+    {
+        const auto found = names.find (serial);
+        return found != names.end() ? found->second : juce::String();
     };
 }
 
@@ -78,6 +95,19 @@ std::unique_ptr<HidBackend> HidBackend::ForScenario (const juce::String& scenari
     {
         backend->description = "Simulated KNet network from " + file.getFullPathName();
         backend->scenarioSetup = SimulatedScenario::NamedSetupFile (file);
+        backend->loudspeakerNames = SimulatedScenario::LoudspeakerNames (file);
+
+        // Started from a terminal, what the user types there turns the
+        // simulated potentiometer.
+        if (::isatty (STDIN_FILENO) != 0)
+        {
+            backend->console = std::make_unique<SimulatedConsole> (*backend->network);
+            backend->console->StartReading (STDIN_FILENO, [] (const std::string& reply)
+            {
+                std::cout << reply << std::endl;
+                juce::Logger::writeToLog (reply);
+            });
+        }
 
         juce::String midiError;
         if (auto surface = SimulatedScenario::LoadMidiController (file, midiError))

@@ -5,10 +5,12 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class HidApi;
 class MidiPorts;
+class SimulatedConsole;
 class SimulatedKNetNetwork;
 class VirtualMidiController;
 
@@ -48,6 +50,10 @@ public:
     // hand) otherwise.
     std::function<void (int position)> GetMicrophonePlacement() const;
 
+    // For MainController::Options::loudspeakerNames: on a simulated network
+    // the names its scenario gives the loudspeakers; empty otherwise.
+    SystemSetup::LoudspeakerNames GetLoudspeakerNames() const;
+
     // The MIDI devices: the scenario's virtual MIDI controller when it
     // declares one (its script starts with StartMidiScript), else the
     // system's. Lives as long as the backend.
@@ -75,11 +81,15 @@ private:
     HidBackend();
 
     std::unique_ptr<SimulatedKNetNetwork> network;
+    // Commands typed in the terminal the program runs in (the simulated
+    // potentiometer); it reads until the backend goes.
+    std::unique_ptr<SimulatedConsole> console;
     std::unique_ptr<MidiPorts> midiPorts;
     VirtualMidiController* virtualMidi = nullptr;
     std::unique_ptr<HidApi> hid;
     juce::String error, description;
     juce::File scenarioSetup;
+    std::map<int64_t, juce::String> loudspeakerNames;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HidBackend)
 };

@@ -138,6 +138,7 @@ void TQXv4Application::initialise (const juce::String&)
     options.startupBehindWindow = true;
     options.knobFactory = hidBackend->GetKnobFactory();
     options.microphonePlaced = hidBackend->GetMicrophonePlacement();
+    options.loudspeakerNames = hidBackend->GetLoudspeakerNames();
     controller = std::make_unique<MainController> (std::move (options));
     mainController = controller.get();
     controller->SetUi (controllerUi.get());

@@ -124,6 +124,7 @@ bool SpeakerNode::InitFromNetwork (int64_t newSerial)
         type = "1";
 
     name = modelText + " - " + juce::String (serial);
+    nameGiven = false;
     online = true;
     ring = index = -1;
     layer = 1;
@@ -140,6 +141,7 @@ bool SpeakerNode::InitAsQJMonitor (int64_t subwooferSerial)
     dspVersion = "0001";
     pictureKey = "TwowayKSA";
     name = modelText + " - " + juce::String (serial);
+    nameGiven = false;
     online = true;
     ring = index = -1;
     layer = 1;

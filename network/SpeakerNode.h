@@ -200,8 +200,9 @@ public:
     // ---- layout, input mode and setup file ------------------------------------------
 
     // Places the node on the hexagonal layout (ring, index, layer; ring and
-    // index negative un-place it), names it after the position and sets its
-    // model's AES/EBU channels and group membership. gridSize is not used.
+    // index negative un-place it), names it after the position in the user's
+    // language unless it has a given name, and sets its model's AES/EBU
+    // channels and group membership. gridSize is not used.
     void SetLayoutPosition (int gridSize, int ring, int index, int layer, bool keepGroupState);
 
     void GetPosition (int& ring, int& index, int& layer) const noexcept;
@@ -258,7 +259,15 @@ public:
     // ---- accessors ------------------------------------------------------------------
 
     juce::String GetName() const { return name; }
-    void SetName (const juce::String& text) { name = text; }
+    // given: a name the user or the scenario gave the loudspeaker, which it
+    // keeps wherever it is placed; otherwise a name its place gave it, which
+    // the next place replaces. An empty text is never a given name.
+    void SetName (const juce::String& text, bool given = true);
+    bool HasGivenName() const noexcept { return nameGiven; }
+    // True for a name the program makes up: nothing, the Model alone or with
+    // the serial, and a position's name (in English or in the user's
+    // language) followed by the Model or a QJ monitor's output.
+    static bool IsProgramName (const juce::String& name, const juce::String& model, int64_t serial);
     juce::String GetBarcode() const { return barcode; }
     void SetBarcode (const juce::String& text) { barcode = text; }
     juce::String GetModel() const { return modelText; }
@@ -308,6 +317,8 @@ private:
     // while the pages read them.
     GuardedText modelText, type, hardwareVersion, microVersion, dspVersion, descriptor;
     GuardedText barcode, name, uniqIdText;
+
+    std::atomic<bool> nameGiven { false };
 
     int qjOutput = 0;
     int qjInput = 0;

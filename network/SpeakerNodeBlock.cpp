@@ -104,6 +104,9 @@ bool SpeakerNode::ReadSetupBlock (juce::InputStream& stream)
             // The picture follows from Model and Type; the pages show it
             // before the device is found on the bus.
             UpdatePictureKey();
+            // The file keeps the name, not who gave it: one the program
+            // would not make up was given.
+            nameGiven = ! IsProgramName (name, modelText, serial);
             return true;
         }
 

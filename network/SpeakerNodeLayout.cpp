@@ -83,6 +83,45 @@ juce::String SpeakerNode::PositionName (int ringToName, int indexToName)
     return {};
 }
 
+void SpeakerNode::SetName (const juce::String& text, bool given)
+{
+    name = text;
+    nameGiven = given && text.trim().isNotEmpty();
+}
+
+bool SpeakerNode::IsProgramName (const juce::String& text, const juce::String& model, int64_t serialNumber)
+{
+    const auto trimmed = text.trim();
+    const auto serialText = juce::String (serialNumber);
+    if (trimmed.isEmpty() || trimmed == model || trimmed == model + " " + serialText
+        || trimmed == model + " - " + serialText)
+        return true;
+
+    // What a place puts after its name: the Model, or a QJ monitor's output.
+    juce::StringArray tails;
+    if (model.isNotEmpty())
+        tails.add (model);
+    if (model == kQJMonitorModel)
+        for (int output = 1; output <= kQJOutputCount; ++output)
+            tails.add (QJOutputSuffix (output));
+
+    for (const auto& tail : tails)
+    {
+        if (! trimmed.endsWith (" " + tail))
+            continue;
+        const auto head = trimmed.dropLastCharacters (tail.length() + 1).trim();
+        if (head == model)
+            return true;   // a QJ monitor outside every named place
+        for (const auto& p : kPositions)
+        {
+            const auto place = juce::String (p.name).trimEnd();
+            if (head == place || head == juce::translate (place))
+                return true;
+        }
+    }
+    return false;
+}
+
 int SpeakerNode::PositionChannel (const juce::String& positionName)
 {
     if (IsOneOf (positionName, { kCenter, kLeft, kLeftSide, kSurroundLeft, kRearLeft, kRearCenter }))
@@ -111,7 +150,10 @@ void SpeakerNode::SetLayoutPosition (int /*gridSize*/, int newRing, int newIndex
     ring = newRing;
     index = newIndex;
     layer = newLayer;
-    name = GetModel();
+    // A name someone gave the loudspeaker goes with it; only an unnamed one
+    // is called after its place.
+    if (! nameGiven)
+        name = GetModel();
 
     if (ring < 0 && index < 0)
     {
@@ -125,7 +167,6 @@ void SpeakerNode::SetLayoutPosition (int /*gridSize*/, int newRing, int newIndex
     const auto positionName = PositionName (ring, index);
     if (positionName.isNotEmpty())
     {
-        name = positionName;
         if (ordinaryLoudspeaker && model != nullptr)
             model->SetAesChannels (PositionChannel (positionName), 0, 0, 0, true, false);
     }
@@ -161,10 +202,14 @@ void SpeakerNode::SetLayoutPosition (int /*gridSize*/, int newRing, int newIndex
 
     // A cell without a position name leaves the plain Model (and a QJ
     // monitor its output), never the Model twice.
-    if (positionName.isEmpty())
-        name = IsQJMonitor() ? modelText + " " + QJOutputSuffix (qjOutput) : modelText;
-    else
-        name = GetName() + (IsQJMonitor() ? QJOutputSuffix (qjOutput) : GetModel());
+    if (! nameGiven)
+    {
+        const juce::String tail = IsQJMonitor() ? QJOutputSuffix (qjOutput) : GetModel();
+        if (positionName.isEmpty())
+            name = IsQJMonitor() ? modelText + " " + tail : modelText;
+        else
+            name = juce::translate (positionName.trimEnd()) + " " + tail;
+    }
 
     SetImageState (kImageLayoutFlashingMute);
     SetOutputModeForLayout();

@@ -639,3 +639,24 @@ juce::File SimulatedScenario::NamedSetupFile (const juce::File& scenarioFile)
         return {};
     return scenarioFile.getParentDirectory().getChildFile (name.toString().trim());
 }
+
+std::map<int64_t, juce::String> SimulatedScenario::LoudspeakerNames (const juce::File& scenarioFile)
+{
+    std::map<int64_t, juce::String> names;
+    juce::var root;
+    if (! scenarioFile.existsAsFile() || ParserGuard::ParseJson (scenarioFile.loadFileAsString(), root).failed())
+        return names;
+    if (auto* loudspeakers = root.getProperty ("loudspeakers", {}).getArray())
+    {
+        for (const auto& entry : *loudspeakers)
+        {
+            const auto name = entry.getProperty ("name", {});
+            const auto serial = entry.getProperty ("serial", {});
+            const auto count = entry.getProperty ("count", 1);
+            if (name.isString() && name.toString().trim().isNotEmpty() && (serial.isInt() || serial.isInt64())
+                && static_cast<juce::int64> (count) == 1)
+                names[static_cast<juce::int64> (serial)] = name.toString().trim();
+        }
+    }
+    return names;
+}

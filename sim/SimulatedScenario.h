@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class SimulatedKNetNetwork;
@@ -48,4 +49,10 @@ public:
     // to the scenario's folder); a file that does not exist when it names
     // none or cannot be read.
     static juce::File NamedSetupFile (const juce::File& scenarioFile);
+
+    // The names the scenario gives its loudspeakers ("name"), by serial: what
+    // the installer would have called them. An entry that stands for several
+    // loudspeakers ("count") names none of them. Empty when the file names
+    // none or cannot be read.
+    static std::map<int64_t, juce::String> LoudspeakerNames (const juce::File& scenarioFile);
 };

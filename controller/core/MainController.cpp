@@ -14,6 +14,7 @@ MainController::MainController (Options options)
     : hidForEngine (std::move (options.hid)),
       clock (options.clock != nullptr ? *options.clock : SystemClock::Instance()),
       knobFactory (std::move (options.knobFactory)),
+      loudspeakerNames (std::move (options.loudspeakerNames)),
       runServiceTimer (options.runServiceTimer),
       settings (options.settings),
       storeSettingsNow (std::move (options.storeSettingsNow)),
@@ -176,6 +177,7 @@ std::unique_ptr<SystemSetup> MainController::CreateSetup() const
     auto created = std::make_unique<SystemSetup>();
     created->SetVersion (appVersion);
     created->SetKnobFactory (knobFactory);
+    created->SetLoudspeakerNames (loudspeakerNames);
     created->SetEngine (engine.get(), adapter.get());
     return created;
 }

@@ -119,6 +119,10 @@ public:
         // one, k the k-th optional one). A real microphone moves by the
         // user's hand; a simulated one is moved by this. May be empty.
         std::function<void (int position)> microphonePlaced;
+        // The names the loudspeakers were given before they were found (a
+        // simulated network's scenario), for the setups made from now on.
+        // May be empty.
+        SystemSetup::LoudspeakerNames loudspeakerNames;
     };
 
     MainController();
@@ -196,6 +200,15 @@ public:
     void VolumeStepDown();
     // A level from a remote control, limited to the setup's maximum.
     void SetVolumeFromRemote (float dB, bool notify);
+    // The level the listener chose, as it plays when nothing silences the
+    // system: with a wired potentiometer the level it is set to, otherwise
+    // the setup's volume; at most the setup's maximum.
+    float GetUserLevel() const;
+    // Sends the listener's level again and stores it as the system volume,
+    // as after a calibration, which leaves the system silent: the
+    // potentiometer (which moves no level until it is turned) or the main
+    // page would otherwise find it at -130 dB.
+    void RestoreUserLevel();
     void SetSystemStandby (bool standby);
     bool ShutDownIfAutomatic();
     bool WakeUpIfAutomatic();
@@ -683,6 +696,7 @@ private:
     std::unique_ptr<HidApi> hidForEngine;
     Clock& clock;
     SystemSetup::KnobFactory knobFactory;
+    SystemSetup::LoudspeakerNames loudspeakerNames;
     bool runServiceTimer = true;
     juce::PropertySet* const settings;
     const std::function<void()> storeSettingsNow;

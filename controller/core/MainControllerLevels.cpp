@@ -131,6 +131,29 @@ void MainController::VolumeStepDown()
     volumeBroadcaster.sendChangeMessage();
 }
 
+float MainController::GetUserLevel() const
+{
+    float level = setup != nullptr ? setup->GetVolume() : volumeDb.load();
+    // As soon as the adapter reports a potentiometer, its level is the one
+    // it sets (its presence is confirmed by later reports).
+    if (adapter != nullptr && adapter->IsOnline() && adapter->GetPotentiometerCount() != 0)
+        level = adapter->GetPotentiometerLevel();
+    return setup != nullptr ? std::min (level, setup->GetVolumeMaxLimit()) : level;
+}
+
+void MainController::RestoreUserLevel()
+{
+    if (setup == nullptr)
+        return;
+    const float level = GetUserLevel();
+    volumeDb = level;
+    SetVolume (level);
+    setup->SetVolume (level);
+    if (feedback != nullptr)
+        feedback->SendVolumeFeedback();
+    volumeBroadcaster.sendChangeMessage();
+}
+
 void MainController::SetVolumeFromRemote (float x, bool notify)
 {
     const float t = setup != nullptr ? std::min (x, setup->GetVolumeMaxLimit()) : x;

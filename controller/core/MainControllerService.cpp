@@ -557,13 +557,7 @@ void MainController::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (! adapter->IsOnline() || adapter->GetPotentiometerCount() == 0)
         return;
 
-    const float t = std::min (setup->GetVolumeMaxLimit(), adapter->GetPotentiometerLevel());
-    volumeDb = t;
-    SetVolume (t);
-    setup->SetVolume (t);
-    if (feedback != nullptr)
-        feedback->SendVolumeFeedback();
-    volumeBroadcaster.sendChangeMessage();
+    RestoreUserLevel();
 }
 
 // ---- a group applied behind the page ---------------------------------------------------------------

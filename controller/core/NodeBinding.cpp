@@ -212,6 +212,9 @@ bool SystemSetup::AddNewNode (int address)
     created->SetEngine (engine);
     if (! created->InitFromNetwork ((int64_t) engine->GetAddressTableEntry (address)))
         return false;
+    if (loudspeakerNames != nullptr)
+        if (const auto given = loudspeakerNames (created->GetSerial()).trim(); given.isNotEmpty())
+            created->SetName (given);
 
     auto& node = *AppendNode (std::move (created));
     group->AddDevice (node);
@@ -249,6 +252,14 @@ void SystemSetup::AddQJMonitors (const SpeakerNode& subwoofer, int address)
         created->SetEngine (engine);
         created->InitAsQJMonitor (serial);
         created->SetBarcode (kQJChannelBarcodePrefix + juce::String (output));
+        // Its output and channel come first: the member made for it takes
+        // them, is bound by the unique name they make, and every request it
+        // sends names the output (a member of output 0 would stand for no
+        // monitor and send nothing).
+        // Odd outputs play the left channel, even ones the right.
+        const int channel = output % 2 != 0 ? 1 : 2;
+        created->SetQJOutput (output);
+        created->SetQJInput (channel);
 
         auto& monitor = *AppendNode (std::move (created));
         group.AddDevice (monitor);
@@ -263,14 +274,7 @@ void SystemSetup::AddQJMonitors (const SpeakerNode& subwoofer, int address)
         if (monitor.GetAddress() != SpeakerNode::kNoAddress)
             member.SendAllSettings();
 
-        // Odd outputs play the left channel, even ones the right.
-        const int channel = output % 2 != 0 ? 1 : 2;
-        monitor.SetQJInput (channel);
-        member.SetAesChannels (channel, 0, 0, 0, false, false);
         member.SetInput (channel, false, false, true, false);
-
-        monitor.SetQJOutput (output);
-        member.SetQJOutput (output);
         monitor.SetLayoutPosition (gridSize, -1, -1, -1, false);
     }
 }

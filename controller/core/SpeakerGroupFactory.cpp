@@ -95,6 +95,14 @@ bool SpeakerGroup::AddDevice (SpeakerNode& node)
     // A loudspeaker the program cannot drive stays silent in every group.
     model->SetGroupOn (model->GetClassName() != UnKnowDevice::kClassName);
     model->SetSerial (node.GetSerial());
+    // A QJ monitor is one output of its subwoofer: without it the member
+    // would stand for no node and every request would name no output.
+    if (node.GetModel() == SpeakerNode::kQJMonitorModel)
+    {
+        model->SetQJOutput (node.GetQJOutput());
+        model->SetAesChannels (node.GetQJInput(), 0, 0, 0, false, false);
+        model->SetInput (node.GetQJInput(), false, false, false, false);
+    }
     model->SetDelay (0.0, false);
     model->SetLevel (0.0, false);
     model->SetGroupDelayCompensation (groupDelayCompensation, false);

@@ -60,6 +60,10 @@ public:
     static constexpr int kStoredSwitchPauseMs = 100;
 
     using KnobFactory = std::function<std::unique_ptr<UsbVolumeKnob>()>;
+    // The name a loudspeaker the setup has never seen was given before it was
+    // found (a simulated network's scenario names its loudspeakers), by
+    // serial; empty for none.
+    using LoudspeakerNames = std::function<juce::String (int64_t serial)>;
 
     SystemSetup();
     ~SystemSetup();
@@ -375,6 +379,7 @@ public:
 
     // How the knob is made; the system PowerMate unless replaced.
     void SetKnobFactory (KnobFactory factory) { knobFactory = std::move (factory); }
+    void SetLoudspeakerNames (LoudspeakerNames names) { loudspeakerNames = std::move (names); }
     // Creates the knob when there is none and opens it; true when it is connected.
     bool EnablePowerMate();
     void DisablePowerMate();
@@ -398,6 +403,7 @@ private:
 
     std::unique_ptr<UsbVolumeKnob> knob;
     KnobFactory knobFactory;
+    LoudspeakerNames loudspeakerNames;
     std::vector<std::unique_ptr<SpeakerGroup>> groups;
     NodeList nodes;
 

@@ -29,6 +29,8 @@ struct SimController
     bool startupBehindWindow = false;
     // Controllers made from now on make the start-up's cloud calls.
     bool startupCloudCalls = false;
+    // Controllers made from now on name the loudspeakers they find so.
+    SystemSetup::LoudspeakerNames loudspeakerNames;
     std::unique_ptr<MainController> controller;
 
     explicit SimController (bool initialise = true, SystemSetup::KnobFactory knobFactory = {})
@@ -52,6 +54,7 @@ struct SimController
         options.storeSettingsNow = [this] { settingsWrittenAtOnce.add (settings.getValue ("lastUsedSetup")); };
         options.startupBehindWindow = startupBehindWindow;
         options.startupCloudCalls = startupCloudCalls;
+        options.loudspeakerNames = loudspeakerNames;
         // The user carries the simulated microphone where a page asks.
         options.microphonePlaced = [this] (int position) { SimulatedMicrophonePlacement::MoveTo (network, adapter, position); };
         return std::make_unique<MainController> (std::move (options));

@@ -140,16 +140,85 @@ INSTANTIATE_TEST_SUITE_P (Cases, Placing, ::testing::Values (
     PlaceCase { "WholeModelNames", "K232AB", "2", 1, 1, 1, false, false, "Right K232AB", "2 0 0 0 send", true, "layout_flashing_mute" }),
     [] (const auto& info) { return std::string (info.param.label); });
 
-TEST (SpeakerNodePlacing, RenameLastsUntilTheNextPlacement)
+TEST (SpeakerNodePlacing, AGivenNameGoesWithTheLoudspeakerAPlaceNameDoesNot)
 {
     SpeakerNode node;
     GiveIdentity (node, "K203A", "2");
     node.SetLayoutPosition (kGridSize, 1, 0, 1, false);
     EXPECT_EQ (node.GetName(), "Center K203A");
-    node.SetName ("Producer desk");
-    EXPECT_EQ (node.GetName(), "Producer desk");
+    EXPECT_FALSE (node.HasGivenName());
+
+    // A cell's hint names it until the next place.
+    node.SetName ("Left", false);
     node.SetLayoutPosition (kGridSize, 1, 3, 1, false);
     EXPECT_EQ (node.GetName(), "Rear Center K203A");
+
+    // The user's name stays wherever it stands, placed or not.
+    node.SetName ("Producer desk");
+    EXPECT_TRUE (node.HasGivenName());
+    for (int index : { 5, 2 })
+    {
+        node.SetLayoutPosition (kGridSize, 1, index, 1, false);
+        EXPECT_EQ (node.GetName(), "Producer desk");
+    }
+    node.SetLayoutPosition (kGridSize, -1, -1, -1, false);
+    EXPECT_EQ (node.GetName(), "Producer desk");
+
+    // An empty text is no name.
+    node.SetName ("  ");
+    EXPECT_FALSE (node.HasGivenName());
+    node.SetLayoutPosition (kGridSize, 1, 1, 1, false);
+    EXPECT_EQ (node.GetName(), "Right K203A");
+}
+
+TEST (SpeakerNodePlacing, APlaceNamesAnUnnamedLoudspeakerInTheUsersLanguage)
+{
+    // German, as its language file has these words.
+    auto* german = new juce::LocalisedStrings ("language: German\ncountries: de\n\n\"Left\" = \"Links\"\n"
+                                               "\"Surround Right\" = \"Surround rechts\"\n", false);
+    juce::LocalisedStrings::setCurrentMappings (german);
+    SpeakerNode node;
+    GiveIdentity (node, "K226A", "1");
+    node.SetLayoutPosition (kGridSize, 1, 5, 1, false);
+    const auto left = node.GetName();
+    node.SetLayoutPosition (kGridSize, 1, 2, 1, false);
+    const auto surroundRight = node.GetName();
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+
+    EXPECT_EQ (left, "Links K226A");
+    EXPECT_EQ (surroundRight, "Surround rechts K226A");
+    EXPECT_FALSE (node.HasGivenName());
+}
+
+TEST (SpeakerNodePlacing, NamesTheProgramMakesAreNotGiven)
+{
+    struct { const char* name; const char* model; bool programs; } cases[] = {
+        { "", "K226A", true },
+        { "K226A", "K226A", true },
+        { "K226A 4711", "K226A", true },
+        { "K226A - 4711", "K226A", true },
+        { "Center K226A", "K226A", true },
+        { "Surround Left K226A", "K226A", true },
+        { "Left 2B", "QJ Monitor", true },
+        { "QJ Monitor 2B", "QJ Monitor", true },
+        { "Subwoofer", "K226A", false },
+        { "Left", "K226A", false },           // a cell's hint alone: kept once written
+        { "Studio K226A", "K226A", false },
+        { "K226A 4712", "K226A", false },
+        { "Center K203A", "K226A", false },   // another model's
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (SpeakerNode::IsProgramName (c.name, c.model, 4711), c.programs) << c.name;
+
+    // What a setup file holds keeps who gave it, as far as the name tells.
+    for (const auto& c : cases)
+    {
+        SpeakerNode node;
+        const std::string block = std::string ("Model:") + c.model + "\r\nSerial:4711\r\nName:" + c.name + "\r\nData_End: \r\n";
+        juce::MemoryInputStream in (block.data(), block.size(), false);
+        ASSERT_TRUE (node.ReadSetupBlock (in));
+        EXPECT_EQ (node.HasGivenName(), ! c.programs) << c.name;
+    }
 }
 
 //==============================================================================

@@ -11,6 +11,7 @@
 #include "GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
+#include "shell/Language.h"
 #include "sim/SimulatedScenario.h"
 #include "FileAnsweringUi.h"
 #include "sim/VirtualLoudspeaker.h"
@@ -721,4 +722,79 @@ TEST_F (LayoutEditorWindow, TheGroupPageAtTheMinimumSizeKeepsEveryControlClearOf
             }
         }
     }
+}
+
+namespace
+{
+// Names in the layout editor, in German: a loudspeaker found under the name
+// the scenario gave it shows that name in the UnPlaced cell's tooltip and
+// keeps it wherever it is dropped; an unnamed one is called after the cell
+// it lands on, in the user's language.
+TEST_F (LayoutEditorWindow, ADropKeepsAGivenNameAndNamesAnUnnamedLoudspeakerInTheUsersLanguage)
+{
+    // The user's language, as the settings keep it and the pages apply it.
+    sim.settings.setValue (Utils::kLanguageKey, "German");
+    const auto* german = Utils::FindLanguage ("German");
+    ASSERT_NE (german, nullptr);
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (Utils::GetLanguageText (german->resourceName), false));
+    struct EnglishAfterwards
+    {
+        ~EnglishAfterwards() { juce::LocalisedStrings::setCurrentMappings (nullptr); }
+    } english;
+
+    Start (false);
+    auto* page = Page();
+    ASSERT_NE (page, nullptr);
+    ASSERT_NE (Node (kSubwoofer), nullptr);
+    Node (kSubwoofer)->SetName ("Subwoofer");   // as the scenario names it when it is found
+
+    // Where each goes, and what an unnamed loudspeaker is called there: the
+    // Stereo template's hints, then the places' own names with the model.
+    struct Drop
+    {
+        int ring, index;
+        juce::String unnamedName;   // with "%" for the model
+    };
+    const Drop drops[] = { { 1, 5, "Links" }, { 2, 3, "Rechts seitlich %" }, { 1, 1, "Rechts" }, { 2, 9, "Links seitlich %" } };
+    bool subwooferDropped = false;
+    for (const auto& d : drops)
+    {
+        auto* node = page->GetUnplacedCell().GetNode();
+        ASSERT_NE (node, nullptr);
+        const bool named = node->GetSerial() == kSubwoofer;
+        const auto tip = page->GetUnplacedCell().getTooltip();
+        EXPECT_EQ (tip.upToFirstOccurrenceOf ("\n", false, false), named ? "Subwoofer" : node->GetModel())
+            << "the UnPlaced cell's tooltip: " << tip;
+        EXPECT_TRUE (tip.endsWith ("Seriennummer: " + juce::String (node->GetSerial()))) << tip;
+
+        auto* cell = page->GetGrid()->GetCell (d.ring, d.index);
+        ASSERT_NE (cell, nullptr);
+        DragTo (CentreOf (page->GetUnplacedCell()), CentreOf (*cell));
+        Release (CentreOf (*cell));
+        ASSERT_EQ (node->GetRing(), d.ring);
+        ASSERT_EQ (node->GetIndex(), d.index);
+        if (named)
+        {
+            EXPECT_EQ (node->GetName(), "Subwoofer");
+            subwooferDropped = true;
+        }
+        else
+        {
+            EXPECT_EQ (node->GetName(), d.unnamedName.replace ("%", node->GetModel()));
+        }
+    }
+    ASSERT_TRUE (subwooferDropped);
+    Screenshot ("layout-wizard-names-german");
+
+    // Moved on to another cell, the subwoofer keeps its name.
+    auto* from = page->GetGrid()->GetCell (Node (kSubwoofer)->GetRing(), Node (kSubwoofer)->GetIndex());
+    auto* to = page->GetGrid()->GetCell (1, 0);
+    ASSERT_NE (from, nullptr);
+    ASSERT_NE (to, nullptr);
+    DragTo (CentreOf (*from), CentreOf (*to));
+    Release (CentreOf (*to));
+    EXPECT_EQ (Node (kSubwoofer)->GetRing(), 1);
+    EXPECT_EQ (Node (kSubwoofer)->GetIndex(), 0);
+    EXPECT_EQ (Node (kSubwoofer)->GetName(), "Subwoofer");
+}
 }

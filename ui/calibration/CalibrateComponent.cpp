@@ -282,7 +282,7 @@ PageNavigator* CalibrateComponent::FindMain()
 void CalibrateComponent::ShowMainPageAfterWrite (const juce::String& path)
 {
     if (controller.WriteSetup (path, false))
-        CalibrationPageSupport::ShowMainPageWithTheGroup (FindMain(), false);
+        CalibrationPageSupport::ShowMainPageWithTheGroup (controller, FindMain(), false);
 }
 
 void CalibrateComponent::GoForward()
@@ -330,7 +330,7 @@ void CalibrateComponent::CancelPage()
     // Cancel reopens the setup's file, which would drop results kept in memory.
     if (unsavedCalibration && ! controller.GetUi().AskYesNo ("Cancel", kDropUnsavedQuestion))
         return;
-    CalibrationPageSupport::ShowMainPageWithTheGroup (FindMain(), true);
+    CalibrationPageSupport::ShowMainPageWithTheGroup (controller, FindMain(), true);
 }
 
 void CalibrateComponent::paint (juce::Graphics& g)

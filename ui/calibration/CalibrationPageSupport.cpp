@@ -128,10 +128,14 @@ bool WriteKeptResults (MainController& controller, const KeptResults& kept)
     return false;
 }
 
-void ShowMainPageWithTheGroup (PageNavigator* main, bool reopenTheFile)
+void ShowMainPageWithTheGroup (MainController& controller, PageNavigator* main, bool reopenTheFile)
 {
     if (main == nullptr)
         return;
+    // The calibration left the system silent; the main page plays again at
+    // the listener's level (a wired potentiometer's, which would not move
+    // the level until turned), and shows it.
+    controller.RestoreUserLevel();
     if (reopenTheFile)
         main->ShowMainView();
     else

@@ -55,9 +55,10 @@ constexpr int kButtonRowBottomMargin = 8;
     bool WriteKeptResults (MainController& controller, const KeptResults& kept);
 
     // Leaves a calibration page for the main page, which then plays the
-    // group as the page left it; reopenTheFile (Cancel): the setup as its
+    // group as the page left it at the listener's level (the one they chose,
+    // or a wired potentiometer's); reopenTheFile (Cancel): the setup as its
     // file has it, dropping what the page changed.
-    void ShowMainPageWithTheGroup (PageNavigator* main, bool reopenTheFile);
+    void ShowMainPageWithTheGroup (MainController& controller, PageNavigator* main, bool reopenTheFile);
 
     // Writes the open setup to its file; a setup never saved gets its name
     // first. False when no name was given or the write failed.

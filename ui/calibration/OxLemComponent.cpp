@@ -360,7 +360,7 @@ PageNavigator* OxLemComponent::FindMain()
 void OxLemComponent::ShowMainPageAfterWrite (const juce::String& path)
 {
     if (controller.WriteSetup (path, false))
-        CalibrationPageSupport::ShowMainPageWithTheGroup (FindMain(), false);
+        CalibrationPageSupport::ShowMainPageWithTheGroup (controller, FindMain(), false);
 }
 
 void OxLemComponent::SkipOrConfirm()
@@ -386,7 +386,7 @@ void OxLemComponent::GoBack()
 
 void OxLemComponent::CancelPage()
 {
-    CalibrationPageSupport::ShowMainPageWithTheGroup (FindMain(), true);
+    CalibrationPageSupport::ShowMainPageWithTheGroup (controller, FindMain(), true);
 }
 
 void OxLemComponent::paint (juce::Graphics& g)

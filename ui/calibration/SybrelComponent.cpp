@@ -172,7 +172,7 @@ void SybrelComponent::SkipOrConfirm()
     if (! WriteSetup())
         return;
     controller.CopyTrimoraFiles();
-    CalibrationPageSupport::ShowMainPageWithTheGroup (PageNavigator::Enclosing (*this), false);
+    CalibrationPageSupport::ShowMainPageWithTheGroup (controller, PageNavigator::Enclosing (*this), false);
 }
 
 PageWork::Question SybrelComponent::GetKeepQuestion() const
@@ -204,7 +204,7 @@ void SybrelComponent::ShowPrevious()
 // Pairings and phases made since the setup was last written are dropped.
 void SybrelComponent::CancelPage()
 {
-    CalibrationPageSupport::ShowMainPageWithTheGroup (PageNavigator::Enclosing (*this), true);
+    CalibrationPageSupport::ShowMainPageWithTheGroup (controller, PageNavigator::Enclosing (*this), true);
 }
 
 

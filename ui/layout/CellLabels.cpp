@@ -91,8 +91,12 @@ juce::String CellLabels::WooferSystemPairMark (const SpeakerNode& node, const st
 juce::String CellLabels::Tooltip (const SpeakerNode& node)
 {
     juce::StringArray lines;
-    if (node.GetName().isNotEmpty())
-        lines.add (node.GetName());
+    // A name that only repeats the model and the serial says nothing more.
+    const auto name = node.GetName().trim();
+    const auto model = node.GetModel();
+    const auto serial = juce::String (node.GetSerial());
+    if (name.isNotEmpty() && name != model && name != model + " " + serial && name != model + " - " + serial)
+        lines.add (name);
     if (node.GetModel().isNotEmpty())
         lines.add (node.GetModel());
     lines.add (juce::translate ("Serial:") + " " + juce::String (node.GetSerial()));

@@ -36,7 +36,7 @@ public:
     static bool IsSubwooferClass (const juce::String& className);
 
     // What tells loudspeakers apart where their pictures look alike: the
-    // name, the model and the serial number, one a line (the name and the
-    // model only when known).
+    // name, the model and the serial number, one a line (the name only when
+    // it says more than model and serial, the model only when known).
     static juce::String Tooltip (const SpeakerNode& node);
 };

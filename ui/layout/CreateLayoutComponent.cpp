@@ -271,7 +271,7 @@ void CreateLayoutComponent::CellDropped (HexTestComponent& cell, const juce::Dra
     s.cell = { cell.GetRing(), cell.GetIndex(), 0 };
     s.cellName = cell.getName();
     s.hasDropped = dropped != nullptr;
-    s.droppedNamed = dropped != nullptr && LayoutDrop::IsGivenName (dropped->GetName(), dropped->GetModel(), dropped->GetSerial());
+    s.droppedNamed = dropped != nullptr && dropped->HasGivenName();
     if (s.droppedNamed)
         s.droppedName = dropped->GetName();
     if (dropped != nullptr)
@@ -358,7 +358,10 @@ void CreateLayoutComponent::Carry (const std::vector<LayoutDrop::Action>& action
                 onNode (dropped, [] (SpeakerNode& n) { n.UpdateState(); });
                 break;
             case Step::nameDropped:
-                onNode (dropped, [&] (SpeakerNode& n) { n.SetName (a.text); });
+                onNode (dropped, [&] (SpeakerNode& n)
+                {
+                    n.SetName (a.keep ? a.text : LayoutDrop::CellNameInUsersLanguage (a.text), a.keep);
+                });
                 break;
             case Step::showDroppedInCell:
                 if (cell != nullptr)

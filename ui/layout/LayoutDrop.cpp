@@ -74,7 +74,11 @@ std::vector<Action> LayoutDrop::Decide (const Situation& s)
     AppendSettle (actions, s.cell.ring);
     // Placing names a loudspeaker after its cell; a name someone gave it stays.
     if (s.droppedNamed)
-        actions.push_back (WithText (Step::nameDropped, s.droppedName));
+    {
+        auto given = WithText (Step::nameDropped, s.droppedName);
+        given.keep = true;
+        actions.push_back (given);
+    }
     else if (s.cellName.isNotEmpty())
         actions.push_back (WithText (Step::nameDropped, s.cellName));
     actions.push_back (Do (Step::showDroppedInCell));
@@ -109,17 +113,10 @@ juce::String LayoutDrop::ToString (const Action& a)
 
 bool LayoutDrop::IsGivenName (const juce::String& name, const juce::String& model, int64_t serial)
 {
-    const auto trimmed = name.trim();
-    if (trimmed.isEmpty() || trimmed == model || trimmed == model + " " + juce::String (serial)
-        || trimmed == model + " - " + juce::String (serial))
-        return false;
-    if (model.isEmpty() || ! trimmed.endsWith (" " + model))
-        return true;
-    const auto position = trimmed.dropLastCharacters (model.length()).trim();
-    constexpr int kRings = 8;
-    for (int ring = 0; ring <= kRings; ++ring)
-        for (int index = 0; index < juce::jmax (1, 6 * ring); ++index)
-            if (position.isNotEmpty() && SpeakerNode::PositionName (ring, index).trim() == position)
-                return false;
-    return true;
+    return ! SpeakerNode::IsProgramName (name, model, serial);
+}
+
+juce::String LayoutDrop::CellNameInUsersLanguage (const juce::String& cellName)
+{
+    return juce::translate (cellName.trim());
 }

@@ -61,7 +61,7 @@ namespace LayoutDrop
         settle,                // let the loudspeaker settle for ms
         restoreOutputMode,     // the dropped loudspeaker back to its normal output
         updateState,           // the dropped loudspeaker's indicators
-        nameDropped,           // the dropped loudspeaker takes text as its name
+        nameDropped,           // the dropped loudspeaker takes text as its name (keep: a given name, else its cell's)
         showDroppedInCell,
         refreshPage,
         repaintCell
@@ -87,6 +87,10 @@ namespace LayoutDrop
     // names the program gives ("K203A", "K203A 1000", "K203A - 1000") and a
     // cell's name followed by the model ("Center K226A"), which a drop replaces.
     bool IsGivenName (const juce::String& name, const juce::String& model, int64_t serial);
+
+    // The name a cell's hint ("Left") gives an unnamed loudspeaker dropped on
+    // it: the hint as the cell shows it, in the user's language.
+    juce::String CellNameInUsersLanguage (const juce::String& cellName);
 
     // A drag released outside every cell: the loudspeaker stays where it
     // stood and is treated as dropped there (indicators and output restored,

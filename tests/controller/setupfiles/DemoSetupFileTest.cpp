@@ -1,7 +1,9 @@
 // The demo network's setup file, sim/scenarios/demo.kjv: the four demo
 // loudspeakers placed in the room and two groups, so that the demo opens on
-// the main control page. The file is the writer's own output; after a
-// deliberate change of the format or of the demo, write it anew with
+// the main control page; and its twin room-calibration.kjv, the same setup
+// opening on the group with the subwoofer, so that a room calibration leads
+// on to the phase alignment. The files are the writer's own output; after a
+// deliberate change of the format or of the demo, write them anew with
 //     TQX_WRITE_DEMO_SETUP=1 ./tqx_core_tests --gtest_filter='DemoSetupFile.*'
 // and check it in.
 #include "SetupFileTestSupport.h"
@@ -37,7 +39,9 @@ const DemoLoudspeaker kDemo[] = {
 constexpr int kCentre = 2, kSubwoofer = 3;
 constexpr int kBassCrossoverHz = 85;
 
-std::unique_ptr<SystemSetup> MakeDemoSetup()
+constexpr int kStereo = 1, kLcrWithSub = 2;
+
+std::unique_ptr<SystemSetup> MakeDemoSetup (int activeGroup)
 {
     auto setup = NewSetup();
     setup->SetSetupName ("Demo");
@@ -77,22 +81,52 @@ std::unique_ptr<SystemSetup> MakeDemoSetup()
         group->MarkDefined();
         setup->AddReadGroup (std::move (group));
     }
-    setup->SetActiveGroupIndex (1);
+    setup->SetActiveGroupIndex (activeGroup);
     return setup;
 }
 
 TEST (DemoSetupFile, IsTheDemoSetupAsTheWriterWritesIt)
 {
-    auto setup = MakeDemoSetup();
-    const auto written = Write (*setup);
-    const auto file = ScenarioFolder().getChildFile ("demo.kjv");
-    if (juce::SystemStats::getEnvironmentVariable ("TQX_WRITE_DEMO_SETUP", {}) == "1")
+    const struct { const char* file; int activeGroup; } kFiles[] = { { "demo.kjv", kStereo },
+                                                                     { "room-calibration.kjv", kLcrWithSub } };
+    for (const auto& f : kFiles)
     {
-        ASSERT_TRUE (file.replaceWithData (written.data(), written.size()));
-    }
+        auto setup = MakeDemoSetup (f.activeGroup);
+        const auto written = Write (*setup);
+        const auto file = ScenarioFolder().getChildFile (f.file);
+        if (juce::SystemStats::getEnvironmentVariable ("TQX_WRITE_DEMO_SETUP", {}) == "1")
+        {
+            ASSERT_TRUE (file.replaceWithData (written.data(), written.size()));
+        }
 
-    ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName() << " is missing; see the top of this file";
-    EXPECT_EQ (file.loadFileAsString().toStdString(), written) << "the demo setup changed";
+        ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName() << " is missing; see the top of this file";
+        EXPECT_EQ (file.loadFileAsString().toStdString(), written) << f.file << ": the demo setup changed";
+    }
+}
+
+TEST (DemoSetupFile, RoomCalibrationOpensOnTheGroupWithTheSubwoofer)
+{
+    // The README's calibration walk goes from the room calibration on to the
+    // phase alignment, which needs a subwoofer in the group it calibrates.
+    for (auto* name : { "room-calibration.json", "room-calibration-quiet.json" })
+    {
+        const auto scenario = ScenarioFolder().getChildFile (name);
+        const auto named = SimulatedScenario::NamedSetupFile (scenario);
+        ASSERT_TRUE (named.existsAsFile()) << name << " names no setup file";
+
+        SimController sim;
+        ASSERT_EQ (SimulatedScenario::Load (scenario, sim.network), "");
+        auto setup = sim->CreateSetup();
+        juce::FileInputStream in (named);
+        ASSERT_TRUE (setup->ReadFromStream (&in));
+        ASSERT_GE (setup->GetActiveGroupIndex(), 1) << name;
+        EXPECT_EQ (setup->GetGroupName (setup->GetActiveGroupIndex()), "LCR with Sub") << name;
+        EXPECT_TRUE (setup->HasActiveSubwoofer()) << name;
+        int members = 0;
+        for (auto& member : setup->GetActiveGroup()->GetMembers())
+            members += member->GetGroupOn() ? 1 : 0;
+        EXPECT_EQ (members, 4) << name << ": the four demo loudspeakers";
+    }
 }
 
 TEST (DemoSetupFile, PlacesEveryDemoLoudspeakerAndHoldsTwoGroups)
