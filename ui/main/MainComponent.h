@@ -179,6 +179,8 @@ private:
     // false: the choice ended without anything for the menu to show anew.
     bool PerformItem (int id, int menuIndex);
 
+    // The page shown is the one whose finished run the user kept.
+    bool IsPageKept() const;
     // The page shown goes before the setup it shows is replaced or its
     // groups change: no page keeps pointers into a setup that is gone.
     void RetirePage();
@@ -223,8 +225,10 @@ private:
     std::unique_ptr<juce::Component> content;
     std::array<std::function<void()>, (size_t) MainMenu::Opener::count> openers;
     // The page whose finished run the user kept on the way out: its work
-    // is in the file, nothing of it is dropped. Compared only.
-    const juce::Component* pageKept = nullptr;
+    // is in the file, nothing of it is dropped. Null once that page is
+    // deleted, so that no later page (which may take its address) passes
+    // for it.
+    juce::Component::SafePointer<juce::Component> pageKept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -31,10 +31,15 @@ LeavingRules::Situation Describe (const PageWork* work, bool kept, MainControlle
 }
 }
 
+bool MainComponent::IsPageKept() const
+{
+    return content != nullptr && content.get() == pageKept.getComponent();
+}
+
 bool MainComponent::AskBeforeLeaving (bool setupGoes)
 {
     auto* work = dynamic_cast<PageWork*> (content.get());
-    const bool kept = content != nullptr && content.get() == pageKept;
+    const bool kept = IsPageKept();
     const auto steps = LeavingRules::Decide (Describe (work, kept, controller, setupGoes, true));
 
     auto& ui = controller.GetUi();
@@ -75,7 +80,7 @@ bool MainComponent::AskBeforeLeaving (bool setupGoes)
 void MainComponent::DropPageWork (bool loudspeakersFollow)
 {
     auto* work = dynamic_cast<PageWork*> (content.get());
-    const bool kept = content != nullptr && content.get() == pageKept;
+    const bool kept = IsPageKept();
     pageKept = nullptr;
     const bool readAgain = LeavingRules::Decide (Describe (work, kept, controller, false, false)).readSetupAgain;
 
