@@ -181,6 +181,11 @@ private:
 
     // The page shown is the one whose finished run the user kept.
     bool IsPageKept() const;
+    // What the page shown changed outside the setup goes back (PageWork's
+    // DropOwnChanges), when the rules read the setup again from its file
+    // for what the page holds unconfirmed; true when they do. The page
+    // stays shown; the caller reads the setup again.
+    bool DropPageOwnChanges();
     // The page shown goes before the setup it shows is replaced or its
     // groups change: no page keeps pointers into a setup that is gone.
     void RetirePage();

@@ -77,7 +77,7 @@ bool MainComponent::AskBeforeLeaving (bool setupGoes)
     return true;
 }
 
-void MainComponent::DropPageWork (bool loudspeakersFollow)
+bool MainComponent::DropPageOwnChanges()
 {
     auto* work = dynamic_cast<PageWork*> (content.get());
     const bool kept = IsPageKept();
@@ -86,6 +86,12 @@ void MainComponent::DropPageWork (bool loudspeakersFollow)
 
     if (readAgain)
         work->DropOwnChanges();
+    return readAgain;
+}
+
+void MainComponent::DropPageWork (bool loudspeakersFollow)
+{
+    const bool readAgain = DropPageOwnChanges();
     // The page may point into the setup about to be read again.
     RetirePage();
     if (readAgain && ! controller.RevertToSavedSetup (loudspeakersFollow))
