@@ -498,6 +498,75 @@ TEST_P (QuitAfterAKeptRun, DropsTheRunOfALaterPageInTheKeptPagesMemory)
 
 INSTANTIATE_TEST_SUITE_P (Roads, QuitAfterAKeptRun, ::testing::Values (Quit::fileExit, Quit::stopRequest));
 
+// ---- a Setup menu choice that writes the setup -------------------------------------------------
+
+// Max Level Restriction > Set to Current Level and > Remove write the open
+// setup from any page. What the group page holds unconfirmed stays out of
+// the file: the page is left as its Cancel leaves it first.
+struct MaxLevelCase
+{
+    const char* name;
+    int item;
+    bool limitFirst;           // a limit was set on the main page before
+    const char* limitLine;     // what the file holds after the choice
+    bool labelShown;
+};
+
+class MaxLevelFromTheGroupPage : public LeavingPagesWindow, public ::testing::WithParamInterface<MaxLevelCase> {};
+
+TEST_P (MaxLevelFromTheGroupPage, WritesTheLimitWithoutThePagesEdits)
+{
+    const auto& c = GetParam();
+    // The level the user plays at, from the knob.
+    sim->SetVolumeFromRemote (-20.0f, false);
+    if (c.limitFirst)
+    {
+        Choose (MainMenu::setup, SetupItem::maxLevelSet);
+        ASSERT_TRUE (SetupLines (studio).contains ("Volume_Max_Limit: -20"));
+    }
+    Choose (groupPreset, GroupItem::edit);
+    auto* page = Shown<EditGroupComponent>();
+    ASSERT_NE (page, nullptr);
+    const auto confirmed = SetupLines (studio);
+    ASSERT_TRUE (confirmed.contains ("Video_Delay:0"));
+    auto* plus = IncrementOf (page->GetDelaySlider());
+    ASSERT_NE (plus, nullptr);
+    for (int i = 0; i < 5; ++i)
+        Click (*plus);
+    ASSERT_NEAR (Monitor (kLeft).DelayMs(), 5.0, 0.01);
+    ASSERT_NEAR (Monitor (kRight).DelayMs(), 5.0, 0.01);
+    const int messagesBefore = user.Count ("message Info");
+
+    Choose (MainMenu::setup, c.item);
+
+    // The file: what was confirmed, with the new limit and nothing else.
+    auto expected = confirmed;
+    ASSERT_TRUE (confirmed.contains ("Volume: -20"));
+    const int limitIndex = expected.indexOf (c.limitFirst ? "Volume_Max_Limit: -20" : "Volume_Max_Limit: 0");
+    ASSERT_GE (limitIndex, 0);
+    expected.set (limitIndex, c.limitLine);
+    EXPECT_EQ (SetupLines (studio), expected) << Differences (SetupLines (studio), expected);
+    EXPECT_FALSE (studio.loadFileAsString().contains ("Video_Delay:5"));
+    EXPECT_EQ (user.Count ("message Info"), messagesBefore + 1) << user.said.joinIntoString ("\n");
+    EXPECT_EQ (user.Count ("save?"), 0) << "edits of a page are dropped without a question";
+
+    // The main view, with the loudspeakers as the file has them once the
+    // service pass has bound them again.
+    auto* mainPage = dynamic_cast<MonitorControllerComponent*> (main->GetContent());
+    ASSERT_NE (mainPage, nullptr);
+    EXPECT_EQ (mainPage->GetMaxLevelLabel().isVisible(), c.labelShown);
+    sim.TicksThroughDiscovery();
+    sim.TicksThroughDiscovery();
+    EXPECT_NEAR (Monitor (kLeft).DelayMs(), 0.0, 0.01);
+    EXPECT_NEAR (Monitor (kRight).DelayMs(), 0.0, 0.01);
+    Screenshot (juce::String ("leaving-group-page-max-level-") + c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P (Choices, MaxLevelFromTheGroupPage,
+                          ::testing::Values (MaxLevelCase { "Set", SetupItem::maxLevelSet, false, "Volume_Max_Limit: -20", true },
+                                             MaxLevelCase { "Remove", SetupItem::maxLevelRemove, true, "Volume_Max_Limit: 0", false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 // ---- another setup in its place ------------------------------------------------------------
 
 // Each way that puts another setup in the open one's place, from a new setup

@@ -125,6 +125,12 @@ public:
     // once (no service pass may follow); then the page goes (the main page
     // writes its work first). Leaves no page shown.
     void DropPageWork (bool loudspeakersFollow);
+    // Before a choice that writes the open setup while the page shown holds
+    // unconfirmed work (a Setup menu choice that any page offers): the page
+    // is left as every way out leaves it (asked, then dropped) for the main
+    // view, so that only confirmed work reaches the file. A page holding
+    // nothing unconfirmed stays. False when the user chose Cancel.
+    bool LeaveUnconfirmedWork();
     // The close button on a page other than the main page: the page is left
     // for the main view, after the question about a finished run.
     void LeaveForMainView();

@@ -2,7 +2,8 @@
 // Confirm: first what only the user can decide is asked (a finished run the
 // page holds, a setup no file holds), then what the page holds unconfirmed
 // is dropped as its Cancel drops it. Quitting, opening or starting another
-// setup, the cloud pages, logging out and the close button all come here.
+// setup, the cloud pages, logging out, the close button and the Setup menu's
+// Max Level choices (which write the setup from any page) all come here.
 
 #include "MainComponent.h"
 
@@ -96,6 +97,19 @@ void MainComponent::DropPageWork (bool loudspeakersFollow)
     RetirePage();
     if (readAgain && ! controller.RevertToSavedSetup (loudspeakersFollow))
         juce::Logger::writeToLog ("\tThe setup's file could not be read again: what the page changed stays in memory");
+}
+
+bool MainComponent::LeaveUnconfirmedWork()
+{
+    auto* work = dynamic_cast<PageWork*> (content.get());
+    const auto steps = LeavingRules::Decide (Describe (work, IsPageKept(), controller, false, true));
+    if (! steps.askToKeepRun && ! steps.readSetupAgain)
+        return true;
+    if (! AskBeforeLeaving (false))
+        return false;
+    DropPageWork (false);
+    ShowSetupInMemory();
+    return true;
 }
 
 void MainComponent::LeaveForMainView()
