@@ -1,13 +1,12 @@
 #include "RoomResultLimits.h"
 
+#include "ModelBlockFormat.h"
 #include "UserSettingRanges.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
-#include <iomanip>
 #include <limits>
-#include <locale>
-#include <sstream>
 
 namespace
 {
@@ -15,10 +14,7 @@ namespace
 
     juce::String OutOfRange (const juce::String& what, double value, double low, double high, const juce::String& unit)
     {
-        // Results come in single precision: a limit written in a file may
-        // read a hair beyond itself.
-        const double slack = 1e-6 * std::max (std::fabs (low), std::fabs (high));
-        if (value >= low - slack && value <= high + slack)
+        if (Within (value, low, high))
             return {};
         return what + " " + ReadableNumber (value) + unit + " lies outside " + ReadableNumber (low) + " to " + ReadableNumber (high) + unit;
     }
@@ -59,11 +55,19 @@ namespace RoomResultLimits
 juce::String ReadableNumber (double value)
 {
     // Six significant digits as printf's "%g" gives them, whatever the
-    // program's locale: 0.002, -99.57, 3.4e+38.
-    std::ostringstream text;
-    text.imbue (std::locale::classic());
-    text << std::setprecision (6) << value;
-    return juce::String (text.str());
+    // program's locale: 0.002, -99.57, 3.4e+38. The file's format writes 0
+    // for what is not finite; a message names it.
+    if (std::isnan (value))
+        return std::signbit (value) ? "-nan" : "nan";
+    if (std::isinf (value))
+        return value < 0.0 ? "-inf" : "inf";
+    return ModelBlockFormat::FormatNumber (value);
+}
+
+bool Within (double value, double low, double high)
+{
+    const double slack = 1e-6 * std::max ({ 1.0, std::fabs (low), std::fabs (high) });
+    return std::isfinite (value) && value >= low - slack && value <= high + slack;
 }
 
 juce::String Check (const OptimiserResult::TextResult& result)

@@ -29,8 +29,14 @@ namespace RoomResultLimits
     constexpr double kMaxSectionGainDb = kMaxFilterGainDb;
 
     // A number for a message: six significant digits, an exponent for the
-    // very large and very small ("3.4e+38", not forty digits).
+    // very large and very small ("3.4e+38", not forty digits), as the setup
+    // file writes numbers (ModelBlockFormat::FormatNumber); a value that is
+    // not finite reads as what it is ("inf", "nan").
     juce::String ReadableNumber (double value);
+
+    // A finite value from low to high. Results come in single precision: a
+    // limit given in a file may read a hair beyond itself.
+    bool Within (double value, double low, double high);
 
     // Why the result cannot be taken, or empty when it can.
     juce::String Check (const OptimiserResult::TextResult& result);

@@ -13,14 +13,7 @@ namespace
 {
     using AlignedResultCheck::Member;
     using RoomResultLimits::ReadableNumber;
-
-    // Results come in single precision: a limit given in a file may read a
-    // hair beyond itself.
-    bool Within (double value, double low, double high)
-    {
-        const double slack = 1e-6 * std::max ({ 1.0, std::fabs (low), std::fabs (high) });
-        return std::isfinite (value) && value >= low - slack && value <= high + slack;
-    }
+    using RoomResultLimits::Within;
 
     juce::String Range (double low, double high, const char* unit)
     {

@@ -33,9 +33,11 @@ juce::String CloudOptimisationRun::CancelStatus() const
 
 namespace
 {
+// The user's cancel aborted the session: its abort is cleared (by the caller,
+// before any break-off of the program's end can come) so that the reports of
+// the cancel go out.
 void EndCancelled (CloudCalibrationSession& session, const juce::String& status)
 {
-    session.ResetAbort();
     session.DbUpdateStatus (status);
     session.EndSession();
 }
@@ -61,14 +63,21 @@ void CloudOptimisationRun::CleanUpAfterCancel()
 {
     juce::String status;
     if (const auto cancelled = TakeCancelledSession (status))
+    {
+        cancelled->ResetAbort();
         EndCancelled (*cancelled, status);
+    }
 }
 
 void CloudOptimisationRun::CleanUpInBackground (CloudSessionCleanUps& cleanUps)
 {
     juce::String status;
     if (const auto cancelled = TakeCancelledSession (status))
+    {
+        // Cleared here, on this thread: a break-off from now on stays.
+        cancelled->ResetAbort();
         cleanUps.Start ([cancelled, status] { EndCancelled (*cancelled, status); }, [cancelled] { cancelled->Abort(); });
+    }
 }
 
 void CloudOptimisationRun::Run (ControllerUi::Progress& progress)

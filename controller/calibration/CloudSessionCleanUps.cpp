@@ -1,5 +1,7 @@
 #include "CloudSessionCleanUps.h"
 
+#include <vector>
+
 CloudSessionCleanUps::~CloudSessionCleanUps()
 {
     BreakOffAll();
@@ -28,22 +30,26 @@ void CloudSessionCleanUps::Start (std::function<void()> cleanUp, std::function<v
 
 void CloudSessionCleanUps::BreakOffAll()
 {
-    std::unique_lock<std::mutex> g (lock);
-    closed = true;
-    for (auto& entry : entries)
+    std::vector<std::function<void()>> breakOffs;
     {
-        // A clean-up may clear an earlier break-off as it begins: it is told
-        // again until it has returned.
-        while (! entry.done)
-        {
-            const auto breakOff = entry.breakOff;
-            g.unlock();
-            if (breakOff != nullptr)
-                breakOff();
-            g.lock();
-            changed.wait_for (g, std::chrono::milliseconds (kBreakOffRepeatMs), [&entry] { return entry.done; });
-        }
+        std::lock_guard<std::mutex> g (lock);
+        closed = true;
+        for (auto& entry : entries)
+            if (! entry.done && entry.breakOff != nullptr)
+                breakOffs.push_back (entry.breakOff);
     }
+    // Outside the lock: a clean-up that ends meanwhile takes it to say so.
+    for (auto& breakOff : breakOffs)
+        breakOff();
+
+    std::unique_lock<std::mutex> g (lock);
+    changed.wait (g, [this]
+    {
+        for (auto& entry : entries)
+            if (! entry.done)
+                return false;
+        return true;
+    });
     JoinFinished();
 }
 

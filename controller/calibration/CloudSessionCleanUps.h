@@ -16,19 +16,19 @@
 class CloudSessionCleanUps
 {
 public:
-    // How often a clean-up that has not yet returned is told again to break
-    // off, while BreakOffAll waits for it.
-    static constexpr int kBreakOffRepeatMs = 20;
-
     CloudSessionCleanUps() = default;
     ~CloudSessionCleanUps();
 
     // Runs cleanUp on a thread of its own. breakOff, called from another
-    // thread, makes cleanUp return within a few tens of milliseconds. After
+    // thread, makes cleanUp return within a few tens of milliseconds, at
+    // whatever point cleanUp then is: whatever cleanUp needs cleared before
+    // it runs (a session's earlier abort) is cleared by the caller before
+    // Start, never by cleanUp itself, so a break-off is never undone. After
     // BreakOffAll nothing is started any more.
     void Start (std::function<void()> cleanUp, std::function<void()> breakOff);
 
-    // Breaks off every clean-up under way and returns once all have returned.
+    // Breaks off every clean-up under way, once each, and returns once all
+    // have returned (each tells so as it ends).
     void BreakOffAll();
 
     // No clean-up under way.

@@ -204,7 +204,7 @@ void RecoverInterruptedSwaps (const juce::File& setupFolder)
     for (const auto& pattern : { juce::String (kDownloadPrefix) + "*", "." + juce::String (kDownloadPrefix) + "*" })
         for (const auto& download : setupFolder.findChildFiles (juce::File::findFilesAndDirectories, false, pattern,
                                                                juce::File::FollowSymlinks::no))
-            if (download.isSymbolicLink() || ! download.isDirectory() ? download.deleteFile() : download.deleteRecursively (false))
+            if (SetupSwap::SwapFiles::Disk().DeleteRecursively (download))
                 juce::Logger::writeToLog ("\tRemoved an unfinished download: " + download.getFullPathName());
 }
 }

@@ -166,10 +166,12 @@ public:
     void StopNetworkService();
 
     // The program is ending: everything that works for the controller is
-    // asked to stop now, without waiting for any of it (the progress
-    // windows' workers, a measurement capture, the start-up's cloud call,
-    // the ending of cancelled cloud sessions). Message thread, first thing
-    // of the end.
+    // asked to stop now, without waiting for it (the progress windows'
+    // workers, a measurement capture, the start-up's cloud call). The ending
+    // of cancelled cloud sessions is broken off, once each, and has returned
+    // when this returns: a break-off ends a clean-up within tens of
+    // milliseconds whatever the service does. Message thread, first thing of
+    // the end.
     void BeginEnd();
     bool IsEnding() const noexcept { return ending.load(); }
     bool IsNetworkServiceRunning() const { return serviceThread != nullptr && serviceThread->IsRunning(); }

@@ -6,12 +6,13 @@
 #include "models/OptimiserResult.h"
 #include "models/RoomResultLimits.h"
 #include "models/DeviceModel.h"
+#include "models/ModelClasses.h"
 
 namespace
 {
     bool IsSubwooferClass (const juce::String& className)
     {
-        return className == "SubwooferGen1" || className == "SubwooferGen2" || className == "QJSubwooferGen1";
+        return ModelClasses::IsSubwoofer (className);
     }
 
     // A delay change may leave the system (video) delay beyond what the

@@ -3,6 +3,7 @@
 #include "controller/calibration/ResultFileReader.h"
 
 #include "models/DeviceModel.h"
+#include "models/ModelClasses.h"
 
 namespace
 {
@@ -19,7 +20,7 @@ namespace
 
     bool IsSubwoofer (const juce::String& className)
     {
-        return className == "SubwooferGen1" || className == "SubwooferGen2" || className == "QJSubwooferGen1";
+        return ModelClasses::IsSubwoofer (className);
     }
 
     // The loudspeakers the optimiser counts: not the digital interface, not a

@@ -3,12 +3,13 @@
 #include "controller/calibration/AlignedResultCheck.h"
 #include "models/DeviceModel.h"
 #include "models/ModelFactory.h"
+#include "models/ModelClasses.h"
 
 namespace
 {
     bool IsSubwooferClass (const juce::String& className)
     {
-        return className == "SubwooferGen1" || className == "SubwooferGen2" || className == "QJSubwooferGen1";
+        return ModelClasses::IsSubwoofer (className);
     }
 }
 

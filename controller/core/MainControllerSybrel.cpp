@@ -1,5 +1,7 @@
 #include "MainController.h"
 
+#include "models/ModelClasses.h"
+
 MainController::SybrelReport MainController::RunSybrelSweep (const std::function<bool()>& cancelAsked,
                                                              const std::function<void (int, int, double)>& progress,
                                                              const std::function<void (int)>& countdown)
@@ -89,8 +91,7 @@ namespace
 {
     bool IsSubwooferNode (const SpeakerNode& n)
     {
-        const auto c = n.GetModelClassName();
-        return c == "SubwooferGen1" || c == "SubwooferGen2" || c == "QJSubwooferGen1";
+        return ModelClasses::IsSubwoofer (n.GetModelClassName());
     }
 }
 

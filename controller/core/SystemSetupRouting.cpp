@@ -1,5 +1,6 @@
 #include "SystemSetup.h"
 
+#include "models/ModelClasses.h"
 #include "network/kesKNetEngine.h"
 
 #include <initializer_list>
@@ -13,10 +14,7 @@ namespace
 
     bool IsSubwooferClass (const juce::String& className)
     {
-        for (auto* c : { "SubwooferGen2", "SubwooferGen1", "QJSubwooferGen1" })
-            if (className == c)
-                return true;
-        return false;
+        return ModelClasses::IsSubwoofer (className);
     }
 
     bool IsOnInGroup (const SpeakerNode& node)

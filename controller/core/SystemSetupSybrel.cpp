@@ -4,6 +4,7 @@
 #include "SpeakerGroup.h"
 
 #include "models/DeviceModel.h"
+#include "models/ModelClasses.h"
 #include "network/AdapterDevice.h"
 #include "network/KNetMessage.h"
 #include "network/SpeakerNode.h"
@@ -13,7 +14,7 @@ namespace
 {
     bool IsSubwooferClass (const juce::String& c)
     {
-        return c == "SubwooferGen1" || c == "SubwooferGen2" || c == "QJSubwooferGen1";
+        return ModelClasses::IsSubwoofer (c);
     }
 
     bool IsGen2MonitorClass (const juce::String& c) { return c == "TwowayGen2" || c == "ThreewayGen2"; }

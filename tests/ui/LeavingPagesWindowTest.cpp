@@ -24,6 +24,7 @@
 #include "ui/main/MainComponent.h"
 #include "ui/main/MainMenuModel.h"
 #include "ui/main/MonitorControllerComponent.h"
+#include "ui/main/PageWork.h"
 #include "ui/main/PopUpWindows.h"
 #include "ui/main/SetupOnQuit.h"
 #include "ui/main/ShellCommands.h"
@@ -419,6 +420,151 @@ INSTANTIATE_TEST_SUITE_P (Answers, QuitAfterAFinishedSearch,
                                              RunCase { "DontSave", Quit::fileExit, { Choice::dontSave }, true, false },
                                              RunCase { "Save", Quit::fileExit, { Choice::save }, true, true },
                                              RunCase { "StopRequest", Quit::stopRequest, {}, true, false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// A page whose finished run is the active group's delay: the run changed the
+// setup in memory and the loudspeakers, and only Save keeps it (writes the
+// setup). Each such page is built in the same memory, as an allocator hands
+// a deleted page's memory to the next page of its size.
+class DelayRunPage final : public juce::Component, public PageWork
+{
+public:
+    explicit DelayRunPage (MainController& c) : controller (c) {}
+
+    // The run, once the page is shown.
+    void Run (int delayMs) { controller.GetSetup()->SetSystemDelay (delayMs); }
+
+    static void* operator new (size_t size);
+    static void operator delete (void* memory) noexcept;
+
+    Question GetKeepQuestion() const override { return KeepQuestion ("Delay run", "Keep the delay the run found?"); }
+    bool KeepFinishedRun() override { return controller.WriteSetup (controller.GetCurrentSetupPath(), false); }
+
+private:
+    MainController& controller;
+};
+
+alignas (std::max_align_t) unsigned char delayRunPageMemory[4096];
+bool delayRunPageMemoryTaken = false;
+
+void* DelayRunPage::operator new (size_t size)
+{
+    static_assert (sizeof (DelayRunPage) <= sizeof (delayRunPageMemory));
+    if (delayRunPageMemoryTaken || size > sizeof (delayRunPageMemory))
+        throw std::bad_alloc();
+    delayRunPageMemoryTaken = true;
+    return delayRunPageMemory;
+}
+
+void DelayRunPage::operator delete (void*) noexcept
+{
+    delayRunPageMemoryTaken = false;
+}
+
+class QuitAfterAKeptRun : public LeavingPagesWindow, public ::testing::WithParamInterface<Quit> {};
+
+TEST_P (QuitAfterAKeptRun, DropsTheRunOfALaterPageInTheKeptPagesMemory)
+{
+    // A run kept on the way to the main view: the file holds its 5 ms.
+    main->SetContent (std::make_unique<DelayRunPage> (*sim));
+    auto* kept = main->GetContent();
+    dynamic_cast<DelayRunPage&> (*kept).Run (5);
+    ASSERT_NEAR (Monitor (kLeft).DelayMs(), 5.0, 0.01);
+    user.choices = { Choice::save };
+    main->LeaveForMainView();
+    ASSERT_TRUE (main->IsShowingMainPage());
+    ASSERT_TRUE (GroupLines (studio.loadFileAsString(), "Stereo").contains ("Video_Delay:5"));
+    // The setup read again: its loudspeakers are bound by the next passes.
+    sim.TicksThroughDiscovery();
+    sim.TicksThroughDiscovery();
+    ASSERT_NEAR (Monitor (kLeft).DelayMs(), 5.0, 0.01);
+
+    // A later run the user never kept, on a page where the kept one was.
+    main->SetContent (std::make_unique<DelayRunPage> (*sim));
+    ASSERT_EQ (main->GetContent(), kept) << "the new page lives where the kept page lived";
+    dynamic_cast<DelayRunPage&> (*main->GetContent()).Run (7);
+    ASSERT_NEAR (Monitor (kLeft).DelayMs(), 7.0, 0.01);
+
+    user.choices = { Choice::dontSave };
+    ASSERT_TRUE (QuitBy (GetParam()));
+
+    const auto text = studio.loadFileAsString();
+    EXPECT_TRUE (GroupLines (text, "Stereo").contains ("Video_Delay:5")) << GroupLines (text, "Stereo").joinIntoString ("\n");
+    EXPECT_FALSE (text.contains ("Video_Delay:7"));
+    EXPECT_NEAR (Monitor (kLeft).DelayMs(), 5.0, 0.01) << "the loudspeakers run with the kept run again";
+    EXPECT_NEAR (Monitor (kRight).DelayMs(), 5.0, 0.01);
+    EXPECT_EQ (user.Count ("save? Delay run"), GetParam() == Quit::fileExit ? 2 : 1) << user.said.joinIntoString ("\n");
+}
+
+INSTANTIATE_TEST_SUITE_P (Roads, QuitAfterAKeptRun, ::testing::Values (Quit::fileExit, Quit::stopRequest));
+
+// ---- a Setup menu choice that writes the setup -------------------------------------------------
+
+// Max Level Restriction > Set to Current Level and > Remove write the open
+// setup from any page. What the group page holds unconfirmed stays out of
+// the file: the page is left as its Cancel leaves it first.
+struct MaxLevelCase
+{
+    const char* name;
+    int item;
+    bool limitFirst;           // a limit was set on the main page before
+    const char* limitLine;     // what the file holds after the choice
+    bool labelShown;
+};
+
+class MaxLevelFromTheGroupPage : public LeavingPagesWindow, public ::testing::WithParamInterface<MaxLevelCase> {};
+
+TEST_P (MaxLevelFromTheGroupPage, WritesTheLimitWithoutThePagesEdits)
+{
+    const auto& c = GetParam();
+    // The level the user plays at, from the knob.
+    sim->SetVolumeFromRemote (-20.0f, false);
+    if (c.limitFirst)
+    {
+        Choose (MainMenu::setup, SetupItem::maxLevelSet);
+        ASSERT_TRUE (SetupLines (studio).contains ("Volume_Max_Limit: -20"));
+    }
+    Choose (groupPreset, GroupItem::edit);
+    auto* page = Shown<EditGroupComponent>();
+    ASSERT_NE (page, nullptr);
+    const auto confirmed = SetupLines (studio);
+    ASSERT_TRUE (confirmed.contains ("Video_Delay:0"));
+    auto* plus = IncrementOf (page->GetDelaySlider());
+    ASSERT_NE (plus, nullptr);
+    for (int i = 0; i < 5; ++i)
+        Click (*plus);
+    ASSERT_NEAR (Monitor (kLeft).DelayMs(), 5.0, 0.01);
+    ASSERT_NEAR (Monitor (kRight).DelayMs(), 5.0, 0.01);
+    const int messagesBefore = user.Count ("message Info");
+
+    Choose (MainMenu::setup, c.item);
+
+    // The file: what was confirmed, with the new limit and nothing else.
+    auto expected = confirmed;
+    ASSERT_TRUE (confirmed.contains ("Volume: -20"));
+    const int limitIndex = expected.indexOf (c.limitFirst ? "Volume_Max_Limit: -20" : "Volume_Max_Limit: 0");
+    ASSERT_GE (limitIndex, 0);
+    expected.set (limitIndex, c.limitLine);
+    EXPECT_EQ (SetupLines (studio), expected) << Differences (SetupLines (studio), expected);
+    EXPECT_FALSE (studio.loadFileAsString().contains ("Video_Delay:5"));
+    EXPECT_EQ (user.Count ("message Info"), messagesBefore + 1) << user.said.joinIntoString ("\n");
+    EXPECT_EQ (user.Count ("save?"), 0) << "edits of a page are dropped without a question";
+
+    // The main view, with the loudspeakers as the file has them once the
+    // service pass has bound them again.
+    auto* mainPage = dynamic_cast<MonitorControllerComponent*> (main->GetContent());
+    ASSERT_NE (mainPage, nullptr);
+    EXPECT_EQ (mainPage->GetMaxLevelLabel().isVisible(), c.labelShown);
+    sim.TicksThroughDiscovery();
+    sim.TicksThroughDiscovery();
+    EXPECT_NEAR (Monitor (kLeft).DelayMs(), 0.0, 0.01);
+    EXPECT_NEAR (Monitor (kRight).DelayMs(), 0.0, 0.01);
+    Screenshot (juce::String ("leaving-group-page-max-level-") + c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P (Choices, MaxLevelFromTheGroupPage,
+                          ::testing::Values (MaxLevelCase { "Set", SetupItem::maxLevelSet, false, "Volume_Max_Limit: -20", true },
+                                             MaxLevelCase { "Remove", SetupItem::maxLevelRemove, true, "Volume_Max_Limit: 0", false }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 // ---- another setup in its place ------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "CellLabels.h"
 
 #include "models/DeviceModel.h"
+#include "models/ModelClasses.h"
 #include "network/SpeakerNode.h"
 
 namespace
@@ -47,7 +48,7 @@ namespace
 
 bool CellLabels::IsSubwooferClass (const juce::String& className)
 {
-    return className == "SubwooferGen1" || className == "SubwooferGen2" || className == "QJSubwooferGen1";
+    return ModelClasses::IsSubwoofer (className);
 }
 
 juce::String CellLabels::SubwooferPairMark (const SpeakerNode& node, const std::vector<SpeakerNode*>& nodes)

@@ -199,10 +199,10 @@ void MainComponent::ShowMainView()
     // the main page changed is written first, so the reopening loses none
     // of it.
     WriteMainPageWork();
-    // Leaving Edit Layout without Confirm drops its changes; an exchange
-    // already made gives the group's cloud result back first.
-    if (auto* layout = dynamic_cast<CreateLayoutComponent*> (content.get()); layout != nullptr && layout->IsEditMode())
-        layout->DropUnwrittenChanges();
+    // Leaving a page without its Confirm drops what it changed outside the
+    // setup, as every way out does (Edit Layout's exchanges give the group's
+    // cloud result back first); the setup is read again below.
+    DropPageOwnChanges();
     // The page shown may point at nodes and groups of the setup about to go.
     content.reset();
     controller.LoadLastUsedSetup();

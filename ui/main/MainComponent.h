@@ -125,6 +125,12 @@ public:
     // once (no service pass may follow); then the page goes (the main page
     // writes its work first). Leaves no page shown.
     void DropPageWork (bool loudspeakersFollow);
+    // Before a choice that writes the open setup while the page shown holds
+    // unconfirmed work (a Setup menu choice that any page offers): the page
+    // is left as every way out leaves it (asked, then dropped) for the main
+    // view, so that only confirmed work reaches the file. A page holding
+    // nothing unconfirmed stays. False when the user chose Cancel.
+    bool LeaveUnconfirmedWork();
     // The close button on a page other than the main page: the page is left
     // for the main view, after the question about a finished run.
     void LeaveForMainView();
@@ -179,6 +185,13 @@ private:
     // false: the choice ended without anything for the menu to show anew.
     bool PerformItem (int id, int menuIndex);
 
+    // The page shown is the one whose finished run the user kept.
+    bool IsPageKept() const;
+    // What the page shown changed outside the setup goes back (PageWork's
+    // DropOwnChanges), when the rules read the setup again from its file
+    // for what the page holds unconfirmed; true when they do. The page
+    // stays shown; the caller reads the setup again.
+    bool DropPageOwnChanges();
     // The page shown goes before the setup it shows is replaced or its
     // groups change: no page keeps pointers into a setup that is gone.
     void RetirePage();
@@ -223,8 +236,10 @@ private:
     std::unique_ptr<juce::Component> content;
     std::array<std::function<void()>, (size_t) MainMenu::Opener::count> openers;
     // The page whose finished run the user kept on the way out: its work
-    // is in the file, nothing of it is dropped. Compared only.
-    const juce::Component* pageKept = nullptr;
+    // is in the file, nothing of it is dropped. Null once that page is
+    // deleted, so that no later page (which may take its address) passes
+    // for it.
+    juce::Component::SafePointer<juce::Component> pageKept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -2,7 +2,8 @@
 // Confirm: first what only the user can decide is asked (a finished run the
 // page holds, a setup no file holds), then what the page holds unconfirmed
 // is dropped as its Cancel drops it. Quitting, opening or starting another
-// setup, the cloud pages, logging out and the close button all come here.
+// setup, the cloud pages, logging out, the close button and the Setup menu's
+// Max Level choices (which write the setup from any page) all come here.
 
 #include "MainComponent.h"
 
@@ -31,10 +32,15 @@ LeavingRules::Situation Describe (const PageWork* work, bool kept, MainControlle
 }
 }
 
+bool MainComponent::IsPageKept() const
+{
+    return content != nullptr && content.get() == pageKept.getComponent();
+}
+
 bool MainComponent::AskBeforeLeaving (bool setupGoes)
 {
     auto* work = dynamic_cast<PageWork*> (content.get());
-    const bool kept = content != nullptr && content.get() == pageKept;
+    const bool kept = IsPageKept();
     const auto steps = LeavingRules::Decide (Describe (work, kept, controller, setupGoes, true));
 
     auto& ui = controller.GetUi();
@@ -72,19 +78,38 @@ bool MainComponent::AskBeforeLeaving (bool setupGoes)
     return true;
 }
 
-void MainComponent::DropPageWork (bool loudspeakersFollow)
+bool MainComponent::DropPageOwnChanges()
 {
     auto* work = dynamic_cast<PageWork*> (content.get());
-    const bool kept = content != nullptr && content.get() == pageKept;
+    const bool kept = IsPageKept();
     pageKept = nullptr;
     const bool readAgain = LeavingRules::Decide (Describe (work, kept, controller, false, false)).readSetupAgain;
 
     if (readAgain)
         work->DropOwnChanges();
+    return readAgain;
+}
+
+void MainComponent::DropPageWork (bool loudspeakersFollow)
+{
+    const bool readAgain = DropPageOwnChanges();
     // The page may point into the setup about to be read again.
     RetirePage();
     if (readAgain && ! controller.RevertToSavedSetup (loudspeakersFollow))
         juce::Logger::writeToLog ("\tThe setup's file could not be read again: what the page changed stays in memory");
+}
+
+bool MainComponent::LeaveUnconfirmedWork()
+{
+    auto* work = dynamic_cast<PageWork*> (content.get());
+    const auto steps = LeavingRules::Decide (Describe (work, IsPageKept(), controller, false, true));
+    if (! steps.askToKeepRun && ! steps.readSetupAgain)
+        return true;
+    if (! AskBeforeLeaving (false))
+        return false;
+    DropPageWork (false);
+    ShowSetupInMemory();
+    return true;
 }
 
 void MainComponent::LeaveForMainView()

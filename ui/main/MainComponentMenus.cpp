@@ -422,6 +422,15 @@ void MainComponent::PerformSetupItem (int id)
         case maxLevelSet:
         case maxLevelRemove:
         {
+            // The limit reaches the file now; what the page shown holds
+            // unconfirmed never does.
+            if (! LeaveUnconfirmedWork())
+                break;
+            // The page's work gone, the setup and the page may be new ones.
+            setup = controller.GetSetup();
+            mainPage = dynamic_cast<MonitorControllerComponent*> (content.get());
+            if (setup == nullptr)
+                break;
             setup->SetVolumeMaxLimit (id == maxLevelSet ? controller.GetVolume() : 0.0f);
             if (mainPage != nullptr)
                 mainPage->GetMaxLevelLabel().setVisible (id == maxLevelSet);

@@ -5,8 +5,9 @@
 // What a page holds that its user has not confirmed. The page's own Confirm
 // keeps it and its Cancel drops it; every other way that leaves the page
 // (quitting, another or a new setup, a cloud page opened from the menu,
-// logging out, the close button) settles it in one place, MainComponent's
-// AskBeforeLeaving and DropPageWork: the page only answers here.
+// logging out, the close button, a Max Level choice that writes the setup)
+// settles it in one place, MainComponent's AskBeforeLeaving and
+// DropPageWork: the page only answers here.
 class PageWork
 {
 public:

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <fcntl.h>
 #include <future>
+#include <limits>
 #include <unistd.h>
 #include <string>
 #include <sys/stat.h>
@@ -90,6 +91,48 @@ TEST (RoomResultLimits, CloudEntriesAreTakenOnlyWithinWhatARoomGives)
         const auto why = RoomResultLimits::Check (OptimiserResult::ReadEntry (entry));
         EXPECT_EQ (why.isEmpty(), c.usable) << c.json << " -> " << why;
     }
+}
+
+// Each refusal's whole text: its numbers read as printf's "%g" writes them
+// (six significant digits, an exponent for the very large and very small),
+// and a number that is not one says so.
+TEST (RoomResultLimits, RefusalsReadTheirNumbersAsPrintfWritesThem)
+{
+    const auto entry = [] (const char* json)
+    {
+        juce::var parsed;
+        EXPECT_TRUE (juce::JSON::parse (json, parsed).wasOk()) << json;
+        return RoomResultLimits::Check (OptimiserResult::ReadEntry (parsed));
+    };
+    const auto crossover = [] (double hz)
+    {
+        FilterBankImport::Result r;
+        r.parsed = true;
+        r.xoToMainGiven = hz;
+        r.xoToMain = std::isfinite (hz) ? (int) hz : 0;
+        return RoomResultLimits::Check (r, 48000.0);
+    };
+    const auto inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+
+    const struct { juce::String why, expected; } cases[] = {
+        { CheckText ("[Time_of_Flight_s] 3.4e38\n"), "time of flight 3.4e+41 ms lies outside 0 to 200 ms" },
+        { CheckText ("[Time_of_Flight_s] 0.21\n"), "time of flight 210 ms lies outside 0 to 200 ms" },
+        { CheckText ("[Level_dB] -141.25\n"), "level -141.25 dB lies outside -140 to 140 dB" },
+        { CheckText ("[Level_dB] 0\n[Notch_1_Gain_dB] -3\n[Notch_1_Frequency_Hz] 24000.37\n"),
+          "notch 1 frequency 24000.4 Hz lies outside 10 to 24000 Hz" },
+        { CheckText ("[Level_dB] 0\n[Notch_2_Gain_dB] -3\n[Notch_2_Frequency_Hz] 120\n[Notch_2_Q] 0.00001\n"),
+          "notch 2 Q 1e-05 lies outside 0.1 to 30" },
+        { CheckText ("[Level_dB] 0\n[Shelf_1_Gain_dB] 6.123456789\n"), "shelf 1 gain 6.12346 dB lies outside -60 to 6 dB" },
+        { entry (R"({"uid":1,"delayrel":-0.3})"), "time of flight -300 ms lies outside -200 to 200 ms" },
+        { entry (R"({"uid":1,"filter":{"sos":[{"type":"NOTCH","fc":120,"g":-3,"q":1234567}]}})"),
+          "notch (item 1) Q 1.23457e+06 lies outside 0.1 to 30" },
+        { crossover (1234.5), "crossover to the main monitor 1234.5 Hz lies outside 150 to 300 Hz" },
+        { crossover (inf), "crossover to the main monitor inf Hz lies outside 150 to 300 Hz" },
+        { crossover (-inf), "crossover to the main monitor -inf Hz lies outside 150 to 300 Hz" },
+        { crossover (nan), "crossover to the main monitor nan Hz lies outside 150 to 300 Hz" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (c.why, c.expected);
 }
 
 // A peaking section after the audio cookbook: its peak is its gain.
