@@ -446,25 +446,22 @@ namespace ModelBlockFormat
 
     void LineReader::SplitLine() noexcept
     {
-        // As SplitBytes splits, in one pass that also notes the key's tabs.
+        // As SplitBytes splits.
         const char* p = line;
         const char* end = line + lineSize;
         while (p < end && IsLeadingSpace (*p))
             ++p;
 
-        const char* keyStart = p;
-        bool keyHasTab = false;
-        for (; p < end && *p != ':'; ++p)
-            keyHasTab = keyHasTab || *p == '\t';
-        if (p == end)
+        const auto* colon = static_cast<const char*> (std::memchr (p, ':', (size_t) (end - p)));
+        if (colon == nullptr)
         {
             key = kNoKey;
             value = {};
             return;
         }
 
-        key = { keyStart, (size_t) (p - keyStart) };
-        if (keyHasTab)
+        key = { p, (size_t) (colon - p) };
+        if (std::memchr (key.data(), '\t', key.size()) != nullptr)
         {
             keyCopy.clear();
             for (char c : key)
@@ -473,6 +470,7 @@ namespace ModelBlockFormat
             key = keyCopy;
         }
 
+        p = colon;
         ++p;
         while (p < end && IsLeadingSpace (*p))
             ++p;
