@@ -13,7 +13,6 @@
 namespace
 {
     namespace Keys = ModelBlockFormat::BlockKeys;
-    using ModelBlockFormat::KeyLine;
 
     // The phase alignment works below this crossover only as full band.
     constexpr int kLowestPhaseCrossoverHz = 50;
@@ -140,111 +139,150 @@ bool DeviceModel::WriteBool (juce::OutputStream& stream, const juce::String& key
 
 bool DeviceModel::WriteBlockHead (juce::OutputStream& stream)
 {
-    return WriteBlockStart (stream) && WriteInteger (stream, KeyLine (Keys::kSerial), serial);
+    return WriteBlockStart (stream) && ModelBlockFormat::WriteKeyIntegerLine (stream, Keys::kSerial, serial);
 }
 
 bool DeviceModel::WriteSettingsLines (juce::OutputStream& stream, int options)
 {
-    bool ok = WriteBool (stream, KeyLine (Keys::kGroupOn), groupOn)
-           && WriteNumber (stream, KeyLine (Keys::kLevel), level)
-           && WriteNumber (stream, KeyLine (Keys::kCalibrationLevel), calibrationLevel);
+    using ModelBlockFormat::WriteKeyIntegerLine;
+    using ModelBlockFormat::WriteKeyNumberLine;
+
+    bool ok = WriteKeyIntegerLine (stream, Keys::kGroupOn, groupOn ? 1 : 0)
+           && WriteKeyNumberLine (stream, Keys::kLevel, level)
+           && WriteKeyNumberLine (stream, Keys::kCalibrationLevel, calibrationLevel);
     if (ok && (options & ModelBlockFormat::kWithOptionalGain) != 0)
-        ok = WriteInteger (stream, KeyLine (Keys::kOptionalGain), optionalGain);
-    ok = ok && WriteNumber (stream, KeyLine (Keys::kTimeOfFlight), timeOfFlightDelay)
-            && WriteNumber (stream, KeyLine (Keys::kVideoDelay), videoDelay)
-            && WriteNumber (stream, KeyLine (Keys::kGroupSensitivity), groupSensitivity);
+        ok = WriteKeyIntegerLine (stream, Keys::kOptionalGain, optionalGain);
+    ok = ok && WriteKeyNumberLine (stream, Keys::kTimeOfFlight, timeOfFlightDelay)
+            && WriteKeyNumberLine (stream, Keys::kVideoDelay, videoDelay)
+            && WriteKeyNumberLine (stream, Keys::kGroupSensitivity, groupSensitivity);
     if (ok && (options & ModelBlockFormat::kWithGroupDelayCompensation) != 0)
-        ok = WriteInteger (stream, KeyLine (Keys::kGroupDelayCompensation), groupDelayCompensation);
-    return ok && WriteInteger (stream, KeyLine (Keys::kInput), input);
+        ok = WriteKeyIntegerLine (stream, Keys::kGroupDelayCompensation, groupDelayCompensation);
+    return ok && WriteKeyIntegerLine (stream, Keys::kInput, input);
 }
 
 bool DeviceModel::SaveBlock (juce::OutputStream& stream)
 {
+    using ModelBlockFormat::WriteKeyIntegerLine;
+    using ModelBlockFormat::WriteKeyNumberLine;
+
     return WriteBlockHead (stream)
-        && WriteNumber (stream, KeyLine (Keys::kLevel), level)
-        && WriteNumber (stream, KeyLine (Keys::kCalibrationLevel), calibrationLevel)
-        && WriteNumber (stream, KeyLine (Keys::kTimeOfFlight), timeOfFlightDelay)
-        && WriteNumber (stream, KeyLine (Keys::kVideoDelay), videoDelay)
-        && WriteNumber (stream, KeyLine (Keys::kGroupSensitivity), groupSensitivity)
-        && WriteInteger (stream, KeyLine (Keys::kGroupDelayCompensation), groupDelayCompensation)
-        && WriteInteger (stream, KeyLine (Keys::kInput), input)
-        && WriteBool (stream, KeyLine (Keys::kGroupOn), groupOn)
+        && WriteKeyNumberLine (stream, Keys::kLevel, level)
+        && WriteKeyNumberLine (stream, Keys::kCalibrationLevel, calibrationLevel)
+        && WriteKeyNumberLine (stream, Keys::kTimeOfFlight, timeOfFlightDelay)
+        && WriteKeyNumberLine (stream, Keys::kVideoDelay, videoDelay)
+        && WriteKeyNumberLine (stream, Keys::kGroupSensitivity, groupSensitivity)
+        && WriteKeyIntegerLine (stream, Keys::kGroupDelayCompensation, groupDelayCompensation)
+        && WriteKeyIntegerLine (stream, Keys::kInput, input)
+        && WriteKeyIntegerLine (stream, Keys::kGroupOn, groupOn ? 1 : 0)
         && WriteBlockEnd (stream);
+}
+
+namespace
+{
+    // The keys the base reads, looked up once per line.
+    enum class SharedKey
+    {
+        none, dataEnd, serial, level, calibrationLevel, timeOfFlight, videoDelay, groupSensitivity,
+        groupDelayCompensation, input, groupOn, optionalGain
+    };
+
+    constexpr auto kSharedKeys = ModelBlockFormat::MakeKeyTable<SharedKey> ({
+        { ModelBlockFormat::kDataEndKey, SharedKey::dataEnd },
+        { Keys::kSerial, SharedKey::serial },
+        { Keys::kGroupOn, SharedKey::groupOn },
+        { Keys::kLevel, SharedKey::level },
+        { Keys::kCalibrationLevel, SharedKey::calibrationLevel },
+        { Keys::kOptionalGain, SharedKey::optionalGain },
+        { Keys::kTimeOfFlight, SharedKey::timeOfFlight },
+        { Keys::kVideoDelay, SharedKey::videoDelay },
+        { Keys::kGroupSensitivity, SharedKey::groupSensitivity },
+        { Keys::kGroupDelayCompensation, SharedKey::groupDelayCompensation },
+        { Keys::kInput, SharedKey::input },
+    });
 }
 
 bool DeviceModel::LoadSharedKey (const juce::String& key, const juce::String& value)
 {
-    if (key == Keys::kSerial)
-        serial = ModelBlockFormat::ParseInteger64 (value);
-    else if (key == Keys::kLevel)
-        level = ParseNumber (value);
-    else if (key == Keys::kCalibrationLevel)
-        calibrationLevel = ParseNumber (value);
-    else if (key == Keys::kTimeOfFlight)
-        timeOfFlightDelay = ParseNumber (value);
-    else if (key == Keys::kVideoDelay)
-    {
-        // Whole milliseconds. Taken as a number and cut to its integer part,
-        // so that a large value written as "1.23457e+06" reads back as
-        // 1234570 rather than as 1; beyond the int range it reads as 0.
-        const double whole = std::trunc (ParseNumber (value));
-        const bool fits = whole >= (double) std::numeric_limits<int>::min()
-                       && whole <= (double) std::numeric_limits<int>::max();
-        videoDelay = fits ? whole : 0.0;
-    }
-    else if (key == Keys::kGroupSensitivity)
-        groupSensitivity = (float) ModelBlockFormat::ParseNumberWithoutComma (value);
-    else if (key == Keys::kGroupDelayCompensation)
-    {
-        const int mode = ModelBlockFormat::ParseInteger (value);
-        groupDelayCompensation = (mode == kGroupDelayCompensationOff || mode == kGroupDelayCompensationOn)
-                                   ? mode : kGroupDelayCompensationOn;
-    }
-    else if (key == Keys::kInput)
-        input = ModelBlockFormat::ParseInteger (value);
-    else if (key == Keys::kGroupOn)
-        groupOn = ModelBlockFormat::ParseBool (value);
-    else
-        return false;
-    return true;
+    return LoadSharedKey (std::string_view (key.toRawUTF8(), key.getNumBytesAsUTF8()),
+                          std::string_view (value.toRawUTF8(), value.getNumBytesAsUTF8()));
 }
 
-bool DeviceModel::LoadSettingsKey (const juce::String& key, const juce::String& value, int options)
+bool DeviceModel::LoadSharedKey (std::string_view key, std::string_view value)
 {
-    if (key == Keys::kOptionalGain)
+    switch (kSharedKeys.Find (key, SharedKey::none))
     {
-        if ((options & ModelBlockFormat::kWithOptionalGain) == 0)
+        case SharedKey::none:
+        case SharedKey::dataEnd:
+        case SharedKey::optionalGain:
             return false;
-        optionalGain = ModelBlockFormat::ParseInteger (value);
-        return true;
+        default:
+            return LoadSettingsLine (key, value, ModelBlockFormat::kWithGroupDelayCompensation) == SettingsLine::taken;
     }
-    if (key == Keys::kGroupDelayCompensation && (options & ModelBlockFormat::kWithGroupDelayCompensation) == 0)
-        return false;
-    return LoadSharedKey (key, value);
 }
 
-bool DeviceModel::LoadBlockLines (juce::InputStream& stream, int options, const FamilyKeyReader& readFamilyKey)
+DeviceModel::SettingsLine DeviceModel::LoadSettingsLine (std::string_view key, std::string_view value, int options)
 {
-    juce::String key, value;
-    while (ReadKeyValue (stream, key, value))
+    switch (kSharedKeys.Find (key, SharedKey::none))
     {
-        if (key == ModelBlockFormat::kDataEndKey)
-            return true;
-        if (LoadSettingsKey (key, value, options))
-            continue;
-
-        bool blockEnded = false;
-        if (! readFamilyKey (key, value, blockEnded))
-            return blockEnded;
+        case SharedKey::none:
+            return SettingsLine::other;
+        case SharedKey::dataEnd:
+            return SettingsLine::blockEnd;
+        case SharedKey::optionalGain:
+            if ((options & ModelBlockFormat::kWithOptionalGain) == 0)
+                return SettingsLine::other;
+            optionalGain = ModelBlockFormat::ParseInteger (value);
+            break;
+        case SharedKey::serial:
+            serial = ModelBlockFormat::ParseInteger64 (value);
+            break;
+        case SharedKey::level:
+            level = ModelBlockFormat::ParseNumber (value);
+            break;
+        case SharedKey::calibrationLevel:
+            calibrationLevel = ModelBlockFormat::ParseNumber (value);
+            break;
+        case SharedKey::timeOfFlight:
+            timeOfFlightDelay = ModelBlockFormat::ParseNumber (value);
+            break;
+        case SharedKey::videoDelay:
+        {
+            // Whole milliseconds. Taken as a number and cut to its integer part,
+            // so that a large value written as "1.23457e+06" reads back as
+            // 1234570 rather than as 1; beyond the int range it reads as 0.
+            const double whole = std::trunc (ModelBlockFormat::ParseNumber (value));
+            const bool fits = whole >= (double) std::numeric_limits<int>::min()
+                           && whole <= (double) std::numeric_limits<int>::max();
+            videoDelay = fits ? whole : 0.0;
+            break;
+        }
+        case SharedKey::groupSensitivity:
+            groupSensitivity = (float) ModelBlockFormat::ParseNumberWithoutComma (value);
+            break;
+        case SharedKey::groupDelayCompensation:
+        {
+            if ((options & ModelBlockFormat::kWithGroupDelayCompensation) == 0)
+                return SettingsLine::other;
+            const int mode = ModelBlockFormat::ParseInteger (value);
+            groupDelayCompensation = (mode == kGroupDelayCompensationOff || mode == kGroupDelayCompensationOn)
+                                       ? mode : kGroupDelayCompensationOn;
+            break;
+        }
+        case SharedKey::input:
+            input = ModelBlockFormat::ParseInteger (value);
+            break;
+        case SharedKey::groupOn:
+            groupOn = ModelBlockFormat::ParseBool (value);
+            break;
     }
-    return false;
+    return SettingsLine::taken;
 }
 
-bool DeviceModel::LoadNotchLines (juce::InputStream& stream, int number, NotchSetting* notches, int count,
-                                  const WordReader& wordOf, const char* owner, bool& blockEnded)
+bool DeviceModel::LoadNotchLines (ModelBlockFormat::LineReader& lines, int number, NotchSetting* notches, int count,
+                                  WordReader wordOf, const char* owner, bool& blockEnded)
 {
     FilterBlockLines::Values values;
-    if (! FilterBlockLines::ReadValues (stream, true, values, blockEnded))
+    if (! FilterBlockLines::ReadValues (lines, true, values, blockEnded))
         return false;
 
     const int index = number - 1;
@@ -265,7 +303,7 @@ bool DeviceModel::LoadNotchLines (juce::InputStream& stream, int number, NotchSe
 bool DeviceModel::LoadBlock (juce::InputStream& stream)
 {
     return LoadBlockLines (stream, ModelBlockFormat::kWithGroupDelayCompensation,
-                           [] (const juce::String&, const juce::String&, bool&) { return true; });
+                           [] (ModelBlockFormat::LineReader&, bool&) { return true; });
 }
 
 bool DeviceModel::ReadFollowingValues (juce::InputStream& stream, int count, juce::StringArray& values, bool& blockEnded)

@@ -2,6 +2,7 @@
 
 #include "FilterRecord.h"
 #include "FilterSettings.h"
+#include "ModelBlockFormat.h"
 
 #include "network/KNetMessage.h"
 
@@ -9,8 +10,8 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
+#include <string_view>
 #include <vector>
 
 class kesKNetEngine;
@@ -272,20 +273,41 @@ protected:
     // (ModelBlockFormat::SettingsLineOptions) add the bracketed lines.
     bool WriteSettingsLines (juce::OutputStream& stream, int options);
 
-    // Reads Serial or one of the settings lines the options give; false for
-    // any other key (an Optional_Gain or GroupDelayCompensation the family
-    // does not keep included).
-    bool LoadSettingsKey (const juce::String& key, const juce::String& value, int options);
-
-    // What a family makes of a line that is none of its settings lines. It
-    // returns false when the block or the stream ended while it read lines
-    // of its own (blockEnded tells which), true to go on.
-    using FamilyKeyReader = std::function<bool (const juce::String& key, const juce::String& value, bool& blockEnded)>;
+    // What the base makes of one line of a block.
+    enum class SettingsLine
+    {
+        taken,       // Serial or one of the settings lines the options give
+        blockEnd,    // "Data_End"
+        other        // anything else, an Optional_Gain or GroupDelayCompensation
+                     // the family does not keep included
+    };
+    SettingsLine LoadSettingsLine (std::string_view key, std::string_view value, int options);
 
     // Reads the block's lines up to "Data_End": the settings lines the
-    // options give here, every other one through readFamilyKey. True when
-    // "Data_End" was read, also when a family's reader met it.
-    bool LoadBlockLines (juce::InputStream& stream, int options, const FamilyKeyReader& readFamilyKey);
+    // options give here, every other one through readFamilyLine (lines,
+    // blockEnded), which looks at lines.Key() and lines.Value() and may read
+    // lines of its own (a filter's value lines) from lines. It returns false
+    // when the block or the stream ended while it read such lines
+    // (blockEnded tells which), true to go on. True when "Data_End" was
+    // read, also when the family's reader met it.
+    template <typename FamilyLineReader>
+    bool LoadBlockLines (juce::InputStream& stream, int options, FamilyLineReader&& readFamilyLine)
+    {
+        ModelBlockFormat::LineReader lines (stream);
+        while (lines.Next())
+        {
+            const auto line = LoadSettingsLine (lines.Key(), lines.Value(), options);
+            if (line == SettingsLine::blockEnd)
+                return true;
+            if (line == SettingsLine::taken)
+                continue;
+
+            bool blockEnded = false;
+            if (! readFamilyLine (lines, blockEnded))
+                return blockEnded;
+        }
+        return false;
+    }
 
     // Key lines in the file's number formats.
     bool WriteNumber (juce::OutputStream& stream, const juce::String& key, double value);
@@ -297,21 +319,22 @@ protected:
     // Group_Sensitivity, GroupDelayCompensation, Input, Group_ON) from value;
     // false when key names none of them. A family that does not keep one of
     // these keys tests for it before calling this.
+    bool LoadSharedKey (std::string_view key, std::string_view value);
     bool LoadSharedKey (const juce::String& key, const juce::String& value);
 
     // A notch's value lines after its "Notch:" line into notches[number - 1],
     // the sample-rate word as wordOf makes it. A number the bank has no notch
     // for is logged (naming the owner) and its lines passed over. False when
     // the block or the stream ended first (blockEnded tells which).
-    using WordReader = std::function<int (const juce::String& word)>;
+    using WordReader = int (*) (std::string_view word);
     template <size_t N>
-    bool LoadNotchLines (juce::InputStream& stream, int number, std::array<NotchSetting, N>& notches,
-                         const WordReader& wordOf, bool& blockEnded, const char* owner = "loudspeaker")
+    bool LoadNotchLines (ModelBlockFormat::LineReader& lines, int number, std::array<NotchSetting, N>& notches,
+                         WordReader wordOf, bool& blockEnded, const char* owner = "loudspeaker")
     {
-        return LoadNotchLines (stream, number, notches.data(), (int) N, wordOf, owner, blockEnded);
+        return LoadNotchLines (lines, number, notches.data(), (int) N, wordOf, owner, blockEnded);
     }
-    bool LoadNotchLines (juce::InputStream& stream, int number, NotchSetting* notches, int count,
-                         const WordReader& wordOf, const char* owner, bool& blockEnded);
+    bool LoadNotchLines (ModelBlockFormat::LineReader& lines, int number, NotchSetting* notches, int count,
+                         WordReader wordOf, const char* owner, bool& blockEnded);
 
     // Reads the value lines that follow a filter's number line ("Notch:3"
     // then frequency, gain, ...), taken by position whatever their keys.

@@ -28,11 +28,7 @@ namespace
     // The filter's number line: "Notch:3".
     bool WriteNumberLine (juce::OutputStream& stream, const char* key, int number)
     {
-        char keyLine[64] {};
-        const auto length = std::min (std::strlen (key), sizeof (keyLine) - 2);
-        std::memcpy (keyLine, key, length);
-        keyLine[length] = ':';
-        return WriteInteger (stream, keyLine, number);
+        return ModelBlockFormat::WriteKeyIntegerLine (stream, key, number);
     }
 }
 
@@ -53,17 +49,15 @@ bool FilterBlockLines::WriteNotch (juce::OutputStream& stream, int number, float
         && WriteInteger (stream, kSampleRateKey, sampleRateWord);
 }
 
-bool FilterBlockLines::ReadValues (juce::InputStream& stream, bool notch, Values& values, bool& blockEnded)
+bool FilterBlockLines::ReadValues (ModelBlockFormat::LineReader& lines, bool notch, Values& values, bool& blockEnded)
 {
     double numbers[kNotchValueLines - 1] {};
-    juce::String word;
     const int numberCount = (notch ? kNotchValueLines : kShelfValueLines) - 1;
-    if (! ModelBlockFormat::ReadFilterValues (stream, numberCount, numbers, word, blockEnded))
+    if (! ModelBlockFormat::ReadFilterValues (lines, numberCount, numbers, values.word, blockEnded))
         return false;
 
     values.frequency = (float) numbers[0];
     values.gain = (float) numbers[1];
     values.q = notch ? (float) numbers[2] : 0.0f;
-    values.word = word;
     return true;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "FilterSettings.h"
+#include "ModelBlockFormat.h"
 
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <string>
 
 // The filter lines of the models' blocks in setup files. A filter is a
 // number line ("LP_Shelve:1", "HP_Shelve:2", "Notch:3") followed by its
@@ -43,17 +45,19 @@ namespace FilterBlockLines
         return ok;
     }
 
-    // The value lines after a number line; the word stays text, as the
-    // families read it each their own way.
+    // The value lines after a number line; the word stays as its bytes, as
+    // the families read it each their own way.
     struct Values
     {
         float frequency = 0.0f;
         float gain = 0.0f;
         float q = 0.0f;
-        juce::String word;
+        std::string word;
+
+        std::string_view Word() const noexcept { return word; }
     };
 
-    // Reads a shelf's three or a notch's four value lines. False when the
-    // block (blockEnded set) or the stream ended first.
-    bool ReadValues (juce::InputStream& stream, bool notch, Values& values, bool& blockEnded);
+    // Reads a shelf's three or a notch's four value lines from the block's
+    // reader. False when the block (blockEnded set) or the stream ended first.
+    bool ReadValues (ModelBlockFormat::LineReader& lines, bool notch, Values& values, bool& blockEnded);
 }

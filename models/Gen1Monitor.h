@@ -173,7 +173,8 @@ private:
     int SettingsLines() const noexcept;
 
     // A block's filter number line and the value lines after it.
-    bool LoadFilterLines (juce::InputStream& stream, const juce::String& key, int number, bool& blockEnded);
+    // The value lines after a filter's number line, the current line of lines.
+    bool LoadFilterLines (ModelBlockFormat::LineReader& lines, int number, bool& blockEnded);
 
     Variant variant;
     int crossoverFrequency = kDefaultCrossoverHz;

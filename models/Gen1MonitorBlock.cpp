@@ -12,7 +12,7 @@ namespace
 
     // A word the loudspeaker cannot have reported (a hand-edited or damaged
     // file) is not used: the loudspeaker is asked again.
-    int RateWordOf (const juce::String& text)
+    int RateWordOf (std::string_view text)
     {
         const int word = ModelBlockFormat::ParseInteger (text);
         return word > 0 && word <= Gen1Filters::kMaxWord ? word : 0;
@@ -40,23 +40,27 @@ bool Gen1Monitor::SaveBlock (juce::OutputStream& stream)
 
 bool Gen1Monitor::LoadBlock (juce::InputStream& stream)
 {
-    return LoadBlockLines (stream, SettingsLines(), [this, &stream] (const juce::String& key, const juce::String& value, bool& blockEnded)
+    return LoadBlockLines (stream, SettingsLines(), [this] (ModelBlockFormat::LineReader& line, bool& blockEnded)
     {
+        const auto key = line.Key();
+        const auto value = line.Value();
         if (key == Keys::kAesChannel)
             aesChannels[0] = ModelBlockFormat::ParseInteger (value);
         else if (key == Keys::kCrossover)
             crossoverFrequency = ModelBlockFormat::ParseInteger (value);
         else if (key == FilterBlockLines::kLowShelfKey || key == FilterBlockLines::kHighShelfKey || key == FilterBlockLines::kNotchKey)
-            return LoadFilterLines (stream, key, ModelBlockFormat::ParseInteger (value), blockEnded);
+            return LoadFilterLines (line, ModelBlockFormat::ParseInteger (value), blockEnded);
         return true;
     });
 }
 
-bool Gen1Monitor::LoadFilterLines (juce::InputStream& stream, const juce::String& key, int number, bool& blockEnded)
+bool Gen1Monitor::LoadFilterLines (ModelBlockFormat::LineReader& lines, int number, bool& blockEnded)
 {
+    // The number line's key, kept before the value lines are read.
+    const juce::String key = lines.KeyText();
     const bool isNotch = key == FilterBlockLines::kNotchKey;
     FilterBlockLines::Values values;
-    if (! FilterBlockLines::ReadValues (stream, isNotch, values, blockEnded))
+    if (! FilterBlockLines::ReadValues (lines, isNotch, values, blockEnded))
         return false;
 
     // A number the family has no filter for: its value lines are passed over.

@@ -118,16 +118,16 @@ bool Gen2Monitor::SaveFilterLines (juce::OutputStream& stream) const
     return shelves.Save (stream) && notches.Save (stream);
 }
 
-bool Gen2Monitor::IsFilterKey (const juce::String& key) noexcept
+bool Gen2Monitor::LoadFilterLines (ModelBlockFormat::LineReader& lines, FilterLine kind, bool& blockEnded)
 {
-    return Gen2Shelves::IsBlockKey (key) || key == FilterBlockLines::kNotchKey;
-}
-
-bool Gen2Monitor::LoadFilterLines (juce::InputStream& stream, const juce::String& key, const juce::String& value, bool& blockEnded)
-{
-    const int number = ModelBlockFormat::ParseInteger (value);
-    return key == FilterBlockLines::kNotchKey ? notches.LoadLines (stream, key, number, blockEnded)
-                                              : shelves.LoadLines (stream, key, number, blockEnded);
+    const int number = ModelBlockFormat::ParseInteger (lines.Value());
+    switch (kind)
+    {
+        case FilterLine::lowShelf:  return shelves.LoadLines (lines, Gen2Shelves::Kind::low, number, blockEnded);
+        case FilterLine::highShelf: return shelves.LoadLines (lines, Gen2Shelves::Kind::high, number, blockEnded);
+        case FilterLine::notch:     break;
+    }
+    return notches.LoadLines (lines, number, blockEnded);
 }
 
 // ---- routing, signal modes ------------------------------------------------------

@@ -131,10 +131,11 @@ protected:
 
     // The filter lines of the setup-file block.
     bool SaveFilterLines (juce::OutputStream& stream) const;
-    static bool IsFilterKey (const juce::String& key) noexcept;
-    // A filter's number line (key and value) and the value lines after it.
-    // False when the block or the stream ended first (blockEnded tells which).
-    bool LoadFilterLines (juce::InputStream& stream, const juce::String& key, const juce::String& value, bool& blockEnded);
+    enum class FilterLine { lowShelf, highShelf, notch };
+    // A filter's number line, the current line of lines (its value is the
+    // filter's number, counted from 1), and the value lines after it. False
+    // when the block or the stream ended first (blockEnded tells which).
+    bool LoadFilterLines (ModelBlockFormat::LineReader& lines, FilterLine kind, bool& blockEnded);
 
     const Variant variant;
     int crossoverFrequency = kDefaultCrossoverHz;

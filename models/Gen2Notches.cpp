@@ -115,16 +115,17 @@ bool Gen2Notches::Save (juce::OutputStream& stream) const
     return FilterBlockLines::WriteNotches (stream, notches);
 }
 
-bool Gen2Notches::LoadLines (juce::InputStream& stream, const juce::String& key, int number, bool& blockEnded)
+bool Gen2Notches::LoadLines (ModelBlockFormat::LineReader& lines, int number, bool& blockEnded)
 {
     FilterBlockLines::Values values;
-    if (! FilterBlockLines::ReadValues (stream, true, values, blockEnded))
+    if (! FilterBlockLines::ReadValues (lines, true, values, blockEnded))
         return false;
 
     const int index = number - 1;
     if (index < 0 || index >= kCount)
     {
-        requests.Log ("setup file names " + key + " " + juce::String (number) + ", which this loudspeaker does not have: skipped");
+        requests.Log ("setup file names " + juce::String (FilterBlockLines::kNotchKey) + " " + juce::String (number)
+                      + ", which this loudspeaker does not have: skipped");
         return true;
     }
 
@@ -132,6 +133,6 @@ bool Gen2Notches::LoadLines (juce::InputStream& stream, const juce::String& key,
     n.frequency = values.frequency;
     n.gain = values.gain;
     n.q = values.q;
-    n.sampleRateWord = ModelBlockFormat::ParseInteger (values.word);
+    n.sampleRateWord = ModelBlockFormat::ParseInteger (values.Word());
     return true;
 }

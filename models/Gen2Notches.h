@@ -2,6 +2,7 @@
 
 #include "FilterSettings.h"
 #include "Gen2Requests.h"
+#include "ModelBlockFormat.h"
 
 #include <juce_core/juce_core.h>
 
@@ -56,7 +57,7 @@ public:
 
     bool Save (juce::OutputStream& stream) const;
     // The value lines after a notch's number line; as Gen2Shelves::LoadLines.
-    bool LoadLines (juce::InputStream& stream, const juce::String& key, int number, bool& blockEnded);
+    bool LoadLines (ModelBlockFormat::LineReader& lines, int number, bool& blockEnded);
 
 private:
     static constexpr NotchSetting kNewNotch { kDefaultHz, 0.0f, 1.0f, 0 };

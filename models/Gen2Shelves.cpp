@@ -125,27 +125,24 @@ bool Gen2Shelves::Save (juce::OutputStream& stream) const
         && FilterBlockLines::WriteShelves (stream, FilterBlockLines::kHighShelfKey, highs);
 }
 
-bool Gen2Shelves::IsBlockKey (const juce::String& key) noexcept
-{
-    return key == FilterBlockLines::kLowShelfKey || key == FilterBlockLines::kHighShelfKey;
-}
-
-bool Gen2Shelves::LoadLines (juce::InputStream& stream, const juce::String& key, int number, bool& blockEnded)
+bool Gen2Shelves::LoadLines (ModelBlockFormat::LineReader& lines, Kind kind, int number, bool& blockEnded)
 {
     FilterBlockLines::Values values;
-    if (! FilterBlockLines::ReadValues (stream, false, values, blockEnded))
+    if (! FilterBlockLines::ReadValues (lines, false, values, blockEnded))
         return false;
 
     const int index = number - 1;
     if (index < 0 || index >= kCount)
     {
-        requests.Log ("setup file names " + key + " " + juce::String (number) + ", which this loudspeaker does not have: skipped");
+        const auto* key = kind == Kind::low ? FilterBlockLines::kLowShelfKey : FilterBlockLines::kHighShelfKey;
+        requests.Log ("setup file names " + juce::String (key) + " " + juce::String (number)
+                      + ", which this loudspeaker does not have: skipped");
         return true;
     }
 
-    auto& s = (key == FilterBlockLines::kLowShelfKey ? lows : highs)[(size_t) index];
+    auto& s = (kind == Kind::low ? lows : highs)[(size_t) index];
     s.frequency = values.frequency;
     s.gain = values.gain;
-    s.sampleRateWord = ModelBlockFormat::ParseInteger (values.word);
+    s.sampleRateWord = ModelBlockFormat::ParseInteger (values.Word());
     return true;
 }

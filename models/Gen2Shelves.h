@@ -2,6 +2,7 @@
 
 #include "FilterSettings.h"
 #include "Gen2Requests.h"
+#include "ModelBlockFormat.h"
 
 #include <juce_core/juce_core.h>
 
@@ -76,11 +77,10 @@ public:
 
     // The block lines of the four shelves.
     bool Save (juce::OutputStream& stream) const;
-    static bool IsBlockKey (const juce::String& key) noexcept;
-    // The value lines after a shelf's number line; a number the family has
-    // no shelf for is passed over (logged). False when the block or the
-    // stream ended first (blockEnded tells which).
-    bool LoadLines (juce::InputStream& stream, const juce::String& key, int number, bool& blockEnded);
+    // The value lines after a shelf's number line, read from the block's
+    // reader; a number the family has no shelf for is passed over (logged).
+    // False when the block or the stream ended first (blockEnded tells which).
+    bool LoadLines (ModelBlockFormat::LineReader& lines, Kind kind, int number, bool& blockEnded);
 
 private:
     static int SlotOf (Kind kind, int index) noexcept { return kind == Kind::low ? index : kFirstHighSlot + index; }

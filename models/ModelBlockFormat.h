@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // The text format of the models' blocks in setup files and of the optimiser's
 // text results: one key and value per line, numbers that read the same on
@@ -83,22 +85,121 @@ namespace ModelBlockFormat
     // skipped) and ignore what follows it. Text without a number, and numbers
     // that are not finite or do not fit the field, read as 0.
 
+    // Each reader takes the value as a string or as the bytes of a line
+    // (LineReader's views); both read alike.
+
     // Fractions: a ',' reads as the decimal point; the result carries single
     // precision. "-3,5" -> -3.5, "1e3" -> 1000, "abc" -> 0.
+    double ParseNumber (std::string_view text) noexcept;
     double ParseNumber (const juce::String& text);
-    double ParseNumber (const char* begin, const char* end);
+    double ParseNumber (const char* text);
+    double ParseNumber (const char* begin, const char* end) noexcept;
 
     // Fractions without the comma rule: "1,5" -> 1. Single precision.
+    double ParseNumberWithoutComma (std::string_view text) noexcept;
     double ParseNumberWithoutComma (const juce::String& text);
+    double ParseNumberWithoutComma (const char* text);
 
     // The leading decimal integer with optional sign: "12.7" -> 12, "1e3" -> 1.
+    int64_t ParseInteger64 (std::string_view text) noexcept;
     int64_t ParseInteger64 (const juce::String& text);
+    int64_t ParseInteger64 (const char* text);
+    int ParseInteger (std::string_view text) noexcept;
     int ParseInteger (const juce::String& text);
+    int ParseInteger (const char* text);
 
     // True unless the value is exactly "0" (an empty value reads as true).
+    bool ParseBool (std::string_view text) noexcept;
     bool ParseBool (const juce::String& text);
+    bool ParseBool (const char* text);
+
+    // A line's bytes as text: UTF-8, or Latin-1 where they are not UTF-8.
+    juce::String Text (std::string_view bytes);
+
+    // ---- looking keys up --------------------------------------------------
+
+    // A fixed table of the keys a reader acts on: each line's key is looked
+    // up once, and the reader switches on what it names.
+    template <typename Id>
+    struct KeyEntry
+    {
+        std::string_view key;
+        Id id {};
+    };
+
+    template <typename Id, size_t N>
+    struct KeyTable
+    {
+        std::array<KeyEntry<Id>, N> entries;
+
+        // The key's id, or none when the table does not hold the key.
+        constexpr Id Find (std::string_view key, Id none) const noexcept
+        {
+            // Keys differ in their length or first letter far more often
+            // than further on.
+            for (const auto& e : entries)
+                if (e.key.size() == key.size() && (key.empty() || e.key[0] == key[0]) && e.key == key)
+                    return e.id;
+            return none;
+        }
+    };
+
+    // MakeKeyTable<Id> ({ { "Serial", Id::serial }, ... }): the table holds
+    // exactly the entries given.
+    template <typename Id, size_t N>
+    constexpr KeyTable<Id, N> MakeKeyTable (const KeyEntry<Id> (&entries)[N]) noexcept
+    {
+        KeyTable<Id, N> table {};
+        for (size_t i = 0; i < N; ++i)
+            table.entries[i] = entries[i];
+        return table;
+    }
 
     // ---- reading lines --------------------------------------------------
+
+    // Reads a text's lines one at a time, each split into key and value where
+    // it lies: no string is made for a line. Key() is the part before the
+    // first ':' without its tabs, Value() the rest without its leading white
+    // space; a line without ':' has the key kNoKey and an empty value. A line
+    // ends at LF, CR or CR LF; NUL bytes are dropped.
+    //
+    // Key() and Value() view the stream's own bytes when the stream is a
+    // MemoryInputStream, else (and for a line that had to be cleaned) the
+    // reader's copy of the line. They are valid until the next Next() and
+    // never beyond the reader or the stream: take what must be kept as text
+    // (KeyText, ValueText). The stream's position follows every line, so a
+    // reader may hand the stream on to another reader between two lines.
+    class LineReader
+    {
+    public:
+        explicit LineReader (juce::InputStream& stream);
+
+        // The next line; false, with the views left as they were, when the
+        // stream has nothing left.
+        bool Next();
+
+        std::string_view Key() const noexcept { return key; }
+        std::string_view Value() const noexcept { return value; }
+        bool KeyIs (std::string_view k) const noexcept { return key == k; }
+
+        // The same as text, the bytes that are not UTF-8 taken as Latin-1.
+        juce::String KeyText() const;
+        juce::String ValueText() const;
+        juce::String LineText() const;
+
+    private:
+        void SplitLine() noexcept;
+
+        juce::InputStream& stream;
+        juce::MemoryInputStream* memory;
+        const char* line = nullptr;
+        size_t lineSize = 0;
+        bool utf8 = true;
+        std::string_view key, value;
+        std::string lineCopy, keyCopy;
+
+        JUCE_DECLARE_NON_COPYABLE (LineReader)
+    };
 
     // The next line of the stream; a line ends at LF, CR or CR LF. Bytes that
     // are not UTF-8 are taken as Latin-1 so that no line is lost. False, with
@@ -122,6 +223,11 @@ namespace ModelBlockFormat
     bool WriteIntegerLine (juce::OutputStream& stream, const juce::String& key, int64_t value);
     bool WriteIntegerLine (juce::OutputStream& stream, const char* key, int64_t value);
 
+    // The same with the key given without its colon ("Serial" writes
+    // "Serial:..."), for keys the readers look up as they are.
+    bool WriteKeyNumberLine (juce::OutputStream& stream, const char* key, double value);
+    bool WriteKeyIntegerLine (juce::OutputStream& stream, const char* key, int64_t value);
+
     // The next line's key (without its colon) and value. False, with key and
     // value untouched, when the stream has nothing left.
     bool ReadKeyValue (juce::InputStream& stream, juce::String& key, juce::String& value);
@@ -140,4 +246,7 @@ namespace ModelBlockFormat
     // them (the sample-rate word) as text. The values mean something only
     // when the result is true.
     bool ReadFilterValues (juce::InputStream& stream, int numberCount, double* numbers, juce::String& text, bool& blockEnded);
+
+    // The same through a reader of the block, the word as its bytes.
+    bool ReadFilterValues (LineReader& lines, int numberCount, double* numbers, std::string& word, bool& blockEnded);
 }

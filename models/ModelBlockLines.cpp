@@ -6,9 +6,11 @@
 // write.
 #include "ModelBlockFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -91,9 +93,18 @@ namespace
         }
     };
 
+    // Where a line of a text held in memory lies, and what it holds.
+    struct LineSpan
+    {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        bool hasNul = false;
+        bool allAscii = true;
+    };
+
     // A text held in memory: the line is found where it lies and the stream
     // moves past it and its end (LF, CR or CR LF).
-    bool NextLineInMemory (juce::MemoryInputStream& stream, LineBytes& line)
+    bool ScanLineInMemory (juce::MemoryInputStream& stream, LineSpan& span)
     {
         const auto total = stream.getDataSize();
         const auto position = (size_t) stream.getPosition();
@@ -106,6 +117,22 @@ namespace
         const auto* p = begin;
         bool hasNul = false;
         unsigned char highBits = 0;
+
+        // Eight bytes at a time while none of them is a control character up
+        // to CR (which takes in LF, CR and NUL) or above 0x7F; the word that
+        // holds one is looked at byte by byte below.
+        constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+        constexpr uint64_t kHighBits = 0x8080808080808080ull;
+        constexpr uint64_t kFirstPlainByte = '\r' + 1;
+        while (end - p >= 8)
+        {
+            uint64_t word;
+            std::memcpy (&word, p, sizeof (word));
+            if ((((word - kFirstPlainByte * kEveryByte) & ~word) | word) & kHighBits)
+                break;
+            p += 8;
+        }
+
         for (; p < end; ++p)
         {
             const auto c = (unsigned char) *p;
@@ -117,7 +144,7 @@ namespace
             hasNul = hasNul || c == 0;
         }
 
-        line.Take (begin, p, hasNul, (highBits & 0x80) == 0);
+        span = { begin, p, hasNul, (highBits & 0x80) == 0 };
 
         const auto* next = p;
         if (next < end)
@@ -126,6 +153,15 @@ namespace
                 ++next;
         }
         stream.setPosition ((juce::int64) (next - base));
+        return true;
+    }
+
+    bool NextLineInMemory (juce::MemoryInputStream& stream, LineBytes& line)
+    {
+        LineSpan span;
+        if (! ScanLineInMemory (stream, span))
+            return false;
+        line.Take (span.begin, span.end, span.hasNul, span.allAscii);
         return true;
     }
 
@@ -332,6 +368,23 @@ namespace
             && stream.write (ModelBlockFormat::kLineEnd, lineEndSize);
     }
 
+    // "key:value" and CR LF from a key without its colon.
+    bool WriteKeyLineParts (juce::OutputStream& stream, const char* key, size_t keySize, const char* value, size_t valueSize)
+    {
+        char buffer[512];
+        const size_t total = keySize + 1 + valueSize + 2;
+        if (total > sizeof (buffer))
+        {
+            return stream.write (key, keySize) && stream.write (":", 1)
+                && WriteParts (stream, "", 0, value, valueSize);
+        }
+        std::memcpy (buffer, key, keySize);
+        buffer[keySize] = ':';
+        std::memcpy (buffer + keySize + 1, value, valueSize);
+        std::memcpy (buffer + keySize + 1 + valueSize, ModelBlockFormat::kLineEnd, 2);
+        return stream.write (buffer, total);
+    }
+
     struct Utf8View
     {
         explicit Utf8View (const juce::String& text) : data (text.toRawUTF8()), size (text.getNumBytesAsUTF8()) {}
@@ -343,6 +396,104 @@ namespace
 
 namespace ModelBlockFormat
 {
+    juce::String Text (std::string_view bytes)
+    {
+        const auto* data = bytes.data();
+        return Decode (data, bytes.size(), IsStrictUtf8 (data, bytes.size()));
+    }
+
+    // ---- LineReader ---------------------------------------------------------------
+
+    LineReader::LineReader (juce::InputStream& s)
+        : stream (s), memory (dynamic_cast<juce::MemoryInputStream*> (&s))
+    {
+    }
+
+    bool LineReader::Next()
+    {
+        if (memory != nullptr)
+        {
+            LineSpan span;
+            if (! ScanLineInMemory (*memory, span))
+                return false;
+
+            line = span.begin;
+            lineSize = (size_t) (span.end - span.begin);
+            if (span.hasNul)
+            {
+                // A NUL has no meaning in a line: the line is kept without them.
+                lineCopy.assign (span.begin, lineSize);
+                lineCopy.erase (std::remove (lineCopy.begin(), lineCopy.end(), '\0'), lineCopy.end());
+                line = lineCopy.data();
+                lineSize = lineCopy.size();
+            }
+            utf8 = span.allAscii || IsStrictUtf8 (line, lineSize);
+        }
+        else
+        {
+            LineBytes bytes;
+            if (! NextLineFromStream (stream, bytes))
+                return false;
+            lineCopy = std::move (bytes.storage);
+            line = lineCopy.data();
+            lineSize = lineCopy.size();
+            utf8 = bytes.utf8;
+        }
+
+        SplitLine();
+        return true;
+    }
+
+    void LineReader::SplitLine() noexcept
+    {
+        // As SplitBytes splits.
+        const char* p = line;
+        const char* end = line + lineSize;
+        while (p < end && IsLeadingSpace (*p))
+            ++p;
+
+        const auto* colon = static_cast<const char*> (std::memchr (p, ':', (size_t) (end - p)));
+        if (colon == nullptr)
+        {
+            key = kNoKey;
+            value = {};
+            return;
+        }
+
+        key = { p, (size_t) (colon - p) };
+        if (std::memchr (key.data(), '\t', key.size()) != nullptr)
+        {
+            keyCopy.clear();
+            for (char c : key)
+                if (c != '\t')
+                    keyCopy += c;
+            key = keyCopy;
+        }
+
+        p = colon;
+        ++p;
+        while (p < end && IsLeadingSpace (*p))
+            ++p;
+        value = { p, (size_t) (end - p) };
+    }
+
+    juce::String LineReader::KeyText() const
+    {
+        return Decode (key.data(), key.size(), utf8);
+    }
+
+    juce::String LineReader::ValueText() const
+    {
+        return Decode (value.data(), value.size(), utf8);
+    }
+
+    juce::String LineReader::LineText() const
+    {
+        return Decode (line, lineSize, utf8);
+    }
+
+    // ---- lines as strings ------------------------------------------------------------
+
     bool ReadLine (juce::InputStream& stream, juce::String& line)
     {
         LineBytes bytes;
@@ -403,25 +554,33 @@ namespace ModelBlockFormat
         return true;
     }
 
-    bool ReadFilterValues (juce::InputStream& stream, int numberCount, double* numbers, juce::String& text, bool& blockEnded)
+    bool ReadFilterValues (LineReader& lines, int numberCount, double* numbers, std::string& word, bool& blockEnded)
     {
         blockEnded = false;
-        LineBytes bytes;
         for (int i = 0; i <= numberCount; ++i)
         {
-            if (! NextLine (stream, bytes))
+            if (! lines.Next())
                 return false;
-            const SplitBytes split (bytes.data, bytes.size, ':', false);
-            if (split.KeyIs (kDataEndKey))
+            if (lines.KeyIs (kDataEndKey))
             {
                 blockEnded = true;
                 return false;
             }
             if (i < numberCount)
-                numbers[i] = split.found ? ParseNumber (split.value, split.value + split.valueSize) : 0.0;
+                numbers[i] = ParseNumber (lines.Value());
             else
-                text = split.found ? Decode (split.value, split.valueSize, bytes.utf8) : juce::String();
+                word.assign (lines.Value().data(), lines.Value().size());
         }
+        return true;
+    }
+
+    bool ReadFilterValues (juce::InputStream& stream, int numberCount, double* numbers, juce::String& text, bool& blockEnded)
+    {
+        LineReader lines (stream);
+        std::string word;
+        if (! ReadFilterValues (lines, numberCount, numbers, word, blockEnded))
+            return false;
+        text = Text (word);
         return true;
     }
 
@@ -463,5 +622,19 @@ namespace ModelBlockFormat
         NumberText text;
         const Utf8View k (key);
         return WriteParts (stream, k.data, k.size, text.data(), FormatIntegerInto (text, value));
+    }
+
+    bool WriteKeyNumberLine (juce::OutputStream& stream, const char* key, double value)
+    {
+        NumberText text;
+        const Utf8View k (key);
+        return WriteKeyLineParts (stream, k.data, k.size, text.data(), FormatNumberInto (text, value));
+    }
+
+    bool WriteKeyIntegerLine (juce::OutputStream& stream, const char* key, int64_t value)
+    {
+        NumberText text;
+        const Utf8View k (key);
+        return WriteKeyLineParts (stream, k.data, k.size, text.data(), FormatIntegerInto (text, value));
     }
 }

@@ -31,8 +31,10 @@ bool QJMonitorGen1::LoadBlock (juce::InputStream& stream)
 {
     // A block cut short still keeps the monitor in its group with what was
     // read: its subwoofer's node and the other monitors stay, so this one must too.
-    LoadBlockLines (stream, kSettingsLines, [this, &stream] (const juce::String& key, const juce::String& value, bool& blockEnded)
+    LoadBlockLines (stream, kSettingsLines, [this] (ModelBlockFormat::LineReader& line, bool& blockEnded)
     {
+        const auto key = line.Key();
+        const auto value = line.Value();
         if (key == Keys::kQJOutput)
             qjOutput = ModelBlockFormat::ParseInteger (value);
         else if (key == Keys::kAesChannel)
@@ -40,8 +42,8 @@ bool QJMonitorGen1::LoadBlock (juce::InputStream& stream)
         else if (key == FilterBlockLines::kNotchKey)
         {
             // The sample-rate word is the subwoofer's: it is asked for again.
-            return LoadNotchLines (stream, ModelBlockFormat::ParseInteger (value), notches,
-                                   [] (const juce::String&) { return 0; }, blockEnded, "monitor");
+            return LoadNotchLines (line, ModelBlockFormat::ParseInteger (value), notches,
+                                   [] (std::string_view) { return 0; }, blockEnded, "monitor");
         }
         return true;
     });

@@ -25,7 +25,7 @@ namespace
     constexpr int kSettingsLines = ModelBlockFormat::kPlainSettingsLines;
 
     // A word no loudspeaker reports is as good as none: it is asked for again.
-    int SampleRateWordOf (const juce::String& text)
+    int SampleRateWordOf (std::string_view text)
     {
         const int word = ModelBlockFormat::ParseInteger (text);
         return word >= SubwooferGen1Family::kMinSampleRateWord && word <= SubwooferGen1Family::kMaxSampleRateWord ? word : 0;
@@ -54,11 +54,13 @@ bool SubwooferGen1Family::SaveBlock (juce::OutputStream& stream)
 
 bool SubwooferGen1Family::LoadBlock (juce::InputStream& stream)
 {
-    const bool complete = LoadBlockLines (stream, kSettingsLines, [this, &stream] (const juce::String& key, const juce::String& value, bool& blockEnded)
+    const bool complete = LoadBlockLines (stream, kSettingsLines, [this] (ModelBlockFormat::LineReader& line, bool& blockEnded)
     {
-        const auto integer = [&value] { return ModelBlockFormat::ParseInteger (value); };
+        const auto key = line.Key();
+        const auto value = line.Value();
+        const auto integer = [value] { return ModelBlockFormat::ParseInteger (value); };
         const auto* aes = std::find_if (std::begin (Keys::kAesChannels), std::end (Keys::kAesChannels),
-                                        [&key] (const char* k) { return key == k; });
+                                        [key] (const char* k) { return key == k; });
 
         if (aes != std::end (Keys::kAesChannels))
             aesChannels[(size_t) (aes - std::begin (Keys::kAesChannels))] = integer();
@@ -69,7 +71,7 @@ bool SubwooferGen1Family::LoadBlock (juce::InputStream& stream)
         else if (key == Keys::kPhase)
             phase = integer();
         else if (key == Keys::kPhaseCalibratedWith)
-            phaseCalibratedWith = value;
+            phaseCalibratedWith = line.ValueText();
         else if (key == Keys::kLfePlus10dB)
             lfePlus10dB = integer();
         else if (key == Keys::kLfeRedirect)
@@ -83,7 +85,7 @@ bool SubwooferGen1Family::LoadBlock (juce::InputStream& stream)
         else if (key == Keys::kRollOff)
             rollOff = integer();
         else if (key == FilterBlockLines::kNotchKey)
-            return LoadNotchLines (stream, integer(), notches, SampleRateWordOf, blockEnded);
+            return LoadNotchLines (line, integer(), notches, SampleRateWordOf, blockEnded);
         return true;
     });
 

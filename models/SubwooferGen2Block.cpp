@@ -18,7 +18,7 @@ namespace
     constexpr int kSettingsLines = ModelBlockFormat::kWithOptionalGain;
 
     // Only a rate a filter can run at is kept; anything else counts as not written yet.
-    int SampleRateOf (const juce::String& text)
+    int SampleRateOf (std::string_view text)
     {
         const int rate = ModelBlockFormat::ParseInteger (text);
         return rate > 0 ? rate : 0;
@@ -45,16 +45,18 @@ bool SubwooferGen2::SaveBlock (juce::OutputStream& stream)
 
 bool SubwooferGen2::LoadBlock (juce::InputStream& stream)
 {
-    const bool complete = LoadBlockLines (stream, kSettingsLines, [this, &stream] (const juce::String& key, const juce::String& value, bool& blockEnded)
+    const bool complete = LoadBlockLines (stream, kSettingsLines, [this] (ModelBlockFormat::LineReader& line, bool& blockEnded)
     {
-        const auto integer = [&value] { return ModelBlockFormat::ParseInteger (value); };
+        const auto key = line.Key();
+        const auto value = line.Value();
+        const auto integer = [value] { return ModelBlockFormat::ParseInteger (value); };
         // The first generation's crossover key is read, never written.
         if (key == Keys::kCrossover || key == Keys::kOlderCrossover)
             crossover = integer();
         else if (key == Keys::kPhase)
             phase = integer();
         else if (key == Keys::kPhaseCalibratedWith)
-            phaseCalibratedWith = value;
+            phaseCalibratedWith = line.ValueText();
         else if (key == Keys::kLfePlus10dB)
             lfePlus10dB = integer();
         else if (key == Keys::kLfeChannel)
@@ -66,7 +68,7 @@ bool SubwooferGen2::LoadBlock (juce::InputStream& stream)
         else if (key == Keys::kMultiChannel)
             multiChannelAesEbu = ModelBlockFormat::ParseBool (value);
         else if (key == FilterBlockLines::kNotchKey)
-            return LoadNotchLines (stream, integer(), notches, SampleRateOf, blockEnded);
+            return LoadNotchLines (line, integer(), notches, SampleRateOf, blockEnded);
         return true;
     });
 

@@ -1,23 +1,33 @@
 // The family's block in setup files.
 #include "TwowayGen2.h"
 
+#include "FilterBlockLines.h"
 #include "ModelBlockFormat.h"
 
 namespace
 {
     namespace Keys = ModelBlockFormat::BlockKeys;
-    using ModelBlockFormat::KeyLine;
 
     // GroupDelayCompensation is not one of this family's lines.
     constexpr int kSettingsLines = ModelBlockFormat::kWithOptionalGain;
+
+    // The family's own keys; the settings lines are the base's.
+    enum class FamilyKey { none, aesChannel, crossover, lowShelf, highShelf, notch };
+    constexpr auto kFamilyKeys = ModelBlockFormat::MakeKeyTable<FamilyKey> ({
+        { Keys::kAesChannel, FamilyKey::aesChannel },
+        { Keys::kCrossover, FamilyKey::crossover },
+        { FilterBlockLines::kLowShelfKey, FamilyKey::lowShelf },
+        { FilterBlockLines::kHighShelfKey, FamilyKey::highShelf },
+        { FilterBlockLines::kNotchKey, FamilyKey::notch },
+    });
 }
 
 bool TwowayGen2::SaveBlock (juce::OutputStream& stream)
 {
     bool ok = WriteBlockHead (stream)
            && WriteSettingsLines (stream, kSettingsLines)
-           && WriteInteger (stream, KeyLine (Keys::kAesChannel), aesChannels[0])
-           && WriteInteger (stream, KeyLine (Keys::kCrossover), crossoverFrequency);
+           && ModelBlockFormat::WriteKeyIntegerLine (stream, Keys::kAesChannel, aesChannels[0])
+           && ModelBlockFormat::WriteKeyIntegerLine (stream, Keys::kCrossover, crossoverFrequency);
 
     ok = ok && SaveFilterLines (stream);
     return ok && WriteBlockEnd (stream);
@@ -25,14 +35,17 @@ bool TwowayGen2::SaveBlock (juce::OutputStream& stream)
 
 bool TwowayGen2::LoadBlock (juce::InputStream& stream)
 {
-    return LoadBlockLines (stream, kSettingsLines, [this, &stream] (const juce::String& key, const juce::String& value, bool& blockEnded)
+    return LoadBlockLines (stream, kSettingsLines, [this] (ModelBlockFormat::LineReader& line, bool& blockEnded)
     {
-        if (key == Keys::kAesChannel)
-            aesChannels[0] = ModelBlockFormat::ParseInteger (value);
-        else if (key == Keys::kCrossover)
-            crossoverFrequency = ModelBlockFormat::ParseInteger (value);
-        else if (IsFilterKey (key))
-            return LoadFilterLines (stream, key, value, blockEnded);
+        switch (kFamilyKeys.Find (line.Key(), FamilyKey::none))
+        {
+            case FamilyKey::aesChannel: aesChannels[0] = ModelBlockFormat::ParseInteger (line.Value()); break;
+            case FamilyKey::crossover:  crossoverFrequency = ModelBlockFormat::ParseInteger (line.Value()); break;
+            case FamilyKey::lowShelf:   return LoadFilterLines (line, FilterLine::lowShelf, blockEnded);
+            case FamilyKey::highShelf:  return LoadFilterLines (line, FilterLine::highShelf, blockEnded);
+            case FamilyKey::notch:      return LoadFilterLines (line, FilterLine::notch, blockEnded);
+            case FamilyKey::none:       break;
+        }
         return true;
     });
 }

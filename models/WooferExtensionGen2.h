@@ -214,8 +214,9 @@ private:
     void SendCrossoversForMeasurement();
 
     // A block's filter number line and the lines after it.
-    bool LoadFilterLines (juce::InputStream& stream, const juce::String& key, int number, bool& blockEnded);
-    bool LoadCoefficientLine (juce::InputStream& stream, const juce::String& key, int number, bool& blockEnded);
+    // The lines after a filter's number line, the current line of lines.
+    bool LoadFilterLines (ModelBlockFormat::LineReader& lines, int number, bool& blockEnded);
+    bool LoadCoefficientLine (ModelBlockFormat::LineReader& lines, int number, bool& blockEnded);
 
     int crossoverFrequency = kFullBand;
     juce::String phaseCalibratedWith { kNoPartner };

@@ -58,9 +58,9 @@ namespace
     }
 
     // A whole number read as a fraction and cut towards 0; 0 outside the int range.
-    int TruncatedInteger (const juce::String& text)
+    int TruncatedInteger (std::string_view text)
     {
-        const double whole = std::trunc (DeviceModel::ParseNumber (text));
+        const double whole = std::trunc (ModelBlockFormat::ParseNumber (text));
         if (whole < (double) std::numeric_limits<int>::min() || whole > (double) std::numeric_limits<int>::max())
             return 0;
         return (int) whole;
@@ -115,8 +115,10 @@ bool WooferExtensionGen2::SaveBlock (juce::OutputStream& stream)
 
 bool WooferExtensionGen2::LoadBlock (juce::InputStream& stream)
 {
-    return LoadBlockLines (stream, kSettingsLines, [this, &stream] (const juce::String& key, const juce::String& value, bool& blockEnded)
+    return LoadBlockLines (stream, kSettingsLines, [this] (ModelBlockFormat::LineReader& line, bool& blockEnded)
     {
+        const auto key = line.Key();
+        const auto value = line.Value();
         if (key == Keys::kAesChannel)
             aesChannels[0] = ModelBlockFormat::ParseInteger (value);
         else if (key == Keys::kCrossover || key == Keys::kOlderCrossover)
@@ -126,32 +128,34 @@ bool WooferExtensionGen2::LoadBlock (juce::InputStream& stream)
         else if (key == Keys::kBassExtensionMode)
             BassExtensionMode = ModelBlockFormat::ParseInteger (value);
         else if (key == Keys::kRateFlatness)
-            rateFlatness = (float) ParseNumber (value);
+            rateFlatness = (float) ModelBlockFormat::ParseNumber (value);
         else if (key == Keys::kRateCorrelated)
-            rateCorrelated = (float) ParseNumber (value);
+            rateCorrelated = (float) ModelBlockFormat::ParseNumber (value);
         else if (key == Keys::kPhaseCalibratedWith)
-            phaseCalibratedWith = value;
+            phaseCalibratedWith = line.ValueText();
         else if (key == Keys::kBwDelayA)
-            bwBank.delayA = (float) ParseNumber (value);
+            bwBank.delayA = (float) ModelBlockFormat::ParseNumber (value);
         else if (key == Keys::kBwDelayB)
-            bwBank.delayB = (float) ParseNumber (value);
+            bwBank.delayB = (float) ModelBlockFormat::ParseNumber (value);
         else if (key == Keys::kFwDelayA)
-            fwBank.delayA = (float) ParseNumber (value);
+            fwBank.delayA = (float) ModelBlockFormat::ParseNumber (value);
         else if (key == Keys::kFwDelayB)
-            fwBank.delayB = (float) ParseNumber (value);
+            fwBank.delayB = (float) ModelBlockFormat::ParseNumber (value);
         else if (key == FilterBlockLines::kLowShelfKey || key == FilterBlockLines::kHighShelfKey || key == FilterBlockLines::kNotchKey)
-            return LoadFilterLines (stream, key, ModelBlockFormat::ParseInteger (value), blockEnded);
+            return LoadFilterLines (line, ModelBlockFormat::ParseInteger (value), blockEnded);
         else if (key == Keys::kRoomFilter || key == Keys::kBwFilter || key == Keys::kFwFilter)
-            return LoadCoefficientLine (stream, key, ModelBlockFormat::ParseInteger (value), blockEnded);
+            return LoadCoefficientLine (line, ModelBlockFormat::ParseInteger (value), blockEnded);
         return true;
     });
 }
 
-bool WooferExtensionGen2::LoadFilterLines (juce::InputStream& stream, const juce::String& key, int number, bool& blockEnded)
+bool WooferExtensionGen2::LoadFilterLines (ModelBlockFormat::LineReader& lines, int number, bool& blockEnded)
 {
+    // The number line's key, kept before the value lines are read.
+    const juce::String key = lines.KeyText();
     const bool isNotch = key == FilterBlockLines::kNotchKey;
     FilterBlockLines::Values values;
-    if (! FilterBlockLines::ReadValues (stream, isNotch, values, blockEnded))
+    if (! FilterBlockLines::ReadValues (lines, isNotch, values, blockEnded))
         return false;
 
     const int index = number - 1;
@@ -175,22 +179,24 @@ bool WooferExtensionGen2::LoadFilterLines (juce::InputStream& stream, const juce
         auto& s = (key == FilterBlockLines::kLowShelfKey ? lowShelves : highShelves)[(size_t) index];
         s.frequency = values.frequency;
         s.gain = values.gain;
-        s.sampleRateWord = ModelBlockFormat::ParseInteger (values.word);
+        s.sampleRateWord = ModelBlockFormat::ParseInteger (values.Word());
     }
     return true;
 }
 
-bool WooferExtensionGen2::LoadCoefficientLine (juce::InputStream& stream, const juce::String& key, int number, bool& blockEnded)
+bool WooferExtensionGen2::LoadCoefficientLine (ModelBlockFormat::LineReader& lines, int number, bool& blockEnded)
 {
-    juce::String coefficientKey, coefficients;
-    if (! ReadKeyValue (stream, coefficientKey, coefficients))
+    // The number line's key, kept before the terms' line is read.
+    const juce::String key = lines.KeyText();
+    if (! lines.Next())
         return false;
-    if (coefficientKey == ModelBlockFormat::kDataEndKey)
+    if (lines.KeyIs (ModelBlockFormat::kDataEndKey))
     {
         blockEnded = true;
         return false;
     }
-    if (coefficientKey != Keys::kCoefficients)
+    const juce::String coefficients = lines.ValueText();
+    if (! lines.KeyIs (Keys::kCoefficients))
     {
         Log (key + " " + juce::String (number) + " is not followed by its terms: skipped");
         return true;

@@ -55,7 +55,7 @@ namespace
     // A whole number that may come in the exponent form the writer gives
     // values of a million and more ("1e+06"); the fraction is cut off, and a
     // value beyond the int range reads as 0.
-    int WholeNumber (const juce::String& value)
+    int WholeNumber (std::string_view value)
     {
         const double number = std::trunc (ModelBlockFormat::ParseNumber (value));
         const bool fits = number >= (double) std::numeric_limits<int>::min() && number <= (double) std::numeric_limits<int>::max();
@@ -125,26 +125,35 @@ bool SpeakerGroup::WriteBlock (juce::OutputStream& out)
 bool SpeakerGroup::ReadBlock (juce::InputStream& in)
 {
     using namespace ModelBlockFormat;
-    const auto real = [] (const juce::String& v) { return ParseNumber (v); };
+    const auto real = [] (std::string_view v) { return ParseNumber (v); };
 
     bool delayCompensationRead = false;
-    juce::String key, value;
+    // Each line's key and value are views of the text being read, valid
+    // until the next line; what is kept is taken as text.
+    LineReader lines (in);
 
     const auto readShelf = [&] (FilterRecord& shelf)
     {
         // The three lines after the shelf's key are its values by position,
         // whatever their keys say.
-        juce::String values[3];
+        double values[2] {};
         for (auto& v : values)
-            if (! ReadKeyValue (in, key, v))
+        {
+            if (! lines.Next())
                 return;
-        shelf.frequency = real (values[0]);
-        shelf.gain = real (values[1]);
-        shelf.sampleRate = WholeNumber (values[2]);
+            v = real (lines.Value());
+        }
+        if (! lines.Next())
+            return;
+        shelf.frequency = values[0];
+        shelf.gain = values[1];
+        shelf.sampleRate = WholeNumber (lines.Value());
     };
 
-    while (ReadKeyValue (in, key, value))
+    while (lines.Next())
     {
+        const auto key = lines.Key();
+        const auto value = lines.Value();
         if (key == kGroupEndKey)
         {
             if (! delayCompensationRead)
@@ -152,9 +161,9 @@ bool SpeakerGroup::ReadBlock (juce::InputStream& in)
             return true;
         }
 
-        if (key == Keys::kName)                          SetName (value);
-        else if (key == Keys::kCalibrated)               calibrated = value;
-        else if (key == Keys::kMicrophoneSerial)         microphoneSerial = value;
+        if (key == Keys::kName)                          SetName (lines.ValueText());
+        else if (key == Keys::kCalibrated)               calibrated = lines.ValueText();
+        else if (key == Keys::kMicrophoneSerial)         microphoneSerial = lines.ValueText();
         else if (key == Keys::kCloud)                    cloudCalibrated = ParseBool (value);
         else if (key == Keys::kReferenceLevelActive)     referenceLevelActive = ParseBool (value);
         else if (key == Keys::kVolumeMute)               volumeMute = ParseBool (value);
@@ -190,20 +199,23 @@ bool SpeakerGroup::ReadBlock (juce::InputStream& in)
         {
             members.clear();
             const auto wanted = ParseInteger64 (value);
-            for (int64_t handled = 0; handled < wanted && ReadKeyValue (in, key, value);)
-            {                // The block ends here; the compensation keeps what it had.
-                if (key == kGroupEndKey)
+            for (int64_t handled = 0; handled < wanted && lines.Next();)
+            {
+                // The block ends here; the compensation keeps what it had.
+                if (lines.KeyIs (kGroupEndKey))
                     return true;
-                if (key != kClassKey)
+                if (! lines.KeyIs (kClassKey))
                     continue;
 
                 ++handled;
-                auto model = ModelFactory::CreateByClassName (value);
+                const auto className = lines.ValueText();
+                auto model = ModelFactory::CreateByClassName (className);
                 model->SetEngine (engine);
+                // The model reads its block from the stream where this line left it.
                 if (model->LoadBlock (in))
                     members.push_back (std::move (model));
                 else
-                    juce::Logger::writeToLog ("\tModel block of class " + value.substring (0, 40)
+                    juce::Logger::writeToLog ("\tModel block of class " + className.substring (0, 40)
                                               + " ends without Data_End: dropped");
             }
         }

@@ -64,6 +64,11 @@ bool SetupFileWriter::Write (SystemSetup& setup, juce::OutputStream* stream, juc
 
     auto& out = *stream;
     const auto stamp = MakeStamp (now);
+
+    // One copy of the node list for the count and the blocks: the service
+    // pass may append a loudspeaker it found while the file is written, and
+    // a reader takes exactly "Devices" node blocks before the groups.
+    const auto nodes = setup.Nodes();
     const auto rule = juce::String::repeatedString ("-", kHeaderRuleLength);
 
     WriteLine (out, rule, {});
@@ -89,7 +94,7 @@ bool SetupFileWriter::Write (SystemSetup& setup, juce::OutputStream* stream, juc
 
     WriteLine (out, "GridSize: ", Integer (setup.gridSize));
     WriteLine (out, "TQXTheme: ", setup.theme);
-    WriteLine (out, "Devices: ", Integer (setup.GetNodeCount()));
+    WriteLine (out, "Devices: ", Integer ((int) nodes.size()));
     WriteLine (out, "MicReferenceLevel: ", Integer (setup.micReferenceLevel));
     WriteLine (out, "LEDOFF: ", Integer (setup.ledOff));
     WriteLine (out, "Volume: ", FormatReal (setup.volume));
@@ -110,7 +115,7 @@ bool SetupFileWriter::Write (SystemSetup& setup, juce::OutputStream* stream, juc
     WriteLine (out, "Header_End: ", {});
     WriteLine (out, " ", {});
 
-    for (auto node : setup.Nodes())
+    for (auto node : nodes)
         node->WriteSetupBlock (out);
     for (auto& group : setup.groups)
         group->WriteBlock (out);

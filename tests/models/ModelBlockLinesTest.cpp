@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -59,6 +60,36 @@ namespace
         return pairs;
     }
 
+    // The block reader's lines as text.
+    Pairs ReadAllThroughLineReader (juce::InputStream& in)
+    {
+        Pairs pairs;
+        ModelBlockFormat::LineReader lines (in);
+        while (lines.Next())
+            pairs.emplace_back (lines.KeyText().toStdString(), lines.ValueText().toStdString());
+        return pairs;
+    }
+
+    // Lines of every length around the eight-byte steps of the scan, each
+    // with a NUL, a byte above 0x7F or nothing odd at some place, and every
+    // kind of line end.
+    std::string LinesAcrossEightByteSteps()
+    {
+        const char* ends[] = { "\r\n", "\n", "\r" };
+        std::string text;
+        for (int length = 0; length < 26; ++length)
+            for (int odd = 0; odd < 3; ++odd)
+            {
+                std::string line = "K" + std::to_string (length) + ":" + std::string ((size_t) length, 'v');
+                if (odd == 1)
+                    line.insert ((size_t) length % line.size(), 1, '\0');
+                else if (odd == 2)
+                    line.insert ((size_t) (length * 3) % line.size(), 1, '\xe9');
+                text += line + ends[(length + odd) % 3];
+            }
+        return text;
+    }
+
     std::string Printf (double value)
     {
         char buffer[64];
@@ -94,6 +125,15 @@ TEST_P (LinesInPlace, ReadTheSameAsByteByByte)
         EXPECT_EQ (inPlace, ReadLinesThenSplit (text, brackets)) << (brackets ? "brackets" : "colons");
         EXPECT_TRUE (memory.isExhausted());
     }
+
+    // The block reader splits the same lines the same way, in place or not.
+    juce::MemoryInputStream memory (text.data(), text.size(), false);
+    const auto colons = ReadAll (memory, false);
+    juce::MemoryInputStream inMemory (text.data(), text.size(), false);
+    TrickleStream trickle (text);
+    EXPECT_EQ (ReadAllThroughLineReader (inMemory), colons) << "in memory";
+    EXPECT_EQ (ReadAllThroughLineReader (trickle), colons) << "byte by byte";
+    EXPECT_TRUE (inMemory.isExhausted());
 }
 
 INSTANTIATE_TEST_SUITE_P (Texts, LinesInPlace, ::testing::Values (
@@ -109,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P (Texts, LinesInPlace, ::testing::Values (
     LinesCase { "TabsAndSpaces", " \t Se\trial:\t 5 \r\n\t[Lev\tel] \t-3\r\n" },
     LinesCase { "NoSeparator", "no colon here\r\nno bracket either\r\n" },
     LinesCase { "LongLine", "Name:" + std::string (5000, 'x') + "\r\nGain:-3\r\n" },
-    LinesCase { "ColonsInValue", "Name:a:b:c]d\r\n" }),
+    LinesCase { "ColonsInValue", "Name:a:b:c]d\r\n" },
+    LinesCase { "AcrossEightByteSteps", LinesAcrossEightByteSteps() }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (ReadFilterValues, ReadsTheSameValuesAsTheTextLines)
@@ -249,4 +290,40 @@ TEST (KeyValueLines, LongLinesAreWrittenWhole)
     ASSERT_TRUE (ModelBlockFormat::WriteKeyValue (out, juce::String ("Name:"), juce::String::fromUTF8 (value.toRawUTF8())));
     ASSERT_TRUE (ModelBlockFormat::WriteKeyValue (out, "Next:", {}));
     EXPECT_EQ (out.toUTF8(), "Name:" + juce::String::fromUTF8 (value.toRawUTF8()) + "\r\nNext:\r\n");
+}
+
+// Numbers as files hold them, read the short way, must read as the C
+// library's strtod reads them (then held in single precision).
+TEST (NumberValues, ReadAsStrtodReadsThem)
+{
+    const std::string previous = std::setlocale (LC_NUMERIC, nullptr);
+    std::setlocale (LC_NUMERIC, "C");
+
+    juce::Random random (51);
+    int checked = 0;
+    for (int i = 0; i < 200000; ++i)
+    {
+        const int digits = 1 + random.nextInt (17);
+        std::string text = random.nextBool() ? "-" : "";
+        const int point = random.nextInt (digits + 1);
+        for (int d = 0; d < digits; ++d)
+        {
+            if (d == point && d > 0)
+                text += ".";
+            text += (char) ('0' + random.nextInt (10));
+        }
+        const bool comma = random.nextInt (4) == 0;
+        std::string withComma = text;
+        if (comma)
+            for (auto& c : withComma)
+                if (c == '.')
+                    c = ',';
+
+        const double expected = (double) (float) std::strtod (text.c_str(), nullptr);
+        ASSERT_EQ (ModelBlockFormat::ParseNumber (std::string_view (withComma)), expected) << withComma;
+        ASSERT_EQ (ModelBlockFormat::ParseNumber (std::string_view (withComma + ";rest")), expected) << withComma;
+        ++checked;
+    }
+    EXPECT_EQ (checked, 200000);
+    std::setlocale (LC_NUMERIC, previous.c_str());
 }

@@ -7,6 +7,7 @@
 #include "support/LogCapture.h"
 
 #include <clocale>
+#include <thread>
 #include <locale>
 
 namespace
@@ -116,6 +117,78 @@ TEST (SetupFileWriter, TextsWithLineBreaksStayOnTheirLine)
     EXPECT_EQ (back->GetGroupCount(), 1);
     EXPECT_EQ (back->GetSetupName(), "Studio  Groups: 99");
     EXPECT_EQ (back->GetGroupName (1), "A Group_End:");
+}
+
+// The service pass appends a loudspeaker it finds under the controller lock,
+// from its own thread, whenever it finds one. Here it finds one right after
+// the header's "Devices" line went out: the count and the node blocks must
+// still come from one and the same list, or the reader takes a node block
+// too few and reads the last one as the first group.
+class StreamThatAppendsANode : public juce::MemoryOutputStream
+{
+public:
+    explicit StreamThatAppendsANode (SystemSetup& s) : setup (s) {}
+
+    bool write (const void* data, size_t size) override
+    {
+        const bool ok = juce::MemoryOutputStream::write (data, size);
+        if (! appended && toString().contains ("\r\nDevices: "))
+        {
+            appended = true;
+            std::thread serviceThread ([this]
+            {
+                auto node = std::make_unique<SpeakerNode>();
+                node->SetSerial (2000999);
+                setup.AddNode (std::move (node));
+            });
+            serviceThread.join();
+        }
+        return ok;
+    }
+
+    bool appended = false;
+
+private:
+    SystemSetup& setup;
+};
+
+TEST (SetupFileWriter, DevicesCountIsTheNumberOfNodeBlocksWrittenWhenANodeJoinsMeanwhile)
+{
+    ControllerLock lock;
+    auto setup = NewSetup();
+    setup->SetNodeLock (&lock);
+    for (int64_t serial : { 2000101, 2000102, 2000103 })
+    {
+        auto node = std::make_unique<SpeakerNode>();
+        node->SetSerial (serial);
+        setup->AddNode (std::move (node));
+    }
+    setup->AddGroup();
+
+    StreamThatAppendsANode out (*setup);
+    ASSERT_TRUE (setup->WriteToStream (&out, FixtureTime()));
+    ASSERT_TRUE (out.appended) << "the node must join while the file is written";
+    ASSERT_EQ (setup->GetNodeCount(), 4);
+
+    const auto text = out.toString().toStdString();
+    const auto lines = juce::StringArray::fromLines (juce::String (text));
+    int devices = -1, nodeBlocks = 0;
+    for (auto& line : lines)
+    {
+        if (line.startsWith ("Devices: "))
+            devices = line.fromFirstOccurrenceOf (": ", false, false).getIntValue();
+        if (line.startsWith ("Model:"))
+            ++nodeBlocks;
+    }
+    EXPECT_EQ (devices, 3) << "the count is the list's as the writer took it";
+    EXPECT_EQ (nodeBlocks, devices);
+
+    // And the file reads back whole: every node and the group.
+    bool ok = false;
+    auto back = Read (text, ok);
+    EXPECT_TRUE (ok);
+    EXPECT_EQ (back->GetNodeCount(), 3);
+    EXPECT_EQ (back->GetGroupCount(), 1);
 }
 
 TEST (SetupFileWriter, NoStreamNoWrite)
