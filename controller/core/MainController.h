@@ -728,6 +728,8 @@ private:
     std::thread startupThread;
     std::mutex startupJoinMutex;
     UserActionQueue userActions;
+    // RequestGroup without closing the windows.
+    bool PostGroup (int n, GroupLevels levels, std::function<void()> onDone, bool inputsLast);
     // On the user-action thread: until no capture holds the bus. False when
     // asked to stop first (the action is then not sent; only on quitting
     // or for a superseded group switch).

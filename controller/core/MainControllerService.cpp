@@ -578,7 +578,8 @@ void MainController::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 bool MainController::ApplyGroupInBackground (int n, std::function<void()> onDone, bool inputsLast)
 {
-    return RequestGroup (n, GroupLevels::all, std::move (onDone), inputsLast);
+    // The page that asks keeps its windows (a store's dialog).
+    return PostGroup (n, GroupLevels::all, std::move (onDone), inputsLast);
 }
 
 bool MainController::ApplyGroupOnThisThread (int n, bool inputsLast, GroupLevels levels,

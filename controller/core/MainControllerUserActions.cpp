@@ -26,12 +26,18 @@ bool MainController::WaitWhileCaptureRuns (const UserActionQueue::StopAsked& sto
 
 bool MainController::RequestGroup (int n, GroupLevels levels, std::function<void()> onDone, bool inputsLast)
 {
+    if (setup != nullptr && n >= 1 && n <= setup->GetGroupCount())
+        ui->CloseAllWindows();
+    return PostGroup (n, levels, std::move (onDone), inputsLast);
+}
+
+bool MainController::PostGroup (int n, GroupLevels levels, std::function<void()> onDone, bool inputsLast)
+{
     if (setup == nullptr || engine == nullptr || n < 1 || n > setup->GetGroupCount() || serviceStopping)
     {
         juce::Logger::writeToLog ("tried to activate invalid group with id: " + juce::String (n));
         return false;
     }
-    ui->CloseAllWindows();
 
     auto alive = aliveToken;
     const bool posted = userActions.Post (Kind::groupSwitch,

@@ -165,8 +165,11 @@ TEST_F (UserActionsWindow, KeysDuringACaptureAreAnsweredAtOnceAndSentInOrderWhen
 TEST_F (UserActionsWindow, BassManButtonDuringACaptureLeavesTheWindowFreeAndIsSentAfterIt)
 {
     ASSERT_NE (page, nullptr);
+    // Group 2 plays through the subwoofer.
+    Key (juce::KeyPress::numberPad2);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the group applied"));
     auto& button = page->GetBassManagementButton();
-    ASSERT_TRUE (button.isEnabled());
+    ASSERT_TRUE (PumpUntilTrue ([&] { return button.isEnabled(); }, "the Bass Man button enabled"));
     const bool bypassed = sim->IsSubwooferBypassed();
 
     const auto levels = sim.RequestsStartingWith ("FF 1F");
