@@ -32,6 +32,7 @@ MainController::~MainController()
     BeginEnd();
     ControllerEnd::Tell (*this);
     StopNetworkService();
+    aliveToken->store (false);
     cloudCleanUps.reset();
     std::lock_guard<ControllerLock> g (deviceListMutex);
     if (adapter != nullptr)

@@ -14,6 +14,7 @@
 #include "controller/remote/RemoteFeedback.h"
 #include "controller/calibration/ResponseCurves.h"
 #include "SystemSetup.h"
+#include "UserActionQueue.h"
 
 #include "network/AdapterDevice.h"
 #include "network/Clock.h"
@@ -219,16 +220,51 @@ public:
     // settings and mute, and restores the level.
     void ActivateGroup (int n, bool notify);
     // Activates group n and sends it with its mute, dim and subwoofer bypass
-    // on a thread of its own, for a page that must not wait for the bus;
+    // behind the window, after the user's earlier actions (RequestGroup);
     // onDone then runs on the message thread (the remote's group and mute
-    // feedback are its to send). false (and nothing done) while a group is
-    // still being applied.
+    // feedback are its to send), unless a later group switch superseded it.
+    // false (and nothing done) for a group that does not exist.
     // inputsLast: the group's inputs go out once more at the end, for
     // loudspeakers that stored another input.
     bool ApplyGroupInBackground (int n, std::function<void()> onDone, bool inputsLast = false);
-    bool IsApplyingGroup() const noexcept { return applyingGroup.load(); }
+    // A group switch or the restore after a stopped measurement is queued or
+    // still sending.
+    bool IsApplyingGroup() const { return userActions.IsApplyingSettings(); }
     void ActivatePreviousGroup();
     void ActivateNextGroup();
+
+    // ---- the user's actions behind the window ----------------------------------------------
+    //
+    // What keys, the main page and the remote ask of the loudspeakers goes
+    // out on the user-action thread (UserActionQueue), one after another in
+    // the order asked: the message thread never waits for the bus. The
+    // controller's state (IsMuted, IsDimmed, ...) shows the request at once.
+    // An action that meets a measurement capture waits on that thread until
+    // the capture ends and is sent then, once.
+
+    // The group's mute and dim are always sent with it; its subwoofer bypass
+    // (two pauses of the bus) as the group buttons send it, or only when it
+    // differs from the one in force, as keys and the remote switch groups.
+    enum class GroupLevels { bypassWhenChanged, all };
+    // Silences the system, makes group n active, pushes its settings and
+    // levels and restores the level; then groupBroadcaster tells the pages
+    // and, when given, onDone runs on the message thread. A switch asked
+    // right after another supersedes it (UserActionQueue). Closes the
+    // windows at once. false for a group that does not exist.
+    bool RequestGroup (int n, GroupLevels levels, std::function<void()> onDone = {}, bool inputsLast = false);
+    // The group the latest group switch asked for, else the active one:
+    // where the next step up or down starts.
+    int GetRequestedGroupIndex() const;
+    void RequestMute (bool mute, bool notify);
+    void RequestDim (bool dim);
+    void RequestSubwooferBypass (bool bypass);
+    void RequestCalibrationBypass (bool bypass);
+    void RequestStandby (bool goToStandby);
+    // An action is queued or being sent.
+    bool IsSendingUserActions() const { return userActions.IsBusy(); }
+    // An action is queued or being sent while a measurement capture holds
+    // the bus: it goes out when the capture ends.
+    bool IsUserActionWaitingForCapture() const;
 
     // ---- setup --------------------------------------------------------------------------------
 
@@ -707,12 +743,22 @@ private:
     const bool startupBehindWindow;
     std::thread startupThread;
     std::mutex startupJoinMutex;
-    std::thread groupApplyThread;
-    std::mutex groupApplyMutex;
-    std::atomic<bool> applyingGroup { false };
-    void ApplyGroupOnThisThread (int n, bool inputsLast);
+    UserActionQueue userActions;
+    // RequestGroup without closing the windows.
+    bool PostGroup (int n, GroupLevels levels, std::function<void()> onDone, bool inputsLast);
+    // On the user-action thread: until no capture holds the bus. False when
+    // asked to stop first (the action is then not sent; only on quitting
+    // or for a superseded group switch).
+    bool WaitWhileCaptureRuns (const UserActionQueue::StopAsked& stopAsked) const;
+    // False once the controller is gone: a finished group switch's onDone,
+    // posted to the message thread, then does nothing.
+    std::shared_ptr<std::atomic<bool>> aliveToken = std::make_shared<std::atomic<bool>> (true);
+    // Returns false when stopAsked stopped it before the end.
+    bool ApplyGroupOnThisThread (int n, bool inputsLast, GroupLevels levels, const UserActionQueue::StopAsked& stopAsked);
     void StopGroupApply();
-    void ActivateGroupLocked (int n);   // controller lock held
+    // Controller lock held. False when stopAsked stopped it before the end.
+    bool ActivateGroupLocked (int n, const UserActionQueue::StopAsked& stopAsked = {});
+    bool ApplySettingsToAllNodes (const UserActionQueue::StopAsked& stopAsked);
     void ApplyMute (bool mute);         // SetMute without the remote's feedback
     void StopStartup();
     std::atomic<bool> startupStopping { false };

@@ -224,14 +224,16 @@ void MainController::ActivateGroup (int n, bool notify)
         feedback->SendGroupFeedback();
 }
 
-void MainController::ActivateGroupLocked (int n)
+bool MainController::ActivateGroupLocked (int n, const UserActionQueue::StopAsked& stopAsked)
 {
     engine->SetMasterVolume (kSilenceDb);
     SleepMs (kSilencePauseMs);
     setup->ActivateGroup (n);
-    ApplySettingsToAllNodes();
+    if (! ApplySettingsToAllNodes (stopAsked))
+        return false;
     if (auto* group = setup->GetActiveGroup())
         setup->SetMute (group->GetVolumeMute());
+    return true;
 }
 
 void MainController::ActivatePreviousGroup()

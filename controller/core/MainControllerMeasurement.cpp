@@ -85,26 +85,17 @@ bool MainController::IsMeasurementStreamPending() const
 
 void MainController::FinishStoppedMeasurementLater (std::function<void (const NodeWalk& nodes)> work)
 {
-    std::lock_guard<std::mutex> g (groupApplyMutex);
-    if (ending || serviceStopping || engine == nullptr || work == nullptr)
-    {
+    const bool posted = ! ending && ! serviceStopping && engine != nullptr && work != nullptr
+        && userActions.Post (UserActionQueue::Kind::restore, [this, finish = std::move (work)] (const UserActionQueue::StopAsked&)
+        {
+            // Between the service's requests, as a page's would go: the
+            // worker that measured gave the bus back as it ended.
+            if (! ending)
+                finish (Nodes());
+            stateBroadcaster.sendChangeMessage();
+        });
+    if (! posted)
         juce::Logger::writeToLog ("\tThe program ends: the measured loudspeakers get their settings at the next start");
-        return;
-    }
-    if (groupApplyThread.joinable())
-        groupApplyThread.join();
-
-    applyingGroup = true;
-    groupApplyThread = std::thread ([this, finish = std::move (work)]
-    {
-        juce::Thread::setCurrentThreadName ("TQX4 restore");
-        // Between the service's requests, as a page's would go: the worker
-        // that measured gave the bus back as it ended.
-        if (! ending)
-            finish (Nodes());
-        applyingGroup = false;
-        stateBroadcaster.sendChangeMessage();
-    });
 }
 
 bool MainController::MeasureOxLemSpeaker (float level, SpeakerNode* node, bool output1, bool output2, bool output3)

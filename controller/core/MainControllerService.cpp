@@ -403,15 +403,23 @@ void MainController::Resynchronise()
 
 void MainController::ApplySettingsToAllNodes()
 {
+    ApplySettingsToAllNodes ({});
+}
+
+bool MainController::ApplySettingsToAllNodes (const UserActionQueue::StopAsked& stopAsked)
+{
     if (setup == nullptr || engine == nullptr)
-        return;
-    setup->ForEachNode ([this] (SpeakerNode& node)
+        return true;
+    for (auto node : setup->Nodes())
     {
+        if (stopAsked != nullptr && stopAsked())
+            return false;
         engine->BroadcastCommand04();
-        auto* model = node.GetDeviceModel();
+        auto* model = node->GetDeviceModel();
         if (model != nullptr && model->GetGroupOn())
             model->SendAllSettings();
-    });
+    }
+    return true;
 }
 
 void MainController::ResetBus()
@@ -564,26 +572,12 @@ void MainController::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 bool MainController::ApplyGroupInBackground (int n, std::function<void()> onDone, bool inputsLast)
 {
-    std::lock_guard<std::mutex> g (groupApplyMutex);
-    if (applyingGroup || setup == nullptr || engine == nullptr || n < 1 || n > setup->GetGroupCount() || serviceStopping)
-        return false;
-    if (groupApplyThread.joinable())
-        groupApplyThread.join();
-
-    applyingGroup = true;
-    groupApplyThread = std::thread ([this, n, inputsLast, done = std::move (onDone)]() mutable
-    {
-        juce::Thread::setCurrentThreadName ("TQX4 group");
-        ApplyGroupOnThisThread (n, inputsLast);
-        applyingGroup = false;
-        stateBroadcaster.sendChangeMessage();
-        if (done != nullptr)
-            juce::MessageManager::callAsync (std::move (done));
-    });
-    return true;
+    // The page that asks keeps its windows (a store's dialog).
+    return PostGroup (n, GroupLevels::all, std::move (onDone), inputsLast);
 }
 
-void MainController::ApplyGroupOnThisThread (int n, bool inputsLast)
+bool MainController::ApplyGroupOnThisThread (int n, bool inputsLast, GroupLevels levels,
+                                             const UserActionQueue::StopAsked& stopAsked)
 {
     const float remembered = volumeDb;
     SetVolume (kSilenceDb);
@@ -593,7 +587,10 @@ void MainController::ApplyGroupOnThisThread (int n, bool inputsLast)
         PollingPause pause (*this);
         CurrentPass current (*this);
         PassSection section (*this);
-        ActivateGroupLocked (n);
+        // A switch that a later one superseded leaves the system silent for
+        // the later one; its own level and mute are not sent.
+        if (! ActivateGroupLocked (n, stopAsked))
+            return false;
         if (inputsLast)
         {
             // A full resend begins with a reset, after which a loudspeaker
@@ -612,13 +609,13 @@ void MainController::ApplyGroupOnThisThread (int n, bool inputsLast)
         // The remote's feedback is for the message thread (onDone's caller).
         ApplyMute (mute);
         SetDim (dim);
-        SetSubwooferBypass (bypass);
+        if (levels == GroupLevels::all || bypass != subwooferBypassed.load())
+            SetSubwooferBypass (bypass);
     }
+    return true;
 }
 
 void MainController::StopGroupApply()
 {
-    std::lock_guard<std::mutex> g (groupApplyMutex);
-    if (groupApplyThread.joinable())
-        groupApplyThread.join();
+    userActions.Stop();
 }

@@ -214,7 +214,7 @@ void MidiHandler::MapControlChange (int c, int v)
 
     if (c == muteMessageId)
     {
-        controller.SetMute (v != 0, true);
+        controller.RequestMute (v != 0, true);
         return;
     }
 
@@ -227,7 +227,7 @@ void MidiHandler::MapControlChange (int c, int v)
     if (c == groupChangeMessageId)
     {
         if (setup != nullptr && v >= 1 && v <= setup->GetGroupCount())
-            controller.ActivateGroup (v, true);
+            RequestGroup (v);
         return;
     }
 
@@ -251,18 +251,28 @@ void MidiHandler::MapControlChange (int c, int v)
         if (setup == nullptr || n > setup->GetGroupCount())
             return;
 
-        const float remembered = controller.GetVolume();
-        controller.ActivateGroup (n, false);
-        setup = controller.GetSetup();
-        const float volume = setup != nullptr ? std::min (setup->GetVolumeMaxLimit(), remembered) : remembered;
+        // The group switch restores the level in force when it ends: the
+        // level within the setup's maximum.
+        const float volume = std::min (setup->GetVolumeMaxLimit(), controller.GetVolume());
         controller.StoreVolume (volume);
-        controller.SetVolume (volume);
-        if (setup != nullptr)
-            setup->SetVolume (volume);
+        setup->SetVolume (volume);
         SendVolumeFeedback();
-        controller.groupBroadcaster.sendChangeMessage();
+        RequestGroup (n);
         return;
     }
+}
+
+void MidiHandler::RequestGroup (int n)
+{
+    // Sent behind the window; the feedback goes to whichever remote is set
+    // when the group is in force.
+    auto* c = &controller;
+    controller.RequestGroup (n, MainController::GroupLevels::bypassWhenChanged, [c]
+    {
+        if (auto* feedback = c->GetRemoteFeedback())
+            feedback->SendGroupFeedback();
+        c->groupBroadcaster.sendChangeMessage();
+    });
 }
 
 //==============================================================================

@@ -141,6 +141,8 @@ private:
     void OpenOutput (const juce::String& identifier);
     void SendControlChange (int controllerNumber, int value);
     void MapControlChange (int controllerNumber, int value);
+    // Group n goes out behind the window (MainController::RequestGroup).
+    void RequestGroup (int n);
     int GetInt (const char* key, int defaultValue) const;
 
     MainController& controller;

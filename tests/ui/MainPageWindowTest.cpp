@@ -466,6 +466,7 @@ TEST_F (MainPageWindow, ApplyCurrentGroupBringsBackItsMuteAndDim)
     group.SetVolumeDim (true);
 
     page->ApplyCurrentGroup();
+    WaitForTheGroup();
 
     EXPECT_TRUE (room.sim->IsMuted());
     EXPECT_TRUE (room.sim->IsDimmed());

@@ -3,6 +3,7 @@
 
 #include "controller/ControllerTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/WaitFor.h"
 #include "ui/main/ShellCommands.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,9 @@ TEST (ShellCommands, MuteToggleAndGroupChoice)
     for (const auto& c : cases)
     {
         ShellCommands::Perform (c.id, sim.controller.get(), window);
+        // The group goes out behind the window; the pages hear of it after.
+        ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the group sent"));
+        ASSERT_TRUE (RunPostedMessages());
         EXPECT_EQ (sim.Setup().GetActiveGroupIndex(), c.activeAfter) << c.id;
         EXPECT_EQ (group.Take(), 1) << c.id;
     }

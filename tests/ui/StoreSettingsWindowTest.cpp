@@ -64,6 +64,8 @@ protected:
         sim->SetVolume (kSystemLevelDb);
         if (auto* page = dynamic_cast<MonitorControllerComponent*> (main->GetContent()))
             page->ApplyCurrentGroup();
+        EXPECT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the group applied"));
+        RunPostedMessages();
         sim.Ticks (2);
         RunPostedMessages();
     }

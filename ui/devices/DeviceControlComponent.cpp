@@ -289,7 +289,17 @@ void DeviceControlComponent::timerCallback()
 
     auto* model = n->GetDeviceModel();
     const bool hasSwitch = model != nullptr && n->HasStoredSwitch();
-    SetWord (Row::storedSwitch, DeviceInfoRules::StoredSwitch (hasSwitch, hasSwitch && model->IsStoredSwitchOn()));
+    // Asking now would wait for the capture that holds the bus.
+    auto* engine = controller.GetEngine();
+    const bool busHeld = engine != nullptr && engine->IsCaptureRunning();
+    if (hasSwitch && ! busHeld)
+    {
+        storedSwitchOn = model->IsStoredSwitchOn();
+        storedSwitchRead = true;
+    }
+    if (hasSwitch && busHeld && ! storedSwitchRead)
+        return;
+    SetWord (Row::storedSwitch, DeviceInfoRules::StoredSwitch (hasSwitch, hasSwitch && storedSwitchOn));
 }
 
 void DeviceControlComponent::buttonClicked (juce::Button* button)

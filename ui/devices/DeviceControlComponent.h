@@ -79,6 +79,10 @@ private:
     MainController& controller;
     int firmwareCheck = -1;
     bool gone = false;
+    // The stored-settings switch as last read: a measurement capture holds
+    // the bus, and the row shows this until it ends.
+    bool storedSwitchOn = false;
+    bool storedSwitchRead = false;
 
     static constexpr int kRowCount = (int) Row::firmware + 1;
     static constexpr int kSeparatorCount = 12;

@@ -296,7 +296,7 @@ void EditGroupComponent::KeepShownGroupAsFound()
     group->WriteBlock (out);
 }
 
-bool EditGroupComponent::ReturnToShownGroup()
+bool EditGroupComponent::ReturnToShownGroup (std::function<void()> redo)
 {
     auto* setup = controller.GetSetup();
     if (setup == nullptr || setup->GetActiveGroup() == shownGroup)
@@ -305,9 +305,23 @@ bool EditGroupComponent::ReturnToShownGroup()
         if (setup->GetGroup (n) == shownGroup)
         {
             juce::Logger::writeToLog ("\tThe group page activates the group it shows again: " + setup->GetGroupName (n));
-            controller.ActivateGroup (n, true);
-            if (setup->GetActiveGroup() == shownGroup)
-                return true;
+            // The group goes out behind the page; the change follows it.
+            juce::Component::SafePointer<EditGroupComponent> page (this);
+            const bool asked = controller.RequestGroup (n, MainController::GroupLevels::bypassWhenChanged, [page, redo]
+            {
+                if (page == nullptr)
+                    return;
+                page->setMouseCursor (juce::MouseCursor::NormalCursor);
+                page->controller.groupBroadcaster.sendChangeMessage();
+                auto* s = page->controller.GetSetup();
+                if (s != nullptr && s->GetActiveGroup() == page->shownGroup && redo != nullptr)
+                    redo();
+            });
+            if (asked)
+            {
+                setMouseCursor (juce::MouseCursor::WaitCursor);
+                return false;
+            }
             break;
         }
     FollowActiveGroup();
@@ -337,7 +351,8 @@ void EditGroupComponent::ShowGroupValues()
 
 void EditGroupComponent::comboBoxChanged (juce::ComboBox* combo)
 {
-    if (! ReturnToShownGroup())
+    juce::Component::SafePointer<EditGroupComponent> page (this);
+    if (! ReturnToShownGroup ([page, combo] { if (page != nullptr) page->comboBoxChanged (combo); }))
         return;
     auto* setup = controller.GetSetup();
     auto* group = setup != nullptr ? setup->GetActiveGroup() : nullptr;
@@ -401,7 +416,8 @@ void EditGroupComponent::ApplyPhaseLinearity()
 void EditGroupComponent::sliderValueChanged (juce::Slider* slider)
 {
     // A change meant for the group shown never goes to another one.
-    if (! ReturnToShownGroup())
+    juce::Component::SafePointer<EditGroupComponent> page (this);
+    if (! ReturnToShownGroup ([page, slider] { if (page != nullptr) page->sliderValueChanged (slider); }))
         return;
     auto* setup = controller.GetSetup();
     if (setup == nullptr || setup->GetActiveGroup() == nullptr)
@@ -460,7 +476,8 @@ bool EditGroupComponent::CheckGroupName()
 void EditGroupComponent::ConfirmGroup()
 {
     // Confirming names the group the page shows.
-    if (! ReturnToShownGroup())
+    juce::Component::SafePointer<EditGroupComponent> page (this);
+    if (! ReturnToShownGroup ([page] { if (page != nullptr) page->ConfirmGroup(); }))
         return;
     auto* setup = controller.GetSetup();
     const auto text = nameEditor.getText();

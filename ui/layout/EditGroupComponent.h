@@ -92,9 +92,11 @@ private:
     // Keeps the group shown as it stands now, before the user edits it.
     void KeepShownGroupAsFound();
     // A change made before the page learnt of such a switch is meant for the
-    // group shown: that group is activated again and takes the change. False
-    // (the page then follows the active group) when the group shown is gone.
-    bool ReturnToShownGroup();
+    // group shown: that group is activated again behind the page, and redo
+    // makes the change once it is in force. False (the caller makes no
+    // change now) while it is sent, and (the page then follows the active
+    // group) when the group shown is gone.
+    bool ReturnToShownGroup (std::function<void()> redo);
     void ShowGroupValues();
     void EnableInputSelector();
     void ShowPhaseLinearity();

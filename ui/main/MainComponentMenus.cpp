@@ -403,8 +403,8 @@ void MainComponent::PerformSetupItem (int id)
     {
         case automaticWakeUp:   setup->SetAutomaticPowerUp (! setup->GetAutomaticPowerUp()); break;
         case automaticShutDown: setup->SetAutomaticShutDown (! setup->GetAutomaticShutDown()); break;
-        case wakeUpAll:         controller.SetSystemStandby (false); break;
-        case shutDownAll:       controller.SetSystemStandby (true); break;
+        case wakeUpAll:         controller.RequestStandby (false); break;
+        case shutDownAll:       controller.RequestStandby (true); break;
 
         case usbController:
             if (! setup->GetPowerMateEnabled())

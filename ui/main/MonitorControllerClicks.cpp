@@ -72,7 +72,7 @@ void MonitorControllerComponent::RunCellPlan (HexTestComponent& cell, const Main
 
     if (plan.unmuteFirst && controller.IsMuted())
     {
-        controller.SetMute (false, false);
+        controller.RequestMute (false, false);
         UpdateGroupButtons();
     }
 

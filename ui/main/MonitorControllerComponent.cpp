@@ -303,15 +303,19 @@ void MonitorControllerComponent::timerCallback()
     // A misbehaving device changes nothing in the setup, so no state change
     // announces it: the status line looks for it here.
     auto* engine = controller.GetEngine();
-    if ((engine != nullptr ? engine->GetDeviceFault() : juce::String()) != shownDeviceFault
-        || IsLevelWaitingForCapture() != shownLevelWaiting || controller.IsApplyingGroup() != shownApplyingGroup)
+    if (controller.IsApplyingGroup() != shownApplyingGroup)
+        ShowBusy (controller.IsApplyingGroup());
+    else if ((engine != nullptr ? engine->GetDeviceFault() : juce::String()) != shownDeviceFault
+             || IsLevelWaitingForCapture() != shownLevelWaiting)
         UpdateStatus();
 }
 
 bool MonitorControllerComponent::IsLevelWaitingForCapture() const
 {
+    // The level, or a mute, dim or group asked for while a measurement
+    // records: sent when it ends.
     auto* engine = controller.GetEngine();
-    return engine != nullptr && engine->IsMasterLevelWaitingForCapture();
+    return (engine != nullptr && engine->IsMasterLevelWaitingForCapture()) || controller.IsUserActionWaitingForCapture();
 }
 
 void MonitorControllerComponent::UpdateStatus()
@@ -355,7 +359,11 @@ void MonitorControllerComponent::changeListenerCallback (juce::ChangeBroadcaster
     }
     else if (source == &controller.stateBroadcaster)
     {
-        UpdateStatus();
+        // A group asked for by a key or the remote is being sent, or is sent.
+        if (controller.IsApplyingGroup() != shownApplyingGroup)
+            ShowBusy (controller.IsApplyingGroup());
+        else
+            UpdateStatus();
     }
     else if (adapter != nullptr && source == &adapter->GetPotentiometerPresenceBroadcaster())
     {

@@ -16,9 +16,12 @@ void MonitorControllerComponent::buttonClicked (juce::Button* button)
 {
     auto* setup = controller.GetSetup();
 
+    // The loudspeakers get what a button asks for behind the page, after
+    // what was asked before; a button set to the state in force asks nothing.
     if (button == &muteButton)
     {
-        controller.SetMute (muteButton.getToggleState(), false);
+        if (muteButton.getToggleState() != controller.IsMuted())
+            controller.RequestMute (muteButton.getToggleState(), false);
         // The cells show what they read: the mute shows at once, not on the
         // next refresh.
         grid->RefreshCells();
@@ -26,7 +29,8 @@ void MonitorControllerComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &dimButton)
     {
-        controller.SetDim (dimButton.getToggleState());
+        if (dimButton.getToggleState() != controller.IsDimmed())
+            controller.RequestDim (dimButton.getToggleState());
         UpdateGroupButtons();
     }
     else if (button == &preset1Button || button == &preset2Button)
@@ -35,7 +39,8 @@ void MonitorControllerComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &bassManagementButton)
     {
-        controller.SetSubwooferBypass (bassManagementButton.getToggleState());
+        if (bassManagementButton.getToggleState() != controller.IsSubwooferBypassed())
+            controller.RequestSubwooferBypass (bassManagementButton.getToggleState());
     }
     else if (button == &referenceLevelButton)
     {
@@ -55,7 +60,7 @@ void MonitorControllerComponent::buttonClicked (juce::Button* button)
     {
         // The button shows the calibration as on: a click while it is on
         // bypasses the calibration, a click while it is off brings it back.
-        controller.SetCalibrationBypass (calibrationButton.getToggleState());
+        controller.RequestCalibrationBypass (calibrationButton.getToggleState());
         UpdateCalibrationButton();
     }
     else
@@ -103,7 +108,8 @@ void MonitorControllerComponent::ApplyCurrentGroupBehindThePage (bool inputsLast
 
 void MonitorControllerComponent::ShowAppliedGroup()
 {
-    ShowBusy (false);
+    // Another group asked for meanwhile is still being sent.
+    ShowBusy (controller.IsApplyingGroup());
     if (auto* feedback = controller.GetRemoteFeedback())
     {
         feedback->SendGroupFeedback();
@@ -120,7 +126,7 @@ void MonitorControllerComponent::ShowAppliedGroup()
         dimButton.setToggleState (group->GetVolumeDim(), juce::dontSendNotification);
         bassManagementButton.setToggleState (group->GetSubwooferBypass(), juce::dontSendNotification);
     }
-    bassManagementButton.setEnabled (setup != nullptr && setup->HasActiveSubwoofer());
+    bassManagementButton.setEnabled (setup != nullptr && setup->HasActiveSubwoofer() && ! controller.IsApplyingGroup());
     controller.SetStateDirty();
     BuildGroupPresetButtons();
     ShowGroupMembers();
@@ -133,9 +139,10 @@ void MonitorControllerComponent::ShowBusy (bool busy)
 {
     for (auto& b : groupButtons)
         b->setEnabled (! busy && b->isVisible());
-    for (auto* b : { (juce::Button*) &muteButton, (juce::Button*) &dimButton, (juce::Button*) &bassManagementButton,
-                     (juce::Button*) &calibrationButton })
+    for (auto* b : { (juce::Button*) &muteButton, (juce::Button*) &dimButton, (juce::Button*) &calibrationButton })
         b->setEnabled (! busy);
+    auto* setup = controller.GetSetup();
+    bassManagementButton.setEnabled (! busy && setup != nullptr && setup->HasActiveSubwoofer());
     setMouseCursor (busy ? juce::MouseCursor::WaitCursor : juce::MouseCursor::NormalCursor);
     UpdateStatus();
 }
@@ -217,37 +224,22 @@ void MonitorControllerComponent::UpdateGroupButtons()
     ApplySliderVolume();
     controller.SetStateDirty();
 
+    // The buttons show what was asked last; the loudspeakers may still be
+    // getting it.
     auto* setup = controller.GetSetup();
-    auto* group = ActiveGroup();
-    if (group != nullptr)
+    if (ActiveGroup() != nullptr)
     {
-        dimButton.setToggleState (group->GetVolumeDim(), juce::sendNotification);
-        muteButton.setToggleState (group->GetVolumeMute(), juce::sendNotification);
+        dimButton.setToggleState (controller.IsDimmed(), juce::sendNotification);
+        muteButton.setToggleState (controller.IsMuted(), juce::sendNotification);
     }
-    bassManagementButton.setEnabled (setup != nullptr && setup->HasActiveSubwoofer());
-    if (group != nullptr)
-        bassManagementButton.setToggleState (group->GetSubwooferBypass(), juce::sendNotification);
+    bassManagementButton.setEnabled (setup != nullptr && setup->HasActiveSubwoofer() && ! controller.IsApplyingGroup());
+    if (ActiveGroup() != nullptr)
+        bassManagementButton.setToggleState (controller.IsSubwooferBypassed(), juce::sendNotification);
 }
 
 void MonitorControllerComponent::ApplyCurrentGroup()
 {
-    auto* setup = controller.GetSetup();
-    if (setup == nullptr)
-        return;
-
-    controller.ActivateGroup (setup->GetActiveGroupIndex(), false);
-    ShowGroupMembers();
-
-    // The group's mute, sent with the level in force; the adapter's pending
-    // mute presses are settled by it (the controller does all of this under
-    // its lock).
-    auto* group = ActiveGroup();
-    if (group == nullptr)
-        return;
-    controller.SetMute (group->GetVolumeMute(), false);
-    controller.SetDim (group->GetVolumeDim());
-    controller.SetSubwooferBypass (group->GetSubwooferBypass());
-
-    UpdateGroupButtons();
+    // Grid, mute, volume, dim and bypass come back behind the page.
     Utils::CloseAllWindows();
+    ApplyCurrentGroupBehindThePage();
 }

@@ -46,16 +46,25 @@ void StepVolume (MainController& controller, float step)
     controller.volumeBroadcaster.sendChangeMessage();
 }
 
+// The group goes out behind the window; a key pressed meanwhile follows it.
 void ActivateGroup (MainController& controller, int n)
 {
-    controller.ActivateGroup (n, false);
-    controller.groupBroadcaster.sendChangeMessage();
+    auto* c = &controller;
+    const bool asked = controller.RequestGroup (n, MainController::GroupLevels::bypassWhenChanged, [c]
+    {
+        if (auto* feedback = c->GetRemoteFeedback())
+            feedback->SendGroupFeedback();
+        c->groupBroadcaster.sendChangeMessage();
+    });
+    // Past the first or last group the pages show the group in force.
+    if (! asked)
+        controller.groupBroadcaster.sendChangeMessage();
 }
 
+// A step starts from the group the last key asked for, still being sent or not.
 int ActiveGroupNumber (MainController& controller)
 {
-    auto* setup = controller.GetSetup();
-    return setup != nullptr ? setup->GetActiveGroupIndex() : 0;
+    return controller.GetRequestedGroupIndex();
 }
 }
 
@@ -110,8 +119,7 @@ bool Perform (juce::CommandID id, MainController* controller, WindowControl& win
     switch (id)
     {
         case toggleMute:
-            controller->SetMute (! controller->IsMuted(), false);
-            controller->volumeBroadcaster.sendChangeMessage();
+            controller->RequestMute (! controller->IsMuted(), true);
             break;
         case volumeUp:   StepVolume (*controller, kVolumeStepDb); break;
         case volumeDown: StepVolume (*controller, -kVolumeStepDb); break;

@@ -8,6 +8,7 @@
 #include "controller/remote/MidiHandler.h"
 #include "sim/VirtualMidiController.h"
 #include "support/LogCapture.h"
+#include "support/WaitFor.h"
 
 namespace
 {
@@ -136,6 +137,13 @@ struct Midi : public ::testing::Test
     {
         EXPECT_TRUE (surface.SendControlChange (channel, controllerNumber, value));
         while (handler->DeliverPendingMessages() > 0) {}
+    }
+
+    // A group goes out behind the window; its feedback follows on the message thread.
+    void WaitForTheGroup()
+    {
+        EXPECT_TRUE (WaitUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the group sent"));
+        EXPECT_TRUE (RunPostedMessages());
     }
 
     void Groups (int count)
@@ -269,6 +277,7 @@ TEST_F (Midi, GroupChangeByValue)
     EXPECT_EQ (sim.Setup().GetActiveGroupIndex(), 1) << "0 and values above the group count are ignored";
 
     Send (16, 2);
+    WaitForTheGroup();
     EXPECT_EQ (sim.Setup().GetActiveGroupIndex(), 2);
     EXPECT_EQ (surface.GetControlValue (1, 19), 127) << "group 2's lamp";
     EXPECT_EQ (surface.GetControlValue (1, 18), 0);
@@ -284,6 +293,7 @@ TEST_F (Midi, GroupButtonsActEvenWithValueZeroAndKeepTheVolumeWithinTheMaximum)
     surface.ClearReceived();
 
     Send (20, 0);   // group 3
+    WaitForTheGroup();
     EXPECT_EQ (sim.Setup().GetActiveGroupIndex(), 3);
     EXPECT_EQ (sim->GetVolume(), -25.0f);
     EXPECT_EQ (sim.Setup().GetVolume(), -25.0f);

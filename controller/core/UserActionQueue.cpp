@@ -1,0 +1,114 @@
+#include "UserActionQueue.h"
+
+UserActionQueue::Supersession UserActionQueue::Supersede (Kind incoming, const std::vector<Kind>& queuedKinds,
+                                                          std::optional<Kind> runningKind)
+{
+    Supersession s;
+    if (incoming != Kind::groupSwitch)
+        return s;
+
+    // Only the group switches right before this one: an action asked in
+    // between keeps the switch it follows.
+    while (s.droppedFromTail < queuedKinds.size()
+           && queuedKinds[queuedKinds.size() - 1 - s.droppedFromTail] == Kind::groupSwitch)
+        ++s.droppedFromTail;
+    s.stopRunning = s.droppedFromTail == queuedKinds.size() && runningKind == Kind::groupSwitch;
+    return s;
+}
+
+UserActionQueue::~UserActionQueue()
+{
+    Stop();
+}
+
+bool UserActionQueue::Post (Kind kind, Action action, int target)
+{
+    std::lock_guard<std::mutex> g (lock);
+    if (stopping || action == nullptr)
+        return false;
+
+    std::vector<Kind> kinds;
+    for (auto& e : queued)
+        kinds.push_back (e.kind);
+    const auto s = Supersede (kind, kinds, running);
+    for (size_t i = 0; i < s.droppedFromTail; ++i)
+        queued.pop_back();
+    if (s.stopRunning)
+        runningStopAsked = true;
+
+    queued.push_back ({ kind, std::move (action), target });
+    if (! worker.joinable())
+        worker = std::thread ([this] { Run(); });
+    wake.notify_all();
+    return true;
+}
+
+bool UserActionQueue::IsBusy() const
+{
+    std::lock_guard<std::mutex> g (lock);
+    return running.has_value() || ! queued.empty();
+}
+
+bool UserActionQueue::IsApplyingSettings() const
+{
+    std::lock_guard<std::mutex> g (lock);
+    if (running.has_value() && *running != Kind::other)
+        return true;
+    for (auto& e : queued)
+        if (e.kind != Kind::other)
+            return true;
+    return false;
+}
+
+int UserActionQueue::GetLastGroupTarget() const
+{
+    std::lock_guard<std::mutex> g (lock);
+    for (auto e = queued.rbegin(); e != queued.rend(); ++e)
+        if (e->kind == Kind::groupSwitch)
+            return e->target;
+    return running == Kind::groupSwitch && ! runningStopAsked ? runningTarget : 0;
+}
+
+void UserActionQueue::Stop()
+{
+    {
+        std::lock_guard<std::mutex> g (lock);
+        stopping = true;
+        queued.clear();
+        runningStopAsked = true;
+        wake.notify_all();
+    }
+    if (worker.joinable() && worker.get_id() != std::this_thread::get_id())
+        worker.join();
+}
+
+void UserActionQueue::Run()
+{
+    juce::Thread::setCurrentThreadName ("TQX4 user actions");
+    std::unique_lock<std::mutex> g (lock);
+    for (;;)
+    {
+        wake.wait (g, [this] { return stopping || ! queued.empty(); });
+        if (stopping)
+            return;
+
+        auto entry = std::move (queued.front());
+        queued.pop_front();
+        running = entry.kind;
+        runningTarget = entry.target;
+        runningStopAsked = false;
+        g.unlock();
+
+        entry.action ([this]
+        {
+            std::lock_guard<std::mutex> h (lock);
+            return runningStopAsked;
+        });
+        // The action's own captures go before the queue says it is idle.
+        entry.action = nullptr;
+
+        g.lock();
+        running.reset();
+        runningTarget = 0;
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// What the user asks of the loudspeakers from a page, a key or a remote
+// (a group, mute, dim, a bypass, standby), sent one after another on a
+// thread of its own, so that the window never waits for the bus. Actions
+// run in the order they were asked for, each once.
+//
+// A group switch asked right after another one, with nothing asked in
+// between, makes the earlier one needless: one still queued is dropped, one
+// still sending is asked to stop at its next loudspeaker. Anything asked
+// between two group switches keeps both, so it acts on the group it was
+// asked for.
+class UserActionQueue
+{
+public:
+    // restore: the loudspeakers of a stopped measurement get their
+    // settings back; never superseded, but counted as applying a group.
+    enum class Kind { groupSwitch, restore, other };
+
+    // A running action asks this between two of its steps; true once a
+    // later group switch supersedes it or the queue stops.
+    using StopAsked = std::function<bool()>;
+    using Action = std::function<void (const StopAsked& stopAsked)>;
+
+    // What a new action does to the queued ones (oldest first) and to the
+    // one running: how many of the newest queued ones it drops, and whether
+    // the running one is asked to stop.
+    struct Supersession
+    {
+        size_t droppedFromTail = 0;
+        bool stopRunning = false;
+    };
+    static Supersession Supersede (Kind incoming, const std::vector<Kind>& queued, std::optional<Kind> running);
+
+    UserActionQueue() = default;
+    ~UserActionQueue();
+
+    // Queues the action; false (and it is not run) once the queue stopped.
+    // target: the group a switch is for (kept for GetLastGroupTarget).
+    bool Post (Kind kind, Action action, int target = 0);
+
+    // An action is queued or running.
+    bool IsBusy() const;
+    // A group switch or a restore is queued or running.
+    bool IsApplyingSettings() const;
+    // The group the last group switch still queued or running is for; 0 when none.
+    int GetLastGroupTarget() const;
+
+    // Drops what is queued, asks the running action to stop and waits for it;
+    // nothing is run afterwards. For quitting.
+    void Stop();
+
+private:
+    struct Entry
+    {
+        Kind kind;
+        Action action;
+        int target = 0;
+    };
+
+    void Run();
+
+    mutable std::mutex lock;
+    std::condition_variable wake;
+    std::deque<Entry> queued;
+    std::optional<Kind> running;
+    int runningTarget = 0;
+    bool runningStopAsked = false;
+    bool stopping = false;
+    std::thread worker;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UserActionQueue)
+};

@@ -1,0 +1,188 @@
+// The user's actions behind the window: in the order asked, each sent once,
+// a group switch right after another superseding it, and what meets a
+// measurement capture sent when it ends. Checked against what the simulated
+// loudspeakers and the adapter received.
+
+#include "controller/ControllerTestSupport.h"
+#include "controller/HeldCapture.h"
+#include "sim/SimulatedScenario.h"
+#include "support/WaitFor.h"
+
+#include "network/AdapterDevice.h"
+#include "network/KNetFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+using Kind = UserActionQueue::Kind;
+
+TEST (UserActionRules, AGroupSwitchSupersedesOnlyTheSwitchesRightBeforeIt)
+{
+    struct Case
+    {
+        const char* what;
+        Kind incoming;
+        std::vector<Kind> queued;
+        std::optional<Kind> running;
+        size_t dropped;
+        bool stopRunning;
+    };
+    const auto g = Kind::groupSwitch, o = Kind::other, r = Kind::restore;
+    const Case cases[] = {
+        { "a switch while one is sending", g, {}, g, 0, true },
+        { "a switch after a queued switch", g, { g }, g, 1, true },
+        { "a switch after two queued switches", g, { g, g }, o, 2, false },
+        { "a mute in between keeps the switch before it", g, { g, o }, g, 0, false },
+        { "the switches after the mute go", g, { g, o, g, g }, std::nullopt, 2, false },
+        { "a restore is never dropped", g, { r }, std::nullopt, 0, false },
+        { "nor stopped", g, {}, r, 0, false },
+        { "a mute drops nothing", o, { g, g }, g, 0, false },
+        { "a mute after a mute", o, { o }, o, 0, false },
+        { "an idle queue", g, {}, std::nullopt, 0, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto s = UserActionQueue::Supersede (c.incoming, c.queued, c.running);
+        EXPECT_EQ (s.droppedFromTail, c.dropped) << c.what;
+        EXPECT_EQ (s.stopRunning, c.stopRunning) << c.what;
+    }
+}
+
+TEST (UserActionQueue, RunsInTheOrderAskedAndASupersededSwitchStops)
+{
+    UserActionQueue queue;
+    std::vector<std::string> ran;
+    std::mutex ranLock;
+    auto note = [&] (std::string s) { std::lock_guard<std::mutex> g (ranLock); ran.push_back (std::move (s)); };
+
+    juce::WaitableEvent firstRunning, letFirstGo;
+    std::atomic<bool> firstSawStop { false };
+    queue.Post (Kind::groupSwitch, [&] (const UserActionQueue::StopAsked& stop)
+    {
+        firstRunning.signal();
+        letFirstGo.wait (kStateDeadlineMs);
+        firstSawStop = stop();
+        note ("group 2");
+    }, 2);
+    ASSERT_TRUE (firstRunning.wait (kStateDeadlineMs));
+    queue.Post (Kind::groupSwitch, [&] (const UserActionQueue::StopAsked&) { note ("group 3"); }, 3);
+    EXPECT_EQ (queue.GetLastGroupTarget(), 3);
+    queue.Post (Kind::groupSwitch, [&] (const UserActionQueue::StopAsked&) { note ("group 1"); }, 1);
+    queue.Post (Kind::other, [&] (const UserActionQueue::StopAsked&) { note ("mute"); });
+    queue.Post (Kind::groupSwitch, [&] (const UserActionQueue::StopAsked&) { note ("group 2 again"); }, 2);
+    EXPECT_TRUE (queue.IsApplyingSettings());
+    letFirstGo.signal();
+
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! queue.IsBusy(); }, "the queue ran"));
+    EXPECT_TRUE (firstSawStop.load()) << "the switch sending was superseded";
+    EXPECT_EQ (ran, (std::vector<std::string> { "group 2", "group 1", "mute", "group 2 again" }));
+    EXPECT_EQ (queue.GetLastGroupTarget(), 0);
+}
+
+// The demo network and its setup (two groups of four), as at start-up.
+struct DemoNetwork
+{
+    SimController sim;
+
+    DemoNetwork()
+    {
+        const juce::File scenarios (TQX_SCENARIO_DIR);
+        EXPECT_EQ (SimulatedScenario::Load (scenarios.getChildFile ("demo.json"), sim.network), "");
+        const auto copy = sim.home.folder.getChildFile ("demo.kjv");
+        EXPECT_TRUE (scenarios.getChildFile ("demo.kjv").copyFileTo (copy));
+        sim.settings.setValue ("lastUsedSetup", copy.getFullPathName());
+        sim->LoadLastUsedSetup();
+        EXPECT_TRUE (sim->IsSetupLoaded());
+        sim.TicksThroughDiscovery();
+        sim.TicksThroughDiscovery();
+    }
+
+    std::vector<VirtualLoudspeaker*> Loudspeakers()
+    {
+        std::vector<VirtualLoudspeaker*> found;
+        for (auto* d : sim.network.GetDevices())
+            if (auto* s = dynamic_cast<VirtualLoudspeaker*> (d); s != nullptr && s->GetSerial() != 2999999)
+                found.push_back (s);
+        return found;
+    }
+};
+
+std::string Prefix (uint8_t address, uint8_t command)
+{
+    return ToHex (std::vector<uint8_t> { address, command });
+}
+
+TEST (UserActions, WhatMeetsACaptureIsSentAfterItInOrderAndOnce)
+{
+    DemoNetwork demo;
+    auto& sim = demo.sim;
+    ASSERT_EQ (sim.Setup().GetGroupCount(), 2);
+    ASSERT_EQ (sim.Setup().GetActiveGroupIndex(), 1);
+    ASSERT_FALSE (sim->IsMuted());
+    const int loudspeakers = (int) demo.Loudspeakers().size();
+    ASSERT_EQ (loudspeakers, 4);
+
+    // One switch in full, for comparison: group 1 sent again.
+    const auto pass = ToHex (std::vector<uint8_t> { 0xFF, kesKNetEngine::kBroadcast04Command });
+    const auto countPasses = [&] (size_t from)
+    {
+        const auto all = sim.Requests();
+        return (int) std::count (all.begin() + (long) from, all.end(), pass);
+    };
+    const auto beforeOne = sim.Requests().size();
+    ASSERT_TRUE (sim->RequestGroup (1, MainController::GroupLevels::bypassWhenChanged));
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "group 1 sent again"));
+    const int oneSwitch = countPasses (beforeOne);
+    ASSERT_GT (oneSwitch, 0);
+
+    // The network's log is not read while the capture holds the bus.
+    const auto before = sim.Requests().size();
+    HeldCapture capture (sim.network, *sim->GetEngine());
+    ASSERT_TRUE (capture.Start());
+
+    // Group 2, then back to group 1, then mute: none of it waits here.
+    ASSERT_TRUE (sim->RequestGroup (2, MainController::GroupLevels::bypassWhenChanged));
+    ASSERT_TRUE (sim->RequestGroup (1, MainController::GroupLevels::bypassWhenChanged));
+    sim->RequestMute (true, false);
+    EXPECT_TRUE (sim->IsMuted()) << "the state shows the request at once";
+    EXPECT_EQ (sim->GetRequestedGroupIndex(), 1);
+    EXPECT_TRUE (sim->IsUserActionWaitingForCapture());
+    EXPECT_FALSE (capture.HasEnded());
+
+    capture.Release();
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the actions sent"));
+    EXPECT_FALSE (sim->IsUserActionWaitingForCapture());
+
+    auto requests = sim.Requests();
+    requests.erase (requests.begin(), requests.begin() + (long) before);
+    ASSERT_FALSE (requests.empty());
+    EXPECT_EQ (requests.front().substr (0, 5), Prefix (HeldCapture::kAddress, 0x05)) << "nothing went before the capture's end";
+
+    // The mute's indicator request, once, after the group's own.
+    const auto indicator = Prefix (KNetFrame::kAdapterAddress, AdapterDevice::kIndicatorCommand);
+    int mutedIndicators = 0;
+    std::string lastIndicator;
+    for (auto& r : requests)
+        if (r.rfind (indicator, 0) == 0)
+        {
+            lastIndicator = r;
+            mutedIndicators += r == indicator + " 01" ? 1 : 0;
+        }
+    EXPECT_EQ (mutedIndicators, 1);
+    EXPECT_EQ (lastIndicator, indicator + " 01");
+
+    // Group 1 in force, sent once in full; the switch to group 2 did not go
+    // out in full.
+    EXPECT_EQ (sim.Setup().GetActiveGroupIndex(), 1);
+    const int passes = (int) std::count (requests.begin(), requests.end(), pass);
+    EXPECT_GE (passes, oneSwitch);
+    EXPECT_LT (passes, 2 * oneSwitch);
+
+    // Muted last: every loudspeaker plays at the mute level.
+    for (auto* s : demo.Loudspeakers())
+        EXPECT_EQ (s->GetMasterGainWord(), kesKNetEngine::MasterGainWord (MainController::kMuteDb)) << s->GetSerial();
+}
+}
