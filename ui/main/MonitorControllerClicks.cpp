@@ -72,7 +72,9 @@ void MonitorControllerComponent::RunCellPlan (HexTestComponent& cell, const Main
 
     if (plan.unmuteFirst && controller.IsMuted())
     {
-        controller.RequestMute (false, false);
+        // The click's own requests follow at once on this thread, so the
+        // unmute goes before them here rather than on the action queue.
+        controller.SetMute (false, false);
         UpdateGroupButtons();
     }
 
