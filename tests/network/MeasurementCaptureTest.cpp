@@ -1,3 +1,4 @@
+#include "controller/HeldCapture.h"
 #include "network/KNetCommandBuilder.h"
 #include "support/LogCapture.h"
 #include "support/SimBus.h"
@@ -356,29 +357,9 @@ INSTANTIATE_TEST_SUITE_P (Encoders, MeasurementRequests, ::testing::Values (
 
 } // namespace
 
-namespace
-{
-// Holds the capture on the bus until the test lets it go, the way a
-// recording of several seconds holds it.
-class HeldLoudspeaker final : public VirtualLoudspeaker
-{
-public:
-    using VirtualLoudspeaker::VirtualLoudspeaker;
-
-    std::vector<float> RenderMeasurement (const MeasurementSetup& setup) const override
-    {
-        playing.signal();
-        released.wait (kStateDeadlineMs);
-        return std::vector<float> ((size_t) setup.sampleCount, 0.1f);
-    }
-
-    mutable juce::WaitableEvent playing { true }, released { true };
-};
-}
-
 TEST_F (MeasurementCapture, AMasterLevelDuringACaptureIsKeptAndSentWhenItEnds)
 {
-    auto& speaker = AddSpeaker<HeldLoudspeaker> (3000);
+    auto& speaker = AddSpeaker<BusHoldingLoudspeaker> (3000);
     std::thread worker ([this] { Capture(); });
     ASSERT_TRUE (speaker.playing.wait (kStateDeadlineMs));
 

@@ -10,6 +10,7 @@
 #include "GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
+#include "controller/HeldCapture.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualTwowayGen2.h"
 #include "ui/devices/AdapterInfoComponent.h"
@@ -369,28 +370,11 @@ TEST_F (MainPageWindow, TheMainViewReopensTheSetupWithWhatTheUserChanged)
     EXPECT_TRUE (room.AllPlayAt (-40.0f)) << "still dimmed after the reopening";
 }
 
-// A loudspeaker whose measurement holds the bus until the test lets it go,
-// as a recording of several seconds holds it.
-class HeldMeasurement final : public VirtualLoudspeaker
-{
-public:
-    using VirtualLoudspeaker::VirtualLoudspeaker;
-
-    std::vector<float> RenderMeasurement (const MeasurementSetup& setup) const override
-    {
-        playing.signal();
-        released.wait (kStateDeadlineMs);
-        return std::vector<float> ((size_t) setup.sampleCount, 0.1f);
-    }
-
-    mutable juce::WaitableEvent playing { true }, released { true };
-};
-
 TEST_F (MainPageWindow, TheLevelMovedDuringAMeasurementDoesNotWaitForItAndThePageSaysItWaits)
 {
     VirtualLoudspeaker::Identity identity;
     identity.serial = 2999999;
-    auto& measured = room.sim.network.Add<HeldMeasurement> (identity);
+    auto& measured = room.sim.network.Add<BusHoldingLoudspeaker> (identity);
     constexpr uint8_t kMeasuredAddress = 0x70;
     measured.SetBusAddress (kMeasuredAddress);
     measured.acoustics.captureReports = 3000;
