@@ -13,7 +13,7 @@
 # through each run and reported with its verdict.
 #
 # It builds first; the dependencies are those ./scripts/test.sh installs.
-# GUI tests get a virtual display of their own when DISPLAY is not set.
+# Each GUI test gets a virtual display of its own, as in ./scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -37,7 +37,8 @@ WORK=$(mktemp -d)
 
 LOAD_PIDS=()
 CTEST_PID=""
-XVFB_PID=""
+SPEC="$WORK/displays.json"
+RESOURCES=()
 
 stop_load() {
   for pid in "${LOAD_PIDS[@]}"; do
@@ -57,10 +58,8 @@ clean_up() {
     wait "$CTEST_PID" 2>/dev/null || true
   fi
   stop_load
-  if [ -n "$XVFB_PID" ]; then
-    kill "$XVFB_PID" 2>/dev/null || true
-    wait "$XVFB_PID" 2>/dev/null || true
-  fi
+  stop_test_displays
+  stop_virtual_display
   rm -rf "$WORK"
 }
 trap clean_up EXIT
@@ -74,10 +73,13 @@ if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
 fi
 cmake --build "$BUILD_DIR" -j "${TQX_JOBS:-$CORES}"
 
-# A display of the script's own, on a number no X server holds.
-if [ -z "${DISPLAY:-}" ]; then
-  start_virtual_display
-  XVFB_PID=$VIRTUAL_DISPLAY_PID
+# A display for each ctest job, on numbers no X server holds; without
+# Xvfb the tests share the display that is set.
+if command -v Xvfb >/dev/null 2>&1; then
+  start_test_displays "$JOBS" "$SPEC"
+  RESOURCES=(--resource-spec-file "$SPEC")
+elif [ -z "${DISPLAY:-}" ]; then
+  start_virtual_display   # says that Xvfb is missing
 fi
 
 start_load() {
@@ -92,7 +94,7 @@ start_load() {
 run_suite() {
   local log="$1"
   : > "$WORK/load.txt"
-  setsid ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" > "$log" 2>&1 &
+  setsid ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" "${RESOURCES[@]}" > "$log" 2>&1 &
   CTEST_PID=$!
   while kill -0 "$CTEST_PID" 2>/dev/null; do
     cut -d' ' -f1 /proc/loadavg >> "$WORK/load.txt"
@@ -113,7 +115,7 @@ load_summary() {
       "$WORK/load.txt"
 }
 
-echo "Cores: $CORES; busy loops: $LOOPS; ctest jobs: $JOBS; display: ${DISPLAY:-none}"
+echo "Cores: $CORES; busy loops: $LOOPS; ctest jobs: $JOBS; displays: ${#TEST_DISPLAY_PIDS[@]} of their own (else ${DISPLAY:-none})"
 verdicts=()
 failed_runs=0
 for run in $(seq 1 "$RUNS"); do

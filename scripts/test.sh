@@ -13,16 +13,23 @@ export CCACHE_NOHASHDIR=1
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR"
 
-# GUI tests need a display: give them a virtual one of their own when none
-# is there, on a free display number.
+# GUI tests need a display: each GUI test that runs gets a virtual one of
+# its own, so that tests running side by side never share focus or pointer.
+# Without Xvfb they share the display that is set.
 . "$ROOT/scripts/virtual-display.sh"
-if [ -z "${DISPLAY:-}" ]; then
-  trap stop_virtual_display EXIT
-  start_virtual_display
-  echo "GUI tests on the virtual display $DISPLAY"
+JOBS=$(nproc)
+RESOURCES=()
+if command -v Xvfb >/dev/null 2>&1; then
+  SPEC=$(mktemp)
+  trap 'stop_test_displays; rm -f "$SPEC"' EXIT
+  start_test_displays "$JOBS" "$SPEC"
+  RESOURCES=(--resource-spec-file "$SPEC")
+  echo "GUI tests on $JOBS virtual displays of their own"
+elif [ -z "${DISPLAY:-}" ]; then
+  start_virtual_display   # says that Xvfb is missing
 fi
 
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" "${RESOURCES[@]}"
 
 # Short fuzzing runs: a crash on arbitrary input fails the run.
 ./scripts/fuzz.sh

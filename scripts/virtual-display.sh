@@ -45,3 +45,48 @@ stop_virtual_display() {
     VIRTUAL_DISPLAY_PID=""
   fi
 }
+
+# A display for every GUI test that runs at the same time, so that no test
+# sees another's windows, focus or pointer (a pop-up menu or call-out box
+# closes when a window of another program takes the focus).
+#
+#   start_test_displays COUNT SPEC_FILE
+#                           starts COUNT virtual displays and writes SPEC_FILE,
+#                           a ctest resource specification that offers them as
+#                           resource "display"; ctest hands each GUI test one
+#                           of them (tests/ui/GuiTestMain.cpp reads which).
+#                           DISPLAY is the first, for anything run without
+#                           ctest's allocation. Returns 1, saying why, when a
+#                           display does not start.
+#   stop_test_displays      ends them.
+
+TEST_DISPLAY_PIDS=()
+
+start_test_displays() {
+  local count="$1" spec="$2" numbers=() entries=""
+  for _ in $(seq 1 "$count"); do
+    if ! start_virtual_display; then
+      stop_test_displays
+      return 1
+    fi
+    TEST_DISPLAY_PIDS+=("$VIRTUAL_DISPLAY_PID")
+    numbers+=("${DISPLAY#:}")
+    VIRTUAL_DISPLAY_PID=""
+    unset DISPLAY
+  done
+  for n in "${numbers[@]}"; do
+    entries="$entries${entries:+,}{\"id\":\"$n\",\"slots\":1}"
+  done
+  printf '{"version":{"major":1,"minor":0},"local":[{"display":[%s]}]}\n' "$entries" > "$spec"
+  export DISPLAY=":${numbers[0]}"
+}
+
+stop_test_displays() {
+  for pid in "${TEST_DISPLAY_PIDS[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${TEST_DISPLAY_PIDS[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  TEST_DISPLAY_PIDS=()
+}

@@ -463,9 +463,13 @@ TEST_F (Tqx4, SilentAdapterLeavesTheWindowAnsweringAndFileExitQuits)
 // system's stop request still ends the program at once.
 TEST_F (Tqx4, SlowLinkStillQuitsOnTheSystemsRequest)
 {
+    KeepAJournal();
     auto app = Launch (DemoScenarioWith ("{}", 1000.0));
     ASSERT_NE (WaitForMainWindow (*app).id, 0u);
-    juce::Thread::sleep (9000);   // the first discovery is on the bus, a second per request
+    // The first discovery is on the bus, a second per request: the virtual
+    // loudspeakers have begun to receive its requests.
+    ASSERT_TRUE (WaitUntilTrue (LookedAtNowAndThen ([&] { return juce::StringArray::fromLines (Journal().loadFileAsString()).size() >= 3; }),
+                                "three requests of the discovery received"));
 
     app->Signal (SIGTERM);
     ExpectCleanShutdown (*app);
@@ -745,20 +749,18 @@ class NeverSavedWayOut : public Tqx4, public ::testing::WithParamInterface<WayOu
 
 TEST_P (NeverSavedWayOut, DontSaveEndsAtOnce)
 {
+    KeepAJournal();
     auto app = Launch();
     const auto window = WaitForMainWindow (*app);
     ASSERT_NE (window.id, 0u);
-    ASSERT_TRUE (WaitUntil ([&] { return profile.LogContains ("Loudspeakers online: 4"); }, 20000));
-    ASSERT_TRUE (WaitUntil ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); }, 10000));
+    ASSERT_TRUE (WaitUntilTrue (LookedAtNowAndThen ([&] { return profile.LogContains ("Loudspeakers online: 4"); })));
+    ASSERT_TRUE (WaitUntilTrue (LookedAtNowAndThen ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); })));
     const auto bounds = x.Find (app->Pid(), kMainWindowTitle).value_or (window).bounds;
 
     // From the UnPlaced cell onto the Left cell of the Stereo grid.
     const auto unplaced = bounds.getPosition() + juce::Point<int> (131, 222);
     const auto leftCell = bounds.getPosition() + juce::Point<int> (376, 318);
-    ASSERT_TRUE (RunTool ({ "xdotool", "mousemove", "--sync", juce::String (unplaced.x), juce::String (unplaced.y), "sleep", "0.3",
-                            "mousedown", "1", "sleep", "0.3", "mousemove", juce::String ((unplaced.x + leftCell.x) / 2),
-                            juce::String ((unplaced.y + leftCell.y) / 2), "sleep", "0.2", "mousemove", juce::String (leftCell.x),
-                            juce::String (leftCell.y), "sleep", "0.5", "mouseup", "1" }));
+    ASSERT_TRUE (DragLoudspeaker (Journal(), unplaced, leftCell));
 
     std::optional<XWindowInfo> box;
     const auto asked = [&] { return (box = x.Find (app->Pid(), "Setup not saved")).has_value(); };

@@ -138,6 +138,9 @@ public:
     std::optional<XWindowInfo> Find (long pid, const juce::String& name) const;
     int StackIndexOf (unsigned long window) const;
 
+    // What the screen shows in the area, row by row (empty when it cannot be read).
+    std::vector<uint32_t> Pixels (juce::Rectangle<int> area) const;
+
     // A plain window of the test's own, in front of everything.
     unsigned long CreateCover (juce::Rectangle<int> bounds);
     void Destroy (unsigned long window);
@@ -212,6 +215,105 @@ inline void ScreenshotOfScreen (const juce::String& name)
     const juce::File folder (TQX_SCREENSHOT_DIR);
     folder.createDirectory();
     EXPECT_TRUE (RunTool ({ "import", "-window", "root", folder.getChildFile (name + ".png").getFullPathName() })) << name;
+}
+
+// A condition that reads a file or the screen, looked at every 20 ms
+// instead of every millisecond when handed to WaitUntilTrue.
+inline std::function<bool()> LookedAtNowAndThen (std::function<bool()> holds)
+{
+    return [holds = std::move (holds)]
+    {
+        if (holds())
+            return true;
+        juce::Thread::sleep (20);
+        return false;
+    };
+}
+
+// What the virtual loudspeakers' journal tells of drags on the layout pages:
+// how many loudspeakers were set flashing by a drag (signal mode flags 80),
+// and how many of those were then put back with the placed flags (1c).
+struct DragsSeen
+{
+    int started = 0;
+    int dropped = 0;
+};
+
+inline DragsSeen DragsInJournal (const juce::File& journal)
+{
+    std::map<juce::String, std::pair<bool, bool>> bySerial;   // started, dropped
+    for (auto& line : juce::StringArray::fromLines (journal.loadFileAsString()))
+    {
+        const auto words = juce::StringArray::fromTokens (line, " ", "");
+        if (words.size() < 4 || words[1] != "05" || words[0] == "broadcast")
+            continue;
+        auto& seen = bySerial[words[0]];
+        if (words[3] == "80")
+            seen.first = true;
+        else if (words[3] == "1c" && seen.first)
+            seen.second = true;
+    }
+    DragsSeen drags;
+    for (auto& [serial, seen] : bySerial)
+    {
+        drags.started += seen.first ? 1 : 0;
+        drags.dropped += seen.second ? 1 : 0;
+    }
+    return drags;
+}
+
+// Drags a loudspeaker with the real pointer, each step on what the program
+// shows: presses on from and moves a little until the loudspeaker flashes
+// (the program has begun the drag), then carries it to to in steps, calls
+// whileHeld with the button still down, lets go and waits until the
+// loudspeaker is put back placed. A busy program gets every step; none
+// depends on how quickly it follows.
+inline ::testing::AssertionResult DragLoudspeaker (const juce::File& journal, juce::Point<int> from, juce::Point<int> to,
+                                                   const std::function<void()>& whileHeld = {})
+{
+    constexpr int steps = 10;
+    const auto step = [&] (int i) { return from + (to - from) * i / steps; };
+    const auto before = DragsInJournal (journal);
+
+    juce::StringArray press { "xdotool" };
+    press.addArray (PointerTo (from));
+    press.addArray ({ "sleep", "0.3", "mousedown", "1", "sleep", "0.3" });
+    for (int i = 1; i <= 3; ++i)
+        press.addArray ({ "mousemove", juce::String (step (i).x), juce::String (step (i).y), "sleep", "0.05" });
+    if (! RunTool (press))
+        return ::testing::AssertionFailure() << "xdotool could not press and move";
+    if (auto started = WaitUntilTrue (LookedAtNowAndThen ([&] { return DragsInJournal (journal).started > before.started; }),
+                                      "the loudspeaker flashing for its drag");
+        ! started)
+    {
+        RunTool ({ "xdotool", "mouseup", "1" });
+        return started;
+    }
+
+    juce::StringArray carry { "xdotool" };
+    for (int i = 4; i <= steps; ++i)
+        carry.addArray ({ "mousemove", juce::String (step (i).x), juce::String (step (i).y), "sleep", "0.05" });
+    if (! RunTool (carry))
+        return ::testing::AssertionFailure() << "xdotool could not carry the loudspeaker";
+    if (whileHeld)
+        whileHeld();
+    if (! RunTool ({ "xdotool", "sleep", "0.2", "mouseup", "1" }))
+        return ::testing::AssertionFailure() << "xdotool could not let go";
+    return WaitUntilTrue (LookedAtNowAndThen ([&] { return DragsInJournal (journal).dropped > before.dropped; }),
+                          "the loudspeaker put back placed");
+}
+
+// Clicks at p and waits until the picture in area is no longer what it was
+// before the click: a button that moves to another page, shown by a band of
+// the page that tells which page it is.
+inline ::testing::AssertionResult ClickUntilTheAreaChanges (const XDisplay& x, juce::Point<int> p, juce::Rectangle<int> area)
+{
+    const auto before = x.Pixels (area);
+    if (before.empty())
+        return ::testing::AssertionFailure() << "the screen could not be read";
+    if (! ClickAt (p))
+        return ::testing::AssertionFailure() << "xdotool could not click";
+    return WaitUntilTrue (LookedAtNowAndThen ([&] { return x.Pixels (area) != before; }), "the next page");
 }
 
 // The files of the program's profile.

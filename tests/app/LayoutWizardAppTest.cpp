@@ -82,24 +82,6 @@ protected:
         return page.getPosition() + square.getPosition() + HexGridGeometry::CellCentre (layout, place.ring, place.index);
     }
 
-    // Press on from and move to to in steps, as a hand would; the button stays down.
-    static bool PressAndMove (juce::Point<int> from, juce::Point<int> to)
-    {
-        juce::StringArray command { "xdotool" };
-        command.addArray (PointerTo (from));
-        command.addArray ({ "sleep", "0.3", "mousedown", "1", "sleep", "0.3" });
-        constexpr int steps = 10;
-        for (int i = 1; i <= steps; ++i)
-        {
-            const auto p = from + (to - from) * i / steps;
-            command.addArray ({ "mousemove", juce::String (p.x), juce::String (p.y), "sleep", "0.05" });
-        }
-        command.addArray ({ "sleep", "0.5" });
-        return RunTool (command);
-    }
-
-    static bool ReleaseButton() { return RunTool ({ "xdotool", "sleep", "0.2", "mouseup", "1", "sleep", "0.5" }); }
-
     XDisplay x;
     Profile profile;
     CloudStandIn cloud;
@@ -131,7 +113,6 @@ TEST_F (LayoutWizardApp, ANewProfileOnTheDemoIsPlacedInTheWizardAndEndsOnTheMain
     ASSERT_TRUE (WaitUntilTrue ([&] { return profile.LogContains ("Loudspeakers online: 4"); }))
         << profile.LogFile().loadFileAsString();
     ASSERT_TRUE (WaitUntilTrue ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); })) << "the splash goes";
-    juce::Thread::sleep (500);
     window = x.Find (app->Pid(), kMainWindowTitle);
     ASSERT_TRUE (window.has_value());
     ScreenshotOfScreen ("app-layout-wizard-before");
@@ -140,41 +121,38 @@ TEST_F (LayoutWizardApp, ANewProfileOnTheDemoIsPlacedInTheWizardAndEndsOnTheMain
     for (int n = 0; n < 4; ++n)
     {
         const auto target = CellCentre (page, 3, kPlaces[n]);
-        ASSERT_TRUE (PressAndMove (UnplacedCellCentre (page), target));
-        if (n == 0)
-            ScreenshotOfScreen ("app-layout-wizard-during-drag");
-        ASSERT_TRUE (ReleaseButton());
+        ASSERT_TRUE (DragLoudspeaker (Journal(), UnplacedCellCentre (page), target, [&]
+        {
+            if (n == 0)
+                ScreenshotOfScreen ("app-layout-wizard-during-drag");
+        })) << n;
     }
-    juce::Thread::sleep (300);
     ScreenshotOfScreen ("app-layout-wizard-after");
 
     // Confirm Layout, bottom right of the page; then the group page, step 2,
     // the calibration page and the subwoofer's phase alignment, whose
-    // buttons forward sit at the same place. Leaving the last step asks
-    // for the new setup's file, offering "Setup.kjv".
+    // buttons forward sit at the same place. Each page tells its name in the
+    // band at its top. Leaving the last step asks for the new setup's file,
+    // offering "Setup.kjv".
     const auto forward = page.getBottomRight() - juce::Point<int> (75, 24);
-    ASSERT_TRUE (ClickAt (forward));
-    juce::Thread::sleep (1000);
+    const auto pageName = page.withHeight (50);
+    ASSERT_TRUE (ClickUntilTheAreaChanges (x, forward, pageName));
     ScreenshotOfScreen ("app-layout-wizard-group-page");
-    ASSERT_TRUE (ClickAt (forward));
-    juce::Thread::sleep (1000);
+    ASSERT_TRUE (ClickUntilTheAreaChanges (x, forward, pageName));
     ScreenshotOfScreen ("app-layout-wizard-calibration-page");
-    ASSERT_TRUE (ClickAt (forward));
-    juce::Thread::sleep (1000);
+    ASSERT_TRUE (ClickUntilTheAreaChanges (x, forward, pageName));
     ScreenshotOfScreen ("app-layout-wizard-phase-page");
     EXPECT_FALSE (SetupFiles().getChildFile ("Setup.kjv").existsAsFile()) << "written when the wizard ends";
     ASSERT_TRUE (ClickAt (forward));
     std::optional<XWindowInfo> chooser;
     ASSERT_TRUE (WaitUntilTrue ([&] { return (chooser = x.Find (app->Pid(), "TQX4 - Save As...")).has_value(); }))
         << "the save dialog";
-    juce::Thread::sleep (500);
     ScreenshotOfScreen ("app-layout-wizard-save-dialog");
     ASSERT_TRUE (RunTool ({ "xdotool", "windowfocus", "--sync", juce::String ((juce::int64) chooser->id), "sleep", "0.3",
                             "key", "Return" }));
     const auto written = SetupFiles().getChildFile ("Setup.kjv");
     ASSERT_TRUE (WaitUntilTrue ([&] { return written.existsAsFile() && profile.LogContains ("Writing compeleted."); }))
         << profile.LogFile().loadFileAsString();
-    juce::Thread::sleep (500);
     ScreenshotOfScreen ("app-layout-wizard-main-page");
 
     // The setup file: every loudspeaker on one of the places the user chose,

@@ -174,7 +174,8 @@ TEST_F (Hardening, KilledRightAfterAConversionTheNextStartOpensTheConvertedFile)
     auto again = Launch (p);
     ASSERT_TRUE (WaitForWindow (*again, kMainWindowTitle).has_value()) << p.Output().loadFileAsString();
     ASSERT_TRUE (WaitUntilTrue ([&] { return p.LogFile().loadFileAsString().substring (logBefore).contains ("reading last used setup..."); }));
-    juce::Thread::sleep (500);   // the setup is opened
+    // The setup is read in the step that writes that line, on the window's
+    // thread; the quit request is handled after it.
     QuitCleanly (*again, p);
 
     const auto secondRun = p.LogFile().loadFileAsString().substring (logBefore);

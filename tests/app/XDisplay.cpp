@@ -85,6 +85,21 @@ unsigned long XDisplay::CreateCover (juce::Rectangle<int> bounds)
     return w;
 }
 
+std::vector<uint32_t> XDisplay::Pixels (juce::Rectangle<int> area) const
+{
+    std::vector<uint32_t> pixels;
+    auto* image = XGetImage (D (display), DefaultRootWindow (D (display)), area.getX(), area.getY(),
+                             (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    pixels.reserve ((size_t) area.getWidth() * (size_t) area.getHeight());
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            pixels.push_back ((uint32_t) XGetPixel (image, x, y));
+    XDestroyImage (image);
+    return pixels;
+}
+
 void XDisplay::Destroy (unsigned long window)
 {
     XDestroyWindow (D (display), window);

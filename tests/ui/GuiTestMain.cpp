@@ -7,6 +7,8 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -21,6 +23,26 @@ namespace
         XGetErrorText (display, event->error_code, text, (int) sizeof (text));
         std::fprintf (stderr, "X error ignored: %s (request %d)\n", text, (int) event->request_code);
         return 0;
+    }
+
+    // ctest hands each GUI test a display of its own when the run offers
+    // displays as resources (scripts/test.sh): "id:<number>,slots:1" in
+    // CTEST_RESOURCE_GROUP_0_DISPLAY. Programs the test starts inherit it.
+    void UseTheDisplayCTestGave()
+    {
+        const char* given = std::getenv ("CTEST_RESOURCE_GROUP_0_DISPLAY");
+        if (given == nullptr)
+            return;
+        const std::string text (given);
+        const auto start = text.find ("id:");
+        if (start == std::string::npos)
+        {
+            std::fprintf (stderr, "Ignored a display resource without an id: %s\n", given);
+            return;
+        }
+        const auto end = text.find (',', start);
+        const auto number = text.substr (start + 3, end == std::string::npos ? std::string::npos : end - start - 3);
+        setenv ("DISPLAY", (":" + number).c_str(), 1);
     }
 
     void PrepareXlibAsForAnApplication()
@@ -38,6 +60,7 @@ int main (int argc, char** argv)
     if (GTEST_FLAG_GET (list_tests))
         return RUN_ALL_TESTS();
 
+    UseTheDisplayCTestGave();
     PrepareXlibAsForAnApplication();
     // The first window on a bare X server (Xvfb without a window manager)
     // would fail without the window manager's atoms.
