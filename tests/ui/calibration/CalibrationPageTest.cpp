@@ -113,4 +113,42 @@ TEST (StepHeaderFonts, ALabelMadeBoldStaysBold)
     EXPECT_EQ (header.GetDescription().getText(), "Trimora - Acoustic Calibration of the Group");
 }
 
+// The step header's sloped style for the steps not yet reached.
+struct SlantCase
+{
+    std::vector<const char*> styles;
+    const char* chosen;
+};
+
+class StepHeaderSlant : public ::testing::TestWithParam<SlantCase> {};
+
+TEST_P (StepHeaderSlant, AsksForTheSlopedStyleTheFaceHas)
+{
+    juce::StringArray styles;
+    for (auto* s : GetParam().styles)
+        styles.add (s);
+    EXPECT_EQ (TextProgressComponent::ChooseSlantedStyle (styles), GetParam().chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P (Faces, StepHeaderSlant, ::testing::Values (
+    // DejaVu Sans, as the set-up installs it: no "Italic" at all.
+    SlantCase { { "Book", "Bold", "Oblique", "Bold Oblique" }, "Oblique" },
+    // Liberation Sans and the Windows faces.
+    SlantCase { { "Regular", "Bold", "Italic", "Bold Italic" }, "Italic" },
+    SlantCase { { "Bold Oblique", "Condensed Oblique", "Book" }, "Condensed Oblique" },
+    SlantCase { { "Regular", "Bold" }, "Italic" },
+    SlantCase { {}, "Italic" }));
+
+TEST (StepHeaderSlant, TheInstalledSansFaceDrawsTheEmptyStepsSloped)
+{
+    // With the faces on this machine the header's sloped style is one the
+    // face really has, so the two steps do not fall back to upright.
+    const auto face = juce::Font (15.0f).getTypefacePtr();
+    ASSERT_NE (face, nullptr);
+    const auto styles = juce::Font::findAllTypefaceStyles (face->getName());
+    const auto chosen = TextProgressComponent::ChooseSlantedStyle (styles);
+    ASSERT_TRUE (styles.contains ("Italic") || styles.contains ("Oblique")) << styles.joinIntoString (", ");
+    EXPECT_TRUE (styles.contains (chosen)) << chosen;
+}
+
 }

@@ -222,4 +222,17 @@ TEST (CellLabels, StoredSwitchAndPageLabels)
     }
 }
 
+TEST (CellTooltip, NamesTheLoudspeakerItsModelAndSerial)
+{
+    PlacedNode named ("K203A", "2", 1, 0, "TwowayGen2", 4711);
+    named.node.SetName ("Subwoofer");
+    EXPECT_EQ (CellLabels::Tooltip (named.node), "Subwoofer\nK203A\nSerial: 4711");
+
+    // Found on the bus without a name: what the program calls it repeats
+    // the model and the serial, which follow anyway.
+    PlacedNode found ("K203A", "2", -1, -1, "TwowayGen2", 4712);
+    found.node.SetName ("K203A - 4712", false);
+    EXPECT_EQ (CellLabels::Tooltip (found.node), "K203A\nSerial: 4712");
+}
+
 } // namespace

@@ -224,4 +224,45 @@ TEST (LayoutDropDecision, ADragReleasedOutsideEveryCellPutsTheLoudspeakerDownWhe
                "setImageState \"notplaced\"; settle 200 ms; restoreOutputMode; updateState; refreshPage");
 }
 
+// ---- the dropped loudspeaker's name ----------------------------------------------------------
+
+TEST (LayoutDropNaming, ADropKeepsANameSomeoneGave)
+{
+    struct Case
+    {
+        const char* name;
+        bool given;
+    };
+    const Case cases[] = {
+        { "", false },
+        { "K226A", false },            // the names the program gives
+        { "K226A 4711", false },
+        { "K226A - 4711", false },
+        { "Center K226A", false },     // a cell's name and the model, from an earlier drop
+        { "Left K226A", false },
+        { "Subwoofer", true },         // the scenario's or the user's
+        { "Studio K226A", true },      // not a cell's name before the model
+        { "K226A 4712", true },        // another serial: someone typed it
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (LayoutDrop::IsGivenName (c.name, "K226A", 4711), c.given) << c.name;
+
+    LayoutDrop::Situation s;
+    s.cell = { 1, 0, 0 };
+    s.cellName = "Center ";
+    s.hasDropped = true;
+    auto names = [] (const std::vector<LayoutDrop::Action>& actions)
+    {
+        juce::StringArray given;
+        for (auto& a : actions)
+            if (a.step == LayoutDrop::Step::nameDropped)
+                given.add (a.text);
+        return given;
+    };
+    EXPECT_EQ (names (LayoutDrop::Decide (s)), juce::StringArray ("Center "));
+    s.droppedNamed = true;
+    s.droppedName = "Subwoofer";
+    EXPECT_EQ (names (LayoutDrop::Decide (s)), juce::StringArray ("Subwoofer")) << "placing renames it, the name is put back";
+}
+
 }

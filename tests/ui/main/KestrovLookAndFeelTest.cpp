@@ -464,4 +464,23 @@ TEST (KestrovLookAndFeel, TooltipAndMenuBarInTheWindowBackground)
     }
 }
 
+TEST (LevelBar, StandsOutFromThePageInBothThemes)
+{
+    // The page's background against the bar's fill: a level the user cannot
+    // see is no level. Contrast ratio as the web's accessibility rules count it.
+    auto luminance = [] (juce::Colour c)
+    {
+        auto channel = [] (float v) { return v <= 0.03928f ? v / 12.92f : std::pow ((v + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * channel (c.getFloatRed()) + 0.7152f * channel (c.getFloatGreen()) + 0.0722f * channel (c.getFloatBlue());
+    };
+    Themes themes;
+    for (auto* theme : { &themes.dark, &themes.light })
+    {
+        const auto page = luminance (theme->findColour (juce::ResizableWindow::backgroundColourId));
+        const auto bar = luminance (theme->findColour (juce::Slider::trackColourId));
+        const auto ratio = (juce::jmax (page, bar) + 0.05f) / (juce::jmin (page, bar) + 0.05f);
+        EXPECT_GT (ratio, 3.0f) << (theme == &themes.dark ? "dark" : "light");
+    }
+}
+
 } // namespace
