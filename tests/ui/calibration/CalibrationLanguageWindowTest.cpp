@@ -8,6 +8,7 @@
 
 #include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
+#include "ui/calibration/SybrelRoomWindow.h"
 
 #include "controller/calibration/CalibrationRules.h"
 #include "controller/ControllerTestSupport.h"
@@ -116,15 +117,7 @@ protected:
         SimulatedCalibrationRoom::Scenario scenario;
         scenario.nullPhase = 45;
         room = std::make_unique<SimulatedCalibrationRoom> (scenario);
-        net.sim.adapter.microphone.room = true;
-        net.sim.adapter.microphone.calibrationSound = [this] (double nowMs) -> std::optional<double>
-        {
-            const auto f = subwoofer->Live().crossoverHz;
-            auto p = std::fmod (subwoofer->DelayMs() * f * 0.36, 360.0);
-            if (p > 180.0 + 1e-6)
-                p -= 360.0;
-            return room->PairLevelDb ((int) std::lround (p), nowMs) - 0.5;
-        };
+        HearThePairInTheRoom (net.sim.adapter.microphone, *subwoofer, *room);
         setupFile = net.sim.home.folder.getChildFile ("studio.kjv");
         ASSERT_TRUE (net.sim->WriteSetup (setupFile.getFullPathName(), true));
         net.sim->SetUi (&gui);

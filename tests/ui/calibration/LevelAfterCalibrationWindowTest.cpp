@@ -6,18 +6,7 @@
 // to. The room and woofer-system pages leave through the same door.
 
 #include "ui/AlertBoxes.h"
-#include "ui/GuiTestSupport.h"
-
-#include "controller/DiscoveredNetwork.h"
-#include "sim/SimulatedCalibrationRoom.h"
-#include "sim/VirtualSubwooferGen2.h"
-#include "sim/VirtualTwowayGen2.h"
-#include "ui/calibration/CalibrateComponent.h"
-#include "ui/calibration/SybrelComponent.h"
-#include "ui/layout/CustomHexLayoutComponent.h"
-#include "ui/layout/HexTestComponent.h"
-#include "ui/main/GuiControllerUi.h"
-#include "ui/main/MainComponent.h"
+#include "ui/calibration/SybrelRoomWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +23,7 @@ struct LevelCase
     Road road;
 };
 
-class LevelAfterCalibration : public ::testing::TestWithParam<LevelCase>
+class LevelAfterCalibration : public SybrelRoomWindow, public ::testing::WithParamInterface<LevelCase>
 {
 protected:
     static constexpr float kUsersLevelDb = -30.0f;
@@ -46,84 +35,29 @@ protected:
         const auto& c = GetParam();
         net.sim.adapter.potentiometer.present = c.potentiometer;
         net.sim.adapter.potentiometer.levelDb = kPotentiometerDb;
-        monitor = &net.Add<VirtualTwowayGen2> ("K203A", 1001);
-        subwoofer = &net.Add<VirtualSubwooferGen2> ("K226A", 3001, "1");
-        net.Discover();
+        AddThePair();
 
         SimulatedCalibrationRoom::Scenario scenario;
         scenario.nullPhase = 45;
         scenario.noSignal = c.road == Road::silentMicrophoneThenCancel;
-        room = std::make_unique<SimulatedCalibrationRoom> (scenario);
-        net.sim.adapter.microphone.room = true;
-        net.sim.adapter.microphone.calibrationSound = [this] (double nowMs) -> std::optional<double>
-        {
-            const auto f = subwoofer->Live().crossoverHz;
-            auto p = std::fmod (subwoofer->DelayMs() * f * 0.36, 360.0);
-            if (p > 180.0 + 1e-6)
-                p -= 360.0;
-            return room->PairLevelDb ((int) std::lround (p), nowMs) - 0.5;
-        };
+        HearTheRoom (scenario);
 
         // The user's own level, kept in the setup's file.
         net.sim->SetVolumeFromRemote (kUsersLevelDb, false);
-        setupFile = net.sim.home.folder.getChildFile ("studio.kjv");
-        ASSERT_TRUE (net.sim->WriteSetup (setupFile.getFullPathName(), true));
-        net.sim->SetUi (&gui);
+        ASSERT_NO_FATAL_FAILURE (WriteTheSetup (gui));
 
-        main = std::make_unique<MainComponent> (*net.sim, net.sim.settings, MainComponent::ProgramPages (*net.sim), std::function<void()>());
-        window.setUsingNativeTitleBar (false);
-        window.setContentNonOwned (main.get(), true);
-        window.setSize (1000, 700);
-        window.setVisible (true);
         // A wired potentiometer's first report sets the level.
-        RunPostedMessages();
+        OpenTheWindow();
         ASSERT_EQ (net.sim->GetVolume(), ExpectedDb());
         userWord = monitor->GetMasterGainWord();
         ASSERT_NEAR (monitor->GetMasterGain(), std::pow (10.0, ExpectedDb() / 20.0), 1e-6);
 
-        main->ShowCalibration();
-        RunPostedMessages();
-        ASSERT_NE (CalibrateComponent::Pages().showSybrelPage, nullptr);
-        CalibrateComponent::Pages().showSybrelPage();
-        RunPostedMessages();
-        ASSERT_NE (Page(), nullptr);
-        ClickCellOf (net.NodeOf (3001));
-        ClickCellOf (net.NodeOf (1001));
-    }
-
-    void TearDown() override
-    {
-        CalibrateComponent::Pages() = {};
-        window.clearContentComponent();
-        main.reset();
+        ASSERT_NO_FATAL_FAILURE (ShowThePageWithThePairChosen());
     }
 
     float ExpectedDb() const { return GetParam().potentiometer ? (float) kPotentiometerDb : kUsersLevelDb; }
 
-    SybrelComponent* Page() { return dynamic_cast<SybrelComponent*> (main->GetContent()); }
-
-    void ClickCellOf (SpeakerNode& node)
-    {
-        auto* cell = Page()->GetGrid().GetCell (node.GetRing(), node.GetIndex());
-        ASSERT_NE (cell, nullptr);
-        Click (*cell);
-    }
-
-    void Click (juce::Component& c)
-    {
-        ClickThroughPeer (window, c);
-        RunPostedMessages();
-    }
-
-    DiscoveredNetwork net;
-    VirtualTwowayGen2* monitor = nullptr;
-    VirtualSubwooferGen2* subwoofer = nullptr;
-    std::unique_ptr<SimulatedCalibrationRoom> room;
-    juce::File setupFile;
     uint32_t userWord = 0;
-    GuiControllerUi gui;
-    std::unique_ptr<MainComponent> main;
-    juce::DocumentWindow window { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true };
 };
 
 TEST_P (LevelAfterCalibration, TheMainPagePlaysAtTheUsersLevelAgain)

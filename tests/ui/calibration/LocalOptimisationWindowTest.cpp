@@ -9,6 +9,7 @@
 #include "support/WaitFor.h"
 
 #include "controller/ControllerTestSupport.h"
+#include "controller/SimLoudspeakers.h"
 #include "support/WaitFor.h"
 #include "controller/calibration/LocalOptimiserRules.h"
 #include "sim/SimulatedScenario.h"
@@ -16,6 +17,7 @@
 #include "sim/VirtualLoudspeaker.h"
 #include "sim/VirtualSubwooferGen2.h"
 #include "sim/VirtualTwowayGen2.h"
+#include "support/RoomScenario.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/MeasurementProgressWindow.h"
 #include "ui/calibration/OptimisationCompletion.h"
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -137,23 +140,6 @@ protected:
     CalibrateComponent* Page() { return dynamic_cast<CalibrateComponent*> (main->GetContent()); }
     juce::File Dsp() { return juce::File (sim->GetDspDir()); }
 
-    template <typename T = VirtualLoudspeaker>
-    T& Speaker (uint32_t serial)
-    {
-        for (auto* d : sim.network.GetDevices())
-            if (auto* s = dynamic_cast<T*> (d); s != nullptr && s->GetSerial() == serial)
-                return *s;
-        throw std::runtime_error ("no loudspeaker");
-    }
-
-    SpeakerNode& Node (uint32_t serial)
-    {
-        for (auto n : sim.Setup().Nodes())
-            if (n->GetSerial() == serial)
-                return *n;
-        throw std::runtime_error ("no node");
-    }
-
     void Click (juce::Component& c) { ClickThroughPeer (window, c); }
 
     // Calibration page, local method, Start: the measurement runs and hands over.
@@ -199,7 +185,7 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
     const uint32_t monitors[] = { kLeft, kRight, kCentre };
     double playing[3];
     for (int i = 0; i < 3; ++i)
-        playing[i] = Speaker<VirtualTwowayGen2> (monitors[i]).DelayMs();
+        playing[i] = SpeakerOf<VirtualTwowayGen2> (sim, monitors[i]).DelayMs();
 
     BoxAnswerer save ("Calibration Completed", "Yes");
     MeasureAndOptimise();
@@ -232,9 +218,9 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
     {
         const auto text = results.getChildFile (juce::String (monitors[i]) + ".txt").loadFileAsString();
         found[i] = text.fromFirstOccurrenceOf ("[Time_of_Flight_s]", false, false).getDoubleValue() * 1000.0;
-        geometry[i] = Speaker (monitors[i]).acoustics.distanceM / 343.0 * 1000.0 + playing[i];
+        geometry[i] = SpeakerOf (sim, monitors[i]).acoustics.distanceM / 343.0 * 1000.0 + playing[i];
         latency[i] = 0.0;
-        Node (monitors[i]).GetLatency (latency[i]);
+        NodeOf (sim, monitors[i]).GetLatency (latency[i]);
     }
     const auto align = [&latency] (const double* tof, double* out)
     {
@@ -258,8 +244,8 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
     for (int i = 0; i < 3; ++i)
     {
         EXPECT_GT (found[i], 0.0) << monitors[i];
-        EXPECT_NEAR (Speaker<VirtualTwowayGen2> (monitors[i]).DelayMs(), expected[i], 1.0 / 48.0) << monitors[i];
-        EXPECT_NEAR (Speaker<VirtualTwowayGen2> (monitors[i]).DelayMs(), fromGeometry[i], 1.0 / 48.0) << monitors[i];
+        EXPECT_NEAR (SpeakerOf<VirtualTwowayGen2> (sim, monitors[i]).DelayMs(), expected[i], 1.0 / 48.0) << monitors[i];
+        EXPECT_NEAR (SpeakerOf<VirtualTwowayGen2> (sim, monitors[i]).DelayMs(), fromGeometry[i], 1.0 / 48.0) << monitors[i];
     }
 
     // Levels: each loudspeaker down to the quietest one at the microphone
@@ -269,13 +255,13 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
     double atMicrophone[4], quietest = 1.0e9;
     for (int i = 0; i < 4; ++i)
     {
-        const auto& a = Speaker (all[i]).acoustics;
+        const auto& a = SpeakerOf (sim, all[i]).acoustics;
         atMicrophone[i] = a.sensitivityDb - 20.0 * std::log10 (a.distanceM);
         quietest = std::min (quietest, atMicrophone[i]);
     }
     for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR (Speaker<VirtualTwowayGen2> (all[i]).LevelDb(), quietest - atMicrophone[i], 0.5) << all[i];
-    EXPECT_NEAR (Speaker<VirtualSubwooferGen2> (kSubwoofer).LevelDb(), quietest - atMicrophone[3], 1.5);
+        EXPECT_NEAR (SpeakerOf<VirtualTwowayGen2> (sim, all[i]).LevelDb(), quietest - atMicrophone[i], 0.5) << all[i];
+    EXPECT_NEAR (SpeakerOf<VirtualSubwooferGen2> (sim, kSubwoofer).LevelDb(), quietest - atMicrophone[3], 1.5);
 
     // A loudspeaker's editor opened while the page shows now shows this
     // calibration's curve: the one the optimiser left in the group's folder.
@@ -286,9 +272,9 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
     for (auto serial : { kLeft, kSubwoofer })
     {
         juce::String label;
-        const auto fromTheRun = sim->ReadLocalResponseCurve (&Node (serial), label, false);
+        const auto fromTheRun = sim->ReadLocalResponseCurve (&NodeOf (sim, serial), label, false);
         EXPECT_FALSE (fromTheRun.empty()) << serial;
-        AcousticEditorComponent editor (&Node (serial));
+        AcousticEditorComponent editor (&NodeOf (sim, serial));
         EXPECT_EQ (editor.GetGraph().GetCurve (FrequencyGraphComponent::measurementCurve).size(), fromTheRun.size()) << serial;
     }
     mainComponent = nullptr;
@@ -301,7 +287,7 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
                  || group->GetCalibrated() == LocalOptimiserRules::CalibratedText (endedOn)) << group->GetCalibrated();
     const juce::File setupFile (sim.settings.getValue ("lastUsedSetup"));
     EXPECT_TRUE (setupFile.loadFileAsString().contains (group->GetCalibrated())) << group->GetCalibrated();
-    EXPECT_EQ (Speaker<VirtualSubwooferGen2> (kSubwoofer).DelayMs(), 0.0);
+    EXPECT_EQ (SpeakerOf<VirtualSubwooferGen2> (sim, kSubwoofer).DelayMs(), 0.0);
 
     const juce::File groupFolder (sim->GetGroupFolder());
     for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
@@ -316,17 +302,13 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
 
 // The scenario lists three listening positions: the primary one, 30 cm to
 // the left and 30 cm forward, and how far each loudspeaker is from each.
-struct AtPositions
+std::vector<PlacedLoudspeaker> MonitorsAtPositions()
 {
-    uint32_t serial;
-    double sensitivityDb;
-    double distancesM[3];
-};
-constexpr AtPositions kMonitorsAtPositions[] = {
-    { kLeft, 110.0, { 2.3, 2.164, 2.044 } },
-    { kRight, 110.0, { 2.35, 2.513, 2.095 } },
-    { kCentre, 108.0, { 2.1, 2.121, 1.8 } },
-};
+    auto placed = ReadPlacedLoudspeakers ("room-calibration.json");
+    placed.erase (std::remove_if (placed.begin(), placed.end(), [] (const PlacedLoudspeaker& p) { return p.subwoofer; }),
+                  placed.end());
+    return placed;
+}
 
 TEST_F (LocalOptimisationWindow, ThreePositionsAreMeasuredWhereTheUserCarriedTheMicrophone)
 {
@@ -366,10 +348,13 @@ TEST_F (LocalOptimisationWindow, ThreePositionsAreMeasuredWhereTheUserCarriedThe
     // (the right monitor is then the farthest, 0.44 ms farther than the
     // left one, too far apart for the mirrored pair to be evened out), and
     // the levels the mean of what the three positions heard.
+    const auto monitors = MonitorsAtPositions();
+    ASSERT_EQ (monitors.size(), 3u);
     double distance[3], atMicrophone[3], farthest = 0.0, quietestMonitor = 1.0e9;
     for (int i = 0; i < 3; ++i)
     {
-        const auto& p = kMonitorsAtPositions[i];
+        const auto& p = monitors[(size_t) i];
+        ASSERT_EQ (p.distancesM.size(), 3u) << p.serial;
         distance[i] = atMicrophone[i] = 0.0;
         for (double d : p.distancesM)
         {
@@ -381,12 +366,12 @@ TEST_F (LocalOptimisationWindow, ThreePositionsAreMeasuredWhereTheUserCarriedThe
     }
     for (int i = 0; i < 3; ++i)
     {
-        auto& monitor = Speaker<VirtualTwowayGen2> (kMonitorsAtPositions[i].serial);
-        EXPECT_NEAR (monitor.DelayMs(), (farthest - distance[i]) / 343.0 * 1000.0, 1.0 / 48.0) << kMonitorsAtPositions[i].serial;
+        auto& monitor = SpeakerOf<VirtualTwowayGen2> (sim, monitors[(size_t) i].serial);
+        EXPECT_NEAR (monitor.DelayMs(), (farthest - distance[i]) / 343.0 * 1000.0, 1.0 / 48.0) << monitors[(size_t) i].serial;
         // The subwoofer is louder at the microphone than every monitor: the
         // quietest loudspeaker is a monitor.
         EXPECT_NEAR (monitor.LevelDb() + monitor.FilterResponseDb (1000.0), quietestMonitor - atMicrophone[i], 0.3)
-            << kMonitorsAtPositions[i].serial;
+            << monitors[(size_t) i].serial;
     }
     EXPECT_EQ (sim->GetVolume(), -130.0f);
 }
@@ -402,8 +387,8 @@ TEST_F (LocalOptimisationWindow, AResultNoUserCouldSetRefusesTheImport)
     const auto plays = [this] (uint32_t serial)
     {
         if (serial == kSubwoofer)
-            return std::make_pair (Speaker<VirtualSubwooferGen2> (serial).LevelDb(), Speaker<VirtualSubwooferGen2> (serial).DelayMs());
-        return std::make_pair (Speaker<VirtualTwowayGen2> (serial).LevelDb(), Speaker<VirtualTwowayGen2> (serial).DelayMs());
+            return std::make_pair (SpeakerOf<VirtualSubwooferGen2> (sim, serial).LevelDb(), SpeakerOf<VirtualSubwooferGen2> (sim, serial).DelayMs());
+        return std::make_pair (SpeakerOf<VirtualTwowayGen2> (sim, serial).LevelDb(), SpeakerOf<VirtualTwowayGen2> (sim, serial).DelayMs());
     };
     std::map<uint32_t, std::pair<double, double>> playing;
     for (auto serial : all)

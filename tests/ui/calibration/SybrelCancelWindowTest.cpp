@@ -4,18 +4,7 @@
 // reports the abort with every phase as it was and the system volume down.
 
 #include "ui/AlertBoxes.h"
-#include "ui/GuiTestSupport.h"
-
-#include "controller/DiscoveredNetwork.h"
-#include "sim/SimulatedCalibrationRoom.h"
-#include "sim/VirtualSubwooferGen2.h"
-#include "sim/VirtualTwowayGen2.h"
-#include "ui/calibration/CalibrateComponent.h"
-#include "ui/calibration/SybrelComponent.h"
-#include "ui/layout/CustomHexLayoutComponent.h"
-#include "ui/layout/HexTestComponent.h"
-#include "ui/main/GuiControllerUi.h"
-#include "ui/main/MainComponent.h"
+#include "ui/calibration/SybrelRoomWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -118,78 +107,17 @@ struct CancelCase
 
 void PrintTo (const CancelCase& c, std::ostream* os) { *os << c.name; }
 
-class SybrelCancelWindow : public ::testing::TestWithParam<CancelCase>
+class SybrelCancelWindow : public SybrelRoomWindow, public ::testing::WithParamInterface<CancelCase>
 {
 protected:
     void SetUp() override
     {
-        juce::LocalisedStrings::setCurrentMappings (nullptr);
-        net.Add<VirtualTwowayGen2> ("K203A", 1001);
-        subwoofer = &net.Add<VirtualSubwooferGen2> ("K226A", 3001, "1");
-        net.Discover();
         SimulatedCalibrationRoom::Scenario scenario;
         scenario.nullPhase = 45;
-        room = std::make_unique<SimulatedCalibrationRoom> (scenario);
-        net.sim.adapter.microphone.room = true;
-        net.sim.adapter.microphone.calibrationSound = [this] (double nowMs) -> std::optional<double>
-        {
-            const auto f = subwoofer->Live().crossoverHz;
-            auto p = std::fmod (subwoofer->DelayMs() * f * 0.36, 360.0);
-            if (p > 180.0 + 1e-6)
-                p -= 360.0;
-            return room->PairLevelDb ((int) std::lround (p), nowMs) - 0.5;
-        };
-        setupFile = net.sim.home.folder.getChildFile ("studio.kjv");
-        ASSERT_TRUE (net.sim->WriteSetup (setupFile.getFullPathName(), true));
-        net.sim->SetUi (&ui);
-
-        main = std::make_unique<MainComponent> (*net.sim, net.sim.settings, MainComponent::ProgramPages (*net.sim), std::function<void()>());
-        window.setUsingNativeTitleBar (false);
-        window.setContentNonOwned (main.get(), true);
-        window.setSize (1000, 700);
-        window.setVisible (true);
-        RunPostedMessages();
-        main->ShowCalibration();
-        RunPostedMessages();
-        ASSERT_NE (CalibrateComponent::Pages().showSybrelPage, nullptr);
-        CalibrateComponent::Pages().showSybrelPage();
-        RunPostedMessages();
-        ASSERT_NE (Page(), nullptr);
-        ClickCellOf (net.NodeOf (3001));
-        ClickCellOf (net.NodeOf (1001));
-        ASSERT_EQ (net.MemberOf (3001).GetPhaseCalibratedWith(), net.MemberOf (1001).GetSerialString());
+        Open (scenario, ui);
     }
 
-    void TearDown() override
-    {
-        CalibrateComponent::Pages() = {};
-        window.clearContentComponent();
-        main.reset();
-    }
-
-    SybrelComponent* Page() { return dynamic_cast<SybrelComponent*> (main->GetContent()); }
-
-    void ClickCellOf (SpeakerNode& node)
-    {
-        auto* cell = Page()->GetGrid().GetCell (node.GetRing(), node.GetIndex());
-        ASSERT_NE (cell, nullptr);
-        Click (*cell);
-    }
-
-    void Click (juce::Component& c)
-    {
-        ClickThroughPeer (window, c);
-        RunPostedMessages();
-    }
-
-    DiscoveredNetwork net;
-    VirtualSubwooferGen2* subwoofer = nullptr;
-    std::unique_ptr<SimulatedCalibrationRoom> room;
-    juce::File setupFile;
-    GuiControllerUi gui;
     HoldingUi ui { gui };
-    std::unique_ptr<MainComponent> main;
-    juce::DocumentWindow window { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true };
 };
 
 TEST_P (SybrelCancelWindow, CancelInTheProgressWindowAbortsAndKeepsEveryPhase)

@@ -4,19 +4,8 @@
 // Confirm writes it to the setup file. Pictures go to build/screenshots/.
 
 #include "ui/AlertBoxes.h"
-#include "ui/GuiTestSupport.h"
-
-#include "controller/DiscoveredNetwork.h"
-#include "sim/SimulatedCalibrationRoom.h"
-#include "sim/VirtualSubwooferGen2.h"
-#include "sim/VirtualTwowayGen2.h"
-#include "ui/calibration/CalibrateComponent.h"
-#include "ui/calibration/SybrelComponent.h"
+#include "ui/calibration/SybrelRoomWindow.h"
 #include "ui/calibration/TextProgressComponent.h"
-#include "ui/layout/CustomHexLayoutComponent.h"
-#include "ui/layout/HexTestComponent.h"
-#include "ui/main/GuiControllerUi.h"
-#include "ui/main/MainComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -24,83 +13,10 @@
 
 namespace
 {
-class SybrelWindow : public ::testing::Test
+class SybrelWindow : public SybrelRoomWindow
 {
 protected:
-    void Build (SimulatedCalibrationRoom::Scenario scenario)
-    {
-        juce::LocalisedStrings::setCurrentMappings (nullptr);
-        net.Add<VirtualTwowayGen2> ("K203A", 1001);
-        subwoofer = &net.Add<VirtualSubwooferGen2> ("K226A", 3001, "1");
-        net.Discover();
-        room = std::make_unique<SimulatedCalibrationRoom> (scenario);
-        net.sim.adapter.microphone.room = true;
-        net.sim.adapter.microphone.calibrationSound = [this] (double nowMs) -> std::optional<double>
-        {
-            const auto f = subwoofer->Live().crossoverHz;
-            auto p = std::fmod (subwoofer->DelayMs() * f * 0.36, 360.0);
-            if (p > 180.0 + 1e-6)
-                p -= 360.0;
-            return room->PairLevelDb ((int) std::lround (p), nowMs) - 0.5;
-        };
-        setupFile = net.sim.home.folder.getChildFile ("studio.kjv");
-        ASSERT_TRUE (net.sim->WriteSetup (setupFile.getFullPathName(), true));
-        net.sim->SetUi (&gui);
-
-        main = std::make_unique<MainComponent> (*net.sim, net.sim.settings, MainComponent::ProgramPages (*net.sim), std::function<void()>());
-        window.setUsingNativeTitleBar (false);
-        window.setContentNonOwned (main.get(), true);
-        window.setSize (1000, 700);
-        window.setVisible (true);
-        RunPostedMessages();
-        // The calibration page leads on to the phase alignment.
-        main->ShowCalibration();
-        RunPostedMessages();
-        ASSERT_NE (CalibrateComponent::Pages().showSybrelPage, nullptr);
-        CalibrateComponent::Pages().showSybrelPage();
-        RunPostedMessages();
-        ASSERT_NE (Page(), nullptr);
-
-        // The user pairs the subwoofer with the monitor on the grid.
-        ClickCellOf (net.NodeOf (3001));
-        ClickCellOf (net.NodeOf (1001));
-        ASSERT_EQ (net.MemberOf (3001).GetPhaseCalibratedWith(), net.MemberOf (1001).GetSerialString());
-    }
-
-    void ClickCellOf (SpeakerNode& node)
-    {
-        auto* cell = Page()->GetGrid().GetCell (node.GetRing(), node.GetIndex());
-        ASSERT_NE (cell, nullptr);
-        Click (*cell);
-    }
-
-    void TearDown() override
-    {
-        CalibrateComponent::Pages() = {};
-        window.clearContentComponent();
-        main.reset();
-    }
-
-    SybrelComponent* Page() { return dynamic_cast<SybrelComponent*> (main->GetContent()); }
-
-    void Click (juce::Component& c)
-    {
-        ClickThroughPeer (window, c);
-        RunPostedMessages();
-    }
-
-    void Screenshot (const juce::String& name)
-    {
-        SaveScreenshot (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), name);
-    }
-
-    DiscoveredNetwork net;
-    VirtualSubwooferGen2* subwoofer = nullptr;
-    std::unique_ptr<SimulatedCalibrationRoom> room;
-    juce::File setupFile;
-    GuiControllerUi gui;
-    std::unique_ptr<MainComponent> main;
-    juce::DocumentWindow window { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true };
+    void Build (SimulatedCalibrationRoom::Scenario scenario) { Open (scenario, gui); }
 };
 
 TEST_F (SybrelWindow, TheSweepKeepsThePhaseOppositeTheNullAndConfirmWritesIt)

@@ -9,6 +9,7 @@
 #include "ui/GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
+#include "controller/SimLoudspeakers.h"
 #include "controller/calibration/CloudCalibrationEnvironment.h"
 #include "controller/calibration/CloudRoomOptimisationRun.h"
 #include "controller/calibration/OxLemRules.h"
@@ -145,23 +146,6 @@ protected:
         sim.Ticks (2);
     }
 
-    SpeakerNode& Node (uint32_t serial)
-    {
-        for (auto n : sim.Setup().Nodes())
-            if (n->GetSerial() == serial)
-                return *n;
-        throw std::runtime_error ("no node");
-    }
-
-    template <typename T>
-    T& Speaker (uint32_t serial)
-    {
-        for (auto* d : sim.network.GetDevices())
-            if (auto* s = dynamic_cast<T*> (d); s != nullptr && s->GetSerial() == serial)
-                return *s;
-        throw std::runtime_error ("no loudspeaker");
-    }
-
     // What the loudspeakers the woofer system has nothing to do with play.
     std::map<uint32_t, Played> PlayedByTheOthers()
     {
@@ -169,13 +153,13 @@ protected:
         std::map<uint32_t, Played> played;
         for (auto serial : { kLeft, kRight, kCentre })
         {
-            auto& monitor = Speaker<VirtualTwowayGen2> (serial);
+            auto& monitor = SpeakerOf<VirtualTwowayGen2> (sim, serial);
             auto& p = played[serial];
             p.delayMs = monitor.DelayMs();
             for (auto hz : frequencies)
                 p.levelDb.push_back (monitor.LevelDb() + monitor.FilterResponseDb (hz));
         }
-        auto& sub = Speaker<VirtualSubwooferGen2> (kSubwoofer);
+        auto& sub = SpeakerOf<VirtualSubwooferGen2> (sim, kSubwoofer);
         played[kSubwoofer].delayMs = sub.DelayMs();
         for (auto hz : frequencies)
             played[kSubwoofer].levelDb.push_back (sub.LevelDb() + sub.FilterResponseDb (hz));
@@ -193,7 +177,7 @@ protected:
 
     void ClickCellOf (uint32_t serial)
     {
-        auto& node = Node (serial);
+        auto& node = NodeOf (sim, serial);
         auto* cell = Page()->GetGrid().GetCell (node.GetRing(), node.GetIndex());
         ASSERT_NE (cell, nullptr);
         Click (*cell);
@@ -248,8 +232,8 @@ TEST_F (WooferSystemAfterCloudRoom, TheLocalWooferSystemRunLeavesTheRoomCalibrat
     const juce::File dsp (sim->GetDspDir());
     EXPECT_TRUE (dsp.getChildFile (juce::String (kWoofer) + "_WS.txt").existsAsFile());
     const auto ws = juce::JSON::parse (dsp.getChildFile (juce::String (kWoofer) + "_WS.txt").loadFileAsString());
-    EXPECT_EQ (Speaker<VirtualThreewayGen2> (kMain).Live().extensionCrossoverHz, (uint32_t) (int) ws["XO_to_main"]);
-    EXPECT_FALSE (Speaker<VirtualWooferExtensionGen2> (kWoofer).BwEntry ((int) ws["filtergroups"][0]["filters"][0]["ndx"]).IsFlat());
+    EXPECT_EQ (SpeakerOf<VirtualThreewayGen2> (sim, kMain).Live().extensionCrossoverHz, (uint32_t) (int) ws["XO_to_main"]);
+    EXPECT_FALSE (SpeakerOf<VirtualWooferExtensionGen2> (sim, kWoofer).BwEntry ((int) ws["filtergroups"][0]["filters"][0]["ndx"]).IsFlat());
 
     // Confirm writes the setup: the room calibration's method, its status
     // and its results are still those of the cloud calibration.
@@ -261,7 +245,7 @@ TEST_F (WooferSystemAfterCloudRoom, TheLocalWooferSystemRunLeavesTheRoomCalibrat
     EXPECT_TRUE (setupFile.loadFileAsString().contains ("Trimora_Cloud:1")) << "the file says the room was calibrated in the cloud";
     ASSERT_TRUE (cloudResult.existsAsFile()) << "the cloud result was removed from the group's folder";
     EXPECT_EQ (cloudResult.loadFileAsString(), resultBytes);
-    const auto curve = sim->ReadCloudResponseCurve (&Node (kCentre), false);
+    const auto curve = sim->ReadCloudResponseCurve (&NodeOf (sim, kCentre), false);
     EXPECT_TRUE (std::any_of (curve.begin(), curve.end(), [] (const ResponsePoint& point) { return point.measured != 0.0f; }))
         << "the acoustic editor finds the centre's measured curve";
 
