@@ -7,9 +7,11 @@
 #include "CloudCalibrationTestSupport.h"
 #include "LocalRoomCalibration.h"
 
+#include "controller/SimLoudspeakers.h"
 #include "controller/calibration/CloudRoomOptimisationRun.h"
 #include "controller/calibration/LocalOptimiserRun.h"
 #include "controller/calibration/RoomMeasurementRun.h"
+#include "support/RoomScenario.h"
 #include "support/WaitFor.h"
 #include "sim/SimulatedRoom.h"
 #include "sim/VirtualGen1Monitor.h"
@@ -20,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -29,27 +30,15 @@ namespace
 {
 constexpr double kSpeedOfSound = 343.0, kRate = 48000.0;
 constexpr int kLcrWithSub = 2;
-constexpr int kMaxPositions = 3;
 
 // A loudspeaker as its scenario states it: its sensitivity and its distance
 // from each listening position the scenario lists, the primary one first.
-struct Placed
-{
-    uint32_t serial;
-    double sensitivityDb;
-    std::array<double, kMaxPositions> distancesM;
-    bool subwoofer;
-};
+using Placed = PlacedLoudspeaker;
 
 // room-calibration.json: the demo's left, right and centre monitors and its
 // subwoofer, and the microphone's positions (the primary one, 30 cm to the
 // left, 30 cm forward).
-const std::vector<Placed> kRoom = {
-    { 2000101, 110.0, { 2.3, 2.164, 2.044 }, false },    // Left
-    { 2000102, 110.0, { 2.35, 2.513, 2.095 }, false },   // Right
-    { 2000103, 108.0, { 2.1, 2.121, 1.8 }, false },      // Centre
-    { 2500201, 116.0, { 2.6, 2.685, 2.309 }, true },     // Subwoofer
-};
+const std::vector<Placed> kRoom = ReadPlacedLoudspeakers ("room-calibration.json");
 
 // A room of mixed families: the centre is a first-generation three-way
 // monitor, whose processing takes longer than the second generation's.
@@ -111,6 +100,9 @@ protected:
 
     void OpenDemoRoom()
     {
+        ASSERT_EQ (kRoom.size(), 4u);
+        for (auto& p : kRoom)
+            ASSERT_EQ (p.distancesM.size(), 3u) << p.serial;
         const juce::File scenarios (TQX_SCENARIO_DIR);
         ASSERT_EQ (SimulatedScenario::Load (scenarios.getChildFile ("room-calibration.json"), sim.network), "");
         sim.adapter.potentiometer.present = false;
@@ -143,23 +135,6 @@ protected:
     }
 
     juce::File DspFolder() { return juce::File (sim->GetDspDir()); }
-
-    template <typename T>
-    T& Speaker (uint32_t serial)
-    {
-        for (auto* d : sim.network.GetDevices())
-            if (auto* s = dynamic_cast<T*> (d); s != nullptr && s->GetSerial() == serial)
-                return *s;
-        throw std::runtime_error ("no loudspeaker");
-    }
-
-    SpeakerNode& Node (uint32_t serial)
-    {
-        for (auto n : sim.Setup().Nodes())
-            if (n->GetSerial() == serial)
-                return *n;
-        throw std::runtime_error ("no node");
-    }
 
     void Measure (int positions, bool cloud)
     {
@@ -234,8 +209,8 @@ protected:
         for (size_t i = 0; i < room.size(); ++i)
             for (size_t j = 0; j < room.size(); ++j)
             {
-                auto& a = Node (room[i].serial);
-                auto& b = Node (room[j].serial);
+                auto& a = NodeOf (sim, room[i].serial);
+                auto& b = NodeOf (sim, room[j].serial);
                 const bool mirrored = i != j && a.GetModel() == b.GetModel() && a.GetRing() > 0 && a.GetRing() == b.GetRing()
                                       && a.GetIndex() + b.GetIndex() == 6 * a.GetRing();
                 if (mirrored && std::abs (e.delayMs[i] - e.delayMs[j]) <= 0.27)
@@ -246,8 +221,8 @@ protected:
 
 public:
     VirtualTqxAdapter::Microphone& Microphone() { return sim.adapter.microphone; }
-    void Silence (uint32_t serial) { Speaker<VirtualTwowayGen2> (serial).faults.refusesCapture = true; }
-    void Unsilence (uint32_t serial) { Speaker<VirtualTwowayGen2> (serial).faults.refusesCapture = false; }
+    void Silence (uint32_t serial) { SpeakerOf<VirtualTwowayGen2> (sim, serial).faults.refusesCapture = true; }
+    void Unsilence (uint32_t serial) { SpeakerOf<VirtualTwowayGen2> (sim, serial).faults.refusesCapture = false; }
 
     SimController sim { false };
 };
@@ -268,12 +243,12 @@ TEST_P (RoomCalibration, WhatEachLoudspeakerPlaysFollowsTheGeometry)
         const auto serial = room[i].serial;
         if (room[i].subwoofer)
         {
-            auto& sub = Speaker<VirtualSubwooferGen2> (serial);
+            auto& sub = SpeakerOf<VirtualSubwooferGen2> (sim, serial);
             EXPECT_NEAR (sub.DelayMs() * kRate / 1000.0, 0.0, 1.0);
             EXPECT_NEAR (sub.LevelDb(), expected.levelDb[i], 1.5);
             continue;
         }
-        if (auto* gen1 = dynamic_cast<VirtualGen1Monitor*> (&Speaker<VirtualLoudspeaker> (serial)))
+        if (auto* gen1 = dynamic_cast<VirtualGen1Monitor*> (&SpeakerOf<VirtualLoudspeaker> (sim, serial)))
         {
             EXPECT_NEAR (gen1->DelayMs() * kRate / 1000.0, expected.delayMs[i] * kRate / 1000.0, 1.0) << serial;
             EXPECT_NEAR (gen1->LevelDb(), expected.levelDb[i], 0.3) << serial;
@@ -281,7 +256,7 @@ TEST_P (RoomCalibration, WhatEachLoudspeakerPlaysFollowsTheGeometry)
         }
         // In its passband a monitor plays at the level the geometry asks,
         // its level word and its filters together: the room there is flat.
-        auto& monitor = Speaker<VirtualTwowayGen2> (serial);
+        auto& monitor = SpeakerOf<VirtualTwowayGen2> (sim, serial);
         EXPECT_NEAR (monitor.DelayMs() * kRate / 1000.0, expected.delayMs[i] * kRate / 1000.0, 1.0) << serial;
         for (auto hz : kPassbandHz)
             EXPECT_NEAR (monitor.LevelDb() + monitor.FilterResponseDb (hz), expected.levelDb[i], 0.3) << serial << " at " << hz << " Hz";
@@ -291,7 +266,7 @@ TEST_P (RoomCalibration, WhatEachLoudspeakerPlaysFollowsTheGeometry)
     // The subwoofer's notches sit where one of the rooms it was heard in has
     // a peak (a mode that raises the level), within a sixth of an octave.
     const auto& sub = *std::find_if (room.begin(), room.end(), [] (const Placed& p) { return p.subwoofer; });
-    auto& subwoofer = Speaker<VirtualSubwooferGen2> (sub.serial);
+    auto& subwoofer = SpeakerOf<VirtualSubwooferGen2> (sim, sub.serial);
     for (int slot = 0; slot < VirtualSubwooferGen2::kSlotCount; ++slot)
     {
         const auto notch = subwoofer.NotchAt (slot);
@@ -352,7 +327,7 @@ TEST_F (EarlyEnds, EveryEndLeavesTheLoudspeakersAsTheSetupHoldsThem)
     // measurement's delay 0 and level 0 dB.
     for (size_t i = 0; i < 3; ++i)
     {
-        auto* model = Node (kRoom[i].serial).GetDeviceModel();
+        auto* model = NodeOf (sim, kRoom[i].serial).GetDeviceModel();
         model->SetDelay (0.5 + 0.25 * (double) i, false);
         model->SetLevel (-2.0 - (double) i, false);
         model->SendAllSettings();
@@ -365,7 +340,7 @@ TEST_F (EarlyEnds, EveryEndLeavesTheLoudspeakersAsTheSetupHoldsThem)
         Unsilence (kRoom[2].serial);
         bool cancel = false, hooked = false;
         HookedProgress progress;
-        auto& left = Speaker<VirtualTwowayGen2> (kRoom[0].serial);
+        auto& left = SpeakerOf<VirtualTwowayGen2> (sim, kRoom[0].serial);
         const int capturesBefore = left.GetCaptureRequests();
         progress.shouldExit = [&]
         {
@@ -391,16 +366,16 @@ TEST_F (EarlyEnds, EveryEndLeavesTheLoudspeakersAsTheSetupHoldsThem)
             EXPECT_TRUE (message.contains (end.saysToCheck)) << message;
             if (end.failsOn != 0)
             {
-                EXPECT_EQ (result.failedLoudspeaker, Node (end.failsOn).GetName()) << end.name;
+                EXPECT_EQ (result.failedLoudspeaker, NodeOf (sim, end.failsOn).GetName()) << end.name;
             }
             EXPECT_TRUE (result.failedLoudspeaker.isNotEmpty() && message.contains (result.failedLoudspeaker)) << message;
-            EXPECT_NE (result.failedLoudspeaker, Node (kRoom[0].serial).GetName()) << "the first was measured before";
+            EXPECT_NE (result.failedLoudspeaker, NodeOf (sim, kRoom[0].serial).GetName()) << "the first was measured before";
         }
 
         for (size_t i = 0; i < 3; ++i)
         {
-            auto& monitor = Speaker<VirtualTwowayGen2> (kRoom[i].serial);
-            auto* model = Node (kRoom[i].serial).GetDeviceModel();
+            auto& monitor = SpeakerOf<VirtualTwowayGen2> (sim, kRoom[i].serial);
+            auto* model = NodeOf (sim, kRoom[i].serial).GetDeviceModel();
             EXPECT_NEAR (monitor.DelayMs(), model->GetDelay(), 1.0 / 48.0) << end.name << " " << kRoom[i].serial;
             EXPECT_NEAR (monitor.LevelDb(), model->GetLevel(), 0.1) << end.name << " " << kRoom[i].serial;
         }

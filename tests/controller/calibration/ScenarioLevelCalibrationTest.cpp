@@ -5,6 +5,7 @@
 // made the loudspeakers play.
 #include "LocalRoomCalibration.h"
 
+#include "controller/SimLoudspeakers.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/SimulatedScenarioCalibrationSound.h"
 #include "sim/VirtualSubwooferGen2.h"
@@ -77,28 +78,11 @@ protected:
         sim.Ticks (6);
     }
 
-    SpeakerNode& Node (uint32_t serial)
-    {
-        for (auto n : sim.Setup().Nodes())
-            if (n->GetSerial() == serial)
-                return *n;
-        throw std::runtime_error ("no node");
-    }
-
-    template <typename T>
-    T& Speaker (uint32_t serial)
-    {
-        for (auto* d : sim.network.GetDevices())
-            if (auto* s = dynamic_cast<T*> (d); s != nullptr && s->GetSerial() == serial)
-                return *s;
-        throw std::runtime_error ("no loudspeaker");
-    }
-
     // The null of the subwoofer and the monitor, swept as the phase page does.
     int SweptNull (const Placed& monitor)
     {
-        auto& sub = Node (kSubwoofer);
-        auto& mon = Node (monitor.serial);
+        auto& sub = NodeOf (sim, kSubwoofer);
+        auto& mon = NodeOf (sim, monitor.serial);
         sub.GetDeviceModel()->SetPhaseCalibratedWith (mon.GetUniqueName());
         mon.GetDeviceModel()->SetPhaseCalibratedWith (sub.GetUniqueName());
         EXPECT_TRUE (sim.Setup().AreSybrelPairsComplete());
@@ -117,7 +101,7 @@ protected:
     {
         sim->SetVolume (-25.0f);
         sim->SetLoudnessCalibration (-23, 73, -120.0f);
-        sim.Setup().SetNodeSolo (Node (monitor.serial), true, false);
+        sim.Setup().SetNodeSolo (NodeOf (sim, monitor.serial), true, false);
 
         ASSERT_EQ (sim->RunReferenceLevelSearch ([] { return false; }), ReferenceLevelRules::SearchOutcome::calibrated);
         int signal = 0, target = 0;
@@ -164,7 +148,7 @@ protected:
 TEST_P (ScenarioPhase, TheSweepFindsThePhaseTheDistancesImply)
 {
     const auto monitor = GetParam().monitor;
-    const double hz = Speaker<VirtualSubwooferGen2> (kSubwoofer).Live().crossoverHz;
+    const double hz = SpeakerOf<VirtualSubwooferGen2> (sim, kSubwoofer).Live().crossoverHz;
     const auto null = SweptNull (monitor);
     const double expected = NullFromGeometry (hz, monitor, 0.0);
     EXPECT_LE (DegreesApart (null, expected), kPhaseToleranceDegrees) << "measured " << null << ", the geometry gives " << expected;
@@ -185,7 +169,7 @@ TEST_F (ScenarioLevelCalibration, AfterARoomCalibrationTheSweepHearsTheMonitorsD
     ASSERT_FALSE (HasFatalFailure());
     // The centre now waits 0.73 ms for the farthest monitor: its null moves
     // by that much of a period at the crossover (22 degrees at 85 Hz).
-    const double hz = Speaker<VirtualSubwooferGen2> (kSubwoofer).Live().crossoverHz;
+    const double hz = SpeakerOf<VirtualSubwooferGen2> (sim, kSubwoofer).Live().crossoverHz;
     const double delayMs = CalibratedDelayMs (kCentre);
     ASSERT_GT (360.0 * hz * delayMs / 1000.0, 2.0 * kPhaseToleranceDegrees);
     const auto null = SweptNull (kCentre);

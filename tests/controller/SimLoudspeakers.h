@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ControllerTestSupport.h"
+
+#include <stdexcept>
+#include <string>
+
+// A loudspeaker of a simulated controller by its serial: the node the setup
+// keeps for it, and the virtual loudspeaker of the given kind on the bus.
+inline SpeakerNode& NodeOf (SimController& sim, uint32_t serial)
+{
+    for (auto n : sim.Setup().Nodes())
+        if (n->GetSerial() == serial)
+            return *n;
+    throw std::runtime_error ("no node of serial " + std::to_string (serial));
+}
+
+template <typename T = VirtualLoudspeaker>
+T& SpeakerOf (SimController& sim, uint32_t serial)
+{
+    for (auto* d : sim.network.GetDevices())
+        if (auto* s = dynamic_cast<T*> (d); s != nullptr && s->GetSerial() == serial)
+            return *s;
+    throw std::runtime_error ("no loudspeaker of serial " + std::to_string (serial));
+}

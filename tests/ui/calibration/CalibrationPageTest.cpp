@@ -1,0 +1,154 @@
+// The room-calibration page's rules and its step header, without a window.
+#include "ui/GuiTestSupport.h"
+
+#include "controller/ControllerTestSupport.h"
+#include "controller/core/SystemSetup.h"
+#include "ui/calibration/CalibrateComponent.h"
+#include "ui/calibration/CalibrationRules.h"
+#include "ui/calibration/TextProgressComponent.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TEST (CalibrationRules, TheShortDefaultMicrophoneSerialsAreWrittenOut)
+{
+    EXPECT_EQ (CalibrationRules::GroupMicSerial ("0"), "000000");
+    EXPECT_EQ (CalibrationRules::GroupMicSerial ("1"), "000001");
+    EXPECT_EQ (CalibrationRules::GroupMicSerial ("204711"), "204711");
+    EXPECT_EQ (CalibrationRules::GroupMicSerial ("01"), "01");
+}
+
+struct ForwardCase
+{
+    bool subwoofer, wooferExtension, hasFile;
+    CalibrationRules::Forward expected;
+};
+
+class CalibrationForward : public ::testing::TestWithParam<ForwardCase> {};
+
+TEST_P (CalibrationForward, GoesToTheNextStepTheGroupNeeds)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (CalibrationRules::DecideForward (c.subwoofer, c.wooferExtension, c.hasFile), c.expected);
+}
+
+using F = CalibrationRules::Forward;
+INSTANTIATE_TEST_SUITE_P (Groups, CalibrationForward, ::testing::Values (
+    ForwardCase { true, true, true, F::sybrelPage }, ForwardCase { true, false, false, F::sybrelPage },
+    ForwardCase { false, true, false, F::oxLemPage }, ForwardCase { false, false, true, F::writeAndShowMainPage },
+    ForwardCase { false, false, false, F::askForFile }));
+
+TEST (CalibrationRules, TheSetupNameIsTheFileNameWithoutItsExtension)
+{
+    EXPECT_EQ (CalibrationRules::SetupNameOfPath ("C:\\Setups\\Studio A.kjv"), "Studio A");
+    EXPECT_EQ (CalibrationRules::SetupNameOfPath ("/home/u/Setup Files/Mix.room.kjv"), "Mix.room");
+    EXPECT_EQ (CalibrationRules::SetupNameOfPath ("/home/u/Setup Files/Plain"), "Plain");
+    EXPECT_EQ (CalibrationRules::SetupNameOfPath ("/home/u.d/Plain"), "Plain");
+}
+
+TEST (CalibrationRules, TheLocalMethodIsPreselectedOnlyWhenInstalledAndUsedLast)
+{
+    EXPECT_EQ (CalibrationRules::InitialMethod (true, false), CalibrationRules::kLocalMethod);
+    EXPECT_EQ (CalibrationRules::InitialMethod (true, true), CalibrationRules::kCloudMethod);
+    EXPECT_EQ (CalibrationRules::InitialMethod (false, false), CalibrationRules::kCloudMethod);
+}
+
+//==============================================================================
+struct HeaderCase
+{
+    int step;
+    const char* description;
+    const char* styles;   // per label: R regular 15, B bold 16, I italic 15
+};
+
+class StepHeader : public ::testing::TestWithParam<HeaderCase> {};
+
+char StyleOf (const juce::Label& label)
+{
+    const auto f = label.getFont();
+    if (f.isItalic() && std::abs (f.getHeight() - 15.0f) < 0.01f)
+        return 'I';
+    if (f.isBold() && std::abs (f.getHeight() - 16.0f) < 0.01f)
+        return 'B';
+    if (! f.isBold() && ! f.isItalic() && std::abs (f.getHeight() - 15.0f) < 0.01f)
+        return 'R';
+    return '?';
+}
+
+TEST_P (StepHeader, MarksItsStepAndTheStepsTheGroupHasNothingFor)
+{
+    const auto& c = GetParam();
+    SystemSetup setup;   // a group without subwoofer and woofer extension
+    TextProgressComponent header (c.step, [&setup] { return &setup; });
+
+    EXPECT_EQ (header.GetDescription().getText(), juce::String (c.description));
+    std::string styles;
+    for (int i = 1; i <= 5; ++i)
+        styles += StyleOf (header.GetStepLabel (i));
+    EXPECT_EQ (styles, c.styles);
+    EXPECT_EQ (header.getWidth(), 450);
+    EXPECT_EQ (header.getHeight(), 50);
+    EXPECT_EQ (header.GetStepNames(), juce::StringArray ({ "Layout", "Group", "Trimora", "Sybrel", "Quorvel" }));
+    EXPECT_EQ (header.GetStepLabel (2).getBounds(), juce::Rectangle<int> (90, 28, 90, 20));
+}
+
+INSTANTIATE_TEST_SUITE_P (Steps, StepHeader, ::testing::Values (
+    HeaderCase { 1, "Define KJV System Layout", "BRRII" },
+    HeaderCase { 2, "Define KJV Group", "RBRII" },
+    HeaderCase { 3, "Trimora - Acoustic Calibration of the Group", "RRBII" },
+    HeaderCase { 4, "Sybrel - Phase Calibration of the Group", "RRRII" },   // italic replaces bold
+    HeaderCase { 5, "Quorvel - Woofer System Calibration of the Group", "RRRII" },
+    HeaderCase { 0, "Trimora - Acoustic Calibration of the Group", "RRRII" },
+    HeaderCase { 6, "Trimora - Acoustic Calibration of the Group", "RRRII" }));
+
+TEST (StepHeaderFonts, ALabelMadeBoldStaysBold)
+{
+    SystemSetup setup;
+    TextProgressComponent header (1, [&setup] { return &setup; });
+    header.SetStep (3);
+    EXPECT_EQ (StyleOf (header.GetStepLabel (1)), 'B');
+    EXPECT_EQ (StyleOf (header.GetStepLabel (3)), 'B');
+    EXPECT_EQ (header.GetDescription().getText(), "Trimora - Acoustic Calibration of the Group");
+}
+
+// The step header's sloped style for the steps not yet reached.
+struct SlantCase
+{
+    std::vector<const char*> styles;
+    const char* chosen;
+};
+
+class StepHeaderSlant : public ::testing::TestWithParam<SlantCase> {};
+
+TEST_P (StepHeaderSlant, AsksForTheSlopedStyleTheFaceHas)
+{
+    juce::StringArray styles;
+    for (auto* s : GetParam().styles)
+        styles.add (s);
+    EXPECT_EQ (TextProgressComponent::ChooseSlantedStyle (styles), GetParam().chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P (Faces, StepHeaderSlant, ::testing::Values (
+    // DejaVu Sans, as the set-up installs it: no "Italic" at all.
+    SlantCase { { "Book", "Bold", "Oblique", "Bold Oblique" }, "Oblique" },
+    // Liberation Sans and the Windows faces.
+    SlantCase { { "Regular", "Bold", "Italic", "Bold Italic" }, "Italic" },
+    SlantCase { { "Bold Oblique", "Condensed Oblique", "Book" }, "Condensed Oblique" },
+    SlantCase { { "Regular", "Bold" }, "Italic" },
+    SlantCase { {}, "Italic" }));
+
+TEST (StepHeaderSlant, TheInstalledSansFaceDrawsTheEmptyStepsSloped)
+{
+    // With the faces on this machine the header's sloped style is one the
+    // face really has, so the two steps do not fall back to upright.
+    const auto face = juce::Font (15.0f).getTypefacePtr();
+    ASSERT_NE (face, nullptr);
+    const auto styles = juce::Font::findAllTypefaceStyles (face->getName());
+    const auto chosen = TextProgressComponent::ChooseSlantedStyle (styles);
+    ASSERT_TRUE (styles.contains ("Italic") || styles.contains ("Oblique")) << styles.joinIntoString (", ");
+    EXPECT_TRUE (styles.contains (chosen)) << chosen;
+}
+
+}

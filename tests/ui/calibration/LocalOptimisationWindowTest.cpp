@@ -1,0 +1,474 @@
+// The local room optimisation as a user runs it, in a real window on the
+// simulated room: the demo group's four loudspeakers measured, the stand-in
+// optimiser started by the optimisation window, its progress shown, the
+// results saved with the group; then an optimiser that fails, one that
+// crashes and one that hangs until the user cancels. Pictures go to
+// build/screenshots/.
+#include "ui/AlertBoxes.h"
+#include "ui/GuiTestSupport.h"
+#include "support/WaitFor.h"
+
+#include "controller/ControllerTestSupport.h"
+#include "controller/SimLoudspeakers.h"
+#include "support/WaitFor.h"
+#include "controller/calibration/LocalOptimiserRules.h"
+#include "sim/SimulatedScenario.h"
+#include "support/WaitFor.h"
+#include "sim/VirtualLoudspeaker.h"
+#include "sim/VirtualSubwooferGen2.h"
+#include "sim/VirtualTwowayGen2.h"
+#include "support/RoomScenario.h"
+#include "ui/calibration/CalibrateComponent.h"
+#include "ui/calibration/MeasurementProgressWindow.h"
+#include "ui/calibration/OptimisationCompletion.h"
+#include "ui/calibration/OptimizationProgressWindow.h"
+#include "ui/devices/AcousticEditorComponent.h"
+#include "ui/main/GuiControllerUi.h"
+#include "ui/main/MainComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+namespace
+{
+constexpr uint32_t kLeft = 2000101, kRight = 2000102, kCentre = 2000103, kSubwoofer = 2500201;
+constexpr int kLcrWithSub = 2;
+
+// Remembers every status the optimisation window shows.
+class StatusWatcher : private juce::Timer
+{
+public:
+    StatusWatcher() { startTimer (20); }
+    juce::StringArray statuses;
+    std::function<void()> onOptimizing;
+    // Where the optimiser stand-in waits for each loudspeaker to be shown
+    // (none: it does not wait).
+    juce::File stepGate;
+    int loudspeakersShown = 0;
+    // Every size the window's graph had, and whether it ever went blank
+    // again after showing a loudspeaker's curve.
+    std::set<std::pair<int, int>> graphSizes;
+    bool curveShown = false, curveLost = false;
+
+private:
+    void timerCallback() override
+    {
+        auto* alert = FindAlertWindow (OptimizationProgressWindow::kTitle);
+        if (alert == nullptr)
+            return;
+        for (auto* child : alert->getChildren())
+            if (auto* graph = dynamic_cast<FrequencyGraphComponent*> (child))
+            {
+                graphSizes.insert ({ graph->getWidth(), graph->getHeight() });
+                const bool hasCurve = ! graph->GetCurve (FrequencyGraphComponent::measurementCurve).empty();
+                curveLost = curveLost || (curveShown && ! hasCurve);
+                curveShown = curveShown || hasCurve;
+            }
+        const auto text = MessageOf (*alert);
+        if (text.isNotEmpty() && ! statuses.contains (text))
+        {
+            statuses.add (text);
+            if (text.startsWith ("Optimizing ") && text.endsWith (")"))
+            {
+                if (onOptimizing)
+                    std::exchange (onOptimizing, nullptr)();
+                // A loudspeaker shown: the optimiser may go on to the next.
+                ++loudspeakersShown;
+                if (stepGate != juce::File())
+                    stepGate.getChildFile (juce::String (loudspeakersShown) + ".go").create();
+            }
+        }
+    }
+};
+
+class LocalOptimisationWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ::setenv ("TQX4_OPTIMIZER_STEP_MS", "1200", 1);
+        const juce::File scenarios (TQX_SCENARIO_DIR);
+        ASSERT_EQ (SimulatedScenario::Load (scenarios.getChildFile ("room-calibration.json"), sim.network), "");
+        sim.adapter.potentiometer.present = false;
+
+        // The stand-in optimiser is installed under its Linux name.
+        const auto optimiser = sim.home.folder.getChildFile ("Trimora");
+        ASSERT_TRUE (optimiser.createDirectory());
+        ASSERT_TRUE (juce::File (TQX_OPTIMISER_STANDIN).copyFileTo (optimiser.getChildFile ("zelbor")));
+        sim.settings.setValue ("OptimizerInstallDir", optimiser.getFullPathName());
+        sim.settings.setValue ("CloudBaseUrl", "http://127.0.0.1:9/");
+
+        const auto copy = sim.home.folder.getChildFile ("demo.kjv");
+        ASSERT_TRUE (scenarios.getChildFile ("demo.kjv").copyFileTo (copy));
+        sim.settings.setValue ("lastUsedSetup", copy.getFullPathName());
+        sim->Initialise ("4.1.0");
+        ASSERT_TRUE (sim->IsSetupLoaded());
+        sim->SetUi (&gui);
+        sim.TicksThroughDiscovery();
+        sim.TicksThroughDiscovery();
+        sim->ActivateGroup (kLcrWithSub, false);
+        sim.Ticks (6);
+        const juce::File microphones (sim->GetMicrophonesDir());
+        ASSERT_TRUE (microphones.createDirectory());
+        ASSERT_TRUE (microphones.getChildFile ("KestrovK241A204711.txt").replaceWithText ("correction\n"));
+
+        OptimizationProgressWindow::Install (*sim);
+        main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim), std::function<void()>());
+        window.setUsingNativeTitleBar (false);
+        window.setContentNonOwned (main.get(), true);
+        window.setSize (1000, 700);
+        window.setVisible (true);
+    }
+
+    void TearDown() override
+    {
+        mainComponent = nullptr;
+        mainController = nullptr;
+        MeasurementProgressWindow::StartOptimisation() = {};
+        CalibrateComponent::Pages() = {};
+        window.clearContentComponent();
+        main.reset();
+        ::unsetenv ("TQX4_OPTIMIZER_SCENARIO");
+        ::unsetenv ("TQX4_OPTIMIZER_STEP_MS");
+        ::unsetenv ("TQX4_OPTIMIZER_STEP_GATE");
+    }
+
+    CalibrateComponent* Page() { return dynamic_cast<CalibrateComponent*> (main->GetContent()); }
+    juce::File Dsp() { return juce::File (sim->GetDspDir()); }
+
+    void Click (juce::Component& c) { ClickThroughPeer (window, c); }
+
+    // Calibration page, local method, Start: the measurement runs and hands over.
+    void MeasureAndOptimise()
+    {
+        main->ShowCalibration();
+        ASSERT_NE (Page(), nullptr);
+        Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
+        ASSERT_EQ (Page()->GetMethodCombo().getText(), "Local Trimora");
+        BoxAnswerer startAnswer ("Start Trimora", "Start");
+        Click (Page()->GetStartButton());
+        ASSERT_TRUE (PumpUntilTrue ([&] { return startAnswer.pressed.load(); }, "Start answered"));
+    }
+
+    void Screenshot (const juce::String& name)
+    {
+        SaveScreenshot (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), name);
+    }
+
+    GuiControllerUi gui;
+    SimController sim { false };
+    std::unique_ptr<MainComponent> main;
+    juce::DocumentWindow window { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true };
+};
+
+TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
+{
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+    // The day the run began and the day it ended: a run across midnight is
+    // stamped with either.
+    const auto startedOn = juce::Time::getCurrentTime();
+    StatusWatcher watcher;
+    // The optimiser goes on from each loudspeaker once the window showed it.
+    watcher.stepGate = sim.home.folder.getChildFile ("shown");
+    ASSERT_TRUE (watcher.stepGate.createDirectory());
+    ::setenv ("TQX4_OPTIMIZER_STEP_GATE", watcher.stepGate.getFullPathName().toRawUTF8(), 1);
+    watcher.onOptimizing = [this]
+    {
+        if (auto* alert = FindAlertWindow (OptimizationProgressWindow::kTitle))
+            SaveScreenshot (alert->createComponentSnapshot (alert->getLocalBounds(), true, 1.0f), "optimisation-run");
+    };
+    // The optimiser hears each loudspeaker with the delay it plays with now.
+    const uint32_t monitors[] = { kLeft, kRight, kCentre };
+    double playing[3];
+    for (int i = 0; i < 3; ++i)
+        playing[i] = SpeakerOf<VirtualTwowayGen2> (sim, monitors[i]).DelayMs();
+
+    BoxAnswerer save ("Calibration Completed", "Yes");
+    MeasureAndOptimise();
+    ASSERT_TRUE (PumpUntilTrue ([&] { return save.pressed.load(); }, "the question to save"))
+        << watcher.statuses.joinIntoString (" | ");
+    EXPECT_EQ (save.message, "Save acoustic settings to the Group preset?");
+    // The results are applied and saved before the page is told.
+    ASSERT_TRUE (PumpUntilTrue ([&]
+    {
+        return Page() != nullptr && (bool) Page()->getProperties().getWithDefault (AcousticEditorComponent::kLocalResultProperty, false);
+    }, "the page told of its result"));
+    sim.Ticks (2);
+
+    // The graph kept its size and, once drawn, a curve.
+    EXPECT_EQ (watcher.graphSizes, (std::set<std::pair<int, int>> { { OptimizationProgressWindow::kGraphWidth,
+                                                                       OptimizationProgressWindow::kGraphHeight } }));
+    EXPECT_TRUE (watcher.curveShown);
+    EXPECT_FALSE (watcher.curveLost);
+
+    // The window showed what the optimiser was working on.
+    EXPECT_TRUE (watcher.statuses.contains ("Optimizing Left (1/4)")) << watcher.statuses.joinIntoString (" | ");
+
+    // On the wire: what the optimiser found, aligned to the farthest monitor
+    // (the left and right pair evened out when closer than 0.27 ms), within
+    // a sample; and the room's geometry, within what the simulated room's
+    // modes leave of the onsets.
+    const juce::File results (sim->GetGroupFolder());
+    double found[3], geometry[3], latency[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto text = results.getChildFile (juce::String (monitors[i]) + ".txt").loadFileAsString();
+        found[i] = text.fromFirstOccurrenceOf ("[Time_of_Flight_s]", false, false).getDoubleValue() * 1000.0;
+        geometry[i] = SpeakerOf (sim, monitors[i]).acoustics.distanceM / 343.0 * 1000.0 + playing[i];
+        latency[i] = 0.0;
+        NodeOf (sim, monitors[i]).GetLatency (latency[i]);
+    }
+    const auto align = [&latency] (const double* tof, double* out)
+    {
+        double farthest = 0.0;
+        for (int i = 0; i < 3; ++i)
+            farthest = std::max (farthest, std::max (0.0, tof[i] - latency[i] * 1000.0));
+        for (int i = 0; i < 3; ++i)
+            out[i] = farthest - std::max (0.0, tof[i] - latency[i] * 1000.0);
+        if (std::abs (out[0] - out[1]) <= 0.27)
+            out[0] = out[1] = std::min (out[0], out[1]);
+    };
+    double expected[3], fromGeometry[3];
+    align (found, expected);
+    // From the geometry: each loudspeaker's sound leaves after its
+    // processing latency and travels its distance; the import takes the
+    // latency off again.
+    double geometryWithLatency[3];
+    for (int i = 0; i < 3; ++i)
+        geometryWithLatency[i] = geometry[i] + latency[i] * 1000.0;
+    align (geometryWithLatency, fromGeometry);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_GT (found[i], 0.0) << monitors[i];
+        EXPECT_NEAR (SpeakerOf<VirtualTwowayGen2> (sim, monitors[i]).DelayMs(), expected[i], 1.0 / 48.0) << monitors[i];
+        EXPECT_NEAR (SpeakerOf<VirtualTwowayGen2> (sim, monitors[i]).DelayMs(), fromGeometry[i], 1.0 / 48.0) << monitors[i];
+    }
+
+    // Levels: each loudspeaker down to the quietest one at the microphone
+    // (its sensitivity less the spreading over its distance); the
+    // subwoofer's band is all room modes, so it is held to 1.5 dB.
+    const uint32_t all[] = { kLeft, kRight, kCentre, kSubwoofer };
+    double atMicrophone[4], quietest = 1.0e9;
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto& a = SpeakerOf (sim, all[i]).acoustics;
+        atMicrophone[i] = a.sensitivityDb - 20.0 * std::log10 (a.distanceM);
+        quietest = std::min (quietest, atMicrophone[i]);
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR (SpeakerOf<VirtualTwowayGen2> (sim, all[i]).LevelDb(), quietest - atMicrophone[i], 0.5) << all[i];
+    EXPECT_NEAR (SpeakerOf<VirtualSubwooferGen2> (sim, kSubwoofer).LevelDb(), quietest - atMicrophone[3], 1.5);
+
+    // A loudspeaker's editor opened while the page shows now shows this
+    // calibration's curve: the one the optimiser left in the group's folder.
+    // (The editor reads through the program's controller and asks the
+    // program's window which page it shows.)
+    mainController = &*sim;
+    mainComponent = main.get();
+    for (auto serial : { kLeft, kSubwoofer })
+    {
+        juce::String label;
+        const auto fromTheRun = sim->ReadLocalResponseCurve (&NodeOf (sim, serial), label, false);
+        EXPECT_FALSE (fromTheRun.empty()) << serial;
+        AcousticEditorComponent editor (&NodeOf (sim, serial));
+        EXPECT_EQ (editor.GetGraph().GetCurve (FrequencyGraphComponent::measurementCurve).size(), fromTheRun.size()) << serial;
+    }
+    mainComponent = nullptr;
+    mainController = nullptr;
+
+    // Yes wrote the calibration into the setup's file.
+    const auto endedOn = juce::Time::getCurrentTime();
+    auto* group = sim.Setup().GetActiveGroup();
+    EXPECT_TRUE (group->GetCalibrated() == LocalOptimiserRules::CalibratedText (startedOn)
+                 || group->GetCalibrated() == LocalOptimiserRules::CalibratedText (endedOn)) << group->GetCalibrated();
+    const juce::File setupFile (sim.settings.getValue ("lastUsedSetup"));
+    EXPECT_TRUE (setupFile.loadFileAsString().contains (group->GetCalibrated())) << group->GetCalibrated();
+    EXPECT_EQ (SpeakerOf<VirtualSubwooferGen2> (sim, kSubwoofer).DelayMs(), 0.0);
+
+    const juce::File groupFolder (sim->GetGroupFolder());
+    for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+    {
+        EXPECT_TRUE (groupFolder.getChildFile (juce::String (serial) + ".txt").existsAsFile()) << serial;
+        EXPECT_TRUE (groupFolder.getChildFile (juce::String (serial) + ".tt").existsAsFile()) << serial;
+    }
+    EXPECT_TRUE (Dsp().getChildFile ("trimora_levels.txt").existsAsFile());
+    EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingFolder);
+    Screenshot ("optimisation-saved");
+}
+
+// The scenario lists three listening positions: the primary one, 30 cm to
+// the left and 30 cm forward, and how far each loudspeaker is from each.
+std::vector<PlacedLoudspeaker> MonitorsAtPositions()
+{
+    auto placed = ReadPlacedLoudspeakers ("room-calibration.json");
+    placed.erase (std::remove_if (placed.begin(), placed.end(), [] (const PlacedLoudspeaker& p) { return p.subwoofer; }),
+                  placed.end());
+    return placed;
+}
+
+TEST_F (LocalOptimisationWindow, ThreePositionsAreMeasuredWhereTheUserCarriedTheMicrophone)
+{
+    ::setenv ("TQX4_OPTIMIZER_STEP_MS", "0", 1);
+    main->ShowCalibration();
+    ASSERT_NE (Page(), nullptr);
+    Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
+    Page()->GetModeCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
+    ASSERT_EQ (Page()->GetModeCombo().getText(), "MultiPoint");
+
+    BoxAnswerer secondPosition ("Primary position measurement completed.", "Measure");
+    BoxAnswerer thirdPosition ("Optional position 1 measurement completed", "Measure");
+    BoxAnswerer optimise ("Optional position 2 measurement completed", "Start Optimization");
+    BoxAnswerer save ("Calibration Completed", "Yes");
+    BoxAnswerer startAnswer ("Start Trimora", "Start");
+    Click (Page()->GetStartButton());
+    ASSERT_TRUE (PumpUntilTrue ([&save] { return save.pressed.load(); }, "the results offered"));
+    // Yes imports the results: the group is stamped calibrated, then they go out.
+    ASSERT_TRUE (PumpUntilTrue ([this] { return sim.Setup().GetActiveGroup()->GetCalibrated()
+                                                == LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime()); },
+                                "the results imported"));
+    sim.Ticks (2);
+    EXPECT_TRUE (secondPosition.pressed.load() && thirdPosition.pressed.load() && optimise.pressed.load());
+    Screenshot ("multipoint-saved");
+
+    // Each position's recordings, and a description line pair for each.
+    for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+        for (auto name : { juce::String (serial) + ".wav", juce::String (serial) + "_1.wav", juce::String (serial) + "_2.wav" })
+            EXPECT_TRUE (Dsp().getChildFile (name).existsAsFile()) << name;
+    juce::StringArray lines;
+    lines.addLines (Dsp().getChildFile ("zelbor.txt").loadFileAsString());
+    lines.removeEmptyStrings();
+    EXPECT_EQ (lines.size(), 24);
+
+    // The optimiser heard each monitor from where the microphone stood at
+    // each position: the alignment follows the mean of the three distances
+    // (the right monitor is then the farthest, 0.44 ms farther than the
+    // left one, too far apart for the mirrored pair to be evened out), and
+    // the levels the mean of what the three positions heard.
+    const auto monitors = MonitorsAtPositions();
+    ASSERT_EQ (monitors.size(), 3u);
+    double distance[3], atMicrophone[3], farthest = 0.0, quietestMonitor = 1.0e9;
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& p = monitors[(size_t) i];
+        ASSERT_EQ (p.distancesM.size(), 3u) << p.serial;
+        distance[i] = atMicrophone[i] = 0.0;
+        for (double d : p.distancesM)
+        {
+            distance[i] += d / 3.0;
+            atMicrophone[i] += (p.sensitivityDb - 20.0 * std::log10 (d)) / 3.0;
+        }
+        farthest = std::max (farthest, distance[i]);
+        quietestMonitor = std::min (quietestMonitor, atMicrophone[i]);
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        auto& monitor = SpeakerOf<VirtualTwowayGen2> (sim, monitors[(size_t) i].serial);
+        EXPECT_NEAR (monitor.DelayMs(), (farthest - distance[i]) / 343.0 * 1000.0, 1.0 / 48.0) << monitors[(size_t) i].serial;
+        // The subwoofer is louder at the microphone than every monitor: the
+        // quietest loudspeaker is a monitor.
+        EXPECT_NEAR (monitor.LevelDb() + monitor.FilterResponseDb (1000.0), quietestMonitor - atMicrophone[i], 0.3)
+            << monitors[(size_t) i].serial;
+    }
+    EXPECT_EQ (sim->GetVolume(), -130.0f);
+}
+
+// Left measured at -139 dB: bringing every other loudspeaker down to it
+// would leave them playing 99 dB down. Yes to the save question brings the
+// refusal, naming the loudspeakers and the files; the room plays as before
+// the calibration, and neither the group nor the setup's file is stamped.
+TEST_F (LocalOptimisationWindow, AResultNoUserCouldSetRefusesTheImport)
+{
+    const uint32_t all[] = { kLeft, kRight, kCentre, kSubwoofer };
+    // What each loudspeaker plays: level (dB) and delay (ms).
+    const auto plays = [this] (uint32_t serial)
+    {
+        if (serial == kSubwoofer)
+            return std::make_pair (SpeakerOf<VirtualSubwooferGen2> (sim, serial).LevelDb(), SpeakerOf<VirtualSubwooferGen2> (sim, serial).DelayMs());
+        return std::make_pair (SpeakerOf<VirtualTwowayGen2> (sim, serial).LevelDb(), SpeakerOf<VirtualTwowayGen2> (sim, serial).DelayMs());
+    };
+    std::map<uint32_t, std::pair<double, double>> playing;
+    for (auto serial : all)
+        playing[serial] = plays (serial);
+    const juce::File setupFile (sim.settings.getValue ("lastUsedSetup"));
+    juce::String setupBefore;
+    const auto calibratedBefore = sim.Setup().GetActiveGroup()->GetCalibrated();
+
+    BoxAnswerer save ("Calibration Completed", "Yes");
+    save.beforePress = [this, &setupBefore, &setupFile]
+    {
+        setupBefore = setupFile.loadFileAsString();
+        // Left's result as the optimiser wrote it, but for its level.
+        const auto file = Dsp().getChildFile (juce::String (kLeft) + ".txt");
+        juce::StringArray lines;
+        lines.addLines (file.loadFileAsString());
+        for (auto& line : lines)
+            if (line.trimStart().startsWith ("[Level_dB]"))
+                line = "[Level_dB] -139";
+        ASSERT_TRUE (lines.joinIntoString ("\n").contains ("[Level_dB] -139"));
+        ASSERT_TRUE (file.replaceWithText (lines.joinIntoString ("\n")));
+    };
+    MeasureAndOptimise();
+    ASSERT_TRUE (PumpUntilTrue ([&] { return save.pressed.load(); }, "the save question"));
+    ASSERT_TRUE (PumpUntilTrue ([] { return FindAlertWindow (OptimisationCompletion::kFailureTitle) != nullptr; }, "the refusal"));
+    auto* alert = FindAlertWindow (OptimisationCompletion::kFailureTitle);
+    SaveScreenshot (alert->createComponentSnapshot (alert->getLocalBounds(), true, 1.0f), "optimisation-refused");
+    const auto box = WaitForBoxAndClose (OptimisationCompletion::kFailureTitle);
+    EXPECT_TRUE (box.message.contains ("Nothing was changed.")) << box.message;
+    for (auto* name : { "Right: 2000102.txt: level -", "Centre: 2000103.txt: level -", "Subwoofer: 2500201.txt: level -" })
+        EXPECT_TRUE (box.message.contains (name)) << box.message;
+    EXPECT_TRUE (box.message.contains ("the quietest, Left (2000101.txt) at -139 dB, lies outside -60 to 0 dB")) << box.message;
+    ASSERT_TRUE (RunPostedMessages());
+    sim.Ticks (2);
+
+    for (auto serial : all)
+    {
+        EXPECT_NEAR (plays (serial).first, playing[serial].first, 0.05) << serial;
+        EXPECT_NEAR (plays (serial).second, playing[serial].second, 1.0 / 48.0) << serial;
+    }
+    EXPECT_EQ (sim.Setup().GetActiveGroup()->GetCalibrated(), calibratedBefore);
+    EXPECT_EQ (setupFile.loadFileAsString(), setupBefore) << "the setup's file as it was when the user said Yes";
+    EXPECT_FALSE (Dsp().getChildFile ("trimora_levels.txt").exists());
+}
+
+struct FailureCase
+{
+    const char* scenario;
+    const char* expectedText;   // in the box
+};
+
+class OptimiserFailureWindow : public LocalOptimisationWindow, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P (OptimiserFailureWindow, NothingIsImportedOrStamped)
+{
+    const auto& c = GetParam();
+    ::setenv ("TQX4_OPTIMIZER_SCENARIO", c.scenario, 1);
+    const auto before = sim.Setup().GetActiveGroup()->GetCalibrated();
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+    const bool hang = juce::String (c.scenario) == "hang";
+
+    StatusWatcher watcher;
+    std::unique_ptr<BoxAnswerer> cancel;
+    if (hang)
+        cancel = std::make_unique<BoxAnswerer> (OptimizationProgressWindow::kTitle, "Cancel");
+    MeasureAndOptimise();
+    const auto title = hang ? "Progress" : OptimisationCompletion::kFailureTitle;
+    const auto box = WaitForBoxAndClose (title);
+    ASSERT_TRUE (box.shown) << watcher.statuses.joinIntoString (" | ");
+    EXPECT_TRUE (box.message.contains (c.expectedText)) << box.message;
+    // The box is the completion's last word: the window has gone before it.
+    ASSERT_TRUE (PumpUntilTrue ([] { return FindAlertWindow (OptimizationProgressWindow::kTitle) == nullptr; }, "the window gone"));
+
+    EXPECT_EQ (sim.Setup().GetActiveGroup()->GetCalibrated(), before);
+    EXPECT_FALSE (Dsp().getChildFile ("trimora_levels.txt").exists());
+    EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingFolder);
+}
+
+INSTANTIATE_TEST_SUITE_P (Scenarios, OptimiserFailureWindow, ::testing::Values (
+    FailureCase { "error", "holds no sweep" },
+    FailureCase { "crash", "ended without results" },
+    FailureCase { "hang", "Optimization Aborted!" }));
+}

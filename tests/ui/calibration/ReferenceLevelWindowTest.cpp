@@ -1,0 +1,201 @@
+// The reference-level page in a real window (under Xvfb when there is no
+// display) on the simulated bus: the standards set the sliders, Start asks,
+// the search runs on the simulated room and the group's Level Preset 1
+// becomes the calibrated level; Confirm writes it to the setup file.
+// Pictures go to build/screenshots/.
+
+#include "ui/AlertBoxes.h"
+#include "ui/GuiTestSupport.h"
+#include "support/WaitFor.h"
+
+#include "controller/DiscoveredNetwork.h"
+#include "sim/SimulatedCalibrationRoom.h"
+#include "sim/VirtualTwowayGen2.h"
+#include "ui/calibration/RefCalComponent.h"
+#include "ui/layout/CustomHexLayoutComponent.h"
+#include "ui/layout/HexTestComponent.h"
+#include "ui/main/GuiControllerUi.h"
+#include "ui/main/MainComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+class ReferenceLevelWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        juce::LocalisedStrings::setCurrentMappings (nullptr);
+        monitor = &net.Add<VirtualTwowayGen2> ("K203A", 1001);
+        net.Add<VirtualTwowayGen2> ("K203A", 1002);
+        net.Discover();
+        SimulatedCalibrationRoom::Scenario s;
+        s.calibratedVolumeDb = -12.0f;
+        room = std::make_unique<SimulatedCalibrationRoom> (s);
+        net.sim.adapter.microphone.room = true;
+        net.sim.adapter.microphone.calibrationSound = [this] (double nowMs) -> std::optional<double>
+        {
+            const auto gain = monitor->GetMasterGain();
+            if (gain <= 0.0)
+                return std::nullopt;
+            const auto volume = (float) std::round (20.0 * std::log10 (gain) * 10.0) / 10.0f;
+            return room->ReferenceSpl (volume, nowMs) - 114 - 0.5;
+        };
+        setupFile = net.sim.home.folder.getChildFile ("studio.kjv");
+        ASSERT_TRUE (net.sim->WriteSetup (setupFile.getFullPathName(), true));
+        net.sim->SetUi (&gui);
+
+        main = std::make_unique<MainComponent> (*net.sim, net.sim.settings, MainComponent::ProgramPages (*net.sim), std::function<void()>());
+        window.setUsingNativeTitleBar (false);
+        window.setContentNonOwned (main.get(), true);
+        window.setSize (1000, 700);
+        window.setVisible (true);
+    }
+
+    void TearDown() override
+    {
+        window.clearContentComponent();
+        main.reset();
+    }
+
+    RefCalComponent* Page() { return dynamic_cast<RefCalComponent*> (main->GetContent()); }
+
+    void Click (juce::Component& c) { ClickThroughPeer (window, c); }
+
+    // The page draws the state of its Confirm button when it paints.
+    ::testing::AssertionResult ConfirmBecomes (bool enabled)
+    {
+        return PumpUntilTrue ([&] { return Page() != nullptr && Page()->GetConfirmButton().isEnabled() == enabled; },
+                              enabled ? "Confirm enabled" : "Confirm disabled");
+    }
+
+    void Screenshot (const juce::String& name)
+    {
+        SaveScreenshot (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), name);
+    }
+
+    DiscoveredNetwork net;
+    VirtualTwowayGen2* monitor = nullptr;
+    std::unique_ptr<SimulatedCalibrationRoom> room;
+    juce::File setupFile;
+    GuiControllerUi gui;
+    std::unique_ptr<MainComponent> main;
+    juce::DocumentWindow window { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true };
+};
+
+TEST_F (ReferenceLevelWindow, TheSearchSetsLevelPreset1AndConfirmWritesIt)
+{
+    main->SetContent (std::make_unique<RefCalComponent> (*net.sim));
+    ASSERT_NE (Page(), nullptr);
+    EXPECT_EQ (Page()->GetLoudnessSlider().getValue(), -23.0);
+    EXPECT_EQ (Page()->GetSplSlider().getValue(), 73.0);
+    EXPECT_FALSE (Page()->GetConfirmButton().isEnabled());
+
+    // Remove Calibration enables Confirm; a standard again disables it.
+    Page()->GetStandardBox().setSelectedId (8, juce::sendNotificationSync);
+    EXPECT_TRUE (ConfirmBecomes (true));
+    Page()->GetStandardBox().setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_TRUE (ConfirmBecomes (false));
+    EXPECT_EQ (Page()->GetLoudnessSlider().getValue(), -20.0);
+    EXPECT_EQ (Page()->GetSplSlider().getValue(), 80.0);
+    Page()->GetStandardBox().setSelectedId (1, juce::sendNotificationSync);
+    // The user picks the reference monitor on the grid.
+    auto& second = net.NodeOf (1002);
+    auto* cell = Page()->GetGrid().GetCell (second.GetRing(), second.GetIndex());
+    ASSERT_NE (cell, nullptr);
+    Click (*cell);
+    EXPECT_EQ (second.GetImageState(), SpeakerNode::kImageSoloed);
+    EXPECT_EQ (net.NodeOf (1001).GetImageState(), SpeakerNode::kImageMuted);
+    Screenshot ("reference-level-page");
+
+    {
+        BoxAnswerer startAnswer (RefCalComponent::kPageTitle, "Yes");
+        Click (Page()->GetStartButton());
+        ASSERT_TRUE (PumpUntilTrue ([&] { return startAnswer.pressed.load(); }, "the question answered"));
+        EXPECT_TRUE (startAnswer.message.contains ("73dBSPL @-23LUFS"));
+    }
+    const auto result = WaitForBoxAndClose (RefCalComponent::kResultTitle);
+    EXPECT_TRUE (result.shown);
+    EXPECT_EQ (result.message, "Reference level calibration was successfully completed.");
+    Screenshot ("reference-level-calibrated");
+
+    int l = 0, t = 0;
+    float c = 0;
+    net.sim->GetLoudnessCalibration (l, t, c);
+    EXPECT_FLOAT_EQ (c, -20.0f);
+    EXPECT_FLOAT_EQ (net.sim->GetActiveGroup()->GetVolumePreset (1), -20.0f);
+    ASSERT_NE (Page(), nullptr);
+    ASSERT_TRUE (ConfirmBecomes (true));
+
+    ASSERT_TRUE (setupFile.deleteFile());
+    Click (Page()->GetConfirmButton());
+    ASSERT_TRUE (setupFile.existsAsFile());
+    const auto text = setupFile.loadFileAsString();
+    EXPECT_TRUE (text.contains ("Loudness_Calibrated_Level")) << text.substring (0, 400);
+    EXPECT_TRUE (text.contains ("-20")) << text.substring (0, 400);
+    EXPECT_EQ (Page(), nullptr) << "Confirm leaves the page";
+}
+}
+
+namespace
+{
+// Answers every question with yes and names the file the test chose; the
+// search runs in place of a progress window.
+class NamingUi final : public ControllerUi
+{
+public:
+    juce::File answer;
+    int choices = 0;
+    juce::StringArray messages;
+
+    void ShowMessage (const juce::String&, const juce::String& text, Icon) override { messages.add (text); }
+    bool AskYesNo (const juce::String&, const juce::String&) override { return true; }
+    bool RunWithProgress (const juce::String&, Task task) override
+    {
+        struct P final : Progress
+        {
+            void SetProgress (double) override {}
+            void SetStatus (const juce::String&) override {}
+            bool ShouldExit() const override { return false; }
+        } p;
+        task (p);
+        return true;
+    }
+    void CloseAllWindows() override {}
+    juce::File ChooseFile (const FileRequest&) override
+    {
+        ++choices;
+        return answer;
+    }
+};
+
+TEST (ReferenceLevelPage, ConfirmOnASetupNeverSavedAsksForANameFirst)
+{
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    DiscoveredNetwork net;
+    net.Add<VirtualTwowayGen2> ("K203A", 1001);
+    net.Discover();
+    ASSERT_TRUE (net.sim->GetCurrentSetupPath().isEmpty());
+    NamingUi ui;
+    net.sim->SetUi (&ui);
+
+    RefCalComponent page (*net.sim);
+    page.GetStandardBox().setSelectedId (8, juce::sendNotificationSync);
+
+    // The user closes the file chooser: nothing is written anywhere.
+    page.RemoveCalibration();
+    EXPECT_EQ (ui.choices, 1);
+    EXPECT_TRUE (net.sim->GetCurrentSetupPath().isEmpty());
+
+    ui.answer = net.sim.home.folder.getChildFile ("named");
+    page.RemoveCalibration();
+    EXPECT_EQ (ui.choices, 2);
+    const auto written = net.sim.home.folder.getChildFile ("named.kjv");
+    EXPECT_TRUE (written.existsAsFile());
+    EXPECT_TRUE (written.loadFileAsString().contains ("Loudness_Calibrated_Level"));
+    net.sim->SetUi (nullptr);
+}
+}

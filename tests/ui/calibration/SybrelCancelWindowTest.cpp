@@ -1,0 +1,168 @@
+// Cancelling the subwoofer phase sweep in its real progress window (under
+// Xvfb when there is no display) on the simulated bus: the sweep is held at a
+// moment the user sees, the user presses the window's Cancel, and the page
+// reports the abort with every phase as it was and the system volume down.
+
+#include "ui/AlertBoxes.h"
+#include "ui/calibration/SybrelRoomWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// The program's own windows, with the sweep's worker held once when it shows
+// the given status, until the user's cancel reaches it.
+class HoldingUi final : public ControllerUi
+{
+public:
+    explicit HoldingUi (GuiControllerUi& windows) : gui (windows) {}
+
+    void ShowMessage (const juce::String& title, const juce::String& text, Icon icon) override { gui.ShowMessage (title, text, icon); }
+    bool AskYesNo (const juce::String& title, const juce::String& text) override { return gui.AskYesNo (title, text); }
+    bool AskOkCancel (const juce::String& title, const juce::String& text, const juce::String& ok, const juce::String& cancel) override
+    {
+        return gui.AskOkCancel (title, text, ok, cancel);
+    }
+    void CloseAllWindows() override { gui.CloseAllWindows(); }
+    juce::File ChooseFile (const FileRequest& request) override { return gui.ChooseFile (request); }
+
+    bool RunWithProgress (const juce::String& title, Task task) override
+    {
+        return gui.RunWithProgress (title, [this, task] (Progress& p)
+        {
+            Holding holding (*this, p);
+            task (holding);
+        });
+    }
+
+    juce::String holdAt;
+    std::atomic<bool> held { false };
+    std::atomic<bool> heldUntilCancelled { false };
+
+private:
+    class Holding final : public Progress
+    {
+    public:
+        Holding (HoldingUi& u, Progress& p) : ui (u), inner (p) {}
+        void SetProgress (double fraction) override { inner.SetProgress (fraction); }
+        bool ShouldExit() const override { return inner.ShouldExit(); }
+        void SetStatus (const juce::String& text) override
+        {
+            inner.SetStatus (text);
+            if (text != ui.holdAt || ui.held.exchange (true))
+                return;
+            // Never longer than the deadline, whatever the test does.
+            ui.heldUntilCancelled = (bool) WaitUntilTrue ([this] { return inner.ShouldExit(); }, "the cancel");
+        }
+
+    private:
+        HoldingUi& ui;
+        Progress& inner;
+    };
+
+    GuiControllerUi& gui;
+};
+
+// Presses the progress window's Cancel once the window shows the held status;
+// keeps what the window said and a picture of it.
+class CancelWhenShown final : private juce::Timer
+{
+public:
+    CancelWhenShown (HoldingUi& u, juce::String screenshotName) : ui (u), name (std::move (screenshotName)) { startTimer (10); }
+
+    bool pressed = false;
+    juce::String shown;
+
+private:
+    void timerCallback() override
+    {
+        auto* alert = FindAlertWindow ("Measuring");
+        if (alert == nullptr || ! ui.held.load() || alert->getDescription().isEmpty())
+            return;
+        // The window copies the status from the worker on its own timer.
+        if (! MessageOf (*alert).startsWith (ui.holdAt))
+            return;
+        stopTimer();
+        shown = MessageOf (*alert);
+        SaveScreenshot (alert->createComponentSnapshot (alert->getLocalBounds(), true, 1.0f), name);
+        if (auto* cancel = FindButton (*alert, "Cancel"))
+        {
+            pressed = true;
+            cancel->triggerClick();
+        }
+    }
+
+    HoldingUi& ui;
+    juce::String name;
+};
+
+struct CancelCase
+{
+    const char* name;
+    const char* holdAt;
+    bool tonePlayedBeforeTheCancel;
+};
+
+void PrintTo (const CancelCase& c, std::ostream* os) { *os << c.name; }
+
+class SybrelCancelWindow : public SybrelRoomWindow, public ::testing::WithParamInterface<CancelCase>
+{
+protected:
+    void SetUp() override
+    {
+        SimulatedCalibrationRoom::Scenario scenario;
+        scenario.nullPhase = 45;
+        Open (scenario, ui);
+    }
+
+    HoldingUi ui { gui };
+};
+
+TEST_P (SybrelCancelWindow, CancelInTheProgressWindowAbortsAndKeepsEveryPhase)
+{
+    const auto& c = GetParam();
+    net.MemberOf (3001).SetPhase (30, false);
+    ui.holdAt = c.holdAt;
+    net.sim.network.ClearLogs();
+
+    CancelWhenShown user (ui, juce::String ("sybrel-cancel-") + c.name);
+    BoxAnswerer start ("Start Sybrel", "Start");
+    Click (Page()->GetStartButton());
+    EXPECT_TRUE (start.pressed.load());
+
+    EXPECT_TRUE (user.pressed);
+    EXPECT_EQ (user.shown, juce::String (c.holdAt));
+    EXPECT_TRUE (ui.heldUntilCancelled.load()) << "the cancel reached the sweep while it was held";
+    const auto box = WaitForBoxAndClose ("Sybrel");
+    EXPECT_TRUE (box.shown);
+    EXPECT_EQ (box.message, "Sybrel aborted!");
+    EXPECT_EQ (box.icon, juce::MessageBoxIconType::WarningIcon);
+    RunPostedMessages();
+
+    ASSERT_NE (Page(), nullptr);
+    EXPECT_EQ (Page()->GetSkipButton().getButtonText(), "Skip Calibration");
+    int phase = 0;
+    net.MemberOf (3001).GetPhase (phase);
+    EXPECT_EQ (phase, 30) << "a cancelled sweep stores no phase";
+    EXPECT_FLOAT_EQ (net.sim->GetVolume(), -130.0f);
+    EXPECT_EQ (net.NodeOf (3001).GetImageState(), SpeakerNode::kImageNormal);
+    const int tones = DiscoveredNetwork::CountStartingWith (net.RequestsTo (VirtualTqxAdapter::kAddress), "15 05 0B 00 00 0F A0");
+    if (c.tonePlayedBeforeTheCancel)
+    {
+        EXPECT_GT (tones, 0);
+        const auto last = ToHex (subwoofer->GetLastSignalMode());
+        EXPECT_NE (last.rfind ("08 8C", 0), 0u) << "the subwoofer still plays its tone: " << last;
+    }
+    else
+    {
+        EXPECT_EQ (tones, 0) << "the pair stays silent when the countdown is cancelled";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Moments, SybrelCancelWindow, ::testing::Values (
+    CancelCase { "countdown", "Measurement starts in 3 Seconds", false },
+    CancelCase { "firstPhase", "Calibrating subwoofer 1 / 1, please wait...", true }),
+    [] (const ::testing::TestParamInfo<CancelCase>& info) { return std::string (info.param.name); });
+}

@@ -1,0 +1,343 @@
+// The adapter panel filled from a simulated TQX Adapter: what it reads once
+// at opening, what its refresh shows, and its firmware update button.
+
+#include "ui/AlertBoxes.h"
+#include "ui/GuiTestSupport.h"
+
+#include "network/AdapterDevice.h"
+#include "support/SimBus.h"
+#include "ui/devices/AdapterInfoComponent.h"
+#include "ui/main/FirmwareUpdateProgressWindow.h"
+#include "support/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using Row = AdapterInfoComponent::Row;
+
+// A connected adapter device on a simulated bus, serviced as the
+// controller's pass does it.
+struct AdapterPanelBench
+{
+    SimBus bus;
+    AdapterDevice adapter;
+
+    AdapterPanelBench()
+    {
+        bus.OpenLink();
+        adapter.SetEngine (bus.engine.get());
+    }
+
+    void Connect() { adapter.Connect (true); }
+
+    void Tick (int passes = 1)
+    {
+        for (int i = 0; i < passes; ++i)
+        {
+            adapter.Ping();
+            adapter.ParseStatus();
+        }
+    }
+
+    int MicSerialRequests() const
+    {
+        int count = 0;
+        for (const auto& r : bus.network.GetRequestLog())
+            count += r.request.address == VirtualTqxAdapter::kAddress
+                             && r.request.command == AdapterDevice::kMicSerialCommand
+                         ? 1
+                         : 0;
+        return count;
+    }
+};
+
+juce::String Text (AdapterInfoComponent& panel, Row row)
+{
+    return panel.GetValueLabel (row).getText();
+}
+
+TEST (AdapterInfoComponent, OpeningReadsNameFirmwareAndMicrophoneSerialOnce)
+{
+    AdapterPanelBench bench;
+    bench.bus.adapter.microphone.serial = "M40123";
+    bench.Connect();
+    bench.bus.network.ClearLogs();
+
+    AdapterInfoComponent panel (&bench.adapter, nullptr);
+    EXPECT_EQ (panel.getWidth(), AdapterInfoComponent::kWidth);
+    EXPECT_EQ (panel.getHeight(), AdapterInfoComponent::kHeight);
+    EXPECT_EQ (Text (panel, Row::title), "TQX Adapter");
+    EXPECT_EQ (Text (panel, Row::serial), "M40123");
+    EXPECT_EQ (Text (panel, Row::firmware), "TQX Adapter T 0.0.0 1.2.1.4167 4167");
+    EXPECT_EQ (bench.MicSerialRequests(), 1);
+    EXPECT_TRUE (panel.isTimerRunning());
+    EXPECT_EQ (panel.getTimerInterval(), AdapterInfoComponent::kRefreshMs);
+
+    // Until the first refresh the live rows show their first texts.
+    const std::pair<Row, const char*> firstTexts[] = {
+        { Row::status, "Normal" }, { Row::potentiometer, "Disconnected" }, { Row::level, "-" },
+        { Row::microphone, "Disconnected" }, { Row::peak, "-" }, { Row::rms, "-" },
+        { Row::remote, "Disconnected" }, { Row::lastCommand, "-" },
+    };
+    for (const auto& [row, text] : firstTexts)
+        EXPECT_EQ (Text (panel, row), text) << (int) row;
+
+    // An adapter that is gone gives the default serial.
+    bench.adapter.Connect (false);
+    bench.bus.adapter.pingsIgnored = 1000;
+    bench.bus.network.ClearLogs();
+    bench.bus.adapter.microphone.serial = "M40999";
+    bench.Tick();
+    AdapterInfoComponent offline (&bench.adapter, nullptr);
+    EXPECT_EQ (Text (offline, Row::serial), "000000");
+    offline.timerCallback();
+    EXPECT_EQ (Text (offline, Row::status), "Offline");
+}
+
+TEST (AdapterInfoComponent, FixedAndLiveTextsAreInTheUsersLanguage)
+{
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
+        "language: German\ncountries: de\n\"Status:\" = \"Zustand:\"\n\"update\" = \"aktualisieren\"\n"
+        "\"Disconnected\" = \"Getrennt\"\n\"The TQX adapter status.\" = \"Der Zustand des TQX-Adapters.\"\n",
+        false));
+    AdapterPanelBench bench;
+    bench.Connect();
+    {
+        AdapterInfoComponent panel (&bench.adapter, nullptr);
+        EXPECT_EQ (panel.GetUpdateButton().getButtonText(), "aktualisieren");
+        EXPECT_EQ (Text (panel, Row::potentiometer), "Getrennt");
+        EXPECT_EQ (panel.GetValueLabel (Row::status).getTooltip(), "Der Zustand des TQX-Adapters.");
+        bool captionFound = false;
+        for (auto* child : panel.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                captionFound = captionFound || label->getText() == "Zustand:";
+        EXPECT_TRUE (captionFound);
+
+        // The refresh keeps the user's language: a German user reads no English state.
+        panel.timerCallback();
+        EXPECT_EQ (Text (panel, Row::potentiometer), "Getrennt");
+    }
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+}
+
+struct LiveCase
+{
+    const char* name;
+    bool microphone;
+    bool potentiometer;
+    double potentiometerDb;
+    bool updateRunning;
+    const char* potentiometerText;
+    const char* levelText;
+    const char* microphoneText;
+    const char* rms;
+    const char* peak;
+};
+
+void PrintTo (const LiveCase& c, std::ostream* os) { *os << c.name; }
+
+class AdapterInfoLiveRows : public ::testing::TestWithParam<LiveCase> {};
+
+TEST_P (AdapterInfoLiveRows, RefreshShowsWhatTheAdapterReports)
+{
+    const auto& c = GetParam();
+    AdapterPanelBench bench;
+    bench.bus.adapter.microphone.present = c.microphone;
+    bench.bus.adapter.microphone.rmsRaw = VirtualTqxAdapter::RawForDbFs (-12.0412);
+    bench.bus.adapter.microphone.peakRaw = VirtualTqxAdapter::RawForDbFs (-6.0206);
+    bench.bus.adapter.potentiometer.present = c.potentiometer;
+    bench.bus.adapter.potentiometer.levelDb = c.potentiometerDb;
+    bench.Connect();
+    AdapterInfoComponent panel (&bench.adapter, nullptr);
+
+    // The potentiometer counts once four status replies in a row report it.
+    bench.Tick (AdapterDevice::kPotentiometerConnectedCount);
+    bench.adapter.SetBusy (c.updateRunning);
+    panel.timerCallback();
+
+    EXPECT_EQ (Text (panel, Row::status), "Online");
+    EXPECT_EQ (Text (panel, Row::potentiometer), c.potentiometerText);
+    EXPECT_EQ (Text (panel, Row::level), c.levelText);
+    EXPECT_EQ (Text (panel, Row::microphone), c.microphoneText);
+    EXPECT_EQ (Text (panel, Row::rms), c.rms);
+    EXPECT_EQ (Text (panel, Row::peak), c.peak);
+    EXPECT_EQ (Text (panel, Row::remote), "Disconnected");
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    AdapterInfoComponent, AdapterInfoLiveRows,
+    ::testing::Values (
+        LiveCase { "everything_plugged", true, true, -20.3, false, "Connected", "-20.5", "Connected", "-12", "-6" },
+        // Silence of an unplugged microphone: 20 log10 (2^-31), truncated.
+        LiveCase { "microphone_unplugged", false, true, -20.0, false, "Connected", "-20", "Disconnected", "-186", "-186" },
+        LiveCase { "potentiometer_at_the_top", true, true, 0.0, false, "Connected", "0", "Connected", "-12", "-6" },
+        LiveCase { "update_running", true, true, -35.0, true, "Disconnected", "-35", "Connected", "-12", "-6" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (AdapterInfoComponent, LevelInItsShortestForm)
+{
+    const std::pair<float, const char*> cases[] = { { -20.5f, "-20.5" }, { -20.0f, "-20" }, { 0.0f, "0" },
+                                                    { -0.0f, "0" },      { -127.5f, "-127.5" } };
+    for (const auto& [dB, text] : cases)
+        EXPECT_EQ (AdapterInfoComponent::LevelText (dB), text) << dB;
+}
+
+struct CommandCase
+{
+    int build;
+    int32_t event;
+    const char* text;
+};
+
+// Which knob and remote events count depends on the adapter's build; the RF
+// Remote row never changes.
+TEST (AdapterInfoComponent, LastCommandFollowsTheBuildsEventCoding)
+{
+    const CommandCase cases[] = {
+        { 2999, 0x100000, "Volume (+)" },  { 3000, 0x100000, "ChangeGroup (+)" }, { 2999, -1, "Volume (-)" },
+        { 3000, 0x088000, "Volume (-)" },  { 3000, 0x068000, "Mute" },          { 3000, 0x108000, "ChangeGroup (-)" },
+        { 3000, 0x012345, "-" },
+    };
+    for (const auto& c : cases)
+    {
+        AdapterPanelBench bench;
+        bench.bus.adapter.firmwareBuild = c.build;
+        bench.Connect();
+        AdapterInfoComponent panel (&bench.adapter, nullptr);
+        bench.bus.adapter.InjectEventValue (c.event);
+        bench.Tick();
+        panel.timerCallback();
+        EXPECT_EQ (Text (panel, Row::lastCommand), c.text) << c.build << " " << std::hex << c.event;
+        EXPECT_EQ (Text (panel, Row::remote), "Disconnected");
+    }
+}
+
+TEST (AdapterInfoComponent, UpdateButtonFollowsTheFirmwareCheck)
+{
+    struct Case
+    {
+        int build;
+        int check;
+        bool enabled;
+    };
+    // The embedded adapter image is build 4167.
+    const Case cases[] = { { 4166, 1, true }, { 4167, 0, true }, { 4200, -1, false } };
+    for (const auto& c : cases)
+    {
+        AdapterPanelBench bench;
+        bench.bus.adapter.firmwareBuild = c.build;
+        bench.Connect();
+        AdapterInfoComponent panel (&bench.adapter, nullptr);
+        EXPECT_EQ (panel.GetFirmwareCheck(), c.check) << c.build;
+        EXPECT_EQ (panel.GetUpdateButton().isEnabled(), c.enabled) << c.build;
+        EXPECT_EQ (panel.GetUpdateButton().getButtonText(), "update");
+    }
+}
+
+struct ClickCase
+{
+    const char* name;
+    int build;
+    const char* answer;          // null: no question expected
+    const char* question;
+    int buildAfter;
+    bool panelDismissed;
+};
+
+void PrintTo (const ClickCase& c, std::ostream* os) { *os << c.name; }
+
+class AdapterInfoUpdateClick : public ::testing::TestWithParam<ClickCase> {};
+
+// The panel sits in a call-out box as the main page shows it; "Yes" starts
+// the update and closes the box, "No" leaves everything as it was.
+TEST_P (AdapterInfoUpdateClick, AsksAndUpdatesOnYes)
+{
+    const auto& c = GetParam();
+    AdapterPanelBench bench;
+    bench.bus.adapter.firmwareBuild = c.build;
+    bench.Connect();
+
+    auto owned = std::make_unique<AdapterInfoComponent> (&bench.adapter, nullptr);
+    juce::Component::SafePointer<AdapterInfoComponent> panel (owned.get());
+    juce::CallOutBox::launchAsynchronously (std::move (owned), { 300, 300, 20, 20 }, nullptr);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return panel != nullptr && panel->findParentComponentOfClass<juce::CallOutBox>() != nullptr; },
+                                "the panel in its call-out"));
+
+    BoxAnswerer user (FirmwareUpdateProgressWindow::kTitle, c.answer != nullptr ? c.answer : "No");
+    panel->buttonClicked (&panel->GetUpdateButton());
+    EXPECT_EQ (user.pressed.load(), c.answer != nullptr);
+    if (c.answer != nullptr)
+    {
+        EXPECT_EQ (user.message, c.question);
+    }
+
+    if (c.buildAfter != c.build)
+    {
+        const auto box = WaitForBoxAndClose ("Firmware Update");
+        EXPECT_TRUE (box.shown);
+        EXPECT_EQ (box.message, "Firmware update completed.");
+    }
+    EXPECT_EQ (bench.bus.adapter.firmwareBuild, c.buildAfter);
+    if (c.buildAfter == c.build)
+    {
+        EXPECT_EQ (bench.bus.adapter.firmware.GetHeadersReceived(), 0);
+    }
+
+    if (c.panelDismissed)
+    {
+        EXPECT_TRUE (PumpUntilTrue ([&] { return panel == nullptr; }, "the panel dismissed"));
+    }
+    RunPostedMessages();
+    EXPECT_EQ (panel == nullptr, c.panelDismissed);
+    EXPECT_FALSE (bench.adapter.IsBusy());
+
+    if (panel != nullptr)
+        if (auto* box = panel->findParentComponentOfClass<juce::CallOutBox>())
+            box->dismiss();
+    PumpUntilTrue ([&] { return panel == nullptr; }, "the panel gone");
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    AdapterInfoComponent, AdapterInfoUpdateClick,
+    ::testing::Values (
+        ClickCase { "update_available_yes", 4166, "Yes", "Firmware will be updated, are you sure? ", 4167, true },
+        ClickCase { "up_to_date_no", 4167, "No", "Firmware already UP-TO-DATE, it will be redone, are you sure?",
+                    4167, false },
+        ClickCase { "no_image_no_question", 4200, nullptr, nullptr, 4200, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// For a person to look at: the panel in both themes, with live values.
+TEST (AdapterInfoComponent, LooksRightInBothThemes)
+{
+    Themes themes;
+    for (bool dark : { true, false })
+    {
+        AdapterPanelBench bench;
+        bench.bus.adapter.microphone.serial = "M40123";
+        bench.bus.adapter.potentiometer.present = true;
+        bench.bus.adapter.potentiometer.levelDb = -20.3;
+        bench.Connect();
+        AdapterInfoComponent panel (&bench.adapter, nullptr);
+        panel.setLookAndFeel (&themes.Get (dark));
+        bench.bus.adapter.SendRemote (VirtualTqxAdapter::Remote::groupUp);
+        bench.Tick (AdapterDevice::kPotentiometerConnectedCount);
+        panel.timerCallback();
+
+        const auto image = Render (panel);
+        SaveScreenshot (image, dark ? "adapter-info-dark" : "adapter-info-light");
+
+        const auto background = themes.Get (dark).findColour (juce::ResizableWindow::backgroundColourId);
+        EXPECT_TRUE (ColourNear (image.getPixelAt (AdapterInfoComponent::kWidth - 2, AdapterInfoComponent::kHeight - 2),
+                                 background));
+        // The line under the title, and the others.
+        EXPECT_TRUE (ColourNear (image.getPixelAt (100, 31), juce::Colour (0xfff0ffff)));
+        EXPECT_TRUE (ColourNear (image.getPixelAt (100, 303), juce::Colour (0xff506060)));
+        // Label texts in the theme's text colour.
+        EXPECT_GT (CountNear (image, { 0, 42, 104, 15 }, themes.Get (dark).findColour (juce::Label::textColourId), 40), 10);
+        panel.setLookAndFeel (nullptr);
+    }
+}
+
+}

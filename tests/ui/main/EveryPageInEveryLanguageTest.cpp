@@ -1,0 +1,379 @@
+// Every page, pop-up, panel and dialog of the program in each of the ten
+// languages, in a real window at the main window's minimum size (pop-ups,
+// panels and dialogs at the size the program gives them), on a simulated
+// network with a loudspeaker of every family and a woofer system: no text is
+// cut or squeezed out of its control, no control is drawn over another or
+// outside its parent, and no text the user reads is still the English one
+// when the language has its own. The same page built in English is the
+// reference for what the text would be untranslated. Pictures of every page
+// go to build/screenshots/pages-<language>-<page>.png.
+
+#include "ui/GuiTestSupport.h"
+#include "ui/PageFit.h"
+
+#include "controller/ControllerTestSupport.h"
+#include "controller/remote/MidiHandler.h"
+#include "shell/Language.h"
+#include "sim/SimulatedScenario.h"
+#include "sim/VirtualMidiController.h"
+#include "ui/calibration/CalibrateComponent.h"
+#include "ui/calibration/OxLemComponent.h"
+#include "ui/calibration/RefCalComponent.h"
+#include "ui/calibration/SybrelComponent.h"
+#include "ui/cloud/CloudLogin.h"
+#include "ui/cloud/CloudSetupPages.h"
+#include "ui/cloud/CloudSupport.h"
+#include "ui/devices/AcousticEditorComponent.h"
+#include "ui/devices/AdapterInfoComponent.h"
+#include "ui/devices/DK240SettingsComponent.h"
+#include "ui/devices/DeviceControlComponent.h"
+#include "ui/devices/MonGen1SettingsComponent.h"
+#include "ui/devices/MonQJSettingsComponent.h"
+#include "ui/devices/MonitorSettingsComponent.h"
+#include "ui/devices/ProfilerComponent.h"
+#include "ui/devices/StoreSettingsComponent.h"
+#include "ui/devices/SubGen1SettingsComponent.h"
+#include "ui/devices/SubGen2SettingsComponent.h"
+#include "ui/main/AboutComponent.h"
+#include "ui/main/HelpComponent.h"
+#include "ui/main/MainComponent.h"
+#include "ui/main/MidiSettingsComponent.h"
+#include "ui/main/MonitorControllerComponent.h"
+#include "ui/main/PopUpWindows.h"
+#include "ui/devices/ProfilerRules.h"
+#include "ui/main/ShellLanguage.h"
+
+#include "support/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+constexpr uint32_t kLeft = 2000101, kSubwoofer = 2500201, kMonGen1 = 2100101, kAesEbu = 4000101, kSubGen1 = 2300101,
+                   kQJSub = 2350101, kMain = 3000101, kWooferSystem = 3600101;
+constexpr const char* kCloudSetups = "Studio A.kjv*Mix Room.kjv*";
+
+class EveryPage : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        juce::LocalisedStrings::setCurrentMappings (nullptr);
+        sim.settings.setValue ("CloudBaseUrl", "http://127.0.0.1:9/");
+        const juce::File scenarios (TQX_SCENARIO_DIR);
+        ASSERT_EQ (SimulatedScenario::Load (scenarios.getChildFile ("demo-families.json"), sim.network), "");
+        AddGeneration2 ("K207A", kMain, "3");
+        AddGeneration2 ("K236A", kWooferSystem, "4");
+        sim->Initialise ("4.1.0");
+        sim.TicksThroughDiscovery();
+        sim.TicksThroughDiscovery();
+        // Every loudspeaker placed in the room, in the group, the group's
+        // bass management global (the panels show their hint).
+        int ring = 1, index = 0;
+        for (auto node : sim.Setup().Nodes())
+        {
+            node->SetLayoutPosition (sim.Setup().GetGridSize(), ring, index, 0, false);
+            if (++index == 6 * ring)
+                index = 0, ++ring;
+        }
+        sim->ActivateGroup (1, false);
+        sim.Setup().GetActiveGroup()->SetBassManagement (80, true);
+        sim.Setup().ResetNodeStates();
+        ASSERT_TRUE (sim->WriteSetup (sim.home.folder.getChildFile ("Studio.kjv").getFullPathName(), true));
+        sim->SetUi (&ui);
+
+        juce::PropertiesFile::Options options;
+        options.applicationName = "TQXv4";
+        options.filenameSuffix = "cfg";
+        midiSettings = std::make_unique<juce::PropertiesFile> (sim.home.folder.getChildFile ("TQXv4.cfg"), options);
+        midi = std::make_unique<MidiHandler> (*sim, *midiSettings, surface);
+
+        for (auto node : sim.Setup().Nodes())
+            for (auto& text : { node->GetName(), node->GetModel(), node->GetBarcode(), juce::String (node->GetSerial()),
+                                node->GetDescriptor(), node->GetUniqueName() })
+                if (text.isNotEmpty())
+                    dataTexts.insert (text);
+        for (int g = 1; g <= sim.Setup().GetGroupCount(); ++g)
+            dataTexts.insert (sim.Setup().GetGroup (g)->GetName());
+        for (auto* text : { "Studio", "Studio.kjv", "Studio A", "Mix Room", "Studio A.kjv", "Mix Room.kjv", "4.1.0" })
+            dataTexts.insert (text);
+        if (auto* adapter = sim->GetAdapter())
+            for (auto& text : { adapter->GetName(), adapter->GetDescriptor() })
+                dataTexts.insert (text);
+        for (auto& device : surface.GetInputDevices())
+            dataTexts.insert (device.name);
+    }
+
+    void TearDown() override
+    {
+        CloseOpened();
+        window.clearContentComponent();
+        shown.reset();
+        main.reset();
+        sim->SetUi (nullptr);
+        juce::LocalisedStrings::setCurrentMappings (nullptr);
+    }
+
+    void AddGeneration2 (const std::string& model, uint32_t serial, const std::string& type)
+    {
+        VirtualLoudspeaker::Identity identity;
+        identity.serial = serial;
+        identity.model = model;
+        identity.type = type;
+        identity.generation2 = true;
+        sim.network.AddDevice (SimulatedScenario::CreateFamilyDevice (identity, {}, juce::var()));
+    }
+
+    SpeakerNode& Node (uint32_t serial)
+    {
+        for (auto n : sim.Setup().Nodes())
+            if (n->GetSerial() == (int64_t) serial)
+                return *n;
+        throw std::runtime_error ("no node " + std::to_string (serial));
+    }
+
+    SpeakerNode& FirstOfClass (const char* modelClass)
+    {
+        for (auto n : sim.Setup().Nodes())
+            if (n->GetModelClassName() == modelClass)
+                return *n;
+        throw std::runtime_error (std::string ("no node of class ") + modelClass);
+    }
+
+    // One page as the program shows it: in the main window at its minimum
+    // size, in a pop-up window or a dialog as the program opens them, or on
+    // its own at its size (the call-out panels).
+    struct Page
+    {
+        const char* name;
+        std::function<void (EveryPage&)> showInMainWindow;
+        std::function<juce::Component* (EveryPage&)> open;                         // a pop-up window or dialog: its content
+        std::function<std::unique_ptr<juce::Component> (EveryPage&)> build;         // a panel
+    };
+
+    static std::vector<Page> Pages()
+    {
+        auto inMain = [] (const char* name, std::function<void (EveryPage&)> show) { return Page { name, std::move (show), {}, {} }; };
+        auto opened = [] (const char* name, std::function<juce::Component* (EveryPage&)> open) { return Page { name, {}, std::move (open), {} }; };
+        auto panel = [] (const char* name, std::function<std::unique_ptr<juce::Component> (EveryPage&)> build)
+        {
+            return Page { name, {}, {}, std::move (build) };
+        };
+        auto content = [] (juce::DocumentWindow* w) { return w != nullptr ? w->getContentComponent() : nullptr; };
+        using C = std::unique_ptr<juce::Component>;
+        return {
+            inMain ("main", [] (EveryPage& t) { t.main->ShowMainPage(); }),
+            inMain ("layout-wizard", [] (EveryPage& t) { t.main->ShowLayoutWizard(); }),
+            inMain ("layout-editor", [] (EveryPage& t) { t.main->ShowLayoutEditor(); }),
+            inMain ("group", [] (EveryPage& t) { t.main->ShowGroupEditor(); }),
+            inMain ("room-calibration", [] (EveryPage& t) { t.main->ShowCalibration(); }),
+            inMain ("phase-alignment", [] (EveryPage& t) { t.main->SetContent (std::make_unique<SybrelComponent> (*t.sim)); }),
+            inMain ("woofer-system", [] (EveryPage& t) { t.main->SetContent (std::make_unique<OxLemComponent> (*t.sim)); }),
+            inMain ("reference-level", [] (EveryPage& t) { t.main->SetContent (std::make_unique<RefCalComponent> (*t.sim)); }),
+            inMain ("login", [] (EveryPage& t) { t.main->SetContent (std::make_unique<CloudLogin> (*t.sim)); }),
+            inMain ("cloud-open", [] (EveryPage& t) { t.main->SetContent (std::make_unique<CloudOpen> (*t.sim, kCloudSetups)); }),
+            inMain ("cloud-replace", [] (EveryPage& t) { t.main->SetContent (std::make_unique<CloudUserSpace> (*t.sim, kCloudSetups)); }),
+            inMain ("support", [] (EveryPage& t) { t.main->SetContent (std::make_unique<CloudSupport> (*t.sim)); }),
+            opened ("store-dialog", [content] (EveryPage& t)
+            {
+                return content (Utils::ShowInWindow (std::make_unique<StoreSettingsComponent> (*t.sim),
+                                                     StoreSettingsComponent::kWindowTitle, StoreSettingsComponent::kWidth));
+            }),
+            opened ("acoustic-editor", [content] (EveryPage& t) { return content (Utils::ShowAcousticEditor (t.Node (kLeft), false)); }),
+            opened ("profiler", [content] (EveryPage& t)
+            {
+                return content (Utils::ShowInWindow (std::make_unique<ProfilerComponent> (*t.sim), ProfilerRules::kWindowTitle,
+                                                     ProfilerComponent::kWidth));
+            }),
+            opened ("help", [content] (EveryPage&)
+            {
+                return content (Utils::ShowInWindow (std::make_unique<HelpComponent> (1), HelpComponent::kTitle, HelpComponent::kWidth));
+            }),
+            opened ("about", [content] (EveryPage&)
+            {
+                return content (Utils::LaunchDialog (std::make_unique<AboutComponent> ("4.1.0", nullptr), AboutComponent::kTitle,
+                                                     AboutComponent::kWidth, AboutComponent::kHeight));
+            }),
+            opened ("midi-settings", [content] (EveryPage& t)
+            {
+                midiHandler = t.midi.get();
+                auto* dialog = Utils::ShowMidiSettings();
+                midiHandler = nullptr;
+                return content (dialog);
+            }),
+            panel ("device-info", [] (EveryPage& t) -> C
+            {
+                auto info = std::make_unique<DeviceControlComponent> (&t.Node (kLeft), nullptr, *t.sim);
+                info->timerCallback();   // the live rows as the first refresh leaves them
+                return info;
+            }),
+            panel ("woofer-system-info", [] (EveryPage& t) -> C
+            {
+                auto info = std::make_unique<DeviceControlComponent> (&t.Node (kWooferSystem), nullptr, *t.sim);
+                info->timerCallback();
+                return info;
+            }),
+            panel ("adapter-info", [] (EveryPage& t) -> C
+            {
+                auto info = std::make_unique<AdapterInfoComponent> (t.sim->GetAdapter(), nullptr);
+                info->timerCallback();
+                return info;
+            }),
+            panel ("panel-monitor", [] (EveryPage& t) -> C { return std::make_unique<MonitorSettingsComponent> (t.sim.Setup(), t.Node (kLeft), nullptr); }),
+            panel ("panel-woofer-system", [] (EveryPage& t) -> C { return std::make_unique<MonitorSettingsComponent> (t.sim.Setup(), t.Node (kWooferSystem), nullptr); }),
+            panel ("panel-gen1-monitor", [] (EveryPage& t) -> C { return std::make_unique<MonGen1SettingsComponent> (t.sim.Setup(), t.Node (kMonGen1), nullptr); }),
+            panel ("panel-qj-monitor", [] (EveryPage& t) -> C { return std::make_unique<MonQJSettingsComponent> (t.sim.Setup(), t.FirstOfClass ("QJMonitorGen1"), nullptr); }),
+            panel ("panel-gen1-subwoofer", [] (EveryPage& t) -> C { return std::make_unique<SubGen1SettingsComponent> (t.sim.Setup(), t.Node (kSubGen1), nullptr); }),
+            panel ("panel-qj-subwoofer", [] (EveryPage& t) -> C { return std::make_unique<SubGen1SettingsComponent> (t.sim.Setup(), t.Node (kQJSub), nullptr); }),
+            panel ("panel-gen2-subwoofer", [] (EveryPage& t) -> C { return std::make_unique<SubGen2SettingsComponent> (t.sim.Setup(), t.Node (kSubwoofer), nullptr); }),
+            panel ("panel-aes-ebu", [] (EveryPage& t) -> C { return std::make_unique<DK240SettingsComponent> (t.sim.Setup(), t.Node (kAesEbu), nullptr); }),
+        };
+    }
+
+    void UseLanguage (const char* language)
+    {
+        sim.settings.setValue (Utils::kLanguageKey, language);
+        main.reset();
+        window.clearContentComponent();
+        // The main component installs the language and its typeface.
+        main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim), std::function<void()>());
+    }
+
+    // Shows the page and answers the component to look at (the whole
+    // content of the main window, or the page on its own) and the window
+    // it is in.
+    std::pair<juce::Component*, juce::Component*> Show (const Page& page)
+    {
+        CloseOpened();
+        window.clearContentComponent();
+        shown.reset();
+        if (page.showInMainWindow)
+        {
+            page.showInMainWindow (*this);
+            const auto minimum = main->GetMinimumSize();
+            main->setSize (minimum.x, minimum.y);
+            window.setContentNonOwned (main.get(), true);
+            window.setVisible (true);
+            RunPostedMessages();
+            return { main.get(), &window };
+        }
+        if (page.open)
+        {
+            auto* c = page.open (*this);
+            RunPostedMessages();
+            opened = c != nullptr ? c->getTopLevelComponent() : nullptr;
+            return { c, opened.getComponent() };
+        }
+        shown = page.build (*this);
+        window.setContentNonOwned (shown.get(), true);
+        window.setVisible (true);
+        RunPostedMessages();
+        return { shown.get(), &window };
+    }
+
+    void CloseOpened()
+    {
+        Utils::CloseAllWindows();
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (opened.getComponent()))
+            delete dialog;
+        opened = nullptr;
+        RunPostedMessages();
+    }
+
+    SimController sim { false };
+    RecordingUi ui;
+    VirtualMidiController surface;
+    std::unique_ptr<juce::PropertiesFile> midiSettings;
+    std::unique_ptr<MidiHandler> midi;
+    std::set<juce::String> dataTexts;
+    std::unique_ptr<MainComponent> main;
+    std::unique_ptr<juce::Component> shown;
+    juce::Component::SafePointer<juce::Component> opened;
+    juce::DocumentWindow window { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true };
+};
+
+juce::String Report (const std::vector<PageFit::Problem>& problems)
+{
+    juce::String text;
+    for (auto& p : problems)
+        text << "\n    " << p.where << " " << p.what;
+    return text;
+}
+}
+
+TEST_P (EveryPage, IsWholeAtItsSmallestInTheLanguage)
+{
+    const juce::String language = GetParam();
+    const auto pages = Pages();
+
+    // What each page shows in English: the texts a translation replaces.
+    std::map<juce::String, std::vector<juce::String>> english;
+    UseLanguage ("English");
+    for (const auto& page : pages)
+        if (auto* root = Show (page).first)
+            english[page.name] = PageFit::ShownTexts (*root);
+
+    UseLanguage (language.toRawUTF8());
+    const auto* choice = Utils::FindLanguage (language);
+    ASSERT_NE (choice, nullptr);
+    const juce::LocalisedStrings strings (Utils::GetLanguageText (choice->resourceName), false);
+    for (const auto& page : pages)
+    {
+        SCOPED_TRACE (page.name);
+        const auto [shownRoot, shownWindow] = Show (page);
+        ASSERT_NE (shownRoot, nullptr);
+        auto& root = *shownRoot;
+        SaveScreenshot (shownWindow->createComponentSnapshot (shownWindow->getLocalBounds(), true, 1.0f),
+                        "pages-" + language.toLowerCase() + "-" + page.name);
+        const auto cut = PageFit::CutTexts (root);
+        EXPECT_TRUE (cut.empty()) << language << ", " << page.name << ": texts cut" << Report (cut);
+        const auto overlaps = PageFit::Overlaps (root);
+        EXPECT_TRUE (overlaps.empty()) << language << ", " << page.name << ": controls drawn over each other" << Report (overlaps);
+        const auto clipped = PageFit::Clipped (root);
+        EXPECT_TRUE (clipped.empty()) << language << ", " << page.name << ": controls cut off" << Report (clipped);
+        if (language != "English")
+        {
+            const auto left = PageFit::EnglishLeft (english[page.name], PageFit::ShownTexts (root), strings, dataTexts);
+            EXPECT_TRUE (left.empty()) << language << ", " << page.name << ": English left" << Report (left);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Languages, EveryPage, ::testing::ValuesIn (Utils::kOfferedLanguages.begin(), Utils::kOfferedLanguages.end()),
+                          [] (const auto& info) { return std::string (info.param); });
+
+//==============================================================================
+// The checks themselves find what they are for.
+TEST (PageFitChecks, FindACutTextOverlappingControlsAClippedOneAndEnglishLeft)
+{
+    juce::Component page;
+    page.setSize (200, 100);
+    juce::Label narrow ("narrow", "Bassmanagementeinstellungen");
+    narrow.setBounds (0, 0, 40, 20);
+    juce::TextButton start ("Kalibrierung starten"), cancel ("Abbrechen");
+    start.setBounds (0, 40, 150, 32);
+    cancel.setBounds (100, 50, 150, 32);   // over the start button, and past the page's edge
+    for (auto* c : std::initializer_list<juce::Component*> { &narrow, &start, &cancel })
+        page.addAndMakeVisible (c);
+
+    const auto cut = PageFit::CutTexts (page);
+    ASSERT_EQ (cut.size(), 1u);
+    EXPECT_TRUE (cut[0].where.contains ("Bassmanagementeinstellungen"));
+    const auto overlaps = PageFit::Overlaps (page);
+    ASSERT_EQ (overlaps.size(), 1u);
+    EXPECT_TRUE (overlaps[0].where.contains ("Kalibrierung starten") && overlaps[0].what.contains ("Abbrechen"));
+    const auto clipped = PageFit::Clipped (page);
+    ASSERT_EQ (clipped.size(), 1u);
+    EXPECT_TRUE (clipped[0].where.contains ("Abbrechen"));
+
+    const juce::LocalisedStrings german ("language: German\ncountries: de\n\"Start\" = \"Start\"\n\"Cancel\" = \"Abbrechen\"\n", false);
+    const auto left = PageFit::EnglishLeft ({ "Start", "Cancel", "Small", "K203A", "85Hz", "-12.0 dB" },
+                                            { "Start", "Cancel", "Small", "K203A", "85Hz", "-12.0 dB" }, german, { "K203A" });
+    ASSERT_EQ (left.size(), 2u) << "\"Start\" is the German word too; names and units stay";
+    EXPECT_EQ (left[0].where, "\"Cancel\"");
+    EXPECT_EQ (left[0].what, "is not translated on the page");
+    EXPECT_EQ (left[1].where, "\"Small\"");
+    EXPECT_EQ (left[1].what, "is not in the language file");
+}

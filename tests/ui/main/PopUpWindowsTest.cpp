@@ -1,0 +1,209 @@
+// Pop-up windows of the shell in real windows: one window per editor of a
+// loudspeaker, the list that closing all windows works through, and the
+// content's life bound to its window.
+
+#include "ui/GuiTestSupport.h"
+
+#include "ui/main/PopUpWindows.h"
+#include "support/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+namespace
+{
+
+// Content that counts how many of its kind are alive and may carry a key.
+class CountedContent : public juce::Component,
+                       public SingleWindowContent
+{
+public:
+    explicit CountedContent (juce::String keyToUse = {}, std::set<CountedContent*>* aliveSet = nullptr)
+        : key (std::move (keyToUse)), alive (aliveSet)
+    {
+        if (alive != nullptr)
+            alive->insert (this);
+    }
+    ~CountedContent() override
+    {
+        if (alive != nullptr)
+            alive->erase (this);
+    }
+
+    juce::String GetWindowKey() const override { return key; }
+
+    const juce::String key;
+
+private:
+    std::set<CountedContent*>* alive;
+};
+
+class PopUpWindows : public ::testing::Test
+{
+protected:
+    // Other tests in the process may leave windows or closed windows' empty
+    // entries in the list; each test here starts from an empty list.
+    void SetUp() override { Utils::CloseAllWindows(); }
+
+    void TearDown() override
+    {
+        Utils::CloseAllWindows();
+        EXPECT_TRUE (alive.empty()) << "content outlived its window";
+    }
+
+    WindowWrapper* Show (const juce::String& key, const char* title = "Acoustic Editor", int width = 700)
+    {
+        return Utils::ShowInWindow (std::make_unique<CountedContent> (key, &alive), title, width);
+    }
+
+    static int OpenWindows()
+    {
+        int n = 0;
+        for (auto& w : Utils::GetWindowList())
+            n += w != nullptr ? 1 : 0;
+        return n;
+    }
+
+    std::set<CountedContent*> alive;
+};
+
+TEST_F (PopUpWindows, SameKeyBringsTheOpenWindowBackOtherKeysOpenTheirOwn)
+{
+    struct Request
+    {
+        const char* key;
+        int expectedWindow;   // index of the window that shows it
+    };
+    // Two editors of different loudspeakers, the first asked for again, the
+    // profiler twice, and contents without a key that always get a window.
+    const Request requests[] = {
+        { "AcousticEditor:2000101", 0 },
+        { "AcousticEditor:2000102", 1 },
+        { "AcousticEditor:2000101", 0 },
+        { "Profiler", 2 },
+        { "Profiler", 2 },
+        { "", 3 },
+        { "", 4 },
+    };
+
+    std::vector<WindowWrapper*> shown;
+    for (const auto& r : requests)
+    {
+        auto* window = Show (r.key);
+        ASSERT_NE (window, nullptr) << r.key;
+        if ((int) shown.size() == r.expectedWindow)
+            shown.push_back (window);
+        EXPECT_EQ (window, shown[(size_t) r.expectedWindow]) << r.key;
+    }
+
+    EXPECT_EQ (OpenWindows(), 5);
+    EXPECT_EQ (alive.size(), 5u) << "a content that found its window open must be deleted unused";
+    for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ (Utils::GetWindowList()[i].getComponent(), shown[i]) << "windows are listed in opening order";
+}
+
+TEST_F (PopUpWindows, WindowIsPlacedBesideTheActiveWindowAtTheGivenWidthAndFixedHeight)
+{
+    auto* window = Show ("", "Store Settings", 640);
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getWidth(), 640);
+    EXPECT_EQ (window->getHeight(), Utils::kPopUpHeight);
+    EXPECT_EQ (window->getName(), "Store Settings");
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_TRUE (window->isResizable());
+    EXPECT_FALSE (window->isUsingNativeTitleBar());
+
+    // The content keeps the window's size: a content that grows does not resize it.
+    window->getContentComponent()->setSize (1200, 900);
+    EXPECT_EQ (window->getWidth(), 640);
+    EXPECT_EQ (window->getHeight(), Utils::kPopUpHeight);
+}
+
+TEST_F (PopUpWindows, PositionFollowsTheWindowTheUserIsIn)
+{
+    const juce::Rectangle<int> display { 0, 30, 1280, 770 };
+    EXPECT_EQ (Utils::PopUpPosition (nullptr, display), juce::Point<int> (20, 50));
+
+    juce::DocumentWindow active ("active", juce::Colours::black, juce::DocumentWindow::allButtons, true);
+    active.setBounds (300, 200, 400, 300);
+    EXPECT_EQ (Utils::PopUpPosition (&active, display), active.getScreenPosition() + juce::Point<int> (20, 20));
+}
+
+TEST_F (PopUpWindows, CloseAllAfterTheUserClosedOneDeletesTheRestAndEmptiesTheList)
+{
+    auto* first = Show ("A");
+    auto* second = Show ("B");
+    Show ("C");
+    ASSERT_EQ (alive.size(), 3u);
+
+    // The user presses the close button of the second window.
+    second->closeButtonPressed();
+    EXPECT_EQ (alive.size(), 2u) << "closing a window deletes its content";
+    ASSERT_EQ (Utils::GetWindowList().size(), 3u) << "a closed window stays an empty entry";
+    EXPECT_EQ (Utils::GetWindowList()[1].getComponent(), nullptr);
+    EXPECT_EQ (Utils::GetWindowList()[0].getComponent(), first);
+
+    Utils::CloseAllWindows();
+    EXPECT_TRUE (alive.empty());
+    EXPECT_TRUE (Utils::GetWindowList().empty());
+
+    // A key whose window was closed opens a new window.
+    Show ("A");
+    EXPECT_EQ (OpenWindows(), 1);
+}
+
+TEST_F (PopUpWindows, DialogIsCentredOnTheMainDisplayAndNotClosedWithThePopUps)
+{
+    std::set<CountedContent*> dialogContent;
+    juce::Component::SafePointer<juce::DialogWindow> dialog =
+        Utils::LaunchDialog (std::make_unique<CountedContent> ("", &dialogContent), "MIDI Settings", 500, 400);
+    ASSERT_NE (dialog, nullptr);
+
+    // The content keeps its whole size; the title bar comes on top of it.
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    ASSERT_NE (dialog->getContentComponent(), nullptr);
+    EXPECT_EQ (dialog->getContentComponent()->getWidth(), 500);
+    EXPECT_EQ (dialog->getContentComponent()->getHeight(), 400);
+    EXPECT_GT (dialog->getHeight(), 400);
+    EXPECT_LE (dialog->getBounds().getCentre().getDistanceFrom (area.getCentre()), 1);
+    EXPECT_EQ (dialog->getName(), "MIDI Settings");
+    EXPECT_TRUE (dialog->isCurrentlyModal());
+
+    Utils::CloseAllWindows();
+    EXPECT_NE (dialog, nullptr) << "dialogs are not pop-up windows";
+    EXPECT_EQ (dialogContent.size(), 1u);
+
+    // Once dismissed it deletes itself with its content.
+    dialog->exitModalState (0);
+    EXPECT_TRUE (PumpUntilTrue ([&] { return dialog == nullptr; }, "the dialog gone"));
+    EXPECT_TRUE (dialogContent.empty());
+}
+
+TEST_F (PopUpWindows, DialogCentresOnTheProgramsWindow)
+{
+    juce::DocumentWindow program ("TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true);
+    program.setBounds (60, 80, 700, 560);
+    program.setVisible (true);
+    program.toFront (true);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return Utils::ProgramWindow() == &program; }, "the program's window in front"));
+
+    std::set<CountedContent*> dialogContent;
+    juce::Component::SafePointer<juce::DialogWindow> dialog =
+        Utils::LaunchDialog (std::make_unique<CountedContent> ("", &dialogContent), "About TQX", 484, 438);
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getContentComponent()->getHeight(), 438) << "the picture is not cut";
+    EXPECT_LE (dialog->getBounds().getCentre().getDistanceFrom (program.getBounds().getCentre()), 1);
+    dialog->exitModalState (0);
+    PumpUntilTrue ([&] { return dialog == nullptr; }, "the dialog gone");
+}
+
+TEST_F (PopUpWindows, NoContentShowsNothing)
+{
+    EXPECT_EQ (Utils::ShowInWindow (nullptr, "x", 100), nullptr);
+    EXPECT_EQ (Utils::LaunchDialog (nullptr, "x", 100, 100), nullptr);
+    EXPECT_TRUE (Utils::GetWindowList().empty());
+}
+
+}
