@@ -83,8 +83,7 @@ protected:
 
         main->ShowCalibration();
         RunPostedMessages();
-        ASSERT_NE (CalibrateComponent::Pages().showSybrelPage, nullptr);
-        CalibrateComponent::Pages().showSybrelPage();
+        main->ShowPhaseAlignment();
         RunPostedMessages();
         ASSERT_NE (Page(), nullptr);
         ClickCellOf (net.NodeOf (3001));
@@ -93,7 +92,6 @@ protected:
 
     void TearDown() override
     {
-        CalibrateComponent::Pages() = {};
         window.clearContentComponent();
         main.reset();
     }

@@ -151,8 +151,7 @@ protected:
         RunPostedMessages();
         main->ShowCalibration();
         RunPostedMessages();
-        ASSERT_NE (CalibrateComponent::Pages().showSybrelPage, nullptr);
-        CalibrateComponent::Pages().showSybrelPage();
+        main->ShowPhaseAlignment();
         RunPostedMessages();
         ASSERT_NE (Page(), nullptr);
         ClickCellOf (net.NodeOf (3001));
@@ -162,7 +161,6 @@ protected:
 
     void TearDown() override
     {
-        CalibrateComponent::Pages() = {};
         window.clearContentComponent();
         main.reset();
     }

@@ -56,8 +56,7 @@ protected:
         // The calibration page leads on to the phase alignment.
         main->ShowCalibration();
         RunPostedMessages();
-        ASSERT_NE (CalibrateComponent::Pages().showSybrelPage, nullptr);
-        CalibrateComponent::Pages().showSybrelPage();
+        main->ShowPhaseAlignment();
         RunPostedMessages();
         ASSERT_NE (Page(), nullptr);
 
@@ -76,7 +75,6 @@ protected:
 
     void TearDown() override
     {
-        CalibrateComponent::Pages() = {};
         window.clearContentComponent();
         main.reset();
     }
@@ -224,7 +222,7 @@ TEST_F (SybrelWindow, PreviousCancelAndSkipLeadWhereTheWizardGoes)
     EXPECT_EQ (setupFile.loadFileAsString(), written);
 
     // Cancel: the pairing made on the page is dropped with the file reopened.
-    CalibrateComponent::Pages().showSybrelPage();
+    main->ShowPhaseAlignment();
     RunPostedMessages();
     ASSERT_NE (Page(), nullptr);
     EXPECT_EQ (net.MemberOf (3001).GetPhaseCalibratedWith(), net.MemberOf (1001).GetSerialString());
@@ -237,7 +235,7 @@ TEST_F (SybrelWindow, PreviousCancelAndSkipLeadWhereTheWizardGoes)
     // Skip: the pairing made again is written with the setup.
     main->ShowCalibration();
     RunPostedMessages();
-    CalibrateComponent::Pages().showSybrelPage();
+    main->ShowPhaseAlignment();
     RunPostedMessages();
     ClickCellOf (net.NodeOf (3001));
     ClickCellOf (net.NodeOf (1001));
@@ -258,7 +256,7 @@ TEST_F (SybrelWindow, ASetupNeverSavedShowsNoCancel)
     main = std::make_unique<MainComponent> (*net.sim, net.sim.settings, MainComponent::ProgramPages (*net.sim), std::function<void()>());
     window.setContentNonOwned (main.get(), true);
     main->ShowCalibration();
-    CalibrateComponent::Pages().showSybrelPage();
+    main->ShowPhaseAlignment();
     RunPostedMessages();
     ASSERT_NE (Page(), nullptr);
     EXPECT_FALSE (Page()->GetCancelButton().isVisible());
