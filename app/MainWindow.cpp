@@ -45,7 +45,6 @@ TQXv4Application::MainWindow::MainWindow (const juce::String& title, MainControl
     // The woofer-system optimisation's cloud method.
     OxLemCloudRun::Install (controller);
     main = new MainComponent (controller, settings.Get(), MainComponent::ProgramPages (controller), quit);
-    mainComponent = main;
     setContentOwned (main, true);
 
     setResizable (true, true);
@@ -58,8 +57,6 @@ TQXv4Application::MainWindow::MainWindow (const juce::String& title, MainControl
 
 TQXv4Application::MainWindow::~MainWindow()
 {
-    if (mainComponent == main)
-        mainComponent = nullptr;
     main->onPageChanged = nullptr;
     clearContentComponent();
 }
@@ -100,7 +97,7 @@ void TQXv4Application::MainWindow::closeButtonPressed()
     if (! main->AskBeforeLeaving (true))
         return;
     StoreBounds();
-    Utils::CloseWindowsAndWriteSetup (controller);
+    Utils::CloseWindowsAndWriteSetup (controller, main);
     if (quit != nullptr)
         quit();
 }

@@ -140,7 +140,6 @@ void TQXv4Application::initialise (const juce::String&)
     options.microphonePlaced = hidBackend->GetMicrophonePlacement();
     options.loudspeakerNames = hidBackend->GetLoudspeakerNames();
     controller = std::make_unique<MainController> (std::move (options));
-    mainController = controller.get();
     controller->SetUi (controllerUi.get());
     midi = std::make_unique<MidiHandler> (*controller, settings->Get(), hidBackend->GetMidiPorts());
     midiHandler = midi.get();
@@ -281,7 +280,7 @@ void TQXv4Application::shutdown()
     // loudspeakers found since the last save go into the setup file; the
     // pop-ups put back their unconfirmed edits before it is written.
     if (controller != nullptr)
-        Utils::CloseWindowsAndWriteSetup (*controller);
+        Utils::CloseWindowsAndWriteSetup (*controller, mainWindow != nullptr ? &mainWindow->GetMainComponent() : nullptr);
 
     if (mainWindow != nullptr && mainWindow->isVisible() && settings != nullptr)
         mainWindow->StoreBounds();
@@ -314,7 +313,6 @@ void TQXv4Application::shutdown()
     {
         controller->SetUi (nullptr);
         controller.reset();
-        mainController = nullptr;
     }
     controllerUi.reset();
     hidBackend.reset();

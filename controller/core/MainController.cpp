@@ -2,7 +2,6 @@
 
 #include "ControllerEnd.h"
 
-MainController* mainController = nullptr;
 juce::String MainController::pathSeparator;
 
 MainController::MainController()

@@ -866,6 +866,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainController)
 };
-
-// The one controller of the program; set by the application.
-extern MainController* mainController;

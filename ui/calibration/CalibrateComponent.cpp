@@ -34,12 +34,6 @@ namespace
     }
 }
 
-CalibrateComponent::Navigation& CalibrateComponent::Pages()
-{
-    static Navigation navigation;
-    return navigation;
-}
-
 CalibrateComponent::CalibrateComponent (MainController& c, const CalibrateComponent* replaced)
     : controller (c)
 {
@@ -89,7 +83,7 @@ CalibrateComponent::CalibrateComponent (MainController& c, const CalibrateCompon
     setButton (startButton, "Start Calibration", "Start the system Trimora calibration.");
     setButton (previousButton, "Previous", "Back to the previous page.");
     setButton (cancelButton, "Cancel", nullptr);
-    setButton (forwardButton, "Skip Trimora", "Skip the system calibration and continue to the next phase.");
+    setButton (skipButton, "Skip Trimora", "Skip the system calibration and continue to the next phase.");
 
     auto* setup = controller.GetSetup();
     grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : 3, false);
@@ -165,8 +159,8 @@ void CalibrateComponent::SetCalibrationDone (bool saved)
     unsavedCalibration = ! saved;
     // A loudspeaker's editor opened from here now shows this calibration's curves.
     getProperties().set (AcousticEditorComponent::kLocalResultProperty, true);
-    forwardButton.setButtonText (juce::translate ("Confirm Trimora"));
-    forwardButton.setTooltip (juce::translate ("Confirm the system calibration and continue to the next phase."));
+    skipButton.setButtonText (juce::translate ("Confirm Trimora"));
+    skipButton.setTooltip (juce::translate ("Confirm the system calibration and continue to the next phase."));
     resultsHint.setVisible (true);
 }
 
@@ -188,18 +182,17 @@ void CalibrateComponent::mouseDown (const juce::MouseEvent& e)
     auto* cell = CalibrationPageSupport::CellPressed (e);
     if (cell == nullptr || cell->GetNode() == nullptr)
         return;
-    if (auto& open = Pages().openAcousticEditor)
-        open (*cell->GetNode());
-    else
-        Utils::ShowAcousticEditor (*cell->GetNode(), false);
+    // The loudspeaker's own editor: every family, without the woofer-system partner rule.
+    if (auto* navigator = PageNavigator::For (*this))
+        navigator->ShowAcousticEditor (*cell->GetNode(), false);
 }
 
 void CalibrateComponent::buttonClicked (juce::Button* button)
 {
     if (button == &startButton)
         StartCalibration();
-    else if (button == &forwardButton)
-        GoForward();
+    else if (button == &skipButton)
+        SkipOrConfirm();
     else if (button == &previousButton)
         GoBack();
     else if (button == &cancelButton)
@@ -274,31 +267,28 @@ bool CalibrateComponent::CheckMicrophoneFile (int method)
         "Microphone correction file could not be downloaded. Please connect to internet or contact Kestrov to get missing file. You can also use default correction file (serial 000001) as a workaround.");
 }
 
-PageNavigator* CalibrateComponent::FindMain()
-{
-    return PageNavigator::For (*this);
-}
-
 void CalibrateComponent::ShowMainPageAfterWrite (const juce::String& path)
 {
     if (controller.WriteSetup (path, false))
-        CalibrationPageSupport::ShowMainPageWithTheGroup (controller, FindMain(), false);
+        CalibrationPageSupport::ShowMainPageWithTheGroup (controller, PageNavigator::For (*this), false);
 }
 
-void CalibrateComponent::GoForward()
+void CalibrateComponent::SkipOrConfirm()
 {
+    auto* navigator = PageNavigator::For (*this);
+    if (navigator == nullptr)
+        return;
     auto* setup = controller.GetSetup();
-    auto& pages = Pages();
-    auto forward = CalibrationRules::DecideForward (setup != nullptr && setup->HasActiveSubwoofer() && pages.showSybrelPage != nullptr,
-                                                    setup != nullptr && setup->HasActiveWooferExtension() && pages.showOxLemPage != nullptr,
+    auto forward = CalibrationRules::DecideForward (setup != nullptr && setup->HasActiveSubwoofer(),
+                                                    setup != nullptr && setup->HasActiveWooferExtension(),
                                                     controller.GetCurrentSetupPath().isNotEmpty());
     switch (forward)
     {
         case CalibrationRules::Forward::sybrelPage:
-            pages.showSybrelPage();
+            navigator->ShowPhaseAlignment();
             return;
         case CalibrationRules::Forward::oxLemPage:
-            pages.showOxLemPage();
+            navigator->ShowWooferSystem();
             return;
         case CalibrationRules::Forward::writeAndShowMainPage:
             ShowMainPageAfterWrite (controller.GetCurrentSetupPath());
@@ -316,13 +306,8 @@ void CalibrateComponent::GoForward()
 
 void CalibrateComponent::GoBack()
 {
-    if (auto& showGroupPage = Pages().showGroupPage)
-    {
-        showGroupPage();
-        return;
-    }
-    if (auto* main = FindMain())
-        main->ShowGroupEditor();
+    if (auto* navigator = PageNavigator::For (*this))
+        navigator->ShowGroupEditor();
 }
 
 void CalibrateComponent::CancelPage()
@@ -330,7 +315,7 @@ void CalibrateComponent::CancelPage()
     // Cancel reopens the setup's file, which would drop results kept in memory.
     if (unsavedCalibration && ! controller.GetUi().AskYesNo ("Cancel", kDropUnsavedQuestion))
         return;
-    CalibrationPageSupport::ShowMainPageWithTheGroup (controller, FindMain(), true);
+    CalibrationPageSupport::ShowMainPageWithTheGroup (controller, PageNavigator::For (*this), true);
 }
 
 void CalibrateComponent::paint (juce::Graphics& g)
@@ -363,6 +348,6 @@ void CalibrateComponent::resized()
 
     previousButton.setBounds (0, h - CalibrationPageSupport::kButtonRowBottomMargin - kButtonHeight, kColumnWidth, kButtonHeight);
     cancelButton.setBounds (0, h - CalibrationPageSupport::kButtonRowBottomMargin - kButtonHeight - kCancelAbovePrevious, kColumnWidth, kButtonHeight);
-    forwardButton.setBounds (w - kColumnWidth, h - CalibrationPageSupport::kButtonRowBottomMargin - kButtonHeight, kColumnWidth, kButtonHeight);
+    skipButton.setBounds (w - kColumnWidth, h - CalibrationPageSupport::kButtonRowBottomMargin - kButtonHeight, kColumnWidth, kButtonHeight);
     resultsHint.setBounds (w - kColumnWidth, kHintTop, kColumnWidth, kHintHeight);
 }

@@ -5,7 +5,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
 #include <memory>
 
 class CustomHexLayoutComponent;
@@ -36,19 +35,6 @@ public:
     static constexpr int kTopBand = 40;
     static constexpr int kMicSerialChars = 6;
 
-    // Where the page leads that other pages build; each may be left empty
-    // (the page then goes on as when the group had nothing for that step).
-    struct Navigation
-    {
-        std::function<void()> showGroupPage;
-        std::function<void()> showSybrelPage;
-        std::function<void()> showOxLemPage;
-        // A click on a loudspeaker's cell; unset, its own acoustic editor
-        // (every family, without the woofer-system partner rule).
-        std::function<void (SpeakerNode&)> openAcousticEditor;
-    };
-    static Navigation& Pages();
-
     // replaced: the page this one takes the place of after a language
     // change; its typed serial, choices and results are kept, and the
     // measurements already made are not thrown away.
@@ -63,6 +49,7 @@ public:
     void LoadMicSerial();
 
     GridPage GetGridPage() const override { return GridPage::calibrate; }
+    MainController* GetPageController() const override { return &controller; }
 
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
@@ -78,7 +65,10 @@ public:
 
     // The Start Calibration flow; true when the measurement was launched.
     bool StartCalibration();
-    void GoForward();
+    // Skip (Confirm after a calibration): on to the phase step for a group
+    // with a subwoofer, else the woofer-system step for one with a woofer
+    // extension, else the setup is written and the main page shown.
+    void SkipOrConfirm();
     void GoBack();
     void CancelPage();
 
@@ -91,7 +81,7 @@ public:
     juce::TextButton& GetStartButton() noexcept { return startButton; }
     juce::TextButton& GetPreviousButton() noexcept { return previousButton; }
     juce::TextButton& GetCancelButton() noexcept { return cancelButton; }
-    juce::TextButton& GetForwardButton() noexcept { return forwardButton; }
+    juce::TextButton& GetSkipButton() noexcept { return skipButton; }
     juce::Label& GetResultsHint() noexcept { return resultsHint; }
     TextProgressComponent& GetHeader() noexcept { return *header; }
     CustomHexLayoutComponent& GetGrid() noexcept { return *grid; }
@@ -99,7 +89,6 @@ public:
 private:
     bool CheckMicrophoneFile (int method);
     void ShowMainPageAfterWrite (const juce::String& path);
-    class PageNavigator* FindMain();
 
     MainController& controller;
     juce::String micSerial;
@@ -109,7 +98,7 @@ private:
     juce::Label serialLabel, modeLabel, instruction, resultsHint;
     juce::TextEditor serialEditor;
     juce::ComboBox modeCombo, eqCombo, methodCombo;
-    juce::TextButton startButton, previousButton, cancelButton, forwardButton;
+    juce::TextButton startButton, previousButton, cancelButton, skipButton;
     std::unique_ptr<TextProgressComponent> header;
     std::unique_ptr<CustomHexLayoutComponent> grid;
 

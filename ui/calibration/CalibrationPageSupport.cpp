@@ -128,19 +128,19 @@ bool WriteKeptResults (MainController& controller, const KeptResults& kept)
     return false;
 }
 
-void ShowMainPageWithTheGroup (MainController& controller, PageNavigator* main, bool reopenTheFile)
+void ShowMainPageWithTheGroup (MainController& controller, PageNavigator* navigator, bool reopenTheFile)
 {
-    if (main == nullptr)
+    if (navigator == nullptr)
         return;
     // The calibration left the system silent; the main page plays again at
     // the listener's level (a wired potentiometer's, which would not move
     // the level until turned), and shows it.
     controller.RestoreUserLevel();
     if (reopenTheFile)
-        main->ShowMainView();
+        navigator->ShowMainView();
     else
-        main->ShowMainPage();
-    if (auto* page = dynamic_cast<MonitorControllerComponent*> (main->GetContent()))
+        navigator->ShowMainPage();
+    if (auto* page = dynamic_cast<MonitorControllerComponent*> (navigator->GetContent()))
         page->ApplyCurrentGroup();
 }
 

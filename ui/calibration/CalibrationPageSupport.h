@@ -58,7 +58,7 @@ constexpr int kButtonRowBottomMargin = 8;
     // group as the page left it at the listener's level (the one they chose,
     // or a wired potentiometer's); reopenTheFile (Cancel): the setup as its
     // file has it, dropping what the page changed.
-    void ShowMainPageWithTheGroup (MainController& controller, PageNavigator* main, bool reopenTheFile);
+    void ShowMainPageWithTheGroup (MainController& controller, PageNavigator* navigator, bool reopenTheFile);
 
     // Writes the open setup to its file; a setup never saved gets its name
     // first. False when no name was given or the write failed.

@@ -1,10 +1,8 @@
 #include "OxLemComponent.h"
 
-#include "CalibrateComponent.h"
 #include "CalibrationPageSupport.h"
 #include "CalibrationRules.h"
 #include "OxLemMeasurementProgressWindow.h"
-#include "SybrelComponent.h"
 #include "TextProgressComponent.h"
 
 #include "controller/core/MainController.h"
@@ -12,7 +10,6 @@
 #include "controller/calibration/OxLemRules.h"
 #include "network/SpeakerNode.h"
 #include "shell/NameAndVersionChecks.h"
-#include "ui/devices/AcousticEditorComponent.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/PageNavigator.h"
@@ -237,10 +234,8 @@ void OxLemComponent::mouseDown (const juce::MouseEvent& e)
     if (calibrationStarted)
     {
         // After a calibration a cell shows what the woofer system now plays.
-        if (auto& open = CalibrateComponent::Pages().openAcousticEditor)
-            open (*cell->GetNode());
-        else
-            Utils::ShowAcousticEditor (*cell->GetNode(), true);
+        if (auto* navigator = PageNavigator::For (*this))
+            navigator->ShowAcousticEditor (*cell->GetNode(), true);
         return;
     }
     if (! controller.SelectOxLemPair (cell->GetNode()))
@@ -352,19 +347,16 @@ void OxLemComponent::SetCalibrationDone()
     resultsHint.setVisible (true);
 }
 
-PageNavigator* OxLemComponent::FindMain()
-{
-    return PageNavigator::For (*this);
-}
-
 void OxLemComponent::ShowMainPageAfterWrite (const juce::String& path)
 {
     if (controller.WriteSetup (path, false))
-        CalibrationPageSupport::ShowMainPageWithTheGroup (controller, FindMain(), false);
+        CalibrationPageSupport::ShowMainPageWithTheGroup (controller, PageNavigator::For (*this), false);
 }
 
 void OxLemComponent::SkipOrConfirm()
 {
+    if (PageNavigator::For (*this) == nullptr)
+        return;
     auto path = controller.GetCurrentSetupPath();
     if (path.isEmpty())
         path = CalibrationPageSupport::AskForNewSetupFile (controller).getFullPathName();
@@ -375,18 +367,18 @@ void OxLemComponent::SkipOrConfirm()
 void OxLemComponent::GoBack()
 {
     auto* setup = controller.GetSetup();
-    auto* main = FindMain();
-    if (main == nullptr)
+    auto* navigator = PageNavigator::For (*this);
+    if (navigator == nullptr)
         return;
     if (setup != nullptr && setup->HasActiveSubwoofer())
-        main->SetContent (std::make_unique<SybrelComponent> (controller));
+        navigator->ShowPhaseAlignment();
     else
-        main->ShowCalibration();
+        navigator->ShowCalibration();
 }
 
 void OxLemComponent::CancelPage()
 {
-    CalibrationPageSupport::ShowMainPageWithTheGroup (controller, FindMain(), true);
+    CalibrationPageSupport::ShowMainPageWithTheGroup (controller, PageNavigator::For (*this), true);
 }
 
 void OxLemComponent::paint (juce::Graphics& g)

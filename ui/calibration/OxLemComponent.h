@@ -41,6 +41,7 @@ public:
     ~OxLemComponent() override;
 
     GridPage GetGridPage() const override { return GridPage::oxLem; }
+    MainController* GetPageController() const override { return &controller; }
 
     // Called by the optimisation when the results were imported.
     void SetCalibrationDone();
@@ -89,7 +90,6 @@ private:
     void StoreWindow (int lower, int upper);
     bool CheckMicrophoneFile (bool local);
     void ShowMainPageAfterWrite (const juce::String& path);
-    class PageNavigator* FindMain();
 
     MainController& controller;
     int lowerCrossover = 150, upperCrossover = 250, modeIndex = 0;

@@ -216,8 +216,8 @@ bool RefCalComponent::WriteSetup()
 
 void RefCalComponent::Leave()
 {
-    if (auto* main = PageNavigator::Enclosing (*this))
-        main->ShowMainView();
+    if (auto* navigator = PageNavigator::For (*this))
+        navigator->ShowMainView();
 }
 
 void RefCalComponent::paint (juce::Graphics& g)

@@ -53,6 +53,7 @@ public:
     juce::Button& GetConfirmButton() noexcept { return confirmButton; }
 
     GridPage GetGridPage() const override { return GridPage::refCal; }
+    MainController* GetPageController() const override { return &controller; }
     CustomHexLayoutComponent& GetGrid() noexcept { return *grid; }
     void mouseDown (const juce::MouseEvent&) override;
 

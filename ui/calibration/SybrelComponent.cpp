@@ -1,6 +1,5 @@
 #include "SybrelComponent.h"
 
-#include "CalibrateComponent.h"
 #include "CalibrationPageSupport.h"
 #include "TextProgressComponent.h"
 
@@ -162,17 +161,19 @@ void SybrelComponent::StartSweep()
 
 void SybrelComponent::SkipOrConfirm()
 {
+    auto* navigator = PageNavigator::For (*this);
+    if (navigator == nullptr)
+        return;
     auto* setup = controller.GetSetup();
-    auto& showOxLemPage = CalibrateComponent::Pages().showOxLemPage;
-    if (setup != nullptr && setup->HasActiveWooferExtension() && showOxLemPage != nullptr)
+    if (setup != nullptr && setup->HasActiveWooferExtension())
     {
-        showOxLemPage();   // the woofer-system step writes the setup
+        navigator->ShowWooferSystem();   // the woofer-system step writes the setup
         return;
     }
     if (! WriteSetup())
         return;
     controller.CopyTrimoraFiles();
-    CalibrationPageSupport::ShowMainPageWithTheGroup (controller, PageNavigator::Enclosing (*this), false);
+    CalibrationPageSupport::ShowMainPageWithTheGroup (controller, navigator, false);
 }
 
 PageWork::Question SybrelComponent::GetKeepQuestion() const
@@ -197,14 +198,14 @@ bool SybrelComponent::WriteSetup()
 
 void SybrelComponent::ShowPrevious()
 {
-    if (auto* main = PageNavigator::Enclosing (*this))
-        main->ShowCalibration();
+    if (auto* navigator = PageNavigator::For (*this))
+        navigator->ShowCalibration();
 }
 
 // Pairings and phases made since the setup was last written are dropped.
 void SybrelComponent::CancelPage()
 {
-    CalibrationPageSupport::ShowMainPageWithTheGroup (controller, PageNavigator::Enclosing (*this), true);
+    CalibrationPageSupport::ShowMainPageWithTheGroup (controller, PageNavigator::For (*this), true);
 }
 
 

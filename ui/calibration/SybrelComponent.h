@@ -41,6 +41,7 @@ public:
     ~SybrelComponent() override;
 
     GridPage GetGridPage() const override { return GridPage::sybrel; }
+    MainController* GetPageController() const override { return &controller; }
     CustomHexLayoutComponent& GetGrid() noexcept { return *grid; }
     void mouseDown (const juce::MouseEvent&) override;
 

@@ -1,6 +1,5 @@
 #include "TextProgressComponent.h"
 
-#include "controller/core/MainController.h"
 #include "controller/core/SystemSetup.h"
 
 namespace
@@ -46,8 +45,6 @@ juce::String TextProgressComponent::ChooseSlantedStyle (const juce::StringArray&
 TextProgressComponent::TextProgressComponent (int firstStep, SetupSource setup)
     : setupSource (std::move (setup))
 {
-    if (! setupSource)
-        setupSource = [] { return mainController != nullptr ? mainController->GetSetup() : nullptr; };
 
     for (int i = 0; i < kSteps; ++i)
     {

@@ -24,12 +24,12 @@ public:
     static constexpr float kCurrentFontHeight = 16.0f;
     static constexpr float kDescriptionFontHeight = 18.0f;
 
-    // Where the header learns what the current group holds; the open setup
-    // of the program's controller unless given.
+    // Where the header learns what the current group holds: the page's
+    // open setup.
     using SetupSource = std::function<const SystemSetup*()>;
 
     // step: 1 layout, 2 group, 3 Trimora, 4 Sybrel, 5 Quorvel.
-    explicit TextProgressComponent (int step, SetupSource setup = {});
+    TextProgressComponent (int step, SetupSource setup);
     ~TextProgressComponent() override;
 
     // Marks the step bold and shows its description (steps 1 to 5 only),

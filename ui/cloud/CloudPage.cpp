@@ -23,12 +23,12 @@ juce::Rectangle<int> CloudPage::PageArea() const
 
 void CloudPage::ShowMainPage()
 {
-    auto* main = PageNavigator::For (*this);
+    auto* navigator = PageNavigator::For (*this);
     // Without a setup the main view is the layout wizard.
-    if (main != nullptr && controller.IsSetupLoaded())
-        main->ShowMainPage();
-    else if (main != nullptr)
-        main->ShowMainView();
+    if (navigator != nullptr && controller.IsSetupLoaded())
+        navigator->ShowMainPage();
+    else if (navigator != nullptr)
+        navigator->ShowMainView();
 }
 
 void CloudPage::PlaceButtons (juce::Button& left, juce::Button& right)

@@ -32,31 +32,34 @@ namespace
         label.setEditable (false, false, false);
     }
 
-    bool CalibrationPageShown()
+    // The page the navigator shows now, or nullptr.
+    juce::Component* PageShown (const PageNavigator* navigator)
     {
-        auto* navigator = PageNavigator::Program();
-        auto* page = navigator != nullptr ? navigator->GetContent() : nullptr;
+        return navigator != nullptr ? navigator->GetContent() : nullptr;
+    }
+
+    bool CalibrationPageShown (const PageNavigator* navigator)
+    {
+        auto* page = PageShown (navigator);
         return page != nullptr && page->getComponentID().equalsIgnoreCase (AcousticEditorComponent::kCalibrationPageId);
     }
 
-    bool CalibrationPageHasLocalResult()
+    bool CalibrationPageHasLocalResult (const PageNavigator* navigator)
     {
-        auto* navigator = PageNavigator::Program();
-        auto* page = navigator != nullptr ? navigator->GetContent() : nullptr;
+        auto* page = PageShown (navigator);
         return page != nullptr && (bool) page->getProperties().getWithDefault (AcousticEditorComponent::kLocalResultProperty, false);
     }
 
     // rule (the setup's nodes), the controller lock held around it.
     template <typename Rule>
-    SpeakerNode* WithSetupNodes (Rule&& rule)
+    SpeakerNode* WithSetupNodes (MainController& controller, Rule&& rule)
     {
-        const auto nodes = mainController != nullptr ? mainController->Nodes() : NodeWalk();
-        return nodes.WithAllHeld (rule);
+        return controller.Nodes().WithAllHeld (rule);
     }
 }
 
-AcousticEditorComponent::AcousticEditorComponent (SpeakerNode* n)
-    : node (n), graph (n)
+AcousticEditorComponent::AcousticEditorComponent (MainController& c, SpeakerNode* n, const PageNavigator* pages)
+    : controller (c), navigator (pages), node (n), graph (n)
 {
     jassert (node != nullptr);
     className = node->GetModelClassName();
@@ -64,7 +67,7 @@ AcousticEditorComponent::AcousticEditorComponent (SpeakerNode* n)
         filterSnapshot = model->GetFilters();
 
     if (className.endsWithIgnoreCase ("WooferExtensionGen2"))
-        pairedNode = WithSetupNodes ([this] (const std::vector<SpeakerNode*>& all) { return AcousticEditorRules::FindWooferPartner (*node, all); });
+        pairedNode = WithSetupNodes (controller, [this] (const std::vector<SpeakerNode*>& all) { return AcousticEditorRules::FindWooferPartner (*node, all); });
     if (pairedNode != nullptr)
         pairedFilterSnapshot = pairedNode->GetDeviceModel()->GetFilters();
     HoldConfirmedValues();
@@ -95,15 +98,14 @@ AcousticEditorComponent::AcousticEditorComponent (SpeakerNode* n)
     for (auto* box : { &levelBox, &gainBox, &delayBox, &phaseBox })
         box->addListener (this);
 
-    filterColumn = std::make_unique<FilterContainerComponent> (node, pairedNode);
+    filterColumn = std::make_unique<FilterContainerComponent> (controller, node, pairedNode);
     addAndMakeVisible (*filterColumn);
     setSize (600, 400);
 
     const auto responses = ReadResponses();
     if (responses.empty())
     {
-        if (mainController != nullptr)
-            mainController->GetUi().ShowMessage ("Error", "Calibration data not found!", ControllerUi::Icon::warning);
+        controller.GetUi().ShowMessage ("Error", "Calibration data not found!", ControllerUi::Icon::warning);
         juce::Logger::writeToLog ("Response data not found for the acoustic editor..");
     }
     else
@@ -113,8 +115,7 @@ AcousticEditorComponent::AcousticEditorComponent (SpeakerNode* n)
 
     ShowStoredValues();
     confirmButton.setEnabled (false);
-    if (mainController != nullptr)
-        mainController->filterBroadcaster.addChangeListener (this);
+    controller.filterBroadcaster.addChangeListener (this);
 }
 
 AcousticEditorComponent::~AcousticEditorComponent()
@@ -128,10 +129,9 @@ AcousticEditorComponent::~AcousticEditorComponent()
             Restore();
     }
     // Another window confirmed meanwhile: its values reach the file now.
-    if (ReleaseConfirmedValues (false) && mainController != nullptr)
-        mainController->WriteSetup (mainController->GetCurrentSetupPath(), false);
-    if (mainController != nullptr)
-        mainController->filterBroadcaster.removeChangeListener (this);
+    if (ReleaseConfirmedValues (false))
+        controller.WriteSetup (controller.GetCurrentSetupPath(), false);
+    controller.filterBroadcaster.removeChangeListener (this);
 }
 
 juce::String AcousticEditorComponent::GetWindowKey() const
@@ -141,17 +141,15 @@ juce::String AcousticEditorComponent::GetWindowKey() const
 
 ResponseCurve AcousticEditorComponent::ReadResponses()
 {
-    if (mainController == nullptr)
-        return {};
-    const auto folder = mainController->GetGroupFolder();
+    const auto folder = controller.GetGroupFolder();
     const bool cloudResult = folder.isNotEmpty() && juce::File::isAbsolutePath (folder)
                           && juce::File (folder).getChildFile (kCloudResultFile).existsAsFile();
     juce::String label;
-    switch (AcousticEditorRules::ChooseResponseSource (folder.isNotEmpty(), cloudResult, className, CalibrationPageShown(),
-                                                       CalibrationPageHasLocalResult()))
+    switch (AcousticEditorRules::ChooseResponseSource (folder.isNotEmpty(), cloudResult, className, CalibrationPageShown (navigator),
+                                                       CalibrationPageHasLocalResult (navigator)))
     {
-        case AcousticEditorRules::ResponseSource::cloud: return mainController->ReadCloudResponseCurve (node, false);
-        case AcousticEditorRules::ResponseSource::local: return mainController->ReadLocalResponseCurve (node, label, false);
+        case AcousticEditorRules::ResponseSource::cloud: return controller.ReadCloudResponseCurve (node, false);
+        case AcousticEditorRules::ResponseSource::local: return controller.ReadLocalResponseCurve (node, label, false);
         case AcousticEditorRules::ResponseSource::none: break;
     }
     // On the calibration page without a result of its own the last local
@@ -227,7 +225,7 @@ void AcousticEditorComponent::FilterRowChanged (const FilterRecord& record)
 
 void AcousticEditorComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (mainController == nullptr || source != &mainController->filterBroadcaster)
+    if (source != &controller.filterBroadcaster)
         return;
     graph.UpdateFilterSum();
     graph.repaint();
@@ -269,8 +267,7 @@ void AcousticEditorComponent::Confirm()
         if (auto* pairedModel = pairedNode->GetDeviceModel())
             store (*pairedModel);
     ReleaseConfirmedValues (true);
-    if (mainController != nullptr)
-        mainController->WriteSetup (mainController->GetCurrentSetupPath(), false);
+    controller.WriteSetup (controller.GetCurrentSetupPath(), false);
 }
 
 // The rows store as the user edits; until Confirm the setup file keeps the
@@ -380,9 +377,10 @@ void AcousticEditorComponent::paint (juce::Graphics& g)
 
 namespace Utils
 {
-WindowWrapper* ShowAcousticEditor (SpeakerNode& clicked, bool partnerRule)
+WindowWrapper* ShowAcousticEditor (MainController& controller, const PageNavigator* navigator, SpeakerNode& clicked,
+                                   bool partnerRule)
 {
-    auto* target = WithSetupNodes ([&] (const std::vector<SpeakerNode*>& all) { return AcousticEditorRules::EditorTarget (clicked, all, partnerRule); });
+    auto* target = WithSetupNodes (controller, [&] (const std::vector<SpeakerNode*>& all) { return AcousticEditorRules::EditorTarget (clicked, all, partnerRule); });
     if (target == nullptr || target->GetDeviceModel() == nullptr)
         return nullptr;
 
@@ -398,7 +396,7 @@ WindowWrapper* ShowAcousticEditor (SpeakerNode& clicked, bool partnerRule)
                 return window.getComponent();
             }
 
-    auto editor = std::make_unique<AcousticEditorComponent> (target);
+    auto editor = std::make_unique<AcousticEditorComponent> (controller, target, navigator);
     const int wanted = AcousticEditorLayout::HeightShowingAllRows (editor->GetFilterColumn().GetRowCount(),
                                                                    FilterContainerComponent::kHeaderHeight,
                                                                    FilterContainerComponent::kRowPitch);

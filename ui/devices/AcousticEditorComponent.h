@@ -12,6 +12,8 @@
 #include <vector>
 
 class DeviceModel;
+class MainController;
+class PageNavigator;
 class SpeakerNode;
 
 // The acoustic editor of one loudspeaker, in a window of its own: its
@@ -35,7 +37,10 @@ public:
     // Set on the calibration page once its own local calibration was applied.
     static constexpr const char* kLocalResultProperty = "localResultApplied";
 
-    explicit AcousticEditorComponent (SpeakerNode* node);
+    // controller: the one the loudspeaker belongs to. navigator: the main
+    // window's, whose page shown tells which results the editor reads (the
+    // calibration page's own, or the group's); may be null.
+    AcousticEditorComponent (MainController& controller, SpeakerNode* node, const PageNavigator* navigator);
     ~AcousticEditorComponent() override;
 
     SpeakerNode* GetNode() const noexcept { return node; }
@@ -71,6 +76,8 @@ private:
     // True when the file still lacks values another window confirmed.
     bool ReleaseConfirmedValues (bool confirmedHere);
 
+    MainController& controller;
+    const PageNavigator* navigator;
     SpeakerNode* node;
     SpeakerNode* pairedNode = nullptr;
     juce::String className;
@@ -96,6 +103,8 @@ namespace Utils
 // allows), or brings its open editor to the front. partnerRule: a
 // monitor that forms a woofer system opens the woofer system's editor (the
 // main page's edit clicks); the calibration page opens the node's own.
-// Returns the window, or null for a node without a model.
-WindowWrapper* ShowAcousticEditor (SpeakerNode& node, bool partnerRule);
+// Returns the window, or null for a node without a model. controller and
+// navigator: as the editor takes them.
+WindowWrapper* ShowAcousticEditor (MainController& controller, const PageNavigator* navigator, SpeakerNode& node,
+                                   bool partnerRule);
 }

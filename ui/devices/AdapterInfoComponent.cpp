@@ -70,8 +70,9 @@ namespace
     const juce::Rectangle<int> kUpdateButtonBounds { 140, 360, 100, 24 };
 }
 
-AdapterInfoComponent::AdapterInfoComponent (AdapterDevice* adapterToShow, MonitorControllerComponent* openingPage)
-    : adapter (adapterToShow), page (openingPage)
+AdapterInfoComponent::AdapterInfoComponent (AdapterDevice* adapterToShow, MonitorControllerComponent* openingPage,
+                                            MainController* controller)
+    : adapter (adapterToShow), page (openingPage), owner (controller)
 {
     for (const auto& r : kRows)
     {
@@ -213,7 +214,7 @@ void AdapterInfoComponent::buttonClicked (juce::Button* button)
     if (! FirmwareUpdateProgressWindow::AskToUpdate (firmwareCheck) || self == nullptr)
         return;
 
-    FirmwareUpdateProgressWindow::Launch (std::make_unique<FirmwareUpdateProgressWindow> (adapter));
+    FirmwareUpdateProgressWindow::Launch (std::make_unique<FirmwareUpdateProgressWindow> (adapter), owner);
     if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
         box->dismiss();
 }

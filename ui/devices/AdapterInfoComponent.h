@@ -5,6 +5,7 @@
 #include <array>
 
 class AdapterDevice;
+class MainController;
 class MonitorControllerComponent;
 
 // What the TQX Adapter reports, in a small panel the main page shows in a
@@ -30,8 +31,9 @@ public:
 
     // adapter: the controller's adapter (may be null: the rows then keep
     // their first texts and nothing can be updated). page: the main page that
-    // opened the panel; held, never read.
-    AdapterInfoComponent (AdapterDevice* adapter, MonitorControllerComponent* page);
+    // opened the panel; held, never read. owner: the controller the adapter
+    // belongs to, whose end also ends an update started here (null: none).
+    AdapterInfoComponent (AdapterDevice* adapter, MonitorControllerComponent* page, MainController* owner = nullptr);
     ~AdapterInfoComponent() override;
 
     void paint (juce::Graphics&) override;
@@ -53,6 +55,7 @@ public:
 private:
     AdapterDevice* adapter = nullptr;
     MonitorControllerComponent* page = nullptr;
+    MainController* owner = nullptr;
     int firmwareCheck = -1;
 
     static constexpr int kRowCount = (int) Row::firmware + 1;

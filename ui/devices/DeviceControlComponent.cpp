@@ -84,11 +84,6 @@ namespace
     }
 }
 
-DeviceControlComponent::DeviceControlComponent (SpeakerNode* nodeToShow, HexTestComponent* openingCell)
-    : DeviceControlComponent (nodeToShow, openingCell, *mainController)
-{
-}
-
 DeviceControlComponent::DeviceControlComponent (SpeakerNode* nodeToShow, HexTestComponent* openingCell,
                                                 MainController& c)
     : node (nodeToShow), cell (openingCell), controller (c)
@@ -326,9 +321,9 @@ void DeviceControlComponent::buttonClicked (juce::Button* button)
             box->setVisible (false);
             box->dismiss();
         }
-        juce::MessageManager::callAsync ([target]() mutable {
+        juce::MessageManager::callAsync ([target, owner = &controller]() mutable {
             if (auto* alive = target.get())
-                MonitorControllerComponent::ConfirmFirmwareUpdate (alive);
+                MonitorControllerComponent::ConfirmFirmwareUpdate (alive, owner);
         });
         return;
     }

@@ -44,8 +44,6 @@ public:
     // opened the panel (held, never read). The controller's setup gives the
     // solo and mute and the woofer-system partner.
     DeviceControlComponent (SpeakerNode* node, HexTestComponent* cell, MainController& controller);
-    // On the program's controller (mainController).
-    DeviceControlComponent (SpeakerNode* node, HexTestComponent* cell);
     ~DeviceControlComponent() override;
 
     void paint (juce::Graphics&) override;

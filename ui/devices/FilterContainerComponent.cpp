@@ -4,16 +4,16 @@
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
 
-FilterContainerComponent::FilterContainerComponent (SpeakerNode* n, SpeakerNode* paired)
-    : node (n), pairedNode (paired)
+FilterContainerComponent::FilterContainerComponent (MainController& c, SpeakerNode* n, SpeakerNode* paired)
+    : controller (c), node (n), pairedNode (paired)
 {
     BuildHeader();
     BuildRows();
     setSize (600, GetNaturalHeight());
 }
 
-FilterContainerComponent::FilterContainerComponent (SpeakerGroup* g)
-    : group (g)
+FilterContainerComponent::FilterContainerComponent (MainController& c, SpeakerGroup* g)
+    : controller (c), group (g)
 {
     BuildHeader();
     qLabel.setVisible (false);
@@ -49,12 +49,12 @@ void FilterContainerComponent::BuildRows()
         auto* model = node->GetDeviceModel();
         const auto filters = model != nullptr ? model->GetFilters() : std::vector<FilterRecord>();
         for (int i : FilterRowRules::ColumnOrder (node->GetModelClassName(), (int) filters.size()))
-            rows.push_back (std::make_unique<FilterControlComponent> (node, pairedNode, filters[(size_t) i]));
+            rows.push_back (std::make_unique<FilterControlComponent> (controller, node, pairedNode, filters[(size_t) i]));
     }
     else if (group != nullptr)
     {
         for (auto& f : group->GetProfileFilters())
-            rows.push_back (std::make_unique<FilterControlComponent> (group, f));
+            rows.push_back (std::make_unique<FilterControlComponent> (controller, group, f));
     }
     for (auto& row : rows)
         rowHolder.addAndMakeVisible (*row);

@@ -18,8 +18,9 @@ public:
     static constexpr int kHeaderHeight = 24;
     static constexpr int kRowPitch = 35;
 
-    FilterContainerComponent (SpeakerNode* node, SpeakerNode* pairedNode);
-    explicit FilterContainerComponent (SpeakerGroup* group);
+    // controller: the one the loudspeaker or the group belongs to.
+    FilterContainerComponent (MainController& controller, SpeakerNode* node, SpeakerNode* pairedNode);
+    FilterContainerComponent (MainController& controller, SpeakerGroup* group);
     ~FilterContainerComponent() override;
 
     int GetRowCount() const noexcept { return (int) rows.size(); }
@@ -39,6 +40,7 @@ private:
     void BuildRows();
     void BuildHeader();
 
+    MainController& controller;
     SpeakerNode* node = nullptr;
     SpeakerNode* pairedNode = nullptr;
     SpeakerGroup* group = nullptr;

@@ -22,15 +22,15 @@ namespace
     }
 }
 
-FilterControlComponent::FilterControlComponent (SpeakerNode* n, SpeakerNode* paired, const FilterRecord& record)
-    : filter (record), node (n), pairedNode (paired)
+FilterControlComponent::FilterControlComponent (MainController& c, SpeakerNode* n, SpeakerNode* paired, const FilterRecord& record)
+    : controller (c), filter (record), node (n), pairedNode (paired)
 {
     className = node != nullptr ? node->GetModelClassName() : juce::String();
     Build (FilterRowRules::ForLoudspeaker (className, filter), true);
 }
 
-FilterControlComponent::FilterControlComponent (SpeakerGroup* g, const FilterRecord& record)
-    : filter (record), group (g)
+FilterControlComponent::FilterControlComponent (MainController& c, SpeakerGroup* g, const FilterRecord& record)
+    : controller (c), filter (record), group (g)
 {
     Build (FilterRowRules::ForGroup (filter), false);
 }
@@ -98,8 +98,7 @@ void FilterControlComponent::sliderValueChanged (juce::Slider*)
     // A hand edit in the profiler turns its preset into "Manual".
     if (auto* host = findParentComponentOfClass<FilterRowHost>())
         host->FilterRowChanged (filter);
-    if (mainController != nullptr)
-        mainController->filterBroadcaster.sendChangeMessage();
+    controller.filterBroadcaster.sendChangeMessage();
 }
 
 bool FilterControlComponent::IsProfileShelfRow() const
@@ -109,7 +108,7 @@ bool FilterControlComponent::IsProfileShelfRow() const
 
 bool FilterControlComponent::ShelfUnderProfile() const
 {
-    auto* active = mainController != nullptr ? mainController->GetActiveGroup() : nullptr;
+    auto* active = controller.GetActiveGroup();
     return active != nullptr && active->GetRoomProfile() != SpeakerGroup::kNoRoomProfile;
 }
 

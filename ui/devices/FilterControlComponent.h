@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class MainController;
 class SpeakerGroup;
 class SpeakerNode;
 
@@ -33,8 +34,9 @@ public:
     static constexpr int kFrequencyX = 100, kGainX = 270, kQX = 440;
     static constexpr int kNoticeWidth = 300;
 
-    FilterControlComponent (SpeakerNode* node, SpeakerNode* pairedNode, const FilterRecord& record);
-    FilterControlComponent (SpeakerGroup* group, const FilterRecord& record);
+    // controller: the one the loudspeaker or the group belongs to.
+    FilterControlComponent (MainController& controller, SpeakerNode* node, SpeakerNode* pairedNode, const FilterRecord& record);
+    FilterControlComponent (MainController& controller, SpeakerGroup* group, const FilterRecord& record);
     ~FilterControlComponent() override;
 
     const FilterRecord& GetRecord() const noexcept { return filter; }
@@ -53,6 +55,7 @@ private:
     // True when the group's room profile controls this shelf.
     bool ShelfUnderProfile() const;
 
+    MainController& controller;
     FilterRecord filter;
     SpeakerNode* node = nullptr;
     SpeakerNode* pairedNode = nullptr;

@@ -57,7 +57,7 @@ ProfilerComponent::ProfilerComponent (MainController& c)
                 juce::Justification::topLeft);
 
     addAndMakeVisible (graph);
-    filterColumn = std::make_unique<FilterContainerComponent> (group);
+    filterColumn = std::make_unique<FilterContainerComponent> (controller, group);
     filterColumn->setSize (kColumnWidth, filterColumn->getHeight());
     filterView.setViewedComponent (filterColumn.get(), false);
     addAndMakeVisible (filterView);

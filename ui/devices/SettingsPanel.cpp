@@ -316,10 +316,11 @@ void SettingsPanel::ApplyInputToggles (bool storeAesChannel)
 
 void SettingsPanel::RefreshGroupEditor()
 {
-    EditGroupComponent* page = nullptr;
-    if (cell != nullptr)
-        page = cell->findParentComponentOfClass<EditGroupComponent>();
-    if (auto* navigator = PageNavigator::Program(); page == nullptr && navigator != nullptr)
+    if (cell == nullptr)
+        return;
+    // The group editor the cell sits in, else the one its navigator shows.
+    auto* page = cell->findParentComponentOfClass<EditGroupComponent>();
+    if (auto* navigator = PageNavigator::Enclosing (*cell); page == nullptr && navigator != nullptr)
         if (auto* content = navigator->GetContent(); content != nullptr && content->getName().equalsIgnoreCase ("EditGroup"))
             page = dynamic_cast<EditGroupComponent*> (content);
     if (page != nullptr)

@@ -18,8 +18,8 @@ constexpr int kGridSide = 500;
 constexpr float kLabelFontSize = 15.0f;
 }
 
-StoreSettingsComponent::StoreSettingsComponent (MainController& c)
-    : controller (c)
+StoreSettingsComponent::StoreSettingsComponent (MainController& c, PageNavigator* mainNavigator)
+    : controller (c), navigator (mainNavigator)
 {
     auto addButton = [this] (juce::TextButton& b, const char* text, const char* tip)
     {
@@ -187,7 +187,7 @@ bool StoreSettingsComponent::StoreSettings()
         // The store silenced the loudspeakers and changed their input and
         // levels; a failure puts the group back as a store that succeeded
         // does (its level, mute and dim as the user left them).
-        ReapplyGroup (controller);
+        ReapplyGroup (controller, navigator);
         if (! report.DescribeFailures().isEmpty())
             juce::Logger::writeToLog ("Not stored:\n" + report.DescribeFailures());
         ui.ShowMessage ("Operation Failed",
@@ -212,12 +212,12 @@ bool StoreSettingsComponent::StoreSettings()
     return true;
 }
 
-void StoreSettingsComponent::ReapplyGroup (MainController& controller)
+void StoreSettingsComponent::ReapplyGroup (MainController& controller, PageNavigator* navigator)
 {
     // Sent behind the main page, which shows that it is busy meanwhile. The
     // store left its stand-alone input in the loudspeakers' memory, which a
     // full resend brings back: the group's inputs go out last.
-    if (auto* navigator = PageNavigator::Program())
+    if (navigator != nullptr)
         if (auto* page = dynamic_cast<MonitorControllerComponent*> (navigator->GetContent()))
         {
             page->ApplyCurrentGroupBehindThePage (true);
@@ -230,12 +230,13 @@ void StoreSettingsComponent::ReapplyGroup (MainController& controller)
 void StoreSettingsComponent::CloseWindow (bool applyGroup)
 {
     auto& c = controller;
-    Utils::CloseWindowAfterClick (*this, [applyGroup, &c]
+    auto* shownIn = navigator;
+    Utils::CloseWindowAfterClick (*this, [applyGroup, &c, shownIn]
     {
         // Volume, mute and dim back as the group has them: the store had
         // lowered them.
         if (applyGroup)
-            ReapplyGroup (c);
+            ReapplyGroup (c, shownIn);
     });
 }
 

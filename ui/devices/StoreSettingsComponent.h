@@ -7,6 +7,7 @@
 #include <memory>
 
 class MainController;
+class PageNavigator;
 class CustomHexLayoutComponent;
 
 // Stores the active group's acoustic settings in the loudspeakers' own
@@ -32,7 +33,9 @@ public:
     static NoteAreas ArrangeNotes (int width, int height);
     static juce::Font NoteFont();
 
-    explicit StoreSettingsComponent (MainController& controller);
+    // navigator: the main window's, whose main page shows the group going
+    // back into the loudspeakers after a store (null: it goes back unseen).
+    StoreSettingsComponent (MainController& controller, PageNavigator* navigator);
     ~StoreSettingsComponent() override;
 
     void LoadSettings();
@@ -59,11 +62,12 @@ public:
 private:
     void CloseWindow (bool applyGroup);
     // Puts the active group back into the loudspeakers without waiting for the bus.
-    static void ReapplyGroup (MainController& controller);
+    static void ReapplyGroup (MainController& controller, PageNavigator* navigator);
     void AddLabel (juce::Label& label, const char* text, juce::Rectangle<int> bounds, juce::Justification justification);
     static void AddItems (juce::ComboBox& box, std::initializer_list<const char*> items);
 
     MainController& controller;
+    PageNavigator* navigator;
 
     juce::TextButton storeButton, cancelButton;
     juce::Label startupLabel, delayLabel, sensitivityLabel, ledLabel, inputLabel, storeNote, switchNote;

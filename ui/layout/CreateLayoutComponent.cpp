@@ -45,7 +45,7 @@ CreateLayoutComponent::CreateLayoutComponent (MainController& c, bool edit)
 {
     setComponentID (editMode ? kEditPageId : kWizardPageId);
 
-    header = std::make_unique<TextProgressComponent> (1);
+    header = std::make_unique<TextProgressComponent> (1, [this]() -> const SystemSetup* { return controller.GetSetup(); });
     addAndMakeVisible (*header);
 
     SetUpCaption (styleCaption, "Layout Style", 15.0f, false);
@@ -423,11 +423,11 @@ void CreateLayoutComponent::ConfirmLayout()
         if (auto* setup = controller.GetSetup())
             setup->ApplyBassManagement();
         // The wizard goes on to the group: its Confirm writes the setup.
-        auto* main = PageNavigator::For (*this);
-        if (main != nullptr)
+        auto* navigator = PageNavigator::For (*this);
+        if (navigator != nullptr)
         {
             exchanges.clear();
-            main->ShowGroupEditor();
+            navigator->ShowGroupEditor();
             return;
         }
     }
@@ -449,9 +449,9 @@ juce::String CreateLayoutComponent::PathToWrite() const
 
 void CreateLayoutComponent::ShowMainPage()
 {
-    auto* main = PageNavigator::For (*this);
-    if (main != nullptr)
-        main->ShowMainPage();
+    auto* navigator = PageNavigator::For (*this);
+    if (navigator != nullptr)
+        navigator->ShowMainPage();
 }
 
 void CreateLayoutComponent::ResetLayout()
@@ -486,9 +486,9 @@ void CreateLayoutComponent::CancelLayout()
 {
     // Back to the main view, which reads the setup again from its file and
     // drops what this page changed (DropUnwrittenChanges).
-    auto* main = PageNavigator::For (*this);
-    if (main != nullptr)
-        main->ShowMainView();
+    auto* navigator = PageNavigator::For (*this);
+    if (navigator != nullptr)
+        navigator->ShowMainView();
     else
         DropUnwrittenChanges();
 }

@@ -67,7 +67,7 @@ namespace
 EditGroupComponent::EditGroupComponent (MainController& c)
     : controller (c)
 {
-    header = std::make_unique<TextProgressComponent> (2);
+    header = std::make_unique<TextProgressComponent> (2, [this]() -> const SystemSetup* { return controller.GetSetup(); });
     addAndMakeVisible (*header);
 
     SetUpLabel (nameLabel, "Group Name");
@@ -490,23 +490,23 @@ void EditGroupComponent::ConfirmGroup()
 
     // The page itself writes nothing: the calibration that follows ends the
     // wizard and writes the setup.
-    auto* main = PageNavigator::For (*this);
-    if (main != nullptr)
-        main->ShowCalibration();
+    auto* navigator = PageNavigator::For (*this);
+    if (navigator != nullptr)
+        navigator->ShowCalibration();
 }
 
 void EditGroupComponent::ShowPrevious()
 {
-    auto* main = PageNavigator::For (*this);
-    if (main != nullptr)
-        main->ShowLayoutWizard();
+    auto* navigator = PageNavigator::For (*this);
+    if (navigator != nullptr)
+        navigator->ShowLayoutWizard();
 }
 
 void EditGroupComponent::CancelGroup()
 {
-    auto* main = PageNavigator::For (*this);
-    if (main != nullptr)
-        main->ShowMainView();
+    auto* navigator = PageNavigator::For (*this);
+    if (navigator != nullptr)
+        navigator->ShowMainView();
 }
 
 // ---- look ----------------------------------------------------------------------------------------

@@ -20,7 +20,7 @@ namespace GridCellClicks
             if (auto* host = dynamic_cast<GridPageHost*> (p))
                 if (auto* controller = host->GetPageController())
                     return controller;
-        return mainController;
+        return nullptr;
     }
 
     bool OnEmptyCell (HexTestComponent& cell)

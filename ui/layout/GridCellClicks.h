@@ -13,7 +13,7 @@ class SystemSetup;
 // branch is its own function; the cell's mouseDown picks one.
 namespace GridCellClicks
 {
-    // The controller the cell's page acts through, else the program's own.
+    // The controller the cell's page acts through; null for a cell in no page.
     MainController* ControllerFor (const HexTestComponent& cell);
 
     // A click on a cell without a loudspeaker, on any page: every loudspeaker

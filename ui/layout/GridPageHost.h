@@ -40,7 +40,7 @@ public:
         (void) event;
     }
 
-    // The controller a click on a cell acts through; the program's own when
-    // the page does not say.
+    // The controller a click on a cell acts through; none when the page
+    // does not say (an empty cell then changes nothing).
     virtual MainController* GetPageController() const { return nullptr; }
 };

@@ -14,17 +14,12 @@ namespace
     constexpr const char* kUpdatingText = "Updating firmware!";
     constexpr const char* kAlmostDoneText = "Almost done...";
     constexpr double kIndefiniteProgress = -1.0;
-
-    AdapterDevice* ControllersAdapter()
-    {
-        return mainController != nullptr ? mainController->GetAdapter() : nullptr;
-    }
 }
 
 FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (SpeakerNode* nodeToUpdate, AdapterDevice* adapterToPause)
     : WorkerProgressWindow (juce::translate (kTitle), true, true, juce::translate ("Cancel"), Utils::ProgramWindow()),
       node (nodeToUpdate),
-      busyAdapter (adapterToPause != nullptr ? adapterToPause : ControllersAdapter())
+      busyAdapter (adapterToPause)
 {
     setStatusMessage (kPreparingText);
 }
@@ -51,13 +46,12 @@ FirmwareUpdateProgressWindow::~FirmwareUpdateProgressWindow()
         busyAdapter->SetBusy (false);
 }
 
-void FirmwareUpdateProgressWindow::Launch (std::unique_ptr<FirmwareUpdateProgressWindow> window)
+void FirmwareUpdateProgressWindow::Launch (std::unique_ptr<FirmwareUpdateProgressWindow> window, MainController* owner)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (window == nullptr)
         return;
-    // The loudspeaker and the adapter belong to the program's controller.
-    LaunchOwningItself (std::move (window), mainController);
+    LaunchOwningItself (std::move (window), owner);
 }
 
 juce::String FirmwareUpdateProgressWindow::QuestionFor (int checkResult)
@@ -79,14 +73,14 @@ bool FirmwareUpdateProgressWindow::AskToUpdate (int checkResult)
                                                juce::translate ("No"), Utils::ProgramWindow(), nullptr);
 }
 
-bool FirmwareUpdateProgressWindow::ConfirmAndLaunch (SpeakerNode* node, AdapterDevice* busyAdapter)
+bool FirmwareUpdateProgressWindow::ConfirmAndLaunch (SpeakerNode* node, AdapterDevice* busyAdapter, MainController* owner)
 {
     if (node == nullptr)
         return false;
     juce::String status;
     if (! AskToUpdate (node->CheckFirmwareUpdate (status)))
         return false;
-    Launch (std::make_unique<FirmwareUpdateProgressWindow> (node, busyAdapter));
+    Launch (std::make_unique<FirmwareUpdateProgressWindow> (node, busyAdapter), owner);
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 class AdapterDevice;
 class Clock;
+class MainController;
 class SpeakerNode;
 
 // A firmware update of one loudspeaker or of the TQX Adapter, on the worker
@@ -37,20 +38,21 @@ public:
     enum class Outcome { pending, completed, failed };
 
     // A loudspeaker update. busyAdapter: the adapter whose busy flag pauses
-    // the network service; the controller's adapter when null.
+    // the network service (the controller's adapter).
     explicit FirmwareUpdateProgressWindow (SpeakerNode* node, AdapterDevice* busyAdapter = nullptr);
     // An update of the adapter itself.
     explicit FirmwareUpdateProgressWindow (AdapterDevice* adapter);
     ~FirmwareUpdateProgressWindow() override;
 
     // Starts the worker with the window on the screen; the window owns itself
-    // from here on. Message thread only.
-    static void Launch (std::unique_ptr<FirmwareUpdateProgressWindow> window);
+    // from here on, and ends with owner, the controller the loudspeaker and
+    // the adapter belong to (null: none). Message thread only.
+    static void Launch (std::unique_ptr<FirmwareUpdateProgressWindow> window, MainController* owner = nullptr);
 
     // Asks whether to update the loudspeaker and, on "Yes", launches a window
     // for it. Nothing is asked when the node's firmware cannot be updated.
     // True when an update was started.
-    static bool ConfirmAndLaunch (SpeakerNode* node, AdapterDevice* busyAdapter = nullptr);
+    static bool ConfirmAndLaunch (SpeakerNode* node, AdapterDevice* busyAdapter, MainController* owner = nullptr);
 
     // The question before an update for a firmware check result (1 update
     // available, 0 up to date); empty when there is nothing to ask.

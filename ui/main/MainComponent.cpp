@@ -17,6 +17,7 @@
 #include "ui/cloud/CloudLogin.h"
 #include "ui/cloud/CloudSetupPages.h"
 #include "ui/cloud/CloudSupport.h"
+#include "ui/devices/AcousticEditorComponent.h"
 #include "ui/devices/ProfilerComponent.h"
 #include "ui/devices/StoreSettingsComponent.h"
 #include "PopUpWindows.h"
@@ -25,7 +26,6 @@
 #include "resources/EmbeddedData.h"
 #include "shell/UserSettings.h"
 
-MainComponent* mainComponent = nullptr;
 
 MainComponent::Pages MainComponent::PlaceholderPages (MainController& controller)
 {
@@ -77,9 +77,9 @@ MainComponent::Pages MainComponent::ProgramPages (MainController& controller)
         Utils::ShowInWindow (std::make_unique<ProfilerComponent> (controller), ProfilerRules::kWindowTitle,
                              ProfilerComponent::kWidth);
     });
-    open (MainMenu::Opener::storeToLoudspeakers, [&controller] (MainComponent&)
+    open (MainMenu::Opener::storeToLoudspeakers, [&controller] (MainComponent& main)
     {
-        Utils::ShowInWindow (std::make_unique<StoreSettingsComponent> (controller), StoreSettingsComponent::kWindowTitle,
+        Utils::ShowInWindow (std::make_unique<StoreSettingsComponent> (controller, &main), StoreSettingsComponent::kWindowTitle,
                              StoreSettingsComponent::kWidth);
     });
     return p;
@@ -254,19 +254,22 @@ void MainComponent::ShowCalibration()
 
 void MainComponent::ShowCalibration (const CalibrateComponent* replaced)
 {
-    // The calibration's next step for a group with a subwoofer.
-    CalibrateComponent::Pages().showSybrelPage = [main = juce::Component::SafePointer<MainComponent> (this)]
-    {
-        if (main != nullptr)
-            main->SetContent (std::make_unique<SybrelComponent> (main->controller));
-    };
-    // And for a group with a woofer extension.
-    CalibrateComponent::Pages().showOxLemPage = [main = juce::Component::SafePointer<MainComponent> (this)]
-    {
-        if (main != nullptr)
-            main->SetContent (std::make_unique<OxLemComponent> (main->controller));
-    };
     SetContent (std::make_unique<CalibrateComponent> (controller, replaced));
+}
+
+void MainComponent::ShowPhaseAlignment()
+{
+    SetContent (std::make_unique<SybrelComponent> (controller));
+}
+
+void MainComponent::ShowWooferSystem()
+{
+    SetContent (std::make_unique<OxLemComponent> (controller));
+}
+
+void MainComponent::ShowAcousticEditor (SpeakerNode& node, bool partnerRule)
+{
+    Utils::ShowAcousticEditor (controller, this, node, partnerRule);
 }
 
 void MainComponent::ShowLogin()

@@ -13,6 +13,7 @@
 
 class CalibrateComponent;
 class MainController;
+class SpeakerNode;
 
 // The content of the main window: the menu bar at the top, exactly one page
 // below it and the maker's logo in a strip at the bottom. Moving to another
@@ -96,6 +97,12 @@ public:
     // The calibration page built again from the one it replaces after a
     // language change, with its unconfirmed work.
     void ShowCalibration (const CalibrateComponent* replaced);
+    // The calibration's next steps: the phase alignment (a group with a
+    // subwoofer) and the woofer system (a group with a woofer extension).
+    void ShowPhaseAlignment() override;
+    void ShowWooferSystem() override;
+    // The acoustic editor's window, for a loudspeaker a page's cell shows.
+    void ShowAcousticEditor (SpeakerNode& node, bool partnerRule) override;
     // The cloud account's pages, as the File, User and Help menus open them:
     // User > Login; File > Open from Cloud (writes the open setup, then the
     // list of the account's setups); File > Save to Cloud (saves at once
@@ -243,7 +250,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
-
-// The one main component, set while the main window exists; a page that is
-// in no window moves through it (PageNavigator::Program).
-extern MainComponent* mainComponent;

@@ -1,7 +1,7 @@
 #include "MainPageClicks.h"
 
 #include "network/SpeakerNode.h"
-#include "ui/devices/AcousticEditorComponent.h"
+#include "PageNavigator.h"
 
 namespace MainPageClicks
 {
@@ -9,7 +9,11 @@ namespace
 {
     EditorOpener& Opener()
     {
-        static EditorOpener opener = [] (SpeakerNode& target) { Utils::ShowAcousticEditor (target, true); };
+        static EditorOpener opener = [] (SpeakerNode& target, PageNavigator* navigator)
+        {
+            if (navigator != nullptr)
+                navigator->ShowAcousticEditor (target, true);
+        };
         return opener;
     }
 }

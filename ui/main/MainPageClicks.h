@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+class PageNavigator;
 class SpeakerNode;
 
 // What a click on a loudspeaker of the main control page does, as plain
@@ -85,9 +86,10 @@ namespace MainPageClicks
     Plan ForMenuChoice (int id, const juce::String& imageState, bool systemMuted);
 
     // How "Edit" and the menu's "Acoustic Editor" open the editor for a
-    // loudspeaker: the acoustic editor's window unless another opener is set
-    // (tests). Without an opener "Edit" does nothing and the item is disabled.
-    using EditorOpener = std::function<void (SpeakerNode& target)>;
+    // loudspeaker: the page's navigator opens the acoustic editor's window
+    // unless another opener is set (tests). Without an opener "Edit" does
+    // nothing and the item is disabled.
+    using EditorOpener = std::function<void (SpeakerNode& target, PageNavigator* navigator)>;
     void SetEditorOpener (EditorOpener opener);
     const EditorOpener& GetEditorOpener();
 }

@@ -2,6 +2,7 @@
 // device info call-out, the acoustic editor and the right-click menu.
 
 #include "MonitorControllerComponent.h"
+#include "PageNavigator.h"
 
 #include "controller/core/MainController.h"
 #include "shell/UserSettings.h"
@@ -133,5 +134,5 @@ void MonitorControllerComponent::OpenEditorFor (SpeakerNode& node)
     // A monitor that forms a woofer system opens its woofer extension's
     // editor, which edits both.
     auto* partner = nodes.WithAllHeld ([&node] (const std::vector<SpeakerNode*>& all) { return DeviceInfoRules::WooferSystemPartner (node, all); });
-    opener (partner != nullptr ? *partner : node);
+    opener (partner != nullptr ? *partner : node, PageNavigator::For (*this));
 }

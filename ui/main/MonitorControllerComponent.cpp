@@ -46,11 +46,6 @@ int MonitorControllerComponent::ClickModeIndex (const juce::String& word)
     return juce::jmax (0, ClickModeWords().indexOf (word, true));
 }
 
-MonitorControllerComponent::MonitorControllerComponent()
-    : MonitorControllerComponent (*mainController)
-{
-}
-
 MonitorControllerComponent::MonitorControllerComponent (MainController& c)
     : controller (c)
 {
@@ -405,13 +400,13 @@ void MonitorControllerComponent::mouseDown (const juce::MouseEvent& e)
     if (! (e.mods.isLeftButtonDown() || e.mods.isRightButtonDown()) || ! adapterArea.contains (e.position))
         return;
     // The box owns the panel and deletes it when it closes.
-    juce::CallOutBox::launchAsynchronously (std::make_unique<AdapterInfoComponent> (controller.GetAdapter(), this),
+    juce::CallOutBox::launchAsynchronously (std::make_unique<AdapterInfoComponent> (controller.GetAdapter(), this, &controller),
                                             GetAdapterCallOutTarget(), nullptr);
 }
 
-void MonitorControllerComponent::ConfirmFirmwareUpdate (SpeakerNode* node)
+void MonitorControllerComponent::ConfirmFirmwareUpdate (SpeakerNode* node, MainController* owner)
 {
-    FirmwareUpdateProgressWindow::ConfirmAndLaunch (node);
+    FirmwareUpdateProgressWindow::ConfirmAndLaunch (node, owner != nullptr ? owner->GetAdapter() : nullptr, owner);
 }
 
 juce::Point<int> MonitorControllerComponent::GetMinimumSize() const

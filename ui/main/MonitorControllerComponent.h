@@ -62,8 +62,6 @@ public:
     // ignoring case; 0 for any other word.
     static int ClickModeIndex (const juce::String& word);
 
-    // On the program's controller (mainController, which must exist).
-    MonitorControllerComponent();
     explicit MonitorControllerComponent (MainController& controller);
     ~MonitorControllerComponent() override;
 
@@ -79,11 +77,13 @@ public:
     // the end (after a store).
     void ApplyCurrentGroupBehindThePage (bool inputsLast = false);
     // Asks whether to update the node's firmware and starts the update; uses
-    // nothing of a page.
-    static void ConfirmFirmwareUpdate (SpeakerNode* node);
+    // nothing of a page. owner: the controller the node belongs to, whose
+    // adapter pauses the network service meanwhile (null: none).
+    static void ConfirmFirmwareUpdate (SpeakerNode* node, MainController* owner = nullptr);
 
     // The cells of the grid behave as on the main control page.
     GridPage GetGridPage() const override { return GridPage::mainControl; }
+    MainController* GetPageController() const override { return &controller; }
     bool GetShowLevelMeterSetting() const override;
     // A press on a cell of the grid: by the click mode and the button (an
     // empty cell sets every loudspeaker back to normal play).

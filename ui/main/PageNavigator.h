@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class SpeakerNode;
+
 // The moves a page makes to the next page, and the page shown now. The main
 // window's content implements it; a page asks the navigator it sits in and
 // never knows the window around it, so a test can put a page into a fake
@@ -24,16 +26,23 @@ public:
     virtual void ShowLayoutWizard() = 0;
     // The group editor for the active group.
     virtual void ShowGroupEditor() = 0;
-    // The calibration page of the current group.
+    // The calibration page of the current group (the room step).
     virtual void ShowCalibration() = 0;
+    // The calibration's phase step, for a group with a subwoofer.
+    virtual void ShowPhaseAlignment() = 0;
+    // The calibration's woofer-system step, for a group with a woofer extension.
+    virtual void ShowWooferSystem() = 0;
+    // The acoustic editor of a loudspeaker a page's cell shows, in a window
+    // of its own. partnerRule: a monitor that forms a woofer system opens
+    // the woofer system's editor.
+    virtual void ShowAcousticEditor (SpeakerNode& node, bool partnerRule) = 0;
     // Shows the given page; the page shown so far is deleted.
     virtual void SetContent (std::unique_ptr<juce::Component> page) = 0;
     virtual juce::Component* GetContent() const = 0;
 
     // The navigator the page is shown in, or nullptr when it is in none.
     static PageNavigator* Enclosing (const juce::Component& page);
-    // The main window's navigator, or nullptr while there is no main window.
-    static PageNavigator* Program();
-    // The navigator the page is shown in, else the main window's.
+    // The navigator a page moves on through: the one it is shown in. A page
+    // shown in none cannot move on; that is logged, and nullptr returned.
     static PageNavigator* For (const juce::Component& page);
 };

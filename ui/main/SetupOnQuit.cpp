@@ -7,11 +7,11 @@
 
 namespace Utils
 {
-void CloseWindowsAndWriteSetup (MainController& controller)
+void CloseWindowsAndWriteSetup (MainController& controller, MainComponent* main)
 {
     CloseAllWindows();
-    if (mainComponent != nullptr)
-        mainComponent->DropPageWork (true);
+    if (main != nullptr)
+        main->DropPageWork (true);
     controller.WriteSetup (controller.GetCurrentSetupPath(), false);
 }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+class MainComponent;
 class MainController;
 
 namespace Utils
@@ -10,5 +11,6 @@ namespace Utils
 // setup read again from its file and sent to the loudspeakers at once), and
 // only then writes the setup: the file holds confirmed values only, whatever
 // way the program is left (File > Exit, the close button, a signal).
-void CloseWindowsAndWriteSetup (MainController& controller);
+// main: the main window's content, when there is one.
+void CloseWindowsAndWriteSetup (MainController& controller, MainComponent* main);
 }

@@ -65,7 +65,6 @@ protected:
 
     void TearDown() override
     {
-        CalibrateComponent::Pages() = {};
         window.clearContentComponent();
         main.reset();
         juce::LocalisedStrings::setCurrentMappings (nullptr);
@@ -134,8 +133,7 @@ protected:
 TEST_F (SubwooferLanguageWindow, TheFinishedPhaseSweepWaitsForItsConfirmInTheNewLanguage)
 {
     main->ShowCalibration();
-    ASSERT_NE (CalibrateComponent::Pages().showSybrelPage, nullptr);
-    CalibrateComponent::Pages().showSybrelPage();
+    main->ShowPhaseAlignment();
     RunPostedMessages();
     auto* page = Shown<SybrelComponent>();
     ASSERT_NE (page, nullptr);
@@ -191,7 +189,7 @@ TEST_F (SubwooferLanguageWindow, TheRoomCalibrationKeepsItsSerialChoicesAndResul
     ASSERT_TRUE (measurement.getParentDirectory().createDirectory());
     ASSERT_TRUE (measurement.replaceWithText ("measured"));
     page->SetCalibrationDone (false);
-    ASSERT_EQ (page->GetForwardButton().getButtonText(), German ("Trimora best\xc3\xa4tigen"));
+    ASSERT_EQ (page->GetSkipButton().getButtonText(), German ("Trimora best\xc3\xa4tigen"));
     const auto written = Read (setupFile);
     auto* setup = net.sim->GetSetup();
 
@@ -200,7 +198,7 @@ TEST_F (SubwooferLanguageWindow, TheRoomCalibrationKeepsItsSerialChoicesAndResul
     ASSERT_NE (rebuilt, nullptr) << "the calibration page is still shown";
     EXPECT_NE (rebuilt, page);
     EXPECT_EQ (rebuilt->GetStartButton().getButtonText(), "Start Calibration");
-    EXPECT_EQ (rebuilt->GetForwardButton().getButtonText(), "Confirm Trimora");
+    EXPECT_EQ (rebuilt->GetSkipButton().getButtonText(), "Confirm Trimora");
     EXPECT_TRUE (rebuilt->GetResultsHint().isVisible());
     EXPECT_EQ (rebuilt->GetSerialEditor().getText(), "204711");
     EXPECT_EQ (rebuilt->GetModeCombo().getText(), "MultiPoint");
@@ -334,7 +332,7 @@ TEST_F (WooferLanguageWindow, TheWooferSystemPageKeepsItsPairsMethodWindowAndRes
     main->ShowCalibration();
     auto* calibrate = Shown<CalibrateComponent>();
     ASSERT_NE (calibrate, nullptr);
-    Click (calibrate->GetForwardButton());
+    Click (calibrate->GetSkipButton());
     auto* page = Shown<OxLemComponent>();
     ASSERT_NE (page, nullptr) << "the forward button leads to the woofer-system page";
     ClickCellOf (page->GetGrid(), Node (kWoofer));

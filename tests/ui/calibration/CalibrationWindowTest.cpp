@@ -130,6 +130,20 @@ private:
     bool held = false;
 };
 
+// The main window's content, with the acoustic editors the pages ask for
+// recorded in place of their windows.
+struct EditorRecordingMain final : public MainComponent
+{
+    using MainComponent::MainComponent;
+    void ShowAcousticEditor (SpeakerNode& node, bool partnerRule) override
+    {
+        editorFor = &node;
+        partnerRuleAsked = partnerRule;
+    }
+    SpeakerNode* editorFor = nullptr;
+    bool partnerRuleAsked = true;
+};
+
 class CalibrationWindow : public ::testing::Test
 {
 protected:
@@ -165,7 +179,7 @@ protected:
             ASSERT_TRUE (microphones.getChildFile ("KestrovK241A204711.txt").replaceWithText ("correction\n"));
         }
 
-        main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim), std::function<void()>());
+        main = std::make_unique<EditorRecordingMain> (*sim, sim.settings, MainComponent::ProgramPages (*sim), std::function<void()>());
         window.setUsingNativeTitleBar (false);
         window.setContentNonOwned (main.get(), true);
         window.setSize (1000, 700);
@@ -175,7 +189,6 @@ protected:
 
     void TearDown() override
     {
-        CalibrateComponent::Pages() = {};
         window.clearContentComponent();
         main.reset();
     }
@@ -226,7 +239,7 @@ protected:
 
     GuiControllerUi gui;
     SimController sim { false };
-    std::unique_ptr<MainComponent> main;
+    std::unique_ptr<EditorRecordingMain> main;
     juce::DocumentWindow window { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true };
 };
 
@@ -241,7 +254,7 @@ TEST_F (CalibrationWindow, TheLocalMethodMeasuresEveryLoudspeakerIntoTheDspFolde
     EXPECT_EQ (page->GetEqCombo().getText(), "Symmetrical EQ");
     EXPECT_EQ (page->GetMethodCombo().getText(), "Cloud Trimora 2") << "a group last calibrated in the cloud";
     EXPECT_TRUE (page->GetCancelButton().isVisible());
-    EXPECT_EQ (page->GetForwardButton().getButtonText(), "Skip Trimora");
+    EXPECT_EQ (page->GetSkipButton().getButtonText(), "Skip Trimora");
     EXPECT_FALSE (page->GetResultsHint().isVisible());
 
     // The header: step 3 bold; the steps the group has nothing for in italics.
@@ -256,8 +269,6 @@ TEST_F (CalibrationWindow, TheLocalMethodMeasuresEveryLoudspeakerIntoTheDspFolde
     EXPECT_EQ (shown, 4);
 
     // A loudspeaker's cell opens its acoustic editor.
-    SpeakerNode* editorFor = nullptr;
-    CalibrateComponent::Pages().openAcousticEditor = [&editorFor] (SpeakerNode& node) { editorFor = &node; };
     HexTestComponent* leftCell = nullptr;
     page->GetGrid().ForEachCell ([&leftCell] (HexTestComponent& cell) {
         if (cell.GetNode() != nullptr && cell.GetNode()->GetSerial() == kLeft)
@@ -265,8 +276,9 @@ TEST_F (CalibrationWindow, TheLocalMethodMeasuresEveryLoudspeakerIntoTheDspFolde
     });
     ASSERT_NE (leftCell, nullptr);
     Click (*leftCell);
-    ASSERT_NE (editorFor, nullptr);
-    EXPECT_EQ (editorFor->GetSerial(), kLeft);
+    ASSERT_NE (main->editorFor, nullptr);
+    EXPECT_EQ (main->editorFor->GetSerial(), kLeft);
+    EXPECT_FALSE (main->partnerRuleAsked) << "the loudspeaker's own editor";
 
     page->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
     EXPECT_EQ (page->GetMethodCombo().getText(), "Local Trimora");
@@ -408,7 +420,7 @@ TEST_F (CalibrationWindow, WithoutTheLocalOptimiserTheLocalMethodCannotBeChosen)
     EXPECT_EQ (methods.getText(), "Cloud Trimora 2");
 
     Page()->SetCalibrationDone();
-    EXPECT_EQ (Page()->GetForwardButton().getButtonText(), "Confirm Trimora");
+    EXPECT_EQ (Page()->GetSkipButton().getButtonText(), "Confirm Trimora");
     EXPECT_TRUE (Page()->GetResultsHint().isVisible());
     Screenshot ("calibration-page-calibrated");
 }
@@ -518,7 +530,7 @@ TEST_F (CalibrationWindow, SkipWritesTheSetupAndShowsTheMainPage)
     RunPostedMessages();
     Page()->GetEqCombo().setSelectedItemIndex (0, juce::sendNotificationSync);
     EXPECT_EQ (sim.Setup().GetActiveGroup()->GetSymmetricalEq(), 0);
-    Click (Page()->GetForwardButton());
+    Click (Page()->GetSkipButton());
     // The group's subwoofer leads on to the phase alignment; skipping it writes the setup.
     auto* sybrel = dynamic_cast<SybrelComponent*> (main->GetContent());
     ASSERT_NE (sybrel, nullptr);
@@ -670,7 +682,7 @@ TEST_F (CalibrationWindow, PreviousAndTheForwardButtonStandWhereTheyStoodOnTheGr
     auto* page = Page();
     ASSERT_NE (page, nullptr);
     EXPECT_EQ (gapBelow (FindButton (*page, juce::translate ("Previous"))), previousOnGroup);
-    EXPECT_EQ (gapBelow (&page->GetForwardButton()), confirmOnGroup);
+    EXPECT_EQ (gapBelow (&page->GetSkipButton()), confirmOnGroup);
     // Cancel still stands above Previous, clear of it.
     EXPECT_LT (page->GetCancelButton().getBottom(), FindButton (*page, juce::translate ("Previous"))->getY());
     Screenshot ("calibration-page-buttons");

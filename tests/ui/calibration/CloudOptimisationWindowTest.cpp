@@ -125,7 +125,6 @@ protected:
     void TearDown() override
     {
         MeasurementProgressWindow::StartOptimisation() = {};
-        CalibrateComponent::Pages() = {};
         window.clearContentComponent();
         main.reset();
         ::unsetenv ("TQX4_OPTIMIZER_STEP_MS");

@@ -126,10 +126,7 @@ protected:
 
     void TearDown() override
     {
-        mainComponent = nullptr;
-        mainController = nullptr;
         MeasurementProgressWindow::StartOptimisation() = {};
-        CalibrateComponent::Pages() = {};
         window.clearContentComponent();
         main.reset();
         ::unsetenv ("TQX4_OPTIMIZER_SCENARIO");
@@ -265,20 +262,16 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
 
     // A loudspeaker's editor opened while the page shows now shows this
     // calibration's curve: the one the optimiser left in the group's folder.
-    // (The editor reads through the program's controller and asks the
-    // program's window which page it shows.)
-    mainController = &*sim;
-    mainComponent = main.get();
+    // (The editor reads through the controller and asks the main window's
+    // navigator which page it shows.)
     for (auto serial : { kLeft, kSubwoofer })
     {
         juce::String label;
         const auto fromTheRun = sim->ReadLocalResponseCurve (&NodeOf (sim, serial), label, false);
         EXPECT_FALSE (fromTheRun.empty()) << serial;
-        AcousticEditorComponent editor (&NodeOf (sim, serial));
+        AcousticEditorComponent editor (*sim, &NodeOf (sim, serial), main.get());
         EXPECT_EQ (editor.GetGraph().GetCurve (FrequencyGraphComponent::measurementCurve).size(), fromTheRun.size()) << serial;
     }
-    mainComponent = nullptr;
-    mainController = nullptr;
 
     // Yes wrote the calibration into the setup's file.
     const auto endedOn = juce::Time::getCurrentTime();

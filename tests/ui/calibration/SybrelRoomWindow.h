@@ -93,8 +93,7 @@ protected:
     {
         main->ShowCalibration();
         RunPostedMessages();
-        ASSERT_NE (CalibrateComponent::Pages().showSybrelPage, nullptr);
-        CalibrateComponent::Pages().showSybrelPage();
+        main->ShowPhaseAlignment();
         RunPostedMessages();
         ASSERT_NE (Page(), nullptr);
         ASSERT_NO_FATAL_FAILURE (ClickCellOf (net.NodeOf (3001)));
@@ -104,7 +103,6 @@ protected:
 
     void TearDown() override
     {
-        CalibrateComponent::Pages() = {};
         window.clearContentComponent();
         main.reset();
     }

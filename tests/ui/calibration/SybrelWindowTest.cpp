@@ -140,7 +140,7 @@ TEST_F (SybrelWindow, PreviousCancelAndSkipLeadWhereTheWizardGoes)
     EXPECT_EQ (setupFile.loadFileAsString(), written);
 
     // Cancel: the pairing made on the page is dropped with the file reopened.
-    CalibrateComponent::Pages().showSybrelPage();
+    main->ShowPhaseAlignment();
     RunPostedMessages();
     ASSERT_NE (Page(), nullptr);
     EXPECT_EQ (net.MemberOf (3001).GetPhaseCalibratedWith(), net.MemberOf (1001).GetSerialString());
@@ -153,7 +153,7 @@ TEST_F (SybrelWindow, PreviousCancelAndSkipLeadWhereTheWizardGoes)
     // Skip: the pairing made again is written with the setup.
     main->ShowCalibration();
     RunPostedMessages();
-    CalibrateComponent::Pages().showSybrelPage();
+    main->ShowPhaseAlignment();
     RunPostedMessages();
     ClickCellOf (net.NodeOf (3001));
     ClickCellOf (net.NodeOf (1001));
@@ -174,7 +174,7 @@ TEST_F (SybrelWindow, ASetupNeverSavedShowsNoCancel)
     main = std::make_unique<MainComponent> (*net.sim, net.sim.settings, MainComponent::ProgramPages (*net.sim), std::function<void()>());
     window.setContentNonOwned (main.get(), true);
     main->ShowCalibration();
-    CalibrateComponent::Pages().showSybrelPage();
+    main->ShowPhaseAlignment();
     RunPostedMessages();
     ASSERT_NE (Page(), nullptr);
     EXPECT_FALSE (Page()->GetCancelButton().isVisible());

@@ -115,7 +115,6 @@ protected:
     void TearDown() override
     {
         service.ReleaseRuns();
-        CalibrateComponent::Pages() = {};
         window.clearContentComponent();
         main.reset();
         ::unsetenv ("TQX4_OXLEM_STEP_MS");
@@ -207,8 +206,7 @@ TEST_F (WooferSystemAfterCloudRoom, TheLocalWooferSystemRunLeavesTheRoomCalibrat
     // The woofer-system page, its pair on the grid, the local optimiser.
     main->ShowCalibration();
     Pump();
-    ASSERT_TRUE (CalibrateComponent::Pages().showOxLemPage != nullptr);
-    CalibrateComponent::Pages().showOxLemPage();
+    main->ShowWooferSystem();
     Pump();
     ASSERT_NE (Page(), nullptr);
     EXPECT_EQ (Page()->GetMethodCombo().getText(), "Cloud Quorvel") << "the group's room was calibrated in the cloud";

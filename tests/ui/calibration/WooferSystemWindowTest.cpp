@@ -168,13 +168,12 @@ protected:
         RunPostedMessages();
         auto* calibrate = dynamic_cast<CalibrateComponent*> (main->GetContent());
         ASSERT_NE (calibrate, nullptr);
-        Click (calibrate->GetForwardButton());
+        Click (calibrate->GetSkipButton());
         ASSERT_NE (Page(), nullptr) << "the forward button did not lead to the woofer-system page";
     }
 
     void TearDown() override
     {
-        CalibrateComponent::Pages() = {};
         window.clearContentComponent();
         main.reset();
         ::unsetenv ("TQX4_OXLEM_SCENARIO");

@@ -90,9 +90,7 @@ protected:
         EXPECT_TRUE (group.createDirectory());
         EXPECT_TRUE (group.getChildFile (juce::String (kLeft) + ".tt").replaceWithText (CurveFile()));
 
-        mainController = sim.controller.get();
         main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim), std::function<void()>());
-        mainComponent = main.get();
         window.setUsingNativeTitleBar (false);
         window.setContentNonOwned (main.get(), true);
         window.setBounds (0, 0, 900, 650);
@@ -106,8 +104,6 @@ protected:
         RunPostedMessages();
         window.clearContentComponent();
         main.reset();
-        mainComponent = nullptr;
-        mainController = nullptr;
     }
 
     // The file as the next start reads it. The main page goes first: its
@@ -118,7 +114,6 @@ protected:
         RunPostedMessages();
         window.clearContentComponent();
         main.reset();
-        mainComponent = nullptr;
         return sim->OpenSetup (path);
     }
 
@@ -352,7 +347,7 @@ TEST_F (AcousticEditorWindow, QuittingWithTheEditorOpenWritesOnlyWhatWasConfirme
 
     // The way out every quit takes (File > Exit, the close button, a signal).
     sim.network.ClearLogs();
-    Utils::CloseWindowsAndWriteSetup (*sim);
+    Utils::CloseWindowsAndWriteSetup (*sim, main.get());
     RunPostedMessages();
     EXPECT_DOUBLE_EQ (Speaker().LevelDb(), playedLevel) << "the loudspeaker plays the stored level again";
 
@@ -374,7 +369,7 @@ TEST_F (AcousticEditorWindow, ConfirmInAnotherEditorWritesNotThisEditorsUnconfir
             && n->GetModelClassName() == LeftNode()->GetModelClassName())
             other = n.get();
     ASSERT_NE (other, nullptr);
-    auto* otherWindow = Utils::ShowAcousticEditor (*other, false);
+    auto* otherWindow = Utils::ShowAcousticEditor (*sim, main.get(), *other, false);
     ASSERT_NE (otherWindow, nullptr);
     auto* otherEditor = dynamic_cast<AcousticEditorComponent*> (otherWindow->getContentComponent());
     ASSERT_NE (otherEditor, nullptr);
@@ -449,7 +444,7 @@ TEST_F (AcousticEditorWindow, OnTheCalibrationPageWithoutACloudResultTheEditorSa
     struct UiBack { MainController& c; ~UiBack() { c.SetUi (nullptr); } } uiBack { *sim };
     main->SetContent (std::make_unique<CalibrationPageStandIn>());
     RunPostedMessages();
-    auto* w = Utils::ShowAcousticEditor (*LeftNode(), false);
+    auto* w = Utils::ShowAcousticEditor (*sim, main.get(), *LeftNode(), false);
     ASSERT_NE (w, nullptr);
     auto* editor = dynamic_cast<AcousticEditorComponent*> (w->getContentComponent());
     ASSERT_NE (editor, nullptr);

@@ -67,14 +67,12 @@ protected:
         for (auto node : sim.Setup().Nodes())
             node->SetLayoutPosition (sim.Setup().GetGridSize(), 3, index++, 0, false);
         sim->SetUi (&ui);
-        mainController = sim.controller.get();
     }
 
     void TearDown() override
     {
         Utils::CloseAllWindows();
         RunPostedMessages();
-        mainController = nullptr;
         sim->SetUi (nullptr);
     }
 
@@ -88,7 +86,7 @@ protected:
 
     AcousticEditorComponent* OpenEditor (SpeakerNode& node)
     {
-        auto* w = Utils::ShowAcousticEditor (node, false);
+        auto* w = Utils::ShowAcousticEditor (*sim, nullptr, node, false);
         RunPostedMessages();
         return w != nullptr ? dynamic_cast<AcousticEditorComponent*> (w->getContentComponent()) : nullptr;
     }
@@ -206,9 +204,8 @@ TEST (EditorBusTraffic, PaintingAShelfRowOrOpeningTheProfilerAsksTheBusNothing)
     net.MemberOf (kGen1TwoWay).SetLowShelf (0, f, g, false);
     RecordingUi ui;
     net.sim->SetUi (&ui);
-    mainController = net.sim.controller.get();
 
-    auto* w = Utils::ShowAcousticEditor (net.NodeOf (kGen1TwoWay), false);
+    auto* w = Utils::ShowAcousticEditor (*net.sim, nullptr, net.NodeOf (kGen1TwoWay), false);
     ASSERT_NE (w, nullptr);
     auto* editor = dynamic_cast<AcousticEditorComponent*> (w->getContentComponent());
     ASSERT_NE (editor, nullptr);
@@ -231,7 +228,6 @@ TEST (EditorBusTraffic, PaintingAShelfRowOrOpeningTheProfilerAsksTheBusNothing)
 
     Utils::CloseAllWindows();
     RunPostedMessages();
-    mainController = nullptr;
     net.sim->SetUi (nullptr);
 }
 }

@@ -99,9 +99,7 @@ protected:
         sim.TicksThroughDiscovery();
         sim.TicksThroughDiscovery();
 
-        mainController = sim.controller.get();
         main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim), std::function<void()>());
-        mainComponent = main.get();
         window.setUsingNativeTitleBar (false);
         window.setContentNonOwned (main.get(), true);
         window.setBounds (0, 0, 900, 650);
@@ -115,8 +113,6 @@ protected:
         RunPostedMessages();
         window.clearContentComponent();
         main.reset();
-        mainComponent = nullptr;
-        mainController = nullptr;
     }
 
     // The file as the next start reads it. The main page goes first: its
@@ -127,7 +123,6 @@ protected:
         RunPostedMessages();
         window.clearContentComponent();
         main.reset();
-        mainComponent = nullptr;
         return sim->OpenSetup (path);
     }
 
@@ -386,7 +381,7 @@ TEST_F (ProfilerWindow, QuittingWithTheProfilerOpenWritesOnlyWhatWasConfirmed)
     RunPostedMessages();
     ASSERT_FLOAT_EQ (ShelvesOf (*members.front()).highGain, -14.0f);
 
-    Utils::CloseWindowsAndWriteSetup (*sim);
+    Utils::CloseWindowsAndWriteSetup (*sim, main.get());
     RunPostedMessages();
 
     // The file as the next start reads it.
@@ -416,7 +411,7 @@ TEST_F (ProfilerWindow, ConfirmInAnAcousticEditorWritesNotTheOpenProfilersChoice
         if (n->GetDeviceModel() == members.front())
             node = n.get();
     ASSERT_NE (node, nullptr);
-    auto* window = Utils::ShowAcousticEditor (*node, false);
+    auto* window = Utils::ShowAcousticEditor (*sim, main.get(), *node, false);
     ASSERT_NE (window, nullptr);
     auto* editor = dynamic_cast<AcousticEditorComponent*> (window->getContentComponent());
     ASSERT_NE (editor, nullptr);

@@ -52,9 +52,7 @@ protected:
         sim.TicksThroughDiscovery();
         sim.TicksThroughDiscovery();
 
-        mainController = sim.controller.get();
         main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim), std::function<void()>());
-        mainComponent = main.get();
         window.setUsingNativeTitleBar (false);
         window.setContentNonOwned (main.get(), true);
         window.setBounds (0, 0, 900, 650);
@@ -76,8 +74,6 @@ protected:
         RunPostedMessages();
         window.clearContentComponent();
         main.reset();
-        mainComponent = nullptr;
-        mainController = nullptr;
         sim->SetUi (nullptr);
     }
 

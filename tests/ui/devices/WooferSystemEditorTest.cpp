@@ -60,10 +60,7 @@ struct WooferSystem : public ::testing::Test
         MonitorModel().SetLowShelf (0, f, g, false);
         MonitorModel().SetLevel (-3.5, false);
         WooferModel().SetLevel (-8.0, false);
-        mainController = net.sim.controller.get();
     }
-
-    void TearDown() override { mainController = nullptr; }
 
     SpeakerNode& Monitor() { return net.NodeOf (kMonitor); }
     SpeakerNode& Woofer() { return net.NodeOf (kWoofer); }
@@ -98,7 +95,7 @@ TEST_F (WooferSystem, RowsMirrorOntoThePartnerAndCancelGivesEachItsOwnBack)
     const auto monitorShelf = LowShelfOf (MonitorModel(), 0);
     const auto wooferNotch = NotchOf (WooferModel(), 1);
     {
-        AcousticEditorComponent editor (&Woofer());
+        AcousticEditorComponent editor (*net.sim, &Woofer(), nullptr);
         ASSERT_EQ (editor.GetPairedNode(), &Monitor());
 
         // List index 5 is the woofer system's notch 1: the monitor's notch 13.
@@ -133,7 +130,7 @@ TEST_F (WooferSystem, RowsMirrorOntoThePartnerAndCancelGivesEachItsOwnBack)
 TEST_F (WooferSystem, CancelAfterOnlyALevelChangeSendsOnlyTheLevels)
 {
     {
-        AcousticEditorComponent editor (&Woofer());
+        AcousticEditorComponent editor (*net.sim, &Woofer(), nullptr);
         editor.GetLevelBox().setValue (-12.0, juce::sendNotificationSync);
         net.sim.network.ClearLogs();
     }
@@ -148,7 +145,7 @@ TEST_F (WooferSystem, ConfirmAfterAFilterChangeKeepsADelayBeyondTheBoxesRange)
 {
     WooferModel().SetDelay (95.0, false);
     {
-        AcousticEditorComponent editor (&Woofer());
+        AcousticEditorComponent editor (*net.sim, &Woofer(), nullptr);
         EXPECT_DOUBLE_EQ (editor.GetDelayBox().getValue(), 80.0);
         editor.GetFilterColumn().GetRowForIndex (5)->GetGainBox().setValue (-4.0, juce::sendNotificationSync);
         editor.buttonClicked (&editor.GetConfirmButton());

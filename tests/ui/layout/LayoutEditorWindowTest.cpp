@@ -191,7 +191,7 @@ protected:
         auto* calibration = dynamic_cast<CalibrateComponent*> (main->GetContent());
         ASSERT_NE (calibration, nullptr) << "the group leads on to the calibration";
         files.answer = juce::File (sim->GetSetupFilesDir()).getChildFile ("Setup");
-        Click (calibration->GetForwardButton());
+        Click (calibration->GetSkipButton());
         // A group with a subwoofer goes on to the phase alignment first.
         if (auto* sybrel = dynamic_cast<SybrelComponent*> (main->GetContent()))
         {

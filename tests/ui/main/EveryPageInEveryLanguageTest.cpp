@@ -178,10 +178,10 @@ protected:
             inMain ("support", [] (EveryPage& t) { t.main->SetContent (std::make_unique<CloudSupport> (*t.sim)); }),
             opened ("store-dialog", [content] (EveryPage& t)
             {
-                return content (Utils::ShowInWindow (std::make_unique<StoreSettingsComponent> (*t.sim),
+                return content (Utils::ShowInWindow (std::make_unique<StoreSettingsComponent> (*t.sim, t.main.get()),
                                                      StoreSettingsComponent::kWindowTitle, StoreSettingsComponent::kWidth));
             }),
-            opened ("acoustic-editor", [content] (EveryPage& t) { return content (Utils::ShowAcousticEditor (t.Node (kLeft), false)); }),
+            opened ("acoustic-editor", [content] (EveryPage& t) { return content (Utils::ShowAcousticEditor (*t.sim, t.main.get(), t.Node (kLeft), false)); }),
             opened ("profiler", [content] (EveryPage& t)
             {
                 return content (Utils::ShowInWindow (std::make_unique<ProfilerComponent> (*t.sim), ProfilerRules::kWindowTitle,

@@ -160,7 +160,6 @@ public:
         sim.TicksThroughDiscovery();
 
         main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim), [this] { ++quits; });
-        mainComponent = main.get();
         window.setUsingNativeTitleBar (false);
         window.setContentNonOwned (main.get(), true);
         window.setSize (1000, 720);
@@ -171,7 +170,6 @@ public:
     void TearDown() override
     {
         Utils::CloseAllWindows();
-        mainComponent = nullptr;
         window.clearContentComponent();
         main.reset();
         sim->SetUi (nullptr);
@@ -196,7 +194,7 @@ public:
             if (quits == before)
                 return false;
         }
-        Utils::CloseWindowsAndWriteSetup (*sim);
+        Utils::CloseWindowsAndWriteSetup (*sim, main.get());
         return true;
     }
 

@@ -134,7 +134,7 @@ TEST (MainPageClicks, EditorOpenerIsSetByWhoeverBuildsTheEditor)
 {
     const auto before = GetEditorOpener();
     int opened = 0;
-    SetEditorOpener ([&opened] (SpeakerNode&) { ++opened; });
+    SetEditorOpener ([&opened] (SpeakerNode&, PageNavigator*) { ++opened; });
     ASSERT_NE (GetEditorOpener(), nullptr);
     SetEditorOpener (before);
     EXPECT_EQ (opened, 0);

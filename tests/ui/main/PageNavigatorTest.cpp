@@ -2,13 +2,17 @@
 // main window: the group editor on the demo setup, inside a fake navigator
 // and no window, asks for the calibration page on Confirm Group, the layout
 // wizard on Previous and the main view on Cancel, and asks for nothing when
-// its Confirm is refused (the name of the demo's other group).
+// its Confirm is refused (the name of the demo's other group). The
+// calibration page's Skip asks for the phase step when the group has a
+// subwoofer; a page in no navigator says so in the log and moves nowhere.
 
 #include "controller/ControllerTestSupport.h"
 #include "controller/core/SystemSetup.h"
 #include "sim/SimulatedScenario.h"
+#include "ui/calibration/CalibrateComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "ui/main/PageNavigator.h"
+#include "support/LogCapture.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +29,9 @@ struct FakeNavigator final : public juce::Component, public PageNavigator
     void ShowLayoutWizard() override { moves.add ("layout wizard"); }
     void ShowGroupEditor() override { moves.add ("group editor"); }
     void ShowCalibration() override { moves.add ("calibration"); }
+    void ShowPhaseAlignment() override { moves.add ("phase alignment"); }
+    void ShowWooferSystem() override { moves.add ("woofer system"); }
+    void ShowAcousticEditor (SpeakerNode&, bool) override { moves.add ("acoustic editor"); }
     void SetContent (std::unique_ptr<juce::Component> page) override { moves.add ("page " + page->getName()); }
     juce::Component* GetContent() const override { return nullptr; }
 };
@@ -50,7 +57,8 @@ juce::Button& ButtonNamed (juce::Component& page, const juce::String& text)
     return *button;
 }
 
-class PageNavigation : public ::testing::Test
+// The demo setup, loaded from a copy of its file, on the simulated network.
+class DemoSetup : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -64,7 +72,20 @@ protected:
         sim->LoadLastUsedSetup();
         ASSERT_TRUE (sim->IsSetupLoaded());
         sim.TicksThroughDiscovery();
+        setupFile = copy;
+    }
 
+    SimController sim;
+    RecordingUi ui;
+    juce::File setupFile;
+};
+
+class PageNavigation : public DemoSetup
+{
+protected:
+    void SetUp() override
+    {
+        DemoSetup::SetUp();
         page = std::make_unique<EditGroupComponent> (*sim);
         navigator.setSize (900, 600);
         navigator.addAndMakeVisible (*page);
@@ -83,8 +104,6 @@ protected:
         return navigator.moves;
     }
 
-    SimController sim;
-    RecordingUi ui;
     FakeNavigator navigator;
     std::unique_ptr<EditGroupComponent> page;
 };
@@ -115,6 +134,64 @@ TEST_F (PageNavigation, RefusedConfirmStaysOnThePage)
 
     EXPECT_TRUE (Press ("Confirm Group").isEmpty());
     EXPECT_EQ (ui.messages, juce::StringArray ("Info: Group name exists, please type in an unique name."));
+}
+
+// demo.kjv's second group, "LCR with Sub", has the subwoofer K226A;
+// neither group has a woofer extension.
+constexpr int kLcrWithSub = 2;
+
+class CalibrationSteps : public DemoSetup
+{
+protected:
+    void SetUp() override
+    {
+        DemoSetup::SetUp();
+        sim->ActivateGroup (kLcrWithSub, false);
+        ASSERT_EQ (sim.Setup().GetActiveGroup()->GetName(), "LCR with Sub");
+        page = std::make_unique<CalibrateComponent> (*sim);
+        page->setSize (900, 600);
+    }
+
+    void TearDown() override
+    {
+        page.reset();
+    }
+
+    void PressSkip()
+    {
+        ButtonNamed (*page, "Skip Trimora").triggerClick();
+        RunPostedMessages();
+    }
+
+    std::unique_ptr<CalibrateComponent> page;
+};
+
+TEST_F (CalibrationSteps, SkipAsksTheNavigatorForThePhaseStep)
+{
+    FakeNavigator navigator;
+    navigator.setSize (900, 600);
+    navigator.addAndMakeVisible (*page);
+    const auto before = setupFile.loadFileAsString();
+
+    PressSkip();
+
+    EXPECT_EQ (navigator.moves, juce::StringArray ("phase alignment"));
+    EXPECT_EQ (setupFile.loadFileAsString(), before) << "the phase step writes the setup, not this one";
+    EXPECT_TRUE (ui.messages.isEmpty()) << ui.messages.joinIntoString (" | ");
+    page.reset();
+}
+
+TEST_F (CalibrationSteps, APageInNoNavigatorSaysSoAndMovesNowhere)
+{
+    const auto before = setupFile.loadFileAsString();
+    LogCapture log;
+
+    PressSkip();
+
+    EXPECT_TRUE (log.Contains ("is shown in no navigator")) << log.Lines().joinIntoString ("\n");
+    EXPECT_TRUE (log.Contains ("Trimora")) << "the line names the page";
+    EXPECT_EQ (setupFile.loadFileAsString(), before) << "the step was not skipped to the end of the wizard";
+    EXPECT_TRUE (ui.messages.isEmpty()) << ui.messages.joinIntoString (" | ");
 }
 
 } // namespace

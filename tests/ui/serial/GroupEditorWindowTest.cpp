@@ -133,7 +133,7 @@ protected:
     {
         auto* calibration = dynamic_cast<CalibrateComponent*> (main->GetContent());
         ASSERT_NE (calibration, nullptr) << "the group leads on to the calibration";
-        Click (calibration->GetForwardButton());
+        Click (calibration->GetSkipButton());
         auto* sybrel = dynamic_cast<SybrelComponent*> (main->GetContent());
         ASSERT_EQ (sybrel != nullptr, withSubwoofer) << "a subwoofer in the group leads on to the phase alignment";
         if (sybrel != nullptr)

@@ -487,7 +487,7 @@ TEST_F (MainPageClicksWindow, EditOpensTheEditorThatIsSetUp)
 {
     const auto before = MainPageClicks::GetEditorOpener();
     std::vector<SpeakerNode*> opened;
-    MainPageClicks::SetEditorOpener ([&opened] (SpeakerNode& target) { opened.push_back (&target); });
+    MainPageClicks::SetEditorOpener ([&opened] (SpeakerNode& target, PageNavigator*) { opened.push_back (&target); });
 
     ChooseClickMode ("Edit");
     PressCell (CellOf (kRight), juce::ModifierKeys::leftButtonModifier);
