@@ -579,8 +579,9 @@ bool MainController::ApplyGroupInBackground (int n, std::function<void()> onDone
 bool MainController::ApplyGroupOnThisThread (int n, bool inputsLast, GroupLevels levels,
                                              const UserActionQueue::StopAsked& stopAsked)
 {
-    const float remembered = volumeDb;
-    SetVolume (kSilenceDb);
+    // The level goes back as the user last asked for it, which may have
+    // changed while the group was sent.
+    SendLevel (kSilenceDb);
     {
         // Held as the service pass holds it: a page's request waits for one
         // bus request of the group's, and reads the node list as it stood.
@@ -600,7 +601,7 @@ bool MainController::ApplyGroupOnThisThread (int n, bool inputsLast, GroupLevels
                     model->SetInput (model->GetInput(), false, false, true, true);
         }
     }
-    SetVolume (remembered);
+    SendLevel (volumeDb);
 
     // The group's mute, dim and subwoofer bypass, sent with the level in force.
     if (auto* group = GetActiveGroup(); group != nullptr && ! serviceStopping)

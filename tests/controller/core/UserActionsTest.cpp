@@ -30,7 +30,7 @@ TEST (UserActionRules, AGroupSwitchSupersedesOnlyTheSwitchesRightBeforeIt)
         size_t dropped;
         bool stopRunning;
     };
-    const auto g = Kind::groupSwitch, o = Kind::other, r = Kind::restore;
+    const auto g = Kind::groupSwitch, o = Kind::other, r = Kind::restore, v = Kind::volume;
     const Case cases[] = {
         { "a switch while one is sending", g, {}, g, 0, true },
         { "a switch after a queued switch", g, { g }, g, 1, true },
@@ -42,6 +42,11 @@ TEST (UserActionRules, AGroupSwitchSupersedesOnlyTheSwitchesRightBeforeIt)
         { "a mute drops nothing", o, { g, g }, g, 0, false },
         { "a mute after a mute", o, { o }, o, 0, false },
         { "an idle queue", g, {}, std::nullopt, 0, false },
+        { "a level after a queued level", v, { g, v }, g, 1, false },
+        { "a level sending is sent in full", v, {}, v, 0, false },
+        { "a mute in between keeps the level before it", v, { v, o }, std::nullopt, 0, false },
+        { "a level keeps the switch before it", v, { g }, std::nullopt, 0, false },
+        { "a switch keeps the level before it", g, { v }, std::nullopt, 0, false },
     };
     for (const auto& c : cases)
     {
@@ -80,6 +85,32 @@ TEST (UserActionQueue, RunsInTheOrderAskedAndASupersededSwitchStops)
     EXPECT_TRUE (firstSawStop.load()) << "the switch sending was superseded";
     EXPECT_EQ (ran, (std::vector<std::string> { "group 2", "group 1", "mute", "group 2 again" }));
     EXPECT_EQ (queue.GetLastGroupTarget(), 0);
+}
+
+TEST (UserActionQueue, ALevelWaitingGivesWayToTheNextAndIsNoGroupSwitch)
+{
+    UserActionQueue queue;
+    std::vector<std::string> ran;
+    std::mutex ranLock;
+    auto note = [&] (std::string s) { std::lock_guard<std::mutex> g (ranLock); ran.push_back (std::move (s)); };
+
+    juce::WaitableEvent firstRunning, letFirstGo;
+    queue.Post (Kind::volume, [&] (const UserActionQueue::StopAsked&)
+    {
+        firstRunning.signal();
+        letFirstGo.wait (kStateDeadlineMs);
+        note ("-30");
+    });
+    ASSERT_TRUE (firstRunning.wait (kStateDeadlineMs));
+    for (auto level : { "-29", "-28", "-27" })
+        queue.Post (Kind::volume, [&, level] (const UserActionQueue::StopAsked&) { note (level); });
+    queue.Post (Kind::other, [&] (const UserActionQueue::StopAsked&) { note ("mute"); });
+    queue.Post (Kind::volume, [&] (const UserActionQueue::StopAsked&) { note ("-28 again"); });
+    EXPECT_FALSE (queue.IsApplyingSettings()) << "levels and a mute are no group being sent";
+    letFirstGo.signal();
+
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! queue.IsBusy(); }, "the queue ran"));
+    EXPECT_EQ (ran, (std::vector<std::string> { "-30", "-27", "mute", "-28 again" }));
 }
 
 // The demo network and its setup (two groups of four), as at start-up.
