@@ -474,8 +474,7 @@ bool MainController::ApplyVolumeStep (int steps)
 
     if (setup != nullptr)
         t = std::min (t, setup->GetVolumeMaxLimit());
-    volumeDb = t;
-    SetVolume (t);
+    RequestVolume (t);
     if (setup != nullptr)
         setup->SetVolume (t);
     if (feedback != nullptr)
@@ -498,12 +497,12 @@ void MainController::HandleKnob()
     }
     else if (pressed)
     {
-        SetMute (! muted, false);
+        RequestMute (! muted, false);
         knobBroadcaster.sendChangeMessage();
     }
     else if (longPressed)
     {
-        SetSubwooferBypass (! subwooferBypassed);
+        RequestSubwooferBypass (! subwooferBypassed);
         knobBroadcaster.sendChangeMessage();
     }
 }
@@ -531,17 +530,16 @@ void MainController::HandleAdapterEvents()
     if (setup == nullptr)
         return;
 
-    const int n = setup->GetActiveGroupIndex();
-    if (events.groupStep == -1 && n > 1)
-    {
-        ActivateGroup (n - 1, false);
-        groupBroadcaster.sendChangeMessage();
-    }
-    else if (events.groupStep == 1 && n < setup->GetGroupCount())
-    {
-        ActivateGroup (n + 1, false);
-        groupBroadcaster.sendChangeMessage();
-    }
+    // A step starts from the group the last step asked for, still being
+    // sent or not, as the keys' steps do.
+    const int to = GetRequestedGroupIndex() + (events.groupStep < 0 ? -1 : events.groupStep > 0 ? 1 : 0);
+    if (events.groupStep != 0 && to >= 1 && to <= setup->GetGroupCount())
+        RequestGroup (to, GroupLevels::bypassWhenChanged, [this]
+        {
+            if (feedback != nullptr)
+                feedback->SendGroupFeedback();
+            groupBroadcaster.sendChangeMessage();
+        });
 
     if (events.volumeSteps != 0)
     {
@@ -550,7 +548,7 @@ void MainController::HandleAdapterEvents()
     }
     else if (events.muteToggles != 0)
     {
-        SetMute (! muted, false);
+        RequestMute (! muted, false);
         knobBroadcaster.sendChangeMessage();
     }
 }
