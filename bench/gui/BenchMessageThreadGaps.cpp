@@ -10,6 +10,8 @@
 // it) and, for comparison, with the pass on a 100 ms timer of the message
 // thread. The figures are printed as counters; nothing here is a test.
 
+#include "MessageThreadProbe.h"
+
 #include "controller/core/MainController.h"
 #include "network/Clock.h"
 #include "sim/SimulatedKNetNetwork.h"
@@ -27,8 +29,6 @@ namespace
 {
     enum class Network { demo, adapterSilent, adapterUnplugged, discovery123, oneInFiveOffline, latency1000 };
     enum class PassOn { serviceThread, messageThreadTimer };
-
-    constexpr int kProbePeriodMs = 10;
 
     juce::String DemoWith (const juce::String& adapterExtra, double latencyMs)
     {
@@ -77,27 +77,6 @@ namespace
             default:                     return 6000;
         }
     }
-
-    // The longest time the message thread left the probe waiting.
-    class Probe final : private juce::Timer
-    {
-    public:
-        Probe() { startTimer (kProbePeriodMs); }
-        ~Probe() override { stopTimer(); }
-
-        double GetLongestGapMs() const { return longestGapMs; }
-
-    private:
-        void timerCallback() override
-        {
-            const double now = juce::Time::getMillisecondCounterHiRes();
-            if (last > 0)
-                longestGapMs = std::max (longestGapMs, now - last - kProbePeriodMs);
-            last = now;
-        }
-
-        double last = 0, longestGapMs = 0;
-    };
 
     // The message thread's 100 ms timer driving the passes, as it was. It
     // ends by itself at the end of the run: passes that take longer than the
@@ -154,7 +133,7 @@ namespace
                 else
                     timerPasses = std::make_unique<TimerPasses> (controller, start + RunMsFor (which));
 
-                Probe probe;
+                MessageThreadProbe probe;
                 auto elapsed = [start] { return juce::Time::getMillisecondCounterHiRes() - start; };
                 bool unplugged = false, pluggedBack = false, wentOffline = false;
                 while (elapsed() < RunMsFor (which))

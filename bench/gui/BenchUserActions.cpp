@@ -8,16 +8,25 @@
 //   b) a group chosen by the MIDI remote ("Activate Group"),
 //   c) mute (Space) while a measurement capture holds the bus (2 s),
 //   d) the device info call-out's refresh while a capture holds the bus,
-//   e) the "Bass Man" button (two pauses of the bus).
+//   e) the "Bass Man" button (two pauses of the bus),
+//   f) the adapter's buttons: a group step and five detents of its knob,
+//   g) the USB knob: five steps down, then a press (mute).
+// The capture of c) and d) holds the bus for kCaptureHoldMs and a short
+// recording after it. Each row records whether it saw its end before the
+// 60 s cap (reached_end), the group in force and the level at the end.
 // Figures are counters; nothing here is a test.
 
+#include "MessageThreadProbe.h"
+
 #include "controller/core/MainController.h"
+#include "controller/remote/kesPowerMateUSB.h"
 #include "controller/remote/MidiHandler.h"
 #include "network/Clock.h"
 #include "sim/SimulatedKNetNetwork.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualLoudspeaker.h"
 #include "sim/VirtualMidiController.h"
+#include "sim/VirtualTqxAdapter.h"
 #include "ui/devices/DeviceControlComponent.h"
 #include "ui/main/KestrovLookAndFeel.h"
 #include "ui/main/MonitorControllerComponent.h"
@@ -31,43 +40,34 @@
 
 namespace
 {
-    constexpr int kProbePeriodMs = 10;
+    constexpr int kProbePeriodMs = MessageThreadProbe::kPeriodMs;
     constexpr int kIdleMs = 1500;
     constexpr int kCaptureHoldMs = 2000;
+    // Reports of the recording after the hold: each is one exchange on the
+    // slowed link.
+    constexpr int kCaptureReports = 20;
     constexpr int kLimitMs = 60000;
     constexpr uint8_t kCaptureAddress = 0x70;
+    constexpr int kKnobSteps = 5;
+    constexpr float kStartLevelDb = -30.0f;
 
-    enum class Action { keyGroupSwitch, midiActivateGroup, muteDuringCapture, callOutDuringCapture, bassMan };
-
-    class Probe final : private juce::Timer
-    {
-    public:
-        Probe() { startTimer (kProbePeriodMs); }
-        ~Probe() override { stopTimer(); }
-        double GetLongestGapMs() const { return longestGapMs; }
-
-    private:
-        void timerCallback() override
-        {
-            const double now = juce::Time::getMillisecondCounterHiRes();
-            if (last > 0)
-                longestGapMs = std::max (longestGapMs, now - last - kProbePeriodMs);
-            last = now;
-        }
-        double last = 0, longestGapMs = 0;
-    };
+    enum class Action { keyGroupSwitch, midiActivateGroup, muteDuringCapture, callOutDuringCapture, bassMan,
+                        adapterButtons, usbKnob };
 
     double Now() { return juce::Time::getMillisecondCounterHiRes(); }
+
+    // Whether the last LongestGapWhile saw its state before the cap.
+    bool lastReachedItsEnd = false;
 
     // Runs the message loop from start until done holds; the longest gap.
     double LongestGapWhile (const std::function<void()>& start, const std::function<bool()>& done)
     {
-        Probe probe;
+        MessageThreadProbe probe;
         juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * kProbePeriodMs);
         if (start != nullptr)
             start();
         const double end = Now() + kLimitMs;
-        while (! done() && Now() < end)
+        while (! (lastReachedItsEnd = done()) && Now() < end)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (kProbePeriodMs);
         return probe.GetLongestGapMs();
     }
@@ -104,9 +104,13 @@ namespace
         std::unique_ptr<MainController> controller;
         std::unique_ptr<MidiHandler> midi;
         HoldingLoudspeaker* holder = nullptr;
+        VirtualTqxAdapter* adapter = nullptr;
+        VirtualPowerMate& powerMate = network.AddPowerMate();
         juce::String error;
 
-        explicit Room (double latencyMs)
+        // potentiometer: the demo's adapter has one wired, which owns the
+        // level; its knob's steps count only without it.
+        Room (double latencyMs, bool potentiometer)
         {
             const juce::File scenarios (TQX_SCENARIO_DIR);
             error = SimulatedScenario::Load (scenarios.getChildFile ("demo.json"), network);
@@ -120,16 +124,24 @@ namespace
             identity.serial = 2999999;
             holder = &network.Add<HoldingLoudspeaker> (identity);
             holder->SetBusAddress (kCaptureAddress);
-            holder->acoustics.captureReports = 300;
+            holder->acoustics.captureReports = kCaptureReports;
+            for (auto* device : network.GetDevices())
+                if (auto* a = dynamic_cast<VirtualTqxAdapter*> (device))
+                    adapter = a;
+            if (adapter != nullptr)
+                adapter->potentiometer.present = potentiometer;
 
             MainController::Options options;
             options.hid = network.CreateHidApi();
             options.runServiceTimer = false;
             options.folders = ApplicationFolders::Locations::ForHome (home);
             options.settings = &settings;
+            options.knobFactory = [this] { return std::make_unique<kesPowerMateUSB> (network.CreateHidApi()); };
             controller = std::make_unique<MainController> (std::move (options));
             controller->Initialise ("4.1.0");
             controller->LoadLastUsedSetup();
+            if (auto* setup = controller->GetSetup())
+                setup->SetPowerMateEnabled (true);
             controller->StartNetworkService();
 
             juce::PropertiesFile::Options midiOptions;
@@ -147,6 +159,12 @@ namespace
             while (OnlineCount() < 4 && Now() < end)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+
+            // A known level that the steps down do not leave the range from.
+            controller->RequestVolume (kStartLevelDb);
+            const double sentBy = Now() + kLimitMs;
+            while (controller->IsSendingUserActions() && Now() < sentBy)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         }
 
         ~Room()
@@ -174,6 +192,9 @@ namespace
         // The capture on a thread of its own; set when it ended.
         std::thread StartCapture (std::atomic<bool>& ended)
         {
+            // The start-up's bus reset took the holder's address, and the
+            // discovery gave it one of the setup's.
+            holder->SetBusAddress (kCaptureAddress);
             std::thread worker ([this, &ended]
             {
                 KNetMessage message;
@@ -197,7 +218,7 @@ namespace
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         for (auto _ : state)
         {
-            Room room (latencyMs);
+            Room room (latencyMs, action != Action::adapterButtons);
             if (room.error.isNotEmpty())
             {
                 state.SkipWithError (room.error.toRawUTF8());
@@ -261,8 +282,50 @@ namespace
                         page->GetBassManagementButton().setToggleState (! controller.IsSubwooferBypassed(), juce::sendNotificationSync);
                     }, sent);
                     break;
+                case Action::adapterButtons:
+                {
+                    if (room.adapter == nullptr)
+                    {
+                        state.SkipWithError ("no adapter");
+                        break;
+                    }
+                    const int target = room.OtherGroup();
+                    auto* setup = controller.GetSetup();
+                    state.counters["action_gap_ms"] = LongestGapWhile ([&]
+                    {
+                        room.adapter->SendRemote (target == 2 ? VirtualTqxAdapter::Remote::groupUp : VirtualTqxAdapter::Remote::groupDown);
+                        room.adapter->TurnKnob (-kKnobSteps);
+                    }, [&]
+                    {
+                        // The adapter counts the detents between two of its
+                        // reports as one accelerated step: how many steps
+                        // it makes of five depends on the pings' timing.
+                        return room.adapter->GetQueuedEventCount() == 0 && setup->GetActiveGroupIndex() == target
+                               && controller.GetVolume() < kStartLevelDb && sent();
+                    });
+                    break;
+                }
+                case Action::usbKnob:
+                {
+                    // One poll of the knob acts on its turn or its press: the
+                    // press follows once the turn is taken.
+                    bool pressed = false;
+                    state.counters["action_gap_ms"] = LongestGapWhile ([&] { room.powerMate.Turn (-kKnobSteps); }, [&]
+                    {
+                        if (! pressed && controller.GetVolume() == kStartLevelDb - kKnobSteps)
+                        {
+                            room.powerMate.Press();
+                            pressed = true;
+                        }
+                        return pressed && room.powerMate.GetPendingReportCount() == 0 && controller.IsMuted() && sent();
+                    });
+                    break;
+                }
             }
             actionMs = Now() - start;
+            state.counters["reached_end"] = lastReachedItsEnd ? 1 : 0;
+            state.counters["group"] = controller.GetSetup() != nullptr ? controller.GetSetup()->GetActiveGroupIndex() : 0;
+            state.counters["level_db"] = controller.GetVolume();
             if (capture.joinable())
                 capture.join();
             callOut.reset();
@@ -281,6 +344,8 @@ namespace
             { "c_mute_during_capture", Action::muteDuringCapture },
             { "d_call_out_refresh_during_capture", Action::callOutDuringCapture },
             { "e_bass_man", Action::bassMan },
+            { "f_adapter_buttons", Action::adapterButtons },
+            { "g_usb_knob", Action::usbKnob },
         };
         for (double latency : { 20.0, 50.0 })
             for (auto& [name, action] : actions)

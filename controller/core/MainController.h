@@ -255,6 +255,9 @@ public:
     // The group the latest group switch asked for, else the active one:
     // where the next step up or down starts.
     int GetRequestedGroupIndex() const;
+    // The system level: GetVolume shows it at once; a level asked while
+    // the one before it still waits is sent in its place.
+    void RequestVolume (float dB);
     void RequestMute (bool mute, bool notify);
     void RequestDim (bool dim);
     void RequestSubwooferBypass (bool bypass);
@@ -750,6 +753,9 @@ private:
     // asked to stop first (the action is then not sent; only on quitting
     // or for a superseded group switch).
     bool WaitWhileCaptureRuns (const UserActionQueue::StopAsked& stopAsked) const;
+    // Sends the level for x dB as SetVolume does, leaving the volume the
+    // user asked for as it is (a later request may have changed it).
+    void SendLevel (float x);
     // False once the controller is gone: a finished group switch's onDone,
     // posted to the message thread, then does nothing.
     std::shared_ptr<std::atomic<bool>> aliveToken = std::make_shared<std::atomic<bool>> (true);

@@ -6,6 +6,12 @@
 
 void MainController::SetVolume (float x)
 {
+    volumeDb = x;
+    SendLevel (x);
+}
+
+void MainController::SendLevel (float x)
+{
     // One broadcast: served between two requests of a service pass.
     ControllerLock::RequestGuard g (deviceListMutex);
 
@@ -14,8 +20,6 @@ void MainController::SetVolume (float x)
     if (calibrationBypassed)
         if (auto* group = GetActiveGroup(); group != nullptr && group->IsCalibrated())
             offset = kCalibrationBypassOffsetDb;
-
-    volumeDb = x;
 
     float level = kMuteDb;
     if (x > kMuteDb && ! muted)

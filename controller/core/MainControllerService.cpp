@@ -474,8 +474,7 @@ bool MainController::ApplyVolumeStep (int steps)
 
     if (setup != nullptr)
         t = std::min (t, setup->GetVolumeMaxLimit());
-    volumeDb = t;
-    SetVolume (t);
+    RequestVolume (t);
     if (setup != nullptr)
         setup->SetVolume (t);
     if (feedback != nullptr)
@@ -498,12 +497,12 @@ void MainController::HandleKnob()
     }
     else if (pressed)
     {
-        SetMute (! muted, false);
+        RequestMute (! muted, false);
         knobBroadcaster.sendChangeMessage();
     }
     else if (longPressed)
     {
-        SetSubwooferBypass (! subwooferBypassed);
+        RequestSubwooferBypass (! subwooferBypassed);
         knobBroadcaster.sendChangeMessage();
     }
 }
@@ -531,17 +530,16 @@ void MainController::HandleAdapterEvents()
     if (setup == nullptr)
         return;
 
-    const int n = setup->GetActiveGroupIndex();
-    if (events.groupStep == -1 && n > 1)
-    {
-        ActivateGroup (n - 1, false);
-        groupBroadcaster.sendChangeMessage();
-    }
-    else if (events.groupStep == 1 && n < setup->GetGroupCount())
-    {
-        ActivateGroup (n + 1, false);
-        groupBroadcaster.sendChangeMessage();
-    }
+    // A step starts from the group the last step asked for, still being
+    // sent or not, as the keys' steps do.
+    const int to = GetRequestedGroupIndex() + (events.groupStep < 0 ? -1 : events.groupStep > 0 ? 1 : 0);
+    if (events.groupStep != 0 && to >= 1 && to <= setup->GetGroupCount())
+        RequestGroup (to, GroupLevels::bypassWhenChanged, [this]
+        {
+            if (feedback != nullptr)
+                feedback->SendGroupFeedback();
+            groupBroadcaster.sendChangeMessage();
+        });
 
     if (events.volumeSteps != 0)
     {
@@ -550,7 +548,7 @@ void MainController::HandleAdapterEvents()
     }
     else if (events.muteToggles != 0)
     {
-        SetMute (! muted, false);
+        RequestMute (! muted, false);
         knobBroadcaster.sendChangeMessage();
     }
 }
@@ -579,8 +577,9 @@ bool MainController::ApplyGroupInBackground (int n, std::function<void()> onDone
 bool MainController::ApplyGroupOnThisThread (int n, bool inputsLast, GroupLevels levels,
                                              const UserActionQueue::StopAsked& stopAsked)
 {
-    const float remembered = volumeDb;
-    SetVolume (kSilenceDb);
+    // The level goes back as the user last asked for it, which may have
+    // changed while the group was sent.
+    SendLevel (kSilenceDb);
     {
         // Held as the service pass holds it: a page's request waits for one
         // bus request of the group's, and reads the node list as it stood.
@@ -600,7 +599,7 @@ bool MainController::ApplyGroupOnThisThread (int n, bool inputsLast, GroupLevels
                     model->SetInput (model->GetInput(), false, false, true, true);
         }
     }
-    SetVolume (remembered);
+    SendLevel (volumeDb);
 
     // The group's mute, dim and subwoofer bypass, sent with the level in force.
     if (auto* group = GetActiveGroup(); group != nullptr && ! serviceStopping)

@@ -66,6 +66,12 @@ int MainController::GetRequestedGroupIndex() const
     return setup != nullptr ? setup->GetActiveGroupIndex() : 0;
 }
 
+void MainController::RequestVolume (float dB)
+{
+    volumeDb = dB;
+    userActions.Post (Kind::volume, [this, dB] (const UserActionQueue::StopAsked&) { SendLevel (dB); });
+}
+
 void MainController::RequestMute (bool mute, bool notify)
 {
     // The state the pages and the remote show is the one asked for.

@@ -4,6 +4,12 @@ UserActionQueue::Supersession UserActionQueue::Supersede (Kind incoming, const s
                                                           std::optional<Kind> runningKind)
 {
     Supersession s;
+    if (incoming == Kind::volume)
+    {
+        // The level still queued right before this one is never sent.
+        s.droppedFromTail = ! queuedKinds.empty() && queuedKinds.back() == Kind::volume ? 1 : 0;
+        return s;
+    }
     if (incoming != Kind::groupSwitch)
         return s;
 
@@ -52,10 +58,11 @@ bool UserActionQueue::IsBusy() const
 bool UserActionQueue::IsApplyingSettings() const
 {
     std::lock_guard<std::mutex> g (lock);
-    if (running.has_value() && *running != Kind::other)
+    const auto applying = [] (Kind k) { return k == Kind::groupSwitch || k == Kind::restore; };
+    if (running.has_value() && applying (*running))
         return true;
     for (auto& e : queued)
-        if (e.kind != Kind::other)
+        if (applying (e.kind))
             return true;
     return false;
 }

@@ -21,13 +21,16 @@
 // between, makes the earlier one needless: one still queued is dropped, one
 // still sending is asked to stop at its next loudspeaker. Anything asked
 // between two group switches keeps both, so it acts on the group it was
-// asked for.
+// asked for. A level asked right after another level still queued takes its
+// place (a knob turned fast sends the level it came to, not every step);
+// one already sending is sent in full.
 class UserActionQueue
 {
 public:
     // restore: the loudspeakers of a stopped measurement get their
     // settings back; never superseded, but counted as applying a group.
-    enum class Kind { groupSwitch, restore, other };
+    // volume: the system level alone.
+    enum class Kind { groupSwitch, restore, volume, other };
 
     // A running action asks this between two of its steps; true once a
     // later group switch supersedes it or the queue stops.

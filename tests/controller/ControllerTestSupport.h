@@ -5,6 +5,7 @@
 #include "sim/VirtualTwowayGen2.h"
 #include "support/SimBus.h"
 #include "support/TempFolder.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -65,10 +66,16 @@ struct SimController
     SystemSetup& Setup() { return *controller->GetSetup(); }
 
     // One tick of the 100 ms timer: the pass, then the knob and adapter events.
+    // What the events asked of the loudspeakers goes out on the user-action
+    // thread: the tick ends when it is sent (or waits for a measurement
+    // capture). What the actions post to the message thread is the test's
+    // to run (RunPostedMessages).
     void Tick()
     {
         clock.Advance (MainController::kServicePeriodMs);
         controller->timerCallback();
+        EXPECT_TRUE (WaitUntilTrue ([this] { return ! controller->IsSendingUserActions() || controller->IsUserActionWaitingForCapture(); },
+                                    "the user's actions sent"));
     }
 
     void Ticks (int count)

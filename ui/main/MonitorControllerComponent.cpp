@@ -10,6 +10,8 @@
 #include "ui/devices/AdapterInfoComponent.h"
 #include "shell/UserSettings.h"
 
+#include <algorithm>
+
 namespace
 {
 const char* const kPresetTooltip =
@@ -316,17 +318,22 @@ bool MonitorControllerComponent::IsLevelWaitingForCapture() const
 void MonitorControllerComponent::UpdateStatus()
 {
     auto* adapter = controller.GetAdapter();
-    bool loudspeakerOffline = false;
-    for (auto node : nodes)
-    {
-        auto* model = node->GetDeviceModel();
-        if (model != nullptr && model->GetGroupOn() && ! node->IsOnline())
-            loudspeakerOffline = true;
-    }
     auto* engine = controller.GetEngine();
     shownDeviceFault = engine != nullptr ? engine->GetDeviceFault() : juce::String();
     shownLevelWaiting = IsLevelWaitingForCapture();
     shownApplyingGroup = controller.IsApplyingGroup();
+    // The nodes are looked at in one hold of the lock, which a group being
+    // sent lends only between two of its requests: while one is sent the
+    // status says so and the nodes are not looked at.
+    const bool loudspeakerOffline = ! shownApplyingGroup && ! shownLevelWaiting
+        && nodes.WithAllHeld ([] (const std::vector<SpeakerNode*>& all)
+           {
+               return std::any_of (all.begin(), all.end(), [] (SpeakerNode* node)
+               {
+                   auto* model = node->GetDeviceModel();
+                   return model != nullptr && model->GetGroupOn() && ! node->IsOnline();
+               });
+           });
     statusLabel.setText (juce::translate (shownApplyingGroup ? MainPageLevels::ApplyingGroupText()
                                           : shownLevelWaiting ? MainPageLevels::LevelWaitsForMeasurementText()
                                                               : MainPageLevels::StatusText (adapter != nullptr && adapter->IsOnline(), loudspeakerOffline,

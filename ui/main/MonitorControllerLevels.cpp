@@ -77,8 +77,9 @@ void MonitorControllerComponent::ApplySliderVolume()
 {
     StrictNumberBox::ShowAccepted (volumeReadout);
     const float v = MainPageLevels::LimitToMaximum ((float) volumeSlider.getValue(), VolumeMaxLimit());
-    controller.StoreVolume (v);
-    controller.SetVolume (v);
+    // Sent behind the page: a slider dragged over a slow bus sends the
+    // level it came to.
+    controller.RequestVolume (v);
     if (auto* setup = controller.GetSetup())
         setup->SetVolume (v);
     SendVolumeFeedback();
@@ -111,8 +112,7 @@ void MonitorControllerComponent::ApplyTypedVolume()
             const float volume = MainPageLevels::LimitToMaximum ((float) v, VolumeMaxLimit());
             volumeSlider.setValue (volume, juce::dontSendNotification);
             ShowMaxLevelLabelFor (v);
-            controller.StoreVolume (volume);
-            controller.SetVolume (volume);
+            controller.RequestVolume (volume);
             if (auto* setup = controller.GetSetup())
                 setup->SetVolume (volume);
             SendVolumeFeedback();

@@ -42,7 +42,7 @@ void StepVolume (MainController& controller, float step)
     // A wired potentiometer owns the volume.
     if (auto* adapter = controller.GetAdapter(); adapter != nullptr && adapter->IsPotentiometerConnected())
         return;
-    controller.SetVolume (juce::jlimit (kMinVolumeDb, kMaxVolumeDb, controller.GetVolume() + step));
+    controller.RequestVolume (juce::jlimit (kMinVolumeDb, kMaxVolumeDb, controller.GetVolume() + step));
     controller.volumeBroadcaster.sendChangeMessage();
 }
 

@@ -30,7 +30,7 @@ TEST (UserActionRules, AGroupSwitchSupersedesOnlyTheSwitchesRightBeforeIt)
         size_t dropped;
         bool stopRunning;
     };
-    const auto g = Kind::groupSwitch, o = Kind::other, r = Kind::restore;
+    const auto g = Kind::groupSwitch, o = Kind::other, r = Kind::restore, v = Kind::volume;
     const Case cases[] = {
         { "a switch while one is sending", g, {}, g, 0, true },
         { "a switch after a queued switch", g, { g }, g, 1, true },
@@ -42,6 +42,11 @@ TEST (UserActionRules, AGroupSwitchSupersedesOnlyTheSwitchesRightBeforeIt)
         { "a mute drops nothing", o, { g, g }, g, 0, false },
         { "a mute after a mute", o, { o }, o, 0, false },
         { "an idle queue", g, {}, std::nullopt, 0, false },
+        { "a level after a queued level", v, { g, v }, g, 1, false },
+        { "a level sending is sent in full", v, {}, v, 0, false },
+        { "a mute in between keeps the level before it", v, { v, o }, std::nullopt, 0, false },
+        { "a level keeps the switch before it", v, { g }, std::nullopt, 0, false },
+        { "a switch keeps the level before it", g, { v }, std::nullopt, 0, false },
     };
     for (const auto& c : cases)
     {
@@ -82,15 +87,43 @@ TEST (UserActionQueue, RunsInTheOrderAskedAndASupersededSwitchStops)
     EXPECT_EQ (queue.GetLastGroupTarget(), 0);
 }
 
+TEST (UserActionQueue, ALevelWaitingGivesWayToTheNextAndIsNoGroupSwitch)
+{
+    UserActionQueue queue;
+    std::vector<std::string> ran;
+    std::mutex ranLock;
+    auto note = [&] (std::string s) { std::lock_guard<std::mutex> g (ranLock); ran.push_back (std::move (s)); };
+
+    juce::WaitableEvent firstRunning, letFirstGo;
+    queue.Post (Kind::volume, [&] (const UserActionQueue::StopAsked&)
+    {
+        firstRunning.signal();
+        letFirstGo.wait (kStateDeadlineMs);
+        note ("-30");
+    });
+    ASSERT_TRUE (firstRunning.wait (kStateDeadlineMs));
+    for (auto level : { "-29", "-28", "-27" })
+        queue.Post (Kind::volume, [&, level] (const UserActionQueue::StopAsked&) { note (level); });
+    queue.Post (Kind::other, [&] (const UserActionQueue::StopAsked&) { note ("mute"); });
+    queue.Post (Kind::volume, [&] (const UserActionQueue::StopAsked&) { note ("-28 again"); });
+    EXPECT_FALSE (queue.IsApplyingSettings()) << "levels and a mute are no group being sent";
+    letFirstGo.signal();
+
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! queue.IsBusy(); }, "the queue ran"));
+    EXPECT_EQ (ran, (std::vector<std::string> { "-30", "-27", "mute", "-28 again" }));
+}
+
 // The demo network and its setup (two groups of four), as at start-up.
 struct DemoNetwork
 {
     SimController sim;
 
-    DemoNetwork()
+    // potentiometer: the demo's adapter has one wired, which owns the level.
+    explicit DemoNetwork (SystemSetup::KnobFactory knobs = {}, bool potentiometer = true) : sim (true, std::move (knobs))
     {
         const juce::File scenarios (TQX_SCENARIO_DIR);
         EXPECT_EQ (SimulatedScenario::Load (scenarios.getChildFile ("demo.json"), sim.network), "");
+        sim.adapter.potentiometer.present = potentiometer;
         const auto copy = sim.home.folder.getChildFile ("demo.kjv");
         EXPECT_TRUE (scenarios.getChildFile ("demo.kjv").copyFileTo (copy));
         sim.settings.setValue ("lastUsedSetup", copy.getFullPathName());
@@ -184,5 +217,95 @@ TEST (UserActions, WhatMeetsACaptureIsSentAfterItInOrderAndOnce)
     // Muted last: every loudspeaker plays at the mute level.
     for (auto* s : demo.Loudspeakers())
         EXPECT_EQ (s->GetMasterGainWord(), kesKNetEngine::MasterGainWord (MainController::kMuteDb)) << s->GetSerial();
+}
+
+// The adapter's buttons and the USB knob, pressed and turned while a capture
+// holds the bus: each acts at once on what the pages show, and the
+// loudspeakers get it after the capture in the order it was asked, the knob's
+// fast turns as one level.
+TEST (UserActions, KnobAndAdapterButtonsAreSentInOrderAfterACapture)
+{
+    FakeKnob* knob = nullptr;
+    DemoNetwork demo ([&knob] {
+        auto created = std::make_unique<FakeKnob>();
+        knob = created.get();
+        return std::unique_ptr<UsbVolumeKnob> (std::move (created));
+    }, false);
+    auto& sim = demo.sim;
+    ASSERT_TRUE (sim.Setup().EnablePowerMate());
+    ASSERT_NE (knob, nullptr);
+    ASSERT_EQ (sim.Setup().GetActiveGroupIndex(), 1);
+    ASSERT_FALSE (sim->IsMuted());
+    sim.Setup().SetVolumeMaxLimit (0.0f);
+    sim->SetVolume (-30.0f);
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "nothing queued"));
+
+    // The adapter's group-up button and one detent of its knob, read by a
+    // pass before the capture starts.
+    sim.adapter.SendRemote (VirtualTqxAdapter::Remote::groupUp);
+    sim.adapter.TurnKnob (1);
+    while (sim.adapter.GetQueuedEventCount() > 0)
+    {
+        sim.clock.Advance (MainController::kServicePeriodMs);
+        sim->ServiceNetwork();
+    }
+    // The network's log is not read while the capture holds the bus.
+    const auto before = sim.Requests().size();
+    HeldCapture capture (sim.network, *sim->GetEngine());
+    ASSERT_TRUE (capture.Start());
+
+    const auto events = [&] (int rotation, bool pressed)
+    {
+        knob->rotation = rotation;
+        knob->pressed = pressed;
+        sim->HandlePendingEvents();
+    };
+    events (0, false);
+    EXPECT_EQ (sim->GetRequestedGroupIndex(), 2);
+    EXPECT_EQ (sim->GetVolume(), -29.0f);
+    events (1, false);
+    events (1, false);
+    EXPECT_EQ (sim->GetVolume(), -27.0f) << "the pages show the level at once";
+    events (0, true);
+    EXPECT_TRUE (sim->IsMuted());
+    events (-1, false);
+    EXPECT_EQ (sim->GetVolume(), -28.0f);
+    EXPECT_TRUE (sim->IsUserActionWaitingForCapture());
+    EXPECT_FALSE (capture.HasEnded());
+
+    capture.Release();
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the actions sent"));
+    ASSERT_TRUE (RunPostedMessages());
+
+    auto requests = sim.Requests();
+    requests.erase (requests.begin(), requests.begin() + (long) before);
+    ASSERT_FALSE (requests.empty());
+    EXPECT_EQ (requests.front().substr (0, 5), Prefix (HeldCapture::kAddress, 0x05)) << "nothing went before the capture's end";
+
+    // Where each thing went out, in the order of the journal.
+    const auto pass = ToHex (std::vector<uint8_t> { 0xFF, kesKNetEngine::kBroadcast04Command });
+    const auto indicator = Prefix (KNetFrame::kAdapterAddress, AdapterDevice::kIndicatorCommand);
+    const auto at = [&] (const std::string& r) { return (long) (std::find (requests.begin(), requests.end(), r) - requests.begin()); };
+    const auto lastAt = [&] (const std::string& r) { return (long) (requests.rend() - std::find (requests.rbegin(), requests.rend(), r)) - 1; };
+    const auto count = [&] (const std::string& r) { return (int) std::count (requests.begin(), requests.end(), r); };
+    const long end = (long) requests.size();
+
+    // Group 2 first, in full, as the adapter's button asked before the knob.
+    ASSERT_LT (at (pass), end) << "group 2 sent";
+    EXPECT_EQ (sim.Setup().GetActiveGroupIndex(), 2);
+    // The adapter's detent went out with the knob's two turns as one level,
+    // -27 dB once, after the group; the steps in between never went out.
+    EXPECT_EQ (count (MasterLevelRequest (-29.0f)), 0);
+    EXPECT_EQ (count (MasterLevelRequest (-27.0f)), 1);
+    EXPECT_GT (at (MasterLevelRequest (-27.0f)), lastAt (pass));
+    // Then the mute: its indicator once, after that level.
+    EXPECT_EQ (count (indicator + " 01"), 1);
+    EXPECT_GT (at (indicator + " 01"), at (MasterLevelRequest (-27.0f)));
+    // The last turn while muted keeps the system muted.
+    EXPECT_EQ (requests.back(), MasterLevelRequest (MainController::kMuteDb));
+    for (auto* s : demo.Loudspeakers())
+        EXPECT_EQ (s->GetMasterGainWord(), kesKNetEngine::MasterGainWord (MainController::kMuteDb)) << s->GetSerial();
+    EXPECT_EQ (sim->GetVolume(), -28.0f);
+    EXPECT_EQ (sim.Setup().GetVolume(), -28.0f);
 }
 }

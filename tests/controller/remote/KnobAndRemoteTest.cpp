@@ -127,6 +127,8 @@ TEST_P (RemoteGroupStep, MovesWithinTheGroups)
 
     sim.adapter.SendRemote (GetParam().command);
     sim.Tick();
+    // The pages hear of the group once it is sent.
+    ASSERT_TRUE (RunPostedMessages());
 
     const bool moved = GetParam().activeAfter != GetParam().activeBefore;
     EXPECT_EQ (sim.Setup().GetActiveGroupIndex(), GetParam().activeAfter);

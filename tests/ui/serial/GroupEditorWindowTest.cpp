@@ -627,6 +627,52 @@ TEST_F (GroupEditorPanels, AChangeBeforeThePageLearntOfASwitchGoesToTheGroupShow
     EXPECT_EQ (page->GetNameEditor().getText(), second->GetName());
 }
 
+// A key switched groups behind the page, which has not heard of it yet: the
+// user's change brings back the group the page shows, and the change reaches
+// the loudspeakers after that group's settings went out again.
+TEST_F (GroupEditorPanels, TheChangeRedoneAfterReturningToTheShownGroupReachesTheLoudspeakers)
+{
+    auto& setup = sim.Setup();
+    setup.AddGroup();
+    main->ShowGroupEditor();
+    RunPostedMessages();
+    auto* page = GroupPage();
+    ASSERT_NE (page, nullptr);
+    auto* second = setup.GetActiveGroup();
+    const int secondDelay = second->GetVideoDelay();
+
+    std::map<uint32_t, double> heldBefore;
+    std::vector<VirtualTwowayGen2*> monitors;
+    for (auto* device : sim.network.GetDevices())
+        if (auto* monitor = dynamic_cast<VirtualTwowayGen2*> (device))
+        {
+            monitors.push_back (monitor);
+            heldBefore[monitor->GetSerial()] = monitor->DelayMs();
+        }
+    ASSERT_FALSE (monitors.empty());
+
+    ASSERT_TRUE (sim->RequestGroup (1, MainController::GroupLevels::bypassWhenChanged));
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "group 1 sent"));
+    auto* first = setup.GetActiveGroup();
+    ASSERT_NE (first, second);
+    const int firstDelay = first->GetVideoDelay();
+    EXPECT_EQ (page->GetNameEditor().getText(), second->GetName()) << "the page still shows the group it edits";
+
+    page->GetDelaySlider().setValue (secondDelay + 7.0, juce::sendNotificationSync);
+    EXPECT_EQ (second->GetVideoDelay(), secondDelay) << "nothing reaches a group before it is active again";
+    ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions() && setup.GetActiveGroup() == second
+                                             && second->GetVideoDelay() == secondDelay + 7; },
+                                "the group shown active again and the change redone"));
+    ASSERT_TRUE (RunPostedMessages());
+
+    // Every monitor of the group holds the 7 ms more it was sent last.
+    for (auto* monitor : monitors)
+        EXPECT_NEAR (monitor->DelayMs(), heldBefore[monitor->GetSerial()] + 7.0, 0.05) << monitor->GetSerial();
+    EXPECT_EQ (first->GetVideoDelay(), firstDelay) << "the other group keeps its delay";
+    EXPECT_EQ (page->GetNameEditor().getText(), second->GetName());
+    EXPECT_EQ (page->GetDelaySlider().getValue(), secondDelay + 7.0);
+}
+
 TEST_F (GroupEditorPanels, DelayAndSensitivityReachEveryMember)
 {
     auto* page = GroupPage();
