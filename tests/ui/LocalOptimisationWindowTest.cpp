@@ -7,6 +7,7 @@
 #include "AlertBoxes.h"
 #include "GuiTestSupport.h"
 #include "support/WaitFor.h"
+#include "controller/calibration/CalibrationResultFiles.h"
 
 #include "controller/ControllerTestSupport.h"
 #include "support/WaitFor.h"
@@ -286,7 +287,7 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
     for (auto serial : { kLeft, kSubwoofer })
     {
         juce::String label;
-        const auto fromTheRun = sim->ReadLocalResponseCurve (&Node (serial), label, false);
+        const auto fromTheRun = CalibrationResultFiles (*sim).ReadLocalResponseCurve (&Node (serial), label, false);
         EXPECT_FALSE (fromTheRun.empty()) << serial;
         AcousticEditorComponent editor (&Node (serial));
         EXPECT_EQ (editor.GetGraph().GetCurve (FrequencyGraphComponent::measurementCurve).size(), fromTheRun.size()) << serial;

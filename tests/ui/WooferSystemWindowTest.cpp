@@ -10,6 +10,7 @@
 #include "StepsShownGate.h"
 #include "support/WaitFor.h"
 #include "GuiTestSupport.h"
+#include "controller/calibration/OxLemCalibration.h"
 
 #include "controller/calibration/CloudCalibrationEnvironment.h"
 #include "controller/ControllerTestSupport.h"
@@ -221,7 +222,7 @@ protected:
     {
         ClickCellOf (kWoofer);
         ClickCellOf (kMain);
-        ASSERT_TRUE (sim.Setup().AreOxLemPairsComplete());
+        ASSERT_TRUE (OxLemCalibration::AreOxLemPairsComplete (sim.Setup()));
         Page()->GetMethodCombo().setSelectedItemIndex (OxLemRules::kLocalMethod, juce::sendNotificationSync);
         ASSERT_EQ (Page()->GetMethodCombo().getText(), "Local Quorvel");
     }
@@ -428,7 +429,7 @@ protected:
     {
         ClickCellOf (kWoofer);
         ClickCellOf (kMain);
-        ASSERT_TRUE (sim.Setup().AreOxLemPairsComplete());
+        ASSERT_TRUE (OxLemCalibration::AreOxLemPairsComplete (sim.Setup()));
         Page()->GetMethodCombo().setSelectedItemIndex (OxLemRules::kCloudMethod, juce::sendNotificationSync);
         ASSERT_EQ (Page()->GetMethodCombo().getText(), "Cloud Quorvel");
     }

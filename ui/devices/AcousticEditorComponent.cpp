@@ -1,4 +1,5 @@
 #include "AcousticEditorComponent.h"
+#include "controller/calibration/CalibrationResultFiles.h"
 
 #include "controller/setupfiles/ConfirmedSetupValues.h"
 #include "controller/core/MainController.h"
@@ -150,8 +151,8 @@ ResponseCurve AcousticEditorComponent::ReadResponses()
     switch (AcousticEditorRules::ChooseResponseSource (folder.isNotEmpty(), cloudResult, className, CalibrationPageShown(),
                                                        CalibrationPageHasLocalResult()))
     {
-        case AcousticEditorRules::ResponseSource::cloud: return mainController->ReadCloudResponseCurve (node, false);
-        case AcousticEditorRules::ResponseSource::local: return mainController->ReadLocalResponseCurve (node, label, false);
+        case AcousticEditorRules::ResponseSource::cloud: return CalibrationResultFiles (*mainController).ReadCloudResponseCurve (node, false);
+        case AcousticEditorRules::ResponseSource::local: return CalibrationResultFiles (*mainController).ReadLocalResponseCurve (node, label, false);
         case AcousticEditorRules::ResponseSource::none: break;
     }
     // On the calibration page without a result of its own the last local
