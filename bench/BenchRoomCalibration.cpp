@@ -22,6 +22,7 @@
 #include "sim/VirtualTqxAdapter.h"
 #include "sim/VirtualTwowayGen2.h"
 #include "support/TempFolder.h"
+#include "controller/calibration/RoomResultImport.h"
 
 #include "BenchSupport.h"
 
@@ -134,7 +135,7 @@ namespace
         times.optimiseMs = WallMs (wall);
 
         wall = std::chrono::steady_clock::now();
-        room.controller->ImportLocalTrimoraResults();
+        RoomResultImport (*room.controller).ImportLocalTrimoraResults();
         if (! room.controller->WriteSetup (setupFile.getFullPathName(), false))
             state.SkipWithError ("the setup was not written");
         times.importStoreMs = WallMs (wall);

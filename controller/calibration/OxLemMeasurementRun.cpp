@@ -1,4 +1,5 @@
 #include "OxLemMeasurementRun.h"
+#include "controller/calibration/OxLemCalibration.h"
 
 #include "controller/core/MainController.h"
 #include "MeasurementRules.h"
@@ -161,7 +162,7 @@ bool OxLemMeasurementRun::Record (ControllerUi::Progress& progress, SpeakerNode&
             ++result.recordings;
             if (r.countsLoudspeaker)
                 ++result.loudspeakerCount;
-            controller.WriteOxLemConfig();
+            OxLemCalibration (controller).WriteOxLemConfig();
             return true;
         }
 

@@ -201,6 +201,28 @@ void MainController::ReplaceSetup (std::unique_ptr<SystemSetup> newSetup)
     }
 }
 
+void MainController::NoteImportedResults (const juce::StringArray& fileNames)
+{
+    const juce::ScopedLock lock (importedResultFilesLock);
+    importedResultFiles = fileNames;
+}
+
+juce::StringArray MainController::GetImportedResultFiles() const
+{
+    const juce::ScopedLock lock (importedResultFilesLock);
+    return importedResultFiles;
+}
+
+SpeakerGroup* MainController::GetMeasuredGroup() const
+{
+    if (setup == nullptr || measuredGroup == nullptr)
+        return nullptr;
+    for (int n = 1; n <= setup->GetGroupCount(); ++n)
+        if (setup->GetGroup (n) == measuredGroup)
+            return measuredGroup;
+    return nullptr;
+}
+
 void MainController::NewSetup()
 {
     SetVolume (kSilenceDb);

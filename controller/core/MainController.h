@@ -1,18 +1,15 @@
 #pragma once
 
 #include "controller/setupfiles/ApplicationFolders.h"
-#include "controller/calibration/CalibrationRules.h"
 #include "controller/calibration/CloudSessionCleanUps.h"
 #include "controller/cloud/CloudService.h"
 #include "ControllerLock.h"
-#include "controller/calibration/RoomResultSet.h"
 #include "ControllerUi.h"
 #include "controller/cloud/LoginState.h"
 #include "controller/calibration/MicrophoneCorrection.h"
 #include "NetworkServiceThread.h"
 #include "controller/setupfiles/RecentFiles.h"
 #include "controller/remote/RemoteFeedback.h"
-#include "controller/calibration/ResponseCurves.h"
 #include "SystemSetup.h"
 #include "UserActionQueue.h"
 
@@ -324,6 +321,9 @@ public:
     juce::String GetSetupFileName() const;
     juce::String GetCurrentSetupDir() const;
     juce::String GetGroupFolder() const;
+    // The folder that holds the groups' folders ("_<setup name>" beside
+    // the file); empty without a setup file.
+    juce::String GetGroupsFolder() const;
 
     // The group operations that keep the data folders in step: delete the
     // active group with its folder (never with a single group), duplicate it
@@ -383,73 +383,37 @@ public:
     // exchange followed by Cancel leaves every file as it was.
     bool ReturnCloudResult (const juce::String& sa, const juce::String& sb);
 
-    // ---- calibration result files (MainControllerResponseCurves.cpp) ------------------------
+    // ---- what a calibration keeps between its steps -----------------------------------------
+    //
+    // The calibration roads live in controller/calibration/ (RoomResultImport,
+    // CalibrationResultFiles, SybrelAlignment, OxLemCalibration, ...); the
+    // controller keeps what must outlive one call of theirs.
 
-    // Copies the calibration's files from the DSP folder into the active
-    // group's folder: the measurements and curves ("*.tt", "*.gra", "*.wav",
-    // "*.gtd") and, of the results, the files the last import took (nothing
-    // else of "*.txt" or "*.json"). A group calibrated on the local road
-    // loses the cloud road's result and description. Nothing without a
-    // saved setup.
-    void CopyTrimoraFiles();
-    // The result files (names in the DSP folder) the last import applied;
-    // forgotten when a new measurement clears the folder.
-    juce::StringArray GetImportedResultFiles() const;
-    // The text of a file for a message box (byte-order marks followed), cut
-    // at kMaxMessageCharacters; empty for an empty path, a folder or a file
-    // that cannot be read.
-    static constexpr int kMaxMessageCharacters = 2000;
-    juce::String ReadFileText (const juce::String& path) const;
-    // The node's curve from "totqx.json" of the DSP folder (live) or of the
-    // active group's folder: the flat 544-point curve when the file is
-    // missing, none when it holds nothing for the node.
-    ResponseCurve ReadCloudResponseCurve (const SpeakerNode* node, bool live) const;
-    // A node's ".tt" ("_we.tt" for a woofer extension) curve from the DSP
-    // folder (live) or the active group's folder; live without a node: the
-    // optimiser's progress file "trimora.txt", naming the loudspeaker it is
-    // working on. A live read sets label to that loudspeaker's name and its
-    // place among the active members ("Left (3/4)"). The flat curve when
-    // there is no file; none when it cannot be read.
-    ResponseCurve ReadLocalResponseCurve (const SpeakerNode* node, juce::String& label, bool live);
-
-    // ---- local optimiser results (MainControllerLocalImport.cpp) ----------------------------
-
-    // Takes over the local optimiser's "<uid>.txt" of every in-group member
-    // (not the digital interface, not a woofer extension), aligns the delays
-    // to the farthest loudspeaker, evens out mirror-image pairs, brings the
-    // levels down to the quietest one's (written to "trimora_levels.txt"),
-    // stamps the group "Calibrated <date>" and sends every member its
-    // settings. Neither stores in the loudspeakers nor saves the setup.
-    // Reads and checks first (ReadLocalTrimoraResults): a refused result
-    // changes nothing and gives false; a member without a result keeps its
-    // filters and counts in the alignment with the delay and level it has
-    // (the completion asks the user first).
-    bool ImportLocalTrimoraResults();
-    // The reading and checking alone, on any thread: nothing changes.
-    RoomResultSet ReadLocalTrimoraResults();
-    // Applies what was read (either road) to the group it was read for,
-    // which must be the active group. False when it is not.
-    bool ApplyRoomResults (const RoomResultSet& results);
     // The group whose loudspeakers were measured last, when it is still one
     // of the setup's; else null.
     SpeakerGroup* GetMeasuredGroup() const;
-    // Makes the measured group the active one again when a change of group
-    // (MIDI, the knob, the adapter's buttons) came meanwhile. False when
-    // that group is gone.
-    bool ReturnToMeasuredGroup();
-    void AlignTimeOfFlight();
-    void AlignSymmetricPairDelays (float toleranceMs);
-    void WriteLevelResults();
+    // A group was measured since the setup was opened (it may be gone since).
+    bool WasAnyGroupMeasured() const noexcept { return measuredGroup != nullptr; }
 
-    // ---- cloud optimiser results (MainControllerCloudImport.cpp) ----------------------------
+    static constexpr int kMeasurementTableSize = 100;
 
-    // Hands every in-group member (not the digital interface, not a woofer
-    // extension) its entry of the cloud result (matched by serial), stamps
-    // the group "Calibrated <date>" and evens out mirror-image pairs. The
-    // result already carries relative delays and levels: nothing else is
-    // aligned or sent.
-    bool ImportCloudTrimoraResults (const juce::File& resultFile);
-    RoomResultSet ReadCloudTrimoraResults (const juce::File& resultFile);
+    // The halves of a pair being formed on a calibration grid (the phase
+    // alignment's, the woofer-system calibration's); checked against the
+    // setup's nodes before use, as a new setup drops them.
+    struct PairSelection
+    {
+        SpeakerNode* main = nullptr;
+        SpeakerNode* partner = nullptr;
+    };
+    PairSelection& GetPairSelection() noexcept { return pairSelection; }
+    // Which positions of the node list the measurements so far took as a
+    // mirror-image partner (the woofer-system configuration rewrites it).
+    std::array<bool, kMeasurementTableSize>& GetMeasuredFlags() noexcept { return measuredFlags; }
+    // What the last import applied (names in the DSP folder), for the copy
+    // into the group's folder (CalibrationResultFiles); forgotten when a new
+    // measurement clears the folder.
+    void NoteImportedResults (const juce::StringArray& fileNames);
+    juce::StringArray GetImportedResultFiles() const;
 
     // ---- storing the settings in the loudspeakers (MainControllerStore.cpp) ----------------
 
@@ -469,7 +433,6 @@ public:
     // service pass stays away until it ends, and the system is silent before
     // and after it.
 
-    static constexpr int kMeasurementTableSize = 100;
     static constexpr int kMeasurePauseMs = 100;
 
     // The loudspeaker plays its measurement signal at the level (dB) while the
@@ -517,49 +480,6 @@ public:
     bool IsLocalOptimizerInstalled() const;
     void SetLoudnessCalibration (int signalLevel, int targetLevel, float calibratedLevel);
     void GetLoudnessCalibration (int& signalLevel, int& targetLevel, float& calibratedLevel) const;
-    // Finds the volume at which the soloed reference monitor, playing its
-    // reference signal, reaches the group's target level, and makes the
-    // calibrated level Level Preset 1. Runs on a worker thread; a failure or
-    // a cancel leaves the group uncalibrated and the volume as it was.
-    ReferenceLevelRules::SearchOutcome RunReferenceLevelSearch (const std::function<bool()>& cancelAsked);
-
-    struct SybrelReport
-    {
-        int pairs = 0;
-        bool cancelled = false;
-        std::vector<int> measuredPhases;      // the null of each pair swept to the end
-        std::vector<int> pairsHeardNothing;   // pair numbers (from 1) that kept their phase
-        bool Completed() const noexcept { return ! cancelled && pairsHeardNothing.empty(); }
-    };
-    // Sweeps every subwoofer's phase against its partner monitor and keeps
-    // the one that adds up best; runs on a worker thread. progress gets the
-    // pair number, the pair count and the part of the sweep done.
-    // A click on a loudspeaker of the phase alignment's grid: a subwoofer
-    // and a monitor clicked one after the other (either first) become a
-    // pair. False for none and for a woofer extension.
-    bool SelectSybrelPair (SpeakerNode* clicked);
-
-    // countdown gets the seconds left before the first pair plays (5 to 1).
-    SybrelReport RunSybrelSweep (const std::function<bool()>& cancelAsked,
-                                 const std::function<void (int pair, int pairs, double progress)>& progress = {},
-                                 const std::function<void (int secondsLeft)>& countdown = {});
-
-    // ---- woofer-system calibration (MainControllerOxLem.cpp) -------------------------------
-    // A click on a loudspeaker of the woofer-system grid: a woofer extension
-    // and a monitor that can carry one, clicked one after the other (either
-    // first), become a pair. False for any other loudspeaker.
-    bool SelectOxLemPair (SpeakerNode* clicked);
-    // Rewrites "ox_lem_config.txt" in the DSP folder from the pairs, the
-    // levels measured so far and the group's mode and crossover window.
-    void WriteOxLemConfig();
-    // Feeds the woofer-system optimiser's result files into the woofer
-    // extensions and their monitors, then pushes every setting. Every file
-    // is read and checked first: a file that cannot be read, or a filter
-    // beyond what the user could set, changes nothing and gives false
-    // (refused, when given, lists why).
-    bool ImportOxLemResults (juce::StringArray* refused = nullptr);
-    // The woofer-system optimiser "ox_lem" is in the optimiser install folder.
-    bool IsLocalWooferOptimizerInstalled() const;
 
     // The serial the calibration names its microphone by.
     juce::String GetMeasurementMicSerial() const;
@@ -618,6 +538,9 @@ public:
     SystemSetup* GetSetup() const noexcept { return setup.get(); }
     SpeakerGroup* GetActiveGroup() const noexcept;
     Clock& GetClock() const noexcept { return clock; }
+    // A pause of the calling thread, through the bus master while there is
+    // one (it keeps the bus's timing), else the clock.
+    void PauseMs (int ms) { SleepMs (ms); }
     ControllerLock& GetControllerLock() noexcept { return deviceListMutex; }
 
     float GetVolume() const noexcept { return volumeDb.load(); }
@@ -731,7 +654,6 @@ private:
     juce::File GetRecentFilesFile() const;
     juce::String NewPathForConvertedSetup() const;
     juce::String GroupFolderFor (const juce::String& groupName) const;
-    juce::String GroupsFolder() const;
     void ReportFailure (const juce::String& text);
 
     std::unique_ptr<HidApi> hidForEngine;
@@ -778,27 +700,7 @@ private:
 
     std::unique_ptr<kesKNetEngine> engine;
     std::unique_ptr<SystemSetup> setup;
-    // The halves of a pair being formed on a calibration grid; checked
-    // against the setup's nodes before use, as a new setup drops them.
-    SpeakerNode* selectedMain = nullptr;
-    SpeakerNode* selectedPartner = nullptr;
-    // A new click on a calibration grid: halves of another setup are
-    // forgotten and the halves shown so far go back to their layout look.
-    void RestartPairSelection();
-    // The pair's partner as the calibrations store it: the partner's serial.
-    static void LinkPartner (SpeakerNode& from, SpeakerNode& to);
-    // A group member a room optimisation's results are for: one that plays
-    // the room's sound (not the AES/EBU interface, not a woofer extension).
-    static bool IsRoomResultMember (const SpeakerNode& node);
-    void ApplyCloudTrimoraResults (const RoomResultSet& results);
-    static bool TakesRoomResults (const SpeakerNode& node);
-    // The last step of reading a room result: every level and delay the
-    // results leave once aligned must be one the user could set by hand,
-    // else each that is not is refused (MainControllerResultCheck.cpp).
-    // Works on copies of the models: nothing changes.
-    void CheckAlignedResults (RoomResultSet& results);
-    // What the last import applied, for CopyTrimoraFiles.
-    void NoteImportedResults (const juce::StringArray& fileNames);
+    PairSelection pairSelection;
     juce::StringArray importedResultFiles;
     juce::CriticalSection importedResultFilesLock;   // imports run on workers
     // What an exchange wrote, kept until Cancel gives it back or another

@@ -329,10 +329,10 @@ juce::String MainController::GroupFolderFor (const juce::String& groupName) cons
         juce::Logger::writeToLog ("\tThe group name \"" + groupName + "\" cannot name a folder");
         return {};
     }
-    return GroupsFolder() + juce::File::getSeparatorString() + groupName;
+    return GetGroupsFolder() + juce::File::getSeparatorString() + groupName;
 }
 
-juce::String MainController::GroupsFolder() const
+juce::String MainController::GetGroupsFolder() const
 {
     if (currentSetupPath.isEmpty())
         return {};
@@ -354,7 +354,7 @@ void MainController::DeleteGroup()
 
     const auto folder = FileOf (GetGroupFolder());
     // Only ever a folder strictly inside this setup's own data folder.
-    if (folder.isDirectory() && FileOperations::IsStrictChildOf (folder, FileOf (GroupsFolder())))
+    if (folder.isDirectory() && FileOperations::IsStrictChildOf (folder, FileOf (GetGroupsFolder())))
     {
         if (! folder.deleteRecursively())
             juce::Logger::writeToLog ("\tCannot delete the group folder " + folder.getFullPathName());

@@ -174,9 +174,6 @@ public:
 
     // Every online subwoofer of the group has an online monitor of the group as its partner.
     bool AreSybrelPairsComplete() const;
-    // Every woofer extension of the group has an online monitor of the group
-    // as its partner; false for an empty setup.
-    bool AreOxLemPairsComplete() const;
     // The online subwoofers of the group, each one pair of the alignment.
     int CountSybrelPairs() const;
     // Mutes everything but the n-th pair (from 1), which becomes the current pair.

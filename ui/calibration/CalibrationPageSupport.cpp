@@ -1,4 +1,5 @@
 #include "CalibrationPageSupport.h"
+#include "controller/calibration/CalibrationResultFiles.h"
 
 #include "CalibrationRules.h"
 
@@ -121,7 +122,7 @@ bool WriteKeptResults (MainController& controller, const KeptResults& kept)
     if (controller.WriteSetup (kept.writeTo, false))
     {
         if (namedNow)
-            controller.CopyTrimoraFiles();
+            CalibrationResultFiles (controller).CopyTrimoraFiles();
         return true;
     }
     controller.GetUi().ShowMessage ("Error", "The setup could not be saved.", ControllerUi::Icon::warning);

@@ -1,4 +1,6 @@
 #include "OptimisationCompletion.h"
+#include "controller/calibration/RoomResultImport.h"
+#include "controller/calibration/CalibrationResultFiles.h"
 
 #include "CalibrationPageSupport.h"
 
@@ -28,7 +30,7 @@ Road LocalRoad()
         controller.GetUi().ShowMessage (kFailureTitle, kNoResultMessage, ControllerUi::Icon::warning);
         return false;
     };
-    road.read = [] (MainController& controller) { return controller.ReadLocalTrimoraResults(); };
+    road.read = [] (MainController& controller) { return RoomResultImport (controller).ReadLocalTrimoraResults(); };
     return road;
 }
 
@@ -45,14 +47,14 @@ Road CloudRoad()
     };
     road.read = [] (MainController& controller)
     {
-        return controller.ReadCloudTrimoraResults (juce::File (controller.GetDspDir()).getChildFile (kCloudResultFile));
+        return RoomResultImport (controller).ReadCloudTrimoraResults (juce::File (controller.GetDspDir()).getChildFile (kCloudResultFile));
     };
     return road;
 }
 
 juce::String ErrorReportText (MainController& controller, const juce::File& errorFile)
 {
-    auto text = controller.ReadFileText (errorFile.getFullPathName());
+    auto text = CalibrationResultFiles (controller).ReadFileText (errorFile.getFullPathName());
     if (errorFile.getSize() > (juce::int64) ResultFileReader::kMaxResultBytes)
         text << " " << juce::translate (kNothingChanged);
     return text;
@@ -86,7 +88,7 @@ bool ImportResults (MainController& controller, const Road& road)
     // and names has its sentence translated here.
     auto& ui = controller.GetUi();
     const auto& title = road.failureTitle;
-    if (! controller.ReturnToMeasuredGroup())
+    if (! RoomResultImport (controller).ReturnToMeasuredGroup())
     {
         ui.ShowMessage (title, kGroupGoneMessage, ControllerUi::Icon::warning);
         return false;
@@ -116,7 +118,7 @@ bool ImportResults (MainController& controller, const Road& road)
     ui.RunWithProgress (kImportTitle, [&] (ControllerUi::Progress& progress)
     {
         progress.SetProgress (-1.0);
-        applied = controller.ApplyRoomResults (results);
+        applied = RoomResultImport (controller).ApplyRoomResults (results);
     });
     return applied;
 }
@@ -164,7 +166,7 @@ Outcome Conclude (MainController& controller, bool cancelled, const Road& road, 
 
     if (road.read != nullptr && ! ImportResults (controller, road))
         return Outcome::failed;
-    controller.CopyTrimoraFiles();
+    CalibrationResultFiles (controller).CopyTrimoraFiles();
     const bool saved = CalibrationPageSupport::WriteKeptResults (controller, kept);
     if (onApplied)
         onApplied (saved);

@@ -1,4 +1,5 @@
 #include "OptimizationProgressWindow.h"
+#include "controller/calibration/CalibrationResultFiles.h"
 
 #include "CalibrateComponent.h"
 #include "MeasurementProgressWindow.h"
@@ -67,7 +68,7 @@ void OptimizationProgressWindow::run()
 juce::String OptimizationProgressWindow::ShowCurrentResult()
 {
     juce::String label;
-    const auto curve = controller.ReadLocalResponseCurve (nullptr, label, true);
+    const auto curve = CalibrationResultFiles (controller).ReadLocalResponseCurve (nullptr, label, true);
     const bool progressFileExists = juce::File (controller.GetDspDir()).getChildFile ("trimora.txt").existsAsFile();
     ShowResult (curve, label, progressFileExists);
     return StatusFor (label, progressFileExists);
@@ -114,7 +115,7 @@ void OptimizationProgressWindow::ShowLiveResult()
     reader->addJob ([this, result = live]
     {
         juce::String label;
-        auto curve = controller.ReadLocalResponseCurve (nullptr, label, true);
+        auto curve = CalibrationResultFiles (controller).ReadLocalResponseCurve (nullptr, label, true);
         const bool exists = juce::File (controller.GetDspDir()).getChildFile ("trimora.txt").existsAsFile();
         {
             std::lock_guard<std::mutex> g (result->mutex);

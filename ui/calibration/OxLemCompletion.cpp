@@ -1,4 +1,6 @@
 #include "OxLemCompletion.h"
+#include "controller/calibration/CalibrationResultFiles.h"
+#include "controller/calibration/OxLemCalibration.h"
 
 #include "CalibrationPageSupport.h"
 #include "OptimisationCompletion.h"
@@ -55,7 +57,7 @@ Outcome Finish (MainController& controller, bool cancelled, bool local, bool clo
     ui.RunWithProgress (OptimisationCompletion::kImportTitle, [&] (ControllerUi::Progress& progress)
     {
         progress.SetProgress (-1.0);
-        imported = controller.ImportOxLemResults (&refused);
+        imported = OxLemCalibration (controller).ImportOxLemResults (&refused);
     });
     if (! imported)
     {
@@ -64,7 +66,7 @@ Outcome Finish (MainController& controller, bool cancelled, bool local, bool clo
         ui.ShowMessage (kFailureTitle, OptimisationCompletion::DescribeRefused (described), ControllerUi::Icon::warning);
         return Outcome::failed;
     }
-    controller.CopyTrimoraFiles();
+    CalibrationResultFiles (controller).CopyTrimoraFiles();
     CalibrationPageSupport::WriteKeptResults (controller, kept);
     if (onApplied)
         onApplied();

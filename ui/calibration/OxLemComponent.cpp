@@ -1,4 +1,5 @@
 #include "OxLemComponent.h"
+#include "controller/calibration/OxLemCalibration.h"
 
 #include "CalibrationPageSupport.h"
 #include "CalibrationRules.h"
@@ -132,7 +133,7 @@ OxLemComponent::OxLemComponent (MainController& c, const OxLemComponent* replace
 
     methodCombo.setSelectedItemIndex (OxLemRules::kCloudMethod, juce::dontSendNotification);
     auto* group = controller.GetActiveGroup();
-    if (controller.IsLocalWooferOptimizerInstalled())
+    if (OxLemCalibration (controller).IsLocalWooferOptimizerInstalled())
         methodCombo.setSelectedItemIndex (CalibrationRules::InitialMethod (true, group == nullptr || group->IsCloudCalibrated()),
                                           juce::dontSendNotification);
     else
@@ -238,7 +239,7 @@ void OxLemComponent::mouseDown (const juce::MouseEvent& e)
             navigator->ShowAcousticEditor (*cell->GetNode(), true);
         return;
     }
-    if (! controller.SelectOxLemPair (cell->GetNode()))
+    if (! OxLemCalibration (controller).SelectOxLemPair (cell->GetNode()))
         controller.GetUi().ShowMessage ("Invalid loudspeaker type selected for the calibration",
                                         "Please select a valid monitor/K236 pair to calibrate the woofer system.", ControllerUi::Icon::info);
     grid->RefreshCells();
@@ -260,7 +261,7 @@ bool OxLemComponent::StartCalibration()
 {
     calibrationStarted = false;
     auto* setup = controller.GetSetup();
-    if (setup == nullptr || ! setup->AreOxLemPairsComplete())
+    if (setup == nullptr || ! OxLemCalibration::AreOxLemPairsComplete (*setup))
     {
         // The text is the system's own, not looked up.
         controller.GetUi().ShowMessage ("Select the woofer extension and monitor pair(s)",

@@ -1,4 +1,5 @@
 #include "RefCalComponent.h"
+#include "controller/calibration/ReferenceLevelSearch.h"
 
 #include "CalibrationPageSupport.h"
 
@@ -165,7 +166,7 @@ void RefCalComponent::StartCalibration (int loudness, int spl)
     {
         p.SetStatus (juce::translate ("Calibrating, please wait..."));
         p.SetProgress (0.5);
-        outcome = controller.RunReferenceLevelSearch ([&p] { return p.ShouldExit(); });
+        outcome = ReferenceLevelSearch (controller).RunReferenceLevelSearch ([&p] { return p.ShouldExit(); });
         p.SetProgress (1.0);
     });
 

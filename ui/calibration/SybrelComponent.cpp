@@ -1,4 +1,6 @@
 #include "SybrelComponent.h"
+#include "controller/calibration/CalibrationResultFiles.h"
+#include "controller/calibration/SybrelAlignment.h"
 
 #include "CalibrationPageSupport.h"
 #include "TextProgressComponent.h"
@@ -88,7 +90,7 @@ void SybrelComponent::mouseDown (const juce::MouseEvent& e)
     auto* cell = CalibrationPageSupport::CellPressed (e);
     if (cell == nullptr || cell->GetNode() == nullptr)
         return;
-    controller.SelectSybrelPair (cell->GetNode());
+    SybrelAlignment (controller).SelectSybrelPair (cell->GetNode());
     grid->RefreshCells();
 }
 
@@ -121,11 +123,11 @@ void SybrelComponent::StartSweep()
         return;
     controller.MicrophonePlaced (0);
 
-    MainController::SybrelReport report;
+    SybrelAlignment::Report report;
     const bool finished = ui.RunWithProgress ("Measuring", [this, &report] (ControllerUi::Progress& p)
     {
         p.SetStatus (juce::translate ("Preparing..."));
-        report = controller.RunSybrelSweep ([&p] { return p.ShouldExit(); }, [&p] (int pair, int pairs, double fraction)
+        report = SybrelAlignment (controller).RunSybrelSweep ([&p] { return p.ShouldExit(); }, [&p] (int pair, int pairs, double fraction)
         {
             p.SetStatus (juce::translate ("Calibrating subwoofer ") + juce::String (pair) + " / " + juce::String (pairs)
                          + juce::translate (", please wait..."));
@@ -172,7 +174,7 @@ void SybrelComponent::SkipOrConfirm()
     }
     if (! WriteSetup())
         return;
-    controller.CopyTrimoraFiles();
+    CalibrationResultFiles (controller).CopyTrimoraFiles();
     CalibrationPageSupport::ShowMainPageWithTheGroup (controller, navigator, false);
 }
 
@@ -187,7 +189,7 @@ bool SybrelComponent::KeepFinishedRun()
 {
     if (! WriteSetup())
         return false;
-    controller.CopyTrimoraFiles();
+    CalibrationResultFiles (controller).CopyTrimoraFiles();
     return true;
 }
 

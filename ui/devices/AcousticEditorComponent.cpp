@@ -1,4 +1,5 @@
 #include "AcousticEditorComponent.h"
+#include "controller/calibration/CalibrationResultFiles.h"
 
 #include "controller/setupfiles/ConfirmedSetupValues.h"
 #include "controller/core/MainController.h"
@@ -148,8 +149,8 @@ ResponseCurve AcousticEditorComponent::ReadResponses()
     switch (AcousticEditorRules::ChooseResponseSource (folder.isNotEmpty(), cloudResult, className, CalibrationPageShown (navigator),
                                                        CalibrationPageHasLocalResult (navigator)))
     {
-        case AcousticEditorRules::ResponseSource::cloud: return controller.ReadCloudResponseCurve (node, false);
-        case AcousticEditorRules::ResponseSource::local: return controller.ReadLocalResponseCurve (node, label, false);
+        case AcousticEditorRules::ResponseSource::cloud: return CalibrationResultFiles (controller).ReadCloudResponseCurve (node, false);
+        case AcousticEditorRules::ResponseSource::local: return CalibrationResultFiles (controller).ReadLocalResponseCurve (node, label, false);
         case AcousticEditorRules::ResponseSource::none: break;
     }
     // On the calibration page without a result of its own the last local

@@ -4,6 +4,7 @@
 // table of groups, then the imports on the simulated bus, where each family
 // maps its result its own way.
 #include "controller/DiscoveredNetwork.h"
+#include "controller/calibration/RoomResultImport.h"
 
 #include "controller/calibration/AlignedResultCheck.h"
 #include "models/DeviceModel.h"
@@ -166,7 +167,7 @@ TEST_F (AlignedImports, EachFamilyIsHeldToTheBoxAfterItsOwnMapping)
         ASSERT_TRUE (file.replaceWithText (R"({"speaker":[{"uid":1001,"delayrel":0.001,"levelrelativedb":-1},)"
                                            R"({"uid":1002,"delayrel":0,"levelrelativedb":0},{"uid":3001,"delayrel":0,"levelrelativedb":)"
                                            + juce::String (c.subwooferLevel) + "}]}"));
-        const auto read = net.sim->ReadCloudTrimoraResults (file);
+        const auto read = RoomResultImport (*net.sim).ReadCloudTrimoraResults (file);
         EXPECT_EQ (read.refused.isEmpty(), c.taken) << read.refused.joinIntoString ("\n");
         if (! c.taken)
         {
@@ -185,9 +186,9 @@ TEST_F (AlignedImports, AQuietLocalMeasurementChangesNothing)
     ASSERT_TRUE (Dsp ("1001.txt").replaceWithText ("[Time_of_Flight_s] 0.004\n[Level_dB] -139\n"));
     net.sim.network.ClearLogs();
 
-    EXPECT_FALSE (net.sim->ImportLocalTrimoraResults());
+    EXPECT_FALSE (RoomResultImport (*net.sim).ImportLocalTrimoraResults());
 
-    const auto read = net.sim->ReadLocalTrimoraResults();
+    const auto read = RoomResultImport (*net.sim).ReadLocalTrimoraResults();
     ASSERT_EQ (read.refused.size(), 2) << read.refused.joinIntoString ("\n");
     EXPECT_TRUE (read.refused[0].startsWith ("Right: 1002.txt: level -99 dB after the alignment to the quietest, Left (1001.txt)"))
         << read.refused[0];

@@ -6,6 +6,7 @@
 // does not answer, and the cancel with its words.
 #include "CloudCalibrationTestSupport.h"
 #include "controller/DiscoveredNetwork.h"
+#include "controller/calibration/OxLemCalibration.h"
 
 #include "controller/cloud/CloudService.h"
 #include "controller/calibration/OxLemCloudRoad.h"
@@ -93,8 +94,8 @@ protected:
         main = &net.Add<VirtualThreewayGen2> ("K207A", kMain, "3");
         woofer = &net.Add<VirtualWooferExtensionGen2> ("K236A", kWoofer, "4");
         net.Discover();
-        ASSERT_TRUE (net.sim->SelectOxLemPair (&net.NodeOf (kWoofer)));
-        ASSERT_TRUE (net.sim->SelectOxLemPair (&net.NodeOf (kMain)));
+        ASSERT_TRUE (OxLemCalibration (*net.sim).SelectOxLemPair (&net.NodeOf (kWoofer)));
+        ASSERT_TRUE (OxLemCalibration (*net.sim).SelectOxLemPair (&net.NodeOf (kMain)));
         net.sim->GetActiveGroup()->SetBassExtension (0, 150, 250);
         Recorder measuring;
         ASSERT_EQ (OxLemMeasurementRun (*net.sim, 0).Run (measuring).loudspeakerCount, 2);
@@ -185,7 +186,7 @@ TEST_F (CloudQuorvelRun, ABusyServiceQueuesThenItsFiltersAndCrossoverReachTheWoo
     const int crossover = result["XO_to_main"];
     EXPECT_GE (crossover, 150);
     EXPECT_LE (crossover, 250);
-    net.sim->ImportOxLemResults();
+    OxLemCalibration (*net.sim).ImportOxLemResults();
     int mode = -1, hz = 0;
     net.MemberOf (kWoofer).GetBassExtension (mode, hz);
     EXPECT_EQ (hz, crossover);

@@ -4,6 +4,7 @@
 // the group on the simulated bus.
 #include "CloudCalibrationTestSupport.h"
 #include "controller/DiscoveredNetwork.h"
+#include "controller/calibration/RoomResultImport.h"
 
 #include "controller/calibration/CloudRoomOptimisationRun.h"
 #include "controller/calibration/CloudSessionCleanUps.h"
@@ -349,7 +350,7 @@ struct CloudImport : public ::testing::Test
 TEST_F (CloudImport, ThreeMembersTwoEntriesSendSixBroadcastsAndTakeTheirOwn)
 {
     net.sim.network.ClearLogs();
-    net.sim->ImportCloudTrimoraResults (Result ("{\"speaker\":[" + Entry ("1001", 0.002, -2) + "," + Entry ("\"1003\"", 0.001, -1) + "]}"));
+    RoomResultImport (*net.sim).ImportCloudTrimoraResults (Result ("{\"speaker\":[" + Entry ("1001", 0.002, -2) + "," + Entry ("\"1003\"", 0.001, -1) + "]}"));
     // Six while the entries are offered, four around the settings sent after.
     EXPECT_EQ (net.sim.CountRequests ("FF 04"), 6 + kSendBroadcasts);
     EXPECT_NEAR (net.MemberOf (1001).GetDelay(), 2.0, 1e-3) << "a number uid";
@@ -375,14 +376,14 @@ TEST_F (CloudImport, ASingleEntryAndDamagedResults)
     {
         net.MemberOf (1002).SetDelay (0.0, false);
         net.sim.network.ClearLogs();
-        net.sim->ImportCloudTrimoraResults (Result (c.json));
+        RoomResultImport (*net.sim).ImportCloudTrimoraResults (Result (c.json));
         // A refused result sends nothing, not even the settings after an import.
         EXPECT_EQ (net.sim.CountRequests ("FF 04"), c.broadcasts > 0 ? c.broadcasts + kSendBroadcasts : 0) << c.json.substring (0, 40);
         EXPECT_NEAR (net.MemberOf (1002).GetDelay(), c.delay1002, 1e-3) << c.json.substring (0, 40);
     }
     // No file at all: nothing changes, the group is not stamped.
     net.sim.Setup().GetActiveGroup()->SetCalibrationTexts ("", "");
-    EXPECT_FALSE (net.sim->ImportCloudTrimoraResults (juce::File (net.sim->GetDspDir()).getChildFile ("missing.json")));
+    EXPECT_FALSE (RoomResultImport (*net.sim).ImportCloudTrimoraResults (juce::File (net.sim->GetDspDir()).getChildFile ("missing.json")));
     EXPECT_EQ (net.sim.Setup().GetActiveGroup()->GetCalibrated(), "");
 }
 
@@ -390,7 +391,7 @@ TEST_F (CloudImport, MembersOutsideTheGroupAreNeitherBroadcastForNorImported)
 {
     net.MemberOf (1003).SetGroupOn (false);
     net.sim.network.ClearLogs();
-    net.sim->ImportCloudTrimoraResults (Result ("{\"speaker\":[" + Entry ("1003", 0.002, -2) + "," + Entry ("1001", 0.001, -1) + "]}"));
+    RoomResultImport (*net.sim).ImportCloudTrimoraResults (Result ("{\"speaker\":[" + Entry ("1003", 0.002, -2) + "," + Entry ("1001", 0.001, -1) + "]}"));
     EXPECT_EQ (net.sim.CountRequests ("FF 04"), 4 + kSendBroadcasts - 1) << "no settings for the member outside";
     EXPECT_NEAR (net.MemberOf (1003).GetDelay(), 0.0, 1e-9);
 }

@@ -4,6 +4,7 @@
 // file, and the group is stamped with the date. First the rules as tables,
 // then the whole import on the simulated bus.
 #include "controller/DiscoveredNetwork.h"
+#include "controller/calibration/RoomResultImport.h"
 
 #include "controller/calibration/LocalOptimiserRules.h"
 #include "sim/VirtualTwowayGen2.h"
@@ -178,7 +179,7 @@ TEST_F (LocalImport, DelaysLevelsFileAndStampReachTheLoudspeakers)
     Result (1003, Latency (1003) * 1000 + 4.0, -4);
     ASSERT_TRUE (Dsp ("trimora_levels.txt").replaceWithText (juce::String::repeatedString ("old\n", 50)));
 
-    net.sim->ImportLocalTrimoraResults();
+    RoomResultImport (*net.sim).ImportLocalTrimoraResults();
     net.sim.Tick();
 
     const double expectedDelay[] = { 0.0, 2.0, 1.0 };
@@ -211,7 +212,7 @@ TEST_F (LocalImport, MembersOutsideTheGroupOrWithoutAFileAreLeftAlone)
     // 1002 has no file: it keeps the level it has and counts with it.
     net.MemberOf (1002).SetLevel (-1.0, false);
 
-    net.sim->ImportLocalTrimoraResults();
+    RoomResultImport (*net.sim).ImportLocalTrimoraResults();
 
     EXPECT_DOUBLE_EQ (outside.GetLevel(), -7.0);
     EXPECT_NEAR (net.MemberOf (1001).GetLevel(), 0.0, 1e-6);

@@ -3,6 +3,7 @@
 // optimiser's failures: an error text, a silent crash, a hang that is
 // cancelled, a flood of output, an optimiser that is not installed.
 #include "controller/DiscoveredNetwork.h"
+#include "controller/calibration/RoomResultImport.h"
 
 #include "controller/calibration/LocalOptimiserRules.h"
 #include "controller/calibration/LocalOptimiserRun.h"
@@ -109,7 +110,7 @@ TEST_F (LocalOptimisation, DelaysAndLevelsOnTheWireFollowTheRoom)
     }
     EXPECT_TRUE (Dsp().getChildFile ("trimora.txt").existsAsFile());
 
-    net.sim->ImportLocalTrimoraResults();
+    RoomResultImport (*net.sim).ImportLocalTrimoraResults();
     net.sim.Tick();
 
     // The farthest loudspeaker plays without delay, the nearer ones wait for

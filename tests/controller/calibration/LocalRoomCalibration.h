@@ -4,6 +4,7 @@
 // each position in turn, every loudspeaker of the active group measured
 // there, the optimiser run in the DSP folder and its results imported.
 #include "controller/ControllerTestSupport.h"
+#include "controller/calibration/RoomResultImport.h"
 
 #include "controller/calibration/LocalOptimiserRun.h"
 #include "controller/calibration/RoomMeasurementRun.h"
@@ -37,7 +38,7 @@ inline void Optimise (SimController& sim, int positions, int loudspeakers)
     LocalOptimiserRun run;
     ASSERT_EQ (run.Run (dsp, loudspeakers, positions, [] { return false; }), LocalOptimiserRun::Outcome::ended);
     ASSERT_FALSE (dsp.getChildFile ("error.txt").exists()) << dsp.getChildFile ("error.txt").loadFileAsString();
-    sim->ImportLocalTrimoraResults();
+    RoomResultImport (*sim).ImportLocalTrimoraResults();
 }
 
 // The whole calibration; the optimiser takes no pause between loudspeakers.

@@ -1,4 +1,5 @@
 #include "controller/DiscoveredNetwork.h"
+#include "controller/calibration/ReferenceLevelSearch.h"
 
 #include "controller/calibration/CalibrationRules.h"
 #include "sim/SimulatedCalibrationRoom.h"
@@ -51,7 +52,7 @@ TEST_F (ReferenceLevelOnTheBus, ConvergesOnTheScenariosVolumeAndSetsLevelPreset1
     Build (s);
 
     net.sim.network.ClearLogs();
-    const auto outcome = net.sim->RunReferenceLevelSearch ([] { return false; });
+    const auto outcome = ReferenceLevelSearch (*net.sim).RunReferenceLevelSearch ([] { return false; });
 
     ASSERT_EQ (outcome, SearchOutcome::calibrated);
     const auto levels = net.sim.RequestsStartingWith ("FF 1F");
@@ -88,7 +89,7 @@ TEST_P (ReferenceLevelFailures, LeaveTheGroupUncalibratedAndTheVolumeAsItWas)
     Build (s);
     const auto presetBefore = Group().GetVolumePreset (1);
 
-    const auto outcome = net.sim->RunReferenceLevelSearch ([] { return false; });
+    const auto outcome = ReferenceLevelSearch (*net.sim).RunReferenceLevelSearch ([] { return false; });
 
     EXPECT_EQ (outcome, SearchOutcome::failed);
     int l = 0, t = 0;
@@ -112,7 +113,7 @@ TEST_F (ReferenceLevelOnTheBus, JitterNeverConvergesAndACancelEndsTheSearch)
     Build (s);
 
     int asked = 0;
-    const auto outcome = net.sim->RunReferenceLevelSearch ([&] { return ++asked > 2000; });
+    const auto outcome = ReferenceLevelSearch (*net.sim).RunReferenceLevelSearch ([&] { return ++asked > 2000; });
 
     EXPECT_EQ (outcome, SearchOutcome::cancelled);
     int l = 0, t = 0;
@@ -162,7 +163,7 @@ TEST_F (ReferenceLevelOnTheBus, OnFailureOrCancelTheSignalStopsBeforeTheOldVolum
         Build (s);
         net.sim.network.ClearLogs();
         int asked = 0;
-        const auto outcome = net.sim->RunReferenceLevelSearch ([&] { return cancel && ++asked > 2000; });
+        const auto outcome = ReferenceLevelSearch (*net.sim).RunReferenceLevelSearch ([&] { return cancel && ++asked > 2000; });
         EXPECT_EQ (outcome, cancel ? SearchOutcome::cancelled : SearchOutcome::failed);
         const auto requests = net.sim.Requests();
         const SearchOrder order (requests);
@@ -182,7 +183,7 @@ TEST_F (ReferenceLevelOnTheBus, WithoutAMonitorThatCanPlayTheSignalTheOthersAreN
     net.NodeOf (1001).GetDeviceModel()->SetGroupOn (false);
     net.NodeOf (1002).SetOnline (false);
 
-    const auto outcome = net.sim->RunReferenceLevelSearch ([] { return false; });
+    const auto outcome = ReferenceLevelSearch (*net.sim).RunReferenceLevelSearch ([] { return false; });
 
     EXPECT_EQ (outcome, SearchOutcome::failed);
     EXPECT_EQ (net.NodeOf (1002).GetImageState(), SpeakerNode::kImageNormal);

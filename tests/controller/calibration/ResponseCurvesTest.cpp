@@ -4,6 +4,8 @@
 // optimiser's files with the group.
 #include "controller/ControllerTestSupport.h"
 #include "controller/DiscoveredNetwork.h"
+#include "controller/calibration/RoomResultImport.h"
+#include "controller/calibration/CalibrationResultFiles.h"
 
 #include "controller/calibration/ResponseCurves.h"
 
@@ -207,12 +209,12 @@ TEST (ReadFileText, ByteOrderMarks)
 TEST (ReadFileText, EmptyForFolderMissingFileAndEmptyPath)
 {
     SimController sim;
-    EXPECT_EQ (sim->ReadFileText (""), "");
-    EXPECT_EQ (sim->ReadFileText (sim->GetDspDir()), "");
-    EXPECT_EQ (sim->ReadFileText (sim->GetDspDir() + "/missing.txt"), "");
+    EXPECT_EQ (CalibrationResultFiles (*sim).ReadFileText (""), "");
+    EXPECT_EQ (CalibrationResultFiles (*sim).ReadFileText (sim->GetDspDir()), "");
+    EXPECT_EQ (CalibrationResultFiles (*sim).ReadFileText (sim->GetDspDir() + "/missing.txt"), "");
     const auto file = juce::File (sim->GetDspDir()).getChildFile ("error.txt");
     ASSERT_TRUE (file.replaceWithText ("The optimiser failed."));
-    EXPECT_EQ (sim->ReadFileText (file.getFullPathName()), "The optimiser failed.");
+    EXPECT_EQ (CalibrationResultFiles (*sim).ReadFileText (file.getFullPathName()), "The optimiser failed.");
 }
 
 // ---- on the controller -------------------------------------------------------------------
@@ -241,7 +243,7 @@ TEST_F (ResultFiles, CopyTrimoraFilesKeepsTheMeasurementsButNoTextNoImportTook)
         ASSERT_TRUE (Dsp (name).replaceWithText (name));
     ASSERT_TRUE (Group ("").createDirectory());
     ASSERT_TRUE (Group ("2000101.tt").replaceWithText ("old"));
-    sim->CopyTrimoraFiles();
+    CalibrationResultFiles (*sim).CopyTrimoraFiles();
     for (auto* name : { "2000101.tt", "a.gra", "m.wav", "2000101.gtd" })
         EXPECT_EQ (Group (name).loadFileAsString(), name);
     for (auto* name : { "error.txt", "totqx.json", "trimora.txt", "2000101.txt", "keep.exe" })
@@ -277,8 +279,8 @@ TEST (CalibrationFiles, TheGroupKeepsTheResultsTheImportTook)
     ASSERT_TRUE (dsp.getChildFile ("ox_lem_progress.txt").replaceWithText ("{}"));
 
     sim->SetCloudCalibrated (false);
-    ASSERT_TRUE (sim->ImportLocalTrimoraResults());
-    sim->CopyTrimoraFiles();
+    ASSERT_TRUE (RoomResultImport (*sim).ImportLocalTrimoraResults());
+    CalibrationResultFiles (*sim).CopyTrimoraFiles();
     for (auto* name : { "1001.txt", "1002.txt", "trimora_levels.txt", "1001.tt" })
         EXPECT_EQ (group.getChildFile (name).loadFileAsString(), dsp.getChildFile (name).loadFileAsString()) << name;
     for (auto* name : { "trimora.txt", "ox_lem_progress.txt", "totqx.json", "totrimora.json" })
@@ -287,8 +289,8 @@ TEST (CalibrationFiles, TheGroupKeepsTheResultsTheImportTook)
     sim->SetCloudCalibrated (true);
     const auto document = juce::String (R"({"speaker":[{"uid":1001,"delayrel":0,"levelrelativedb":-1},{"uid":1002,"delayrel":0.001,"levelrelativedb":0}]})");
     ASSERT_TRUE (dsp.getChildFile ("totqx.json").replaceWithText (document));
-    ASSERT_TRUE (sim->ImportCloudTrimoraResults (dsp.getChildFile ("totqx.json")));
-    sim->CopyTrimoraFiles();
+    ASSERT_TRUE (RoomResultImport (*sim).ImportCloudTrimoraResults (dsp.getChildFile ("totqx.json")));
+    CalibrationResultFiles (*sim).CopyTrimoraFiles();
     EXPECT_EQ (group.getChildFile ("totqx.json").loadFileAsString(), document);
     EXPECT_FALSE (group.getChildFile ("totrimora.json").exists());
     EXPECT_FALSE (group.getChildFile ("trimora.txt").exists());
@@ -299,9 +301,9 @@ TEST_F (ResultFiles, MissingResultsGiveTheFlatCurve)
     juce::String label;
     SpeakerNode probe;
     probe.SetSerial (2000101);
-    EXPECT_EQ (sim->ReadCloudResponseCurve (&probe, false).size(), 544u);
-    EXPECT_EQ (sim->ReadLocalResponseCurve (&probe, label, false).size(), 544u);
-    EXPECT_EQ (sim->ReadLocalResponseCurve (nullptr, label, false).size(), 544u);
+    EXPECT_EQ (CalibrationResultFiles (*sim).ReadCloudResponseCurve (&probe, false).size(), 544u);
+    EXPECT_EQ (CalibrationResultFiles (*sim).ReadLocalResponseCurve (&probe, label, false).size(), 544u);
+    EXPECT_EQ (CalibrationResultFiles (*sim).ReadLocalResponseCurve (nullptr, label, false).size(), 544u);
 }
 
 TEST_F (ResultFiles, CloudAndLocalCurvesFromTheGroupFolder)
@@ -311,12 +313,12 @@ TEST_F (ResultFiles, CloudAndLocalCurvesFromTheGroupFolder)
     ASSERT_TRUE (Group ("").createDirectory());
     ASSERT_TRUE (Group ("totqx.json").replaceWithText (R"({"f":[20,40],"speaker":[{"uid":"2000101","raw":{"Hsmdb":[-1,-2]}}]})"));
     ASSERT_TRUE (Group (probe.GetUniqueName() + ".tt").replaceWithText ("x.gtd\n20\t-1\t2\t1\n40\t-2\t1\t-1\n"));
-    EXPECT_EQ (Frequencies (sim->ReadCloudResponseCurve (&probe, false)), (std::vector<float> { 20, 40 }));
+    EXPECT_EQ (Frequencies (CalibrationResultFiles (*sim).ReadCloudResponseCurve (&probe, false)), (std::vector<float> { 20, 40 }));
     juce::String label = "unchanged";
-    EXPECT_EQ (Frequencies (sim->ReadLocalResponseCurve (&probe, label, false)), (std::vector<float> { 20, 40 }));
+    EXPECT_EQ (Frequencies (CalibrationResultFiles (*sim).ReadLocalResponseCurve (&probe, label, false)), (std::vector<float> { 20, 40 }));
     EXPECT_EQ (label, "unchanged");   // only a live read names the loudspeaker
     // The live files are the DSP folder's, which has none.
-    EXPECT_EQ (sim->ReadCloudResponseCurve (&probe, true).size(), 544u);
+    EXPECT_EQ (CalibrationResultFiles (*sim).ReadCloudResponseCurve (&probe, true).size(), 544u);
 }
 
 // The optimisation window reads the progress file once a second while the
@@ -333,18 +335,18 @@ TEST (ProgressFile, NamesTheLoudspeakerAndItsPlaceAmongTheActiveMembers)
     ASSERT_TRUE (dsp.getChildFile ("trimora.txt").replaceWithText ("1003.gtd\n20\t1\t0\t1\n300\t1\t0\t1\n"));
 
     juce::String label;
-    const auto curve = net.sim->ReadLocalResponseCurve (nullptr, label, true);
+    const auto curve = CalibrationResultFiles (*net.sim).ReadLocalResponseCurve (nullptr, label, true);
     EXPECT_EQ (label, "Centre (3/5)");
     EXPECT_EQ (Frequencies (curve), (std::vector<float> { 20, 300 }));
 
     // A subwoofer's live curve ends below 200 Hz; from the group folder it is whole.
     ASSERT_TRUE (dsp.getChildFile ("trimora.txt").replaceWithText ("3001.gtd\n20\t1\t0\t1\n199\t1\t0\t1\n200\t1\t0\t1\n"));
-    EXPECT_EQ (Frequencies (net.sim->ReadLocalResponseCurve (nullptr, label, true)), (std::vector<float> { 20, 199 }));
+    EXPECT_EQ (Frequencies (CalibrationResultFiles (*net.sim).ReadLocalResponseCurve (nullptr, label, true)), (std::vector<float> { 20, 199 }));
     EXPECT_TRUE (label.endsWith (" (5/5)"));
 
     // A file naming no loudspeaker: no points, place 0.
     ASSERT_TRUE (dsp.getChildFile ("trimora.txt").replaceWithText ("9999.gtd\n20\t1\t0\t1\n\n"));
-    EXPECT_TRUE (net.sim->ReadLocalResponseCurve (nullptr, label, true).empty());
+    EXPECT_TRUE (CalibrationResultFiles (*net.sim).ReadLocalResponseCurve (nullptr, label, true).empty());
     EXPECT_EQ (label, " (0/5)");
 }
 }

@@ -6,6 +6,7 @@
 // own figures.
 #include "CloudCalibrationTestSupport.h"
 #include "LocalRoomCalibration.h"
+#include "controller/calibration/RoomResultImport.h"
 
 #include "controller/SimLoudspeakers.h"
 #include "controller/calibration/CloudRoomOptimisationRun.h"
@@ -153,7 +154,7 @@ protected:
         CloudCalibrationTest::Recorder progress;
         run.Run (progress);
         ASSERT_EQ (run.GetResult(), "ExtractOK") << DspFolder().getChildFile ("error.txt").loadFileAsString();
-        sim->ImportCloudTrimoraResults (DspFolder().getChildFile ("totqx.json"));
+        RoomResultImport (*sim).ImportCloudTrimoraResults (DspFolder().getChildFile ("totqx.json"));
     }
 
     void Calibrate (Road road, int positions)

@@ -4,6 +4,7 @@
 // refused result changes nothing, anywhere.
 
 #include "controller/DiscoveredNetwork.h"
+#include "controller/calibration/RoomResultImport.h"
 
 #include "controller/calibration/ResultFileReader.h"
 #include "models/DeviceModel.h"
@@ -309,11 +310,11 @@ TEST_F (HostileResults, OneAbsurdLocalValueRefusesTheImportAndMovesNoLoudspeaker
         Text (1002, text);
         Text (1003, "[Time_of_Flight_s] 0.003\n[Level_dB] -5\n");
 
-        const auto read = net.sim->ReadLocalTrimoraResults();
+        const auto read = RoomResultImport (*net.sim).ReadLocalTrimoraResults();
         ASSERT_EQ (read.refused.size(), 1);
         EXPECT_TRUE (read.refused[0].startsWith ("Right: " + Name (1002) + ".txt: ")) << read.refused[0];
         net.sim.network.ClearLogs();
-        EXPECT_FALSE (net.sim->ImportLocalTrimoraResults());
+        EXPECT_FALSE (RoomResultImport (*net.sim).ImportLocalTrimoraResults());
         EXPECT_EQ (net.sim.CountRequests ("FF 04"), 0) << "nothing on the bus";
         ExpectUnchanged();
     }
@@ -325,24 +326,24 @@ TEST_F (HostileResults, AResultThatIsNoRegularFileIsRefusedAtOnce)
     Text (1003, "[Time_of_Flight_s] 0.003\n[Level_dB] -5\n");
     ASSERT_EQ (mkfifo (Dsp (Name (1002) + ".txt").getFullPathName().toRawUTF8(), 0600), 0);
 
-    const auto read = net.sim->ReadLocalTrimoraResults();
+    const auto read = RoomResultImport (*net.sim).ReadLocalTrimoraResults();
     ASSERT_EQ (read.refused.size(), 1);
     EXPECT_TRUE (read.refused[0].contains ("not a regular file"));
-    EXPECT_FALSE (net.sim->ImportLocalTrimoraResults());
+    EXPECT_FALSE (RoomResultImport (*net.sim).ImportLocalTrimoraResults());
     ExpectUnchanged();
 }
 
 TEST_F (HostileResults, APartialResultNamesTheLoudspeakersWithout)
 {
     Text (1001, "[Time_of_Flight_s] 0.005\n[Level_dB] -3\n");
-    const auto read = net.sim->ReadLocalTrimoraResults();
+    const auto read = RoomResultImport (*net.sim).ReadLocalTrimoraResults();
     EXPECT_TRUE (read.refused.isEmpty());
     EXPECT_EQ (read.results.size(), 1u);
     // By the names the user gave them, not by serial.
     EXPECT_EQ (read.missing, juce::StringArray ({ "Right", "Centre" }));
     // One without a name is known by its serial.
     net.NodeOf (1003).SetName ("");
-    EXPECT_EQ (net.sim->ReadLocalTrimoraResults().missing, juce::StringArray (juce::String ("Right"), Name (1003)));
+    EXPECT_EQ (RoomResultImport (*net.sim).ReadLocalTrimoraResults().missing, juce::StringArray (juce::String ("Right"), Name (1003)));
 }
 
 TEST_F (HostileResults, AnAbsurdCloudEntryRefusesTheImport)
@@ -356,7 +357,7 @@ TEST_F (HostileResults, AnAbsurdCloudEntryRefusesTheImport)
         SCOPED_TRACE (json);
         ASSERT_TRUE (file.replaceWithText (json));
         net.sim.network.ClearLogs();
-        EXPECT_FALSE (net.sim->ImportCloudTrimoraResults (file));
+        EXPECT_FALSE (RoomResultImport (*net.sim).ImportCloudTrimoraResults (file));
         EXPECT_EQ (net.sim.CountRequests ("FF 04"), 0);
         ExpectUnchanged();
     }
@@ -371,12 +372,12 @@ TEST_F (HostileResults, ResultsGoToTheGroupThatWasMeasured)
     ASSERT_NE (setup.GetActiveGroup(), measured) << "a group change during the optimisation";
     setup.GetActiveGroup()->SetCalibrationTexts ("", "other");
 
-    ASSERT_TRUE (net.sim->ReturnToMeasuredGroup());
+    ASSERT_TRUE (RoomResultImport (*net.sim).ReturnToMeasuredGroup());
     EXPECT_EQ (setup.GetActiveGroup(), measured);
     Text (1001, "[Time_of_Flight_s] 0.005\n[Level_dB] -3\n");
     Text (1002, "[Time_of_Flight_s] 0.003\n[Level_dB] -3\n");
     Text (1003, "[Time_of_Flight_s] 0.004\n[Level_dB] -3\n");
-    EXPECT_TRUE (net.sim->ImportLocalTrimoraResults());
+    EXPECT_TRUE (RoomResultImport (*net.sim).ImportLocalTrimoraResults());
     EXPECT_TRUE (measured->GetCalibrated().startsWith ("Calibrated "));
     EXPECT_EQ (setup.GetGroup (2)->GetCalibrated(), "other") << "the other group is not stamped";
 }

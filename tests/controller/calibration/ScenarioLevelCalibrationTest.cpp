@@ -4,6 +4,8 @@
 // follows from the scenario's geometry and from what the room calibration
 // made the loudspeakers play.
 #include "LocalRoomCalibration.h"
+#include "controller/calibration/SybrelAlignment.h"
+#include "controller/calibration/ReferenceLevelSearch.h"
 
 #include "controller/SimLoudspeakers.h"
 #include "sim/SimulatedScenario.h"
@@ -86,7 +88,7 @@ protected:
         sub.GetDeviceModel()->SetPhaseCalibratedWith (mon.GetUniqueName());
         mon.GetDeviceModel()->SetPhaseCalibratedWith (sub.GetUniqueName());
         EXPECT_TRUE (sim.Setup().AreSybrelPairsComplete());
-        const auto report = sim->RunSybrelSweep ([] { return false; });
+        const auto report = SybrelAlignment (*sim).RunSybrelSweep ([] { return false; });
         EXPECT_TRUE (report.Completed()) << "the microphone heard nothing of the pair";
         EXPECT_EQ (report.measuredPhases.size(), 1u);
         return report.measuredPhases.empty() ? 0 : report.measuredPhases[0];
@@ -103,7 +105,7 @@ protected:
         sim->SetLoudnessCalibration (-23, 73, -120.0f);
         sim.Setup().SetNodeSolo (NodeOf (sim, monitor.serial), true, false);
 
-        ASSERT_EQ (sim->RunReferenceLevelSearch ([] { return false; }), ReferenceLevelRules::SearchOutcome::calibrated);
+        ASSERT_EQ (ReferenceLevelSearch (*sim).RunReferenceLevelSearch ([] { return false; }), ReferenceLevelRules::SearchOutcome::calibrated);
         int signal = 0, target = 0;
         float calibrated = 0.0f;
         sim->GetLoudnessCalibration (signal, target, calibrated);

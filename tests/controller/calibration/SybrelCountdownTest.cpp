@@ -1,4 +1,5 @@
 #include "controller/DiscoveredNetwork.h"
+#include "controller/calibration/SybrelAlignment.h"
 
 #include "controller/calibration/CalibrationRules.h"
 #include "sim/VirtualSubwooferGen2.h"
@@ -43,8 +44,8 @@ protected:
         net.Add<VirtualTwowayGen2> ("K203A", 1001);
         net.Add<VirtualSubwooferGen2> ("K226A", 3001, "1");
         net.Discover();
-        ASSERT_TRUE (net.sim->SelectSybrelPair (&net.NodeOf (3001)));
-        ASSERT_TRUE (net.sim->SelectSybrelPair (&net.NodeOf (1001)));
+        ASSERT_TRUE (SybrelAlignment (*net.sim).SelectSybrelPair (&net.NodeOf (3001)));
+        ASSERT_TRUE (SybrelAlignment (*net.sim).SelectSybrelPair (&net.NodeOf (1001)));
         net.sim.network.ClearLogs();
     }
 
@@ -60,7 +61,7 @@ TEST_F (SybrelCountdown, FiveSecondsAreCountedBeforeTheFirstPairPlays)
     double countdownEndedAt = -1.0, firstStepAt = -1.0;
     const double startedAt = net.sim.clock.NowMs();
     int tonesWhenCounting = -1;
-    const auto report = net.sim->RunSybrelSweep ([] { return false; }, [&] (int, int, double)
+    const auto report = SybrelAlignment (*net.sim).RunSybrelSweep ([] { return false; }, [&] (int, int, double)
     {
         if (firstStepAt < 0.0)
             firstStepAt = net.sim.clock.NowMs();
@@ -88,7 +89,7 @@ TEST_F (SybrelCountdown, ACancelDuringTheCountdownMeasuresNothingAndEndsSilent)
     net.MemberOf (3001).SetPhase (30, false);
     std::vector<int> shown;
     bool cancel = false;
-    const auto report = net.sim->RunSybrelSweep ([&] { return cancel; }, [] (int, int, double) {},
+    const auto report = SybrelAlignment (*net.sim).RunSybrelSweep ([&] { return cancel; }, [] (int, int, double) {},
                                                  [&] (int n) { shown.push_back (n); cancel = n == 3; });
     EXPECT_TRUE (report.cancelled);
     EXPECT_EQ (shown, (std::vector<int> { 5, 4, 3 }));

@@ -1,4 +1,5 @@
 #include "controller/DiscoveredNetwork.h"
+#include "controller/calibration/SybrelAlignment.h"
 
 #include "controller/calibration/CalibrationRules.h"
 #include "network/KNetFrame.h"
@@ -76,8 +77,8 @@ protected:
         net.MemberOf (kSubwoofer).SetGroupOn (true);
         auto& sub = net.NodeOf (kSubwoofer);
         auto& mon = net.NodeOf (kMonitor);
-        ASSERT_TRUE (net.sim->SelectSybrelPair (&sub));
-        ASSERT_TRUE (net.sim->SelectSybrelPair (&mon));
+        ASSERT_TRUE (SybrelAlignment (*net.sim).SelectSybrelPair (&sub));
+        ASSERT_TRUE (SybrelAlignment (*net.sim).SelectSybrelPair (&mon));
         ASSERT_TRUE (net.sim.Setup().AreSybrelPairsComplete());
         ASSERT_EQ (net.sim->GetAdapter()->IsNewFirmware(), ! c.olderAdapter);
     }

@@ -1,4 +1,5 @@
 #include "controller/DiscoveredNetwork.h"
+#include "controller/calibration/SybrelAlignment.h"
 
 #include "controller/calibration/SybrelStartCheck.h"
 #include "sim/VirtualSubwooferGen2.h"
@@ -20,8 +21,8 @@ protected:
 
     void Pair()
     {
-        ASSERT_TRUE (net.sim->SelectSybrelPair (&net.NodeOf (3001)));
-        ASSERT_TRUE (net.sim->SelectSybrelPair (&net.NodeOf (1001)));
+        ASSERT_TRUE (SybrelAlignment (*net.sim).SelectSybrelPair (&net.NodeOf (3001)));
+        ASSERT_TRUE (SybrelAlignment (*net.sim).SelectSybrelPair (&net.NodeOf (1001)));
     }
 
     juce::String Title() { return SybrelStartCheck::Run (*net.sim).title; }

@@ -1,4 +1,5 @@
 #include "controller/DiscoveredNetwork.h"
+#include "controller/calibration/SybrelAlignment.h"
 
 #include "controller/calibration/CalibrationRules.h"
 #include "sim/SimulatedCalibrationRoom.h"
@@ -69,7 +70,7 @@ TEST_P (SybrelNulls, TheSweepFindsTheRoomsNullAndStoresThePhaseTheRuleGives)
     net.sim.network.ClearLogs();
 
     std::vector<double> progress;
-    const auto report = net.sim->RunSybrelSweep ([] { return false; },
+    const auto report = SybrelAlignment (*net.sim).RunSybrelSweep ([] { return false; },
                                                  [&] (int, int, double p) { progress.push_back (p); });
 
     EXPECT_TRUE (report.Completed());
@@ -100,7 +101,7 @@ TEST_F (SybrelOnTheBus, AMicrophoneThatHeardNothingChangesNoPhaseAndFails)
     Build (s);
     net.MemberOf (3001).SetPhase (30, false);
 
-    const auto report = net.sim->RunSybrelSweep ([] { return false; });
+    const auto report = SybrelAlignment (*net.sim).RunSybrelSweep ([] { return false; });
 
     EXPECT_FALSE (report.Completed());
     EXPECT_EQ (report.pairsHeardNothing, std::vector<int> { 1 });
@@ -115,7 +116,7 @@ TEST_F (SybrelOnTheBus, ACancelEndsTheSweepAndKeepsThePhase)
     Build ({});
     net.MemberOf (3001).SetPhase (30, false);
     int asked = 0;
-    const auto report = net.sim->RunSybrelSweep ([&] { return ++asked > 200; });
+    const auto report = SybrelAlignment (*net.sim).RunSybrelSweep ([&] { return ++asked > 200; });
     EXPECT_TRUE (report.cancelled);
     int stored = 0;
     net.MemberOf (3001).GetPhase (stored);
@@ -135,12 +136,12 @@ TEST (SybrelPairing, ASubwooferThenAMonitorBecomeAPairAndTheSweepFindsIt)
     auto& sub = net.NodeOf (3001);
     auto& right = net.NodeOf (1002);
     EXPECT_FALSE (net.sim.Setup().AreSybrelPairsComplete());
-    EXPECT_FALSE (net.sim->SelectSybrelPair (nullptr));
+    EXPECT_FALSE (SybrelAlignment (*net.sim).SelectSybrelPair (nullptr));
 
-    EXPECT_TRUE (net.sim->SelectSybrelPair (&sub));
+    EXPECT_TRUE (SybrelAlignment (*net.sim).SelectSybrelPair (&sub));
     EXPECT_EQ (sub.GetImageState(), SpeakerNode::kImageLayoutFlashingMute);
     EXPECT_EQ (right.GetImageState(), SpeakerNode::kImageNormal);
-    EXPECT_TRUE (net.sim->SelectSybrelPair (&right));
+    EXPECT_TRUE (SybrelAlignment (*net.sim).SelectSybrelPair (&right));
 
     EXPECT_EQ (sub.GetDeviceModel()->GetPhaseCalibratedWith(), right.GetDeviceModel()->GetSerialString());
     // A two-way monitor keeps no partner of its own; the subwoofer holds the pair.
@@ -162,8 +163,8 @@ TEST (SybrelPairing, AMonitorThenASubwooferPairToo)
     net.Discover();
     auto& sub = net.NodeOf (3001);
     auto& mon = net.NodeOf (1001);
-    EXPECT_TRUE (net.sim->SelectSybrelPair (&mon));
-    EXPECT_TRUE (net.sim->SelectSybrelPair (&sub));
+    EXPECT_TRUE (SybrelAlignment (*net.sim).SelectSybrelPair (&mon));
+    EXPECT_TRUE (SybrelAlignment (*net.sim).SelectSybrelPair (&sub));
     EXPECT_EQ (sub.GetDeviceModel()->GetPhaseCalibratedWith(), mon.GetDeviceModel()->GetSerialString());
     EXPECT_TRUE (net.sim.Setup().AreSybrelPairsComplete());
 }

@@ -4,6 +4,7 @@
 // results taken into the models and sent to the virtual loudspeakers; then
 // the roads that end without results.
 #include "controller/DiscoveredNetwork.h"
+#include "controller/calibration/OxLemCalibration.h"
 
 #include "controller/calibration/OxLemCloudRoad.h"
 #include "controller/calibration/OxLemMeasurementRun.h"
@@ -68,8 +69,8 @@ protected:
 
     void Pair()
     {
-        ASSERT_TRUE (net.sim->SelectOxLemPair (&net.NodeOf (kWoofer)));
-        ASSERT_TRUE (net.sim->SelectOxLemPair (&net.NodeOf (kMain)));
+        ASSERT_TRUE (OxLemCalibration (*net.sim).SelectOxLemPair (&net.NodeOf (kWoofer)));
+        ASSERT_TRUE (OxLemCalibration (*net.sim).SelectOxLemPair (&net.NodeOf (kMain)));
     }
 
     void SetMode (int mode, int lower = 150, int upper = 250)
@@ -105,20 +106,20 @@ TEST_F (WooferSystemCalibration, AWooferExtensionAndAMonitorClickedInEitherOrder
 {
     auto& w = net.NodeOf (kWoofer);
     auto& m = net.NodeOf (kMain);
-    EXPECT_FALSE (net.sim.Setup().AreOxLemPairsComplete());
+    EXPECT_FALSE (OxLemCalibration::AreOxLemPairsComplete (net.sim.Setup()));
 
     // Monitor first, then the woofer extension: linked, and the selection stays on the pair.
-    EXPECT_TRUE (net.sim->SelectOxLemPair (&m));
+    EXPECT_TRUE (OxLemCalibration (*net.sim).SelectOxLemPair (&m));
     EXPECT_EQ (m.GetImageState(), SpeakerNode::kImageLayoutFlashingMute);
-    EXPECT_TRUE (net.sim->SelectOxLemPair (&w));
+    EXPECT_TRUE (OxLemCalibration (*net.sim).SelectOxLemPair (&w));
     EXPECT_EQ (net.MemberOf (kWoofer).GetPhaseCalibratedWith(), net.MemberOf (kMain).GetSerialString());
     EXPECT_EQ (net.MemberOf (kMain).GetPhaseCalibratedWith(), net.MemberOf (kWoofer).GetSerialString());
     EXPECT_EQ (w.GetImageState(), SpeakerNode::kImageLayoutFlashingMute);
     EXPECT_EQ (m.GetImageState(), SpeakerNode::kImageLayoutFlashingMute);
-    EXPECT_TRUE (net.sim.Setup().AreOxLemPairsComplete());
+    EXPECT_TRUE (OxLemCalibration::AreOxLemPairsComplete (net.sim.Setup()));
 
     // A monitor that cannot carry a woofer extension is refused, and the marks go.
-    EXPECT_FALSE (net.sim->SelectOxLemPair (&net.NodeOf (kOther)));
+    EXPECT_FALSE (OxLemCalibration (*net.sim).SelectOxLemPair (&net.NodeOf (kOther)));
     EXPECT_EQ (w.GetImageState(), SpeakerNode::kImageLayout);
     EXPECT_EQ (m.GetImageState(), SpeakerNode::kImageLayout);
     EXPECT_TRUE (net.MemberOf (kOther).GetPhaseCalibratedWith().isEmpty() || net.MemberOf (kOther).GetPhaseCalibratedWith() == "0");
@@ -127,11 +128,11 @@ TEST_F (WooferSystemCalibration, AWooferExtensionAndAMonitorClickedInEitherOrder
 TEST_F (WooferSystemCalibration, APairIsIncompleteWhenItsMonitorIsOfflineOrMissing)
 {
     Pair();
-    ASSERT_TRUE (net.sim.Setup().AreOxLemPairsComplete());
+    ASSERT_TRUE (OxLemCalibration::AreOxLemPairsComplete (net.sim.Setup()));
     net.MemberOf (kWoofer).SetPhaseCalibratedWith ("999");
-    EXPECT_FALSE (net.sim.Setup().AreOxLemPairsComplete());
+    EXPECT_FALSE (OxLemCalibration::AreOxLemPairsComplete (net.sim.Setup()));
     net.MemberOf (kWoofer).SetPhaseCalibratedWith ("");
-    EXPECT_FALSE (net.sim.Setup().AreOxLemPairsComplete());
+    EXPECT_FALSE (OxLemCalibration::AreOxLemPairsComplete (net.sim.Setup()));
 }
 
 struct ModeCase
@@ -248,7 +249,7 @@ TEST_F (WooferSystemCalibration, TheLocalOptimiserResultsReachTheModelsAndTheLou
     ASSERT_TRUE (Dsp().getChildFile ("3000101_Main.txt").existsAsFile());
 
     net.sim.network.ClearLogs();
-    net.sim->ImportOxLemResults();
+    OxLemCalibration (*net.sim).ImportOxLemResults();
 
     int mode = -1, hz = 0;
     net.MemberOf (kWoofer).GetBassExtension (mode, hz);
@@ -305,7 +306,7 @@ TEST_F (WooferSystemCalibration, ACrossoverNoUserCouldChooseRefusesTheWholeResul
         net.sim.network.ClearLogs();
 
         juce::StringArray refused;
-        const bool taken = net.sim->ImportOxLemResults (&refused);
+        const bool taken = OxLemCalibration (*net.sim).ImportOxLemResults (&refused);
 
         int mode = -1, wooferHz = 0, mainHz = 0;
         net.MemberOf (kWoofer).GetBassExtension (mode, wooferHz);

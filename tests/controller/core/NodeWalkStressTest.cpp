@@ -9,6 +9,9 @@
 // loudspeaker, each online that still answers.
 
 #include "controller/ControllerTestSupport.h"
+#include "controller/calibration/RoomResultImport.h"
+#include "controller/calibration/SybrelAlignment.h"
+#include "controller/calibration/OxLemCalibration.h"
 
 #include "controller/calibration/LocalOptimiserRules.h"
 #include "models/DeviceModel.h"
@@ -114,8 +117,8 @@ void RunPageOperation (MainController& controller, int round, Counts& counts)
                 ++counts.dropLookupsWrong;
             break;
         }
-        case sybrelPair: controller.SelectSybrelPair (&node); break;
-        case oxLemPair: controller.SelectOxLemPair (&node); break;
+        case sybrelPair: SybrelAlignment (controller).SelectSybrelPair (&node); break;
+        case oxLemPair: OxLemCalibration (controller).SelectOxLemPair (&node); break;
         case unsavedWork:
         {
             // The check a quit makes for a setup that was never saved: once
@@ -228,8 +231,8 @@ TEST_P (NodeWalkStress, LoudspeakersComeAndGoWhileEveryNodeOperationWalks)
         while (! stop)
         {
             sim->ApplySettingsToAllNodes();
-            counts.localImportsApplied += sim->ImportLocalTrimoraResults() ? 1 : 0;
-            counts.cloudImportsApplied += sim->ImportCloudTrimoraResults (cloudResult) ? 1 : 0;
+            counts.localImportsApplied += RoomResultImport (*sim).ImportLocalTrimoraResults() ? 1 : 0;
+            counts.cloudImportsApplied += RoomResultImport (*sim).ImportCloudTrimoraResults (cloudResult) ? 1 : 0;
             ++counts.workerRounds;
         }
     });

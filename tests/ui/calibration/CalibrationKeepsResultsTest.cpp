@@ -3,6 +3,7 @@
 // calibration page's Cancel asks before it drops results not yet saved.
 #include "ui/GuiTestSupport.h"
 #include "ui/ScriptedUi.h"
+#include "controller/calibration/CalibrationResultFiles.h"
 
 #include "controller/ControllerTestSupport.h"
 #include "ui/calibration/CalibrateComponent.h"
@@ -92,7 +93,7 @@ TEST_F (KeptResults, ANameGivenAfterTheRunTakesTheResultsIntoTheGroupsFolder)
     ui.files.push_back (SetupNamed ("Studio.kjv"));
 
     const auto kept = CalibrationPageSupport::AskToKeepResults (*sim);
-    sim->CopyTrimoraFiles();   // the completion's copy, before the setup has a name
+    CalibrationResultFiles (*sim).CopyTrimoraFiles();   // the completion's copy, before the setup has a name
     ASSERT_TRUE (CalibrationPageSupport::WriteKeptResults (*sim, kept));
 
     const auto group = juce::File (SetupNamed ("_Studio").getFullPathName())

@@ -9,6 +9,7 @@
 #include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
 #include "ui/calibration/SybrelRoomWindow.h"
+#include "controller/calibration/OxLemCalibration.h"
 
 #include "controller/calibration/CalibrationRules.h"
 #include "controller/ControllerTestSupport.h"
@@ -337,7 +338,7 @@ TEST_F (WooferLanguageWindow, TheWooferSystemPageKeepsItsPairsMethodWindowAndRes
     ASSERT_NE (page, nullptr) << "the forward button leads to the woofer-system page";
     ClickCellOf (page->GetGrid(), Node (kWoofer));
     ClickCellOf (page->GetGrid(), Node (kMain));
-    ASSERT_TRUE (sim.Setup().AreOxLemPairsComplete());
+    ASSERT_TRUE (OxLemCalibration::AreOxLemPairsComplete (sim.Setup()));
     page->GetMethodCombo().setSelectedItemIndex (OxLemRules::kLocalMethod, juce::sendNotificationSync);
     page->GetLowerSlider().setValue (225.0, juce::sendNotificationSync);   // kept 50 Hz under the upper end
     ASSERT_EQ (page->GetLowerSlider().getValue(), 200.0);
@@ -357,7 +358,7 @@ TEST_F (WooferLanguageWindow, TheWooferSystemPageKeepsItsPairsMethodWindowAndRes
     EXPECT_EQ (rebuilt->GetUpperSlider().getValue(), 250.0);
     EXPECT_EQ (rebuilt->GetLowerSlider().getMaximum(), 200.0) << "the window keeps its gap";
     EXPECT_EQ (sim->GetSetup(), setup);
-    EXPECT_TRUE (sim.Setup().AreOxLemPairsComplete());
+    EXPECT_TRUE (OxLemCalibration::AreOxLemPairsComplete (sim.Setup()));
     int mode = -1, lower = 0, upper = 0;
     sim->GetActiveGroup()->GetBassExtension (mode, lower, upper);
     EXPECT_EQ (lower, 200);

@@ -7,6 +7,7 @@
 #include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
 #include "support/WaitFor.h"
+#include "controller/calibration/CalibrationResultFiles.h"
 
 #include "controller/ControllerTestSupport.h"
 #include "controller/SimLoudspeakers.h"
@@ -267,7 +268,7 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
     for (auto serial : { kLeft, kSubwoofer })
     {
         juce::String label;
-        const auto fromTheRun = sim->ReadLocalResponseCurve (&NodeOf (sim, serial), label, false);
+        const auto fromTheRun = CalibrationResultFiles (*sim).ReadLocalResponseCurve (&NodeOf (sim, serial), label, false);
         EXPECT_FALSE (fromTheRun.empty()) << serial;
         AcousticEditorComponent editor (*sim, &NodeOf (sim, serial), main.get());
         EXPECT_EQ (editor.GetGraph().GetCurve (FrequencyGraphComponent::measurementCurve).size(), fromTheRun.size()) << serial;

@@ -7,6 +7,9 @@
 // and what the other loudspeakers play. Pictures go to build/screenshots/.
 #include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
+#include "controller/calibration/RoomResultImport.h"
+#include "controller/calibration/CalibrationResultFiles.h"
+#include "controller/calibration/OxLemCalibration.h"
 
 #include "controller/ControllerTestSupport.h"
 #include "controller/SimLoudspeakers.h"
@@ -139,8 +142,8 @@ protected:
         run.Run (quiet);
         const juce::File dsp (sim->GetDspDir());
         ASSERT_EQ (run.GetResult(), "ExtractOK") << dsp.getChildFile ("error.txt").loadFileAsString();
-        sim->ImportCloudTrimoraResults (dsp.getChildFile ("totqx.json"));
-        sim->CopyTrimoraFiles();
+        RoomResultImport (*sim).ImportCloudTrimoraResults (dsp.getChildFile ("totqx.json"));
+        CalibrationResultFiles (*sim).CopyTrimoraFiles();
         ASSERT_TRUE (sim->WriteSetup (setupFile.getFullPathName(), false));
         sim.Ticks (2);
     }
@@ -212,7 +215,7 @@ TEST_F (WooferSystemAfterCloudRoom, TheLocalWooferSystemRunLeavesTheRoomCalibrat
     EXPECT_EQ (Page()->GetMethodCombo().getText(), "Cloud Quorvel") << "the group's room was calibrated in the cloud";
     ClickCellOf (kWoofer);
     ClickCellOf (kMain);
-    ASSERT_TRUE (sim.Setup().AreOxLemPairsComplete());
+    ASSERT_TRUE (OxLemCalibration::AreOxLemPairsComplete (sim.Setup()));
     Page()->GetMethodCombo().setSelectedItemIndex (OxLemRules::kLocalMethod, juce::sendNotificationSync);
     ASSERT_EQ (Page()->GetMethodCombo().getText(), "Local Quorvel");
 
@@ -243,7 +246,7 @@ TEST_F (WooferSystemAfterCloudRoom, TheLocalWooferSystemRunLeavesTheRoomCalibrat
     EXPECT_TRUE (setupFile.loadFileAsString().contains ("Trimora_Cloud:1")) << "the file says the room was calibrated in the cloud";
     ASSERT_TRUE (cloudResult.existsAsFile()) << "the cloud result was removed from the group's folder";
     EXPECT_EQ (cloudResult.loadFileAsString(), resultBytes);
-    const auto curve = sim->ReadCloudResponseCurve (&NodeOf (sim, kCentre), false);
+    const auto curve = CalibrationResultFiles (*sim).ReadCloudResponseCurve (&NodeOf (sim, kCentre), false);
     EXPECT_TRUE (std::any_of (curve.begin(), curve.end(), [] (const ResponsePoint& point) { return point.measured != 0.0f; }))
         << "the acoustic editor finds the centre's measured curve";
 

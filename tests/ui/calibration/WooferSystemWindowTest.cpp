@@ -10,6 +10,7 @@
 #include "ui/StepsShownGate.h"
 #include "support/WaitFor.h"
 #include "ui/GuiTestSupport.h"
+#include "controller/calibration/OxLemCalibration.h"
 
 #include "controller/calibration/CloudCalibrationEnvironment.h"
 #include "controller/ControllerTestSupport.h"
@@ -220,7 +221,7 @@ protected:
     {
         ClickCellOf (kWoofer);
         ClickCellOf (kMain);
-        ASSERT_TRUE (sim.Setup().AreOxLemPairsComplete());
+        ASSERT_TRUE (OxLemCalibration::AreOxLemPairsComplete (sim.Setup()));
         Page()->GetMethodCombo().setSelectedItemIndex (OxLemRules::kLocalMethod, juce::sendNotificationSync);
         ASSERT_EQ (Page()->GetMethodCombo().getText(), "Local Quorvel");
     }
@@ -427,7 +428,7 @@ protected:
     {
         ClickCellOf (kWoofer);
         ClickCellOf (kMain);
-        ASSERT_TRUE (sim.Setup().AreOxLemPairsComplete());
+        ASSERT_TRUE (OxLemCalibration::AreOxLemPairsComplete (sim.Setup()));
         Page()->GetMethodCombo().setSelectedItemIndex (OxLemRules::kCloudMethod, juce::sendNotificationSync);
         ASSERT_EQ (Page()->GetMethodCombo().getText(), "Cloud Quorvel");
     }

@@ -1,7 +1,9 @@
-#include "MainController.h"
-#include "controller/calibration/MeasurementDescription.h"
-#include "controller/calibration/ResultFileReader.h"
+#include "CalibrationResultFiles.h"
 
+#include "MeasurementDescription.h"
+#include "ResultFileReader.h"
+
+#include "controller/core/MainController.h"
 #include "models/DeviceModel.h"
 #include "models/ModelClasses.h"
 
@@ -44,11 +46,11 @@ namespace
     }
 }
 
-void MainController::CopyTrimoraFiles()
+void CalibrationResultFiles::CopyTrimoraFiles()
 {
     juce::Logger::writeToLog ("CopyTrimoraFiles START");
-    const auto groupFolder = GetGroupFolder();
-    if (currentSetupPath.isEmpty() || groupFolder.isEmpty())
+    const auto groupFolder = controller.GetGroupFolder();
+    if (controller.GetCurrentSetupPath().isEmpty() || groupFolder.isEmpty())
     {
         // Without a saved setup there is no group folder to keep results in.
         juce::Logger::writeToLog ("\tNo setup file: the calibration files stay in the DSP folder");
@@ -56,12 +58,12 @@ void MainController::CopyTrimoraFiles()
         return;
     }
 
-    createDirectory (GroupsFolder());
-    createDirectory (groupFolder);
+    controller.createDirectory (controller.GetGroupsFolder());
+    controller.createDirectory (groupFolder);
     // A calibration of the other road leaves no result of its own behind: a
     // cloud result in the folder of a group calibrated here would show its
     // curves and make an exchange treat the group as cloud-calibrated.
-    const bool cloud = IsCloudCalibrated();
+    const bool cloud = controller.IsCloudCalibrated();
     if (! cloud)
     {
         for (auto* name : { kCloudResultFile, MeasurementDescription::kJsonFileName })
@@ -73,43 +75,31 @@ void MainController::CopyTrimoraFiles()
             stale.deleteFile();
         }
     }
-    juce::Logger::writeToLog ("\tCopy data from  " + GetDspDir() + " to " + groupFolder);
+    juce::Logger::writeToLog ("\tCopy data from  " + controller.GetDspDir() + " to " + groupFolder);
     // The measurements and the optimiser's curves, all of them.
     for (auto* pattern : { "*.tt", "*.gra", "*.wav", "*.gtd" })
-        copyFileWithExtension (GetDspDir(), groupFolder, pattern);
+        controller.copyFileWithExtension (controller.GetDspDir(), groupFolder, pattern);
     // Of the texts only the results the last import took: not the
     // optimiser's progress file, its error report, nor a result of another
     // road that lies in the DSP folder.
-    const juce::File dsp (GetDspDir());
-    for (const auto& name : GetImportedResultFiles())
-        copyFile (dsp.getChildFile (name).getFullPathName(), juce::File (groupFolder).getChildFile (name).getFullPathName());
+    const juce::File dsp (controller.GetDspDir());
+    for (const auto& name : controller.GetImportedResultFiles())
+        controller.copyFile (dsp.getChildFile (name).getFullPathName(), juce::File (groupFolder).getChildFile (name).getFullPathName());
     if (! cloud && dsp.getChildFile (kCloudResultFile).existsAsFile())
         dsp.getChildFile (kCloudResultFile).deleteFile();   // a stale download in the DSP folder
     juce::Logger::writeToLog ("CopyTrimoraFiles END");
 }
 
-void MainController::NoteImportedResults (const juce::StringArray& fileNames)
-{
-    const juce::ScopedLock lock (importedResultFilesLock);
-    importedResultFiles = fileNames;
-}
-
-juce::StringArray MainController::GetImportedResultFiles() const
-{
-    const juce::ScopedLock lock (importedResultFilesLock);
-    return importedResultFiles;
-}
-
-juce::String MainController::ReadFileText (const juce::String& path) const
+juce::String CalibrationResultFiles::ReadFileText (const juce::String& path) const
 {
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
         return {};
     return ResultFileReader::ReadForMessage (juce::File (path), kMaxMessageCharacters);
 }
 
-ResponseCurve MainController::ReadCloudResponseCurve (const SpeakerNode* node, bool live) const
+ResponseCurve CalibrationResultFiles::ReadCloudResponseCurve (const SpeakerNode* node, bool live) const
 {
-    const auto file = FileIn (live ? GetDspDir() : GetGroupFolder(), kCloudResultFile);
+    const auto file = FileIn (live ? controller.GetDspDir() : controller.GetGroupFolder(), kCloudResultFile);
     if (! file.existsAsFile())
         return ResponseCurves::FlatCurve();
     juce::MemoryBlock bytes;
@@ -118,13 +108,13 @@ ResponseCurve MainController::ReadCloudResponseCurve (const SpeakerNode* node, b
     return ResponseCurves::ReadCloudCurve (ResponseCurves::DecodeText (bytes), node->GetSerial());
 }
 
-ResponseCurve MainController::ReadLocalResponseCurve (const SpeakerNode* node, juce::String& label, bool live)
+ResponseCurve CalibrationResultFiles::ReadLocalResponseCurve (const SpeakerNode* node, juce::String& label, bool live)
 {
     juce::File file;
     if (live)
-        file = FileIn (GetDspDir(), node != nullptr ? CurveFileName (*node) : juce::String (kProgressFile));
+        file = FileIn (controller.GetDspDir(), node != nullptr ? CurveFileName (*node) : juce::String (kProgressFile));
     else if (node != nullptr)
-        file = FileIn (GetGroupFolder(), CurveFileName (*node));
+        file = FileIn (controller.GetGroupFolder(), CurveFileName (*node));
 
     if (! file.existsAsFile())
         return ResponseCurves::FlatCurve();
@@ -142,7 +132,7 @@ ResponseCurve MainController::ReadLocalResponseCurve (const SpeakerNode* node, j
     {
         int count = 0, index = 0;
         juce::String userName;
-        for (auto step : Nodes())
+        for (auto step : controller.Nodes())
         {
             auto* n = step.get();
             const auto className = n->GetModelClassName();

@@ -1,4 +1,8 @@
-#include "MainController.h"
+#include "ReferenceLevelSearch.h"
+
+#include "controller/core/MainController.h"
+#include "models/DeviceModel.h"
+#include "network/SpeakerNode.h"
 
 namespace
 {
@@ -28,23 +32,23 @@ namespace
     }
 }
 
-ReferenceLevelRules::SearchOutcome MainController::RunReferenceLevelSearch (const std::function<bool()>& cancelAsked)
+ReferenceLevelRules::SearchOutcome ReferenceLevelSearch::RunReferenceLevelSearch (const std::function<bool()>& cancelAsked)
 {
     using namespace ReferenceLevelRules;
 
-    const auto volumeBefore = GetVolume();
+    const auto volumeBefore = controller.GetVolume();
     int loudness = SpeakerGroup::kDefaultLoudnessSignalLevel, target = SpeakerGroup::kDefaultLoudnessTargetLevel;
     float calibrated = kUncalibratedDb;
-    GetLoudnessCalibration (loudness, target, calibrated);
+    controller.GetLoudnessCalibration (loudness, target, calibrated);
     // Until the search succeeds the group is not calibrated, whatever happens.
-    SetLoudnessCalibration (loudness, target, kUncalibratedDb);
-    ServiceNetwork();
+    controller.SetLoudnessCalibration (loudness, target, kUncalibratedDb);
+    controller.ServiceNetwork();
 
     SpeakerNode* reference = nullptr;
     DeviceModel* referenceModel = nullptr;
     {
-        std::lock_guard<ControllerLock> lock (GetControllerLock());
-        if (auto* s = GetSetup())
+        std::lock_guard<ControllerLock> lock (controller.GetControllerLock());
+        if (auto* s = controller.GetSetup())
         {
             reference = ChooseReference (*s);
             if (reference != nullptr)
@@ -58,23 +62,23 @@ ReferenceLevelRules::SearchOutcome MainController::RunReferenceLevelSearch (cons
     {
         juce::Logger::writeToLog ("Reference level: no monitor of the group can play the reference signal");
         // The page muted the others around its solo: they play again.
-        std::lock_guard<ControllerLock> lock (GetControllerLock());
-        if (auto* s = GetSetup())
+        std::lock_guard<ControllerLock> lock (controller.GetControllerLock());
+        if (auto* s = controller.GetSetup())
             s->ResetNodeStates();
         return SearchOutcome::failed;
     }
-    SetStateDirty();
+    controller.SetStateDirty();
     const bool qjMonitor = reference->GetModelClassName() == "QJMonitorGen1";
 
-    SetVolume (kStartVolumeDb);
+    controller.SetVolume (kStartVolumeDb);
     referenceModel->SetReferenceSignal (true);
 
     SearchResult result;
     if (target != 0)
     {
         SearchSeams seams;
-        seams.setVolume = [this] (float v) { SetVolume (v); };
-        seams.service = [this] { ServiceNetwork(); };
+        seams.setVolume = [this] (float v) { controller.SetVolume (v); };
+        seams.service = [this] { controller.ServiceNetwork(); };
         seams.cancelAsked = cancelAsked;
         seams.waitCancelled = [this, &cancelAsked] (int ms)
         {
@@ -83,14 +87,14 @@ ReferenceLevelRules::SearchOutcome MainController::RunReferenceLevelSearch (cons
             {
                 if (cancelAsked())
                     return true;
-                SleepMs (std::min (50, ms - waited));
+                controller.PauseMs (std::min (50, ms - waited));
             }
             return cancelAsked();
         };
         seams.readSpl = [this]
         {
             int rms = 0, peak = 0;
-            GetMicrophoneLevels (rms, peak);
+            controller.GetMicrophoneLevels (rms, peak);
             return rms;
         };
         result = RunSearch (target, seams);
@@ -104,11 +108,11 @@ ReferenceLevelRules::SearchOutcome MainController::RunReferenceLevelSearch (cons
         case SearchOutcome::calibrated:
         {
             const auto level = CalibratedLevel (result.volumeDb, loudness, qjMonitor);
-            SetVolume (kUncalibratedDb);
-            SetLoudnessCalibration (loudness, target, level);
+            controller.SetVolume (kUncalibratedDb);
+            controller.SetLoudnessCalibration (loudness, target, level);
             {
-                std::lock_guard<ControllerLock> lock (GetControllerLock());
-                if (auto* group = GetActiveGroup())
+                std::lock_guard<ControllerLock> lock (controller.GetControllerLock());
+                if (auto* group = controller.GetActiveGroup())
                 {
                     group->SetVolumePreset (1, level);
                     group->SetReferenceLevelActive (true);
@@ -121,7 +125,7 @@ ReferenceLevelRules::SearchOutcome MainController::RunReferenceLevelSearch (cons
         case SearchOutcome::failed:
         case SearchOutcome::cancelled:
             // The listener gets back the volume they had before the search.
-            SetVolume (volumeBefore);
+            controller.SetVolume (volumeBefore);
             juce::Logger::writeToLog (result.outcome == SearchOutcome::failed
                                           ? "Reference level: the target level cannot be reached"
                                           : "Reference level: cancelled");
@@ -130,8 +134,8 @@ ReferenceLevelRules::SearchOutcome MainController::RunReferenceLevelSearch (cons
 
     if (result.outcome != SearchOutcome::cancelled)
     {
-        std::lock_guard<ControllerLock> lock (GetControllerLock());
-        if (auto* s = GetSetup())
+        std::lock_guard<ControllerLock> lock (controller.GetControllerLock());
+        if (auto* s = controller.GetSetup())
             s->ResetNodeStates();
     }
     return result.outcome;

@@ -1,19 +1,26 @@
-#include "MainController.h"
+#include "SybrelAlignment.h"
 
+#include "CalibrationPairing.h"
+#include "CalibrationRules.h"
+
+#include "controller/core/MainController.h"
+#include "models/DeviceModel.h"
 #include "models/ModelClasses.h"
+#include "network/AdapterDevice.h"
+#include "network/SpeakerNode.h"
 
-MainController::SybrelReport MainController::RunSybrelSweep (const std::function<bool()>& cancelAsked,
-                                                             const std::function<void (int, int, double)>& progress,
-                                                             const std::function<void (int)>& countdown)
+SybrelAlignment::Report SybrelAlignment::RunSybrelSweep (const std::function<bool()>& cancelAsked,
+                                                         const std::function<void (int, int, double)>& progress,
+                                                         const std::function<void (int)>& countdown)
 {
-    SybrelReport report;
-    auto* s = GetSetup();
+    Report report;
+    auto* s = controller.GetSetup();
     if (s == nullptr)
         return report;
 
-    SetVolume (0.0f);
+    controller.SetVolume (0.0f);
     {
-        std::lock_guard<ControllerLock> lock (GetControllerLock());
+        std::lock_guard<ControllerLock> lock (controller.GetControllerLock());
         for (auto node : s->Nodes())
             if (node->GetDeviceModel() != nullptr && node->GetDeviceModel()->GetGroupOn())
                 node->SetImageState (SpeakerNode::kImageLayout);
@@ -27,7 +34,7 @@ MainController::SybrelReport MainController::RunSybrelSweep (const std::function
         {
             if (cancelAsked())
                 return true;
-            SleepMs (std::min (50, ms - waited));
+            controller.PauseMs (std::min (50, ms - waited));
         }
         return cancelAsked();
     };
@@ -37,9 +44,9 @@ MainController::SybrelReport MainController::RunSybrelSweep (const std::function
 
     for (int n = 1; n <= report.pairs && ! report.cancelled; ++n)
     {
-        ApplySettingsToAllNodes();
+        controller.ApplySettingsToAllNodes();
         {
-            std::lock_guard<ControllerLock> lock (GetControllerLock());
+            std::lock_guard<ControllerLock> lock (controller.GetControllerLock());
             s->SoloSybrelPair (n);
         }
         s->RunSybrelMeasurement();
@@ -52,8 +59,8 @@ MainController::SybrelReport MainController::RunSybrelSweep (const std::function
         seams.readMicrophoneDb = [this]
         {
             // The meter the adapter reports with its next status.
-            ServiceNetwork();
-            auto* a = GetAdapter();
+            controller.ServiceNetwork();
+            auto* a = controller.GetAdapter();
             return a != nullptr ? (double) a->GetMicRmsLevel() : SybrelRules::kSilenceDb - 66.0;
         };
         const auto result = SybrelRules::RunSweep (seams);
@@ -79,9 +86,9 @@ MainController::SybrelReport MainController::RunSybrelSweep (const std::function
         }
     }
 
-    SetVolume ((float) SybrelRules::kEndVolumeDb);
+    controller.SetVolume ((float) SybrelRules::kEndVolumeDb);
     {
-        std::lock_guard<ControllerLock> lock (GetControllerLock());
+        std::lock_guard<ControllerLock> lock (controller.GetControllerLock());
         s->ResetNodeStates();
     }
     return report;
@@ -95,68 +102,51 @@ namespace
     }
 }
 
-void MainController::RestartPairSelection()
+bool SybrelAlignment::SelectSybrelPair (SpeakerNode* c)
 {
-    const auto nodes = setup->Nodes();
-    if (! nodes.Contains (selectedMain))
-        selectedMain = nullptr;
-    if (! nodes.Contains (selectedPartner))
-        selectedPartner = nullptr;
-
-    for (auto* n : { selectedMain, selectedPartner })
-        if (n != nullptr)
-            n->SetImageState (SpeakerNode::kImageLayout);
-}
-
-void MainController::LinkPartner (SpeakerNode& from, SpeakerNode& to)
-{
-    if (from.GetDeviceModel() != nullptr && to.GetDeviceModel() != nullptr)
-        from.GetDeviceModel()->SetPhaseCalibratedWith (to.GetDeviceModel()->GetSerialString());
-}
-
-bool MainController::SelectSybrelPair (SpeakerNode* c)
-{
+    auto* setup = controller.GetSetup();
     if (c == nullptr || setup == nullptr)
         return false;
     // One step: the pair's models and images change together, beside a
     // pass that may be adding loudspeakers.
     auto step = setup->Guard (*c);
-    RestartPairSelection();
+    auto& selection = controller.GetPairSelection();
+    CalibrationPairing::Restart (selection, *setup);
 
     if (IsSubwooferNode (*c))
     {
-        if (c != selectedPartner && selectedMain != nullptr)
-            LinkPartner (*c, *selectedMain);
-        selectedPartner = c;
+        if (c != selection.partner && selection.main != nullptr)
+            CalibrationPairing::LinkPartner (*c, *selection.main);
+        selection.partner = c;
         const auto t = c->GetDeviceModel() != nullptr ? c->GetDeviceModel()->GetPhaseCalibratedWith() : juce::String();
-        if (! t.equalsIgnoreCase ("0") && t.isNotEmpty() && selectedMain != nullptr)
+        if (! t.equalsIgnoreCase ("0") && t.isNotEmpty() && selection.main != nullptr)
         {
             if (auto* named = setup->FindNode ([&t] (const SpeakerNode& node)
                                                { return node.GetDeviceModel() != nullptr && node.GetDeviceModel()->GetSerialString() == t; }))
-                selectedMain = named;
-            LinkPartner (*selectedMain, *c);
-            selectedMain->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+                selection.main = named;
+            CalibrationPairing::LinkPartner (*selection.main, *c);
+            selection.main->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
             c->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
-            selectedMain = selectedPartner = nullptr;
+            selection.main = selection.partner = nullptr;
         }
         else
             c->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
-        stateBroadcaster.sendChangeMessage();
+        controller.stateBroadcaster.sendChangeMessage();
         return true;
     }
 
     if (c->GetModelClassName().equalsIgnoreCase ("WooferExtensionGen2"))
         return false;
 
-    selectedMain = c;
+    selection.main = c;
     c->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
-    if (selectedPartner != nullptr)
+    if (selection.partner != nullptr)
     {
-        LinkPartner (*selectedPartner, *c);
-        selectedPartner->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
-        LinkPartner (*c, *selectedPartner);
-        selectedMain = selectedPartner = nullptr;
+        CalibrationPairing::LinkPartner (*selection.partner, *c);
+        selection.partner->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+        CalibrationPairing::LinkPartner (*c, *selection.partner);
+        selection.main = selection.partner = nullptr;
     }
-    stateBroadcaster.sendChangeMessage();
+    controller.stateBroadcaster.sendChangeMessage();
     return true;
 }

@@ -1,10 +1,13 @@
-#include "MainController.h"
+#include "OxLemCalibration.h"
 
-#include "controller/calibration/AlignedResultCheck.h"
-#include "controller/calibration/OxLemConfig.h"
-#include "controller/calibration/OxLemRules.h"
-#include "controller/calibration/ResultFileReader.h"
+#include "AlignedResultCheck.h"
+#include "CalibrationPairing.h"
+#include "OxLemConfig.h"
+#include "OxLemRules.h"
+#include "ResultFileReader.h"
 
+#include "controller/core/MainController.h"
+#include "controller/core/SystemSetup.h"
 #include "models/DeviceModel.h"
 #include "models/FilterBankImport.h"
 #include "models/RoomResultLimits.h"
@@ -36,59 +39,61 @@ namespace
     }
 }
 
-bool MainController::SelectOxLemPair (SpeakerNode* c)
+bool OxLemCalibration::SelectOxLemPair (SpeakerNode* c)
 {
+    auto* setup = controller.GetSetup();
     if (c == nullptr || setup == nullptr)
         return false;
     // One step: the pair's models and images change together, beside a
     // pass that may be adding loudspeakers.
     auto step = setup->Guard (*c);
-    RestartPairSelection();
+    auto& selection = controller.GetPairSelection();
+    CalibrationPairing::Restart (selection, *setup);
 
     if (! IsWooferExtension (*c))
     {
         if (! CarriesWooferExtension (*c))
             return false;
-        selectedMain = c;
+        selection.main = c;
         c->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
-        if (selectedPartner != nullptr)
+        if (selection.partner != nullptr)
         {
-            LinkPartner (*selectedPartner, *c);
-            selectedPartner->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
-            LinkPartner (*c, *selectedPartner);
-            selectedMain = selectedPartner = nullptr;
+            CalibrationPairing::LinkPartner (*selection.partner, *c);
+            selection.partner->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+            CalibrationPairing::LinkPartner (*c, *selection.partner);
+            selection.main = selection.partner = nullptr;
         }
     }
     else
     {
-        if (c != selectedPartner && selectedMain != nullptr)
+        if (c != selection.partner && selection.main != nullptr)
         {
-            LinkPartner (*c, *selectedMain);
-            LinkPartner (*selectedMain, *c);
+            CalibrationPairing::LinkPartner (*c, *selection.main);
+            CalibrationPairing::LinkPartner (*selection.main, *c);
         }
-        selectedPartner = c;
+        selection.partner = c;
         // A woofer extension already paired shows its monitor too.
         const auto t = c->GetDeviceModel() != nullptr ? c->GetDeviceModel()->GetPhaseCalibratedWith() : juce::String();
         for (auto node : setup->Nodes())
         {
             if (t.isNotEmpty() && node->GetDeviceModel() != nullptr && node->GetDeviceModel()->GetSerialString() == t)
             {
-                selectedMain = node.get();
-                selectedMain->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+                selection.main = node.get();
+                selection.main->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
                 break;
             }
         }
         c->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
     }
-    stateBroadcaster.sendChangeMessage();
+    controller.stateBroadcaster.sendChangeMessage();
     return true;
 }
 
-void MainController::WriteOxLemConfig()
+void OxLemCalibration::WriteOxLemConfig()
 {
-    if (setup == nullptr)
+    if (controller.GetSetup() == nullptr)
         return;
-    const auto nodes = Nodes();
+    const auto nodes = controller.Nodes();
     std::vector<OxLemConfig::Node> list;
     list.reserve (nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i)
@@ -108,39 +113,41 @@ void MainController::WriteOxLemConfig()
         d.uniqueName = n->GetUniqueName();
         d.serial = (juce::int64) n->GetSerial();
         d.pairedWith = model != nullptr ? model->GetPhaseCalibratedWith() : juce::String();
-        d.level = GetMeasurementLevel ((int) i);
+        d.level = controller.GetMeasurementLevel ((int) i);
         list.push_back (d);
     }
 
     OxLemConfig::Settings settings;
-    settings.micSerial = GetMeasurementMicSerial();
-    if (auto* group = GetActiveGroup())
+    settings.micSerial = controller.GetMeasurementMicSerial();
+    if (auto* group = controller.GetActiveGroup())
         group->GetBassExtension (settings.mode, settings.lowerHz, settings.upperHz);
 
     std::vector<bool> measured (list.size(), false);
-    for (size_t i = 0; i < list.size() && i < (size_t) kMeasurementTableSize; ++i)
+    auto& measuredFlags = controller.GetMeasuredFlags();
+    for (size_t i = 0; i < list.size() && i < (size_t) MainController::kMeasurementTableSize; ++i)
         measured[i] = measuredFlags[i];
     const auto text = OxLemConfig::Build (list, settings, measured);
-    for (size_t i = 0; i < list.size() && i < (size_t) kMeasurementTableSize; ++i)
+    for (size_t i = 0; i < list.size() && i < (size_t) MainController::kMeasurementTableSize; ++i)
         measuredFlags[i] = measured[i];
 
-    const auto file = juce::File (GetDspDir()).getChildFile (OxLemRules::kConfigFileName);
+    const auto file = juce::File (controller.GetDspDir()).getChildFile (OxLemRules::kConfigFileName);
     if (! file.replaceWithText (text, false, false, nullptr))
         juce::Logger::writeToLog ("The woofer-system configuration " + file.getFullPathName() + " could not be written");
 }
 
-bool MainController::ImportOxLemResults (juce::StringArray* refused)
+bool OxLemCalibration::ImportOxLemResults (juce::StringArray* refused)
 {
+    auto* setup = controller.GetSetup();
     if (setup == nullptr)
         return false;
-    const auto broadcast = [this] { if (engine != nullptr) engine->BroadcastCommand04(); };
+    const auto broadcast = [this] { if (auto* engine = controller.GetEngine()) engine->BroadcastCommand04(); };
     int mode = 0, lower = 0, upper = 0;
-    if (auto* group = GetActiveGroup())
+    if (auto* group = controller.GetActiveGroup())
         group->GetBassExtension (mode, lower, upper);
 
     // Every file is read and checked before anything changes: one section
     // louder than the user's own filters refuses the whole result.
-    const juce::File dsp (GetDspDir());
+    const juce::File dsp (controller.GetDspDir());
     std::map<juce::String, juce::MemoryBlock> files;
     juce::StringArray problems;
     // A refusal names the loudspeaker by the user's name, and the file.
@@ -168,7 +175,7 @@ bool MainController::ImportOxLemResults (juce::StringArray* refused)
         files[file.getFileName()] = std::move (bytes);
     };
 
-    const auto nodes = Nodes();
+    const auto nodes = controller.Nodes();
     for (auto* node : nodes.Keep())
     {
         juce::String uid, name, pairing, mainName;
@@ -245,17 +252,48 @@ bool MainController::ImportOxLemResults (juce::StringArray* refused)
     }
     broadcast();
     broadcast();
-    ApplySettingsToAllNodes();
+    controller.ApplySettingsToAllNodes();
     broadcast();
-    NoteImportedResults (imported);
+    controller.NoteImportedResults (imported);
     return true;
 }
 
-bool MainController::IsLocalWooferOptimizerInstalled() const
+bool OxLemCalibration::IsLocalWooferOptimizerInstalled() const
 {
-    const auto& dir = folders.GetOptimizerInstallDir();
+    const auto& dir = controller.GetFolders().GetOptimizerInstallDir();
     if (dir.getFullPathName().isEmpty())
         return false;
     return dir.getChildFile (OxLemRules::kProgramName).existsAsFile()
         || dir.getChildFile (OxLemRules::kWindowsProgramName).existsAsFile();
+}
+
+bool OxLemCalibration::AreOxLemPairsComplete (const SystemSetup& setup)
+{
+    ControllerLock::StepGuard step (setup.GetNodeLock());
+    const auto playsInGroup = [] (const SpeakerNode& n)
+    {
+        const auto* model = n.GetDeviceModel();
+        return model != nullptr && model->GetGroupOn();
+    };
+
+    bool complete = true;
+    for (auto s : setup.Nodes())
+    {
+        if (s->GetModelClassName() != OxLemRules::kWooferExtensionClass || ! playsInGroup (*s))
+            continue;
+        const auto partner = s->GetDeviceModel()->GetPhaseCalibratedWith();
+        if (partner.isEmpty() || ! s->IsOnline())
+            return false;
+        bool paired = false;
+        for (auto m : setup.Nodes())
+        {
+            if (m->GetUniqueName() != partner)
+                continue;
+            if (! m->IsOnline() || ! playsInGroup (*m))
+                return false;
+            paired = true;
+        }
+        complete = complete && paired;
+    }
+    return complete && setup.GetNodeCount() > 0;
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "controller/core/MainController.h"
+
+class SpeakerNode;
+class SystemSetup;
+
+// The pairs the phase alignment and the woofer-system calibration form on
+// their grids: two loudspeakers clicked one after the other.
+namespace CalibrationPairing
+{
+    // A new click on a calibration grid: halves of another setup are
+    // forgotten and the halves shown so far go back to their layout look.
+    // The clicked node's step is held.
+    void Restart (MainController::PairSelection& selection, const SystemSetup& setup);
+    // The pair's partner as the calibrations store it: the partner's serial.
+    void LinkPartner (SpeakerNode& from, SpeakerNode& to);
+}

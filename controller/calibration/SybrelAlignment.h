@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+class MainController;
+class SpeakerNode;
+
+// The subwoofer phase alignment: the pairs formed on its grid, and the sweep
+// that finds each subwoofer's phase against its partner monitor. Made by
+// the page for each call; it works through the controller's node walk and
+// lock, and keeps the pair being formed in the controller.
+class SybrelAlignment
+{
+public:
+    explicit SybrelAlignment (MainController& controllerToUse) noexcept : controller (controllerToUse) {}
+
+    struct Report
+    {
+        int pairs = 0;
+        bool cancelled = false;
+        std::vector<int> measuredPhases;      // the null of each pair swept to the end
+        std::vector<int> pairsHeardNothing;   // pair numbers (from 1) that kept their phase
+        bool Completed() const noexcept { return ! cancelled && pairsHeardNothing.empty(); }
+    };
+
+    // A click on a loudspeaker of the phase alignment's grid: a subwoofer
+    // and a monitor clicked one after the other (either first) become a
+    // pair. False for none and for a woofer extension.
+    bool SelectSybrelPair (SpeakerNode* clicked);
+
+    // Sweeps every subwoofer's phase against its partner monitor and keeps
+    // the one that adds up best; runs on a worker thread. progress gets the
+    // pair number, the pair count and the part of the sweep done.
+    // countdown gets the seconds left before the first pair plays (5 to 1).
+    Report RunSybrelSweep (const std::function<bool()>& cancelAsked,
+                           const std::function<void (int pair, int pairs, double progress)>& progress = {},
+                           const std::function<void (int secondsLeft)>& countdown = {});
+
+private:
+    MainController& controller;
+};
