@@ -297,9 +297,10 @@ TEST_P (ProgressWindowCancel, BreaksOffTheRequestInFlightWithoutTheMessageThread
     std::atomic<bool> pressedBeforeTheReply { false }, messageThreadRanOn { false };
     std::atomic<int> ending { -1 };
     MessageThreadTurns turns;
-    // A refused request fails before anyone could press Cancel: there the
-    // worker waits for the press as a later step would.
-    CancelWhen user ("Kestrov Cloud", [&] { return refused || ! standIn.GetRequests ("ping.php").empty(); });
+    // A refused request fails at once: the user presses Cancel once it has
+    // (a press before the request would stop it first), and the worker waits
+    // for the press as a later step would.
+    CancelWhen user ("Kestrov Cloud", [&] { return refused ? ending.load() != -1 : ! standIn.GetRequests ("ping.php").empty(); });
 
     const bool completed = ui.RunWithProgress ("Kestrov Cloud", [&] (ControllerUi::Progress& progress)
     {
