@@ -2,6 +2,7 @@
 
 #include "CalibrationPairing.h"
 #include "CalibrationRules.h"
+#include "SybrelPairTones.h"
 
 #include "controller/core/MainController.h"
 #include "models/DeviceModel.h"
@@ -17,6 +18,7 @@ SybrelAlignment::Report SybrelAlignment::RunSybrelSweep (const std::function<boo
     auto* s = controller.GetSetup();
     if (s == nullptr)
         return report;
+    SybrelPairTones tones (*s);
 
     controller.SetVolume (0.0f);
     {
@@ -49,11 +51,11 @@ SybrelAlignment::Report SybrelAlignment::RunSybrelSweep (const std::function<boo
             std::lock_guard<ControllerLock> lock (controller.GetControllerLock());
             s->SoloSybrelPair (n);
         }
-        s->RunSybrelMeasurement();
-        s->MeasureSybrelStep (SybrelRules::kFirstPhase);
+        tones.RunSybrelMeasurement();
+        tones.MeasureSybrelStep (SybrelRules::kFirstPhase);
 
         SybrelRules::SweepSeams seams;
-        seams.measureStep = [s] (int phase) { s->MeasureSybrelStep (phase); };
+        seams.measureStep = [&tones] (int phase) { tones.MeasureSybrelStep (phase); };
         seams.progress = [&] (int k) { if (progress) progress (n, report.pairs, SybrelRules::SweepProgress (k)); };
         seams.waitCancelled = waitCancelled;
         seams.readMicrophoneDb = [this]
@@ -68,19 +70,19 @@ SybrelAlignment::Report SybrelAlignment::RunSybrelSweep (const std::function<boo
         switch (result.outcome)
         {
             case SybrelRules::SweepOutcome::completed:
-                s->ApplySybrelPhase (result.quietestPhase);
+                tones.ApplySybrelPhase (result.quietestPhase);
                 report.measuredPhases.push_back (result.quietestPhase);
                 juce::Logger::writeToLog ("Subwoofer phase alignment: pair " + juce::String (n) + " cancels at "
                                           + juce::String (result.quietestPhase) + " degrees");
                 break;
             case SybrelRules::SweepOutcome::heardNothing:
-                s->StopSybrelMeasurement();
+                tones.StopSybrelMeasurement();
                 report.pairsHeardNothing.push_back (n);
                 juce::Logger::writeToLog ("Subwoofer phase alignment: the microphone heard nothing of pair "
                                           + juce::String (n) + "; its phase is unchanged");
                 break;
             case SybrelRules::SweepOutcome::cancelled:
-                s->StopSybrelMeasurement();
+                tones.StopSybrelMeasurement();
                 report.cancelled = true;
                 break;
         }

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <map>
 #include <vector>
@@ -355,33 +356,27 @@ public:
     // group page or added, or a loudspeaker placed in the layout.
     bool HasWorkWithoutFile();
 
-    // ---- exchanging a loudspeaker (MainControllerExchange.cpp) -----------------------------
+    // ---- files kept for a Cancel (MainControllerExchange.cpp) -------------------------------
     //
-    // a holds the grid place (offline), b is the loudspeaker dropped on it.
-    // The setup swaps their serials; in every group's data folder b's
-    // serial gets copies of a's calibration files (or, for a cloud
-    // calibration, a's recordings and its entry of "totqx.json"). The caller
-    // marks the state dirty afterwards. False when the setup refused the
-    // exchange or a group's "totqx.json" could not be rewritten (that file
-    // is then as it was).
-    bool ExchangeNodes (SpeakerNode& a, SpeakerNode& b);
-    // The local calibration files of serial sa copied to sb's names in one folder.
-    void CopyNodeFiles (const juce::String& folder, const juce::String& sa, const juce::String& sb);
-    // The cloud result's entry of sa gets sb's "uid" (through a temporary
-    // file: a failed rewrite leaves the file as it was and answers false);
-    // sa's recordings are copied to sb's names.
-    bool RetargetCloudResult (const juce::String& resultFile, const juce::String& folder,
-                              const juce::String& sa, const juce::String& sb);
-    // An exchange of serials sa (the place) and sb (the loudspeaker dropped
-    // on it) that will not be kept (the setup is read again from its file,
-    // which still knows sa): every group's cloud result that the exchange
-    // gave to sb goes back to sa, so the calibration stays with the
-    // loudspeaker the file names. False when a result file could not be
-    // rewritten (that file is then as it was).
-    // The exchange kept every file it was about to write or replace: those
-    // come back byte for byte, and the files it made are removed, so that an
-    // exchange followed by Cancel leaves every file as it was.
-    bool ReturnCloudResult (const juce::String& sa, const juce::String& sb);
+    // Exchanging a loudspeaker (CalibrationFileExchange) rewrites calibration
+    // files that a Cancel must give back: what the exchange of serials sa and
+    // sb writes is kept here until Cancel gives it back or another exchange
+    // of the same pair replaces it.
+
+    // From here until EndKeepingFiles every file about to be written is kept
+    // for the pair (its record starts empty).
+    void BeginKeepingFiles (const juce::String& sa, const juce::String& sb);
+    void EndKeepingFiles() noexcept { keptForCancel = nullptr; }
+    // The file as it is now (or that it did not exist), once per record.
+    void KeepForCancel (const juce::File& file);
+    bool CopyKeepingForCancel (const juce::String& source, const juce::String& destination);
+    // Every file kept for the pair back byte for byte, the files it made
+    // removed, and the record forgotten: false when a file could not be
+    // restored. Empty when nothing was kept for the pair.
+    std::optional<bool> RestoreKeptFiles (const juce::String& sa, const juce::String& sb);
+    // The data folder of a group of the open setup; empty when the setup has
+    // no file or the name cannot name a folder.
+    juce::String GroupFolderFor (const juce::String& groupName) const;
 
     // ---- what a calibration keeps between its steps -----------------------------------------
     //
@@ -653,7 +648,6 @@ private:
     void RunStartupSteps();
     juce::File GetRecentFilesFile() const;
     juce::String NewPathForConvertedSetup() const;
-    juce::String GroupFolderFor (const juce::String& groupName) const;
     void ReportFailure (const juce::String& text);
 
     std::unique_ptr<HidApi> hidForEngine;
@@ -713,8 +707,6 @@ private:
     };
     std::map<std::pair<juce::String, juce::String>, std::vector<KeptFile>> exchangeKeptFiles;
     std::vector<KeptFile>* keptForCancel = nullptr;
-    void KeepForCancel (const juce::File& file);
-    bool CopyKeepingForCancel (const juce::String& source, const juce::String& destination);
     // The group of the last measurement; checked against the setup's groups
     // before use.
     SpeakerGroup* measuredGroup = nullptr;

@@ -1,51 +1,10 @@
 #include "MainController.h"
 
-#include "controller/calibration/ResultFileReader.h"
-#include "controller/setupfiles/SafeFileWriter.h"
-
-#include "models/OptimiserResult.h"
-
-namespace
+void MainController::BeginKeepingFiles (const juce::String& sa, const juce::String& sb)
 {
-    // The local calibration files of one loudspeaker: its serial and these.
-    constexpr const char* kLocalSuffixes[] = { ".tt", ".gra", ".wav", "_1.wav", "_2.wav", "_3.wav",
-                                               ".gtd", "_1.gtd", "_2.gtd", "_3.gtd", ".txt" };
-    constexpr const char* kCloudResultFile = "totqx.json";
-
-    juce::String Join (const juce::String& folder, const juce::String& name)
-    {
-        return folder + juce::File::getSeparatorString() + name;
-    }
-
-    // The entries of serials sa and sb change places: sa's (the first of
-    // them) takes sb's "uid" and sb's first, when there is one, sa's, so
-    // that no serial gains an entry and doing it again gives the file back
-    // as it was.
-    void SwapEntries (const juce::var& speaker, const juce::String& sa, const juce::String& sb)
-    {
-        juce::Array<juce::var> entries;
-        if (auto* list = speaker.getArray())
-            entries = *list;
-        else
-            entries.add (speaker);
-        juce::DynamicObject* ofA = nullptr;
-        juce::DynamicObject* ofB = nullptr;
-        for (auto& entry : entries)
-        {
-            auto* object = entry.getDynamicObject();
-            if (object == nullptr || ! object->hasProperty ("uid"))
-                continue;
-            const auto uid = object->getProperty ("uid").toString();
-            if (uid == sa && ofA == nullptr)
-                ofA = object;
-            else if (uid == sb && ofB == nullptr)
-                ofB = object;
-        }
-        if (ofA != nullptr)
-            ofA->setProperty ("uid", sb);
-        if (ofB != nullptr)
-            ofB->setProperty ("uid", sa);
-    }
+    auto& kept = exchangeKeptFiles[{ sa, sb }];
+    kept.clear();
+    keptForCancel = &kept;
 }
 
 void MainController::KeepForCancel (const juce::File& file)
@@ -71,146 +30,19 @@ bool MainController::CopyKeepingForCancel (const juce::String& source, const juc
     return copyFile (source, destination);
 }
 
-bool MainController::ExchangeNodes (SpeakerNode& a, SpeakerNode& b)
+std::optional<bool> MainController::RestoreKeptFiles (const juce::String& sa, const juce::String& sb)
 {
-    const auto sa = juce::String (a.GetSerial());
-    const auto sb = juce::String (b.GetSerial());
-
-    juce::StringArray groupNames;
-    {
-        // A pass on another thread may be walking the nodes and members.
-        std::lock_guard<ControllerLock> g (deviceListMutex);
-        if (setup == nullptr || ! setup->ExchangeNodes (a, b))
-            return false;
-        for (int n = 1; n <= setup->GetGroupCount(); ++n)
-            groupNames.add (setup->GetGroupName (n));
-    }
-
-    // What the exchange writes is kept, so that Cancel can give it back.
-    auto& kept = exchangeKeptFiles[{ sa, sb }];
-    kept.clear();
-    keptForCancel = &kept;
-    struct Stop { std::vector<KeptFile>*& p; ~Stop() { p = nullptr; } } stop { keptForCancel };
-
-    bool ok = true;
-    for (auto& name : groupNames)
-    {
-        const auto folder = GroupFolderFor (name);
-        if (folder.isEmpty())
-            continue;
-
-        const auto resultFile = Join (folder, kCloudResultFile);
-        if (juce::File (resultFile).existsAsFile())
-            ok = RetargetCloudResult (resultFile, folder, sa, sb) && ok;
-        else
-            CopyNodeFiles (folder, sa, sb);
-    }
-    return ok;
-}
-
-bool MainController::ReturnCloudResult (const juce::String& sa, const juce::String& sb)
-{
-    juce::StringArray groupNames;
-    {
-        std::lock_guard<ControllerLock> g (deviceListMutex);
-        if (setup == nullptr)
-            return false;
-        for (int n = 1; n <= setup->GetGroupCount(); ++n)
-            groupNames.add (setup->GetGroupName (n));
-    }
-
     const auto found = exchangeKeptFiles.find ({ sa, sb });
-    if (found != exchangeKeptFiles.end())
+    if (found == exchangeKeptFiles.end())
+        return {};
+    bool restored = true;
+    for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)
     {
-        // Every file back as it was before the exchange.
-        bool restored = true;
-        for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)
-        {
-            if (it->existed)
-                restored = it->file.replaceWithData (it->bytes.getData(), it->bytes.getSize()) && restored;
-            else if (it->file.existsAsFile())
-                restored = it->file.deleteFile() && restored;
-        }
-        exchangeKeptFiles.erase (found);
-        if (! restored)
-            juce::Logger::writeToLog ("\tCancel of the exchange of " + sa + " for " + sb + " could not restore every file");
-        return restored;
+        if (it->existed)
+            restored = it->file.replaceWithData (it->bytes.getData(), it->bytes.getSize()) && restored;
+        else if (it->file.existsAsFile())
+            restored = it->file.deleteFile() && restored;
     }
-
-    bool ok = true;
-    for (auto& name : groupNames)
-    {
-        const auto folder = GroupFolderFor (name);
-        const auto resultFile = Join (folder, kCloudResultFile);
-        if (folder.isNotEmpty() && juce::File (resultFile).existsAsFile())
-            ok = RetargetCloudResult (resultFile, folder, sb, sa) && ok;
-    }
-    return ok;
-}
-
-void MainController::CopyNodeFiles (const juce::String& folder, const juce::String& sa, const juce::String& sb)
-{
-    if (sa == sb)
-        return;
-    for (auto* suffix : kLocalSuffixes)
-        CopyKeepingForCancel (Join (folder, sa + suffix), Join (folder, sb + suffix));
-}
-
-bool MainController::RetargetCloudResult (const juce::String& resultFile, const juce::String& folder,
-                                          const juce::String& sa, const juce::String& sb)
-{
-    if (sa == sb)
-        return true;
-
-    bool ok = true;
-    const juce::File file (resultFile);
-    juce::var document;
-    juce::MemoryBlock bytes;
-    // Read as every result is read (a regular file of a result's size) and
-    // parsed with the depth guard: a damaged file is left as it is.
-    const auto read = ResultFileReader::Read (file, bytes);
-    if (read.Read() && OptimiserResult::ParseDocument (bytes.getData(), bytes.getSize(), document).wasOk() && document.isObject())
-    {
-        SwapEntries (document.getProperty ("speaker", {}), sa, sb);
-
-        KeepForCancel (file);
-        const auto json = juce::JSON::toString (document, false);
-        // Through a temporary file: a failed write keeps the result there was.
-        const auto result = SafeFileWriter::Write (file, [&json] (juce::OutputStream& out)
-        {
-            return out.writeText (json, false, false, nullptr);
-        });
-        if (result.failed())
-        {
-            juce::Logger::writeToLog ("\tCannot rewrite " + resultFile + ": " + result.getErrorMessage());
-            ok = false;
-        }
-    }
-    else
-    {
-        juce::Logger::writeToLog ("\t" + resultFile + " holds no cloud result; left as it is");
-    }
-
-    // The recordings follow their entries: they change places with sb's
-    // when sb has its own, else sa's are copied to sb's names.
-    const auto follow = [this, &folder, &sa, &sb] (const juce::String& suffix)
-    {
-        const juce::File from (Join (folder, sa + suffix)), to (Join (folder, sb + suffix));
-        if (! from.existsAsFile())
-            return false;
-        if (! to.existsAsFile())
-            return CopyKeepingForCancel (from.getFullPathName(), to.getFullPathName());
-        juce::MemoryBlock a, b;
-        if (! from.loadFileAsData (a) || ! to.loadFileAsData (b))
-            return true;
-        KeepForCancel (from);
-        KeepForCancel (to);
-        from.replaceWithData (b.getData(), b.getSize());
-        to.replaceWithData (a.getData(), a.getSize());
-        return true;
-    };
-    follow (".wav");
-    for (int k = 1; follow ("_" + juce::String (k) + ".wav"); ++k)
-        ;
-    return ok;
+    exchangeKeptFiles.erase (found);
+    return restored;
 }

@@ -75,6 +75,9 @@ public:
     // (which gets the bus master too) for the system mute.
     void SetEngine (kesKNetEngine* newEngine, AdapterDevice* adapterToUse = nullptr);
     kesKNetEngine* GetEngine() const noexcept { return engine; }
+    AdapterDevice* GetAdapter() const noexcept { return adapter; }
+    // A pause of the calling thread through the bus master (none without one).
+    void PauseMs (int ms) { SleepMs (ms); }
 
     // ---- nodes and groups ----------------------------------------------------------
 
@@ -178,14 +181,7 @@ public:
     int CountSybrelPairs() const;
     // Mutes everything but the n-th pair (from 1), which becomes the current pair.
     void SoloSybrelPair (int n);
-    // The current pair plays its test tone at the subwoofer's crossover.
-    void RunSybrelMeasurement();
-    // The subwoofer plays this phase (not stored) and the tone starts again.
-    void MeasureSybrelStep (int phase);
-    // Ends the tone and keeps the phase that puts the pair in step with the measured null.
-    void ApplySybrelPhase (int measuredPhase);
-    // Ends the tone and gives both members their sensitivity back, changing no phase.
-    void StopSybrelMeasurement();
+    // The current pair's tone and phase steps: SybrelPairTones (controller/calibration).
     SpeakerNode* GetSybrelSubwoofer() const noexcept { return sybrelSubwoofer; }
     SpeakerNode* GetSybrelMonitor() const noexcept { return sybrelMonitor; }
 

@@ -2,6 +2,7 @@
 
 #include "LayoutRules.h"
 
+#include "controller/calibration/CalibrationFileExchange.h"
 #include "controller/core/MainController.h"
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
@@ -334,7 +335,7 @@ void CreateLayoutComponent::Carry (const std::vector<LayoutDrop::Action>& action
                 {
                     const auto serialA = juce::String (occupant->GetSerial());
                     const auto serialB = juce::String (dropped->GetSerial());
-                    const bool complete = controller.ExchangeNodes (*occupant, *dropped);
+                    const bool complete = CalibrationFileExchange (controller).ExchangeNodes (*occupant, *dropped);
                     if (juce::String (occupant->GetSerial()) == serialB)
                         exchanges.push_back ({ serialA, serialB });
                     if (! complete)
@@ -470,7 +471,7 @@ void CreateLayoutComponent::ResetLayout()
 void CreateLayoutComponent::DropUnwrittenChanges()
 {
     for (auto it = exchanges.rbegin(); it != exchanges.rend(); ++it)
-        if (! controller.ReturnCloudResult (it->serialA, it->serialB))
+        if (! CalibrationFileExchange (controller).ReturnCloudResult (it->serialA, it->serialB))
             juce::Logger::writeToLog ("\tThe calibration result of " + it->serialB + " could not be given back to "
                                       + it->serialA);
     exchanges.clear();

@@ -1,5 +1,6 @@
 #include "controller/DiscoveredNetwork.h"
 #include "controller/calibration/SybrelAlignment.h"
+#include "controller/calibration/SybrelPairTones.h"
 
 #include "controller/calibration/CalibrationRules.h"
 #include "network/KNetFrame.h"
@@ -104,7 +105,7 @@ TEST_P (SybrelFamilies, ThePairPlaysItsToneThroughThePathOfItsFamilies)
     net.sim.network.ClearLogs();
     const auto subModeBefore = subwoofer.GetLastSignalMode();
     const auto monModeBefore = monitor.GetLastSignalMode();
-    setup.RunSybrelMeasurement();
+    SybrelPairTones (setup).RunSybrelMeasurement();
 
     const auto gen2Tone = "08 8C 00 00 00 00 16 " + Word24 ((uint32_t) hz) + " 00 02 DA";
     const auto toAdapter = net.RequestsTo (VirtualTqxAdapter::kAddress);
@@ -166,7 +167,7 @@ TEST_P (SybrelFamilies, ThePairPlaysItsToneThroughThePathOfItsFamilies)
     }
 
     // Ending the sweep stops whatever the pair plays.
-    setup.ApplySybrelPhase (0);
+    SybrelPairTones (setup).ApplySybrelPhase (0);
     if (c.expect == Expect::subwooferTone)
     {
         const auto mode = ToHex (subwoofer.GetLastSignalMode());
@@ -196,7 +197,7 @@ TEST_P (SybrelCrossoverOff, AGeneration1SubwooferPlaysTheDefaultToneOnEitherAdap
     ASSERT_TRUE (net.MemberOf (kSubwoofer).SetCrossover (0, false));
     auto& setup = net.sim.Setup();
     setup.SoloSybrelPair (1);
-    setup.RunSybrelMeasurement();
+    SybrelPairTones (setup).RunSybrelMeasurement();
     const auto mode = ToHex (Device (kSubwoofer).GetLastSignalMode());
     ASSERT_GE (mode.size(), 17u) << mode;
     EXPECT_EQ (mode.substr (0, 5), "00 40") << mode;

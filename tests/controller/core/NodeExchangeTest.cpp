@@ -1,4 +1,5 @@
 #include "controller/ControllerTestModels.h"
+#include "controller/calibration/CalibrationFileExchange.h"
 #include "controller/ControllerTestSupport.h"
 
 #include "models/ModelFactory.h"
@@ -108,7 +109,7 @@ TEST_P (RefusedExchange, ChangesNothingInTheSetupOrTheFolders)
     const auto serialA = A().GetSerial(), serialB = B().GetSerial();
 
     EXPECT_FALSE (sim.Setup().CanExchangeNodes (A(), b));
-    EXPECT_FALSE (sim->ExchangeNodes (A(), b));
+    EXPECT_FALSE (CalibrationFileExchange (*sim).ExchangeNodes (A(), b));
 
     EXPECT_EQ (A().GetSerial(), serialA);
     EXPECT_EQ (B().GetSerial(), serialB);
@@ -132,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, RefusedExchange, ::testing::Values (
 
 TEST_F (ReplacedLoudspeaker, EachGroupFolderCarriesItsCalibrationOverToTheNewSerial)
 {
-    ASSERT_TRUE (sim->ExchangeNodes (A(), B()));
+    ASSERT_TRUE (CalibrationFileExchange (*sim).ExchangeNodes (A(), B()));
 
     // Local: every file of the table, and only those.
     for (auto* suffix : kLocalSuffixes)
@@ -163,7 +164,7 @@ TEST_F (ReplacedLoudspeaker, ACloudResultWithoutTheLoudspeakerIsRewrittenUnchang
     file.replaceWithText (R"({"speaker": {"uid": 3003, "delayrel": 1.5}})");
     const auto before = Json (file);
 
-    ASSERT_TRUE (sim->ExchangeNodes (A(), B()));
+    ASSERT_TRUE (CalibrationFileExchange (*sim).ExchangeNodes (A(), B()));
 
     EXPECT_EQ (juce::JSON::toString (Json (file)), juce::JSON::toString (before));
 }
@@ -173,7 +174,7 @@ TEST_F (ReplacedLoudspeaker, ACloudResultThatIsNoJsonObjectIsLeftAndTheRecording
     const auto file = cloud.getChildFile ("totqx.json");
     file.replaceWithText ("[1001, 2002");
 
-    sim->ExchangeNodes (A(), B());
+    CalibrationFileExchange (*sim).ExchangeNodes (A(), B());
 
     EXPECT_EQ (file.loadFileAsString(), "[1001, 2002");
     EXPECT_TRUE (cloud.getChildFile ("2002.wav").existsAsFile());
@@ -187,7 +188,7 @@ TEST_F (ReplacedLoudspeaker, AFailedRewriteKeepsTheCloudResultAndIsReported)
     {
         FileSizeLimit full (16);
         ASSERT_TRUE (full.IsActive());
-        exchanged = sim->ExchangeNodes (A(), B());
+        exchanged = CalibrationFileExchange (*sim).ExchangeNodes (A(), B());
     }
 
     EXPECT_FALSE (exchanged);
@@ -207,7 +208,7 @@ TEST_F (ReplacedLoudspeaker, TheDroppedLoudspeakersOwnEntryKeepsOneEntryPerSeria
     const auto cloudBefore = Tree (cloud);
     const auto localBefore = Tree (local);
 
-    ASSERT_TRUE (sim->ExchangeNodes (A(), B()));
+    ASSERT_TRUE (CalibrationFileExchange (*sim).ExchangeNodes (A(), B()));
     const auto result = Json (file);
     const auto& speakers = *result["speaker"].getArray();
     ASSERT_EQ (speakers.size(), 2);
@@ -216,7 +217,7 @@ TEST_F (ReplacedLoudspeaker, TheDroppedLoudspeakersOwnEntryKeepsOneEntryPerSeria
     EXPECT_EQ (speakers[1]["uid"].toString(), "1001") << "one entry per serial";
     EXPECT_EQ (cloud.getChildFile ("2002.wav").loadFileAsString(), "cloud 1001.wav");
 
-    ASSERT_TRUE (sim->ReturnCloudResult ("1001", "2002"));
+    ASSERT_TRUE (CalibrationFileExchange (*sim).ReturnCloudResult ("1001", "2002"));
     EXPECT_EQ (Tree (cloud), cloudBefore);
     EXPECT_EQ (Tree (local), localBefore) << "the local folder's copies are gone again";
 }
