@@ -19,6 +19,7 @@
 #include "controller/calibration/LocalOptimiserRun.h"
 #include "controller/core/MainController.h"
 #include "controller/calibration/RoomMeasurementRun.h"
+#include "controller/calibration/SpeakerMeasurement.h"
 #include "sim/VirtualTqxAdapter.h"
 #include "sim/VirtualTwowayGen2.h"
 #include "support/TempFolder.h"
@@ -94,7 +95,7 @@ namespace
     // at the room's link.
     double MeasurementFloorMs (const Room& room)
     {
-        const double perLoudspeaker = MainController::kMeasurePauseMs + room.network.linkLatencyMs
+        const double perLoudspeaker = SpeakerMeasurement::kMeasurePauseMs + room.network.linkLatencyMs
                                       + VirtualTqxAdapter::kStreamStartMs
                                       + kFullCapture * VirtualTqxAdapter::kReportIntervalMs;
         return kPositions * (RoomMeasurementRun::kCountdownSeconds * 1000.0 + kLoudspeakers * perLoudspeaker);

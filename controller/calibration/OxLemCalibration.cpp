@@ -14,6 +14,7 @@
 #include "models/WooferExtensionGen2.h"
 
 #include <map>
+#include "SpeakerMeasurement.h"
 
 namespace
 {
@@ -118,7 +119,7 @@ void OxLemCalibration::WriteOxLemConfig()
     }
 
     OxLemConfig::Settings settings;
-    settings.micSerial = controller.GetMeasurementMicSerial();
+    settings.micSerial = SpeakerMeasurement (controller).GetMeasurementMicSerial();
     if (auto* group = controller.GetActiveGroup())
         group->GetBassExtension (settings.mode, settings.lowerHz, settings.upperHz);
 

@@ -7,6 +7,7 @@
 
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
+#include "SpeakerMeasurement.h"
 
 OxLemMeasurementRun::OxLemMeasurementRun (MainController& c, int positionIndex)
     : controller (c), position (positionIndex)
@@ -35,8 +36,8 @@ OxLemMeasurementRun::Result OxLemMeasurementRun::Run (ControllerUi::Progress& pr
 
     if (position == 0)
     {
-        controller.DeleteMeasurementFiles();
-        controller.ResetMeasurementData();
+        SpeakerMeasurement (controller).DeleteMeasurementFiles();
+        SpeakerMeasurement (controller).ResetMeasurementData();
     }
 
     int lower = 0, upper = 0;
@@ -120,7 +121,7 @@ OxLemMeasurementRun::Result OxLemMeasurementRun::Run (ControllerUi::Progress& pr
     };
     // After a capture stopped in its middle the rest of its stream still
     // comes: the pictures follow it, and the stopped run does not wait.
-    if (result.stopped && controller.IsMeasurementStreamPending())
+    if (result.stopped && SpeakerMeasurement (controller).IsMeasurementStreamPending())
         controller.FinishStoppedMeasurementLater (pictures);
     else
         pictures (nodes);
@@ -137,9 +138,9 @@ bool OxLemMeasurementRun::Record (ControllerUi::Progress& progress, SpeakerNode&
             return false;
 
         node.SetImageState (SpeakerNode::kImageLayoutFlashing);
-        controller.SetCaptureFileName (r.fileName);
-        bool played = woofer ? controller.MeasureOxLemSpeaker (level, &node, r.output1, r.output2, r.output3)
-                             : controller.MeasureSpeaker (level, &node, false);
+        SpeakerMeasurement (controller).SetCaptureFileName (r.fileName);
+        bool played = woofer ? SpeakerMeasurement (controller).MeasureOxLemSpeaker (level, &node, r.output1, r.output2, r.output3)
+                             : SpeakerMeasurement (controller).MeasureSpeaker (level, &node, false);
         if (progress.ShouldExit())
         {
             // Stopped, perhaps in the middle of the capture: silence, and
@@ -153,9 +154,9 @@ bool OxLemMeasurementRun::Record (ControllerUi::Progress& progress, SpeakerNode&
         if (woofer)
             played = played && node.IsOnline();
 
-        const int values = controller.GetCaptureValueCount();
+        const int values = SpeakerMeasurement (controller).GetCaptureValueCount();
         double peak = 0.0, mean = 0.0;
-        controller.GetCaptureLevels (peak, mean);
+        SpeakerMeasurement (controller).GetCaptureLevels (peak, mean);
 
         if (MeasurementRules::IsAccepted (values, played, peak))
         {

@@ -3,6 +3,7 @@
 #include "controller/core/MainController.h"
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
+#include "SpeakerMeasurement.h"
 
 namespace
 {
@@ -39,9 +40,9 @@ ReferenceLevelRules::SearchOutcome ReferenceLevelSearch::RunReferenceLevelSearch
     const auto volumeBefore = controller.GetVolume();
     int loudness = SpeakerGroup::kDefaultLoudnessSignalLevel, target = SpeakerGroup::kDefaultLoudnessTargetLevel;
     float calibrated = kUncalibratedDb;
-    controller.GetLoudnessCalibration (loudness, target, calibrated);
+    SpeakerMeasurement (controller).GetLoudnessCalibration (loudness, target, calibrated);
     // Until the search succeeds the group is not calibrated, whatever happens.
-    controller.SetLoudnessCalibration (loudness, target, kUncalibratedDb);
+    SpeakerMeasurement (controller).SetLoudnessCalibration (loudness, target, kUncalibratedDb);
     controller.ServiceNetwork();
 
     SpeakerNode* reference = nullptr;
@@ -94,7 +95,7 @@ ReferenceLevelRules::SearchOutcome ReferenceLevelSearch::RunReferenceLevelSearch
         seams.readSpl = [this]
         {
             int rms = 0, peak = 0;
-            controller.GetMicrophoneLevels (rms, peak);
+            SpeakerMeasurement (controller).GetMicrophoneLevels (rms, peak);
             return rms;
         };
         result = RunSearch (target, seams);
@@ -109,7 +110,7 @@ ReferenceLevelRules::SearchOutcome ReferenceLevelSearch::RunReferenceLevelSearch
         {
             const auto level = CalibratedLevel (result.volumeDb, loudness, qjMonitor);
             controller.SetVolume (kUncalibratedDb);
-            controller.SetLoudnessCalibration (loudness, target, level);
+            SpeakerMeasurement (controller).SetLoudnessCalibration (loudness, target, level);
             {
                 std::lock_guard<ControllerLock> lock (controller.GetControllerLock());
                 if (auto* group = controller.GetActiveGroup())

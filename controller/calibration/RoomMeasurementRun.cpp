@@ -9,6 +9,7 @@
 
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
+#include "SpeakerMeasurement.h"
 
 namespace
 {
@@ -65,8 +66,8 @@ RoomMeasurementRun::Result RoomMeasurementRun::Run (ControllerUi::Progress& prog
 
     if (position == 0)
     {
-        controller.DeleteMeasurementFiles();
-        controller.ResetMeasurementData();
+        SpeakerMeasurement (controller).DeleteMeasurementFiles();
+        SpeakerMeasurement (controller).ResetMeasurementData();
     }
 
     // The loudspeakers to measure are chosen in the walk's steps; each is
@@ -121,9 +122,9 @@ RoomMeasurementRun::Result RoomMeasurementRun::Run (ControllerUi::Progress& prog
         for (auto node : nodes)
             if (&*node == stoppedOn)
                 node->SetImageState (SpeakerNode::kImageLayout);
-        c.RestoreMeasuredLoudspeakers();
+        SpeakerMeasurement (c).RestoreMeasuredLoudspeakers();
     };
-    if (result.stopped && controller.IsMeasurementStreamPending())
+    if (result.stopped && SpeakerMeasurement (controller).IsMeasurementStreamPending())
         controller.FinishStoppedMeasurementLater (finish);
     else if (result.stopped || result.failed || result.measured != result.toMeasure)
         finish (controller.Nodes());
@@ -143,8 +144,8 @@ bool RoomMeasurementRun::MeasureOne (ControllerUi::Progress& progress, SpeakerNo
         }
 
         node.SetImageState (SpeakerNode::kImageLayoutFlashing);
-        controller.SetCaptureFileName (CaptureFileName (node.GetUniqueName(), position));
-        const bool accepted = controller.MeasureSpeaker ((float) level, &node, true);
+        SpeakerMeasurement (controller).SetCaptureFileName (CaptureFileName (node.GetUniqueName(), position));
+        const bool accepted = SpeakerMeasurement (controller).MeasureSpeaker ((float) level, &node, true);
         if (progress.ShouldExit())
         {
             // Stopped, perhaps in the middle of the capture: silence, and
@@ -157,15 +158,15 @@ bool RoomMeasurementRun::MeasureOne (ControllerUi::Progress& progress, SpeakerNo
         node.UpdateState();
         controller.SetVolume (kSilenceDb);
 
-        const int values = controller.GetCaptureValueCount();
+        const int values = SpeakerMeasurement (controller).GetCaptureValueCount();
         double peak = 0.0, mean = 0.0;
-        controller.GetCaptureLevels (peak, mean);
+        SpeakerMeasurement (controller).GetCaptureLevels (peak, mean);
 
         if (MeasurementRules::IsAccepted (values, accepted, peak))
         {
             ++result.measured;
             if (method == kMethodCloud || method == kMethodLocal)
-                controller.WriteMeasurementDescription (&node, position, level, method == kMethodCloud);
+                SpeakerMeasurement (controller).WriteMeasurementDescription (&node, position, level, method == kMethodCloud);
             return true;
         }
 
@@ -173,7 +174,7 @@ bool RoomMeasurementRun::MeasureOne (ControllerUi::Progress& progress, SpeakerNo
         // doing; a whole recording of pure digital silence was made without
         // a microphone.
         auto* adapter = controller.GetAdapter();
-        if (! accepted || ! node.IsOnline() || ! controller.IsCaptureLongEnough())
+        if (! accepted || ! node.IsOnline() || ! SpeakerMeasurement (controller).IsCaptureLongEnough())
             result.cause = Result::Cause::loudspeaker;
         else if (peak <= kDigitalSilenceDb || (adapter != nullptr && ! adapter->IsMicConnected()))
             result.cause = Result::Cause::microphone;
@@ -279,7 +280,7 @@ RoomMeasurementRun::Check RoomMeasurementRun::CheckBeforeMeasuring (MainControll
         return c;
     }
 
-    const int verdict = controller.CheckMicrophoneLevel();
+    const int verdict = SpeakerMeasurement (controller).CheckMicrophoneLevel();
     if (verdict == -1)
     {
         c.title = "Microphone level problem";

@@ -1,6 +1,7 @@
 #include "SybrelStartCheck.h"
 
 #include "controller/core/MainController.h"
+#include "SpeakerMeasurement.h"
 
 namespace
 {
@@ -29,7 +30,7 @@ SybrelStartCheck SybrelStartCheck::Run (MainController& controller)
             return Fail ("Loudspeakers offline",
                          "One(or more) loudspeakers are offline and calibration cannot be started, please check the connections, power and re - try.");
 
-    const int level = controller.CheckMicrophoneLevel();
+    const int level = SpeakerMeasurement (controller).CheckMicrophoneLevel();
     if (! adapter->IsMicConnected())
         return Fail ("Microphone not connected", "The calibration microphone is not connected, please check the connection and re-try.");
     if (level == -1)

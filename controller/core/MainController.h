@@ -422,22 +422,11 @@ public:
     bool StoreToLoudspeakers (SystemSetup::StoreReport& report, SystemSetup::StoreControl control = {},
                               int* storedSwitchOff = nullptr);
 
-    // ---- measurements (MainControllerMeasurement.cpp) -------------------------------------
+    // ---- what a measurement keeps (MainControllerMeasurement.cpp) --------------------------
     //
-    // Called by the calibration workers. A measurement owns the bus: the
-    // service pass stays away until it ends, and the system is silent before
-    // and after it.
+    // The measurement road lives in controller/calibration/ (SpeakerMeasurement);
+    // the controller keeps what outlives one measurement.
 
-    static constexpr int kMeasurePauseMs = 100;
-
-    // The loudspeaker plays its measurement signal at the level (dB) while the
-    // adapter records into the capture file; one retry when the model's
-    // preparation fails. True when it succeeded.
-    bool MeasureSpeaker (float level, SpeakerNode* node, bool bypass);
-    // Every loudspeaker a room measurement plays through goes back to what
-    // the setup holds (its delay, level, filters, crossover and input): at
-    // every end of a run that does not import a result.
-    void RestoreMeasuredLoudspeakers();
     // What a measurement run stopped in the middle of a capture still has
     // to send (its loudspeakers' settings and pictures back), done on a
     // thread of its own with a copy of the node list: the rest of the
@@ -445,41 +434,24 @@ public:
     // wait for it. Not done once the program ends: the next start sends
     // every loudspeaker its settings.
     void FinishStoppedMeasurementLater (std::function<void (const NodeWalk& nodes)> work);
-    // A capture stopped early, and the rest of its stream still to come.
-    bool IsMeasurementStreamPending() const;
-    // A woofer extension measured with the main monitor's settings it is
-    // paired with; the three flags choose which outputs play.
-    bool MeasureOxLemSpeaker (float level, SpeakerNode* node, bool output1, bool output2, bool output3);
-    // The capture's file becomes the DSP folder + the name.
-    void SetCaptureFileName (const juce::String& name);
-    void GetCaptureLevels (double& peakDb, double& meanDb) const;
-    int GetCaptureValueCount() const;
-    bool IsCaptureLongEnough() const;
-    // Records an accepted measurement in "totrimora.json" (json) or
-    // "zelbor.txt", with its symmetric partner when the group is symmetrical.
-    void WriteMeasurementDescription (SpeakerNode* node, int position, double level, bool json);
-    void WriteJsonDescription (SpeakerNode* node, SpeakerNode* partner, int position, double level);
-    void WriteTextDescription (SpeakerNode* node, SpeakerNode* partner, int position, double level);
-    // Sound levels (dB SPL) of the microphone's RMS and peak meters; always true.
-    bool GetMicrophoneLevels (int& rmsLevel, int& peakLevel) const;
-    // -1 too quiet (no microphone signal), 1 too loud (background noise), 0 usable.
-    int CheckMicrophoneLevel() const;
     // The user has put the microphone where a page asked: at the primary
     // listening position (0) or at optional position k.
     void MicrophonePlaced (int position);
-    // Clears the partner flags and the DSP folder of recordings, responses,
-    // results and descriptions (the optimiser's own files stay).
-    void ResetMeasurementData();
-    // The DSP folder without earlier recordings, responses and uploads.
-    void DeleteMeasurementFiles();
-    bool IsLocalOptimizerInstalled() const;
-    void SetLoudnessCalibration (int signalLevel, int targetLevel, float calibratedLevel);
-    void GetLoudnessCalibration (int& signalLevel, int& targetLevel, float& calibratedLevel) const;
-
-    // The serial the calibration names its microphone by.
-    juce::String GetMeasurementMicSerial() const;
+    // The group a measurement is about to measure: the optimisation's
+    // results go to it, whatever group is active when it ends.
+    void NoteMeasuredGroup (SpeakerGroup* group) noexcept { measuredGroup = group; }
+    // Whether the measurement plays with the calibration bypassed and with
+    // its crossover.
+    void SetMeasureMode (bool bypass, bool crossover) noexcept
+    {
+        measureBypass = bypass;
+        measureCrossover = crossover;
+    }
     bool IsMeasuredAsPartner (int position) const noexcept;
     int GetMeasurementLevel (int position) const noexcept;
+    // The level (dB, toward zero) each position of the node list was last
+    // measured at by the woofer-system calibration.
+    std::array<int, kMeasurementTableSize>& GetMeasurementLevels() noexcept { return measurementLevels; }
     bool GetMeasureBypass() const noexcept { return measureBypass.load(); }
     bool GetMeasureCrossover() const noexcept { return measureCrossover.load(); }
 

@@ -14,6 +14,7 @@
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/PageNavigator.h"
+#include "controller/calibration/SpeakerMeasurement.h"
 
 namespace
 {
@@ -111,11 +112,11 @@ CalibrateComponent::CalibrateComponent (MainController& c, const CalibrateCompon
 
     if (replaced == nullptr)
     {
-        controller.DeleteMeasurementFiles();
-        controller.ResetMeasurementData();
+        SpeakerMeasurement (controller).DeleteMeasurementFiles();
+        SpeakerMeasurement (controller).ResetMeasurementData();
     }
 
-    const bool localInstalled = controller.IsLocalOptimizerInstalled();
+    const bool localInstalled = SpeakerMeasurement (controller).IsLocalOptimizerInstalled();
     methodCombo.setSelectedItemIndex (CalibrationRules::kCloudMethod, juce::dontSendNotification);
     if (! localInstalled)
         methodCombo.setItemEnabled (CalibrationRules::kLocalMethod + 1, false);
@@ -226,7 +227,7 @@ bool CalibrateComponent::StartCalibration()
         return false;
     }
 
-    const int level = controller.CheckMicrophoneLevel();
+    const int level = SpeakerMeasurement (controller).CheckMicrophoneLevel();
     if (level == -1)
     {
         Info (controller, "Microphone level problem",

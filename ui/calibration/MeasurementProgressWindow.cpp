@@ -6,6 +6,7 @@
 #include "CalibrationRules.h"
 
 #include "controller/core/MainController.h"
+#include "controller/calibration/SpeakerMeasurement.h"
 
 namespace
 {
@@ -135,13 +136,13 @@ void MeasurementProgressWindow::AskForAnotherPosition()
     if (check.title.isNotEmpty())
     {
         controller.GetUi().ShowMessage (check.title, check.message, ControllerUi::Icon::info);
-        controller.RestoreMeasuredLoudspeakers();
+        SpeakerMeasurement (controller).RestoreMeasuredLoudspeakers();
         return;
     }
     if (check.noisy && ! controller.GetUi().AskYesNo ("High background noise level",
                                                       "The background noise measured by the microphone is high. Continue anyway?"))
     {
-        controller.RestoreMeasuredLoudspeakers();
+        SpeakerMeasurement (controller).RestoreMeasuredLoudspeakers();
         return;
     }
 
@@ -157,7 +158,7 @@ void MeasurementProgressWindow::StartOptimisationNow()
     }
     juce::Logger::writeToLog ("Room measurement done: " + juce::String (result.measured) + " loudspeakers, "
                               + juce::String (positionsMeasured) + " positions; no optimisation to hand over to");
-    controller.RestoreMeasuredLoudspeakers();
+    SpeakerMeasurement (controller).RestoreMeasuredLoudspeakers();
     controller.GetUi().ShowMessage (kHandOverTitle, HandOverMessage (method, result.measured, positionsMeasured),
                                     ControllerUi::Icon::info);
 }

@@ -7,6 +7,7 @@
 #include "controller/calibration/LocalOptimiserRules.h"
 #include "controller/calibration/ResultFileReader.h"
 #include "controller/core/MainController.h"
+#include "controller/calibration/SpeakerMeasurement.h"
 
 namespace OptimisationCompletion
 {
@@ -134,7 +135,7 @@ Outcome Finish (MainController& controller, bool cancelled, const Road& road, co
     // Without an imported result the loudspeakers must not stay as they
     // were measured.
     if (outcome != Outcome::applied)
-        controller.RestoreMeasuredLoudspeakers();
+        SpeakerMeasurement (controller).RestoreMeasuredLoudspeakers();
     return outcome;
 }
 

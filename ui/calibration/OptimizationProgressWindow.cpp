@@ -7,6 +7,7 @@
 
 #include "controller/core/MainController.h"
 #include "controller/calibration/RoomMeasurementRun.h"
+#include "controller/calibration/SpeakerMeasurement.h"
 
 OptimizationProgressWindow::OptimizationProgressWindow (MainController& c, CalibrateComponent* page, int positions,
                                                         int loudspeakers)
@@ -40,7 +41,7 @@ void OptimizationProgressWindow::Install (MainController& controller)
             controller.GetUi().ShowMessage (MeasurementProgressWindow::kHandOverTitle,
                                             MeasurementProgressWindow::HandOverMessage (method, loudspeakers, positions),
                                             ControllerUi::Icon::info);
-            controller.RestoreMeasuredLoudspeakers();
+            SpeakerMeasurement (controller).RestoreMeasuredLoudspeakers();
             return;
         }
         Launch (std::make_unique<OptimizationProgressWindow> (controller, page, positions, loudspeakers));

@@ -16,6 +16,7 @@
 #include "ui/main/PageNavigator.h"
 #include "ui/main/StrictNumberBox.h"
 #include "ui/main/TextLines.h"
+#include "controller/calibration/SpeakerMeasurement.h"
 
 namespace
 {
@@ -290,7 +291,7 @@ bool OxLemComponent::StartCalibration()
         }
     }
 
-    const int level = controller.CheckMicrophoneLevel();
+    const int level = SpeakerMeasurement (controller).CheckMicrophoneLevel();
     if (! adapter->IsMicConnected())
     {
         Info (controller, "Microphone not connected", "The calibration microphone is not connected, please check the connection and re-try.");

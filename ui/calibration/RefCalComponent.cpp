@@ -9,6 +9,7 @@
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/PageNavigator.h"
 #include "ui/main/StrictNumberBox.h"
+#include "controller/calibration/SpeakerMeasurement.h"
 
 namespace
 {
@@ -45,7 +46,7 @@ RefCalComponent::RefCalComponent (MainController& c, const RefCalComponent* repl
     }
     int l = SpeakerGroup::kDefaultLoudnessSignalLevel, t = SpeakerGroup::kDefaultLoudnessTargetLevel;
     float cal = SpeakerGroup::kNoLoudnessCalibration;
-    controller.GetLoudnessCalibration (l, t, cal);
+    SpeakerMeasurement (controller).GetLoudnessCalibration (l, t, cal);
     loudnessSlider.setValue (l, juce::dontSendNotification);
     splSlider.setValue (t, juce::dontSendNotification);
 
@@ -160,7 +161,7 @@ void RefCalComponent::StartCalibration (int loudness, int spl)
         return;
     controller.MicrophonePlaced (0);
 
-    controller.SetLoudnessCalibration (loudness, spl, ReferenceLevelRules::kUncalibratedDb);
+    SpeakerMeasurement (controller).SetLoudnessCalibration (loudness, spl, ReferenceLevelRules::kUncalibratedDb);
     auto outcome = ReferenceLevelRules::SearchOutcome::failed;
     const bool finished = ui.RunWithProgress ("Measuring", [this, &outcome] (ControllerUi::Progress& p)
     {
@@ -191,8 +192,8 @@ void RefCalComponent::RemoveCalibration()
         return;
     int l = 0, t = 0;
     float cal = 0.0f;
-    controller.GetLoudnessCalibration (l, t, cal);
-    controller.SetLoudnessCalibration (l, t, ReferenceLevelRules::kUncalibratedDb);
+    SpeakerMeasurement (controller).GetLoudnessCalibration (l, t, cal);
+    SpeakerMeasurement (controller).SetLoudnessCalibration (l, t, ReferenceLevelRules::kUncalibratedDb);
     if (WriteSetup())
         Leave();
 }

@@ -4,6 +4,7 @@
 
 #include "sim/VirtualTwowayGen2.h"
 #include "sim/VirtualWooferExtensionGen2.h"
+#include "controller/calibration/SpeakerMeasurement.h"
 
 namespace
 {
@@ -41,14 +42,14 @@ TEST (MicrophoneLevelCheck, TheControllerReadsTheAdaptersMetersAsTheyWereLastPin
     sim->GetAdapter()->SetMicCorrection (-0.6);
 
     int rms = 0, peak = 0;
-    EXPECT_TRUE (sim->GetMicrophoneLevels (rms, peak));
+    EXPECT_TRUE (SpeakerMeasurement (*sim).GetMicrophoneLevels (rms, peak));
     EXPECT_EQ (rms, 52);
     EXPECT_EQ (peak, 74);
-    EXPECT_EQ (sim->CheckMicrophoneLevel(), 0);
+    EXPECT_EQ (SpeakerMeasurement (*sim).CheckMicrophoneLevel(), 0);
 
     sim.adapter.microphone.rmsRaw = VirtualTqxAdapter::RawForDbFs (-90.0);
     sim.Ticks (6);
-    EXPECT_EQ (sim->CheckMicrophoneLevel(), -1);
+    EXPECT_EQ (SpeakerMeasurement (*sim).CheckMicrophoneLevel(), -1);
 }
 
 //==============================================================================
@@ -98,11 +99,11 @@ TEST (MeasureSpeaker, SilencesBeforeAndAfterAndGivesTheBusBack)
     DiscoveredNetwork net;
     auto& speaker = net.Add<VirtualTwowayGen2> ("K203A", 1001);
     net.Discover();
-    net.sim->SetCaptureFileName ("1001.wav");
+    SpeakerMeasurement (*net.sim).SetCaptureFileName ("1001.wav");
     ASSERT_TRUE (net.sim->IsPollingEnabled());
     net.sim.network.ClearLogs();
 
-    EXPECT_TRUE (net.sim->MeasureSpeaker (-10.0f, &net.NodeOf (1001), true));
+    EXPECT_TRUE (SpeakerMeasurement (*net.sim).MeasureSpeaker (-10.0f, &net.NodeOf (1001), true));
 
     EXPECT_TRUE (net.sim->IsPollingEnabled());
     EXPECT_TRUE (net.sim->GetMeasureBypass());
@@ -114,14 +115,14 @@ TEST (MeasureSpeaker, SilencesBeforeAndAfterAndGivesTheBusBack)
     EXPECT_EQ (levels[1], MasterLevelRequest (-10.0f)) << "the measurement's own level";
     EXPECT_EQ (levels[2], MasterLevelRequest (-130.0f));
     EXPECT_TRUE (juce::File (net.sim->GetDspDir()).getChildFile ("1001.wav").existsAsFile());
-    EXPECT_GT (net.sim->GetCaptureValueCount(), MeasurementRules::kCapturePassMark);
-    EXPECT_TRUE (net.sim->IsCaptureLongEnough());
+    EXPECT_GT (SpeakerMeasurement (*net.sim).GetCaptureValueCount(), MeasurementRules::kCapturePassMark);
+    EXPECT_TRUE (SpeakerMeasurement (*net.sim).IsCaptureLongEnough());
 }
 
 TEST (MeasureSpeaker, ALoudspeakerWithoutModelIsNotMeasured)
 {
     SimController sim;
-    EXPECT_FALSE (sim->MeasureSpeaker (0.0f, nullptr, true));
+    EXPECT_FALSE (SpeakerMeasurement (*sim).MeasureSpeaker (0.0f, nullptr, true));
     EXPECT_TRUE (sim.RequestsStartingWith ("FF 1F").empty());
 }
 
@@ -135,7 +136,7 @@ TEST (MeasureOxLemSpeaker, StoresTheLevelTruncatedTowardZeroAtTheNodesPosition)
     nodes = net.sim->Nodes().Keep();
     const auto at = (int) (std::find (nodes.begin(), nodes.end(), &net.NodeOf (4001)) - nodes.begin());
 
-    net.sim->MeasureOxLemSpeaker (-17.8f, &net.NodeOf (4001), false, false, false);
+    SpeakerMeasurement (*net.sim).MeasureOxLemSpeaker (-17.8f, &net.NodeOf (4001), false, false, false);
     EXPECT_EQ (net.sim->GetMeasurementLevel (at), -17);
     EXPECT_TRUE (net.sim->IsPollingEnabled());
     EXPECT_EQ (net.sim->GetMeasurementLevel (MainController::kMeasurementTableSize), 0) << "past the table: no entry";
@@ -153,9 +154,9 @@ TEST (MeasurementDescriptionOfNodes, ASymmetricalGroupWritesThePartnerAndFlagsIt
     left.SetLayoutPosition (7, 1, 1, 1, true);
     right.SetLayoutPosition (7, 1, 5, 1, true);
     net.sim->GetActiveGroup()->SetSymmetricalEq (1);
-    net.sim->ResetMeasurementData();
+    SpeakerMeasurement (*net.sim).ResetMeasurementData();
 
-    net.sim->WriteMeasurementDescription (&left, 0, -20.0, false);
+    SpeakerMeasurement (*net.sim).WriteMeasurementDescription (&left, 0, -20.0, false);
     std::vector<SpeakerNode*> nodes;
     nodes = net.sim->Nodes().Keep();
     const auto at = (int) (std::find (nodes.begin(), nodes.end(), &right) - nodes.begin());
@@ -169,9 +170,9 @@ TEST (MeasurementDescriptionOfNodes, ASymmetricalGroupWritesThePartnerAndFlagsIt
     EXPECT_TRUE (lines[1].startsWith ("1002.wav\t"));
 
     net.sim->GetActiveGroup()->SetSymmetricalEq (0);
-    net.sim->ResetMeasurementData();
+    SpeakerMeasurement (*net.sim).ResetMeasurementData();
     EXPECT_FALSE (net.sim->IsMeasuredAsPartner (at));
-    net.sim->WriteMeasurementDescription (&left, 0, -20.0, true);
+    SpeakerMeasurement (*net.sim).WriteMeasurementDescription (&left, 0, -20.0, true);
     const auto json = juce::JSON::parse (juce::File (net.sim->GetDspDir()).getChildFile ("totrimora.json").loadFileAsString());
     EXPECT_EQ ((int) json["speakers"][0]["sympair"], 0);
     EXPECT_EQ (json["speakers"][0]["uid"].toString(), "1001");
@@ -182,9 +183,9 @@ TEST (MeasurementDescriptionOfNodes, ANodeOutOfTheGroupIsNotWritten)
     DiscoveredNetwork net;
     net.Add<VirtualTwowayGen2> ("K203A", 1001);
     net.Discover();
-    net.sim->ResetMeasurementData();
+    SpeakerMeasurement (*net.sim).ResetMeasurementData();
     net.MemberOf (1001).SetGroupOn (false);
-    net.sim->WriteMeasurementDescription (&net.NodeOf (1001), 0, -20.0, false);
+    SpeakerMeasurement (*net.sim).WriteMeasurementDescription (&net.NodeOf (1001), 0, -20.0, false);
     EXPECT_FALSE (juce::File (net.sim->GetDspDir()).getChildFile ("zelbor.txt").exists());
 }
 
@@ -199,13 +200,13 @@ TEST (MeasurementFiles, ACalibrationStartsWithAnEmptyFolderButTheOptimisersOwnDa
     ASSERT_TRUE (dsp.getChildFile ("Microphones").createDirectory());
     ASSERT_TRUE (dsp.getChildFile ("Microphones/KestrovK241A004711.txt").replaceWithText ("x"));
 
-    sim->DeleteMeasurementFiles();
+    SpeakerMeasurement (*sim).DeleteMeasurementFiles();
     for (auto* gone : { "1001.wav", "1001.gtd", "a.gra", "a.grr", "a.grs", "x.tt", "zelbor.txt", "ToUpload.zip" })
         EXPECT_FALSE (dsp.getChildFile (gone).exists()) << gone;
     for (auto* kept : { "result.mat", "totrimora.json", "_Varnoke.mat", "zelbor.exe" })
         EXPECT_TRUE (dsp.getChildFile (kept).exists()) << kept;
 
-    sim->ResetMeasurementData();
+    SpeakerMeasurement (*sim).ResetMeasurementData();
     EXPECT_FALSE (dsp.getChildFile ("result.mat").exists());
     EXPECT_FALSE (dsp.getChildFile ("totrimora.json").exists());
     EXPECT_TRUE (dsp.getChildFile ("_Varnoke.mat").exists()) << "the optimiser cannot run without it";
@@ -216,7 +217,7 @@ TEST (MeasurementFiles, ACalibrationStartsWithAnEmptyFolderButTheOptimisersOwnDa
 TEST (MeasurementFiles, TheCaptureGoesIntoTheDspFolder)
 {
     SimController sim;
-    sim->SetCaptureFileName ("1001_2.wav");
+    SpeakerMeasurement (*sim).SetCaptureFileName ("1001_2.wav");
     ASSERT_NE (sim->GetEngine()->GetLink(), nullptr);
     EXPECT_EQ (sim->GetEngine()->GetLink()->GetCaptureFileName(), juce::File (sim->GetDspDir()).getChildFile ("1001_2.wav"));
 }

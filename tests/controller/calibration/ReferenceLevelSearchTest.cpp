@@ -6,6 +6,7 @@
 #include "sim/VirtualTwowayGen2.h"
 
 #include <cmath>
+#include "controller/calibration/SpeakerMeasurement.h"
 
 namespace
 {
@@ -38,7 +39,7 @@ protected:
             return room->ReferenceSpl (volume, nowMs) - 114 - 0.5;
         };
         net.sim->SetVolume (-25.0f);
-        net.sim->SetLoudnessCalibration (-23, 73, -120.0f);
+        SpeakerMeasurement (*net.sim).SetLoudnessCalibration (-23, 73, -120.0f);
         net.sim.Setup().SetNodeSolo (net.NodeOf (1001), true, false);
     }
 
@@ -62,7 +63,7 @@ TEST_F (ReferenceLevelOnTheBus, ConvergesOnTheScenariosVolumeAndSetsLevelPreset1
     EXPECT_EQ (levels.back(), MasterLevelRequest (-120.0f));
     int l = 0, t = 0;
     float c = 0;
-    net.sim->GetLoudnessCalibration (l, t, c);
+    SpeakerMeasurement (*net.sim).GetLoudnessCalibration (l, t, c);
     EXPECT_EQ (l, -23);
     EXPECT_EQ (t, 73);
     EXPECT_FLOAT_EQ (c, -20.0f);     // -12 - 23 + 23 - 8
@@ -94,7 +95,7 @@ TEST_P (ReferenceLevelFailures, LeaveTheGroupUncalibratedAndTheVolumeAsItWas)
     EXPECT_EQ (outcome, SearchOutcome::failed);
     int l = 0, t = 0;
     float c = 0;
-    net.sim->GetLoudnessCalibration (l, t, c);
+    SpeakerMeasurement (*net.sim).GetLoudnessCalibration (l, t, c);
     EXPECT_FLOAT_EQ (c, -120.0f);
     EXPECT_FLOAT_EQ (Group().GetVolumePreset (1), presetBefore);
     EXPECT_FALSE (Group().GetReferenceLevelActive());
@@ -118,7 +119,7 @@ TEST_F (ReferenceLevelOnTheBus, JitterNeverConvergesAndACancelEndsTheSearch)
     EXPECT_EQ (outcome, SearchOutcome::cancelled);
     int l = 0, t = 0;
     float c = 0;
-    net.sim->GetLoudnessCalibration (l, t, c);
+    SpeakerMeasurement (*net.sim).GetLoudnessCalibration (l, t, c);
     EXPECT_FLOAT_EQ (c, -120.0f);
     EXPECT_FLOAT_EQ (net.sim->GetVolume(), -25.0f);
 }

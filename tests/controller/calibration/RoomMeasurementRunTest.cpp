@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include "controller/calibration/SpeakerMeasurement.h"
 
 namespace
 {
@@ -310,7 +311,7 @@ TEST_F (RoomMeasurement, AStopInTheMiddleOfACaptureEndsItAtItsNextReport)
 
     // The rest of the stream, then the loudspeaker's own settings again.
     ASSERT_TRUE (WaitUntilTrue ([&] { return ! net.sim->IsApplyingGroup(); }, "the measured loudspeakers restored"));
-    EXPECT_FALSE (net.sim->IsMeasurementStreamPending());
+    EXPECT_FALSE (SpeakerMeasurement (*net.sim).IsMeasurementStreamPending());
     EXPECT_EQ (net.sim.network.GetQueuedInputReportCount(), 0u);
     const auto address = net.NodeOf (1001).GetAddress();
     const auto log = net.sim.network.GetRequestLog();

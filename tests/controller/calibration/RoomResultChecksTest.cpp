@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include <string>
 #include <sys/stat.h>
+#include "controller/calibration/SpeakerMeasurement.h"
 
 namespace
 {
@@ -367,7 +368,7 @@ TEST_F (HostileResults, ResultsGoToTheGroupThatWasMeasured)
 {
     auto& setup = net.sim.Setup();
     auto* measured = setup.GetActiveGroup();
-    ASSERT_TRUE (net.sim->MeasureSpeaker (-20.0f, &net.NodeOf (1001), false));
+    ASSERT_TRUE (SpeakerMeasurement (*net.sim).MeasureSpeaker (-20.0f, &net.NodeOf (1001), false));
     net.sim->DuplicateGroup();
     ASSERT_NE (setup.GetActiveGroup(), measured) << "a group change during the optimisation";
     setup.GetActiveGroup()->SetCalibrationTexts ("", "other");

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include "controller/calibration/SpeakerMeasurement.h"
 
 namespace
 {
@@ -102,13 +103,13 @@ protected:
     void ExpectReferenceLevel (const Placed& monitor, double monitorLevelDb, double toleranceDb)
     {
         sim->SetVolume (-25.0f);
-        sim->SetLoudnessCalibration (-23, 73, -120.0f);
+        SpeakerMeasurement (*sim).SetLoudnessCalibration (-23, 73, -120.0f);
         sim.Setup().SetNodeSolo (NodeOf (sim, monitor.serial), true, false);
 
         ASSERT_EQ (ReferenceLevelSearch (*sim).RunReferenceLevelSearch ([] { return false; }), ReferenceLevelRules::SearchOutcome::calibrated);
         int signal = 0, target = 0;
         float calibrated = 0.0f;
-        sim->GetLoudnessCalibration (signal, target, calibrated);
+        SpeakerMeasurement (*sim).GetLoudnessCalibration (signal, target, calibrated);
         // The calibrated level keeps the volume 8 dB lower (for a -23 signal and a 73 target).
         const double found = calibrated + 8.0;
         const auto volume = 73.0 - (AtMicrophoneDb (monitor) + monitorLevelDb + SimulatedScenarioCalibrationSound::kReferenceSignalDbFs);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include "controller/calibration/SpeakerMeasurement.h"
 
 namespace
 {
@@ -124,7 +125,7 @@ TEST_F (ReferenceLevelWindow, TheSearchSetsLevelPreset1AndConfirmWritesIt)
 
     int l = 0, t = 0;
     float c = 0;
-    net.sim->GetLoudnessCalibration (l, t, c);
+    SpeakerMeasurement (*net.sim).GetLoudnessCalibration (l, t, c);
     EXPECT_FLOAT_EQ (c, -20.0f);
     EXPECT_FLOAT_EQ (net.sim->GetActiveGroup()->GetVolumePreset (1), -20.0f);
     ASSERT_NE (Page(), nullptr);

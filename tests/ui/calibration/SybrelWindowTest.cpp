@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include "controller/calibration/SpeakerMeasurement.h"
 
 namespace
 {
@@ -88,7 +89,7 @@ TEST_F (SybrelWindow, NoToTheNoiseQuestionOrCancelToTheStartQuestionChangesNothi
 
     net.sim.adapter.microphone.noiseDbFs = -30.0;
     net.sim.Ticks (6);
-    ASSERT_EQ (net.sim->CheckMicrophoneLevel(), 1);
+    ASSERT_EQ (SpeakerMeasurement (*net.sim).CheckMicrophoneLevel(), 1);
     {
         BoxAnswerer noise ("High background noise level", "No");
         Click (Page()->GetStartButton());

@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include "controller/calibration/SpeakerMeasurement.h"
 
 namespace
 {
@@ -398,7 +399,7 @@ TEST_P (QuitAfterAFinishedSearch, AsksBeforeItIsLostAndKeepsOnlyWhatTheUserKept)
     ASSERT_TRUE (page->IsConfirmEnabled()) << user.said.joinIntoString ("\n");
     int signal = 0, target = 0;
     float calibrated = 0.0f;
-    sim->GetLoudnessCalibration (signal, target, calibrated);
+    SpeakerMeasurement (*sim).GetLoudnessCalibration (signal, target, calibrated);
     ASSERT_FLOAT_EQ (calibrated, -17.0f) << "the search found the level in memory";
     ASSERT_FALSE (studio.loadFileAsString().contains ("ReferenceLevelActive:1"));
     Screenshot ("leaving-reference-level-finished");
