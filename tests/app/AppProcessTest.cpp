@@ -760,7 +760,7 @@ TEST_P (NeverSavedWayOut, DontSaveEndsAtOnce)
     // From the UnPlaced cell onto the Left cell of the Stereo grid.
     const auto unplaced = bounds.getPosition() + juce::Point<int> (131, 222);
     const auto leftCell = bounds.getPosition() + juce::Point<int> (376, 318);
-    ASSERT_TRUE (DragLoudspeaker (Journal(), unplaced, leftCell));
+    ASSERT_TRUE (DragLoudspeaker (x, Journal(), unplaced, leftCell));
 
     std::optional<XWindowInfo> box;
     const auto asked = [&] { return (box = x.Find (app->Pid(), "Setup not saved")).has_value(); };

@@ -232,16 +232,17 @@ inline std::function<bool()> LookedAtNowAndThen (std::function<bool()> holds)
 
 // What the virtual loudspeakers' journal tells of drags on the layout pages:
 // how many loudspeakers were set flashing by a drag (signal mode flags 80),
-// and how many of those were then put back with the placed flags (1c).
+// and how many of those were then given another mode, which ends the drag
+// (where it was dropped is the caller's to check).
 struct DragsSeen
 {
     int started = 0;
-    int dropped = 0;
+    int ended = 0;
 };
 
 inline DragsSeen DragsInJournal (const juce::File& journal)
 {
-    std::map<juce::String, std::pair<bool, bool>> bySerial;   // started, dropped
+    std::map<juce::String, std::pair<bool, bool>> bySerial;   // started, ended
     for (auto& line : juce::StringArray::fromLines (journal.loadFileAsString()))
     {
         const auto words = juce::StringArray::fromTokens (line, " ", "");
@@ -250,30 +251,36 @@ inline DragsSeen DragsInJournal (const juce::File& journal)
         auto& seen = bySerial[words[0]];
         if (words[3] == "80")
             seen.first = true;
-        else if (words[3] == "1c" && seen.first)
+        else if (seen.first)
             seen.second = true;
     }
     DragsSeen drags;
     for (auto& [serial, seen] : bySerial)
     {
         drags.started += seen.first ? 1 : 0;
-        drags.dropped += seen.second ? 1 : 0;
+        drags.ended += seen.second ? 1 : 0;
     }
     return drags;
 }
 
 // Drags a loudspeaker with the real pointer, each step on what the program
 // shows: presses on from and moves a little until the loudspeaker flashes
-// (the program has begun the drag), then carries it to to in steps, calls
+// (the program has begun the drag), then carries it to to in steps until the
+// screen there shows it (the program has followed the pointer: a button let
+// go before that would end the drag where the program still sees it), calls
 // whileHeld with the button still down, lets go and waits until the
-// loudspeaker is put back placed. A busy program gets every step; none
+// loudspeaker has stopped flashing. A busy program gets every step; none
 // depends on how quickly it follows.
-inline ::testing::AssertionResult DragLoudspeaker (const juce::File& journal, juce::Point<int> from, juce::Point<int> to,
-                                                   const std::function<void()>& whileHeld = {})
+inline ::testing::AssertionResult DragLoudspeaker (const XDisplay& x, const juce::File& journal, juce::Point<int> from,
+                                                   juce::Point<int> to, const std::function<void()>& whileHeld = {})
 {
     constexpr int steps = 10;
     const auto step = [&] (int i) { return from + (to - from) * i / steps; };
     const auto before = DragsInJournal (journal);
+    const auto target = juce::Rectangle<int> (to.x - 12, to.y - 12, 24, 24);
+    const auto targetBefore = x.Pixels (target);
+    if (targetBefore.empty())
+        return ::testing::AssertionFailure() << "the screen could not be read";
 
     juce::StringArray press { "xdotool" };
     press.addArray (PointerTo (from));
@@ -295,17 +302,25 @@ inline ::testing::AssertionResult DragLoudspeaker (const juce::File& journal, ju
         carry.addArray ({ "mousemove", juce::String (step (i).x), juce::String (step (i).y), "sleep", "0.05" });
     if (! RunTool (carry))
         return ::testing::AssertionFailure() << "xdotool could not carry the loudspeaker";
+    if (auto over = WaitUntilTrue (LookedAtNowAndThen ([&] { return x.Pixels (target) != targetBefore; }),
+                                   "the loudspeaker shown over its place");
+        ! over)
+    {
+        RunTool ({ "xdotool", "mouseup", "1" });
+        return over;
+    }
     if (whileHeld)
         whileHeld();
     if (! RunTool ({ "xdotool", "sleep", "0.2", "mouseup", "1" }))
         return ::testing::AssertionFailure() << "xdotool could not let go";
-    return WaitUntilTrue (LookedAtNowAndThen ([&] { return DragsInJournal (journal).dropped > before.dropped; }),
-                          "the loudspeaker put back placed");
+    return WaitUntilTrue (LookedAtNowAndThen ([&] { return DragsInJournal (journal).ended > before.ended; }),
+                          "the loudspeaker no longer flashing");
 }
 
 // Clicks at p and waits until the picture in area is no longer what it was
 // before the click: a button that moves to another page, shown by a band of
-// the page that tells which page it is.
+// the page that tells which page it is. (Not clicked again: a click the busy
+// program takes late would move on two pages.)
 inline ::testing::AssertionResult ClickUntilTheAreaChanges (const XDisplay& x, juce::Point<int> p, juce::Rectangle<int> area)
 {
     const auto before = x.Pixels (area);

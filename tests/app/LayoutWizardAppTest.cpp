@@ -121,7 +121,7 @@ TEST_F (LayoutWizardApp, ANewProfileOnTheDemoIsPlacedInTheWizardAndEndsOnTheMain
     for (int n = 0; n < 4; ++n)
     {
         const auto target = CellCentre (page, 3, kPlaces[n]);
-        ASSERT_TRUE (DragLoudspeaker (Journal(), UnplacedCellCentre (page), target, [&]
+        ASSERT_TRUE (DragLoudspeaker (x, Journal(), UnplacedCellCentre (page), target, [&]
         {
             if (n == 0)
                 ScreenshotOfScreen ("app-layout-wizard-during-drag");
@@ -143,10 +143,19 @@ TEST_F (LayoutWizardApp, ANewProfileOnTheDemoIsPlacedInTheWizardAndEndsOnTheMain
     ASSERT_TRUE (ClickUntilTheAreaChanges (x, forward, pageName));
     ScreenshotOfScreen ("app-layout-wizard-phase-page");
     EXPECT_FALSE (SetupFiles().getChildFile ("Setup.kjv").existsAsFile()) << "written when the wizard ends";
-    ASSERT_TRUE (ClickAt (forward));
+    // Clicked again while no save dialog has come (a busy program can miss
+    // a click); once it is there the window behind it takes no click.
     std::optional<XWindowInfo> chooser;
-    ASSERT_TRUE (WaitUntilTrue ([&] { return (chooser = x.Find (app->Pid(), "TQX4 - Save As...")).has_value(); }))
-        << "the save dialog";
+    const auto asked = [&] { return (chooser = x.Find (app->Pid(), "TQX4 - Save As...")).has_value(); };
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) kStateDeadlineMs;
+    while (! asked() && juce::Time::getMillisecondCounter() < giveUpAt)
+    {
+        ASSERT_TRUE (ClickAt (forward));
+        WaitUntil (asked, 10000);
+    }
+    if (! chooser.has_value())
+        ScreenshotOfScreen ("app-layout-wizard-no-save-dialog");
+    ASSERT_TRUE (chooser.has_value()) << "the save dialog; log:\n" << profile.LogFile().loadFileAsString();
     ScreenshotOfScreen ("app-layout-wizard-save-dialog");
     ASSERT_TRUE (RunTool ({ "xdotool", "windowfocus", "--sync", juce::String ((juce::int64) chooser->id), "sleep", "0.3",
                             "key", "Return" }));
