@@ -142,6 +142,7 @@ TEST_F (LayoutWizardApp, ANewProfileOnTheDemoIsPlacedInTheWizardAndEndsOnTheMain
     ScreenshotOfScreen ("app-layout-wizard-calibration-page");
     ASSERT_TRUE (ClickUntilTheAreaChanges (x, forward, pageName));
     ScreenshotOfScreen ("app-layout-wizard-phase-page");
+    const auto phaseBand = x.Pixels (pageName);
     EXPECT_FALSE (SetupFiles().getChildFile ("Setup.kjv").existsAsFile()) << "written when the wizard ends";
     // Clicked again while no save dialog has come (a busy program can miss
     // a click); once it is there the window behind it takes no click.
@@ -157,11 +158,25 @@ TEST_F (LayoutWizardApp, ANewProfileOnTheDemoIsPlacedInTheWizardAndEndsOnTheMain
         ScreenshotOfScreen ("app-layout-wizard-no-save-dialog");
     ASSERT_TRUE (chooser.has_value()) << "the save dialog; log:\n" << profile.LogFile().loadFileAsString();
     ScreenshotOfScreen ("app-layout-wizard-save-dialog");
-    ASSERT_TRUE (RunTool ({ "xdotool", "windowfocus", "--sync", juce::String ((juce::int64) chooser->id), "sleep", "0.3",
-                            "key", "Return" }));
+    // Return takes the name offered; pressed again only while the dialog is
+    // still there (a dialog that has just come may not take the key yet).
+    const auto dialogShown = [&] { return x.Find (app->Pid(), "TQX4 - Save As...").has_value(); };
+    const auto keyGiveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) kStateDeadlineMs;
+    while (dialogShown() && juce::Time::getMillisecondCounter() < keyGiveUpAt)
+    {
+        ASSERT_TRUE (RunTool ({ "xdotool", "windowfocus", "--sync", juce::String ((juce::int64) chooser->id), "sleep", "0.5",
+                                "key", "Return" }));
+        WaitUntil ([&] { return ! dialogShown(); }, 10000);
+    }
     const auto written = SetupFiles().getChildFile ("Setup.kjv");
     ASSERT_TRUE (WaitUntilTrue ([&] { return written.existsAsFile() && profile.LogContains ("Writing compeleted."); }))
         << profile.LogFile().loadFileAsString();
+    // The main page follows once the dialog has gone: the band at the top
+    // of the page no longer names the phase alignment.
+    ASSERT_TRUE (WaitUntilTrue (LookedAtNowAndThen ([&]
+    {
+        return ! x.Find (app->Pid(), "TQX4 - Save As...").has_value() && x.Pixels (pageName) != phaseBand;
+    }), "the main page"));
     ScreenshotOfScreen ("app-layout-wizard-main-page");
 
     // The setup file: every loudspeaker on one of the places the user chose,
