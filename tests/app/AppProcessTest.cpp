@@ -468,8 +468,8 @@ TEST_F (Tqx4, SlowLinkStillQuitsOnTheSystemsRequest)
     ASSERT_NE (WaitForMainWindow (*app).id, 0u);
     // The first discovery is on the bus, a second per request: the virtual
     // loudspeakers have begun to receive its requests.
-    ASSERT_TRUE (WaitUntilTrue (LookedAtNowAndThen ([&] { return juce::StringArray::fromLines (Journal().loadFileAsString()).size() >= 3; }),
-                                "three requests of the discovery received"));
+    ASSERT_TRUE (WaitUntilShown ([&] { return juce::StringArray::fromLines (Journal().loadFileAsString()).size() >= 3; },
+                                 "three requests of the discovery received"));
 
     app->Signal (SIGTERM);
     ExpectCleanShutdown (*app);
@@ -753,8 +753,8 @@ TEST_P (NeverSavedWayOut, DontSaveEndsAtOnce)
     auto app = Launch();
     const auto window = WaitForMainWindow (*app);
     ASSERT_NE (window.id, 0u);
-    ASSERT_TRUE (WaitUntilTrue (LookedAtNowAndThen ([&] { return profile.LogContains ("Loudspeakers online: 4"); })));
-    ASSERT_TRUE (WaitUntilTrue (LookedAtNowAndThen ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); })));
+    ASSERT_TRUE (WaitUntilShown ([&] { return profile.LogContains ("Loudspeakers online: 4"); }, "the loudspeakers found"));
+    ASSERT_TRUE (WaitUntilShown ([&] { return ! x.Find (app->Pid(), kSplashTitle).has_value(); }, "the splash gone"));
     const auto bounds = x.Find (app->Pid(), kMainWindowTitle).value_or (window).bounds;
 
     // From the UnPlaced cell onto the Left cell of the Stereo grid.
@@ -784,13 +784,9 @@ TEST_P (NeverSavedWayOut, DontSaveEndsAtOnce)
     // only while the box is still there (a box that has just come can miss
     // a click); once it has gone no key is pressed and the pointer stays
     // where it is.
-    const auto giveUpAt = juce::Time::getMillisecondCounter() + 60000;
-    while (app->IsRunning() && x.Find (app->Pid(), "Setup not saved").has_value()
-           && juce::Time::getMillisecondCounter() < giveUpAt)
-    {
-        ASSERT_TRUE (ClickAt ({ box->bounds.getCentreX(), box->bounds.getBottom() - 38 }));
-        WaitUntil ([&] { return ! app->IsRunning() || ! x.Find (app->Pid(), "Setup not saved").has_value(); }, 5000);
-    }
+    ASSERT_TRUE (RepeatUntil ([&] { return ClickAt ({ box->bounds.getCentreX(), box->bounds.getBottom() - 38 }); },
+                              [&] { return ! app->IsRunning() || ! x.Find (app->Pid(), "Setup not saved").has_value(); },
+                              5000, "the box answered"));
     ExpectCleanShutdown (*app);
     EXPECT_TRUE (profile.LogContains ("left unsaved at the user's word"));
     EXPECT_FALSE (profile.LogContains ("ending now")) << "ended by itself, not by the stop request's time-out";

@@ -27,20 +27,41 @@
 constexpr const char* kMainWindowTitle = "TQX4  4.1.0";
 constexpr const char* kSplashTitle = "Welcome to my app!";
 
-// Looks for a condition every 20 ms for at most timeoutMs; false when the
-// time ran out. Only for a step that tries again when it did not work (a
-// click a busy program missed) or for something that must not happen: a
-// test waits for a state with WaitUntilTrue.
+// How often a test looks at the program's files or the screen.
+constexpr int kLookEveryMs = 20;
+
+// Looks for a condition for at most timeoutMs; false when the time ran out.
+// Only for a step that tries again when it did not work (a click a busy
+// program missed) or for something that must not happen: a test waits for a
+// state with WaitUntilShown.
 inline bool WaitUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
+    return WaitUntilTrue (condition, "", timeoutMs, kLookEveryMs);
+}
+
+// Waits for a state the program shows in its files or on the screen.
+inline ::testing::AssertionResult WaitUntilShown (const std::function<bool()>& holds, const char* what)
+{
+    return WaitUntilTrue (holds, what, kStateDeadlineMs, kLookEveryMs);
+}
+
+// Does act, then looks for done for lookMs, again and again until done holds;
+// fails at the state deadline. For a step a busy program can miss and that
+// may be repeated while its effect has not come (a click on a box that has
+// just come): once done holds, nothing more is done.
+inline ::testing::AssertionResult RepeatUntil (const std::function<bool()>& act, const std::function<bool()>& done,
+                                               int lookMs, const char* what)
+{
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) kStateDeadlineMs;
+    while (! done())
     {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::Thread::sleep (20);
+        if (juce::Time::getMillisecondCounter() > giveUpAt)
+            return ::testing::AssertionFailure() << "waited " << kStateDeadlineMs << " ms for " << what;
+        if (! act())
+            return ::testing::AssertionFailure() << "could not act towards " << what;
+        WaitUntil (done, lookMs);
     }
-    return true;
+    return ::testing::AssertionSuccess();
 }
 
 // A program started with an environment of the test's choosing.
@@ -217,19 +238,6 @@ inline void ScreenshotOfScreen (const juce::String& name)
     EXPECT_TRUE (RunTool ({ "import", "-window", "root", folder.getChildFile (name + ".png").getFullPathName() })) << name;
 }
 
-// A condition that reads a file or the screen, looked at every 20 ms
-// instead of every millisecond when handed to WaitUntilTrue.
-inline std::function<bool()> LookedAtNowAndThen (std::function<bool()> holds)
-{
-    return [holds = std::move (holds)]
-    {
-        if (holds())
-            return true;
-        juce::Thread::sleep (20);
-        return false;
-    };
-}
-
 // What the virtual loudspeakers' journal tells of drags on the layout pages:
 // how many loudspeakers were set flashing by a drag (signal mode flags 80),
 // and how many of those were then given another mode, which ends the drag
@@ -289,8 +297,8 @@ inline ::testing::AssertionResult DragLoudspeaker (const XDisplay& x, const juce
         press.addArray ({ "mousemove", juce::String (step (i).x), juce::String (step (i).y), "sleep", "0.05" });
     if (! RunTool (press))
         return ::testing::AssertionFailure() << "xdotool could not press and move";
-    if (auto started = WaitUntilTrue (LookedAtNowAndThen ([&] { return DragsInJournal (journal).started > before.started; }),
-                                      "the loudspeaker flashing for its drag");
+    if (auto started = WaitUntilShown ([&] { return DragsInJournal (journal).started > before.started; },
+                                       "the loudspeaker flashing for its drag");
         ! started)
     {
         RunTool ({ "xdotool", "mouseup", "1" });
@@ -302,8 +310,8 @@ inline ::testing::AssertionResult DragLoudspeaker (const XDisplay& x, const juce
         carry.addArray ({ "mousemove", juce::String (step (i).x), juce::String (step (i).y), "sleep", "0.05" });
     if (! RunTool (carry))
         return ::testing::AssertionFailure() << "xdotool could not carry the loudspeaker";
-    if (auto over = WaitUntilTrue (LookedAtNowAndThen ([&] { return x.Pixels (target) != targetBefore; }),
-                                   "the loudspeaker shown over its place");
+    if (auto over = WaitUntilShown ([&] { return x.Pixels (target) != targetBefore; },
+                                    "the loudspeaker shown over its place");
         ! over)
     {
         RunTool ({ "xdotool", "mouseup", "1" });
@@ -313,8 +321,8 @@ inline ::testing::AssertionResult DragLoudspeaker (const XDisplay& x, const juce
         whileHeld();
     if (! RunTool ({ "xdotool", "sleep", "0.2", "mouseup", "1" }))
         return ::testing::AssertionFailure() << "xdotool could not let go";
-    return WaitUntilTrue (LookedAtNowAndThen ([&] { return DragsInJournal (journal).ended > before.ended; }),
-                          "the loudspeaker no longer flashing");
+    return WaitUntilShown ([&] { return DragsInJournal (journal).ended > before.ended; },
+                           "the loudspeaker no longer flashing");
 }
 
 // Clicks at p and waits until the picture in area is no longer what it was
@@ -328,7 +336,7 @@ inline ::testing::AssertionResult ClickUntilTheAreaChanges (const XDisplay& x, j
         return ::testing::AssertionFailure() << "the screen could not be read";
     if (! ClickAt (p))
         return ::testing::AssertionFailure() << "xdotool could not click";
-    return WaitUntilTrue (LookedAtNowAndThen ([&] { return x.Pixels (area) != before; }), "the next page");
+    return WaitUntilShown ([&] { return x.Pixels (area) != before; }, "the next page");
 }
 
 // The files of the program's profile.

@@ -148,35 +148,25 @@ TEST_F (LayoutWizardApp, ANewProfileOnTheDemoIsPlacedInTheWizardAndEndsOnTheMain
     // a click); once it is there the window behind it takes no click.
     std::optional<XWindowInfo> chooser;
     const auto asked = [&] { return (chooser = x.Find (app->Pid(), "TQX4 - Save As...")).has_value(); };
-    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) kStateDeadlineMs;
-    while (! asked() && juce::Time::getMillisecondCounter() < giveUpAt)
-    {
-        ASSERT_TRUE (ClickAt (forward));
-        WaitUntil (asked, 10000);
-    }
-    if (! chooser.has_value())
+    const auto saveDialog = RepeatUntil ([&] { return ClickAt (forward); }, asked, 10000, "the save dialog");
+    if (! saveDialog)
         ScreenshotOfScreen ("app-layout-wizard-no-save-dialog");
-    ASSERT_TRUE (chooser.has_value()) << "the save dialog; log:\n" << profile.LogFile().loadFileAsString();
+    ASSERT_TRUE (saveDialog) << "log:\n" << profile.LogFile().loadFileAsString();
     ScreenshotOfScreen ("app-layout-wizard-save-dialog");
     // Return takes the name offered; pressed again only while the dialog is
     // still there (a dialog that has just come may not take the key yet).
     const auto dialogShown = [&] { return x.Find (app->Pid(), "TQX4 - Save As...").has_value(); };
-    const auto keyGiveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) kStateDeadlineMs;
-    while (dialogShown() && juce::Time::getMillisecondCounter() < keyGiveUpAt)
+    ASSERT_TRUE (RepeatUntil ([&]
     {
-        ASSERT_TRUE (RunTool ({ "xdotool", "windowfocus", "--sync", juce::String ((juce::int64) chooser->id), "sleep", "0.5",
-                                "key", "Return" }));
-        WaitUntil ([&] { return ! dialogShown(); }, 10000);
-    }
+        return RunTool ({ "xdotool", "windowfocus", "--sync", juce::String ((juce::int64) chooser->id), "sleep", "0.5",
+                          "key", "Return" });
+    }, [&] { return ! dialogShown(); }, 10000, "the save dialog taking the name"));
     const auto written = SetupFiles().getChildFile ("Setup.kjv");
     ASSERT_TRUE (WaitUntilTrue ([&] { return written.existsAsFile() && profile.LogContains ("Writing compeleted."); }))
         << profile.LogFile().loadFileAsString();
     // The main page follows once the dialog has gone: the band at the top
     // of the page no longer names the phase alignment.
-    ASSERT_TRUE (WaitUntilTrue (LookedAtNowAndThen ([&]
-    {
-        return ! x.Find (app->Pid(), "TQX4 - Save As...").has_value() && x.Pixels (pageName) != phaseBand;
-    }), "the main page"));
+    ASSERT_TRUE (WaitUntilShown ([&] { return ! dialogShown() && x.Pixels (pageName) != phaseBand; }, "the main page"));
     ScreenshotOfScreen ("app-layout-wizard-main-page");
 
     // The setup file: every loudspeaker on one of the places the user chose,

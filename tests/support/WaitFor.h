@@ -32,16 +32,17 @@ inline ::testing::AssertionResult PumpUntilTrue (const std::function<bool()>& ho
 }
 
 // The same for tests without a message loop: threads report through state the
-// condition reads.
+// condition reads. A condition that reads a file or the screen is looked at
+// less often (lookEveryMs).
 inline ::testing::AssertionResult WaitUntilTrue (const std::function<bool()>& holds, const char* what = "the state",
-                                                 int deadlineMs = kStateDeadlineMs)
+                                                 int deadlineMs = kStateDeadlineMs, int lookEveryMs = 1)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (deadlineMs);
     while (! holds())
     {
         if (std::chrono::steady_clock::now() > deadline)
             return ::testing::AssertionFailure() << "waited " << deadlineMs << " ms for " << what;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        std::this_thread::sleep_for (std::chrono::milliseconds (lookEveryMs));
     }
     return ::testing::AssertionSuccess();
 }

@@ -316,7 +316,9 @@ TEST_F (MidiKnobAndToast, LearnAFaderTurnItAndTheKnob)
     EXPECT_EQ (surface.GetControlValue (1, 17), 127);
     EXPECT_LE (InfoPanel::GetOpenCount(), toastsBefore + 1) << "a mute by MIDI leaves the volume: no toast";
     if (first != nullptr)
+    {
         EXPECT_EQ (NewestToast(), first.getComponent()) << "a mute by MIDI leaves the volume: no toast";
+    }
     surface.SendControlChange (1, 17, 0);
     RunPostedMessages();
 
