@@ -136,12 +136,12 @@ TEST_F (LayoutWizardApp, ANewProfileOnTheDemoIsPlacedInTheWizardAndEndsOnTheMain
     // offering "Setup.kjv".
     const auto forward = page.getBottomRight() - juce::Point<int> (75, 24);
     const auto pageName = page.withHeight (50);
-    ASSERT_TRUE (ClickUntilTheAreaChanges (x, forward, pageName));
-    ScreenshotOfScreen ("app-layout-wizard-group-page");
-    ASSERT_TRUE (ClickUntilTheAreaChanges (x, forward, pageName));
-    ScreenshotOfScreen ("app-layout-wizard-calibration-page");
-    ASSERT_TRUE (ClickUntilTheAreaChanges (x, forward, pageName));
-    ScreenshotOfScreen ("app-layout-wizard-phase-page");
+    for (const char* next : { "group", "calibration", "phase" })
+    {
+        const auto moved = ClickUntilTheAreaChanges (x, forward, pageName);
+        ScreenshotOfScreen (juce::String ("app-layout-wizard-") + next + "-page");
+        ASSERT_TRUE (moved) << next << "; log:\n" << profile.LogFile().loadFileAsString();
+    }
     const auto phaseBand = x.Pixels (pageName);
     EXPECT_FALSE (SetupFiles().getChildFile ("Setup.kjv").existsAsFile()) << "written when the wizard ends";
     // Clicked again while no save dialog has come (a busy program can miss
@@ -153,14 +153,14 @@ TEST_F (LayoutWizardApp, ANewProfileOnTheDemoIsPlacedInTheWizardAndEndsOnTheMain
         ScreenshotOfScreen ("app-layout-wizard-no-save-dialog");
     ASSERT_TRUE (saveDialog) << "log:\n" << profile.LogFile().loadFileAsString();
     ScreenshotOfScreen ("app-layout-wizard-save-dialog");
-    // Return takes the name offered; pressed again only while the dialog is
-    // still there (a dialog that has just come may not take the key yet).
+    // Save, bottom right of the dialog, takes the name offered; clicked
+    // again only while the dialog is still there (a dialog that has just
+    // come can miss a click). The key Return would go to whichever of its
+    // buttons has the focus.
     const auto dialogShown = [&] { return x.Find (app->Pid(), "TQX4 - Save As...").has_value(); };
-    ASSERT_TRUE (RepeatUntil ([&]
-    {
-        return RunTool ({ "xdotool", "windowfocus", "--sync", juce::String ((juce::int64) chooser->id), "sleep", "0.5",
-                          "key", "Return" });
-    }, [&] { return ! dialogShown(); }, 10000, "the save dialog taking the name"));
+    const auto save = chooser->bounds.getBottomRight() - juce::Point<int> (55, 24);
+    ASSERT_TRUE (RepeatUntil ([&] { return ClickAt (save); }, [&] { return ! dialogShown(); }, 10000,
+                              "the save dialog taking the name"));
     const auto written = SetupFiles().getChildFile ("Setup.kjv");
     ASSERT_TRUE (WaitUntilTrue ([&] { return written.existsAsFile() && profile.LogContains ("Writing compeleted."); }))
         << profile.LogFile().loadFileAsString();
