@@ -22,3 +22,15 @@ void CalibrationPairing::LinkPartner (SpeakerNode& from, SpeakerNode& to)
     if (from.GetDeviceModel() != nullptr && to.GetDeviceModel() != nullptr)
         from.GetDeviceModel()->SetPhaseCalibratedWith (to.GetDeviceModel()->GetSerialString());
 }
+
+void CalibrationPairing::ChooseMain (MainController::PairSelection& selection, SpeakerNode& main)
+{
+    selection.main = &main;
+    main.SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+    if (selection.partner == nullptr)
+        return;
+    LinkPartner (*selection.partner, main);
+    selection.partner->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+    LinkPartner (main, *selection.partner);
+    selection.main = selection.partner = nullptr;
+}

@@ -15,4 +15,8 @@ namespace CalibrationPairing
     void Restart (MainController::PairSelection& selection, const SystemSetup& setup);
     // The pair's partner as the calibrations store it: the partner's serial.
     void LinkPartner (SpeakerNode& from, SpeakerNode& to);
+    // The main loudspeaker of a pair clicked: it flashes; with a partner
+    // clicked before, the two are linked both ways and the selection starts
+    // afresh.
+    void ChooseMain (MainController::PairSelection& selection, SpeakerNode& main);
 }

@@ -55,15 +55,7 @@ bool OxLemCalibration::SelectOxLemPair (SpeakerNode* c)
     {
         if (! CarriesWooferExtension (*c))
             return false;
-        selection.main = c;
-        c->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
-        if (selection.partner != nullptr)
-        {
-            CalibrationPairing::LinkPartner (*selection.partner, *c);
-            selection.partner->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
-            CalibrationPairing::LinkPartner (*c, *selection.partner);
-            selection.main = selection.partner = nullptr;
-        }
+        CalibrationPairing::ChooseMain (selection, *c);
     }
     else
     {

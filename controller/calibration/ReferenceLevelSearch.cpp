@@ -88,7 +88,7 @@ ReferenceLevelRules::SearchOutcome ReferenceLevelSearch::RunReferenceLevelSearch
             {
                 if (cancelAsked())
                     return true;
-                controller.PauseMs (std::min (50, ms - waited));
+                controller.SleepMs (std::min (50, ms - waited));
             }
             return cancelAsked();
         };

@@ -45,7 +45,7 @@ bool SpeakerMeasurement::MeasureSpeaker (float level, SpeakerNode* node, bool by
     controller.SetMeasureMode (bypass, true);
 
     controller.GetEngine()->SetMasterVolume (MainController::kSilenceDb);
-    controller.PauseMs (kMeasurePauseMs);
+    controller.SleepMs (kMeasurePauseMs);
 
     // The measurement input is sent, not stored: the model keeps the user's.
     model->SetInput (0, false, false, true, true);

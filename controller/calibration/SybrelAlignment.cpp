@@ -36,7 +36,7 @@ SybrelAlignment::Report SybrelAlignment::RunSybrelSweep (const std::function<boo
         {
             if (cancelAsked())
                 return true;
-            controller.PauseMs (std::min (50, ms - waited));
+            controller.SleepMs (std::min (50, ms - waited));
         }
         return cancelAsked();
     };
@@ -140,15 +140,7 @@ bool SybrelAlignment::SelectSybrelPair (SpeakerNode* c)
     if (c->GetModelClassName().equalsIgnoreCase ("WooferExtensionGen2"))
         return false;
 
-    selection.main = c;
-    c->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
-    if (selection.partner != nullptr)
-    {
-        CalibrationPairing::LinkPartner (*selection.partner, *c);
-        selection.partner->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
-        CalibrationPairing::LinkPartner (*c, *selection.partner);
-        selection.main = selection.partner = nullptr;
-    }
+    CalibrationPairing::ChooseMain (selection, *c);
     controller.stateBroadcaster.sendChangeMessage();
     return true;
 }

@@ -112,9 +112,9 @@ void SybrelPairTones::MeasureSybrelStep (int phase)
     const auto monLevel = mon != nullptr ? mon->GetLevel() : 0.0;
     if (mon != nullptr)
         mon->SetLevel (-120.0, true);
-    setup.PauseMs (150);
+    setup.SleepMs (150);
     RunSybrelMeasurement();
-    setup.PauseMs (150);
+    setup.SleepMs (150);
     if (mon != nullptr)
         mon->SetLevel (monLevel, true);
     sub.SetLevel (subLevel, true);

@@ -507,7 +507,13 @@ public:
     Clock& GetClock() const noexcept { return clock; }
     // A pause of the calling thread, through the bus master while there is
     // one (it keeps the bus's timing), else the clock.
-    void PauseMs (int ms) { SleepMs (ms); }
+    void SleepMs (int ms)
+    {
+        if (engine != nullptr)
+            engine->Pause (ms);
+        else
+            clock.SleepMs (ms);
+    }
     ControllerLock& GetControllerLock() noexcept { return deviceListMutex; }
 
     float GetVolume() const noexcept { return volumeDb.load(); }
@@ -610,13 +616,6 @@ private:
     void HandleKnob();
     void HandleAdapterEvents();
     AdapterEvents TakeAdapterEvents();
-    void SleepMs (int ms)
-    {
-        if (engine != nullptr)
-            engine->Pause (ms);
-        else
-            clock.SleepMs (ms);
-    }
     void RunStartupSteps();
     juce::File GetRecentFilesFile() const;
     juce::String NewPathForConvertedSetup() const;

@@ -77,7 +77,7 @@ public:
     kesKNetEngine* GetEngine() const noexcept { return engine; }
     AdapterDevice* GetAdapter() const noexcept { return adapter; }
     // A pause of the calling thread through the bus master (none without one).
-    void PauseMs (int ms) { SleepMs (ms); }
+    void SleepMs (int ms);
 
     // ---- nodes and groups ----------------------------------------------------------
 
@@ -388,7 +388,6 @@ private:
     void BindNode (SpeakerNode& node, DeviceModel& member);
     void BindQJMonitors (SpeakerNode& subwoofer, int address, const NodeLookup& lookup);
     void AddQJMonitors (const SpeakerNode& subwoofer, int address);
-    void SleepMs (int ms);
     void PairWooferSystem (SpeakerNode& wooferSystem, bool wasOn);
     bool StoreNode (SpeakerNode& node, StoreReport& report);
     void StoreLevelOnly (SpeakerNode& node);
