@@ -261,6 +261,11 @@ public:
     void RequestSubwooferBypass (bool bypass);
     void RequestCalibrationBypass (bool bypass);
     void RequestStandby (bool goToStandby);
+    // Changes what the loudspeakers play (solo, mute, play all): `change`
+    // sets the nodes' states, which sends them, on the user-action thread
+    // under the controller lock; then onDone runs on the message thread.
+    // Dropped when another setup was opened meanwhile.
+    void RequestNodeStates (std::function<void (SystemSetup&)> change, std::function<void()> onDone = {});
     // An action is queued or being sent.
     bool IsSendingUserActions() const { return userActions.IsBusy(); }
     // An action is queued or being sent while a measurement capture holds

@@ -161,8 +161,7 @@ void MainController::RestoreUserLevel()
 void MainController::SetVolumeFromRemote (float x, bool notify)
 {
     const float t = setup != nullptr ? std::min (x, setup->GetVolumeMaxLimit()) : x;
-    volumeDb = t;
-    SetVolume (t);
+    RequestVolume (t);
     if (setup != nullptr)
         setup->SetVolume (t);
     if (notify)

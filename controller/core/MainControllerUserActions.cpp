@@ -113,6 +113,31 @@ void MainController::RequestStandby (bool goToStandby)
     userActions.Post (Kind::other, [this, goToStandby] (const UserActionQueue::StopAsked& s) { if (WaitWhileCaptureRuns (s)) SetSystemStandby (goToStandby); });
 }
 
+void MainController::RequestNodeStates (std::function<void (SystemSetup&)> change, std::function<void()> onDone)
+{
+    const int generation = setupGeneration;
+    auto alive = aliveToken;
+    userActions.Post (Kind::other, [this, generation, alive, step = std::move (change), done = std::move (onDone)]
+                                   (const UserActionQueue::StopAsked& stopAsked) mutable
+    {
+        if (! WaitWhileCaptureRuns (stopAsked))
+            return;
+        {
+            ControllerLock::RequestGuard g (deviceListMutex);
+            if (setup == nullptr || setupGeneration != generation)
+                return;
+            step (*setup);
+        }
+        stateBroadcaster.sendChangeMessage();
+        if (done != nullptr)
+            juce::MessageManager::callAsync ([alive, finished = std::move (done)]
+            {
+                if (alive->load())
+                    finished();
+            });
+    });
+}
+
 bool MainController::IsUserActionWaitingForCapture() const
 {
     return engine != nullptr && userActions.IsBusy() && engine->IsCaptureRunning();

@@ -335,6 +335,7 @@ void DeviceControlComponent::buttonClicked (juce::Button* button)
         return;
     }
 
+    // What the loudspeakers play goes out behind the window.
     const bool solo = soloButton.getToggleState();
     const bool mute = muteButton.getToggleState();
     if (button == &soloButton)
@@ -342,11 +343,11 @@ void DeviceControlComponent::buttonClicked (juce::Button* button)
         if (solo || mute)
         {
             muteButton.setToggleState (false, juce::dontSendNotification);
-            setup->SetNodeSolo (*n, solo, false);
+            controller.RequestNodeStates ([n, solo] (SystemSetup& s) { s.SetNodeSolo (*n, solo, false); });
         }
         else
         {
-            setup->ResetNodeStates();
+            controller.RequestNodeStates ([] (SystemSetup& s) { s.ResetNodeStates(); });
         }
     }
     else if (button == &muteButton)
@@ -354,11 +355,11 @@ void DeviceControlComponent::buttonClicked (juce::Button* button)
         if (solo || mute)
         {
             soloButton.setToggleState (false, juce::dontSendNotification);
-            setup->SetNodeMute (*n, mute);
+            controller.RequestNodeStates ([n, mute] (SystemSetup& s) { s.SetNodeMute (*n, mute); });
         }
         else
         {
-            setup->ResetNodeStates();
+            controller.RequestNodeStates ([] (SystemSetup& s) { s.ResetNodeStates(); });
         }
     }
 }

@@ -28,8 +28,7 @@ namespace GridCellClicks
         if (cell.GetNode() != nullptr)
             return false;
         if (auto* controller = ControllerFor (cell))
-            if (auto* setup = controller->GetSetup())
-                setup->ResetNodeStates();
+            controller->RequestNodeStates ([] (SystemSetup& setup) { setup.ResetNodeStates(); });
         return true;
     }
 

@@ -1,5 +1,6 @@
 #include "MainPageClicks.h"
 
+#include "controller/core/SystemSetup.h"
 #include "network/SpeakerNode.h"
 #include "PageNavigator.h"
 
@@ -51,6 +52,24 @@ Plan ForClick (const Click& click, bool systemMuted)
     if (mode.equalsIgnoreCase ("edit"))
         return { Operation::openEditor, false };
     return { Operation::nothing, false };
+}
+
+bool ChangesNodeStates (Operation operation)
+{
+    return operation == Operation::playAll || operation == Operation::solo
+        || operation == Operation::exclusiveSolo || operation == Operation::mute;
+}
+
+void ApplyToNodes (Operation operation, SystemSetup& setup, SpeakerNode* target)
+{
+    if (operation == Operation::playAll)
+        setup.ResetNodeStates();
+    else if (target == nullptr)
+        return;
+    else if (operation == Operation::solo || operation == Operation::exclusiveSolo)
+        setup.SetNodeSolo (*target, true, operation == Operation::exclusiveSolo);
+    else if (operation == Operation::mute)
+        setup.SetNodeMute (*target, true);
 }
 
 std::vector<MenuItem> MenuItems (const juce::String& imageState, bool editorAvailable)

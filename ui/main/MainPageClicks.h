@@ -7,6 +7,7 @@
 
 class PageNavigator;
 class SpeakerNode;
+class SystemSetup;
 
 // What a click on a loudspeaker of the main control page does, as plain
 // rules: the cell hands over the click mode, the button, Ctrl and the
@@ -53,6 +54,13 @@ namespace MainPageClicks
     // A click on a cell that shows a loudspeaker. systemMuted: the global
     // mute is on.
     Plan ForClick (const Click& click, bool systemMuted);
+
+    // Solo, mute and play all change what the loudspeakers play: they go
+    // out behind the window (MainController::RequestNodeStates).
+    bool ChangesNodeStates (Operation operation);
+    // Carries out such an operation on the setup; target: the clicked
+    // loudspeaker (none for play all).
+    void ApplyToNodes (Operation operation, SystemSetup& setup, SpeakerNode* target);
 
     // The solo and mute toggles of a loudspeaker in this image state: a
     // soloed one is muted by the solo toggle, a muted one soloed by the mute

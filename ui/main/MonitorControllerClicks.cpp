@@ -29,7 +29,12 @@ void MonitorControllerComponent::CellClicked (HexTestComponent& cell, const juce
     if (plan.operation == Operation::showMenu)
         ShowCellMenu (cell, event.getScreenPosition());
     else
-        RunCellPlan (cell, plan);
+        RunCellPlan (cell, plan, [click] (const juce::String& imageState)
+        {
+            auto now = click;
+            now.imageState = imageState;
+            return MainPageClicks::ForClick (now, false).operation;
+        });
 }
 
 juce::PopupMenu MonitorControllerComponent::CreateCellMenu (const HexTestComponent& cell) const
@@ -60,47 +65,36 @@ void MonitorControllerComponent::ShowCellMenu (HexTestComponent& cell, juce::Poi
                 return;
             const auto plan = MainPageClicks::ForMenuChoice (id, target->GetNode()->GetImageState(),
                                                              self->controller.IsMuted());
-            self->RunCellPlan (*target, plan);
+            self->RunCellPlan (*target, plan, [id] (const juce::String& imageState)
+            {
+                return MainPageClicks::ForMenuChoice (id, imageState, false).operation;
+            });
         });
 }
 
-void MonitorControllerComponent::RunCellPlan (HexTestComponent& cell, const MainPageClicks::Plan& plan)
+void MonitorControllerComponent::RunCellPlan (HexTestComponent& cell, const MainPageClicks::Plan& plan, DecideAgain decideAgain)
 {
-    auto* setup = controller.GetSetup();
     auto* node = cell.GetNode();
-    if (setup == nullptr)
+    if (controller.GetSetup() == nullptr)
         return;
 
-    if (plan.unmuteFirst && controller.IsMuted())
+    if (MainPageClicks::ChangesNodeStates (plan.operation))
     {
-        // The click's own requests follow at once on this thread, so the
-        // unmute goes before them here rather than on the action queue.
-        controller.SetMute (false, false);
-        UpdateGroupButtons();
+        // The unmute goes first, so that what the click asks for is heard.
+        if (plan.unmuteFirst && controller.IsMuted())
+        {
+            controller.RequestMute (false, false);
+            UpdateGroupButtons();
+        }
+        SendNodeOperation (plan.operation, node, std::move (decideAgain));
+        return;
     }
 
     switch (plan.operation)
     {
-        case Operation::nothing:
-        case Operation::showMenu:
-            return;
         case Operation::repaint:
             cell.repaint();
             return;
-        case Operation::playAll:
-            setup->ResetNodeStates();
-            break;
-        case Operation::solo:
-        case Operation::exclusiveSolo:
-            if (node == nullptr)
-                return;
-            setup->SetNodeSolo (*node, true, plan.operation == Operation::exclusiveSolo);
-            break;
-        case Operation::mute:
-            if (node == nullptr)
-                return;
-            setup->SetNodeMute (*node, true);
-            break;
         case Operation::showInfo:
             if (node != nullptr)
                 cell.ShowCallOut (std::make_unique<DeviceControlComponent> (node, &cell, controller));
@@ -112,9 +106,26 @@ void MonitorControllerComponent::RunCellPlan (HexTestComponent& cell, const Main
         case Operation::toggleLevels:
             ToggleLevelMeters();
             return;
+        default:
+            return;
     }
-    // The cells show the new states at once, not at the next refresh.
-    grid->RefreshCells();
+}
+
+void MonitorControllerComponent::SendNodeOperation (Operation operation, SpeakerNode* node, DecideAgain decideAgain)
+{
+    juce::Component::SafePointer<MonitorControllerComponent> self (this);
+    controller.RequestNodeStates ([operation, node, decide = std::move (decideAgain)] (SystemSetup& setup)
+    {
+        const auto now = decide != nullptr && node != nullptr ? decide (node->GetImageState()) : operation;
+        if (MainPageClicks::ChangesNodeStates (now))
+            MainPageClicks::ApplyToNodes (now, setup, node);
+    },
+    [self]
+    {
+        // The cells show the new states at once, not at the next refresh.
+        if (self != nullptr)
+            self->grid->RefreshCells();
+    });
 }
 
 void MonitorControllerComponent::ToggleLevelMeters()

@@ -383,8 +383,7 @@ void MonitorControllerComponent::comboBoxChanged (juce::ComboBox* box)
     if (box != &clickModeSelector)
         return;
 
-    if (auto* setup = controller.GetSetup())
-        setup->ResetNodeStates();
+    SendNodeOperation (MainPageClicks::Operation::playAll, nullptr);
     // Play All undoes what the clicks do; a narrow page has no room for it.
     playAllButton.setVisible (getWidth() >= MainPageLayout::kGridMinPageWidth);
 

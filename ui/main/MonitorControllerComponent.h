@@ -89,7 +89,14 @@ public:
     // empty cell sets every loudspeaker back to normal play).
     void CellClicked (HexTestComponent& cell, const juce::MouseEvent& event) override;
     // Runs what a click or a menu item asks for on the cell's loudspeaker.
-    void RunCellPlan (HexTestComponent& cell, const MainPageClicks::Plan& plan);
+    // Solo, mute and play all go out behind the window in the order asked;
+    // decideAgain, when given, decides the operation again from the
+    // loudspeaker's state when its turn comes, so that a second click made
+    // while the first is still sending acts on what the first one did.
+    using DecideAgain = std::function<MainPageClicks::Operation (const juce::String& imageState)>;
+    void RunCellPlan (HexTestComponent& cell, const MainPageClicks::Plan& plan, DecideAgain decideAgain = {});
+    // Solo, mute or play all, sent behind the window; the cells show it when sent.
+    void SendNodeOperation (MainPageClicks::Operation operation, SpeakerNode* node, DecideAgain decideAgain = {});
     // The right-click menu of a cell, as it is shown for its loudspeaker now.
     juce::PopupMenu CreateCellMenu (const HexTestComponent& cell) const;
 

@@ -50,9 +50,7 @@ void MonitorControllerComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &playAllButton)
     {
-        if (setup != nullptr)
-            setup->ResetNodeStates();
-        grid->RefreshCells();
+        SendNodeOperation (MainPageClicks::Operation::playAll, nullptr);
         // An active mute is released through the mute button's own handling.
         muteButton.setToggleState (false, juce::sendNotification);
     }

@@ -1,5 +1,6 @@
 #include "controller/ControllerTestModels.h"
 #include "controller/ControllerTestSupport.h"
+#include "support/WaitFor.h"
 
 #include "support/LogCapture.h"
 
@@ -272,6 +273,8 @@ TEST_F (Levels, RemoteVolumeIsLimitedAndStored)
     sim->SetVolumeFromRemote (-5.0f, true);
     EXPECT_EQ (sim->GetVolume(), -20.0f);
     EXPECT_EQ (sim.Setup().GetVolume(), -20.0f);
+    // The level goes out behind the window.
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the level sent"));
     EXPECT_EQ (sim.Requests().back(), MasterLevelRequest (-20.0f));
     EXPECT_EQ (volume.Take(), 1);
     EXPECT_EQ (feedback.volume, 0);

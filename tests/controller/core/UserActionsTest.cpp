@@ -309,3 +309,40 @@ TEST (UserActions, KnobAndAdapterButtonsAreSentInOrderAfterACapture)
     EXPECT_EQ (sim.Setup().GetVolume(), -28.0f);
 }
 }
+
+namespace
+{
+// Levels from the remote (its volume control, its level presets) while a
+// capture holds the bus: shown and kept at once, within the setup's maximum;
+// after the capture only the last one goes out, once.
+TEST (UserActions, RemoteLevelsDuringACaptureAreSentAfterItTheLastOnce)
+{
+    DemoNetwork demo ({}, false);
+    auto& sim = demo.sim;
+    sim.Setup().SetVolumeMaxLimit (-20.0f);
+    sim->SetVolume (-30.0f);
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "nothing queued"));
+
+    // The network's log is not read while the capture holds the bus.
+    const auto before = sim.Requests().size();
+    HeldCapture capture (sim.network, *sim->GetEngine());
+    ASSERT_TRUE (capture.Start());
+
+    sim->SetVolumeFromRemote (-25.0f, true);
+    sim->SetVolumeFromRemote (-10.0f, true);
+    EXPECT_FALSE (capture.HasEnded()) << "the remote's levels returned while the capture holds the bus";
+    EXPECT_EQ (sim->GetVolume(), -20.0f) << "shown at once, within the maximum";
+    EXPECT_EQ (sim.Setup().GetVolume(), -20.0f);
+    EXPECT_TRUE (sim->IsUserActionWaitingForCapture());
+
+    capture.Release();
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the levels sent"));
+    auto requests = sim.Requests();
+    requests.erase (requests.begin(), requests.begin() + (long) before);
+    const auto count = [&] (const std::string& r) { return (int) std::count (requests.begin(), requests.end(), r); };
+    EXPECT_EQ (count (MasterLevelRequest (-25.0f)), 0) << "the level given way to the next";
+    EXPECT_EQ (count (MasterLevelRequest (-20.0f)), 1);
+    for (auto* s : demo.Loudspeakers())
+        EXPECT_EQ (s->GetMasterGainWord(), kesKNetEngine::MasterGainWord (-20.0f)) << s->GetSerial();
+}
+}

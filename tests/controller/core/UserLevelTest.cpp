@@ -3,6 +3,7 @@
 // potentiometer, the level it is set to, which would not move the level
 // again until it is turned.
 #include "controller/ControllerTestSupport.h"
+#include "support/WaitFor.h"
 
 namespace
 {
@@ -36,6 +37,7 @@ TEST_P (UserLevel, ComesBackAfterTheSilence)
 
     // The user's own choice, then the calibration's silence.
     sim->SetVolumeFromRemote (-30.0f, true);
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the remote's level sent"));
     sim.Setup().SetVolumeMaxLimit (c.maxLimit);
     sim->SetVolume (-130.0f);
     sim.network.ClearLogs();

@@ -230,6 +230,8 @@ TEST_P (MidiVolume, ValueIsDecibelsBelowTheTop)
     Send (7, c.value);
     EXPECT_EQ (sim->GetVolume(), c.expected);
     EXPECT_EQ (sim.Setup().GetVolume(), c.expected);
+    // The level goes out behind the window.
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the level sent"));
     EXPECT_EQ (LastMasterLevel(), MasterLevelRequest (c.expected <= MainController::kMuteDb ? MainController::kMuteDb : c.expected));
     EXPECT_EQ (volumeChanges.Take(), 1);
 }
@@ -428,15 +430,14 @@ TEST_F (Midi, AFaderFloodCostsOneLevelPerTurnAndEndsAtTheLastValue)
         surface.SendControlChange (1, MidiHandler::Defaults::volume, v);
 
     int turns = 0;
-    size_t levelsSent = 0;
     while (handler->DeliverPendingMessages() > 0)
-    {
         ++turns;
-        const auto levels = sim.RequestsStartingWith ("FF 1F").size();
-        EXPECT_LE (levels - levelsSent, 1u) << "turn " << turns;
-        levelsSent = levels;
-    }
     EXPECT_EQ (turns, (600 + MidiHandler::kMaxMessagesPerDelivery - 1) / MidiHandler::kMaxMessagesPerDelivery);
+    // The levels go out behind the window, a waiting one giving way to the next.
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the levels sent"));
+    const auto levelsSent = sim.RequestsStartingWith ("FF 1F").size();
+    EXPECT_GE (levelsSent, 1u);
+    EXPECT_LE (levelsSent, (size_t) turns) << "at most one level per turn";
     ASSERT_EQ (values.back(), 87);
     EXPECT_FLOAT_EQ (sim->GetVolume(), -40.0f) << "the level the fader stopped at";
     EXPECT_EQ (LastMasterLevel(), "FF 1F 01 47 AE");   // 0.01 of full scale

@@ -44,6 +44,7 @@ protected:
 
         // The user's own level, kept in the setup's file.
         net.sim->SetVolumeFromRemote (kUsersLevelDb, false);
+        ASSERT_TRUE (PumpUntilTrue ([&] { return ! net.sim->IsSendingUserActions(); }, "the user's level sent"));
         ASSERT_NO_FATAL_FAILURE (WriteTheSetup (gui));
 
         // A wired potentiometer's first report sets the level.

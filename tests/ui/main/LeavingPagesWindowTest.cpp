@@ -518,6 +518,7 @@ TEST_P (MaxLevelFromTheGroupPage, WritesTheLimitWithoutThePagesEdits)
     const auto& c = GetParam();
     // The level the user plays at, from the knob.
     sim->SetVolumeFromRemote (-20.0f, false);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the knob's level sent"));
     if (c.limitFirst)
     {
         Choose (MainMenu::setup, SetupItem::maxLevelSet);

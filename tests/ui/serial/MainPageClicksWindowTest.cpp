@@ -8,6 +8,7 @@
 #include "ui/GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
+#include "controller/HeldCapture.h"
 #include "sim/SimulatedScenario.h"
 #include "ui/devices/DeviceControlComponent.h"
 #include "ui/main/MainComponent.h"
@@ -115,8 +116,15 @@ protected:
         return *found;
     }
 
-    // The user's press on a cell, through the window's peer.
+    // The user's press on a cell, through the window's peer; then solo,
+    // mute and play all, which go out behind the page, are sent.
     void PressCell (HexTestComponent& cell, juce::ModifierKeys::Flags button, bool ctrl = false)
+    {
+        PressCellWithoutWaiting (cell, button, ctrl);
+        WaitUntilSent();
+    }
+
+    void PressCellWithoutWaiting (HexTestComponent& cell, juce::ModifierKeys::Flags button, bool ctrl = false)
     {
         const auto at = window.getLocalPoint (&cell, cell.getLocalBounds().getCentre()).toFloat();
         auto* peer = window.getPeer();
@@ -133,13 +141,20 @@ protected:
         RunPostedMessages();
     }
 
+    // What the page asked of the loudspeakers has gone out, and the cells show it.
+    void WaitUntilSent()
+    {
+        ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the page's requests sent"));
+        RunPostedMessages();
+    }
+
     void ChooseClickMode (const char* text)
     {
         auto& selector = page->GetClickModeSelector();
         for (int i = 0; i < selector.getNumItems(); ++i)
             if (selector.getItemText (i) == text)
                 selector.setSelectedItemIndex (i, juce::sendNotificationSync);
-        RunPostedMessages();
+        WaitUntilSent();
         ASSERT_EQ (selector.getText(), text);
     }
 
@@ -271,6 +286,29 @@ TEST_F (MainPageClicksWindow, SoloAndMuteModesToggle)
     EXPECT_TRUE (Audible (kRight, true));
 }
 
+// Clicks while a measurement capture holds the bus: the window answers at
+// once, and each click acts, when its turn comes, on what the one before it
+// did: Solo on a loudspeaker, then the solo toggle on it again mutes it.
+TEST_F (MainPageClicksWindow, ClicksDuringACaptureAreSentAfterItEachOnWhatTheOneBeforeDid)
+{
+    ChooseClickMode ("Solo");
+    HeldCapture capture (sim.network, *sim->GetEngine());
+    ASSERT_TRUE (capture.Start());
+
+    PressCellWithoutWaiting (CellOf (kLeft), juce::ModifierKeys::leftButtonModifier);
+    PressCellWithoutWaiting (CellOf (kLeft), juce::ModifierKeys::leftButtonModifier);
+    EXPECT_FALSE (capture.HasEnded()) << "the clicks returned while the capture holds the bus";
+    EXPECT_TRUE (sim->IsUserActionWaitingForCapture());
+
+    capture.Release();
+    WaitUntilSent();
+    EXPECT_EQ (Node (kLeft).GetImageState(), "muted") << "the second click toggled the first one's solo";
+    EXPECT_EQ (Node (kRight).GetImageState(), "muted");
+    EXPECT_TRUE (Audible (kLeft, false));
+    EXPECT_TRUE (Audible (kRight, false));
+    EXPECT_EQ (CellOf (kLeft).GetLook().ring, GridCellLook::Ring::muted) << "the cells show it when sent";
+}
+
 TEST_F (MainPageClicksWindow, RightClickOnASoloedLoudspeakerGreysSolo)
 {
     ChooseClickMode ("Solo-X");
@@ -311,7 +349,7 @@ TEST_F (MainPageClicksWindow, MenuItemsPlayAllShowLevelsAndShowInfo)
     auto choose = [this] (uint32_t serial, int id) {
         auto& cell = CellOf (serial);
         page->RunCellPlan (cell, MainPageClicks::ForMenuChoice (id, cell.GetNode()->GetImageState(), sim->IsMuted()));
-        RunPostedMessages();
+        WaitUntilSent();
     };
 
     choose (kRight, MainPageClicks::menuPlayAll);
@@ -396,16 +434,19 @@ TEST_F (MainPageClicksWindow, InfoCallOutSoloAndMuteButtons)
 
     // A click toggles the button, then its listener runs.
     panel->GetMuteButton().setToggleState (true, juce::sendNotificationSync);
+    WaitUntilSent();
     EXPECT_EQ (Node (kRight).GetImageState(), "muted");
     EXPECT_TRUE (Audible (kRight, false));
 
     panel->GetSoloButton().setToggleState (true, juce::sendNotificationSync);
     EXPECT_FALSE (panel->GetMuteButton().getToggleState());
+    WaitUntilSent();
     EXPECT_EQ (Node (kRight).GetImageState(), "soloed");
     EXPECT_TRUE (Audible (kRight, true));
 
     // Both off: every loudspeaker of the group plays again.
     panel->GetSoloButton().setToggleState (false, juce::sendNotificationSync);
+    WaitUntilSent();
     EXPECT_EQ (Node (kRight).GetImageState(), "normal");
     EXPECT_EQ (Node (kLeft).GetImageState(), "normal");
     EXPECT_TRUE (Audible (kLeft, true));
