@@ -322,18 +322,22 @@ void MonitorControllerComponent::UpdateStatus()
     shownDeviceFault = engine != nullptr ? engine->GetDeviceFault() : juce::String();
     shownLevelWaiting = IsLevelWaitingForCapture();
     shownApplyingGroup = controller.IsApplyingGroup();
-    // The nodes are looked at in one hold of the lock, which a group being
-    // sent lends only between two of its requests: while one is sent the
-    // status says so and the nodes are not looked at.
-    const bool loudspeakerOffline = ! shownApplyingGroup && ! shownLevelWaiting
-        && nodes.WithAllHeld ([] (const std::vector<SpeakerNode*>& all)
-           {
-               return std::any_of (all.begin(), all.end(), [] (SpeakerNode* node)
-               {
-                   auto* model = node->GetDeviceModel();
-                   return model != nullptr && model->GetGroupOn() && ! node->IsOnline();
-               });
-           });
+    // The nodes are looked at in one hold of the lock, which a group or a
+    // solo being sent lends only between two of its requests: while one is
+    // sent the status says so, or says what it last saw, and the nodes are
+    // not looked at.
+    if (shownApplyingGroup || shownLevelWaiting)
+        shownLoudspeakerOffline = false;
+    else if (! controller.IsSendingUserActions())
+        shownLoudspeakerOffline = nodes.WithAllHeld ([] (const std::vector<SpeakerNode*>& all)
+        {
+            return std::any_of (all.begin(), all.end(), [] (SpeakerNode* node)
+            {
+                auto* model = node->GetDeviceModel();
+                return model != nullptr && model->GetGroupOn() && ! node->IsOnline();
+            });
+        });
+    const bool loudspeakerOffline = shownLoudspeakerOffline;
     statusLabel.setText (juce::translate (shownApplyingGroup ? MainPageLevels::ApplyingGroupText()
                                           : shownLevelWaiting ? MainPageLevels::LevelWaitsForMeasurementText()
                                                               : MainPageLevels::StatusText (adapter != nullptr && adapter->IsOnline(), loudspeakerOffline,

@@ -32,7 +32,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -534,15 +537,68 @@ TEST_F (WooferSystemCloudWindow, CancelWhileTheOptimiserRunsEndsTheSessionAndCha
     EXPECT_FALSE (Dsp().getChildFile ("4000001_WS.txt").exists());
 }
 
+// Takes the cloud away right after the check before the measurement has
+// reached it, whatever the load: the check's reply is held until the switch
+// has begun, and the switch closes the listener at once, long before the
+// measurement ends and the session would begin.
+class CloudGoneAfterTheCheck
+{
+public:
+    explicit CloudGoneAfterTheCheck (CloudStandIn& s) : standIn (s)
+    {
+        standIn.SetReplyGate ([this] (const std::string& path)
+        {
+            if (path != "/")
+                return;
+            std::unique_lock<std::mutex> g (lock);
+            checked = true;
+            changed.notify_all();
+            changed.wait_for (g, std::chrono::milliseconds (kStateDeadlineMs), [this] { return switching; });
+        });
+        unplug = std::thread ([this]
+        {
+            {
+                std::unique_lock<std::mutex> g (lock);
+                if (! changed.wait_for (g, std::chrono::milliseconds (kStateDeadlineMs), [this] { return checked || ending; }) || ending)
+                    return;
+                switching = true;
+                changed.notify_all();
+            }
+            standIn.SetBehaviour (CloudStandIn::Behaviour::refusing);
+            gone = true;
+        });
+    }
+
+    ~CloudGoneAfterTheCheck()
+    {
+        {
+            const std::lock_guard<std::mutex> g (lock);
+            ending = switching = true;
+            changed.notify_all();
+        }
+        unplug.join();
+        standIn.SetReplyGate ({});
+    }
+
+    std::atomic<bool> gone { false };
+
+private:
+    CloudStandIn& standIn;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool checked = false, switching = false, ending = false;
+    std::thread unplug;
+};
+
 // A cloud that cannot be reached: nothing was asked of it, and the box says
 // so beside the missing data.
 TEST_F (WooferSystemCloudWindow, ACloudThatCannotBeReachedIsNamedAsTheReasonNothingCame)
 {
     PairAndChooseCloud();
+    CloudGoneAfterTheCheck unplugged (standIn);
+    // Results that came after all are declined rather than waited on.
+    BoxAnswerer noHang ("Calibration Completed", "No");
     Start();
-    // Gone once the checks before the measurement have passed.
-    ASSERT_TRUE (PumpUntilTrue ([] { return FindAlertWindow (OxLemMeasurementProgressWindow::kTitle) != nullptr; }, "the measurement"));
-    standIn.SetBehaviour (CloudStandIn::Behaviour::refusing);
     const auto missing = WaitForBoxAndClose ("Calibration data missing");
     ASSERT_TRUE (missing.shown);
     EXPECT_EQ (missing.message, "Calibration data was not received from the server.\r\n"
@@ -550,6 +606,8 @@ TEST_F (WooferSystemCloudWindow, ACloudThatCannotBeReachedIsNamedAsTheReasonNoth
                                 "or proxy blocks TQX4.");
     EXPECT_TRUE (service.GetSessions().empty());
     EXPECT_FALSE (Dsp().getChildFile ("error.txt").exists());
+    EXPECT_TRUE (unplugged.gone.load());
+    EXPECT_FALSE (noHang.pressed.load());
     standIn.SetBehaviour (CloudStandIn::Behaviour::answering);
 }
 }
