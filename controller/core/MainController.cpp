@@ -32,7 +32,6 @@ MainController::~MainController()
     ControllerEnd::Tell (*this);
     StopNetworkService();
     aliveToken->store (false);
-    calibration.reset();
     std::lock_guard<ControllerLock> g (deviceListMutex);
     if (adapter != nullptr)
         adapter->GetPotentiometerLevelBroadcaster().removeChangeListener (this);
