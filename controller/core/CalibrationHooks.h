@@ -4,8 +4,11 @@
 
 #include <optional>
 
-// What the controller itself asks of the calibration side, which it owns
-// but does not know: the correction file of the adapter's microphone (fetched
+class CloudSessionCleanUps;
+class MicrophoneCorrection;
+
+// The part of the calibration the controller owns for as long as it lives,
+// and what the controller itself asks of it: the correction file of the adapter's microphone (fetched
 // at start-up, read each time the adapter is found again) and the cloud
 // sessions' clean-ups, broken off when the program ends. The calibration side
 // (controller/calibration/CalibrationServices) implements it; a controller
@@ -27,4 +30,9 @@ public:
     // Breaks off every cloud session clean-up under way, once each, and
     // returns once all have returned; none starts afterwards.
     virtual void BreakOffCloudCleanUps() = 0;
+
+    // For the calibration roads and pages, which know these types.
+    virtual MicrophoneCorrection& GetMicrophoneCorrection() = 0;
+    // Where cancelled cloud calibration sessions are ended on the service.
+    virtual CloudSessionCleanUps& GetCloudCleanUps() = 0;
 };

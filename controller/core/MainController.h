@@ -567,6 +567,9 @@ public:
     void ReadMicCorrection (const juce::String& serial);
 
     CloudService* GetCloud() const noexcept { return cloud.get(); }
+    // The calibration's part (CalibrationServices::Of); null before
+    // Initialise or without a calibrationFactory.
+    CalibrationHooks* GetCalibration() const noexcept { return calibration.get(); }
     LoginState& GetLoginState() noexcept { return loginState; }
 
     // ---- what the controller talks to --------------------------------------------------------
