@@ -8,6 +8,7 @@
 #include "SingleInstance.h"
 #include "ui/main/XDesktop.h"
 
+#include "controller/calibration/CalibrationServices.h"
 #include "controller/calibration/ChildProcesses.h"
 #include "controller/core/MainController.h"
 #include "controller/remote/MidiHandler.h"
@@ -139,6 +140,7 @@ void TQXv4Application::initialise (const juce::String&)
     options.knobFactory = hidBackend->GetKnobFactory();
     options.microphonePlaced = hidBackend->GetMicrophonePlacement();
     options.loudspeakerNames = hidBackend->GetLoudspeakerNames();
+    options.calibrationFactory = CalibrationServices::Factory;
     controller = std::make_unique<MainController> (std::move (options));
     controller->SetUi (controllerUi.get());
     midi = std::make_unique<MidiHandler> (*controller, settings->Get(), hidBackend->GetMidiPorts());

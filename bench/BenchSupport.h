@@ -2,6 +2,7 @@
 
 // What the benchmarks share: a logger that drops every line, and the
 // SendAllSettings measurement of one family on the simulated network.
+#include "controller/calibration/CalibrationServices.h"
 #include "controller/core/MainController.h"
 #include "sim/VirtualLoudspeaker.h"
 #include "support/SimBus.h"
@@ -37,6 +38,7 @@ namespace BenchSupport
         options.clock = &clock;
         options.runServiceTimer = false;
         options.folders = ApplicationFolders::Locations::ForHome (home);
+        options.calibrationFactory = CalibrationServices::Factory;
         auto controller = std::make_unique<MainController> (std::move (options));
         controller->Initialise ("4.1.0");
         return controller;

@@ -54,7 +54,12 @@ juce::String LoggableSerial (const juce::String& serial)
 }
 
 MicrophoneCorrection::MicrophoneCorrection (const juce::File& dsp, CloudService* cloudService, const juce::File& desktop)
-    : dspFolder (dsp), desktopFolder (desktop), cloud (cloudService)
+    : MicrophoneCorrection (dsp, CloudSource ([cloudService] { return cloudService; }), desktop)
+{
+}
+
+MicrophoneCorrection::MicrophoneCorrection (const juce::File& dsp, CloudSource cloudSource, const juce::File& desktop)
+    : dspFolder (dsp), desktopFolder (desktop), cloud (std::move (cloudSource))
 {
 }
 
@@ -129,8 +134,8 @@ juce::String MicrophoneCorrection::CheckMicFile (const juce::String& where, cons
     {
         if (! usable)
             status = kNotFoundInCloud;
-        else if (cloud != nullptr)
-            if (const auto inCloud = cloud->IsMicFileInCloud (s))
+        else if (auto* service = cloud != nullptr ? cloud() : nullptr)
+            if (const auto inCloud = service->IsMicFileInCloud (s))
                 status = *inCloud ? kMicFoundInCloud : kNotFoundInCloud;
     }
     else if (where == kLocal)
@@ -244,11 +249,12 @@ bool MicrophoneCorrection::WriteCorrectionFile (const juce::File& target, const 
 
 bool MicrophoneCorrection::DownloadMicCalFile (const juce::String& serial)
 {
-    if (! IsUsableSerial (serial) || cloud == nullptr)
+    auto* service = cloud != nullptr ? cloud() : nullptr;
+    if (! IsUsableSerial (serial) || service == nullptr)
         return CopyMicFileFromDesktop (serial);
 
     juce::MemoryBlock content;
-    if (! cloud->DownloadMicFile (serial, content))
+    if (! service->DownloadMicFile (serial, content))
         return CopyMicFileFromDesktop (serial);
 
     // An empty file corrects nothing, and once in place it would keep the

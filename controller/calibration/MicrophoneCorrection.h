@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <optional>
 
 class CloudService;
@@ -49,6 +50,10 @@ public:
     // cloud may be null: no cloud check and no download then.
     MicrophoneCorrection (const juce::File& dspFolder, CloudService* cloud,
                           const juce::File& desktopFolder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory));
+    // The cloud asked for at each use: the controller's, which it may replace
+    // when its addresses change (null: no cloud check and no download).
+    using CloudSource = std::function<CloudService*()>;
+    MicrophoneCorrection (const juce::File& dspFolder, CloudSource cloud, const juce::File& desktopFolder);
 
     // Looks for the microphone's file locally or in the cloud and sets the
     // serial the calibration uses. Returns one of the status words above.
@@ -93,7 +98,7 @@ private:
 
     const juce::File dspFolder;
     const juce::File desktopFolder;
-    CloudService* const cloud;
+    const CloudSource cloud;
 
     mutable juce::CriticalSection serialLock;
     juce::String micSerial;

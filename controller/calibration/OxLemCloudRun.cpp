@@ -1,7 +1,7 @@
 #include "OxLemCloudRun.h"
 
 #include "CloudCalibrationEnvironment.h"
-#include "CloudSessionCleanUps.h"
+#include "CalibrationServices.h"
 #include "controller/cloud/CloudService.h"
 #include "controller/core/ControllerLock.h"
 #include "controller/core/MainController.h"
@@ -131,7 +131,8 @@ Services ServicesOf (MainController& controller)
         }
         return std::make_unique<CloudQuorvel> (wooferExtensions, CloudCalibrationEnvironment::For (controller));
     };
-    services.cleanUps = &controller.GetCloudCleanUps();
+    if (auto* calibration = CalibrationServices::Of (controller))
+        services.cleanUps = &calibration->GetCloudCleanUps();
     return services;
 }
 

@@ -1,4 +1,5 @@
 #include "SpeakerMeasurement.h"
+#include "CalibrationServices.h"
 
 #include "controller/core/MainController.h"
 #include "controller/core/PollingPause.h"
@@ -292,5 +293,6 @@ void SpeakerMeasurement::GetLoudnessCalibration (int& signalLevel, int& targetLe
 
 juce::String SpeakerMeasurement::GetMeasurementMicSerial() const
 {
-    return controller.GetMicrophoneCorrection() != nullptr ? controller.GetMicrophoneCorrection()->GetMicSerial() : juce::String (AdapterDevice::kDefaultMicSerial);
+    auto* services = CalibrationServices::Of (controller);
+    return services != nullptr ? services->GetMicrophoneCorrection().GetMicSerial() : juce::String (AdapterDevice::kDefaultMicSerial);
 }

@@ -20,9 +20,9 @@ MainController::MainController (Options options)
       microphonePlaced (std::move (options.microphonePlaced)),
       startupCloudCalls (options.startupCloudCalls),
       startupBehindWindow (options.startupBehindWindow),
+      calibrationFactory (std::move (options.calibrationFactory)),
       folders (std::move (options.folders))
 {
-    cloudCleanUps = std::make_unique<CloudSessionCleanUps>();
     kesKNetEngine::SetRequestGate (&MainController::AtRequestBoundary);
 }
 
@@ -32,7 +32,6 @@ MainController::~MainController()
     ControllerEnd::Tell (*this);
     StopNetworkService();
     aliveToken->store (false);
-    cloudCleanUps.reset();
     std::lock_guard<ControllerLock> g (deviceListMutex);
     if (adapter != nullptr)
         adapter->GetPotentiometerLevelBroadcaster().removeChangeListener (this);
@@ -99,9 +98,8 @@ void MainController::Initialise (const juce::String& version)
     running = true;
 
     SetCloudUrls();
-    // The calibration pages need the microphone's file whether or not the
-    // start-up asked the cloud for it; the desktop is the user's (or the test's).
-    microphone = std::make_unique<MicrophoneCorrection> (folders.GetDspDir(), cloud.get(), folders.GetLocations().desktop);
+    if (calibrationFactory != nullptr)
+        calibration = calibrationFactory (*this);
     adapter->GetPotentiometerLevelBroadcaster().addChangeListener (this);
     if (! startupBehindWindow)
         RunStartupSteps();
@@ -147,8 +145,8 @@ void MainController::BeginEnd()
     if (engine != nullptr)
         engine->SetEnding();
     ControllerEnd::AskToStop (*this);
-    if (cloudCleanUps != nullptr)
-        cloudCleanUps->BreakOffAll();
+    if (calibration != nullptr)
+        calibration->BreakOffCloudCleanUps();
 }
 
 void MainController::StopStartup()

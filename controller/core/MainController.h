@@ -1,12 +1,11 @@
 #pragma once
 
 #include "controller/setupfiles/ApplicationFolders.h"
-#include "controller/calibration/CloudSessionCleanUps.h"
 #include "controller/cloud/CloudService.h"
+#include "CalibrationHooks.h"
 #include "ControllerLock.h"
 #include "ControllerUi.h"
 #include "controller/cloud/LoginState.h"
-#include "controller/calibration/MicrophoneCorrection.h"
 #include "NetworkServiceThread.h"
 #include "controller/setupfiles/RecentFiles.h"
 #include "controller/remote/RemoteFeedback.h"
@@ -122,6 +121,11 @@ public:
         // simulated network's scenario), for the setups made from now on.
         // May be empty.
         SystemSetup::LoudspeakerNames loudspeakerNames;
+        // Makes the calibration side the controller owns (the microphone's
+        // correction file, the cloud sessions' clean-ups), in Initialise once
+        // the cloud addresses are set: CalibrationServices::Factory. Empty: no
+        // correction file is fetched or read, and nothing is broken off.
+        std::function<std::unique_ptr<CalibrationHooks> (MainController&)> calibrationFactory;
     };
 
     MainController();
@@ -568,10 +572,10 @@ public:
     void ReadMicCorrection (const juce::String& serial);
 
     CloudService* GetCloud() const noexcept { return cloud.get(); }
-    // Where cancelled cloud calibration sessions are ended on the service.
-    CloudSessionCleanUps& GetCloudCleanUps() noexcept { return *cloudCleanUps; }
+    // The calibration's part (CalibrationServices::Of); null before
+    // Initialise or without a calibrationFactory.
+    CalibrationHooks* GetCalibration() const noexcept { return calibration.get(); }
     LoginState& GetLoginState() noexcept { return loginState; }
-    MicrophoneCorrection* GetMicrophoneCorrection() const noexcept { return microphone.get(); }
 
     // ---- what the controller talks to --------------------------------------------------------
 
@@ -663,10 +667,10 @@ private:
     std::atomic<bool> startupFinished { true };
 
     std::unique_ptr<CloudService> cloud;
-    std::unique_ptr<CloudSessionCleanUps> cloudCleanUps;
     std::atomic<bool> ending { false };
     LoginState loginState;
-    std::unique_ptr<MicrophoneCorrection> microphone;
+    const std::function<std::unique_ptr<CalibrationHooks> (MainController&)> calibrationFactory;
+    std::unique_ptr<CalibrationHooks> calibration;
 
     std::unique_ptr<kesKNetEngine> engine;
     std::unique_ptr<SystemSetup> setup;

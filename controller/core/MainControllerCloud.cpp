@@ -24,15 +24,15 @@ void MainController::LoadUserData()
 
 void MainController::CheckMicCorrectionFile()
 {
-    if (microphone == nullptr || adapter == nullptr)
+    if (calibration == nullptr || adapter == nullptr)
         return;
-    microphone->CheckMicCorrectionFile (adapter->ReadMicSerial());
+    calibration->CheckMicCorrectionFile (adapter->ReadMicSerial());
 }
 
 void MainController::ReadMicCorrection (const juce::String& serial)
 {
-    if (microphone == nullptr || adapter == nullptr)
+    if (calibration == nullptr || adapter == nullptr)
         return;
-    if (const auto correction = microphone->ReadMicCorrection (serial))
+    if (const auto correction = calibration->ReadMicCorrection (serial))
         adapter->SetMicCorrection (*correction);
 }

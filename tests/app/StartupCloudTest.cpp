@@ -4,6 +4,7 @@
 
 #include "ScopedHome.h"
 
+#include "controller/calibration/CalibrationServices.h"
 #include "controller/core/MainController.h"
 #include "sim/SimulatedKNetNetwork.h"
 #include "sim/VirtualClock.h"
@@ -34,6 +35,7 @@ protected:
         options.runServiceTimer = false;
         options.settings = userSettings;
         options.startupCloudCalls = startupCloudCalls;
+        options.calibrationFactory = CalibrationServices::Factory;
         auto controller = std::make_unique<MainController> (std::move (options));
         controller->Initialise ("4.1.0");
         return controller;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/calibration/CalibrationServices.h"
 #include "controller/core/MainController.h"
 #include "sim/SimulatedMicrophonePlacement.h"
 #include "sim/VirtualTwowayGen2.h"
@@ -56,6 +57,7 @@ struct SimController
         options.startupBehindWindow = startupBehindWindow;
         options.startupCloudCalls = startupCloudCalls;
         options.loudspeakerNames = loudspeakerNames;
+        options.calibrationFactory = CalibrationServices::Factory;
         // The user carries the simulated microphone where a page asks.
         options.microphonePlaced = [this] (int position) { SimulatedMicrophonePlacement::MoveTo (network, adapter, position); };
         return std::make_unique<MainController> (std::move (options));

@@ -5,6 +5,7 @@
 
 #include "controller/cloud/CloudAccount.h"
 #include "controller/core/MainController.h"
+#include "controller/calibration/CalibrationServices.h"
 #include "controller/calibration/MicrophoneFileCheck.h"
 #include "shell/NameAndVersionChecks.h"
 #include "ui/layout/HexTestComponent.h"
@@ -26,7 +27,8 @@ bool CheckMicrophoneFile (MainController& c, const juce::String& serial, bool cl
 {
     auto outcome = MicrophoneFileCheck::Outcome::noCloud;
     auto* cloud = c.GetCloud();
-    auto* microphone = c.GetMicrophoneCorrection();
+    auto* services = CalibrationServices::Of (c);
+    auto* microphone = services != nullptr ? &services->GetMicrophoneCorrection() : nullptr;
     if (! c.GetUi().RunWithProgress ("Microphone correction file", [&] (ControllerUi::Progress& progress)
         {
             progress.SetProgress (-1.0);

@@ -4,6 +4,7 @@
 #include "MeasurementProgressWindow.h"
 #include "OptimisationCompletion.h"
 
+#include "controller/calibration/CalibrationServices.h"
 #include "controller/calibration/CloudCalibrationEnvironment.h"
 #include "controller/core/MainController.h"
 #include "controller/calibration/RoomMeasurementRun.h"
@@ -61,7 +62,12 @@ void Trimora2ProgressWindow::threadComplete (bool userPressedCancel)
     // is ended on the service in the background; the user reads the cancel
     // at once.
     if (cancelled)
-        optimisation.CleanUpInBackground (controller.GetCloudCleanUps());
+    {
+        if (auto* services = CalibrationServices::Of (controller))
+            optimisation.CleanUpInBackground (services->GetCloudCleanUps());
+        else
+            optimisation.CleanUpAfterCancel();
+    }
     auto page = parentPage;
     OptimisationCompletion::Finish (controller, cancelled, OptimisationCompletion::CloudRoad(), [page] (bool saved)
     {

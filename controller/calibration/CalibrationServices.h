@@ -1,0 +1,41 @@
+#pragma once
+
+#include "CloudSessionCleanUps.h"
+#include "MicrophoneCorrection.h"
+
+#include "controller/core/CalibrationHooks.h"
+
+#include <memory>
+
+class MainController;
+
+// What the calibration keeps for as long as its controller lives: the
+// measurement microphone's correction file and the cloud sessions'
+// clean-ups. The controller owns it (made by Factory in Initialise, once the
+// cloud addresses are set) as its CalibrationHooks; the calibration roads and
+// pages reach it by Of.
+class CalibrationServices final : public CalibrationHooks
+{
+public:
+    explicit CalibrationServices (MainController& controller);
+
+    // For MainController::Options::calibrationFactory.
+    static std::unique_ptr<CalibrationHooks> Factory (MainController& controller);
+
+    // The services of the controller; null for a controller made without
+    // them or not yet initialised.
+    static CalibrationHooks* Of (const MainController& controller);
+
+    MicrophoneCorrection& GetMicrophoneCorrection() noexcept override { return microphone; }
+    CloudSessionCleanUps& GetCloudCleanUps() noexcept override { return cloudCleanUps; }
+
+    void CheckMicCorrectionFile (const juce::String& adapterMicSerial) override;
+    std::optional<double> ReadMicCorrection (const juce::String& serial) override;
+    void BreakOffCloudCleanUps() override;
+
+private:
+    MicrophoneCorrection microphone;
+    CloudSessionCleanUps cloudCleanUps;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CalibrationServices)
+};
