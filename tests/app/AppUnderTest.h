@@ -277,10 +277,13 @@ inline DragsSeen DragsInJournal (const juce::File& journal)
 // screen there shows it (the program has followed the pointer: a button let
 // go before that would end the drag where the program still sees it), calls
 // whileHeld with the button still down, lets go and waits until the
-// loudspeaker has stopped flashing. A busy program gets every step; none
-// depends on how quickly it follows.
+// loudspeaker has stopped flashing and, when given, the area shownOnDrop
+// (a count the page shows) has changed: the page has taken the drop, so a
+// click that follows is not taken by the drag. A busy program gets every
+// step; none depends on how quickly it follows.
 inline ::testing::AssertionResult DragLoudspeaker (const XDisplay& x, const juce::File& journal, juce::Point<int> from,
-                                                   juce::Point<int> to, const std::function<void()>& whileHeld = {})
+                                                   juce::Point<int> to, const std::function<void()>& whileHeld = {},
+                                                   juce::Rectangle<int> shownOnDrop = {})
 {
     constexpr int steps = 10;
     const auto step = [&] (int i) { return from + (to - from) * i / steps; };
@@ -289,6 +292,7 @@ inline ::testing::AssertionResult DragLoudspeaker (const XDisplay& x, const juce
     const auto targetBefore = x.Pixels (target);
     if (targetBefore.empty())
         return ::testing::AssertionFailure() << "the screen could not be read";
+    const auto dropAreaBefore = shownOnDrop.isEmpty() ? std::vector<uint32_t>() : x.Pixels (shownOnDrop);
 
     juce::StringArray press { "xdotool" };
     press.addArray (PointerTo (from));
@@ -321,8 +325,11 @@ inline ::testing::AssertionResult DragLoudspeaker (const XDisplay& x, const juce
         whileHeld();
     if (! RunTool ({ "xdotool", "sleep", "0.2", "mouseup", "1" }))
         return ::testing::AssertionFailure() << "xdotool could not let go";
-    return WaitUntilShown ([&] { return DragsInJournal (journal).ended > before.ended; },
-                           "the loudspeaker no longer flashing");
+    if (auto ended = WaitUntilShown ([&] { return DragsInJournal (journal).ended > before.ended; },
+                                     "the loudspeaker no longer flashing");
+        ! ended || shownOnDrop.isEmpty())
+        return ended;
+    return WaitUntilShown ([&] { return x.Pixels (shownOnDrop) != dropAreaBefore; }, "the page showing the drop");
 }
 
 // Clicks at p and waits until the picture in area is no longer what it was

@@ -60,6 +60,15 @@ protected:
     }
 
     juce::File Journal() const { return profile.home.folder.getChildFile ("journal.txt"); }
+    // The journal's mode requests (command 05) to the loudspeakers, for a failure's message.
+    juce::StringArray ModeLines() const
+    {
+        juce::StringArray modes;
+        for (auto& line : juce::StringArray::fromLines (Journal().loadFileAsString()))
+            if (line.fromFirstOccurrenceOf (" ", false, false).startsWith ("05 ") && ! line.startsWith ("broadcast"))
+                modes.add (line);
+        return modes;
+    }
     juce::File SetupFiles() const { return profile.home.folder.getChildFile ("Documents/Kestrov/TQX4/Setup Files"); }
 
     // The page's area on the screen for a window at these bounds.
@@ -73,6 +82,12 @@ protected:
     static juce::Point<int> UnplacedCellCentre (juce::Rectangle<int> page)
     {
         return page.getPosition() + juce::Rectangle<int> (82, 130, 97, 84).getCentre();
+    }
+
+    // The count under the unplaced cell, which goes down as the page takes a drop.
+    static juce::Rectangle<int> UnplacedCount (juce::Rectangle<int> page)
+    {
+        return juce::Rectangle<int> (111, 232, 40, 22) + page.getPosition();
     }
 
     static juce::Point<int> CellCentre (juce::Rectangle<int> page, int rings, Place place)
@@ -125,7 +140,8 @@ TEST_F (LayoutWizardApp, ANewProfileOnTheDemoIsPlacedInTheWizardAndEndsOnTheMain
         {
             if (n == 0)
                 ScreenshotOfScreen ("app-layout-wizard-during-drag");
-        })) << n;
+        }, UnplacedCount (page))) << "drag " << n << "; the loudspeakers' modes so far:\n" << ModeLines().joinIntoString ("\n")
+            << "\n" << profile.LogFile().loadFileAsString().getLastCharacters (3000);
     }
     ScreenshotOfScreen ("app-layout-wizard-after");
 
