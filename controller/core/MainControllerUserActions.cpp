@@ -9,6 +9,18 @@ namespace
 {
     using Kind = UserActionQueue::Kind;
     constexpr int kCaptureEndPollMs = 10;
+
+    // Runs done on the message thread, unless the controller has ended by then.
+    void CallWhileAlive (std::shared_ptr<std::atomic<bool>> alive, std::function<void()> done)
+    {
+        if (done == nullptr)
+            return;
+        juce::MessageManager::callAsync ([alive = std::move (alive), finished = std::move (done)]
+        {
+            if (alive->load())
+                finished();
+        });
+    }
 }
 
 bool MainController::WaitWhileCaptureRuns (const UserActionQueue::StopAsked& stopAsked) const
@@ -47,12 +59,7 @@ bool MainController::PostGroup (int n, GroupLevels levels, std::function<void()>
             if (! WaitWhileCaptureRuns (stop) || ! ApplyGroupOnThisThread (n, inputsLast, levels, stop))
                 return;
             stateBroadcaster.sendChangeMessage();
-            if (done != nullptr)
-                juce::MessageManager::callAsync ([alive, finished = std::move (done)]
-                {
-                    if (alive->load())
-                        finished();
-                });
+            CallWhileAlive (alive, std::move (done));
         }, n);
     // The pages show that the group is being sent.
     stateBroadcaster.sendChangeMessage();
@@ -129,12 +136,7 @@ void MainController::RequestNodeStates (std::function<void (SystemSetup&)> chang
             step (*setup);
         }
         stateBroadcaster.sendChangeMessage();
-        if (done != nullptr)
-            juce::MessageManager::callAsync ([alive, finished = std::move (done)]
-            {
-                if (alive->load())
-                    finished();
-            });
+        CallWhileAlive (alive, std::move (done));
     });
 }
 
