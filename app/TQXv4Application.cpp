@@ -21,6 +21,7 @@
 #include "ui/main/PopUpWindows.h"
 #include "ui/main/SetupOnQuit.h"
 #include "ui/main/ShellLanguage.h"
+#include "ui/main/StrandedXEvents.h"
 #include "ui/main/SystemTrayComponent.h"
 
 #include <functional>
@@ -89,6 +90,7 @@ void TQXv4Application::initialise (const juce::String&)
     }
 
     loopWakeUp = std::make_unique<MessageLoopWakeUp>();
+    strandedXEvents = std::make_unique<StrandedXEvents>();
 
     // From here on a stop request of the system ends the program the ordinary way.
     // A forced end still writes the settings (read under their own locks,
@@ -331,6 +333,7 @@ void TQXv4Application::shutdown()
     }
     instance.reset();
     loopWakeUp.reset();
+    strandedXEvents.reset();
 }
 
 void TQXv4Application::anotherInstanceStarted (const juce::String&)

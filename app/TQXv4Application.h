@@ -16,6 +16,7 @@ class MessageLoopWakeUp;
 class MidiHandler;
 class QuitOnSignal;
 class SingleInstance;
+class StrandedXEvents;
 class SystemTrayComponent;
 class UserSettings;
 
@@ -96,6 +97,7 @@ private:
     ForcedEndSettings forcedEndSettings;
     std::unique_ptr<QuitOnSignal> quitOnSignal;
     std::unique_ptr<MessageLoopWakeUp> loopWakeUp;
+    std::unique_ptr<StrandedXEvents> strandedXEvents;
 
     std::unique_ptr<SystemTrayComponent> trayIcon;
     std::unique_ptr<LevelToastNotifier> toasts;

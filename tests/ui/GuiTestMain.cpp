@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/main/StrandedXEvents.h"
 #include "ui/main/XDesktop.h"
 
 #include <X11/Xlib.h>
@@ -69,6 +70,8 @@ int main (int argc, char** argv)
     {
         // Message manager and desktop: components, look and feel and windows.
         juce::ScopedJuceInitialiser_GUI juce;
+        // As in the program: no click or focus change is left unhandled.
+        StrandedXEvents strandedXEvents;
         result = RUN_ALL_TESTS();
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }

@@ -266,7 +266,9 @@ TEST_F (CloudRoomRun, ACancelBeforeTheCloudOpenedASessionSendsNothingAndWritesNo
 // breaks a clean-up still waiting off without waiting for the service.
 TEST_F (CloudRoomRun, TheCleanUpOfAnOpenedSessionRunsInTheBackgroundAndTheEndBreaksItOff)
 {
-    timeoutScale = 1.0;
+    // Time-outs far beyond any load: the service holds the report for as
+    // long as the test likes, and only the end itself can break it off.
+    timeoutScale = 100.0;
     for (const bool programEnds : { false, true })
     {
         standIn.ClearScriptReplies();
