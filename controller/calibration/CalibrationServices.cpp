@@ -15,11 +15,6 @@ std::unique_ptr<CalibrationHooks> CalibrationServices::Factory (MainController& 
     return std::make_unique<CalibrationServices> (controller);
 }
 
-CalibrationHooks* CalibrationServices::Of (const MainController& controller)
-{
-    return controller.GetCalibration();
-}
-
 void CalibrationServices::CheckMicCorrectionFile (const juce::String& adapterMicSerial)
 {
     microphone.CheckMicCorrectionFile (adapterMicSerial);

@@ -13,7 +13,7 @@ class MainController;
 // measurement microphone's correction file and the cloud sessions'
 // clean-ups. The controller owns it (made by Factory in Initialise, once the
 // cloud addresses are set) as its CalibrationHooks; the calibration roads and
-// pages reach it by Of.
+// pages reach it by MainController::GetCalibration.
 class CalibrationServices final : public CalibrationHooks
 {
 public:
@@ -21,10 +21,6 @@ public:
 
     // For MainController::Options::calibrationFactory.
     static std::unique_ptr<CalibrationHooks> Factory (MainController& controller);
-
-    // The services of the controller; null for a controller made without
-    // them or not yet initialised.
-    static CalibrationHooks* Of (const MainController& controller);
 
     MicrophoneCorrection& GetMicrophoneCorrection() noexcept override { return microphone; }
     CloudSessionCleanUps& GetCloudCleanUps() noexcept override { return cloudCleanUps; }

@@ -131,7 +131,7 @@ Services ServicesOf (MainController& controller)
         }
         return std::make_unique<CloudQuorvel> (wooferExtensions, CloudCalibrationEnvironment::For (controller));
     };
-    if (auto* calibration = CalibrationServices::Of (controller))
+    if (auto* calibration = controller.GetCalibration())
         services.cleanUps = &calibration->GetCloudCleanUps();
     return services;
 }

@@ -293,6 +293,6 @@ void SpeakerMeasurement::GetLoudnessCalibration (int& signalLevel, int& targetLe
 
 juce::String SpeakerMeasurement::GetMeasurementMicSerial() const
 {
-    auto* services = CalibrationServices::Of (controller);
+    auto* services = controller.GetCalibration();
     return services != nullptr ? services->GetMicrophoneCorrection().GetMicSerial() : juce::String (AdapterDevice::kDefaultMicSerial);
 }

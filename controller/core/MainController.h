@@ -260,6 +260,9 @@ public:
     // The system level: GetVolume shows it at once; a level asked while
     // the one before it still waits is sent in its place.
     void RequestVolume (float dB);
+    // The same for a level the setup keeps (what a page, the knob or the
+    // remote sets): kept in the setup at once as well.
+    void RequestSetupVolume (float dB);
     void RequestMute (bool mute, bool notify);
     void RequestDim (bool dim);
     void RequestSubwooferBypass (bool bypass);
@@ -572,8 +575,8 @@ public:
     void ReadMicCorrection (const juce::String& serial);
 
     CloudService* GetCloud() const noexcept { return cloud.get(); }
-    // The calibration's part (CalibrationServices::Of); null before
-    // Initialise or without a calibrationFactory.
+    // The calibration's part (controller/calibration/CalibrationServices);
+    // null before Initialise or without a calibrationFactory.
     CalibrationHooks* GetCalibration() const noexcept { return calibration.get(); }
     LoginState& GetLoginState() noexcept { return loginState; }
 

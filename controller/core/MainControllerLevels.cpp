@@ -161,9 +161,7 @@ void MainController::RestoreUserLevel()
 void MainController::SetVolumeFromRemote (float x, bool notify)
 {
     const float t = setup != nullptr ? std::min (x, setup->GetVolumeMaxLimit()) : x;
-    RequestVolume (t);
-    if (setup != nullptr)
-        setup->SetVolume (t);
+    RequestSetupVolume (t);
     if (notify)
         volumeBroadcaster.sendChangeMessage();
     else if (feedback != nullptr)

@@ -474,9 +474,7 @@ bool MainController::ApplyVolumeStep (int steps)
 
     if (setup != nullptr)
         t = std::min (t, setup->GetVolumeMaxLimit());
-    RequestVolume (t);
-    if (setup != nullptr)
-        setup->SetVolume (t);
+    RequestSetupVolume (t);
     if (feedback != nullptr)
         feedback->SendVolumeFeedback();
     return true;

@@ -79,6 +79,13 @@ void MainController::RequestVolume (float dB)
     userActions.Post (Kind::volume, [this, dB] (const UserActionQueue::StopAsked&) { SendLevel (dB); });
 }
 
+void MainController::RequestSetupVolume (float dB)
+{
+    RequestVolume (dB);
+    if (setup != nullptr)
+        setup->SetVolume (dB);
+}
+
 void MainController::RequestMute (bool mute, bool notify)
 {
     // The state the pages and the remote show is the one asked for.

@@ -27,7 +27,7 @@ bool CheckMicrophoneFile (MainController& c, const juce::String& serial, bool cl
 {
     auto outcome = MicrophoneFileCheck::Outcome::noCloud;
     auto* cloud = c.GetCloud();
-    auto* services = CalibrationServices::Of (c);
+    auto* services = c.GetCalibration();
     auto* microphone = services != nullptr ? &services->GetMicrophoneCorrection() : nullptr;
     if (! c.GetUi().RunWithProgress ("Microphone correction file", [&] (ControllerUi::Progress& progress)
         {

@@ -63,7 +63,7 @@ void Trimora2ProgressWindow::threadComplete (bool userPressedCancel)
     // at once.
     if (cancelled)
     {
-        if (auto* services = CalibrationServices::Of (controller))
+        if (auto* services = controller.GetCalibration())
             optimisation.CleanUpInBackground (services->GetCloudCleanUps());
         else
             optimisation.CleanUpAfterCancel();

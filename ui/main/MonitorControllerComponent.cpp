@@ -337,10 +337,9 @@ void MonitorControllerComponent::UpdateStatus()
                 return model != nullptr && model->GetGroupOn() && ! node->IsOnline();
             });
         });
-    const bool loudspeakerOffline = shownLoudspeakerOffline;
     statusLabel.setText (juce::translate (shownApplyingGroup ? MainPageLevels::ApplyingGroupText()
                                           : shownLevelWaiting ? MainPageLevels::LevelWaitsForMeasurementText()
-                                                              : MainPageLevels::StatusText (adapter != nullptr && adapter->IsOnline(), loudspeakerOffline,
+                                                              : MainPageLevels::StatusText (adapter != nullptr && adapter->IsOnline(), shownLoudspeakerOffline,
                                                                                             shownDeviceFault.isNotEmpty())),
                          juce::dontSendNotification);
     statusLabel.setTooltip (juce::translate (shownDeviceFault));

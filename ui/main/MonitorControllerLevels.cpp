@@ -79,9 +79,7 @@ void MonitorControllerComponent::ApplySliderVolume()
     const float v = MainPageLevels::LimitToMaximum ((float) volumeSlider.getValue(), VolumeMaxLimit());
     // Sent behind the page: a slider dragged over a slow bus sends the
     // level it came to.
-    controller.RequestVolume (v);
-    if (auto* setup = controller.GetSetup())
-        setup->SetVolume (v);
+    controller.RequestSetupVolume (v);
     SendVolumeFeedback();
     UpdateVolumeLabel();
     UpdatePresetButtons();
@@ -112,9 +110,7 @@ void MonitorControllerComponent::ApplyTypedVolume()
             const float volume = MainPageLevels::LimitToMaximum ((float) v, VolumeMaxLimit());
             volumeSlider.setValue (volume, juce::dontSendNotification);
             ShowMaxLevelLabelFor (v);
-            controller.RequestVolume (volume);
-            if (auto* setup = controller.GetSetup())
-                setup->SetVolume (volume);
+            controller.RequestSetupVolume (volume);
             SendVolumeFeedback();
             UpdatePresetButtons();
         }

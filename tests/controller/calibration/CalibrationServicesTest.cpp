@@ -15,12 +15,12 @@ TEST (CalibrationServices, EachControllerHasItsOwnFromItsInitialisationOn)
 {
     SimController first (false);
     SimController second (false);
-    EXPECT_EQ (CalibrationServices::Of (*first), nullptr) << "made in Initialise, once the cloud addresses are set";
+    EXPECT_EQ (first->GetCalibration(), nullptr) << "made in Initialise, once the cloud addresses are set";
 
     first->Initialise ("4.1.0");
     second->Initialise ("4.1.0");
-    auto* mine = CalibrationServices::Of (*first);
-    auto* theirs = CalibrationServices::Of (*second);
+    auto* mine = first->GetCalibration();
+    auto* theirs = second->GetCalibration();
     ASSERT_NE (mine, nullptr);
     ASSERT_NE (theirs, nullptr);
     EXPECT_NE (mine, theirs);
@@ -33,7 +33,7 @@ TEST (CalibrationServices, EachControllerHasItsOwnFromItsInitialisationOn)
 TEST (CalibrationServices, TheProgramsEndBreaksOffACleanUpStillWaitingForTheService)
 {
     SimController sim;
-    auto* services = CalibrationServices::Of (*sim);
+    auto* services = sim->GetCalibration();
     ASSERT_NE (services, nullptr);
 
     // A clean-up whose service never answers: it returns only when broken off.
