@@ -147,6 +147,11 @@ protected:
     static void Click (juce::Component& c)
     {
         auto* top = c.getTopLevelComponent();
+        // As a hand's click raises the window it lands on. The editors open
+        // beside the window active at the time, so two can lie one over the
+        // other, and the framework gives a point to the window it holds in
+        // front: one a late focus change brought there would take the click.
+        top->toFront (false);
         const auto at = top->getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
         Mouse (*top, at, {});
         Mouse (*top, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
