@@ -362,6 +362,8 @@ void VirtualTqxAdapter::AfterTransaction (const KNetRequestFrame& request, const
         return;
 
     ++capturesStreamed;
+    if (whileCapturing)
+        whileCapturing();
     const int reportCount = std::max (speaker->acoustics.captureReports, 0);
     const auto recording = Record (*speaker, request, reportCount * kSamplesPerReport,
                                    speaker->GetSerial() * 2654435761u + (uint32_t) capturesStreamed);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include "VirtualDevice.h"
@@ -8,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -135,6 +135,10 @@ public:
     Microphone microphone;
     Potentiometer potentiometer;
     CaptureFaults captureFaults;
+    // Runs as each accepted capture starts to stream, on the thread that
+    // asked for it and with the bus held, as a real recording of several
+    // seconds holds it: a test acts there in the middle of a measurement.
+    std::function<void()> whileCapturing;
 
     // Takes new firmware like a generation-2 loudspeaker; an installed image
     // sets softwareVersion and firmwareBuild.

@@ -85,6 +85,24 @@ inline void SaveScreenshot (const juce::Image& image, const juce::String& name)
     ASSERT_TRUE (png.writeImageToStream (image, out));
 }
 
+// The program's windows as they stand on the screen, drawn by the program
+// itself (the display may not have shown a window that has just opened):
+// each one shown, in the order they were opened, over the area they cover.
+inline juce::Image RenderDesktop()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    juce::Rectangle<int> area;
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c->isShowing())
+            area = area.isEmpty() ? c->getScreenBounds() : area.getUnion (c->getScreenBounds());
+    juce::Image image (juce::Image::ARGB, std::max (area.getWidth(), 1), std::max (area.getHeight(), 1), true);
+    juce::Graphics g (image);
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c->isShowing())
+            g.drawImageAt (Render (*c), c->getScreenX() - area.getX(), c->getScreenY() - area.getY());
+    return image;
+}
+
 inline std::string Argb (juce::Colour c)
 {
     return c.toDisplayString (true).toLowerCase().toStdString();

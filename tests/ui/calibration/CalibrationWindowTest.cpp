@@ -10,6 +10,7 @@
 #include "ui/GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
+#include "support/HeldFirstRecording.h"
 #include "controller/cloud/CloudAccount.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/cloud/CloudStandIn.h"
@@ -30,7 +31,6 @@
 #include <memory>
 #include <set>
 
-#include <cstdlib>
 
 namespace
 {
@@ -39,26 +39,25 @@ constexpr uint32_t kLeft = 2000101, kRight = 2000102, kCentre = 2000103, kSubwoo
 constexpr int kLcrWithSub = 2;
 
 // Watches the measurement window while it is up: the status texts it shows.
-// When it first shows a loudspeaker being measured it holds the run there
-// (the worker waits for the controller lock at its next silence), lets the
-// window repaint and takes a picture of the whole screen.
+// The first recording holds the bus until the watcher has seen the window
+// show the loudspeaker being measured, taken a picture of the program's windows
+// and, when asked, pressed Cancel.
 class RunWatcher : private juce::Timer
 {
 public:
-    RunWatcher (MainController& c, juce::String pictureName, bool cancelThere = false)
-        : controller (c), picture (std::move (pictureName)), cancel (cancelThere)
+    RunWatcher (VirtualTqxAdapter& adapter, juce::String pictureName, bool cancelThere = false)
+        : held (adapter), picture (std::move (pictureName)), cancel (cancelThere)
     {
         startTimer (5);
     }
 
     juce::StringArray statuses;
     std::set<int> widths;   // of the window, with every status seen
-    std::function<int()> countCaptures;
-    int capturesAtCancel = -1;
     juce::String statusAfterCancel;
     bool cancelStillEnabled = true;
     bool seen = false;
     bool pictured = false;
+    bool cancelPressed = false;
 
 private:
     void timerCallback() override
@@ -69,65 +68,53 @@ private:
         if (alert == nullptr)
             return;
         seen = true;
-        const auto text = MessageOf (*alert);
-        if (statuses.isEmpty() || statuses[statuses.size() - 1] != text)
-            statuses.add (text);
-        widths.insert (alert->getWidth());
-        // The simulated run can be over before the window's own timer shows
-        // its status: the first capture request also starts the hold.
-        const bool measuring = text.startsWith ("Measuring Primary Position:") || (countCaptures && countCaptures() > 0);
-        if (! pictured && ! held && measuring)
+        Note (*alert);
+        if (done || ! held.IsRecording())
+            return;
+        done = holding = true;
+        // The worker waits in the recording, so the window stays up; it
+        // copies the status the worker set before on its own timer.
+        juce::Component::SafePointer<juce::AlertWindow> window (alert);
+        const auto gone = [&] { return window == nullptr || ! window->isVisible(); };
+        PumpUntilTrue ([&] { return gone() || MessageOf (*window).startsWith ("Measuring Primary Position:"); }, "the status shown");
+        if (! gone())
         {
-            held = holding = true;
-            {
-                std::lock_guard<ControllerLock> hold (controller.GetControllerLock());
-                // The window shows the status the worker set before it waited
-                // (a run already over ends meanwhile, and its window with it).
-                juce::Component::SafePointer<juce::AlertWindow> window (alert);
-                const auto gone = [&] { return window == nullptr || ! window->isVisible(); };
-                PumpUntilTrue ([&] { return gone() || MessageOf (*window).startsWith ("Measuring Primary Position:"); },
-                               "the status shown");
-                if (gone())
+            Note (*window);
+            pictured = MessageOf (*window).startsWith ("Measuring Primary Position:");
+            SaveScreenshot (RenderDesktop(), picture);
+            // The user presses Cancel while the loudspeaker is measured.
+            if (cancel)
+                if (auto* button = FindButton (*window, "Cancel"))
                 {
-                    holding = false;
-                    return;
+                    cancelPressed = true;
+                    button->triggerClick();
+                    // The window answers while the worker is still held: it
+                    // says it is stopping and takes no second press.
+                    juce::Component::SafePointer<juce::Button> cancelButton (button);
+                    PumpUntilTrue ([&] { return gone() || MessageOf (*window) == MeasurementProgressWindow::kStoppingText; },
+                                   "the window stopping");
+                    if (! gone())
+                        statusAfterCancel = MessageOf (*window);
+                    cancelStillEnabled = cancelButton != nullptr && cancelButton->isEnabled();
                 }
-                const auto shown = MessageOf (*alert);
-                if (statuses.isEmpty() || statuses[statuses.size() - 1] != shown)
-                    statuses.add (shown);
-                pictured = shown.startsWith ("Measuring Primary Position:");
-                const juce::File folder (TQX_SCREENSHOT_DIR);
-                folder.createDirectory();
-                const auto file = folder.getChildFile (picture + ".png");
-                file.deleteFile();
-                const auto command = "import -window root \"" + file.getFullPathName() + "\"";
-                [[maybe_unused]] const int ignored = std::system (command.toRawUTF8());
-                // The user presses Cancel while the loudspeaker is measured.
-                if (cancel)
-                    if (auto* button = FindButton (*alert, "Cancel"))
-                    {
-                        if (countCaptures)
-                            capturesAtCancel = countCaptures();
-                        button->triggerClick();
-                        // The window answers while the worker is still held:
-                        // it says it is stopping and takes no second press.
-                        juce::Component::SafePointer<juce::Button> cancelButton (button);
-                        PumpUntilTrue ([&] { return gone() || MessageOf (*window) == MeasurementProgressWindow::kStoppingText; },
-                                       "the window stopping");
-                        if (! gone())
-                            statusAfterCancel = MessageOf (*window);
-                        cancelStillEnabled = cancelButton != nullptr && cancelButton->isEnabled();
-                    }
-            }
-            holding = false;
         }
+        held.Release();
+        holding = false;
     }
 
-    MainController& controller;
+    void Note (const juce::AlertWindow& alert)
+    {
+        const auto text = MessageOf (alert);
+        if (statuses.isEmpty() || statuses[statuses.size() - 1] != text)
+            statuses.add (text);
+        widths.insert (alert.getWidth());
+    }
+
+    HeldFirstRecording held;
     juce::String picture;
     const bool cancel;
     bool holding = false;
-    bool held = false;
+    bool done = false;
 };
 
 // The main window's content, with the acoustic editors the pages ask for
@@ -285,8 +272,7 @@ TEST_F (CalibrationWindow, TheLocalMethodMeasuresEveryLoudspeakerIntoTheDspFolde
     Screenshot ("calibration-page");
     ASSERT_TRUE (Dsp().getChildFile ("old.wav").replaceWithText ("x"));
 
-    RunWatcher watcher (*sim, "calibration-run");
-    watcher.countCaptures = [this] { return Captures(); };
+    RunWatcher watcher (sim.adapter, "calibration-run");
     StartCalibration();
     const auto done = WaitForBoxAndClose (MeasurementProgressWindow::kHandOverTitle);
     ASSERT_TRUE (done.shown) << "the run ended without handing over";
@@ -328,8 +314,7 @@ TEST_F (CalibrationWindow, ALoudspeakerTooQuietFailsTheRunWithThePartsText)
     RunPostedMessages();
     Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
 
-    RunWatcher watcher (*sim, "calibration-run-quiet");
-    watcher.countCaptures = [this] { return Captures(); };
+    RunWatcher watcher (sim.adapter, "calibration-run-quiet");
     StartCalibration();
     const auto failed = WaitForBoxAndClose ("Progress window");
     ASSERT_TRUE (failed.shown);
@@ -343,20 +328,14 @@ TEST_F (CalibrationWindow, ALoudspeakerTooQuietFailsTheRunWithThePartsText)
     Screenshot ("calibration-page-failed");
 }
 
-TEST_F (CalibrationWindow, CancelWhileALoudspeakerIsMeasuredStopsAfterItsCaptureAndLeavesTheSystemSilent)
+TEST_F (CalibrationWindow, CancelWhileALoudspeakerIsMeasuredStopsItsCaptureAndLeavesTheSystemSilent)
 {
     main->ShowCalibration();
     RunPostedMessages();
     Page()->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
     const bool pollingBefore = sim->IsPollingEnabled();
 
-    RunWatcher watcher (*sim, "calibration-run-cancel", true);
-    watcher.countCaptures = [this] {
-        int n = 0;
-        for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
-            n += Speaker (serial).GetCaptureRequests();
-        return n;
-    };
+    RunWatcher watcher (sim.adapter, "calibration-run-cancel", true);
     StartCalibration();
     const auto cancelled = WaitForBoxAndClose ("Progress Window");
     ASSERT_TRUE (cancelled.shown);
@@ -364,16 +343,11 @@ TEST_F (CalibrationWindow, CancelWhileALoudspeakerIsMeasuredStopsAfterItsCapture
     EXPECT_EQ (cancelled.icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_TRUE (watcher.pictured);
 
-    // Cancel was pressed while the worker waited for the controller lock:
-    // at most the measurement it was about to start followed.
-    int captures = 0;
-    for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
-        captures += Speaker (serial).GetCaptureRequests();
-    ASSERT_GE (watcher.capturesAtCancel, 0);
-    EXPECT_LE (captures, watcher.capturesAtCancel + 1);
-    // (On a busy machine the press may come only at the last loudspeaker,
-    // so how many were measured says nothing beyond the bound above.)
-    EXPECT_GE (captures, 1);
+    // Cancel was pressed during the first recording: no other followed,
+    // and the stopped one left no file.
+    EXPECT_TRUE (watcher.cancelPressed);
+    EXPECT_EQ (Captures(), 1);
+    EXPECT_TRUE (Dsp().findChildFiles (juce::File::findFiles, false, "*.wav").isEmpty());
     EXPECT_EQ (sim->GetVolume(), -130.0f);
     EXPECT_EQ (sim->IsPollingEnabled(), pollingBefore) << "the service pass has the bus again";
     EXPECT_EQ (FindAlertWindow (MeasurementProgressWindow::kHandOverTitle), nullptr);

@@ -8,6 +8,7 @@
 // go to build/screenshots/.
 #include "ui/AlertBoxes.h"
 #include "ui/StepsShownGate.h"
+#include "support/HeldFirstRecording.h"
 #include "support/WaitFor.h"
 #include "ui/GuiTestSupport.h"
 #include "controller/calibration/OxLemCalibration.h"
@@ -295,11 +296,14 @@ TEST_F (WooferSystemWindow, TheLocalMethodSendsTheOptimisersFiltersAndCrossoverT
     RunPostedMessages();
     Screenshot ("woofer-system-page");
 
-    WindowWatcher measuring (OxLemMeasurementProgressWindow::kTitle, "", "woofer-system-measuring");
-    measuring.controller = &*sim;
+    // The first recording holds the bus until the window is pictured.
+    HeldFirstRecording held (sim.adapter);
+    WindowWatcher measuring (OxLemMeasurementProgressWindow::kTitle, "Measuring the front woofer...", "woofer-system-measuring");
     WindowWatcher optimising (OxLemOptimizationProgressWindow::kTitle, "Step  ", "woofer-system-optimising");
     BoxAnswerer keep ("Calibration Completed", "Yes");
     Start();
+    ASSERT_TRUE (WaitFor ([&] { return measuring.pictured; })) << measuring.statuses.joinIntoString (" | ");
+    held.Release();
     ASSERT_TRUE (WaitFor ([this] { return Page() != nullptr && Page()->GetSkipButton().getButtonText() == "Confirm Calibration"; }))
         << "measuring: " << measuring.statuses.joinIntoString (" | ") << "; optimising: " << optimising.statuses.joinIntoString (" | ");
     EXPECT_TRUE (keep.pressed.load());
@@ -371,21 +375,33 @@ TEST_F (WooferSystemWindow, AnOptimiserThatLeavesNothingIsReportedAsMissingData)
 TEST_F (WooferSystemWindow, CancelDuringTheMeasurementStopsItSilentAndStartsNoOptimisation)
 {
     PairAndChooseLocal();
-    // The simulated captures take a few milliseconds of real time: the user
-    // presses Cancel as soon as the window shows.
-    WindowWatcher measuring (OxLemMeasurementProgressWindow::kTitle, "", "woofer-system-cancel", true);
-    measuring.controller = &*sim;
-    // Were the press too late, the test must fail, not wait for an answer.
+    // The first recording holds the bus until the user has pressed Cancel.
+    HeldFirstRecording held (sim.adapter);
+    // Were the press not heard, the test must fail, not wait for an answer.
     BoxAnswerer noHang ("Calibration Completed", "No");
     Start();
+
+    ASSERT_TRUE (WaitFor ([&] { return held.IsRecording(); })) << "the first recording started";
+    juce::Component::SafePointer<juce::AlertWindow> measuring (FindAlertWindow (OxLemMeasurementProgressWindow::kTitle));
+    ASSERT_NE (measuring, nullptr);
+    // The window copies the worker's status on its own timer.
+    ASSERT_TRUE (WaitFor ([&] { return measuring != nullptr && MessageOf (*measuring).startsWith ("Measuring the front woofer..."); }));
+    SavePicture (*measuring, "woofer-system-cancel");
+    auto* cancel = FindButton (*measuring, "Cancel");
+    ASSERT_NE (cancel, nullptr);
+    ClickThroughPeer (*cancel->getTopLevelComponent(), *cancel);
+    held.Release();
+
     const auto cancelled = WaitForBoxAndClose ("Progress Window");
-    ASSERT_TRUE (cancelled.shown) << measuring.statuses.joinIntoString (" | ");
+    ASSERT_TRUE (cancelled.shown);
     EXPECT_EQ (cancelled.message, "You pressed cancel!");
-    EXPECT_TRUE (measuring.pressed);
     RunPostedMessages();
+    EXPECT_EQ (FindAlertWindow (OxLemMeasurementProgressWindow::kTitle), nullptr);
     EXPECT_EQ (FindAlertWindow (OxLemOptimizationProgressWindow::kTitle), nullptr);
     EXPECT_FALSE (noHang.pressed.load());
-    EXPECT_FALSE (Dsp().getChildFile ("3000101_0X0.wav").exists()) << measuring.statuses.joinIntoString (" | ");
+    // The held recording was stopped and no later one was made: no file.
+    EXPECT_EQ (held.Captures(), 1);
+    EXPECT_TRUE (Dsp().findChildFiles (juce::File::findFiles, false, "*.wav").isEmpty());
     EXPECT_FALSE (Dsp().getChildFile ("4000001_WS.txt").exists());
     EXPECT_EQ (sim->GetVolume(), -130.0f);
     EXPECT_TRUE (sim->IsPollingEnabled());
