@@ -10,11 +10,11 @@
 #include "ui/GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
-#include "support/HeldFirstRecording.h"
 #include "controller/cloud/CloudAccount.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/cloud/CloudStandIn.h"
 #include "sim/VirtualLoudspeaker.h"
+#include "support/HeldFirstRecording.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/CalibrationRules.h"
 #include "ui/calibration/MeasurementProgressWindow.h"
@@ -30,7 +30,6 @@
 #include <atomic>
 #include <memory>
 #include <set>
-
 
 namespace
 {
@@ -62,8 +61,6 @@ public:
 private:
     void timerCallback() override
     {
-        if (holding)
-            return;
         auto* alert = FindAlertWindow (MeasurementProgressWindow::kTitle);
         if (alert == nullptr)
             return;
@@ -71,7 +68,7 @@ private:
         Note (*alert);
         if (done || ! held.IsRecording())
             return;
-        done = holding = true;
+        done = true;
         // The worker waits in the recording, so the window stays up; it
         // copies the status the worker set before on its own timer.
         juce::Component::SafePointer<juce::AlertWindow> window (alert);
@@ -99,7 +96,6 @@ private:
                 }
         }
         held.Release();
-        holding = false;
     }
 
     void Note (const juce::AlertWindow& alert)
@@ -113,8 +109,7 @@ private:
     HeldFirstRecording held;
     juce::String picture;
     const bool cancel;
-    bool holding = false;
-    bool done = false;
+    bool done = false;   // the run was held once (the pumps below call back here)
 };
 
 // The main window's content, with the acoustic editors the pages ask for
