@@ -9,6 +9,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -346,7 +347,9 @@ protected:
 
     juce::String className;
     kesKNetEngine* engine = nullptr;     // not owned
-    int busAddress = 0;                  // 2..124 while bound, 0 offline
+    // 2..124 while bound, 0 offline. The network service binds it while any
+    // thread sending for the model reads it (and drops it on a mismatch).
+    std::atomic<int> busAddress { 0 };
     int64_t serial = 0;                  // the loudspeaker's 24-bit unique id
     juce::String serialText;             // composite serial of families that build one
     bool groupOn = true;

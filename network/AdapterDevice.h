@@ -101,6 +101,9 @@ public:
     // Reads identity, barcode and microphone serial; online = value when the
     // identity and the barcode were read, else offline.
     void Connect (bool value);
+    // Takes the adapter for offline without asking it anything: the next
+    // service pass handshakes it anew (Connect), off the window's thread.
+    void HandshakeAgain() noexcept { online = false; }
     bool ReadInfo();
     bool ReadBarcode();
     // The microphone serial (also stored), or "000000" when offline or the

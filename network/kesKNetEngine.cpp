@@ -45,11 +45,31 @@ namespace
     }
 
     std::atomic<kesKNetEngine::RequestGate> requestGate { nullptr };
+    std::atomic<kesKNetEngine::BusWaitHook> busWaitEnter { nullptr };
+    std::atomic<kesKNetEngine::BusWaitHook> busWaitLeave { nullptr };
 }
 
 void kesKNetEngine::SetRequestGate (RequestGate gate) noexcept
 {
     requestGate.store (gate);
+}
+
+void kesKNetEngine::SetBusWaitHooks (BusWaitHook enter, BusWaitHook leave) noexcept
+{
+    busWaitEnter.store (enter);
+    busWaitLeave.store (leave);
+}
+
+kesKNetEngine::BusWait::BusWait()
+{
+    if (auto enter = busWaitEnter.load())
+        enter();
+}
+
+kesKNetEngine::BusWait::~BusWait()
+{
+    if (auto leave = busWaitLeave.load())
+        leave();
 }
 
 kesKNetEngine::kesKNetEngine (std::unique_ptr<HidApi> hid, Clock& clockToUse)
@@ -92,6 +112,7 @@ void kesKNetEngine::Pause (int milliseconds)
             return;
         }
     }
+    BusWait wait;
     clock.SleepMs (milliseconds);
 }
 
@@ -123,6 +144,7 @@ void kesKNetEngine::PlayHeldRequests (const std::function<bool()>& shouldStop)
         KNetMessage message;
         message.request = step.request;
         message.requestFramed = step.framed;
+        BusWait wait;
         std::lock_guard<std::mutex> lock (busLock);
         TransactLocked (message);
     }
@@ -161,12 +183,14 @@ void kesKNetEngine::Transact (KNetMessage& message)
         return;
     }
 
+    BusWait wait;
     std::lock_guard<std::mutex> lock (busLock);
     TransactLocked (message);
 }
 
 void kesKNetEngine::TransactCapture (KNetMessage& message)
 {
+    BusWait wait;
     {
         // A level already on its way goes out first; later ones are kept.
         std::unique_lock<std::mutex> g (captureStateLock);
@@ -242,6 +266,7 @@ int kesKNetEngine::CheckAdapter()
 
     if (! link->IsOpen())
     {
+        BusWait wait;
         std::lock_guard<std::mutex> lock (busLock);
         adapterState = link->Open() ? kAdapterStateOpen : kAdapterStateNone;
         return adapterState;
@@ -268,6 +293,7 @@ int kesKNetEngine::CheckAdapter()
     const bool firstSilence = adapterSilent->Failed();
     link->SetOpeningsLogged (firstSilence);
     {
+        BusWait wait;
         std::lock_guard<std::mutex> lock (busLock);
         adapterState = kAdapterStateNone;
         link->Close();

@@ -73,6 +73,22 @@ public:
     // pauses included. True without a gate.
     static bool MayRequest();
 
+    // Told on the waiting thread when it starts and stops waiting for the
+    // bus: a request and its reply, a pause between requests, a capture.
+    // The program lends its locks to other threads for the length of each
+    // wait. One pair for the process; none by default.
+    using BusWaitHook = void (*)();
+    static void SetBusWaitHooks (BusWaitHook enter, BusWaitHook leave) noexcept;
+    // The hooks for one wait, as a scope.
+    class BusWait
+    {
+    public:
+        BusWait();
+        ~BusWait();
+        BusWait (const BusWait&) = delete;
+        BusWait& operator= (const BusWait&) = delete;
+    };
+
     // Start-up: from HoldRequests on, requests and pauses are kept in their
     // order instead of reaching the bus (a request kept gets no reply), so
     // that the program's window need not wait for them. PlayHeldRequests

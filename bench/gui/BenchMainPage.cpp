@@ -59,8 +59,7 @@ namespace
                     juce::MemoryInputStream in (block.toRawUTF8(), block.getNumBytesAsUTF8(), false);
                     auto node = std::make_unique<SpeakerNode>();
                     node->ReadSetupBlock (in);
-                    group->AddDevice (*node);
-                    group->GetMembers().back()->SetGroupOn (true);
+                    group->AddDevice (*node).SetGroupOn (true);
                     setup->AddNode (std::move (node));
                 }
             setup->AddReadGroup (std::move (group));

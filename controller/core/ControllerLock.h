@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // The controller lock. Not recursive.
 //
@@ -24,14 +25,19 @@
 //
 // Two kinds of holders. An ordinary holder (lock) may change what the setup
 // is made of: replace it, add or remove groups, rebind nodes. A request
-// (LockForRequest) is a page's short operation that changes nothing the
-// network service walks (the master level, a list copy, the adapter's
-// pending events). The network service holds the lock for the length of a
-// binding or re-synchronisation, which may take many bus requests; between
-// two of its requests it lends the lock to waiting requests
-// (LendToWaitingRequests), so that a page's request waits for one bus
-// request, not for the whole pass. Ordinary holders wait for the service to
-// finish its section.
+// (LockForRequest) is a short operation that changes nothing the network
+// service walks (a page's reads, the master level, a list copy, the
+// adapter's pending events).
+//
+// Never held across a wait for the bus. A holder that waits for the bus (a
+// request and its reply, a pause between requests, a capture) lends the
+// lock to requests for the length of the wait (BusWait, from the bus
+// master): a page's request goes in at once, whatever the holder is
+// sending, and never waits for the bus itself. Ordinary holders still wait
+// until every holder is done, so nothing the lender walks changes under it.
+// Lends nest: a request that came in during a lend and waits for the bus
+// lends in turn, and the first lender takes the lock back only after the
+// later one has.
 class ControllerLock
 {
 public:
@@ -49,14 +55,21 @@ public:
     void LendToWaitingRequests();
 
     // By a thread that does not hold the lock and is about to make a bus
-    // request: a page's request that holds the lock (and so waits for the
-    // bus, or is about to) goes first.
+    // request: a request that holds the lock, or lent it while it waits for
+    // the bus, goes first.
     void WaitWhileRequestHolds();
 
     int GetWaitingRequestCount();
 
     // Whether the calling thread holds the lock (either kind of holder).
     bool IsHeldByCurrentThread();
+
+    // The calling thread is about to wait for the bus, and back from it:
+    // every controller lock it holds is lent to requests meanwhile. Called
+    // by the bus master around each wait (kesKNetEngine::SetBusWaitHooks);
+    // a thread that holds none does nothing.
+    static void EnterBusWait();
+    static void LeaveBusWait();
 
     // One step of a walk over a copy of the node list: a request's hold, or
     // none when there is no lock or the calling thread holds it already.
@@ -79,19 +92,31 @@ public:
         JUCE_DECLARE_NON_COPYABLE (StepGuard)
     };
 
-    // A request's hold for a scope.
+    // A request's hold for a scope; none when the calling thread holds the
+    // lock already.
     class RequestGuard
     {
     public:
-        explicit RequestGuard (ControllerLock& l) : lock (l) { lock.LockForRequest(); }
-        ~RequestGuard() { lock.unlock(); }
+        explicit RequestGuard (ControllerLock& l) : step (&l) {}
 
     private:
-        ControllerLock& lock;
+        StepGuard step;
         JUCE_DECLARE_NON_COPYABLE (RequestGuard)
     };
 
 private:
+    // The holder lends for a wait for the bus, and takes the lock back.
+    void BeginLend();
+    void EndLend();
+    void NoteHeldHere();
+    void NoteReleasedHere();
+
+    struct Lender
+    {
+        std::thread::id thread;
+        bool asRequest = false;
+    };
+
     std::mutex mutex;
     std::condition_variable changed;
     bool held = false;
@@ -99,6 +124,8 @@ private:
     bool heldByRequest = false;
     int requestsWaiting = 0;
     std::thread::id holder;
+    // Holders that lent the lock for a wait for the bus, the latest last.
+    std::vector<Lender> lenders;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControllerLock)
 };

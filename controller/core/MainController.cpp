@@ -24,6 +24,7 @@ MainController::MainController (Options options)
       folders (std::move (options.folders))
 {
     kesKNetEngine::SetRequestGate (&MainController::AtRequestBoundary);
+    kesKNetEngine::SetBusWaitHooks (&ControllerLock::EnterBusWait, &ControllerLock::LeaveBusWait);
 }
 
 MainController::~MainController()
@@ -40,6 +41,7 @@ MainController::~MainController()
     // The setup's nodes and models use the bus master; the adapter model
     // holds it too.
     setup.reset();
+    retiredSetups.clear();
     engine.reset();
     busMessage.reset();
     adapter.reset();
@@ -189,14 +191,37 @@ void MainController::ReplaceSetup (std::unique_ptr<SystemSetup> newSetup)
         abandonPass = true;
         std::lock_guard<ControllerLock> g (deviceListMutex);
         abandonPass = false;
-        old = std::move (setup);
-        setup = std::move (newSetup);
-        if (setup != nullptr)
-            setup->SetNodeLock (&deviceListMutex);
+        if (newSetup != nullptr)
+            newSetup->SetNodeLock (&deviceListMutex);
+        old = setup.Exchange (std::move (newSetup));
         measuredGroup = nullptr;
         ++setupGeneration;
         PublishNodeList();
     }
+    RetireSetup (std::move (old));
+}
+
+void MainController::RetireSetup (std::unique_ptr<SystemSetup> old)
+{
+    if (old == nullptr)
+        return;
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr || mm->isThisTheMessageThread())
+        return;   // destroyed here: the pages that showed it are on this thread
+    // The pages may still show the old setup until the message thread has
+    // rebuilt them: it goes with the messages already posted.
+    {
+        std::lock_guard<std::mutex> g (retiredLock);
+        retiredSetups.push_back (std::move (old));
+    }
+    juce::MessageManager::callAsync ([this, alive = aliveToken]
+    {
+        if (! alive->load())
+            return;
+        std::vector<std::unique_ptr<SystemSetup>> going;
+        std::lock_guard<std::mutex> g (retiredLock);
+        going.swap (retiredSetups);
+    });
 }
 
 void MainController::NoteImportedResults (const juce::StringArray& fileNames)
@@ -233,14 +258,16 @@ void MainController::NewSetup()
     currentSetupPath = {};
     setupLoaded = false;
 
-    auto created = CreateSetup();
     if (engine != nullptr)
         engine->ResetNetwork();
     if (adapter != nullptr)
-        adapter->Connect (false);   // the next pass handshakes the adapter anew
+        adapter->HandshakeAgain();
+    // Whole before any other thread sees it; with the bus's addresses gone
+    // it binds no loudspeaker of the old one.
+    auto created = CreateSetup();
+    created->AddGroup();
     ReplaceSetup (std::move (created));
 
-    setup->AddGroup();
     running = true;
     SetSubwooferBypass (false);
 }

@@ -9,6 +9,7 @@
 #include "NetworkServiceThread.h"
 #include "controller/setupfiles/RecentFiles.h"
 #include "controller/remote/RemoteFeedback.h"
+#include "SetupSlot.h"
 #include "SystemSetup.h"
 #include "UserActionQueue.h"
 
@@ -75,6 +76,9 @@ public:
     // Quitting waits this long for the service thread's last bus request
     // before it says so in the log.
     static constexpr int kServiceStopWaitMs = 5000;
+    // Quitting sends what the user asked last for at most this long, well
+    // inside the forced end's bound.
+    static constexpr int kUserActionsAtEndMs = 2000;
 
     // The power request [FF 3A 03 code], sent four times.
     static constexpr uint8_t kPowerCommand = 0x3A;
@@ -228,7 +232,7 @@ public:
     // false (and nothing done) for a group that does not exist.
     // inputsLast: the group's inputs go out once more at the end, for
     // loudspeakers that stored another input.
-    bool ApplyGroupInBackground (int n, std::function<void()> onDone, bool inputsLast = false);
+    bool ApplyGroupInBackground (int n, std::function<void (bool applied)> onDone, bool inputsLast = false);
     // A group switch or the restore after a stopped measurement is queued or
     // still sending.
     bool IsApplyingGroup() const { return userActions.IsApplyingSettings(); }
@@ -253,7 +257,11 @@ public:
     // and, when given, onDone runs on the message thread. A switch asked
     // right after another supersedes it (UserActionQueue). Closes the
     // windows at once. false for a group that does not exist.
-    bool RequestGroup (int n, GroupLevels levels, std::function<void()> onDone = {}, bool inputsLast = false);
+    // onDone (true) once the group is in force; onDone (false) when a later
+    // switch took its place, another setup was opened first or the program
+    // ends: the caller redoes what waited for it, or says why not.
+    using GroupDone = std::function<void (bool applied)>;
+    bool RequestGroup (int n, GroupLevels levels, GroupDone onDone = {}, bool inputsLast = false);
     // The group the latest group switch asked for, else the active one:
     // where the next step up or down starts.
     int GetRequestedGroupIndex() const;
@@ -268,11 +276,14 @@ public:
     void RequestSubwooferBypass (bool bypass);
     void RequestCalibrationBypass (bool bypass);
     void RequestStandby (bool goToStandby);
-    // Changes what the loudspeakers play (solo, mute, play all): `change`
-    // sets the nodes' states, which sends them, on the user-action thread
-    // under the controller lock; then onDone runs on the message thread.
-    // Dropped when another setup was opened meanwhile.
-    void RequestNodeStates (std::function<void (SystemSetup&)> change, std::function<void()> onDone = {});
+    // Changes the open setup behind the window: what the loudspeakers play
+    // (solo, mute, play all), a group's or a loudspeaker's settings, which
+    // `change` sets and sends. It runs on the user-action thread, after what
+    // was asked before, with the controller lock held as a request (lent to
+    // the pages while it waits for the bus); then onDone (true) runs on the
+    // message thread. When another setup was opened meanwhile, or the
+    // program ends first, nothing is changed and onDone (false) says so.
+    void RequestSetupChange (std::function<void (SystemSetup&)> change, std::function<void (bool applied)> onDone = {});
     // An action is queued or being sent.
     bool IsSendingUserActions() const { return userActions.IsBusy(); }
     // An action is queued or being sent while a measurement capture holds
@@ -288,6 +299,30 @@ public:
     std::unique_ptr<SystemSetup> CreateSetup() const;
     // Puts the setup in place of the open one; the old one is destroyed.
     void ReplaceSetup (std::unique_ptr<SystemSetup> newSetup);
+    // A page's look at the open setup and what it holds (groups, models,
+    // nodes): the controller lock held as a request for as long as the hold
+    // lives, null without a setup. The network service and the user's
+    // actions change the same objects on their threads, and lend the lock
+    // whenever they wait for the bus, so a hold waits for no bus request;
+    // inside it nothing waits for the bus either (a change goes out by
+    // RequestSetupChange) nor asks the user a question.
+    class SetupHold
+    {
+    public:
+        explicit SetupHold (MainController& c) : guard (c.deviceListMutex), setup (c.setup.get()) {}
+        SystemSetup* get() const noexcept { return setup; }
+        SystemSetup* operator->() const noexcept { return setup; }
+        SystemSetup& operator*() const noexcept { return *setup; }
+        explicit operator bool() const noexcept { return setup != nullptr; }
+        SpeakerGroup* ActiveGroup() const noexcept { return setup != nullptr ? setup->GetActiveGroup() : nullptr; }
+
+    private:
+        ControllerLock::RequestGuard guard;
+        SystemSetup* setup;
+        JUCE_DECLARE_NON_COPYABLE (SetupHold)
+    };
+    SetupHold HoldSetup() { return SetupHold (*this); }
+
     // The open setup's nodes as a walk: a copy of the list taken under the
     // controller lock, the lock held around each node's step (NodeWalk).
     // Empty without a setup.
@@ -647,7 +682,7 @@ private:
     std::mutex startupJoinMutex;
     UserActionQueue userActions;
     // RequestGroup without closing the windows.
-    bool PostGroup (int n, GroupLevels levels, std::function<void()> onDone, bool inputsLast);
+    bool PostGroup (int n, GroupLevels levels, GroupDone onDone, bool inputsLast);
     // On the user-action thread: until no capture holds the bus. False when
     // asked to stop first (the action is then not sent; only on quitting
     // or for a superseded group switch).
@@ -659,8 +694,13 @@ private:
     // posted to the message thread, then does nothing.
     std::shared_ptr<std::atomic<bool>> aliveToken = std::make_shared<std::atomic<bool>> (true);
     // Returns false when stopAsked stopped it before the end.
-    bool ApplyGroupOnThisThread (int n, bool inputsLast, GroupLevels levels, const UserActionQueue::StopAsked& stopAsked);
+    // generation: the setup the switch was asked for; another one is left alone.
+    bool ApplyGroupOnThisThread (int n, bool inputsLast, GroupLevels levels, const UserActionQueue::StopAsked& stopAsked,
+                                 int generation);
     void StopGroupApply();
+    // At the end, for what the queue could not send: the group, mute, dim
+    // and bypass the user asked for, in the setup the file is written from.
+    void KeepAskedStateInSetup (int askedGroup);
     // Controller lock held. False when stopAsked stopped it before the end.
     bool ActivateGroupLocked (int n, const UserActionQueue::StopAsked& stopAsked = {});
     bool ApplySettingsToAllNodes (const UserActionQueue::StopAsked& stopAsked);
@@ -676,7 +716,12 @@ private:
     std::unique_ptr<CalibrationHooks> calibration;
 
     std::unique_ptr<kesKNetEngine> engine;
-    std::unique_ptr<SystemSetup> setup;
+    SetupSlot setup;
+    // Setups replaced off the message thread, destroyed there once the
+    // pages have let go of them.
+    std::mutex retiredLock;
+    std::vector<std::unique_ptr<SystemSetup>> retiredSetups;
+    void RetireSetup (std::unique_ptr<SystemSetup> old);
     PairSelection pairSelection;
     juce::StringArray importedResultFiles;
     juce::CriticalSection importedResultFilesLock;   // imports run on workers

@@ -44,10 +44,13 @@ void MainController::SetMute (bool mute, bool notify)
 void MainController::ApplyMute (bool mute)
 {
     muted = mute;
-    SetVolume (volumeDb);
+    // The level asked last, which a page may change meanwhile: sent, not rewritten.
+    SendLevel (volumeDb);
 
     {
-        std::lock_guard<ControllerLock> g (deviceListMutex);
+        // Changes no list: held as a request, and lent while the nodes'
+        // indicators wait for the bus.
+        ControllerLock::RequestGuard g (deviceListMutex);
         if (setup != nullptr)
             setup->SetMute (mute);
         if (auto* group = GetActiveGroup())
@@ -61,7 +64,7 @@ void MainController::ApplyMute (bool mute)
 void MainController::SetDim (bool dim)
 {
     dimmed = dim;
-    SetVolume (volumeDb);
+    SendLevel (volumeDb);
 
     ControllerLock::RequestGuard g (deviceListMutex);
     if (auto* group = GetActiveGroup())
@@ -111,8 +114,11 @@ void MainController::SetSubwooferBypass (bool bypass)
     KNetMessage message;
     BroadcastBypassState (message);
 
-    if (auto* group = GetActiveGroup())
-        group->SetSubwooferBypass (bypass);
+    {
+        ControllerLock::RequestGuard g (deviceListMutex);
+        if (auto* group = GetActiveGroup())
+            group->SetSubwooferBypass (bypass);
+    }
 
     SleepMs (kSubwooferBypassSettleMs);
     SetVolume (volumeDb);

@@ -92,6 +92,9 @@ private:
 
 bool MainController::AtRequestBoundary()
 {
+    if (std::getenv ("TQX_TRACE_MT_BUS") != nullptr)   // DISCOVERY, not for commit
+        if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
+            std::fprintf (stderr, "=== BUS ON MESSAGE THREAD\n%s\n", juce::SystemStats::getStackBacktrace().toRawUTF8());
     auto* controller = passOnThisThread;
     return controller == nullptr || controller->BeforePassRequest();
 }
@@ -457,11 +460,32 @@ void MainController::StopNetworkService()
 {
     // A start-up behind the window would start the service when it ends.
     StopStartup();
+    // What the user asked last still goes out (a mute pressed right before
+    // the quit), within the end's bound; what could not go out is at least
+    // what the setup keeps, so that the file written next holds it.
+    const int askedGroup = GetRequestedGroupIndex();
+    if (! userActions.Finish (juce::Time::getMillisecondCounterHiRes() + kUserActionsAtEndMs))
+        KeepAskedStateInSetup (askedGroup);
     serviceStopping = true;
-    // A group being applied drops its remaining requests at once.
     StopGroupApply();
     if (serviceThread != nullptr)
         serviceThread->Stop (kServiceStopWaitMs);
+}
+
+void MainController::KeepAskedStateInSetup (int askedGroup)
+{
+    juce::Logger::writeToLog ("\tWhat the user asked last could not all reach the loudspeakers before the end: the setup keeps it");
+    std::lock_guard<ControllerLock> g (deviceListMutex);
+    if (setup == nullptr)
+        return;
+    if (askedGroup >= 1 && askedGroup <= setup->GetGroupCount())
+        setup->SetActiveGroupIndex (askedGroup);
+    if (auto* group = setup->GetActiveGroup())
+    {
+        group->SetVolumeMute (muted);
+        group->SetVolumeDim (dimmed);
+        group->SetSubwooferBypass (subwooferBypassed);
+    }
 }
 
 bool MainController::ApplyVolumeStep (int steps)
@@ -532,8 +556,10 @@ void MainController::HandleAdapterEvents()
     // sent or not, as the keys' steps do.
     const int to = GetRequestedGroupIndex() + (events.groupStep < 0 ? -1 : events.groupStep > 0 ? 1 : 0);
     if (events.groupStep != 0 && to >= 1 && to <= setup->GetGroupCount())
-        RequestGroup (to, GroupLevels::bypassWhenChanged, [this]
+        RequestGroup (to, GroupLevels::bypassWhenChanged, [this] (bool applied)
         {
+            if (! applied)
+                return;
             if (feedback != nullptr)
                 feedback->SendGroupFeedback();
             groupBroadcaster.sendChangeMessage();
@@ -566,24 +592,29 @@ void MainController::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 // ---- a group applied behind the page ---------------------------------------------------------------
 
-bool MainController::ApplyGroupInBackground (int n, std::function<void()> onDone, bool inputsLast)
+bool MainController::ApplyGroupInBackground (int n, std::function<void (bool)> onDone, bool inputsLast)
 {
     // The page that asks keeps its windows (a store's dialog).
     return PostGroup (n, GroupLevels::all, std::move (onDone), inputsLast);
 }
 
 bool MainController::ApplyGroupOnThisThread (int n, bool inputsLast, GroupLevels levels,
-                                             const UserActionQueue::StopAsked& stopAsked)
+                                             const UserActionQueue::StopAsked& stopAsked, int generation)
 {
     // The level goes back as the user last asked for it, which may have
     // changed while the group was sent.
     SendLevel (kSilenceDb);
     {
-        // Held as the service pass holds it: a page's request waits for one
-        // bus request of the group's, and reads the node list as it stood.
+        // Held as the service pass holds it: lent to the pages while the
+        // group's requests wait for the bus.
         PollingPause pause (*this);
         CurrentPass current (*this);
         PassSection section (*this);
+        if (setup == nullptr || setupGeneration != generation)
+        {
+            juce::Logger::writeToLog ("\tA group switch asked for a setup that is no longer open was dropped");
+            return false;
+        }
         // A switch that a later one superseded leaves the system silent for
         // the later one; its own level and mute are not sent.
         if (! ActivateGroupLocked (n, stopAsked))
@@ -600,9 +631,19 @@ bool MainController::ApplyGroupOnThisThread (int n, bool inputsLast, GroupLevels
     SendLevel (volumeDb);
 
     // The group's mute, dim and subwoofer bypass, sent with the level in force.
-    if (auto* group = GetActiveGroup(); group != nullptr && ! serviceStopping)
+    bool mute = false, dim = false, bypass = false, haveGroup = false;
     {
-        const bool mute = group->GetVolumeMute(), dim = group->GetVolumeDim(), bypass = group->GetSubwooferBypass();
+        ControllerLock::RequestGuard g (deviceListMutex);
+        if (auto* group = GetActiveGroup(); group != nullptr && setupGeneration == generation)
+        {
+            haveGroup = true;
+            mute = group->GetVolumeMute();
+            dim = group->GetVolumeDim();
+            bypass = group->GetSubwooferBypass();
+        }
+    }
+    if (haveGroup && ! serviceStopping)
+    {
         // The remote's feedback is for the message thread (onDone's caller).
         ApplyMute (mute);
         SetDim (dim);

@@ -97,7 +97,7 @@ bool MainController::OpenSetup (const juce::String& path)
     }
 
     if (adapter != nullptr)
-        adapter->Connect (false);   // the next pass handshakes the adapter anew
+        adapter->HandshakeAgain();
     ReplaceSetup (std::move (fresh));
     currentSetupPath = path;
     running = true;
@@ -210,14 +210,18 @@ bool MainController::WriteSetup (const juce::String& path, bool duplicate)
     }
 
     juce::Logger::writeToLog ("\tOpening file for writing: " + normalised);
-    if (setup == nullptr)
-    {
-        juce::Logger::writeToLog ("WriteSetup END");
-        return false;
-    }
-
     juce::MemoryOutputStream content;
-    setup->WriteToStream (&content);
+    {
+        // One hold for the whole text: a group switch or a found loudspeaker
+        // changes the setup between two of the file's lines never.
+        auto hold = HoldSetup();
+        if (! hold)
+        {
+            juce::Logger::writeToLog ("WriteSetup END");
+            return false;
+        }
+        hold->WriteToStream (&content);
+    }
 
     if (! target.getParentDirectory().isDirectory())
         target.getParentDirectory().createDirectory();

@@ -21,6 +21,39 @@ namespace
                 finished();
         });
     }
+
+    // The caller's answer to a request: told once, from whichever thread
+    // settles it (the action that ran, or the queue that dropped it), on the
+    // message thread while the controller lives.
+    class Reply
+    {
+    public:
+        using Done = std::function<void (bool applied)>;
+
+        static std::shared_ptr<Reply> Make (std::shared_ptr<std::atomic<bool>> alive, Done done)
+        {
+            return std::make_shared<Reply> (std::move (alive), std::move (done));
+        }
+
+        Reply (std::shared_ptr<std::atomic<bool>> a, Done d) : alive (std::move (a)), done (std::move (d)) {}
+
+        void Tell (bool applied)
+        {
+            Done toCall;
+            {
+                std::lock_guard<std::mutex> g (lock);
+                toCall = std::move (done);
+                done = nullptr;
+            }
+            if (toCall != nullptr)
+                CallWhileAlive (alive, [toCall = std::move (toCall), applied] { toCall (applied); });
+        }
+
+    private:
+        std::shared_ptr<std::atomic<bool>> alive;
+        std::mutex lock;
+        Done done;
+    };
 }
 
 bool MainController::WaitWhileCaptureRuns (const UserActionQueue::StopAsked& stopAsked) const
@@ -29,38 +62,46 @@ bool MainController::WaitWhileCaptureRuns (const UserActionQueue::StopAsked& sto
     // no lock, so that pages reading the nodes meanwhile do not wait.
     while (engine != nullptr && engine->IsCaptureRunning())
     {
-        if (serviceStopping || ending || (stopAsked != nullptr && stopAsked()))
+        // The end stops a capture at its next report: an action asked
+        // before the quit goes out after it.
+        if (serviceStopping || (stopAsked != nullptr && stopAsked()))
             return false;
         std::this_thread::sleep_for (std::chrono::milliseconds (kCaptureEndPollMs));
     }
     return true;
 }
 
-bool MainController::RequestGroup (int n, GroupLevels levels, std::function<void()> onDone, bool inputsLast)
+bool MainController::RequestGroup (int n, GroupLevels levels, GroupDone onDone, bool inputsLast)
 {
     if (setup != nullptr && n >= 1 && n <= setup->GetGroupCount())
         ui->CloseAllWindows();
     return PostGroup (n, levels, std::move (onDone), inputsLast);
 }
 
-bool MainController::PostGroup (int n, GroupLevels levels, std::function<void()> onDone, bool inputsLast)
+bool MainController::PostGroup (int n, GroupLevels levels, GroupDone onDone, bool inputsLast)
 {
-    if (setup == nullptr || engine == nullptr || n < 1 || n > setup->GetGroupCount() || serviceStopping)
+    int groups = 0;
+    {
+        ControllerLock::RequestGuard g (deviceListMutex);
+        groups = setup != nullptr ? setup->GetGroupCount() : 0;
+    }
+    if (engine == nullptr || n < 1 || n > groups || serviceStopping)
     {
         juce::Logger::writeToLog ("tried to activate invalid group with id: " + juce::String (n));
         return false;
     }
 
-    auto alive = aliveToken;
+    const int generation = setupGeneration;
+    auto reply = Reply::Make (aliveToken, std::move (onDone));
     const bool posted = userActions.Post (Kind::groupSwitch,
-        [this, n, levels, inputsLast, alive, done = std::move (onDone)] (const UserActionQueue::StopAsked& stopAsked) mutable
+        [this, n, levels, inputsLast, generation, reply] (const UserActionQueue::StopAsked& stopAsked)
         {
             const auto stop = [this, &stopAsked] { return serviceStopping.load() || stopAsked(); };
-            if (! WaitWhileCaptureRuns (stop) || ! ApplyGroupOnThisThread (n, inputsLast, levels, stop))
-                return;
-            stateBroadcaster.sendChangeMessage();
-            CallWhileAlive (alive, std::move (done));
-        }, n);
+            const bool applied = WaitWhileCaptureRuns (stop) && ApplyGroupOnThisThread (n, inputsLast, levels, stop, generation);
+            if (applied)
+                stateBroadcaster.sendChangeMessage();
+            reply->Tell (applied);
+        }, n, [reply] { reply->Tell (false); });
     // The pages show that the group is being sent.
     stateBroadcaster.sendChangeMessage();
     return posted;
@@ -82,6 +123,7 @@ void MainController::RequestVolume (float dB)
 void MainController::RequestSetupVolume (float dB)
 {
     RequestVolume (dB);
+    ControllerLock::RequestGuard g (deviceListMutex);
     if (setup != nullptr)
         setup->SetVolume (dB);
 }
@@ -127,24 +169,33 @@ void MainController::RequestStandby (bool goToStandby)
     userActions.Post (Kind::other, [this, goToStandby] (const UserActionQueue::StopAsked& s) { if (WaitWhileCaptureRuns (s)) SetSystemStandby (goToStandby); });
 }
 
-void MainController::RequestNodeStates (std::function<void (SystemSetup&)> change, std::function<void()> onDone)
+void MainController::RequestSetupChange (std::function<void (SystemSetup&)> change, std::function<void (bool)> onDone)
 {
     const int generation = setupGeneration;
-    auto alive = aliveToken;
-    userActions.Post (Kind::other, [this, generation, alive, step = std::move (change), done = std::move (onDone)]
-                                   (const UserActionQueue::StopAsked& stopAsked) mutable
+    auto reply = Reply::Make (aliveToken, std::move (onDone));
+    const bool posted = userActions.Post (Kind::other, [this, generation, reply, step = std::move (change)]
+                                          (const UserActionQueue::StopAsked& stopAsked)
     {
-        if (! WaitWhileCaptureRuns (stopAsked))
-            return;
+        bool applied = false;
+        if (WaitWhileCaptureRuns (stopAsked))
         {
             ControllerLock::RequestGuard g (deviceListMutex);
-            if (setup == nullptr || setupGeneration != generation)
-                return;
-            step (*setup);
+            if (setup != nullptr && setupGeneration == generation)
+            {
+                step (*setup);
+                applied = true;
+            }
+            else
+            {
+                juce::Logger::writeToLog ("\tA change asked for a setup that is no longer open was dropped");
+            }
         }
-        stateBroadcaster.sendChangeMessage();
-        CallWhileAlive (alive, std::move (done));
-    });
+        if (applied)
+            stateBroadcaster.sendChangeMessage();
+        reply->Tell (applied);
+    }, 0, [reply] { reply->Tell (false); });
+    if (! posted)
+        reply->Tell (false);
 }
 
 bool MainController::IsUserActionWaitingForCapture() const

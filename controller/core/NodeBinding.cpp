@@ -25,7 +25,7 @@ namespace
     }
 }
 
-void SystemSetup::ActivateGroup (int n)
+void SystemSetup::ActivateGroup (int n, bool onTheBus)
 {
     if (engine == nullptr)
         return;
@@ -44,7 +44,7 @@ void SystemSetup::ActivateGroup (int n)
     // page edits that group.
     for (auto& other : groups)
         if (other.get() != group)
-            for (auto& member : other->GetMembers())
+            for (auto& member : other->Members())
                 member->SetBusAddress (SpeakerNode::kNoAddress);
 
     NodeLookup lookup (nodes, group);
@@ -57,8 +57,7 @@ void SystemSetup::ActivateGroup (int n)
             lookup.Update();
             if (lookup.FirstMemberNamed (node->GetUniqueName()) != nullptr)
                 continue;
-            group->AddDevice (*node);
-            auto& member = *group->GetMembers().back();
+            auto& member = group->AddDevice (*node);
             BindNode (*node, member);
             member.SetGroupOn (false);
             member.SetEngine (engine);
@@ -67,7 +66,7 @@ void SystemSetup::ActivateGroup (int n)
     }
 
     lookup.Update();
-    for (auto& memberPtr : group->GetMembers())
+    for (auto* memberPtr : group->Members())
     {
         auto& member = *memberPtr;
         member.SetEngine (engine);
@@ -79,7 +78,7 @@ void SystemSetup::ActivateGroup (int n)
         const auto previousClass = node.GetModelClassName();
         BindNode (node, member);
 
-        if (member.GetGroupOn())
+        if (member.GetGroupOn() && onTheBus)
             engine->BroadcastCommand04();
         else if (previousClass == kSubwooferGen1Class || previousClass == kQJSubwooferGen1Class)
             member.SetPassThrough (true, true);
@@ -98,7 +97,8 @@ void SystemSetup::ActivateGroup (int n)
             node.UpdateState();
     }
 
-    UpdateNodesFromBus();
+    if (onTheBus)
+        UpdateNodesFromBus();
 }
 
 void SystemSetup::UpdateNodesFromBus()
@@ -217,11 +217,9 @@ bool SystemSetup::AddNewNode (int address)
             created->SetName (given);
 
     auto& node = *AppendNode (std::move (created));
-    group->AddDevice (node);
-
     // The member just made for it: in a group with one member per node it is
     // also the one at the node's own position.
-    auto& member = *group->GetMembers().back();
+    auto& member = group->AddDevice (node);
     BindNode (node, member);
     member.SetGroupOn (false);
     node.SetAddress (address);
@@ -262,8 +260,7 @@ void SystemSetup::AddQJMonitors (const SpeakerNode& subwoofer, int address)
         created->SetQJInput (channel);
 
         auto& monitor = *AppendNode (std::move (created));
-        group.AddDevice (monitor);
-        auto& member = *group.GetMembers().back();
+        auto& member = group.AddDevice (monitor);
         BindNode (monitor, member);
         member.SetGroupOn (false);
 

@@ -18,7 +18,7 @@ void NodeLookup::Update()
 
     if (group == nullptr)
         return;
-    const auto& members = group->GetMembers();
+    const auto members = group->Members();
     for (; membersTaken < members.size(); ++membersTaken)
         membersByName[members[membersTaken]->GetSerialString()].push_back (membersTaken);
 }
@@ -54,10 +54,10 @@ std::vector<DeviceModel*> NodeLookup::MembersNamed (const juce::String& name) co
     const auto entry = membersByName.find (name);
     if (entry == membersByName.end())
         return found;
-    const auto& members = group->GetMembers();
+    const auto members = group->Members();
     for (auto i : entry->second)
         if (i < members.size() && members[i]->GetSerialString() == name)
-            found.push_back (members[i].get());
+            found.push_back (members[i]);
     return found;
 }
 
@@ -68,9 +68,9 @@ DeviceModel* NodeLookup::FirstMemberNamed (const juce::String& name) const
     const auto entry = membersByName.find (name);
     if (entry == membersByName.end())
         return nullptr;
-    const auto& members = group->GetMembers();
+    const auto members = group->Members();
     for (auto i : entry->second)
         if (i < members.size() && members[i]->GetSerialString() == name)
-            return members[i].get();
+            return members[i];
     return nullptr;
 }

@@ -113,6 +113,8 @@ public:
     // `for (auto* n : setup.Nodes().Keep())` holds no dangling reference.)
     const std::vector<SpeakerNode*>& Keep() const& noexcept { return nodes; }
     std::vector<SpeakerNode*> Keep() && noexcept { return std::move (nodes); }
+    // The lock the walk follows; null for a setup no other thread sees.
+    ControllerLock* GetLock() const noexcept { return lock; }
 
 private:
     std::vector<SpeakerNode*> nodes;

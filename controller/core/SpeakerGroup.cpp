@@ -56,9 +56,9 @@ SpeakerGroup::SpeakerGroup (const SpeakerGroup& source, bool copyCalibration)
 
     if (copyCalibration)
     {
-        volumeMute = source.volumeMute;
-        volumeDim = source.volumeDim;
-        subwooferBypass = source.subwooferBypass;
+        volumeMute = source.volumeMute.load();
+        volumeDim = source.volumeDim.load();
+        subwooferBypass = source.subwooferBypass.load();
         name = source.name;
         calibrationStatus = source.calibrationStatus;
         calibrated = source.calibrated;
@@ -121,8 +121,25 @@ void SpeakerGroup::AddMember (std::unique_ptr<DeviceModel> model)
         members.push_back (std::move (model));
 }
 
-DeviceModel* SpeakerGroup::GetMember (int index) const noexcept
+std::vector<DeviceModel*> SpeakerGroup::Members() const
 {
+    ControllerLock::StepGuard hold (memberLock);
+    std::vector<DeviceModel*> copy;
+    copy.reserve (members.size());
+    for (auto& m : members)
+        copy.push_back (m.get());
+    return copy;
+}
+
+int SpeakerGroup::GetMemberCount() const
+{
+    ControllerLock::StepGuard hold (memberLock);
+    return (int) members.size();
+}
+
+DeviceModel* SpeakerGroup::GetMember (int index) const
+{
+    ControllerLock::StepGuard hold (memberLock);
     return index >= 0 && index < (int) members.size() ? members[(size_t) index].get() : nullptr;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "ControllerLock.h"
+
 #include "models/DeviceModel.h"
 #include "models/FilterRecord.h"
 #include "network/KNetMessage.h"
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -22,7 +25,11 @@ class kesKNetEngine;
 // them without owning. The group is also the model factory: it picks the
 // model family for a node by the node's Model text.
 //
-// No lock is taken here: the owner serialises access.
+// The member list follows the controller lock as the node list does
+// (SetMemberLock): only an ordinary holder appends to it, and it is reached
+// by no one but as a copy taken under the lock (Members). Everything else
+// here takes no lock: a member's values, and the operations that go through
+// the members, are for a caller holding it.
 class SpeakerGroup
 {
 public:
@@ -61,11 +68,14 @@ public:
 
     // Appends a model of the family the node's Model text names, set up for
     // the node (serial, AES/EBU channels, delay and level 0, group delay
-    // compensation). Always true.
-    bool AddDevice (SpeakerNode& node);
+    // compensation), and returns it. By an ordinary holder of the lock.
+    DeviceModel& AddDevice (SpeakerNode& node);
 
     // Appends a model read from a setup file.
     void AddMember (std::unique_ptr<DeviceModel> model);
+
+    // The lock the member list follows; none for a group no other thread sees.
+    void SetMemberLock (ControllerLock* lock) noexcept { memberLock = lock; }
 
     // ---- setup file ------------------------------------------------------------
 
@@ -77,9 +87,12 @@ public:
     // compensation off.
     bool ReadBlock (juce::InputStream& stream);
 
-    int GetMemberCount() const noexcept { return (int) members.size(); }
-    DeviceModel* GetMember (int index) const noexcept;
-    const std::vector<std::unique_ptr<DeviceModel>>& GetMembers() const noexcept { return members; }
+    // The members as they stand, a copy taken under the lock: a loudspeaker
+    // found meanwhile joins the list, never the copy. The models stay while
+    // the group does.
+    std::vector<DeviceModel*> Members() const;
+    int GetMemberCount() const;
+    DeviceModel* GetMember (int index) const;
 
     // The first member that stands for the node; null when none does.
     DeviceModel* FindMemberFor (const SpeakerNode& node) const;
@@ -190,6 +203,7 @@ private:
     void SetProfileShelvesFor (int profile);
 
     std::vector<std::unique_ptr<DeviceModel>> members;
+    ControllerLock* memberLock = nullptr;             // not owned
     FilterRecord lpShelf, hpShelf;
     FilterRecord spareFilter1, spareFilter2;
     kesKNetEngine* engine = nullptr;                 // not owned
@@ -197,9 +211,10 @@ private:
 
     float volumePreset1 = kDefaultVolumePreset1;
     float volumePreset2 = kDefaultVolumePreset2;
-    bool volumeMute = false;
-    bool volumeDim = false;
-    bool subwooferBypass = false;
+    // Set by the user's actions on their thread while pages read them.
+    std::atomic<bool> volumeMute { false };
+    std::atomic<bool> volumeDim { false };
+    std::atomic<bool> subwooferBypass { false };
     bool crossoverGlobalMode = true;
     int videoDelay = 0;
     float sensitivity = 0.0f;

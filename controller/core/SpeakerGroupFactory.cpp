@@ -81,11 +81,12 @@ bool SpeakerGroup::AesChannelsForModel (const juce::String& modelText, int nodeC
     return aes != Aes::none;
 }
 
-bool SpeakerGroup::AddDevice (SpeakerNode& node)
+DeviceModel& SpeakerGroup::AddDevice (SpeakerNode& node)
 {
+    // Set up whole before it joins the list. It has no address yet: nothing
+    // below reaches the loudspeaker.
     auto created = ModelFactory::CreateByClassName (ClassNameForModel (node.GetModel()));
     auto* model = created.get();
-    members.push_back (std::move (created));
     model->SetEngine (engine);
 
     int channels[4];
@@ -106,5 +107,6 @@ bool SpeakerGroup::AddDevice (SpeakerNode& node)
     model->SetDelay (0.0, false);
     model->SetLevel (0.0, false);
     model->SetGroupDelayCompensation (groupDelayCompensation, false);
-    return true;
+    members.push_back (std::move (created));
+    return *model;
 }

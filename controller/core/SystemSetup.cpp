@@ -5,6 +5,8 @@
 #include "network/AdapterDevice.h"
 #include "network/kesKNetEngine.h"
 
+#include <algorithm>
+
 SystemSetup::SystemSetup() = default;
 
 SystemSetup::~SystemSetup()
@@ -69,12 +71,31 @@ SpeakerGroup* SystemSetup::GetGroup (int n) const noexcept
     return n >= 1 && n <= (int) groups.size() ? groups[(size_t) (n - 1)].get() : nullptr;
 }
 
+bool SystemSetup::HasGroup (const SpeakerGroup* group) const noexcept
+{
+    return group != nullptr
+           && std::any_of (groups.begin(), groups.end(), [group] (const auto& g) { return g.get() == group; });
+}
+
 void SystemSetup::AddReadGroup (std::unique_ptr<SpeakerGroup> group)
 {
     if (group == nullptr)
         return;
     group->SetEngine (engine);
-    groups.push_back (std::move (group));
+    AppendGroup (std::move (group));
+}
+
+SpeakerGroup& SystemSetup::AppendGroup (std::unique_ptr<SpeakerGroup> group)
+{
+    group->SetMemberLock (nodes.GetLock());
+    return *groups.emplace_back (std::move (group));
+}
+
+void SystemSetup::SetNodeLock (ControllerLock* lock) noexcept
+{
+    nodes.SetLock (lock);
+    for (auto& group : groups)
+        group->SetMemberLock (lock);
 }
 
 void SystemSetup::SetActiveGroupIndex (int n) noexcept

@@ -9,6 +9,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -96,7 +97,7 @@ public:
     // The unique names of the nodes, in list order.
     juce::StringArray GetUniqueNames() const;
     // The controller lock the node walks follow; null for a setup of its own.
-    void SetNodeLock (ControllerLock* lock) noexcept { nodes.SetLock (lock); }
+    void SetNodeLock (ControllerLock* lock) noexcept;
     ControllerLock* GetNodeLock() const noexcept { return nodes.GetLock(); }
     int GetNodeCount() const { return nodes.Count(); }
     // The node at a list position; null outside the list.
@@ -111,6 +112,8 @@ public:
     // Group n counted from 1; null outside 1..count.
     SpeakerGroup* GetGroup (int n) const noexcept;
     SpeakerGroup* GetActiveGroup() const noexcept { return GetGroup (activeGroup); }
+    // Whether the group is one of this setup's (a page's group may have gone).
+    bool HasGroup (const SpeakerGroup* group) const noexcept;
     int GetActiveGroupIndex() const noexcept { return activeGroup; }
     // For the setup-file reader: a group read from the file, and the active
     // group it names (an index outside 1..count becomes 1).
@@ -145,8 +148,11 @@ public:
     // ---- binding the nodes to the bus and the active group --------------------------
 
     // Makes group n the active group and points every node at its member of
-    // that group, adding members (silent) for nodes the group lacks.
-    void ActivateGroup (int n);
+    // that group, adding members (silent) for nodes the group lacks. On the
+    // bus its members are then sent, and the addresses the bus master knows
+    // bound; a setup being read (onTheBus false) only binds its own nodes
+    // and members, for the service pass to bind and send once it is open.
+    void ActivateGroup (int n, bool onTheBus = true);
     // Binds every address of the bus master's table to the node of that
     // serial; nodes already online are left alone; a serial no node has gets
     // a new node.
@@ -385,6 +391,8 @@ private:
     friend class SetupFileWriter;
 
     SpeakerNode* AppendNode (std::unique_ptr<SpeakerNode> node);
+    // A group joins the list (an ordinary holder's step), following the lock.
+    SpeakerGroup& AppendGroup (std::unique_ptr<SpeakerGroup> group);
     void BindNode (SpeakerNode& node, DeviceModel& member);
     void BindQJMonitors (SpeakerNode& subwoofer, int address, const NodeLookup& lookup);
     void AddQJMonitors (const SpeakerNode& subwoofer, int address);
@@ -427,7 +435,8 @@ private:
     int ledDisable = kDefaultLedDisable;
     int inputMode = kDefaultInputMode;
     int gridSize = kDefaultGridSize;
-    int activeGroup = 0;
+    // Set by a group switch on the user-action thread while pages read it.
+    std::atomic<int> activeGroup { 0 };
     juce::String layoutTemplate;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SystemSetup)

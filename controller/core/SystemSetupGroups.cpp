@@ -25,7 +25,7 @@ void SystemSetup::AddGroup()
     if (auto* active = GetActiveGroup(); active != nullptr || ! groups.empty())
     {
         const auto& source = active != nullptr ? *active : *groups.back();
-        groups.push_back (std::make_unique<SpeakerGroup> (source, false));
+        AppendGroup (std::make_unique<SpeakerGroup> (source, false));
         SleepMs (kNewGroupPauseMs);
         activeGroup = GetGroupCount();
         groups.back()->SetEngine (engine);
@@ -34,12 +34,11 @@ void SystemSetup::AddGroup()
     }
     else
     {
-        auto& group = *groups.emplace_back (std::make_unique<SpeakerGroup>());
+        auto& group = AppendGroup (std::make_unique<SpeakerGroup>());
         group.SetEngine (engine);
         for (auto node : Nodes())
         {
-            group.AddDevice (*node);
-            BindNode (*node, *group.GetMembers().back());
+            BindNode (*node, group.AddDevice (*node));
             node->UpdateState();
         }
         activeGroup = GetGroupCount();
@@ -54,17 +53,16 @@ void SystemSetup::DuplicateGroup()
     if (auto* active = GetActiveGroup(); active != nullptr || ! groups.empty())
     {
         const auto& source = active != nullptr ? *active : *groups.back();
-        groups.push_back (std::make_unique<SpeakerGroup> (source, true));
+        AppendGroup (std::make_unique<SpeakerGroup> (source, true));
         activeGroup = GetGroupCount();
         MakeUniqueGroupName();
     }
     else
     {
-        auto& group = *groups.emplace_back (std::make_unique<SpeakerGroup>());
+        auto& group = AppendGroup (std::make_unique<SpeakerGroup>());
         for (auto node : Nodes())
         {
-            group.AddDevice (*node);
-            BindNode (*node, *group.GetMembers().back());
+            BindNode (*node, group.AddDevice (*node));
             node->UpdateState();
         }
         activeGroup = GetGroupCount();
@@ -77,7 +75,8 @@ std::unique_ptr<SpeakerGroup> SystemSetup::RemoveActiveGroup()
     if (groups.empty())
         return nullptr;
 
-    const int index = activeGroup >= 1 && activeGroup <= GetGroupCount() ? activeGroup : GetGroupCount();
+    const int current = activeGroup;
+    const int index = current >= 1 && current <= GetGroupCount() ? current : GetGroupCount();
     auto removed = std::move (groups[(size_t) (index - 1)]);
     groups.erase (groups.begin() + (index - 1));
 
@@ -111,8 +110,9 @@ bool SystemSetup::RestoreGroup (const SpeakerGroup* group, const juce::MemoryBlo
     group->GetCalibrationTexts (status, saved);
     restored->SetCalibrationTexts (status, restored->GetCalibrated());
     // Only the active group's models may reach the loudspeakers.
-    for (auto& member : restored->GetMembers())
+    for (auto& member : restored->Members())
         member->SetBusAddress (SpeakerNode::kNoAddress);
+    restored->SetMemberLock (nodes.GetLock());
     *place = std::move (restored);
     return true;
 }

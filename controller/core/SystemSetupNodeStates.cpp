@@ -200,7 +200,7 @@ bool SystemSetup::ExchangeNodes (SpeakerNode& a, SpeakerNode& b)
 
     for (auto& group : groups)
     {
-        for (auto& member : group->GetMembers())
+        for (auto& member : group->Members())
         {
             if (member->GetSerial() == serialA)
                 member->SetSerial (serialB);

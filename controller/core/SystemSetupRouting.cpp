@@ -168,7 +168,7 @@ void SystemSetup::ApplyBassManagement()
         if (group->IsCrossoverGlobalMode())
         {
             group->SetCrossover (DeviceModel::kFullBandCrossover);
-            for (auto& member : group->GetMembers())
+            for (auto& member : group->Members())
             {
                 int crossover = 0;
                 member->GetCrossover (crossover);

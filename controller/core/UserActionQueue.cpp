@@ -1,5 +1,8 @@
 #include "UserActionQueue.h"
 
+#include <chrono>
+#include <cmath>
+
 UserActionQueue::Supersession UserActionQueue::Supersede (Kind incoming, const std::vector<Kind>& queuedKinds,
                                                           std::optional<Kind> runningKind)
 {
@@ -27,25 +30,40 @@ UserActionQueue::~UserActionQueue()
     Stop();
 }
 
-bool UserActionQueue::Post (Kind kind, Action action, int target)
+void UserActionQueue::TellDropped (std::vector<Entry>& dropped)
 {
-    std::lock_guard<std::mutex> g (lock);
-    if (stopping || action == nullptr)
-        return false;
+    for (auto& e : dropped)
+        if (e.onDropped != nullptr)
+            e.onDropped();
+    dropped.clear();
+}
 
-    std::vector<Kind> kinds;
-    for (auto& e : queued)
-        kinds.push_back (e.kind);
-    const auto s = Supersede (kind, kinds, running);
-    for (size_t i = 0; i < s.droppedFromTail; ++i)
-        queued.pop_back();
-    if (s.stopRunning)
-        runningStopAsked = true;
+bool UserActionQueue::Post (Kind kind, Action action, int target, Dropped onDropped)
+{
+    std::vector<Entry> dropped;
+    {
+        std::lock_guard<std::mutex> g (lock);
+        if (stopping || finishing || action == nullptr)
+            return false;
 
-    queued.push_back ({ kind, std::move (action), target });
-    if (! worker.joinable())
-        worker = std::thread ([this] { Run(); });
-    wake.notify_all();
+        std::vector<Kind> kinds;
+        for (auto& e : queued)
+            kinds.push_back (e.kind);
+        const auto s = Supersede (kind, kinds, running);
+        for (size_t i = 0; i < s.droppedFromTail; ++i)
+        {
+            dropped.push_back (std::move (queued.back()));
+            queued.pop_back();
+        }
+        if (s.stopRunning)
+            runningStopAsked = true;
+
+        queued.push_back ({ kind, std::move (action), target, std::move (onDropped) });
+        if (! worker.joinable())
+            worker = std::thread ([this] { Run(); });
+        wake.notify_all();
+    }
+    TellDropped (dropped);
     return true;
 }
 
@@ -78,15 +96,37 @@ int UserActionQueue::GetLastGroupTarget() const
 
 void UserActionQueue::Stop()
 {
+    std::vector<Entry> dropped;
     {
         std::lock_guard<std::mutex> g (lock);
         stopping = true;
+        for (auto& e : queued)
+            dropped.push_back (std::move (e));
         queued.clear();
         runningStopAsked = true;
         wake.notify_all();
     }
     if (worker.joinable() && worker.get_id() != std::this_thread::get_id())
         worker.join();
+    TellDropped (dropped);
+}
+
+bool UserActionQueue::Finish (double deadlineMs)
+{
+    {
+        std::unique_lock<std::mutex> g (lock);
+        finishing = true;
+        while (running.has_value() || ! queued.empty())
+        {
+            const double left = deadlineMs - juce::Time::getMillisecondCounterHiRes();
+            if (left <= 0.0 || stopping)
+                break;
+            idle.wait_for (g, std::chrono::milliseconds ((int64_t) std::ceil (left)));
+        }
+    }
+    const bool all = ! IsBusy();
+    Stop();
+    return all;
 }
 
 void UserActionQueue::Run()
@@ -117,5 +157,7 @@ void UserActionQueue::Run()
         g.lock();
         running.reset();
         runningTarget = 0;
+        if (queued.empty())
+            idle.notify_all();
     }
 }

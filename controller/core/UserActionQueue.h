@@ -50,9 +50,14 @@ public:
     UserActionQueue() = default;
     ~UserActionQueue();
 
-    // Queues the action; false (and it is not run) once the queue stopped.
-    // target: the group a switch is for (kept for GetLastGroupTarget).
-    bool Post (Kind kind, Action action, int target = 0);
+    // Told, on the thread that drops it, that an action will never run: a
+    // later one superseded it while it was queued, or the queue stopped.
+    using Dropped = std::function<void()>;
+
+    // Queues the action; false (and it is not run, nor onDropped called)
+    // once the queue stopped. target: the group a switch is for (kept for
+    // GetLastGroupTarget).
+    bool Post (Kind kind, Action action, int target = 0, Dropped onDropped = {});
 
     // An action is queued or running.
     bool IsBusy() const;
@@ -62,8 +67,13 @@ public:
     int GetLastGroupTarget() const;
 
     // Drops what is queued, asks the running action to stop and waits for it;
-    // nothing is run afterwards. For quitting.
+    // nothing is run afterwards.
     void Stop();
+    // Runs what is queued to its end, the running action first, unless the
+    // deadline (ms of the system clock) comes first: then it stops as Stop
+    // does. Nothing new is taken meanwhile. For quitting: what the user
+    // asked last still reaches the loudspeakers. True when all of it ran.
+    bool Finish (double deadlineMs);
 
 private:
     struct Entry
@@ -71,17 +81,21 @@ private:
         Kind kind;
         Action action;
         int target = 0;
+        Dropped onDropped;
     };
+    static void TellDropped (std::vector<Entry>& dropped);
 
     void Run();
 
     mutable std::mutex lock;
     std::condition_variable wake;
+    std::condition_variable idle;
     std::deque<Entry> queued;
     std::optional<Kind> running;
     int runningTarget = 0;
     bool runningStopAsked = false;
     bool stopping = false;
+    bool finishing = false;
     std::thread worker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UserActionQueue)

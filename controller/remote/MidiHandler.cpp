@@ -267,8 +267,10 @@ void MidiHandler::RequestGroup (int n)
     // Sent behind the window; the feedback goes to whichever remote is set
     // when the group is in force.
     auto* c = &controller;
-    controller.RequestGroup (n, MainController::GroupLevels::bypassWhenChanged, [c]
+    controller.RequestGroup (n, MainController::GroupLevels::bypassWhenChanged, [c] (bool applied)
     {
+        if (! applied)
+            return;
         if (auto* feedback = c->GetRemoteFeedback())
             feedback->SendGroupFeedback();
         c->groupBroadcaster.sendChangeMessage();

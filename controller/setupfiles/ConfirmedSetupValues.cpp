@@ -83,10 +83,10 @@ void HoldProfile (SpeakerGroup& group)
     HeldGroup held;
     held.profile.roomProfile = group.GetRoomProfile();
     group.GetProfileShelves (held.profile.low, held.profile.high);
-    for (auto& member : group.GetMembers())
+    for (auto& member : group.Members())
     {
         HoldModel (*member);
-        held.members.push_back (member.get());
+        held.members.push_back (member);
     }
     groups[&group] = std::move (held);
 }

@@ -121,7 +121,8 @@ bool SetupFileReader::Read (SystemSetup& setup, juce::InputStream* stream)
     }
 
     setup.SetActiveGroupIndex (activeGroup);
-    setup.ActivateGroup (setup.activeGroup);
+    // Read aside: nothing reaches the bus until the setup is the open one.
+    setup.ActivateGroup (setup.GetActiveGroupIndex(), false);
     return true;
 }
 

@@ -111,7 +111,7 @@ bool SetupFileWriter::Write (SystemSetup& setup, juce::OutputStream* stream, juc
     WriteLine (out, "LEDDisable: ", Integer (setup.ledDisable));
     WriteLine (out, "InputMode: ", Integer (setup.inputMode));
     WriteLine (out, "Groups: ", Integer (setup.GetGroupCount()));
-    WriteLine (out, "Active_Group: ", Integer (setup.activeGroup));
+    WriteLine (out, "Active_Group: ", Integer (setup.GetActiveGroupIndex()));
     WriteLine (out, "Header_End: ", {});
     WriteLine (out, " ", {});
 

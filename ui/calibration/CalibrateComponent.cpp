@@ -88,7 +88,7 @@ CalibrateComponent::CalibrateComponent (MainController& c, const CalibrateCompon
 
     auto* setup = controller.GetSetup();
     grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : 3, false);
-    grid->SetDevices (controller.Nodes().Keep(), true);
+    grid->SetDevices (controller.Nodes(), true);
     addAndMakeVisible (*grid);
     // The cells' clicks come here: on this page a loudspeaker's cell opens
     // its acoustic editor.

@@ -89,7 +89,15 @@ bool ImportResults (MainController& controller, const Road& road)
     // and names has its sentence translated here.
     auto& ui = controller.GetUi();
     const auto& title = road.failureTitle;
-    if (! RoomResultImport (controller).ReturnToMeasuredGroup())
+    // Back to the measured group, which waits for every loudspeaker: on the
+    // progress window's worker.
+    bool returned = false;
+    ui.RunWithProgress (kImportTitle, [&] (ControllerUi::Progress& progress)
+    {
+        progress.SetProgress (-1.0);
+        returned = RoomResultImport (controller).ReturnToMeasuredGroup();
+    });
+    if (! returned)
     {
         ui.ShowMessage (title, kGroupGoneMessage, ControllerUi::Icon::warning);
         return false;

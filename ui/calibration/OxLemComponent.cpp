@@ -122,7 +122,7 @@ OxLemComponent::OxLemComponent (MainController& c, const OxLemComponent* replace
 
     auto* setup = controller.GetSetup();
     grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : 3, false);
-    grid->SetDevices (controller.Nodes().Keep(), true);
+    grid->SetDevices (controller.Nodes(), true);
     addAndMakeVisible (*grid);
     // A click on a woofer extension and one on a monitor make a pair.
     grid->addMouseListener (this, true);

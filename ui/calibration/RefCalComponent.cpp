@@ -66,7 +66,7 @@ RefCalComponent::RefCalComponent (MainController& c, const RefCalComponent* repl
     for (auto n : controller.Nodes())
         if (n->GetDeviceModel() != nullptr && n->GetDeviceModel()->GetGroupOn())
             members.push_back (n.get());
-    grid->SetDevices (members, true);
+    grid->SetDevices (members, true, &controller.GetControllerLock());
     addAndMakeVisible (*grid);
     // A click solos the reference monitor the search listens to.
     grid->addMouseListener (this, true);

@@ -48,7 +48,7 @@ SybrelComponent::SybrelComponent (MainController& c, const SybrelComponent* repl
         setup->ApplyBassManagement();
     }
     grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : 3, false);
-    grid->SetDevices (controller.Nodes().Keep(), true);
+    grid->SetDevices (controller.Nodes(), true);
     addAndMakeVisible (*grid);
     // A click on a subwoofer and one on a monitor make a pair.
     grid->addMouseListener (this, true);

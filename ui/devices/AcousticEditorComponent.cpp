@@ -60,17 +60,26 @@ namespace
 }
 
 AcousticEditorComponent::AcousticEditorComponent (MainController& c, SpeakerNode* n, const PageNavigator* pages)
-    : controller (c), navigator (pages), node (n), graph (n)
+    : controller (c), navigator (pages), node (n), graph (n, &c.GetControllerLock())
 {
     jassert (node != nullptr);
-    className = node->GetModelClassName();
-    if (auto* model = node->GetDeviceModel())
-        filterSnapshot = model->GetFilters();
+    {
+        auto hold = controller.HoldSetup();
+        className = node->GetModelClassName();
+        ownModel = node->GetDeviceModel();
+        if (ownModel != nullptr)
+            filterSnapshot = ownModel->GetFilters();
+    }
 
     if (className.endsWithIgnoreCase ("WooferExtensionGen2"))
         pairedNode = WithSetupNodes (controller, [this] (const std::vector<SpeakerNode*>& all) { return AcousticEditorRules::FindWooferPartner (*node, all); });
     if (pairedNode != nullptr)
-        pairedFilterSnapshot = pairedNode->GetDeviceModel()->GetFilters();
+    {
+        auto hold = controller.HoldSetup();
+        partnerModel = pairedNode->GetDeviceModel();
+        if (partnerModel != nullptr)
+            pairedFilterSnapshot = partnerModel->GetFilters();
+    }
     HoldConfirmedValues();
 
     confirmButton.setButtonText (juce::translate ("Confirm"));
@@ -122,16 +131,27 @@ AcousticEditorComponent::AcousticEditorComponent (MainController& c, SpeakerNode
 AcousticEditorComponent::~AcousticEditorComponent()
 {
     closing = true;
-    if (confirmButton.isEnabled() && changes.Any())
+    const bool changed = confirmButton.isEnabled() && changes.Any();
+    const bool confirmedHere = changed && confirmed;
+    // The values held for the file are let go once what the editor sends on
+    // closing is in the models: a write meanwhile still gets the values the
+    // editor opened with. The file is written then when this editor's
+    // values are confirmed, or another window's confirmed ones wait for it.
+    auto release = [c = &controller, held = heldModels, confirmedHere] (bool sent)
     {
-        if (confirmed)
-            Confirm();
-        else
-            Restore();
-    }
-    // Another window confirmed meanwhile: its values reach the file now.
-    if (ReleaseConfirmedValues (false))
-        controller.WriteSetup (controller.GetCurrentSetupPath(), false);
+        bool unwritten = false;
+        for (auto* model : held)
+            unwritten = ConfirmedSetupValues::ReleaseModel (model, confirmedHere) || unwritten;
+        if (sent && (confirmedHere || unwritten))
+            c->WriteSetup (c->GetCurrentSetupPath(), false);
+    };
+    heldModels.clear();
+    if (! changed)
+        release (true);
+    else if (confirmed)
+        Confirm (release);
+    else
+        Restore (release);
     controller.filterBroadcaster.removeChangeListener (this);
 }
 
@@ -160,6 +180,7 @@ ResponseCurve AcousticEditorComponent::ReadResponses()
 
 void AcousticEditorComponent::ShowStoredValues()
 {
+    auto hold = controller.HoldSetup();
     auto* model = node->GetDeviceModel();
     if (model == nullptr)
         return;
@@ -189,31 +210,45 @@ void AcousticEditorComponent::ShowStoredValues()
     }
 }
 
+void AcousticEditorComponent::SendBehindTheWindow (Send send, std::function<void (bool)> then)
+{
+    controller.RequestSetupChange ([n = node, p = pairedNode, own = ownModel, partner = partnerModel,
+                                    send = std::move (send)] (SystemSetup&)
+    {
+        if (own == nullptr || n->GetDeviceModel() != own)
+            return;
+        send (*own, p != nullptr && partner != nullptr && p->GetDeviceModel() == partner ? partner : nullptr);
+    },
+    std::move (then));
+}
+
 void AcousticEditorComponent::sliderValueChanged (juce::Slider* box)
 {
     confirmButton.setEnabled (true);
     const double v = box->getValue();
-    auto send = [&] (DeviceModel& model)
-    {
-        if (box == &levelBox)
-            model.SetLevel (v, true);
-        else if (box == &delayBox)
-            model.SetDelay (v, true);
-        else if (box == &gainBox)
-            model.SetOptionalGain ((float) v, true);
-        else if (box == &phaseBox)
-            model.SetPhase ((int) v, true);
-    };
-    changes.level = changes.level || box == &levelBox;
-    changes.delay = changes.delay || box == &delayBox;
-    changes.gain = changes.gain || box == &gainBox;
-    changes.phase = changes.phase || box == &phaseBox;
+    enum class Box { level, delay, gain, phase };
+    const auto which = box == &levelBox ? Box::level : box == &delayBox ? Box::delay : box == &gainBox ? Box::gain : Box::phase;
+    changes.level = changes.level || which == Box::level;
+    changes.delay = changes.delay || which == Box::delay;
+    changes.gain = changes.gain || which == Box::gain;
+    changes.phase = changes.phase || which == Box::phase;
 
-    if (auto* model = node->GetDeviceModel())
-        send (*model);
-    if (pairedNode != nullptr)
-        if (auto* pairedModel = pairedNode->GetDeviceModel())
-            send (*pairedModel);
+    // Played at once, kept only by Confirm.
+    SendBehindTheWindow ([which, v] (DeviceModel& own, DeviceModel* partner)
+    {
+        for (auto* model : { &own, partner })
+        {
+            if (model == nullptr)
+                continue;
+            switch (which)
+            {
+                case Box::level: model->SetLevel (v, true); break;
+                case Box::delay: model->SetDelay (v, true); break;
+                case Box::gain: model->SetOptionalGain ((float) v, true); break;
+                case Box::phase: model->SetPhase ((int) v, true); break;
+            }
+        }
+    });
 }
 
 void AcousticEditorComponent::FilterRowChanged (const FilterRecord& record)
@@ -249,96 +284,92 @@ void AcousticEditorComponent::CloseWindow()
 // Only what the user changed is stored: a box the user never touched still
 // shows the stored value snapped to its step and range (-7.43 dB as -7.4,
 // 95 ms as 80), and storing that would change the calibration.
-void AcousticEditorComponent::Confirm()
+void AcousticEditorComponent::Confirm (std::function<void (bool)> then)
 {
-    auto store = [&] (DeviceModel& model)
+    const auto c = changes;
+    const bool gain = c.gain && gainLabel.isVisible(), phase = c.phase && phaseLabel.isVisible();
+    const double level = levelBox.getValue(), delay = delayBox.getValue(), gainDb = gainBox.getValue(),
+                 degrees = phaseBox.getValue();
+    SendBehindTheWindow ([c, gain, phase, level, delay, gainDb, degrees] (DeviceModel& own, DeviceModel* partner)
     {
-        if (changes.level)
-            model.SetLevel (levelBox.getValue(), false);
-        if (changes.delay)
-            model.SetDelay (delayBox.getValue(), false);
-        if (changes.gain && gainLabel.isVisible())
-            model.SetOptionalGain ((float) gainBox.getValue(), false);
-        if (changes.phase && phaseLabel.isVisible())
-            model.SetPhase ((int) phaseBox.getValue(), false);
-    };
-    if (auto* model = node->GetDeviceModel())
-        store (*model);
-    if (pairedNode != nullptr)
-        if (auto* pairedModel = pairedNode->GetDeviceModel())
-            store (*pairedModel);
-    ReleaseConfirmedValues (true);
-    controller.WriteSetup (controller.GetCurrentSetupPath(), false);
+        for (auto* model : { &own, partner })
+        {
+            if (model == nullptr)
+                continue;
+            if (c.level)
+                model->SetLevel (level, false);
+            if (c.delay)
+                model->SetDelay (delay, false);
+            if (gain)
+                model->SetOptionalGain ((float) gainDb, false);
+            if (phase)
+                model->SetPhase ((int) degrees, false);
+        }
+    }, std::move (then));
 }
 
 // The rows store as the user edits; until Confirm the setup file keeps the
 // models' blocks as they were when the editor opened.
 void AcousticEditorComponent::HoldConfirmedValues()
 {
-    for (auto* n : { node, pairedNode })
-        if (auto* model = n != nullptr ? n->GetDeviceModel() : nullptr)
+    auto hold = controller.HoldSetup();
+    for (auto* model : { ownModel, partnerModel })
+        if (model != nullptr)
         {
             ConfirmedSetupValues::HoldModel (*model);
             heldModels.push_back (model);
         }
 }
 
-bool AcousticEditorComponent::ReleaseConfirmedValues (bool confirmedHere)
-{
-    bool unwritten = false;
-    for (auto* model : heldModels)
-        unwritten = ConfirmedSetupValues::ReleaseModel (model, confirmedHere) || unwritten;
-    heldModels.clear();
-    return unwritten;
-}
 
 // Sends back what the editor changed, from the model (boxes) and from the
 // snapshots taken at opening (filters). The partner gets its own values
 // back: its own level, delay and filters; only gain and phase, which it
 // mirrors from the woofer system, are the woofer system's.
-void AcousticEditorComponent::Restore()
+void AcousticEditorComponent::Restore (std::function<void (bool)> then)
 {
-    auto* model = node->GetDeviceModel();
-    if (model == nullptr)
-        return;
-    float gain = 0.0f;
-    int phase = 0;
-    model->GetOptionalGain (gain);
-    model->GetPhase (phase);
-
-    auto restoreBoxes = [&] (DeviceModel& m)
+    SendBehindTheWindow ([c = changes, gainBox = gainLabel.isVisible(), phaseBox = phaseLabel.isVisible(),
+                          className = className, filterSnapshot = filterSnapshot,
+                          pairedFilterSnapshot = pairedFilterSnapshot] (DeviceModel& model, DeviceModel* pairedModel)
     {
-        if (changes.level)
-            m.SetLevel (m.GetLevel(), false);
-        if (changes.delay)
-            m.SetDelay (m.GetDelay(), false);
-        if (changes.gain && gainLabel.isVisible())
-            m.SetOptionalGain (gain, false);
-        if (changes.phase && phaseLabel.isVisible())
-            m.SetPhase (phase, false);
-    };
-    restoreBoxes (*model);
-    auto* pairedModel = pairedNode != nullptr ? pairedNode->GetDeviceModel() : nullptr;
-    if (pairedModel != nullptr)
-        restoreBoxes (*pairedModel);
+        float gain = 0.0f;
+        int phase = 0;
+        model.GetOptionalGain (gain);
+        model.GetPhase (phase);
 
-    for (auto& e : filterSnapshot)
-    {
-        if (changes.filters.count (e.index) == 0)
-            continue;
-        model->SetFilter (e);
-        FilterRowRules::Apply (*model, FilterRowRules::OwnCall (className, e), (float) e.frequency, (float) e.gain,
-                               (float) e.q, false);
-        if (pairedModel == nullptr)
-            continue;
-        const int j = FilterRowRules::PairedListIndex (e);
-        if (j < 0 || j >= (int) pairedFilterSnapshot.size())
-            continue;
-        const auto& own = pairedFilterSnapshot[(size_t) j];
-        pairedModel->SetFilter (own);
-        FilterRowRules::Apply (*pairedModel, FilterRowRules::PairedCall (e), (float) own.frequency, (float) own.gain,
-                               (float) own.q, false);
-    }
+        auto restoreBoxes = [&] (DeviceModel& m)
+        {
+            if (c.level)
+                m.SetLevel (m.GetLevel(), false);
+            if (c.delay)
+                m.SetDelay (m.GetDelay(), false);
+            if (c.gain && gainBox)
+                m.SetOptionalGain (gain, false);
+            if (c.phase && phaseBox)
+                m.SetPhase (phase, false);
+        };
+        restoreBoxes (model);
+        if (pairedModel != nullptr)
+            restoreBoxes (*pairedModel);
+
+        for (auto& e : filterSnapshot)
+        {
+            if (c.filters.count (e.index) == 0)
+                continue;
+            model.SetFilter (e);
+            FilterRowRules::Apply (model, FilterRowRules::OwnCall (className, e), (float) e.frequency, (float) e.gain,
+                                   (float) e.q, false);
+            if (pairedModel == nullptr)
+                continue;
+            const int j = FilterRowRules::PairedListIndex (e);
+            if (j < 0 || j >= (int) pairedFilterSnapshot.size())
+                continue;
+            const auto& own = pairedFilterSnapshot[(size_t) j];
+            pairedModel->SetFilter (own);
+            FilterRowRules::Apply (*pairedModel, FilterRowRules::PairedCall (e), (float) own.frequency, (float) own.gain,
+                                   (float) own.q, false);
+        }
+    }, std::move (then));
 }
 
 void AcousticEditorComponent::resized()
@@ -382,12 +413,17 @@ WindowWrapper* ShowAcousticEditor (MainController& controller, const PageNavigat
                                    bool partnerRule)
 {
     auto* target = WithSetupNodes (controller, [&] (const std::vector<SpeakerNode*>& all) { return AcousticEditorRules::EditorTarget (clicked, all, partnerRule); });
-    if (target == nullptr || target->GetDeviceModel() == nullptr)
-        return nullptr;
+    juce::String key, title;
+    {
+        auto hold = controller.HoldSetup();
+        if (target == nullptr || target->GetDeviceModel() == nullptr)
+            return nullptr;
+        key = "AcousticEditor:" + target->GetUniqueName();
+        title = AcousticEditorRules::WindowTitle (*target);
+    }
 
     // An open editor of the loudspeaker comes to the front before a new one
     // reads any file or shows any box.
-    const auto key = "AcousticEditor:" + target->GetUniqueName();
     for (auto& window : GetWindowList())
         if (window != nullptr)
             if (auto* open = dynamic_cast<SingleWindowContent*> (window->getContentComponent());
@@ -401,8 +437,7 @@ WindowWrapper* ShowAcousticEditor (MainController& controller, const PageNavigat
     const int wanted = AcousticEditorLayout::HeightShowingAllRows (editor->GetFilterColumn().GetRowCount(),
                                                                    FilterContainerComponent::kHeaderHeight,
                                                                    FilterContainerComponent::kRowPitch);
-    auto* window = ShowInWindow (std::move (editor), AcousticEditorRules::WindowTitle (*target),
-                                 AcousticEditorComponent::kWindowWidth);
+    auto* window = ShowInWindow (std::move (editor), title, AcousticEditorComponent::kWindowWidth);
     if (window != nullptr && window->getContentComponent() != nullptr)
     {
         // Taller than other pop-ups when the screen has room, up to every filter

@@ -69,17 +69,27 @@ public:
 private:
     ResponseCurve ReadResponses();
     void ShowStoredValues();
-    void Confirm();
-    void Restore();
+    // What the editor sends goes out behind the window, to the models it
+    // opened with (another group's never hear it): own, and the woofer
+    // system's partner when there is one. then (whether it was sent) runs on
+    // the message thread afterwards, also when the editor has gone by then.
+    using Send = std::function<void (DeviceModel& own, DeviceModel* partner)>;
+    void SendBehindTheWindow (Send send, std::function<void (bool sent)> then = {});
+    // Closing: stores what the user changed, or sends back what was there;
+    // then runs once that is in the models.
+    void Confirm (std::function<void (bool)> then);
+    void Restore (std::function<void (bool)> then);
     void CloseWindow();
     void HoldConfirmedValues();
-    // True when the file still lacks values another window confirmed.
-    bool ReleaseConfirmedValues (bool confirmedHere);
 
     MainController& controller;
     const PageNavigator* navigator;
     SpeakerNode* node;
     SpeakerNode* pairedNode = nullptr;
+    // The node's and the partner's models as the editor opened (owned by
+    // their group).
+    DeviceModel* ownModel = nullptr;
+    DeviceModel* partnerModel = nullptr;
     juce::String className;
     std::vector<FilterRecord> filterSnapshot, pairedFilterSnapshot;
     std::vector<DeviceModel*> heldModels;   // owned by their groups

@@ -8,6 +8,7 @@
 DK240SettingsComponent::DK240SettingsComponent (SystemSetup& s, SpeakerNode& n, HexTestComponent* c)
     : SettingsPanel (s, n, c)
 {
+    auto hold = Hold();
     auto& statusTitle = AddLabel ("Group Status", { 8, 47, 104, 20 });
     auto font = statusTitle.getFont();
     font.setExtraKerningFactor (-0.105f);
@@ -75,6 +76,7 @@ void DK240SettingsComponent::AfterGroupStatusChange()
 
 void DK240SettingsComponent::comboBoxChanged (juce::ComboBox* combo)
 {
+    auto hold = Hold();
     if (combo == &groupStatus)
         ApplyGroupStatus();
     else if (combo == &lfe)
@@ -87,6 +89,7 @@ void DK240SettingsComponent::comboBoxChanged (juce::ComboBox* combo)
 
 void DK240SettingsComponent::buttonClicked (juce::Button* button)
 {
+    auto hold = Hold();
     for (auto& toggle : channels)
         if (button == &toggle)
             return ApplyAesChannels();

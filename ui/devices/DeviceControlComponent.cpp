@@ -175,6 +175,8 @@ void DeviceControlComponent::FillFixedRows()
         return;
     }
 
+    auto hold = controller.HoldSetup();
+
     SetText (Row::title, n->GetName());
     SetText (Row::model, n->GetModel());
 
@@ -218,7 +220,25 @@ void DeviceControlComponent::FillCrossover (SpeakerNode& n)
 
     int crossover = 0;
     model->GetCrossover (crossover);
-    SetWord (Row::crossover, DeviceInfoRules::BassManagement (n.CheckDbmFilter(), crossover));
+    SetWord (Row::crossover, DeviceInfoRules::BassManagement (n.GetDbmFilter(), crossover));
+    // Whether the loudspeaker takes the bass management is asked behind the
+    // window (it waits for a running measurement); the row follows.
+    if (! n.GetDbmFilter() && ! dbmAsked)
+    {
+        dbmAsked = true;
+        juce::Component::SafePointer<DeviceControlComponent> self (this);
+        controller.RequestSetupChange ([target = &n] (SystemSetup&) { target->CheckDbmFilter(); },
+                                       [self] (bool applied)
+                                       {
+                                           if (self == nullptr || ! applied)
+                                               return;
+                                           if (auto* alive = self->node.get())
+                                           {
+                                               auto h = self->controller.HoldSetup();
+                                               self->FillCrossover (*alive);
+                                           }
+                                       });
+    }
 
     const auto className = n.GetModelClassName();
     bool wooferSystem = false;
@@ -273,6 +293,7 @@ void DeviceControlComponent::timerCallback()
     }
 
     using DeviceInfoRules::Reading;
+    auto hold = controller.HoldSetup();
     const auto presence = CurrentPresence();
     // An offline loudspeaker's last report is stale.
     const bool live = presence != DeviceInfoRules::Presence::offline;
@@ -284,17 +305,36 @@ void DeviceControlComponent::timerCallback()
 
     auto* model = n->GetDeviceModel();
     const bool hasSwitch = model != nullptr && n->HasStoredSwitch();
-    // Asking now would wait for the capture that holds the bus.
-    auto* engine = controller.GetEngine();
-    const bool busHeld = engine != nullptr && engine->IsCaptureRunning();
-    if (hasSwitch && ! busHeld)
-    {
-        storedSwitchOn = model->IsStoredSwitchOn();
-        storedSwitchRead = true;
-    }
-    if (hasSwitch && busHeld && ! storedSwitchRead)
+    // The loudspeaker is asked behind the window, one question at a time;
+    // while a measurement holds the bus the row shows what was read last.
+    if (hasSwitch && ! storedSwitchAsked)
+        AskStoredSwitch (*n);
+    if (hasSwitch && ! storedSwitchRead)
         return;
     SetWord (Row::storedSwitch, DeviceInfoRules::StoredSwitch (hasSwitch, hasSwitch && storedSwitchOn));
+}
+
+void DeviceControlComponent::AskStoredSwitch (SpeakerNode& n)
+{
+    storedSwitchAsked = true;
+    auto answer = std::make_shared<std::atomic<bool>> (false);
+    juce::Component::SafePointer<DeviceControlComponent> self (this);
+    controller.RequestSetupChange ([target = &n, answer] (SystemSetup&)
+                                   {
+                                       if (auto* model = target->GetDeviceModel())
+                                           answer->store (model->IsStoredSwitchOn());
+                                   },
+                                   [self, answer] (bool applied)
+                                   {
+                                       if (self == nullptr)
+                                           return;
+                                       self->storedSwitchAsked = false;
+                                       if (! applied)
+                                           return;
+                                       self->storedSwitchOn = answer->load();
+                                       self->storedSwitchRead = true;
+                                       self->SetWord (Row::storedSwitch, DeviceInfoRules::StoredSwitch (true, self->storedSwitchOn));
+                                   });
 }
 
 void DeviceControlComponent::buttonClicked (juce::Button* button)
@@ -328,8 +368,12 @@ void DeviceControlComponent::buttonClicked (juce::Button* button)
         return;
     }
 
-    auto* setup = controller.GetSetup();
-    if (setup == nullptr || n->GetDeviceModel() == nullptr)
+    bool hasModel = false;
+    {
+        auto hold = controller.HoldSetup();
+        hasModel = hold && n->GetDeviceModel() != nullptr;
+    }
+    if (! hasModel)
     {
         refuse();
         return;
@@ -343,11 +387,11 @@ void DeviceControlComponent::buttonClicked (juce::Button* button)
         if (solo || mute)
         {
             muteButton.setToggleState (false, juce::dontSendNotification);
-            controller.RequestNodeStates ([n, solo] (SystemSetup& s) { s.SetNodeSolo (*n, solo, false); });
+            controller.RequestSetupChange ([n, solo] (SystemSetup& s) { s.SetNodeSolo (*n, solo, false); });
         }
         else
         {
-            controller.RequestNodeStates ([] (SystemSetup& s) { s.ResetNodeStates(); });
+            controller.RequestSetupChange ([] (SystemSetup& s) { s.ResetNodeStates(); });
         }
     }
     else if (button == &muteButton)
@@ -355,11 +399,11 @@ void DeviceControlComponent::buttonClicked (juce::Button* button)
         if (solo || mute)
         {
             soloButton.setToggleState (false, juce::dontSendNotification);
-            controller.RequestNodeStates ([n, mute] (SystemSetup& s) { s.SetNodeMute (*n, mute); });
+            controller.RequestSetupChange ([n, mute] (SystemSetup& s) { s.SetNodeMute (*n, mute); });
         }
         else
         {
-            controller.RequestNodeStates ([] (SystemSetup& s) { s.ResetNodeStates(); });
+            controller.RequestSetupChange ([] (SystemSetup& s) { s.ResetNodeStates(); });
         }
     }
 }

@@ -67,6 +67,7 @@ public:
 private:
     void FillFixedRows();
     void FillCrossover (SpeakerNode&);
+    void AskStoredSwitch (SpeakerNode&);
     void ShowGone();
     void SetText (Row row, const juce::String& text);
     // A word of the rules, shown in the user's language.
@@ -81,6 +82,8 @@ private:
     // the bus, and the row shows this until it ends.
     bool storedSwitchOn = false;
     bool storedSwitchRead = false;
+    bool storedSwitchAsked = false;
+    bool dbmAsked = false;
 
     static constexpr int kRowCount = (int) Row::firmware + 1;
     static constexpr int kSeparatorCount = 12;

@@ -25,6 +25,7 @@ namespace
 FilterControlComponent::FilterControlComponent (MainController& c, SpeakerNode* n, SpeakerNode* paired, const FilterRecord& record)
     : controller (c), filter (record), node (n), pairedNode (paired)
 {
+    auto hold = controller.HoldSetup();
     className = node != nullptr ? node->GetModelClassName() : juce::String();
     Build (FilterRowRules::ForLoudspeaker (className, filter), true);
 }
@@ -74,31 +75,63 @@ void FilterControlComponent::sliderValueChanged (juce::Slider*)
     const auto g = (float) gainBox.getValue();
     const auto q = (float) qBox.getValue();
 
-    if (auto* host = findParentComponentOfClass<FilterRowHost>(); host != nullptr && node != nullptr)
+    // The step goes out behind the window; the host hears of it once the
+    // model holds it.
+    juce::Component::SafePointer<FilterControlComponent> self (this);
+    const auto tellHost = [self] (bool applied)
     {
-        if (auto* model = node->GetDeviceModel())
-            FilterRowRules::Apply (*model, FilterRowRules::OwnCall (className, filter), f, g, q, false);
-        if (pairedNode != nullptr && FilterRowRules::IsWooferExtension (className))
-            if (auto* pairedModel = pairedNode->GetDeviceModel())
-                FilterRowRules::Apply (*pairedModel, FilterRowRules::PairedCall (filter), f, g, q, false);
-        host->FilterRowChanged (filter);
+        if (self == nullptr || ! applied)
+            return;
+        // A hand edit in the profiler turns its preset into "Manual".
+        if (auto* host = self->findParentComponentOfClass<FilterRowHost>())
+            host->FilterRowChanged (self->filter);
+        if (self->group != nullptr)
+            self->controller.filterBroadcaster.sendChangeMessage();
+    };
+
+    if (node != nullptr)
+    {
+        if (findParentComponentOfClass<FilterRowHost>() == nullptr)
+            return;
+        DeviceModel* own = nullptr;
+        DeviceModel* partner = nullptr;
+        {
+            auto hold = controller.HoldSetup();
+            own = node->GetDeviceModel();
+            if (pairedNode != nullptr && FilterRowRules::IsWooferExtension (className))
+                partner = pairedNode->GetDeviceModel();
+        }
+        controller.RequestSetupChange ([n = node, p = pairedNode, own, partner, f, g, q,
+                                        call = FilterRowRules::OwnCall (className, filter),
+                                        pairedCall = FilterRowRules::PairedCall (filter)] (SystemSetup&)
+        {
+            // Only to the models the row was made for: another group's are
+            // not this editor's.
+            if (own != nullptr && n->GetDeviceModel() == own)
+                FilterRowRules::Apply (*own, call, f, g, q, false);
+            if (partner != nullptr && p->GetDeviceModel() == partner)
+                FilterRowRules::Apply (*partner, pairedCall, f, g, q, false);
+        }, tellHost);
         return;
     }
 
     if (group == nullptr)
         return;
-    FilterRecord low, high;
-    group->GetProfileShelves (low, high);
-    auto& target = filter.type == FilterRecord::kTypeLowShelf ? low : high;
     if (filter.type != FilterRecord::kTypeLowShelf && filter.type != FilterRecord::kTypeHighShelf)
         return;
-    filter.frequency = target.frequency = f;
-    filter.gain = target.gain = g;
-    group->SetProfileShelves (low, high);
-    // A hand edit in the profiler turns its preset into "Manual".
-    if (auto* host = findParentComponentOfClass<FilterRowHost>())
-        host->FilterRowChanged (filter);
-    controller.filterBroadcaster.sendChangeMessage();
+    filter.frequency = f;
+    filter.gain = g;
+    controller.RequestSetupChange ([shownGroup = group, low = filter.type == FilterRecord::kTypeLowShelf, f, g] (SystemSetup& setup)
+    {
+        if (! setup.HasGroup (shownGroup))
+            return;
+        FilterRecord lowShelf, highShelf;
+        shownGroup->GetProfileShelves (lowShelf, highShelf);
+        auto& target = low ? lowShelf : highShelf;
+        target.frequency = f;
+        target.gain = g;
+        shownGroup->SetProfileShelves (lowShelf, highShelf);
+    }, tellHost);
 }
 
 bool FilterControlComponent::IsProfileShelfRow() const
@@ -108,7 +141,8 @@ bool FilterControlComponent::IsProfileShelfRow() const
 
 bool FilterControlComponent::ShelfUnderProfile() const
 {
-    auto* active = controller.GetActiveGroup();
+    auto hold = controller.HoldSetup();
+    auto* active = hold.ActiveGroup();
     return active != nullptr && active->GetRoomProfile() != SpeakerGroup::kNoRoomProfile;
 }
 
@@ -129,10 +163,18 @@ void FilterControlComponent::paint (juce::Graphics& g)
                           area.removeFromRight (juce::jmin (kNoticeWidth, area.getWidth())),
                           juce::Justification::centred, 1);
     }
-    if (auto* model = node->GetDeviceModel())
+    float f = 0.0f, gain = 0.0f;
+    bool stored = false;
     {
-        float f = 0.0f, gain = 0.0f;
-        FilterRowRules::StoredFirstShelf (*model, filter.index == 0, f, gain);
+        auto hold = controller.HoldSetup();
+        if (auto* model = node->GetDeviceModel())
+        {
+            FilterRowRules::StoredFirstShelf (*model, filter.index == 0, f, gain);
+            stored = true;
+        }
+    }
+    if (stored)
+    {
         if (frequencyBox.getValue() != f)
             frequencyBox.setValue (f, juce::dontSendNotification);
         if (gainBox.getValue() != gain)

@@ -2,6 +2,7 @@
 
 #include "ui/main/PopUpWindows.h"
 
+#include "controller/core/ControllerLock.h"
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
 
@@ -28,8 +29,8 @@ namespace
     }
 }
 
-FrequencyGraphComponent::FrequencyGraphComponent (SpeakerNode* n)
-    : node (n)
+FrequencyGraphComponent::FrequencyGraphComponent (SpeakerNode* n, ControllerLock* lock)
+    : node (n), nodeLock (lock)
 {
     curves[filterSumCurve].name = juce::translate ("Filter Sum");
     curves[filterSumCurve].colour = juce::Colour (kFilterSumColour);
@@ -92,9 +93,13 @@ void FrequencyGraphComponent::UpdateFilterSum()
 {
     if (node == nullptr)
         return;
-    auto* model = node->GetDeviceModel();
-    const auto sum = SumAtMeasured (model != nullptr ? model->GetFilters() : std::vector<FilterRecord>(),
-                                    curves[measurementCurve].points);
+    std::vector<FilterRecord> filters;
+    {
+        ControllerLock::StepGuard hold (nodeLock);
+        if (auto* model = node->GetDeviceModel())
+            filters = model->GetFilters();
+    }
+    const auto sum = SumAtMeasured (filters, curves[measurementCurve].points);
     curves[filterSumCurve].points = sum.filterSum;
     curves[correctedCurve].points = sum.corrected;
     RebuildPaths();

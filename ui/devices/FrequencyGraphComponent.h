@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+class ControllerLock;
 class SpeakerNode;
 
 // Up to three response curves on a logarithmic 10 Hz .. 24 kHz axis and a
@@ -36,7 +37,9 @@ public:
     static constexpr juce::uint8 kCurveAlpha = 0xcc;
     static constexpr int kLegendInset = 20;
 
-    explicit FrequencyGraphComponent (SpeakerNode* node);
+    // node: whose model's filters the filter sum shows, read with nodeLock
+    // held (the lock the setup's nodes follow; null for a node of its own).
+    explicit FrequencyGraphComponent (SpeakerNode* node, ControllerLock* nodeLock = nullptr);
     ~FrequencyGraphComponent() override;
 
     // Replaces the three curves by the points (measured, filter sum,
@@ -80,6 +83,7 @@ private:
     void WarnPositiveGain();
 
     SpeakerNode* node;
+    ControllerLock* nodeLock;
     std::array<Curve, 3> curves;
     std::vector<CurveId> drawingList;
     juce::String title, xUnit, yUnit;

@@ -3,6 +3,7 @@
 MonGen1SettingsComponent::MonGen1SettingsComponent (SystemSetup& s, SpeakerNode& n, HexTestComponent* c)
     : SettingsPanel (s, n, c)
 {
+    auto hold = Hold();
     BuildMonitorRows (5, 112);
     setSize (kWidth, kHeight);
 
@@ -17,6 +18,7 @@ MonGen1SettingsComponent::MonGen1SettingsComponent (SystemSetup& s, SpeakerNode&
 
 void MonGen1SettingsComponent::comboBoxChanged (juce::ComboBox* combo)
 {
+    auto hold = Hold();
     if (combo == &groupStatus)
         ApplyGroupStatus();
     else if (combo == &crossover)
@@ -25,6 +27,7 @@ void MonGen1SettingsComponent::comboBoxChanged (juce::ComboBox* combo)
 
 void MonGen1SettingsComponent::buttonClicked (juce::Button* button)
 {
+    auto hold = Hold();
     if (button == &analogToggle || button == &digitalA || button == &digitalB)
         ApplyInputToggles (true);
 }

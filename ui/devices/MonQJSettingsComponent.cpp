@@ -7,6 +7,7 @@
 MonQJSettingsComponent::MonQJSettingsComponent (SystemSetup& s, SpeakerNode& n, HexTestComponent* c)
     : SettingsPanel (s, n, c)
 {
+    auto hold = Hold();
     SetUpNameEditor ({}, "Name of the monitor.");
     AddSeparator ({ 5, 32, 240, 2 }, true);
     AddLabel ("Group Status", { 8, 47, 104, 20 });
@@ -34,6 +35,7 @@ MonQJSettingsComponent::MonQJSettingsComponent (SystemSetup& s, SpeakerNode& n, 
 
 void MonQJSettingsComponent::comboBoxChanged (juce::ComboBox* combo)
 {
+    auto hold = Hold();
     if (combo == &groupStatus)
         ApplyGroupStatus();
 }

@@ -10,6 +10,7 @@ namespace
 MonitorSettingsComponent::MonitorSettingsComponent (SystemSetup& s, SpeakerNode& n, HexTestComponent* c)
     : SettingsPanel (s, n, c)
 {
+    auto hold = Hold();
     BuildMonitorRows (8, 112);   // the label up to the combo: one German word is long
     setSize (kWidth, kHeight);
 
@@ -31,6 +32,7 @@ MonitorSettingsComponent::MonitorSettingsComponent (SystemSetup& s, SpeakerNode&
 
 void MonitorSettingsComponent::comboBoxChanged (juce::ComboBox* combo)
 {
+    auto hold = Hold();
     if (combo == &groupStatus)
         ApplyGroupStatus();
     else if (combo == &crossover)
@@ -39,6 +41,7 @@ void MonitorSettingsComponent::comboBoxChanged (juce::ComboBox* combo)
 
 void MonitorSettingsComponent::buttonClicked (juce::Button* button)
 {
+    auto hold = Hold();
     if (button == &analogToggle || button == &digitalA || button == &digitalB)
         ApplyInputToggles (InputMode() == kDigitalMode);
 }

@@ -4,6 +4,9 @@
 #include "controller/core/MainController.h"
 #include "controller/core/SpeakerGroup.h"
 
+#include <atomic>
+#include <memory>
+
 namespace
 {
 constexpr int kButtonWidth = 150;
@@ -24,7 +27,10 @@ void SetUpLabel (juce::Component& parent, juce::Label& label, const char* text, 
 ProfilerComponent::ProfilerComponent (MainController& c)
     : controller (c)
 {
-    group = controller.GetActiveGroup();
+    {
+        auto hold = controller.HoldSetup();
+        group = hold.ActiveGroup();
+    }
 
     auto addButton = [this] (juce::TextButton& b, const char* text, const char* tip)
     {
@@ -63,7 +69,7 @@ ProfilerComponent::ProfilerComponent (MainController& c)
     addAndMakeVisible (filterView);
     addAndMakeVisible (presetList);
 
-    if (group != nullptr)
+    if (auto hold = controller.HoldSetup(); group != nullptr)
     {
         // What Cancel puts back: the group's shelves and each active member's
         // own shelf pair, nothing more.
@@ -91,40 +97,65 @@ void ProfilerComponent::Close()
 {
     if (group == nullptr)
         return;
-    if (controller.GetActiveGroup() != group)
+    // What the profiler set stays, or what was there goes back, behind the
+    // window, while its group is the active one. The group's values held for
+    // the file are let go once that is in the models, and the file is
+    // written then when it must be.
+    auto acted = std::make_shared<std::atomic<bool>> (false);
+    auto release = [c = &controller, shownGroup = group, confirmedHere = confirmed, acted] (bool)
     {
-        ConfirmedSetupValues::ReleaseProfile (group, false);
-        return;
-    }
+        const bool kept = confirmedHere && acted->load();
+        const bool unwritten = ConfirmedSetupValues::ReleaseProfile (shownGroup, kept);
+        if (kept || (acted->load() && unwritten))
+            c->WriteSetup (c->GetCurrentSetupPath(), false);
+        if (acted->load() && ! confirmedHere)
+            c->filterBroadcaster.sendChangeMessage();
+    };
     if (confirmed)
     {
-        ConfirmedSetupValues::ReleaseProfile (group, true);
-        group->SetRoomProfile (currentPreset);
-        controller.WriteSetup (controller.GetCurrentSetupPath(), false);
+        controller.RequestSetupChange ([shownGroup = group, preset = currentPreset, acted] (SystemSetup& setup)
+        {
+            if (setup.GetActiveGroup() != shownGroup)
+                return;
+            shownGroup->SetRoomProfile (preset);
+            acted->store (true);
+        }, release);
         return;
     }
     // The saved preset and the group's shelf records exactly as they were,
     // then each member's own pair: a member's other settings (an acoustic
     // editor's change confirmed meanwhile) are not touched.
-    group->SetRoomProfile (savedPreset);
-    group->SetProfileShelves (savedLowShelf, savedHighShelf);
-    ProfilerRules::RestoreMemberShelves (*group, savedMemberShelves);
-    // An acoustic editor confirmed meanwhile: its values reach the file now.
-    if (ConfirmedSetupValues::ReleaseProfile (group, false))
-        controller.WriteSetup (controller.GetCurrentSetupPath(), false);
-    controller.filterBroadcaster.sendChangeMessage();
+    controller.RequestSetupChange ([shownGroup = group, preset = savedPreset, low = savedLowShelf, high = savedHighShelf,
+                                    members = savedMemberShelves, acted] (SystemSetup& setup)
+    {
+        // A group no longer active kept its values: the profiler's were only
+        // ever sent while it was.
+        if (setup.GetActiveGroup() != shownGroup)
+            return;
+        shownGroup->SetRoomProfile (preset);
+        shownGroup->SetProfileShelves (low, high);
+        ProfilerRules::RestoreMemberShelves (*shownGroup, members);
+        acted->store (true);
+    }, release);
 }
 
 void ProfilerComponent::Refresh()
 {
     if (group == nullptr)
         return;
-    graph.SetProfileFilters (ProfilerRules::PlayedProfileFilters (*group));
+    std::vector<FilterRecord> played;
+    FilterRecord low, high;
+    {
+        auto hold = controller.HoldSetup();
+        if (! hold || ! hold->HasGroup (group))
+            return;
+        played = ProfilerRules::PlayedProfileFilters (*group);
+        group->GetProfileShelves (low, high);
+    }
+    graph.SetProfileFilters (played);
     if (filterColumn == nullptr)
         return;
     // The rows show what a preset set on the group.
-    FilterRecord low, high;
-    group->GetProfileShelves (low, high);
     for (int i = 0; i < filterColumn->GetRowCount(); ++i)
     {
         auto* row = filterColumn->GetRow (i);
@@ -148,9 +179,19 @@ void ProfilerComponent::comboBoxChanged (juce::ComboBox* box)
     if (box != &presetList || group == nullptr || presetList.getSelectedItemIndex() < 0)
         return;
     currentPreset = presetList.getSelectedItemIndex();
-    group->SetRoomProfile (currentPreset);
-    Refresh();
-    controller.filterBroadcaster.sendChangeMessage();
+    juce::Component::SafePointer<ProfilerComponent> self (this);
+    controller.RequestSetupChange ([shownGroup = group, preset = currentPreset] (SystemSetup& setup)
+    {
+        if (setup.GetActiveGroup() == shownGroup)
+            shownGroup->SetRoomProfile (preset);
+    },
+    [self] (bool applied)
+    {
+        if (self == nullptr || ! applied)
+            return;
+        self->Refresh();
+        self->controller.filterBroadcaster.sendChangeMessage();
+    });
 }
 
 void ProfilerComponent::buttonClicked (juce::Button* button)
@@ -173,7 +214,7 @@ void ProfilerComponent::parentHierarchyChanged()
     shown = true;
     // The choices are stored as they are made; until Confirm the setup file
     // keeps the group as it was when the profiler opened.
-    if (group != nullptr)
+    if (auto hold = controller.HoldSetup(); group != nullptr)
         ConfirmedSetupValues::HoldProfile (*group);
 }
 

@@ -28,7 +28,7 @@ std::vector<FilterRecord> PlayedProfileFilters (const SpeakerGroup& group)
     {
         if (f.type != FilterRecord::kTypeLowShelf && f.type != FilterRecord::kTypeHighShelf)
             continue;
-        for (auto& member : group.GetMembers())
+        for (auto& member : group.Members())
         {
             if (member == nullptr || ! member->GetGroupOn())
                 continue;
@@ -47,12 +47,12 @@ std::vector<FilterRecord> PlayedProfileFilters (const SpeakerGroup& group)
 std::vector<MemberShelves> TakeMemberShelves (const SpeakerGroup& group)
 {
     std::vector<MemberShelves> list;
-    for (auto& member : group.GetMembers())
+    for (auto& member : group.Members())
     {
         if (member == nullptr || ! member->GetGroupOn())
             continue;
         MemberShelves s;
-        s.model = member.get();
+        s.model = member;
         // As stored: opening the profiler asks the loudspeakers nothing.
         FilterRowRules::StoredFirstShelf (*member, true, s.lowHz, s.lowGain);
         FilterRowRules::StoredFirstShelf (*member, false, s.highHz, s.highGain);
@@ -63,10 +63,10 @@ std::vector<MemberShelves> TakeMemberShelves (const SpeakerGroup& group)
 
 void RestoreMemberShelves (const SpeakerGroup& group, const std::vector<MemberShelves>& shelves)
 {
+    const auto members = group.Members();
     for (auto s : shelves)
     {
-        const bool stillMember = std::any_of (group.GetMembers().begin(), group.GetMembers().end(),
-                                              [&s] (const auto& m) { return m.get() == s.model; });
+        const bool stillMember = std::find (members.begin(), members.end(), s.model) != members.end();
         if (! stillMember)
             continue;
         s.model->SetLowShelf (0, s.lowHz, s.lowGain, false);

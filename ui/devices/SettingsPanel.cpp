@@ -35,6 +35,11 @@ SettingsPanel::~SettingsPanel()
         toggle->removeListener (this);
 }
 
+ControllerLock::StepGuard SettingsPanel::Hold() const
+{
+    return ControllerLock::StepGuard (setup.GetNodeLock());
+}
+
 DeviceModel* SettingsPanel::Model() const noexcept
 {
     return node.GetDeviceModel();
@@ -181,7 +186,7 @@ void SettingsPanel::ShowNameAndAttach()
 {
     nameEditor.onTextChange = nullptr;
     nameEditor.setText (node.GetName(), juce::dontSendNotification);
-    nameEditor.onTextChange = [this] { ApplyName(); };
+    nameEditor.onTextChange = [this] { auto hold = Hold(); ApplyName(); };
 }
 
 void SettingsPanel::ShowGroupStatus()

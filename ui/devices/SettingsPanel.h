@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controller/core/ControllerLock.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -51,6 +53,11 @@ protected:
     SettingsPanel (SystemSetup& setup, SpeakerNode& node, HexTestComponent* cell);
 
     DeviceModel* Model() const noexcept;
+    // The lock the setup's nodes and models follow, held for a handler's
+    // reads and changes: the network service binds the same models, and
+    // lends the lock while it waits for the bus. A handler's own requests
+    // lend it in turn.
+    ControllerLock::StepGuard Hold() const;
     SpeakerGroup* Group() const noexcept;
     int InputMode() const;
 

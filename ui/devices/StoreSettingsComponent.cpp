@@ -95,7 +95,7 @@ StoreSettingsComponent::StoreSettingsComponent (MainController& c, PageNavigator
     grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : SystemSetup::kDefaultGridSize, false);
     addAndMakeVisible (*grid);
     grid->toBack();
-    grid->SetDevices (controller.Nodes().Keep(), true);
+    grid->SetDevices (controller.Nodes(), true);
     grid->RefreshCells();
 
     LoadSettings();

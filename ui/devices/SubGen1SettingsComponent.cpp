@@ -7,6 +7,7 @@
 SubGen1SettingsComponent::SubGen1SettingsComponent (SystemSetup& s, SpeakerNode& n, HexTestComponent* c)
     : SettingsPanel (s, n, c)
 {
+    auto hold = Hold();
     SetUpGroupStatus ("Select if the subwoofer should be active or deactive in the current group.", { 120, 45, 120, 24 });
     const char* names[] = { "1A", "1B", "2A", "2B", "3A", "3B", "4A", "4B" };
     const int rows[] = { 85, 107, 129, 151 };
@@ -97,6 +98,7 @@ void SubGen1SettingsComponent::AfterGroupStatusChange()
 
 void SubGen1SettingsComponent::comboBoxChanged (juce::ComboBox* combo)
 {
+    auto hold = Hold();
     if (combo == &groupStatus)
     {
         ApplyGroupStatus();
@@ -110,6 +112,7 @@ void SubGen1SettingsComponent::comboBoxChanged (juce::ComboBox* combo)
 
 void SubGen1SettingsComponent::buttonClicked (juce::Button* button)
 {
+    auto hold = Hold();
     for (auto& toggle : channels)
         if (button == &toggle)
             return ApplyAesChannels();

@@ -16,6 +16,7 @@ namespace
 SubGen2SettingsComponent::SubGen2SettingsComponent (SystemSetup& s, SpeakerNode& n, HexTestComponent* c)
     : SettingsPanel (s, n, c)
 {
+    auto hold = Hold();
     SetUpGroupStatus ("Select if the subwoofer should be active or deactive in the current group.", { 120, 48, 120, 24 });
     const juce::String tip = "Select channel to be reproduced.";
     SetUpToggle (analogToggle, "On", tip, {});
@@ -154,6 +155,7 @@ void SubGen2SettingsComponent::AfterGroupStatusChange()
 
 void SubGen2SettingsComponent::comboBoxChanged (juce::ComboBox* combo)
 {
+    auto hold = Hold();
     if (combo == &groupStatus)
     {
         ApplyGroupStatus();
@@ -167,6 +169,7 @@ void SubGen2SettingsComponent::comboBoxChanged (juce::ComboBox* combo)
 
 void SubGen2SettingsComponent::buttonClicked (juce::Button* button)
 {
+    auto hold = Hold();
     if (button == &analogToggle || button == &digitalA || button == &digitalB)
         ApplyInputSelection();
     else if (button == &link)

@@ -174,7 +174,7 @@ void CreateLayoutComponent::ApplyTemplate (const juce::String& text)
     }
     if (auto* hexGrid = GetGrid())
     {
-        hexGrid->SetDevices (placed, false);
+        hexGrid->SetDevices (placed, false, &controller.GetControllerLock());
         hexGrid->RefreshCells();
     }
     grid->toBack();
@@ -203,7 +203,7 @@ void CreateLayoutComponent::Refresh()
 
     if (auto* hexGrid = GetGrid())
     {
-        hexGrid->SetDevices (placed, false);
+        hexGrid->SetDevices (placed, false, &controller.GetControllerLock());
         hexGrid->RefreshCells();
     }
     ShowFirst (unplacedCell, unplaced);

@@ -52,9 +52,16 @@ HexTestComponent* CustomHexLayoutComponent::GetCell (int ring, int index) const
     return cells[(size_t) ring][(size_t) index].get();
 }
 
-void CustomHexLayoutComponent::SetDevices (std::vector<SpeakerNode*> nodes, bool onlyGroupMembers)
+void CustomHexLayoutComponent::SetDevices (const NodeWalk& nodes, bool onlyGroupMembers)
+{
+    SetDevices (nodes.Keep(), onlyGroupMembers, nodes.GetLock());
+}
+
+void CustomHexLayoutComponent::SetDevices (std::vector<SpeakerNode*> nodes, bool onlyGroupMembers, ControllerLock* lock)
 {
     devices = std::move (nodes);
+    nodeLock = lock;
+    ControllerLock::StepGuard hold (nodeLock);
 
     ForEachCell ([&] (HexTestComponent& cell) {
         SpeakerNode* shown = nullptr;
@@ -75,6 +82,7 @@ void CustomHexLayoutComponent::SetDevices (std::vector<SpeakerNode*> nodes, bool
 void CustomHexLayoutComponent::ShowCells (const std::vector<CellDescription>& described)
 {
     devices.clear();
+    nodeLock = nullptr;
     ForEachCell ([&] (HexTestComponent& cell) {
         const CellDescription* found = nullptr;
         for (const auto& d : described)
@@ -94,6 +102,7 @@ void CustomHexLayoutComponent::ShowCells (const std::vector<CellDescription>& de
 
 void CustomHexLayoutComponent::RefreshCells()
 {
+    ControllerLock::StepGuard hold (nodeLock);
     ForEachCell ([] (HexTestComponent& cell) { cell.RefreshState(); });
 }
 

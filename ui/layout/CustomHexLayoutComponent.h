@@ -3,6 +3,8 @@
 #include "HexGridGeometry.h"
 #include "HexTestComponent.h"
 
+#include "controller/core/NodeWalk.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -43,7 +45,16 @@ public:
     // node of the list wins a place). With onlyGroupMembers a node whose
     // model is missing or off in the active group is not shown. Nodes are not
     // owned; the caller keeps them alive while the grid shows them.
-    void SetDevices (std::vector<SpeakerNode*> nodes, bool onlyGroupMembers);
+    //
+    // The nodes are read (here, at each refresh, for a tooltip) with the
+    // lock their walk follows held, in one hold for the whole grid: the
+    // network service and the user's actions change them on other threads,
+    // and lend the lock while they wait for the bus, so the grid never waits
+    // for the bus.
+    void SetDevices (const NodeWalk& nodes, bool onlyGroupMembers);
+    void SetDevices (std::vector<SpeakerNode*> nodes, bool onlyGroupMembers, ControllerLock* nodeLock = nullptr);
+    // The lock the nodes shown follow; null for nodes no other thread sees.
+    ControllerLock* GetNodeLock() const noexcept { return nodeLock; }
 
     // Shows the described loudspeakers instead of nodes; cells not described
     // are empty.
@@ -77,6 +88,7 @@ private:
     HexGridGeometry::Layout layout;
     std::vector<std::vector<std::unique_ptr<HexTestComponent>>> cells;
     std::vector<SpeakerNode*> devices;
+    ControllerLock* nodeLock = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomHexLayoutComponent)
 };

@@ -142,8 +142,9 @@ EditGroupComponent::EditGroupComponent (MainController& c)
                               + "\n\n"
                               + juce::translate ("OFF setting keeps the delay constant down to 500 Hz and has short input-to-output latency."));
 
-    auto* setup = controller.GetSetup();
-    auto* group = setup != nullptr ? setup->GetActiveGroup() : nullptr;
+    auto hold = controller.HoldSetup();
+    auto* setup = hold.get();
+    auto* group = hold.ActiveGroup();
     shownGroup = group;
     KeepShownGroupAsFound();
 
@@ -164,7 +165,7 @@ EditGroupComponent::EditGroupComponent (MainController& c)
     grid = std::move (hexGrid);
     addAndMakeVisible (*grid);
     grid->toBack();
-    GetGrid()->SetDevices (controller.Nodes().Keep(), false);
+    GetGrid()->SetDevices (controller.Nodes(), false);
     GetGrid()->RefreshCells();
 
     if (group != nullptr)
@@ -201,8 +202,8 @@ CustomHexLayoutComponent* EditGroupComponent::GetGrid() const noexcept
 
 void EditGroupComponent::UpdateBassManagementControls()
 {
-    auto* setup = controller.GetSetup();
-    auto* group = setup != nullptr ? setup->GetActiveGroup() : nullptr;
+    auto hold = controller.HoldSetup();
+    auto* group = hold.ActiveGroup();
     if (group == nullptr)
         return;
 
@@ -237,8 +238,8 @@ void EditGroupComponent::ShowPhaseLinearity()
 {
     phaseLabel.setEnabled (false);
     phaseSelector.setEnabled (false);
-    auto* setup = controller.GetSetup();
-    auto* group = setup != nullptr ? setup->GetActiveGroup() : nullptr;
+    auto hold = controller.HoldSetup();
+    auto* group = hold.ActiveGroup();
     if (group == nullptr || ! GroupEditorRules::PhaseLinearityEligible (PhaseNodes (controller.Nodes())))
     {
         phaseSelector.setSelectedId (kPhaseOnId, juce::dontSendNotification);
@@ -252,8 +253,24 @@ void EditGroupComponent::ShowPhaseLinearity()
     // The loudspeakers get the group's setting again: one may have been
     // switched on since it was last sent.
     if (id != 0)
-        group->SetGroupDelayCompensation (compensation);
+        ChangeShownGroup ([compensation] (SystemSetup&, SpeakerGroup& g) { g.SetGroupDelayCompensation (compensation); });
     phaseSelector.setSelectedId (id, juce::dontSendNotification);
+}
+
+void EditGroupComponent::ChangeShownGroup (std::function<void (SystemSetup&, SpeakerGroup&)> change)
+{
+    // Behind the window, and only while the group shown is still the
+    // active one: a change meant for it never reaches another.
+    controller.RequestSetupChange ([shown = shownGroup, change = std::move (change)] (SystemSetup& setup)
+    {
+        auto* active = setup.GetActiveGroup();
+        if (active == nullptr || active != shown)
+        {
+            juce::Logger::writeToLog ("\tThe group page's change was not made: its group is no longer the active one");
+            return;
+        }
+        change (setup, *active);
+    });
 }
 
 void EditGroupComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -267,8 +284,11 @@ void EditGroupComponent::changeListenerCallback (juce::ChangeBroadcaster* source
 
 bool EditGroupComponent::FollowActiveGroup()
 {
-    auto* setup = controller.GetSetup();
-    const void* active = setup != nullptr ? setup->GetActiveGroup() : nullptr;
+    const void* active = nullptr;
+    {
+        auto hold = controller.HoldSetup();
+        active = hold.ActiveGroup();
+    }
     if (active == shownGroup)
         return false;
     DropEditsOfLeftGroup();
@@ -277,6 +297,12 @@ bool EditGroupComponent::FollowActiveGroup()
     juce::Logger::writeToLog ("\tThe group page follows a group activated elsewhere");
     ShowGroupValues();
     return true;
+}
+
+bool EditGroupComponent::IsShownGroupActive() const
+{
+    auto hold = controller.HoldSetup();
+    return hold.ActiveGroup() != nullptr && hold.ActiveGroup() == shownGroup;
 }
 
 void EditGroupComponent::DropEditsOfLeftGroup()
@@ -288,8 +314,8 @@ void EditGroupComponent::DropEditsOfLeftGroup()
 void EditGroupComponent::KeepShownGroupAsFound()
 {
     shownGroupAsFound.reset();
-    auto* setup = controller.GetSetup();
-    auto* group = setup != nullptr ? setup->GetActiveGroup() : nullptr;
+    auto hold = controller.HoldSetup();
+    auto* group = hold.ActiveGroup();
     if (group == nullptr || group != shownGroup)
         return;
     juce::MemoryOutputStream out (shownGroupAsFound, false);
@@ -298,40 +324,60 @@ void EditGroupComponent::KeepShownGroupAsFound()
 
 bool EditGroupComponent::ReturnToShownGroup (std::function<void()> redo)
 {
-    auto* setup = controller.GetSetup();
-    if (setup == nullptr || setup->GetActiveGroup() == shownGroup)
-        return true;
-    for (int n = 1; n <= setup->GetGroupCount(); ++n)
-        if (setup->GetGroup (n) == shownGroup)
-        {
-            juce::Logger::writeToLog ("\tThe group page activates the group it shows again: " + setup->GetGroupName (n));
-            // The group goes out behind the page; the change follows it.
-            juce::Component::SafePointer<EditGroupComponent> page (this);
-            const bool asked = controller.RequestGroup (n, MainController::GroupLevels::bypassWhenChanged, [page, redo]
+    int shownIndex = 0;
+    {
+        auto hold = controller.HoldSetup();
+        if (! hold || hold.ActiveGroup() == shownGroup)
+            return true;
+        for (int n = 1; n <= hold->GetGroupCount(); ++n)
+            if (hold->GetGroup (n) == shownGroup)
             {
-                if (page == nullptr)
-                    return;
-                page->setMouseCursor (juce::MouseCursor::NormalCursor);
-                page->controller.groupBroadcaster.sendChangeMessage();
-                auto* s = page->controller.GetSetup();
-                if (s != nullptr && s->GetActiveGroup() == page->shownGroup && redo != nullptr)
-                    redo();
-            });
-            if (asked)
-            {
-                setMouseCursor (juce::MouseCursor::WaitCursor);
-                return false;
+                juce::Logger::writeToLog ("\tThe group page activates the group it shows again: " + hold->GetGroupName (n));
+                shownIndex = n;
+                break;
             }
-            break;
+    }
+    if (shownIndex != 0)
+    {
+        // The group goes out behind the page; the change follows it.
+        juce::Component::SafePointer<EditGroupComponent> page (this);
+        const bool asked = controller.RequestGroup (shownIndex, MainController::GroupLevels::bypassWhenChanged,
+                                                    [page, redo] (bool applied)
+        {
+            if (page == nullptr)
+                return;
+            page->setMouseCursor (juce::MouseCursor::NormalCursor);
+            page->controller.groupBroadcaster.sendChangeMessage();
+            if (applied && page->IsShownGroupActive())
+            {
+                if (redo != nullptr)
+                    redo();
+                return;
+            }
+            // Another group was switched to before this one was in force
+            // (a key, the remote, the knob): the change is not made to it.
+            juce::Logger::writeToLog ("\tThe group page's change was not made: another group was switched to first");
+            page->controller.GetUi().ShowMessage ("Notification",
+                                                  "Another group was activated before the change could be made. "
+                                                  "The change was not made.",
+                                                  ControllerUi::Icon::info);
+            page->FollowActiveGroup();
+        });
+        if (asked)
+        {
+            setMouseCursor (juce::MouseCursor::WaitCursor);
+            return false;
         }
+    }
     FollowActiveGroup();
     return false;
 }
 
 void EditGroupComponent::ShowGroupValues()
 {
-    auto* setup = controller.GetSetup();
-    auto* group = setup != nullptr ? setup->GetActiveGroup() : nullptr;
+    auto hold = controller.HoldSetup();
+    auto* setup = hold.get();
+    auto* group = hold.ActiveGroup();
     UpdateBassManagementControls();
     EnableInputSelector();
     inputSelector.setSelectedId (GroupEditorRules::InputItemIdForMode (setup != nullptr ? setup->GetAudioInputMode() : 0),
@@ -354,9 +400,7 @@ void EditGroupComponent::comboBoxChanged (juce::ComboBox* combo)
     juce::Component::SafePointer<EditGroupComponent> page (this);
     if (! ReturnToShownGroup ([page, combo] { if (page != nullptr) page->comboBoxChanged (combo); }))
         return;
-    auto* setup = controller.GetSetup();
-    auto* group = setup != nullptr ? setup->GetActiveGroup() : nullptr;
-    if (group == nullptr)
+    if (! IsShownGroupActive())
         return;
 
     if (combo == &modeSelector)
@@ -367,7 +411,7 @@ void EditGroupComponent::comboBoxChanged (juce::ComboBox* combo)
         if (global)
             ApplyCrossover();
         else
-            group->SetCrossoverGlobalMode (false);
+            ChangeShownGroup ([] (SystemSetup&, SpeakerGroup& g) { g.SetCrossoverGlobalMode (false); });
     }
     else if (combo == &crossoverSelector)
     {
@@ -375,10 +419,16 @@ void EditGroupComponent::comboBoxChanged (juce::ComboBox* combo)
     }
     else if (combo == &inputSelector)
     {
-        if (setup->GetGroupCount() > 0)
-            setup->SetGroupInputMode (GroupEditorRules::GroupModeForInputIndex (inputSelector.getSelectedItemIndex()));
-        if (auto* hexGrid = GetGrid())
-            hexGrid->RefreshCells();
+        const int mode = GroupEditorRules::GroupModeForInputIndex (inputSelector.getSelectedItemIndex());
+        ChangeShownGroup ([mode] (SystemSetup& s, SpeakerGroup&) { s.SetGroupInputMode (mode); });
+        // The cells show the members the new input leaves in the group once it is set.
+        juce::Component::SafePointer<EditGroupComponent> self (this);
+        controller.RequestSetupChange ([] (SystemSetup&) {}, [self] (bool)
+        {
+            if (self != nullptr)
+                if (auto* hexGrid = self->GetGrid())
+                    hexGrid->RefreshCells();
+        });
     }
     else if (combo == &phaseSelector)
     {
@@ -388,26 +438,28 @@ void EditGroupComponent::comboBoxChanged (juce::ComboBox* combo)
 
 void EditGroupComponent::ApplyCrossover()
 {
-    auto* setup = controller.GetSetup();
-    auto* group = setup != nullptr ? setup->GetActiveGroup() : nullptr;
     // Without a chosen item (a stored value the list does not hold) nothing
     // is sent: every loudspeaker keeps the crossover it has.
     const auto hz = GroupEditorRules::CrossoverForIndex (crossoverSelector.getSelectedItemIndex());
-    if (group == nullptr || ! hz.has_value())
+    if (! hz.has_value())
         return;
-    group->SetBassManagement (*hz, true);
+    ChangeShownGroup ([hz = *hz] (SystemSetup&, SpeakerGroup& g) { g.SetBassManagement (hz, true); });
 }
 
 void EditGroupComponent::ApplyPhaseLinearity()
 {
-    auto* setup = controller.GetSetup();
-    auto* group = setup != nullptr ? setup->GetActiveGroup() : nullptr;
     const int compensation = GroupEditorRules::CompensationForPhaseItemId (phaseSelector.getSelectedId());
-    if (group == nullptr || compensation == 0)
-        return;
-    group->SetGroupDelayCompensation (compensation);
+    juce::String calibrated;
+    {
+        auto hold = controller.HoldSetup();
+        auto* group = hold.ActiveGroup();
+        if (group == nullptr || compensation == 0)
+            return;
+        calibrated = group->GetCalibrated();
+    }
+    ChangeShownGroup ([compensation] (SystemSetup&, SpeakerGroup& g) { g.SetGroupDelayCompensation (compensation); });
 
-    if (GroupEditorRules::PhaseChangeNeedsRecalibration (group->GetCalibrated(), PhaseNodes (controller.Nodes())))
+    if (GroupEditorRules::PhaseChangeNeedsRecalibration (calibrated, PhaseNodes (controller.Nodes())))
         controller.GetUi().ShowMessage ("Phase linearity changed",
                                         "Phase linearity has been changed and calibrations must be run again.",
                                         ControllerUi::Icon::info);
@@ -419,13 +471,10 @@ void EditGroupComponent::sliderValueChanged (juce::Slider* slider)
     juce::Component::SafePointer<EditGroupComponent> page (this);
     if (! ReturnToShownGroup ([page, slider] { if (page != nullptr) page->sliderValueChanged (slider); }))
         return;
-    auto* setup = controller.GetSetup();
-    if (setup == nullptr || setup->GetActiveGroup() == nullptr)
-        return;
     if (slider == &delaySlider)
-        setup->SetSystemDelay ((int) delaySlider.getValue());
+        ChangeShownGroup ([ms = (int) delaySlider.getValue()] (SystemSetup& s, SpeakerGroup&) { s.SetSystemDelay (ms); });
     else if (slider == &sensitivitySlider)
-        setup->SetGroupSensitivity ((float) sensitivitySlider.getValue());
+        ChangeShownGroup ([dB = (float) sensitivitySlider.getValue()] (SystemSetup& s, SpeakerGroup&) { s.SetGroupSensitivity (dB); });
 }
 
 void EditGroupComponent::buttonClicked (juce::Button* button)
@@ -479,14 +528,18 @@ void EditGroupComponent::ConfirmGroup()
     juce::Component::SafePointer<EditGroupComponent> page (this);
     if (! ReturnToShownGroup ([page] { if (page != nullptr) page->ConfirmGroup(); }))
         return;
-    auto* setup = controller.GetSetup();
     const auto text = nameEditor.getText();
-    if (setup == nullptr || ! CheckGroupName())
+    if (! CheckGroupName())
         return;
-    if (auto* group = setup->GetActiveGroup())
-        group->SetName (text);
-    if (setup->GetGroupCount() > 0)
-        setup->MarkActiveGroupDefined();
+    {
+        auto hold = controller.HoldSetup();
+        if (! hold)
+            return;
+        if (auto* group = hold.ActiveGroup())
+            group->SetName (text);
+        if (hold->GetGroupCount() > 0)
+            hold->MarkActiveGroupDefined();
+    }
 
     // The page itself writes nothing: the calibration that follows ends the
     // wizard and writes the setup.

@@ -5,10 +5,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class CustomHexLayoutComponent;
 class MainController;
+class SpeakerGroup;
+class SystemSetup;
 class TextProgressComponent;
 
 // The page on which the user defines the active group preset: its name, the
@@ -84,6 +87,8 @@ private:
     // while the page is open: the page shows that group from then on, so a
     // change always goes to the group shown. True when it changed.
     bool FollowActiveGroup();
+    bool IsShownGroupActive() const;
+    void ChangeShownGroup (std::function<void (SystemSetup&, SpeakerGroup&)> change);
     // The step of every road that switches the group under the page: the
     // group the page leaves gets back what it held when the page began to
     // show it (the loudspeakers play the group switched to). Without this

@@ -28,7 +28,7 @@ namespace GridCellClicks
         if (cell.GetNode() != nullptr)
             return false;
         if (auto* controller = ControllerFor (cell))
-            controller->RequestNodeStates ([] (SystemSetup& setup) { setup.ResetNodeStates(); });
+            controller->RequestSetupChange ([] (SystemSetup& setup) { setup.ResetNodeStates(); });
         return true;
     }
 

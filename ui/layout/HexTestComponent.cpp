@@ -47,8 +47,15 @@ void HexTestComponent::ShowPicture (const juce::String& pictureKey)
     resized();
 }
 
+ControllerLock* HexTestComponent::NodeLock() const
+{
+    auto* grid = findParentComponentOfClass<CustomHexLayoutComponent>();
+    return grid != nullptr ? grid->GetNodeLock() : nullptr;
+}
+
 void HexTestComponent::SetDevice (SpeakerNode* newNode)
 {
+    ControllerLock::StepGuard hold (NodeLock());
     node = newNode;
     // A new node always gets a fresh picture.
     picture.reset();
@@ -93,6 +100,7 @@ void HexTestComponent::RefreshState()
         return;
     }
 
+    ControllerLock::StepGuard hold (NodeLock());
     state = GridCellState::FromNode (*node);
     if (const auto text = CellLabels::ForPage (page, *node, GridNodes()))
     {
@@ -122,7 +130,10 @@ void HexTestComponent::ApplyState()
 
 juce::String HexTestComponent::getTooltip()
 {
-    return node != nullptr ? CellLabels::Tooltip (*node) : juce::String();
+    if (node == nullptr)
+        return {};
+    ControllerLock::StepGuard hold (NodeLock());
+    return CellLabels::Tooltip (*node);
 }
 
 const std::vector<SpeakerNode*>& HexTestComponent::GridNodes() const

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class ControllerLock;
 class SpeakerNode;
 
 // One hexagonal cell of the room grid: one place in the room where a
@@ -63,6 +64,8 @@ public:
     void SetDragOver (bool over);
 
     SpeakerNode* GetNode() const noexcept { return node; }
+    // The lock of the grid's nodes (CustomHexLayoutComponent::GetNodeLock).
+    ControllerLock* NodeLock() const;
     int GetRing() const noexcept { return ring; }
     int GetIndex() const noexcept { return index; }
     bool IsBorder() const noexcept { return isBorder; }

@@ -5,7 +5,6 @@
 #include "resources/EmbeddedData.h"
 #include "shell/NewestVersionCheck.h"
 
-#include <thread>
 
 namespace
 {
@@ -15,10 +14,40 @@ constexpr float kHoverFontHeight = 16.0f;
 constexpr juce::uint32 kTextColour = 0xffffffff;
 }
 
-// What the worker and the box share: the box may be gone when the cloud answers.
-struct AboutComponent::Check
+// The check's thread. The box owns it: closing the box (or the program)
+// breaks its request off and waits only for that, never for the cloud, so
+// nothing it posts can reach a message queue that has gone.
+struct AboutComponent::Check : public juce::Thread
 {
+    Check (AboutComponent& owner, const CloudAddresses& a, const juce::String& own)
+        : juce::Thread ("TQX4 version check"), box (&owner), addresses (a), ownVersion (own)
+    {
+    }
+    ~Check() override { stopThread (kStopWaitMs); }
+
+    void run() override
+    {
+        CloudService cloud (addresses);
+        const auto first = Utils::CheckNewestVersion (cloud, ownVersion);
+        const auto second = first == Utils::kNewerVersionAvailable || threadShouldExit()
+                                ? juce::String() : Utils::CheckNewestVersion (cloud, ownVersion);
+        if (threadShouldExit())
+            return;
+        juce::MessageManager::callAsync ([target = box, first, second]
+        {
+            if (auto* b = target.getComponent())
+            {
+                b->version.setText (VersionLine (b->versionText, StatusFor (first, second)), juce::dontSendNotification);
+                b->checkDone = true;
+            }
+        });
+    }
+
+    // The connection looks at the stop every few tens of milliseconds.
+    static constexpr int kStopWaitMs = 2000;
     juce::Component::SafePointer<AboutComponent> box;
+    const CloudAddresses addresses;
+    const juce::String ownVersion;
 };
 
 juce::String AboutComponent::StatusFor (const juce::String& firstAnswer, const juce::String& secondAnswer)
@@ -69,31 +98,15 @@ AboutComponent::AboutComponent (const juce::String& v, const CloudAddresses* clo
 
 AboutComponent::~AboutComponent()
 {
-    if (check != nullptr)
-        check->box = nullptr;
+    check.reset();
     link.removeMouseListener (this);
 }
 
 void AboutComponent::StartCheck (const CloudAddresses& addresses)
 {
-    check = std::make_shared<Check>();
-    check->box = this;
-    // The worker has its own connection to the cloud: closing the box (or
-    // the program) never waits for a request that may take seconds.
-    std::thread ([shared = check, addresses, own = versionText]
-    {
-        CloudService cloud (addresses);
-        const auto first = Utils::CheckNewestVersion (cloud, own);
-        const auto second = first == Utils::kNewerVersionAvailable ? juce::String() : Utils::CheckNewestVersion (cloud, own);
-        juce::MessageManager::callAsync ([shared, first, second]
-        {
-            if (auto* box = shared->box.getComponent())
-            {
-                box->version.setText (VersionLine (box->versionText, StatusFor (first, second)), juce::dontSendNotification);
-                box->checkDone = true;
-            }
-        });
-    }).detach();
+    // The check has its own connection to the cloud.
+    check = std::make_unique<Check> (*this, addresses, versionText);
+    check->startThread();
 }
 
 void AboutComponent::DrawPicture (juce::Graphics& g, juce::Rectangle<float> area) const

@@ -53,7 +53,7 @@ private:
     juce::String versionText;
     juce::Label title, version, link;
     std::unique_ptr<juce::Drawable> logo;
-    std::shared_ptr<Check> check;
+    std::unique_ptr<Check> check;
     bool checkDone = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutComponent)

@@ -143,8 +143,9 @@ void InfoPanel::AddLabel (juce::Label& label, juce::Rectangle<int> bounds, float
 
 void InfoPanel::Fill (MainController& controller)
 {
+    auto hold = controller.HoldSetup();
     const float volume = controller.GetVolume();
-    auto* activeGroup = controller.GetActiveGroup();
+    auto* activeGroup = hold.ActiveGroup();
 
     int signalLevel = 0, targetLevel = 0;
     float calibratedLevel = SpeakerGroup::kNoLoudnessCalibration;

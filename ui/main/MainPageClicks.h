@@ -56,7 +56,7 @@ namespace MainPageClicks
     Plan ForClick (const Click& click, bool systemMuted);
 
     // Solo, mute and play all change what the loudspeakers play: they go
-    // out behind the window (MainController::RequestNodeStates).
+    // out behind the window (MainController::RequestSetupChange).
     bool ChangesNodeStates (Operation operation);
     // Carries out such an operation on the setup; target: the clicked
     // loudspeaker (none for play all).

@@ -114,13 +114,13 @@ void MonitorControllerComponent::RunCellPlan (HexTestComponent& cell, const Main
 void MonitorControllerComponent::SendNodeOperation (Operation operation, SpeakerNode* node, DecideAgain decideAgain)
 {
     juce::Component::SafePointer<MonitorControllerComponent> self (this);
-    controller.RequestNodeStates ([operation, node, decide = std::move (decideAgain)] (SystemSetup& setup)
+    controller.RequestSetupChange ([operation, node, decide = std::move (decideAgain)] (SystemSetup& setup)
     {
         const auto now = decide != nullptr && node != nullptr ? decide (node->GetImageState()) : operation;
         if (MainPageClicks::ChangesNodeStates (now))
             MainPageClicks::ApplyToNodes (now, setup, node);
     },
-    [self]
+    [self] (bool)
     {
         // The cells show the new states at once, not at the next refresh.
         if (self != nullptr)

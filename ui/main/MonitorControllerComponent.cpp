@@ -51,6 +51,7 @@ int MonitorControllerComponent::ClickModeIndex (const juce::String& word)
 MonitorControllerComponent::MonitorControllerComponent (MainController& c)
     : controller (c)
 {
+    auto hold = controller.HoldSetup();
     setName (kComponentId);
     CreateControls();
     setSize (kInitialWidth, kInitialHeight);
@@ -290,6 +291,7 @@ void MonitorControllerComponent::lookAndFeelChanged()
 //==============================================================================
 void MonitorControllerComponent::timerCallback()
 {
+    auto hold = controller.HoldSetup();
     grid->RefreshCells();
     auto* adapter = controller.GetAdapter();
     const bool present = adapter != nullptr && adapter->IsMicConnected();
@@ -317,6 +319,7 @@ bool MonitorControllerComponent::IsLevelWaitingForCapture() const
 
 void MonitorControllerComponent::UpdateStatus()
 {
+    auto hold = controller.HoldSetup();
     auto* adapter = controller.GetAdapter();
     auto* engine = controller.GetEngine();
     shownDeviceFault = engine != nullptr ? engine->GetDeviceFault() : juce::String();
@@ -351,6 +354,7 @@ void MonitorControllerComponent::changeListenerCallback (juce::ChangeBroadcaster
     auto* adapter = controller.GetAdapter();
     if (source == &controller.volumeBroadcaster || source == &controller.knobBroadcaster)
     {
+        auto hold = controller.HoldSetup();
         levelValue = controller.GetVolume();
         maxLevelLabel.setVisible (MainPageLevels::IsAtMaximum (controller.GetVolume(), VolumeMaxLimit()));
         muteButton.setToggleState (controller.IsMuted(), juce::dontSendNotification);

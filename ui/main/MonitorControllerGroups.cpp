@@ -9,12 +9,11 @@
 
 void MonitorControllerComponent::ShowGroupMembers()
 {
-    grid->SetDevices (nodes.Keep(), true);
+    grid->SetDevices (nodes, true);
 }
 
 void MonitorControllerComponent::buttonClicked (juce::Button* button)
 {
-    auto* setup = controller.GetSetup();
 
     // The loudspeakers get what a button asks for behind the page, after
     // what was asked before; a button set to the state in force asks nothing.
@@ -44,8 +43,11 @@ void MonitorControllerComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &referenceLevelButton)
     {
-        if (auto* group = ActiveGroup())
-            group->SetReferenceLevelActive (referenceLevelButton.getToggleState());
+        {
+            auto hold = controller.HoldSetup();
+            if (auto* group = ActiveGroup())
+                group->SetReferenceLevelActive (referenceLevelButton.getToggleState());
+        }
         UpdateGroupButtons();
     }
     else if (button == &playAllButton)
@@ -68,8 +70,8 @@ void MonitorControllerComponent::buttonClicked (juce::Button* button)
                 GroupButtonClicked ((int) i + 1);
     }
 
-    setup = controller.GetSetup();
-    bassManagementButton.setEnabled (setup != nullptr && setup->HasActiveSubwoofer() && ! controller.IsApplyingGroup());
+    auto hold = controller.HoldSetup();
+    bassManagementButton.setEnabled (hold && hold->HasActiveSubwoofer() && ! controller.IsApplyingGroup());
 }
 
 void MonitorControllerComponent::GroupButtonClicked (int n)
@@ -83,7 +85,9 @@ void MonitorControllerComponent::GroupButtonClicked (int n)
 bool MonitorControllerComponent::ApplyGroupBehindThePage (int n, bool inputsLast)
 {
     juce::Component::SafePointer<MonitorControllerComponent> page (this);
-    const bool started = controller.ApplyGroupInBackground (n, [page]
+    // Whether it came through or a later switch took its place, the page
+    // shows what is in force and whether a switch is still being sent.
+    const bool started = controller.ApplyGroupInBackground (n, [page] (bool)
     {
         if (page != nullptr)
             page->ShowAppliedGroup();
@@ -100,12 +104,14 @@ bool MonitorControllerComponent::ApplyGroupBehindThePage (int n, bool inputsLast
 
 void MonitorControllerComponent::ApplyCurrentGroupBehindThePage (bool inputsLast)
 {
+    auto hold = controller.HoldSetup();
     if (auto* setup = controller.GetSetup())
         ApplyGroupBehindThePage (setup->GetActiveGroupIndex(), inputsLast);
 }
 
 void MonitorControllerComponent::ShowAppliedGroup()
 {
+    auto hold = controller.HoldSetup();
     // Another group asked for meanwhile is still being sent.
     ShowBusy (controller.IsApplyingGroup());
     if (auto* feedback = controller.GetRemoteFeedback())
@@ -135,6 +141,7 @@ void MonitorControllerComponent::ShowAppliedGroup()
 
 void MonitorControllerComponent::ShowBusy (bool busy)
 {
+    auto hold = controller.HoldSetup();
     for (auto& b : groupButtons)
         b->setEnabled (! busy && b->isVisible());
     for (auto* b : { (juce::Button*) &muteButton, (juce::Button*) &dimButton, (juce::Button*) &calibrationButton })
@@ -147,6 +154,7 @@ void MonitorControllerComponent::ShowBusy (bool busy)
 
 void MonitorControllerComponent::UpdateCalibrationButton()
 {
+    auto hold = controller.HoldSetup();
     auto* group = ActiveGroup();
     const auto normal = getLookAndFeel().findColour (juce::TextButton::buttonColourId);
     if (group != nullptr && group->GetCalibrated() != kNotCalibrated)
@@ -177,6 +185,7 @@ void MonitorControllerComponent::UpdateCalibrationButton()
 
 void MonitorControllerComponent::BuildGroupPresetButtons()
 {
+    auto hold = controller.HoldSetup();
     juce::StringArray names;
     juce::String activeName;
     if (auto* setup = controller.GetSetup())
@@ -213,12 +222,15 @@ void MonitorControllerComponent::ReloadGroup()
 {
     ShowGroupMembers();
     UpdateGroupButtons();
+    // Outside any hold of the lock: a window that closes may wait for a
+    // worker that takes it.
     Utils::CloseAllWindows();
     UpdateCalibrationButton();
 }
 
 void MonitorControllerComponent::UpdateGroupButtons()
 {
+    auto hold = controller.HoldSetup();
     ApplySliderVolume();
     controller.SetStateDirty();
 

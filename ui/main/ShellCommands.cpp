@@ -50,8 +50,11 @@ void StepVolume (MainController& controller, float step)
 void ActivateGroup (MainController& controller, int n)
 {
     auto* c = &controller;
-    const bool asked = controller.RequestGroup (n, MainController::GroupLevels::bypassWhenChanged, [c]
+    const bool asked = controller.RequestGroup (n, MainController::GroupLevels::bypassWhenChanged, [c] (bool applied)
     {
+        // A switch another one took the place of leaves the feedback to it.
+        if (! applied)
+            return;
         if (auto* feedback = c->GetRemoteFeedback())
             feedback->SendGroupFeedback();
         c->groupBroadcaster.sendChangeMessage();

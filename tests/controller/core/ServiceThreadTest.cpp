@@ -178,11 +178,10 @@ TEST (ServiceThread, PageRequestDuringAPassIsServedBetweenItsRequests)
     {
         const char* name;
         std::vector<uint8_t> held;            // the pass's request that keeps the bus
-        bool passHoldsControllerLock;
     };
     const Case cases[] = {
-        { "discovery", { 0xFF, 0xFE }, false },
-        { "binding a new loudspeaker", { 0x02, 0x19, 0x01 }, true },   // its barcode, after identification
+        { "discovery", { 0xFF, 0xFE } },                           // the pass holds no controller lock
+        { "binding a new loudspeaker", { 0x02, 0x19, 0x01 } },     // its barcode, after identification, under the lock
     };
 
     for (auto& c : cases)
@@ -200,11 +199,12 @@ TEST (ServiceThread, PageRequestDuringAPassIsServedBetweenItsRequests)
         sim->StartNetworkService();
         ASSERT_TRUE (holder.WaitUntilHolding());
 
+        // The page goes in at once, also where the pass holds the controller
+        // lock: the pass lends it while it waits for the bus, and the page's
+        // level waits for the bus alone.
         auto& page = threads.Start ([&sim] { sim->SetVolume (-12.0f); });
-        if (c.passHoldsControllerLock)
-            ASSERT_TRUE (PumpUntilTrue ([&] { return sim->GetControllerLock().GetWaitingRequestCount() > 0; }, "the passes"));
-        else
-            ASSERT_TRUE (PumpUntilTrue ([&] { return sim->GetEngine()->GetMasterLevel() == -12.0f; }, "the passes"));
+        ASSERT_TRUE (PumpUntilTrue ([&] { return sim->GetEngine()->GetMasterLevel() == -12.0f; }, "the page's level"));
+        EXPECT_EQ (sim->GetControllerLock().GetWaitingRequestCount(), 0);
         holder.Release();
         page.join();
 
@@ -338,7 +338,8 @@ TEST (ServiceThread, ReplacingTheSetupDuringABindingPass)
 
     // Let go once the new setup waits for the pass.
     auto& release = threads.Start ([&] {
-        EXPECT_TRUE (WaitUntilTrue ([&] { return sim->GetControllerLock().GetWaitingRequestCount() > 0; }, "the new setup waiting"));
+        EXPECT_TRUE (WaitUntilTrue ([&] { return sim->GetEngine()->GetMasterLevel() <= MainController::kMuteDb; },
+                                    "the new setup silencing the system"));
         holder.Release();
     });
     sim->NewSetup();

@@ -63,10 +63,9 @@ TEST (SpeakerGroupAddDevice, MakesAMemberForTheNode)
         auto node = MakeNode (modelText, 4711);
         ASSERT_EQ (node->GetModel(), modelText);
         SpeakerGroup group;
-        ASSERT_TRUE (group.AddDevice (*node));
+        auto& member = group.AddDevice (*node);
         ASSERT_EQ (group.GetMemberCount(), 1);
-
-        auto& member = *group.GetMember (0);
+        ASSERT_EQ (group.GetMember (0), &member);
         const auto family = SpeakerGroup::ClassNameForModel (modelText);
         const bool known = ModelFactory::IsKnownClassName (family);
         EXPECT_EQ (member.GetClassName(), known ? family : juce::String (UnKnowDevice::kClassName)) << modelText;

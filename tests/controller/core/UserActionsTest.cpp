@@ -346,3 +346,114 @@ TEST (UserActions, RemoteLevelsDuringACaptureAreSentAfterItTheLastOnce)
         EXPECT_EQ (s->GetMasterGainWord(), kesKNetEngine::MasterGainWord (-20.0f)) << s->GetSerial();
 }
 }
+
+namespace
+{
+// What the caller of a group switch hears: true once its group is in force,
+// false when a later switch took its place before it was sent, and never
+// silence (a page waiting for it would keep its wait cursor for good).
+TEST (UserActions, AGroupSwitchAnotherTakesThePlaceOfTellsItsCaller)
+{
+    DemoNetwork demo;
+    auto& sim = demo.sim;
+    ASSERT_EQ (sim.Setup().GetActiveGroupIndex(), 1);
+
+    HeldCapture capture (sim.network, *sim->GetEngine());
+    ASSERT_TRUE (capture.Start());
+
+    std::vector<std::pair<int, bool>> told;
+    const auto tell = [&told] (int n) { return [&told, n] (bool applied) { told.push_back ({ n, applied }); }; };
+    // The first one runs and waits for the capture, the second one waits in
+    // the queue; the third one takes the place of both.
+    ASSERT_TRUE (sim->RequestGroup (2, MainController::GroupLevels::bypassWhenChanged, tell (2)));
+    ASSERT_TRUE (WaitUntilTrue ([&] { return sim->IsUserActionWaitingForCapture(); }, "the first switch waiting"));
+    ASSERT_TRUE (sim->RequestGroup (1, MainController::GroupLevels::bypassWhenChanged, tell (1)));
+    ASSERT_TRUE (sim->RequestGroup (2, MainController::GroupLevels::bypassWhenChanged, tell (22)));
+    capture.Release();
+
+    ASSERT_TRUE (PumpUntilTrue ([&] { return told.size() == 3; }, "every caller told"));
+    // The queued switch is told when it is dropped, the stopped one when it
+    // gives up: in either order; the last one once its group is in force.
+    std::sort (told.begin(), told.begin() + 2);
+    EXPECT_EQ (told, (std::vector<std::pair<int, bool>> { { 1, false }, { 2, false }, { 22, true } }));
+    EXPECT_EQ (sim.Setup().GetActiveGroupIndex(), 2);
+}
+
+// A switch still queued when another setup is opened was asked for the old
+// setup: it is dropped, says so, and group n of the new setup is not
+// activated for it.
+TEST (UserActions, ASwitchAskedBeforeAnotherSetupOpenedIsNotAppliedToIt)
+{
+    DemoNetwork demo;
+    auto& sim = demo.sim;
+    const auto other = sim.home.folder.getChildFile ("other.kjv");
+    ASSERT_TRUE (juce::File (TQX_SCENARIO_DIR).getChildFile ("demo.kjv").copyFileTo (other));
+
+    HeldCapture capture (sim.network, *sim->GetEngine());
+    ASSERT_TRUE (capture.Start());
+    std::optional<bool> told;
+    ASSERT_TRUE (sim->RequestGroup (2, MainController::GroupLevels::bypassWhenChanged, [&told] (bool applied) { told = applied; }));
+    ASSERT_TRUE (sim->OpenSetup (other.getFullPathName()));
+    ASSERT_EQ (sim.Setup().GetActiveGroupIndex(), 1);
+    capture.Release();
+
+    ASSERT_TRUE (PumpUntilTrue ([&] { return told.has_value(); }, "the caller told"));
+    EXPECT_FALSE (*told);
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the queue empty"));
+    EXPECT_EQ (sim.Setup().GetActiveGroupIndex(), 1) << "the new setup keeps the group its file names";
+}
+
+// A mute pressed right before the quit: the end sends it, and the file
+// written then holds it. With the bus held to the end (a capture that never
+// ends in time), the file still holds what the user asked.
+TEST (UserActions, AMuteAskedRightBeforeTheQuitReachesTheLoudspeakersAndTheFile)
+{
+    for (bool busFreesInTime : { true, false })
+    {
+        SCOPED_TRACE (busFreesInTime ? "the bus frees in time" : "the bus stays held");
+        DemoNetwork demo;
+        auto& sim = demo.sim;
+        ASSERT_FALSE (sim->IsMuted());
+        const auto path = sim->GetCurrentSetupPath();
+        ASSERT_TRUE (path.isNotEmpty());
+
+        auto capture = std::make_unique<HeldCapture> (sim.network, *sim->GetEngine());
+        ASSERT_TRUE (capture->Start());
+        ASSERT_TRUE (sim->RequestGroup (2, MainController::GroupLevels::bypassWhenChanged));
+        sim->RequestMute (true, false);
+
+        std::thread release;
+        if (busFreesInTime)
+            release = std::thread ([&]
+            {
+                // Once the end waits for the queue, the capture ends.
+                WaitUntilTrue ([&] { return sim->IsEnding(); }, "the end begun");
+                capture->Release();
+            });
+        sim->BeginEnd();
+        sim->StopNetworkService();
+        if (release.joinable())
+            release.join();
+        ASSERT_TRUE (sim->WriteSetup (path, false));
+
+        juce::StringArray lines;
+        juce::File (path).readLines (lines);
+        EXPECT_TRUE (lines.contains ("Active_Group: 2")) << "the group asked last";
+        // The group blocks in file order: the second one holds the mute.
+        int groupBlock = 0;
+        bool secondMuted = false;
+        for (auto& l : lines)
+        {
+            if (l.startsWith ("Group_Name"))
+                ++groupBlock;
+            if (groupBlock == 2 && l.trim() == "VolumeMute:1")
+                secondMuted = true;
+        }
+        EXPECT_TRUE (secondMuted);
+        if (busFreesInTime)
+            for (auto* s : demo.Loudspeakers())
+                EXPECT_EQ (s->GetMasterGainWord(), kesKNetEngine::MasterGainWord (MainController::kMuteDb)) << s->GetSerial();
+        capture.reset();
+    }
+}
+}

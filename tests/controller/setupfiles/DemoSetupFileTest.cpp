@@ -123,7 +123,7 @@ TEST (DemoSetupFile, RoomCalibrationOpensOnTheGroupWithTheSubwoofer)
         EXPECT_EQ (setup->GetGroupName (setup->GetActiveGroupIndex()), "LCR with Sub") << name;
         EXPECT_TRUE (setup->HasActiveSubwoofer()) << name;
         int members = 0;
-        for (auto& member : setup->GetActiveGroup()->GetMembers())
+        for (auto& member : setup->GetActiveGroup()->Members())
             members += member->GetGroupOn() ? 1 : 0;
         EXPECT_EQ (members, 4) << name << ": the four demo loudspeakers";
     }
@@ -165,13 +165,13 @@ TEST (DemoSetupFile, PlacesEveryDemoLoudspeakerAndHoldsTwoGroups)
     EXPECT_EQ (setup->GetGroupName (1), "Stereo");
     EXPECT_EQ (setup->GetActiveGroupIndex(), 1);
     int stereoMembers = 0;
-    for (auto& member : setup->GetGroup (1)->GetMembers())
+    for (auto& member : setup->GetGroup (1)->Members())
         stereoMembers += member->GetGroupOn() ? 1 : 0;
     EXPECT_EQ (stereoMembers, 2);
     EXPECT_FALSE (setup->HasActiveSubwoofer());
 
     setup->ActivateGroup (2);
-    for (auto& member : setup->GetGroup (2)->GetMembers())
+    for (auto& member : setup->GetGroup (2)->Members())
         EXPECT_TRUE (member->GetGroupOn());
     EXPECT_TRUE (setup->HasActiveSubwoofer());
 }

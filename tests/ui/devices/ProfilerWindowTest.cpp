@@ -131,9 +131,9 @@ protected:
     std::vector<DeviceModel*> ActiveMembers()
     {
         std::vector<DeviceModel*> list;
-        for (auto& m : Group().GetMembers())
+        for (auto& m : Group().Members())
             if (m->GetGroupOn())
-                list.push_back (m.get());
+                list.push_back (m);
         return list;
     }
 

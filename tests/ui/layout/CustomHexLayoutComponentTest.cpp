@@ -168,7 +168,7 @@ TEST (CustomHexLayoutComponent, CellsShowTheirNodesModelAndPicture)
     EXPECT_FALSE (clicks || childClicks) << "clicks and drags go to the cell";
 
     // An emptied cell drops its picture and label text.
-    grid.SetDevices ({}, false);
+    grid.SetDevices (std::vector<SpeakerNode*>(), false);
     EXPECT_EQ (cell->GetPicture(), nullptr);
     EXPECT_EQ (cell->GetLabel().getText(), "");
 }

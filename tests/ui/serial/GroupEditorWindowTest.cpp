@@ -585,11 +585,16 @@ TEST_F (GroupEditorPanels, AGroupActivatedElsewhereIsShownBeforeAnyChangeReaches
     EXPECT_EQ (page->GetNameEditor().getText(), first->GetName()) << "the page shows the group it now edits";
     EXPECT_EQ (page->GetDelaySlider().getValue(), (double) first->GetVideoDelay());
 
-    // From then on the page edits the group it shows.
+    // From then on the page edits the group it shows. Leaving the second
+    // group put it back as the page had found it: a group of its own now
+    // stands in its place.
+    auto* secondAsFound = setup.GetGroup (2);
+    ASSERT_NE (secondAsFound, nullptr);
     const auto firstDelay = first->GetVideoDelay();
     page->GetDelaySlider().setValue (firstDelay + 3.0, juce::sendNotificationSync);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the change sent"));
     EXPECT_EQ (first->GetVideoDelay(), firstDelay + 3);
-    EXPECT_EQ (second->GetVideoDelay(), secondDelay);
+    EXPECT_EQ (secondAsFound->GetVideoDelay(), secondDelay);
 }
 
 TEST_F (GroupEditorPanels, AChangeBeforeThePageLearntOfASwitchGoesToTheGroupShown)
@@ -612,11 +617,13 @@ TEST_F (GroupEditorPanels, AChangeBeforeThePageLearntOfASwitchGoesToTheGroupShow
     // The user's first change is meant for the group the page shows: that
     // group is active again and takes it; the other is untouched.
     page->GetDelaySlider().setValue (secondDelay + 7.0, juce::sendNotificationSync);
-    RunPostedMessages();
+    ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions() && page->getMouseCursor() == juce::MouseCursor::NormalCursor; },
+                                "the group shown active again and the change redone"));
+    ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the change sent"));
     EXPECT_EQ (setup.GetActiveGroup(), second);
     EXPECT_EQ (second->GetVideoDelay(), secondDelay + 7);
     // The interface plays no sound of its own and takes no delay.
-    for (auto& member : second->GetMembers())
+    for (auto& member : second->Members())
     {
         if (member->GetClassName() != "AesEbuDev")
         {
@@ -659,10 +666,12 @@ TEST_F (GroupEditorPanels, TheChangeRedoneAfterReturningToTheShownGroupReachesTh
     EXPECT_EQ (page->GetNameEditor().getText(), second->GetName()) << "the page still shows the group it edits";
 
     page->GetDelaySlider().setValue (secondDelay + 7.0, juce::sendNotificationSync);
-    EXPECT_EQ (second->GetVideoDelay(), secondDelay) << "nothing reaches a group before it is active again";
-    ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions() && setup.GetActiveGroup() == second
-                                             && second->GetVideoDelay() == secondDelay + 7; },
+    EXPECT_EQ (page->getMouseCursor(), juce::MouseCursor::WaitCursor) << "the page waits for its group";
+    ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions() && page->getMouseCursor() == juce::MouseCursor::NormalCursor; },
                                 "the group shown active again and the change redone"));
+    ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the change sent"));
+    EXPECT_EQ (setup.GetActiveGroup(), second);
+    EXPECT_EQ (second->GetVideoDelay(), secondDelay + 7);
     ASSERT_TRUE (RunPostedMessages());
 
     // Every monitor of the group holds the 7 ms more it was sent last.
@@ -679,9 +688,10 @@ TEST_F (GroupEditorPanels, DelayAndSensitivityReachEveryMember)
     auto& setup = sim.Setup();
     EXPECT_EQ (page->GetDelaySlider().getMaximum(), (double) setup.GetMaxSystemDelay());
     page->GetDelaySlider().setValue (5.0, juce::sendNotificationSync);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the delay sent"));
     EXPECT_EQ (setup.GetActiveGroup()->GetVideoDelay(), 5);
     // The interface plays no sound of its own and takes no delay.
-    for (auto& member : setup.GetActiveGroup()->GetMembers())
+    for (auto& member : setup.GetActiveGroup()->Members())
     {
         if (member->GetClassName() != "AesEbuDev")
         {
@@ -690,8 +700,9 @@ TEST_F (GroupEditorPanels, DelayAndSensitivityReachEveryMember)
     }
 
     page->GetSensitivitySlider().setValue (-6.0, juce::sendNotificationSync);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the sensitivity sent"));
     EXPECT_FLOAT_EQ (setup.GetActiveGroup()->GetSensitivity(), -6.0f);
-    for (auto& member : setup.GetActiveGroup()->GetMembers())
+    for (auto& member : setup.GetActiveGroup()->Members())
         EXPECT_FLOAT_EQ (member->GetGroupSensitivity(), -6.0f) << member->GetClassName();
 }
 
