@@ -1,35 +1,57 @@
 // How long the window goes unanswered while the user's actions reach the
-// loudspeakers, beside the idle window of the same run: a probe timer on the
-// message thread (every 10 ms) records the longest gap between two of its
-// calls. The demo network on the wall clock, its link slowed to 20 and
-// 50 ms per request, the service pass on its own thread and the main
-// control page listening, as in the program. Rows:
+// loudspeakers, beside the same window's idle in the same run: a probe timer
+// on the message thread (every 10 ms) records the longest gap between two of
+// its calls. The window is the program's own: the main window's content with
+// its menus and the main control page on the screen, the loudspeaker-count
+// log, the level toasts, the MIDI remote and the message boxes, the demo
+// network on the wall clock with its link slowed to 20 and 50 ms per
+// request and the service pass on its own thread. Each action starts from a
+// message of the loop, as a click does, so a block inside the action's own
+// start is a gap the probe sees (and start_ms says how long the start took).
+// Rows:
 //   a) a group switch by key (arrow keys, keypad),
 //   b) a group chosen by the MIDI remote ("Activate Group"),
-//   c) mute (Space) while a measurement capture holds the bus (2 s),
-//   d) the device info call-out's refresh while a capture holds the bus,
-//   e) the "Bass Man" button (two pauses of the bus),
-//   f) the adapter's buttons: a group step and five detents of its knob,
-//   g) the USB knob: five steps down, then a press (mute).
-// The capture of c) and d) holds the bus for kCaptureHoldMs and a short
-// recording after it. Each row records whether it saw its end before the
-// 60 s cap (reached_end), the group in force and the level at the end.
-// Figures are counters; nothing here is a test.
+//   c) a group button of the main page,
+//   d) "Mute All" of the main page,
+//   e) Store to Loudspeakers, from its dialog's Store button to its end,
+//   f) five steps of a filter row's gain box in the acoustic editor,
+//   g) the device info call-out opened while a measurement capture holds the
+//      bus, and its refresh until the capture ends,
+//   h) MIDI mutes, on and off, through a whole room measurement (countdown,
+//      each loudspeaker's capture, the restore),
+//   i) the "Bass Man" button (two pauses of the bus),
+//   j) the adapter's buttons: a group step and five detents of its knob,
+//   k) the USB knob: five steps down, then a press (mute).
+// The capture of g) holds the bus for kCaptureHoldMs and a short recording
+// after it. Each row records whether it saw its end before the 60 s cap
+// (reached_end) and limit_ms, its idle gap + 50 ms. Figures are counters;
+// nothing here is a test.
 
 #include "MessageThreadProbe.h"
 
+#include "app/LoudspeakerCountLog.h"
+#include "controller/calibration/RoomMeasurementRun.h"
 #include "controller/core/MainController.h"
 #include "controller/remote/kesPowerMateUSB.h"
 #include "controller/remote/MidiHandler.h"
 #include "network/Clock.h"
+#include "network/SpeakerNode.h"
 #include "sim/SimulatedKNetNetwork.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualLoudspeaker.h"
 #include "sim/VirtualMidiController.h"
 #include "sim/VirtualTqxAdapter.h"
+#include "ui/devices/AcousticEditorComponent.h"
 #include "ui/devices/DeviceControlComponent.h"
+#include "ui/devices/FilterContainerComponent.h"
+#include "ui/devices/FilterControlComponent.h"
+#include "ui/devices/StoreSettingsComponent.h"
+#include "ui/main/GuiControllerUi.h"
 #include "ui/main/KestrovLookAndFeel.h"
+#include "ui/main/LevelToast.h"
+#include "ui/main/MainComponent.h"
 #include "ui/main/MonitorControllerComponent.h"
+#include "ui/main/PopUpWindows.h"
 #include "ui/main/ShellCommands.h"
 
 #include <benchmark/benchmark.h>
@@ -46,30 +68,51 @@ namespace
     // Reports of the recording after the hold: each is one exchange on the
     // slowed link.
     constexpr int kCaptureReports = 20;
+    // The room measurement's captures: a short recording each.
+    constexpr int kRoomCaptureReports = 200;
+    constexpr int kMidiMutePeriodMs = 300;
     constexpr int kLimitMs = 60000;
     constexpr uint8_t kCaptureAddress = 0x70;
     constexpr int kKnobSteps = 5;
+    constexpr int kGainSteps = 5;
     constexpr float kStartLevelDb = -30.0f;
 
-    enum class Action { keyGroupSwitch, midiActivateGroup, muteDuringCapture, callOutDuringCapture, bassMan,
-                        adapterButtons, usbKnob };
+    enum class Action { keyGroupSwitch, midiActivateGroup, groupButton, muteAll, store, editorGainSteps,
+                        callOutDuringCapture, midiMuteDuringRoomMeasurement, bassMan, adapterButtons, usbKnob };
 
     double Now() { return juce::Time::getMillisecondCounterHiRes(); }
 
-    // Whether the last LongestGapWhile saw its state before the cap.
-    bool lastReachedItsEnd = false;
+    void Pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
-    // Runs the message loop from start until done holds; the longest gap.
-    double LongestGapWhile (const std::function<void()>& start, const std::function<bool()>& done)
+    struct Gaps
     {
+        double longestGapMs = 0;
+        double startMs = 0;
+        bool reachedEnd = false;
+    };
+
+    // Runs the message loop from start until done holds. start runs from a
+    // message of the loop, as a click's handler does: the probe sees a block
+    // inside it as a gap.
+    Gaps LongestGapWhile (const std::function<void()>& start, const std::function<bool()>& done)
+    {
+        Gaps gaps;
         MessageThreadProbe probe;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * kProbePeriodMs);
+        Pump (3 * kProbePeriodMs);
+        std::atomic<bool> started { start == nullptr };
         if (start != nullptr)
-            start();
+            juce::MessageManager::callAsync ([&]
+            {
+                const double t = Now();
+                start();
+                gaps.startMs = Now() - t;
+                started = true;
+            });
         const double end = Now() + kLimitMs;
-        while (! (lastReachedItsEnd = done()) && Now() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (kProbePeriodMs);
-        return probe.GetLongestGapMs();
+        while (! (gaps.reachedEnd = started && done()) && Now() < end)
+            Pump (kProbePeriodMs);
+        gaps.longestGapMs = std::max (probe.GetLongestGapMs(), gaps.startMs);
+        return gaps;
     }
 
     // A loudspeaker whose measurement holds the bus for a while, as a
@@ -94,6 +137,27 @@ namespace
         void RegisterCommands() override {}
     };
 
+    // The program's message boxes and progress windows; its questions are
+    // answered Yes, as a user at the bench would.
+    class AnsweringUi final : public ControllerUi
+    {
+    public:
+        void ShowMessage (const juce::String& t, const juce::String& m, Icon i) override { shown.ShowMessage (t, m, i); }
+        bool AskYesNo (const juce::String&, const juce::String&) override { return true; }
+        bool RunWithProgress (const juce::String& title, Task task) override { return shown.RunWithProgress (title, std::move (task)); }
+        void CloseAllWindows() override { shown.CloseAllWindows(); }
+
+    private:
+        GuiControllerUi shown;
+    };
+
+    struct QuietProgress final : public ControllerUi::Progress
+    {
+        void SetProgress (double) override {}
+        void SetStatus (const juce::String&) override {}
+        bool ShouldExit() const override { return false; }
+    };
+
     struct Room
     {
         SimulatedKNetNetwork network { SystemClock::Instance() };
@@ -101,8 +165,13 @@ namespace
         juce::PropertySet settings;
         std::unique_ptr<juce::PropertiesFile> midiSettings;
         VirtualMidiController surface;
+        AnsweringUi ui;
         std::unique_ptr<MainController> controller;
         std::unique_ptr<MidiHandler> midi;
+        std::unique_ptr<LoudspeakerCountLog> loudspeakerLog;
+        std::unique_ptr<LevelToastNotifier> toasts;
+        std::unique_ptr<juce::DocumentWindow> window;
+        MainComponent* main = nullptr;
         HoldingLoudspeaker* holder = nullptr;
         VirtualTqxAdapter* adapter = nullptr;
         VirtualPowerMate& powerMate = network.AddPowerMate();
@@ -126,10 +195,19 @@ namespace
             holder->SetBusAddress (kCaptureAddress);
             holder->acoustics.captureReports = kCaptureReports;
             for (auto* device : network.GetDevices())
+            {
                 if (auto* a = dynamic_cast<VirtualTqxAdapter*> (device))
                     adapter = a;
+                else if (auto* s = dynamic_cast<VirtualLoudspeaker*> (device); s != nullptr && s != holder)
+                    s->acoustics.captureReports = kRoomCaptureReports;
+            }
             if (adapter != nullptr)
+            {
                 adapter->potentiometer.present = potentiometer;
+                // The room measurement hears the loudspeakers in a room.
+                adapter->microphone.room = true;
+                adapter->microphone.noiseDbFs = -75.0;
+            }
 
             MainController::Options options;
             options.hid = network.CreateHidApi();
@@ -138,11 +216,13 @@ namespace
             options.settings = &settings;
             options.knobFactory = [this] { return std::make_unique<kesPowerMateUSB> (network.CreateHidApi()); };
             controller = std::make_unique<MainController> (std::move (options));
+            controller->SetUi (&ui);
             controller->Initialise ("4.1.0");
             controller->LoadLastUsedSetup();
-            if (auto* setup = controller->GetSetup())
-                setup->SetPowerMateEnabled (true);
+            if (auto hold = controller->HoldSetup())
+                hold->SetPowerMateEnabled (true);
             controller->StartNetworkService();
+            loudspeakerLog = std::make_unique<LoudspeakerCountLog> (*controller);
 
             juce::PropertiesFile::Options midiOptions;
             midiOptions.applicationName = "TQXv4";
@@ -153,25 +233,42 @@ namespace
             midiSettings->setValue ("midiOutputDevice", "virtual-midi-1");
             midi = std::make_unique<MidiHandler> (*controller, *midiSettings, surface);
             controller->SetRemoteFeedback (midi.get());
+            toasts = std::make_unique<LevelToastNotifier> (*controller, settings);
+
+            // The program's window on the screen, as the user sees it.
+            auto content = std::make_unique<MainComponent> (*controller, settings, MainComponent::ProgramPages (*controller),
+                                                            std::function<void()>());
+            main = content.get();
+            window = std::make_unique<juce::DocumentWindow> ("TQX4", juce::Colours::black, 0);
+            window->setUsingNativeTitleBar (true);
+            window->setContentOwned (content.release(), false);
+            window->setBounds (40, 40, 1100, 740);
+            window->setVisible (true);
+            main->ShowMainView();
 
             // Every loudspeaker of the setup found and sent its settings.
             const double end = Now() + kLimitMs;
             while (OnlineCount() < 4 && Now() < end)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+                Pump (50);
+            Pump (500);
 
             // A known level that the steps down do not leave the range from.
             controller->RequestVolume (kStartLevelDb);
             const double sentBy = Now() + kLimitMs;
             while (controller->IsSendingUserActions() && Now() < sentBy)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+                Pump (10);
         }
 
         ~Room()
         {
+            Utils::CloseAllWindows();
+            window.reset();
+            toasts.reset();
             controller->SetRemoteFeedback (nullptr);
             midi.reset();
+            loudspeakerLog.reset();
             controller->StopNetworkService();
+            controller->SetUi (nullptr);
             controller.reset();
             home.deleteRecursively();
         }
@@ -179,7 +276,7 @@ namespace
         int OnlineCount()
         {
             int online = 0;
-            for (auto* node : controller->Nodes().Keep())
+            for (auto node : controller->Nodes())
                 online += node->IsOnline() ? 1 : 0;
             return online;
         }
@@ -187,6 +284,27 @@ namespace
         int OtherGroup() const
         {
             return controller->GetRequestedGroupIndex() == 1 ? 2 : 1;
+        }
+
+        MonitorControllerComponent* Page() const
+        {
+            return dynamic_cast<MonitorControllerComponent*> (main->GetContent());
+        }
+
+        // The page's button of that text, found as a user finds it.
+        juce::Button* PageButton (const juce::String& text) const
+        {
+            if (auto* page = Page())
+                for (auto* child : page->getChildren())
+                    if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == text && b->isVisible())
+                        return b;
+            return nullptr;
+        }
+
+        juce::String GroupName (int n)
+        {
+            auto hold = controller->HoldSetup();
+            return hold ? hold->GetGroupName (n) : juce::String();
         }
 
         // The capture on a thread of its own; set when it ended.
@@ -212,6 +330,16 @@ namespace
         }
     };
 
+    template <typename T>
+    T* OpenWindowContent()
+    {
+        for (auto& w : Utils::GetWindowList())
+            if (w != nullptr)
+                if (auto* c = dynamic_cast<T*> (w->getContentComponent()))
+                    return c;
+        return nullptr;
+    }
+
     void Run (benchmark::State& state, Action action, double latencyMs)
     {
         KestrovLookAndFeel lookAndFeel { juce::LookAndFeel_V4::getDarkColourScheme() };
@@ -219,69 +347,159 @@ namespace
         for (auto _ : state)
         {
             Room room (latencyMs, action != Action::adapterButtons);
-            if (room.error.isNotEmpty())
+            if (room.error.isNotEmpty() || room.Page() == nullptr)
             {
-                state.SkipWithError (room.error.toRawUTF8());
+                state.SkipWithError (room.error.isNotEmpty() ? room.error.toRawUTF8() : "no main page");
                 break;
             }
             auto& controller = *room.controller;
-            auto page = std::make_unique<MonitorControllerComponent> (controller);
-            page->setSize (900, 586);
             Keys keys;
 
             const double idleStart = Now();
-            state.counters["idle_gap_ms"] = LongestGapWhile ({}, [idleStart] { return Now() - idleStart > kIdleMs; });
+            const auto idle = LongestGapWhile ({}, [idleStart] { return Now() - idleStart > kIdleMs; });
+            state.counters["idle_gap_ms"] = idle.longestGapMs;
 
             const auto sent = [&controller] { return ! controller.IsSendingUserActions(); };
-            double actionMs = 0;
             const double start = Now();
             std::atomic<bool> captureEnded { false };
             std::thread capture;
             std::unique_ptr<DeviceControlComponent> callOut;
+            Gaps gaps;
 
             switch (action)
             {
                 case Action::keyGroupSwitch:
                 {
                     const int id = room.OtherGroup() == 2 ? ShellCommands::groupUp : ShellCommands::groupDown;
-                    state.counters["action_gap_ms"] = LongestGapWhile ([&] { ShellCommands::Perform (id, &controller, keys); }, sent);
+                    gaps = LongestGapWhile ([&] { ShellCommands::Perform (id, &controller, keys); }, sent);
                     break;
                 }
                 case Action::midiActivateGroup:
                 {
-                    // "Activate Group" n: controller 17 + n by default.
-                    const int cc = 17 + room.OtherGroup();
-                    state.counters["action_gap_ms"] = LongestGapWhile ([&]
+                    // "Activate Group" n.
+                    const int cc = MidiHandler::Defaults::activateGroup1 + room.OtherGroup() - 1;
+                    gaps = LongestGapWhile ([&]
                     {
                         room.surface.SendControlChange (1, cc, 127);
                         while (room.midi->DeliverPendingMessages() > 0) {}
                     }, sent);
                     break;
                 }
-                case Action::muteDuringCapture:
-                    capture = room.StartCapture (captureEnded);
-                    state.counters["action_gap_ms"] = LongestGapWhile ([&]
+                case Action::groupButton:
+                {
+                    auto* button = room.PageButton (room.GroupName (room.OtherGroup()));
+                    if (button == nullptr)
                     {
-                        ShellCommands::Perform (ShellCommands::toggleMute, &controller, keys);
-                    }, [&] { return captureEnded.load() && sent(); });
+                        state.SkipWithError ("no group button");
+                        break;
+                    }
+                    gaps = LongestGapWhile ([&] { button->setToggleState (true, juce::sendNotificationSync); }, sent);
                     break;
+                }
+                case Action::muteAll:
+                {
+                    auto* button = room.PageButton (juce::translate ("Mute All"));
+                    if (button == nullptr)
+                    {
+                        state.SkipWithError ("no Mute All button");
+                        break;
+                    }
+                    gaps = LongestGapWhile ([&] { button->setToggleState (! button->getToggleState(), juce::sendNotificationSync); }, sent);
+                    break;
+                }
+                case Action::store:
+                {
+                    Utils::ShowInWindow (std::make_unique<StoreSettingsComponent> (controller, room.main), StoreSettingsComponent::kWindowTitle,
+                                         StoreSettingsComponent::kWidth);
+                    auto* dialog = OpenWindowContent<StoreSettingsComponent>();
+                    if (dialog == nullptr)
+                    {
+                        state.SkipWithError ("no store dialog");
+                        break;
+                    }
+                    juce::Component::SafePointer<StoreSettingsComponent> open (dialog);
+                    // To its end: the dialog closed and the group put back.
+                    gaps = LongestGapWhile ([&] { dialog->GetStoreButton().triggerClick(); },
+                                            [&] { return open == nullptr && ! controller.IsApplyingGroup() && sent(); });
+                    break;
+                }
+                case Action::editorGainSteps:
+                {
+                    SpeakerNode* first = nullptr;
+                    for (auto* node : controller.Nodes().Keep())
+                        if (first == nullptr)
+                            first = node;
+                    if (first == nullptr || Utils::ShowAcousticEditor (controller, room.main, *first, false) == nullptr)
+                    {
+                        state.SkipWithError ("no acoustic editor");
+                        break;
+                    }
+                    auto* editor = OpenWindowContent<AcousticEditorComponent>();
+                    auto* row = editor != nullptr && editor->GetFilterColumn().GetRowCount() > 0 ? editor->GetFilterColumn().GetRow (0) : nullptr;
+                    if (row == nullptr)
+                    {
+                        state.SkipWithError ("no filter row");
+                        break;
+                    }
+                    auto& box = row->GetGainBox();
+                    Pump (200);
+                    gaps = LongestGapWhile ([&]
+                    {
+                        // Five presses of its "-" button, each a step of its own.
+                        for (int i = 0; i < kGainSteps; ++i)
+                            box.setValue (box.getValue() - box.getInterval(), juce::sendNotificationSync);
+                    }, sent);
+                    break;
+                }
                 case Action::callOutDuringCapture:
                 {
                     auto nodes = controller.Nodes().Keep();
                     capture = room.StartCapture (captureEnded);
                     // The call-out refreshes itself every 500 ms while it is open.
-                    state.counters["action_gap_ms"] = LongestGapWhile ([&]
+                    gaps = LongestGapWhile ([&]
                     {
                         callOut = std::make_unique<DeviceControlComponent> (nodes.front(), nullptr, controller);
                     }, [&] { return captureEnded.load(); });
                     break;
                 }
+                case Action::midiMuteDuringRoomMeasurement:
+                {
+                    std::atomic<bool> measured { false };
+                    std::thread run ([&]
+                    {
+                        QuietProgress progress;
+                        controller.SetPollingEnabled (false);
+                        RoomMeasurementRun (controller, 0, RoomMeasurementRun::kMethodLocal).Run (progress);
+                        controller.SetPollingEnabled (true);
+                        measured = true;
+                    });
+                    // The remote's mute, on and off, while the measurement runs.
+                    double nextMute = Now();
+                    bool muteOn = true;
+                    gaps = LongestGapWhile ({}, [&]
+                    {
+                        if (Now() >= nextMute && ! measured)
+                        {
+                            room.surface.SendControlChange (MidiHandler::Defaults::channel, MidiHandler::Defaults::mute,
+                                                            muteOn ? 127 : 0);
+                            while (room.midi->DeliverPendingMessages() > 0) {}
+                            muteOn = ! muteOn;
+                            nextMute = Now() + kMidiMutePeriodMs;
+                        }
+                        return measured.load() && sent();
+                    });
+                    run.join();
+                    break;
+                }
                 case Action::bassMan:
-                    state.counters["action_gap_ms"] = LongestGapWhile ([&]
+                {
+                    auto* page = room.Page();
+                    gaps = LongestGapWhile ([&]
                     {
                         page->GetBassManagementButton().setToggleState (! controller.IsSubwooferBypassed(), juce::sendNotificationSync);
                     }, sent);
                     break;
+                }
                 case Action::adapterButtons:
                 {
                     if (room.adapter == nullptr)
@@ -290,8 +508,7 @@ namespace
                         break;
                     }
                     const int target = room.OtherGroup();
-                    auto* setup = controller.GetSetup();
-                    state.counters["action_gap_ms"] = LongestGapWhile ([&]
+                    gaps = LongestGapWhile ([&]
                     {
                         room.adapter->SendRemote (target == 2 ? VirtualTqxAdapter::Remote::groupUp : VirtualTqxAdapter::Remote::groupDown);
                         room.adapter->TurnKnob (-kKnobSteps);
@@ -300,7 +517,8 @@ namespace
                         // The adapter counts the detents between two of its
                         // reports as one accelerated step: how many steps
                         // it makes of five depends on the pings' timing.
-                        return room.adapter->GetQueuedEventCount() == 0 && setup->GetActiveGroupIndex() == target
+                        auto hold = controller.HoldSetup();
+                        return room.adapter->GetQueuedEventCount() == 0 && hold && hold->GetActiveGroupIndex() == target
                                && controller.GetVolume() < kStartLevelDb && sent();
                     });
                     break;
@@ -310,7 +528,7 @@ namespace
                     // One poll of the knob acts on its turn or its press: the
                     // press follows once the turn is taken.
                     bool pressed = false;
-                    state.counters["action_gap_ms"] = LongestGapWhile ([&] { room.powerMate.Turn (-kKnobSteps); }, [&]
+                    gaps = LongestGapWhile ([&] { room.powerMate.Turn (-kKnobSteps); }, [&]
                     {
                         if (! pressed && controller.GetVolume() == kStartLevelDb - kKnobSteps)
                         {
@@ -322,16 +540,15 @@ namespace
                     break;
                 }
             }
-            actionMs = Now() - start;
-            state.counters["reached_end"] = lastReachedItsEnd ? 1 : 0;
-            state.counters["group"] = controller.GetSetup() != nullptr ? controller.GetSetup()->GetActiveGroupIndex() : 0;
-            state.counters["level_db"] = controller.GetVolume();
+            state.counters["action_gap_ms"] = gaps.longestGapMs;
+            state.counters["start_ms"] = gaps.startMs;
+            state.counters["action_ms"] = Now() - start;
+            state.counters["reached_end"] = gaps.reachedEnd ? 1 : 0;
+            state.counters["limit_ms"] = idle.longestGapMs + 50.0;
+            state.counters["within_limit"] = gaps.longestGapMs <= idle.longestGapMs + 50.0 ? 1 : 0;
             if (capture.joinable())
                 capture.join();
             callOut.reset();
-            state.counters["action_ms"] = actionMs;
-            state.counters["limit_ms"] = state.counters["idle_gap_ms"] + 50.0;
-            page.reset();
         }
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
@@ -341,11 +558,15 @@ namespace
         const std::pair<const char*, Action> actions[] = {
             { "a_key_group_switch", Action::keyGroupSwitch },
             { "b_midi_activate_group", Action::midiActivateGroup },
-            { "c_mute_during_capture", Action::muteDuringCapture },
-            { "d_call_out_refresh_during_capture", Action::callOutDuringCapture },
-            { "e_bass_man", Action::bassMan },
-            { "f_adapter_buttons", Action::adapterButtons },
-            { "g_usb_knob", Action::usbKnob },
+            { "c_group_button", Action::groupButton },
+            { "d_mute_all", Action::muteAll },
+            { "e_store_to_loudspeakers", Action::store },
+            { "f_editor_gain_steps", Action::editorGainSteps },
+            { "g_call_out_opened_during_capture", Action::callOutDuringCapture },
+            { "h_midi_mute_during_room_measurement", Action::midiMuteDuringRoomMeasurement },
+            { "i_bass_man", Action::bassMan },
+            { "j_adapter_buttons", Action::adapterButtons },
+            { "k_usb_knob", Action::usbKnob },
         };
         for (double latency : { 20.0, 50.0 })
             for (auto& [name, action] : actions)

@@ -213,6 +213,24 @@ struct FakeKnob final : public UsbVolumeKnob
 };
 
 // The level the bus master last sent, as its request.
+// What was asked behind the window sent, and what its answers posted back
+// (which may ask again) run: until the user-action queue is empty after the
+// posted messages ran.
+inline ::testing::AssertionResult AllSent (MainController& controller)
+{
+    for (int round = 0; round < 100; ++round)
+    {
+        auto sent = PumpUntilTrue ([&] { return ! controller.IsSendingUserActions(); }, "the user's actions sent");
+        if (! sent)
+            return sent;
+        if (! RunPostedMessages())
+            return ::testing::AssertionFailure() << "the posted messages did not run";
+        if (! controller.IsSendingUserActions())
+            return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the answers kept asking again";
+}
+
 inline std::string MasterLevelRequest (float dB)
 {
     const auto word = kesKNetEngine::MasterGainWord (dB);

@@ -12,13 +12,12 @@
 
 #include "controller/ControllerTestSupport.h"
 #include "controller/core/SpeakerGroup.h"
-#include "controller/setupfiles/ConfirmedSetupValues.h"
 #include "network/SpeakerNode.h"
 #include "sim/SimulatedScenario.h"
 #include "support/WaitFor.h"
 #include "ui/devices/DeviceControlComponent.h"
 #include "ui/devices/FrequencyGraphComponent.h"
-#include "ui/devices/ProfilerRules.h"
+#include "ui/devices/ProfilerComponent.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 
@@ -61,7 +60,7 @@ TEST_P (PageWalkStress, PagesReadTheSetupWhileTheServiceAppendsWhatItFinds)
     SimController sim;
     sim.network.linkLatencyMs = 0.3;
     sim.network.AddDevice (SimulatedScenario::CreateFamilyDevice (IdentityOf (kFirstSerial), {}, juce::var()));
-    sim.Tick();
+    sim.TicksThroughDiscovery();
     ASSERT_EQ (MemberCount (*sim), 1);
     sim->StartNetworkService();
 
@@ -89,14 +88,12 @@ TEST_P (PageWalkStress, PagesReadTheSetupWhileTheServiceAppendsWhatItFinds)
         {
             case profilerOpening:
             {
-                auto hold = sim->HoldSetup();
-                if (auto* group = hold.ActiveGroup())
-                {
-                    ConfirmedSetupValues::HoldProfile (*group);
-                    (void) ProfilerRules::TakeMemberShelves (*group);
-                    (void) ProfilerRules::PlayedProfileFilters (*group);
-                    ConfirmedSetupValues::ReleaseProfile (group, false);
-                }
+                // Opened as its menu opens it (the group's members held for
+                // the file once it is shown), then closed by Cancel.
+                juce::Component window;
+                auto profiler = std::make_unique<ProfilerComponent> (*sim);
+                window.addChildComponent (*profiler);
+                profiler.reset();
                 break;
             }
             case gridRefresh:
@@ -131,7 +128,11 @@ TEST_P (PageWalkStress, PagesReadTheSetupWhileTheServiceAppendsWhatItFinds)
     // The pages read until every loudspeaker is a member of the group.
     const bool allFound = PumpUntilTrue ([&]
     {
-        readOnce();
+        // Reads back to back between two looks at the message loop, so that
+        // one of them meets each loudspeaker being appended.
+        const double until = juce::Time::getMillisecondCounterHiRes() + 5.0;
+        while (juce::Time::getMillisecondCounterHiRes() < until)
+            readOnce();
         return added == kLoudspeakers && MemberCount (*sim) >= kLoudspeakers;
     }, "every loudspeaker appended to the group");
     stop = true;

@@ -161,7 +161,9 @@ bool StoreSettingsComponent::StoreSettings()
         return false;
 
     {
-        std::lock_guard<ControllerLock> g (controller.GetControllerLock());
+        // Values of the setup's header: a request's hold, which nothing that
+        // waits for the bus keeps from the window.
+        auto hold = controller.HoldSetup();
         setup->SetStartupLevel (startup);
         setup->SetQVZDelay ((float) MinutesForDelayIndex (delayList.getSelectedItemIndex()));
         setup->SetQVZSensitivity ((float) SensitivityCodeForIndex (sensitivityList.getSelectedItemIndex()));

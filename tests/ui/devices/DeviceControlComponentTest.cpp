@@ -46,8 +46,10 @@ public:
 
 struct InfoRoom
 {
-    SimController sim;
+    // The models outlive the controller: what the call-outs asked behind the
+    // window is done or dropped before they go.
     std::vector<std::unique_ptr<InfoTestModel>> models;
+    SimController sim;
 
     // A node of the setup with a model of the class (none for nullptr).
     SpeakerNode& Add (const char* modelText, const char* type, int serial, const char* className)
@@ -78,6 +80,14 @@ juce::String Text (DeviceControlComponent& panel, Row row)
 {
     return panel.GetValueLabel (row).getText();
 }
+
+// The call-out asks the loudspeaker behind the window whether it takes the
+// bass management: its row shows the answer once the question was answered.
+void Answered (InfoRoom& room)
+{
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! room.sim->IsSendingUserActions(); }, "the call-out's questions answered"));
+    ASSERT_TRUE (RunPostedMessages());
+}
 } // namespace
 
 TEST (DeviceControlComponent, AMonitorPairedWithAWooferExtensionShowsTheWooferSystem)
@@ -91,6 +101,7 @@ TEST (DeviceControlComponent, AMonitorPairedWithAWooferExtensionShowsTheWooferSy
     room.ModelOf (extension).partner = monitor.GetUniqueName();
 
     DeviceControlComponent panel (&monitor, nullptr, *room.sim);
+    Answered (room);
     EXPECT_EQ (panel.GetCrossoverCaption().getText(), "WS Crossover (Hz):");
     EXPECT_EQ (Text (panel, Row::crossover), "Full Band");
     EXPECT_EQ (Text (panel, Row::mode), "Directivity back");
@@ -99,6 +110,7 @@ TEST (DeviceControlComponent, AMonitorPairedWithAWooferExtensionShowsTheWooferSy
     room.ModelOf (extension).SetGroupOn (false);
     room.ModelOf (monitor).crossover = 0;
     DeviceControlComponent alone (&monitor, nullptr, *room.sim);
+    Answered (room);
     EXPECT_EQ (alone.GetCrossoverCaption().getText(), "Bass Management (Hz):");
     EXPECT_EQ (Text (alone, Row::crossover), "85Hz / A-HP");
     EXPECT_EQ (Text (alone, Row::mode), "N/A");
@@ -120,6 +132,7 @@ TEST (DeviceControlComponent, WooferExtensionsShowTheirOwnSettingsOnlyAsK236A)
     room.ModelOf (k236).correlated = 90.0f;
 
     DeviceControlComponent p236 (&k236, nullptr, *room.sim);
+    Answered (room);
     EXPECT_EQ (p236.GetCrossoverCaption().getText(), "WS Crossover (Hz):");
     EXPECT_EQ (Text (p236, Row::crossover), "85");
     EXPECT_EQ (Text (p236, Row::mode), "Complementary");
@@ -127,6 +140,7 @@ TEST (DeviceControlComponent, WooferExtensionsShowTheirOwnSettingsOnlyAsK236A)
     EXPECT_EQ (Text (p236, Row::correlated), "90");
 
     DeviceControlComponent p237 (&k237, nullptr, *room.sim);
+    Answered (room);
     EXPECT_EQ (p237.GetCrossoverCaption().getText(), "Bass Management (Hz):");
     EXPECT_EQ (Text (p237, Row::crossover), "80");
     EXPECT_EQ (Text (p237, Row::mode), "N/A");
@@ -143,17 +157,20 @@ TEST (DeviceControlComponent, InputsAndBassManagementRows)
     model.input = 9;
     model.crossover = 1;
     DeviceControlComponent a (&node, nullptr, *room.sim);
+    Answered (room);
     EXPECT_EQ (Text (a, Row::inputs), "");
     EXPECT_EQ (Text (a, Row::crossover), "Full Band");
 
     model.input = 5;
     DeviceControlComponent b (&node, nullptr, *room.sim);
+    Answered (room);
     EXPECT_EQ (Text (b, Row::inputs), "Analog + Dig.A");
 
     // A loudspeaker that never took its crossover has no bass management.
     auto& other = room.Add ("K203A", "2", 2000102, "TwowayGen2");
     room.ModelOf (other).takesCrossover = false;
     DeviceControlComponent c (&other, nullptr, *room.sim);
+    Answered (room);
     EXPECT_EQ (Text (c, Row::crossover), "N/A");
 }
 

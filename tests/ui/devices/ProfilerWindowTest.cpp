@@ -220,7 +220,7 @@ TEST_F (ProfilerWindow, ModifiedXCurveGoesToEveryActiveMemberAndCancelPutsEveryt
 
     const auto writesBefore = FilterWrites();
     profiler->GetPresetList().setSelectedItemIndex (4, juce::sendNotificationSync);   // "Modified X-Curve"
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
     const auto writesAfter = FilterWrites();
     for (auto* m : members)
     {
@@ -251,6 +251,7 @@ TEST_F (ProfilerWindow, ModifiedXCurveGoesToEveryActiveMemberAndCancelPutsEveryt
 
     profiler->GetCancelButton().triggerClick();
     EXPECT_TRUE (PumpUntilTrue ([] { return OpenProfiler() == nullptr; }, "the profiler closed"));
+    ASSERT_TRUE (AllSent (*sim));
     for (auto* m : members)
         EXPECT_TRUE (ShelvesOf (*m) == before[m]) << m->GetSerial();
     FilterRecord low, high;
@@ -270,7 +271,7 @@ TEST_F (ProfilerWindow, AHandEditTurnsThePresetIntoManualAndConfirmKeepsItAndWri
     ASSERT_EQ (profiler->GetFilterColumn().GetRowCount(), 2);
     auto* lowRow = profiler->GetFilterColumn().GetRow (0);
     lowRow->GetGainBox().setValue (-3.0, juce::sendNotificationSync);
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
 
     EXPECT_EQ (profiler->GetPresetList().getText(), "Manual");
     EXPECT_EQ (profiler->GetCurrentPreset(), ProfilerRules::kManualPreset);
@@ -282,6 +283,7 @@ TEST_F (ProfilerWindow, AHandEditTurnsThePresetIntoManualAndConfirmKeepsItAndWri
     juce::Thread::sleep (1100);   // file times have a one-second grain on some file systems
     profiler->GetConfirmButton().triggerClick();
     EXPECT_TRUE (PumpUntilTrue ([] { return OpenProfiler() == nullptr; }, "the profiler closed"));
+    ASSERT_TRUE (AllSent (*sim));
     FilterRecord low, high;
     Group().GetProfileShelves (low, high);
     EXPECT_DOUBLE_EQ (low.gain, -3.0);
@@ -299,7 +301,7 @@ TEST_F (ProfilerWindow, TheCurveIsWhatTheMembersPlay)
     ASSERT_EQ (member->GetClassName(), "TwowayGen2");
     auto& speaker = dynamic_cast<VirtualTwowayGen2&> (Speaker ((uint32_t) member->GetSerial()));
     profiler->GetFilterColumn().GetRow (1)->GetGainBox().setValue (0.0, juce::sendNotificationSync);   // the high shelf flat
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
     const auto grid = profiler->GetGraph().GetCurve (FrequencyGraphComponent::filterSumCurve);
     ASSERT_FALSE (grid.empty());
     std::vector<double> playedBefore;
@@ -311,7 +313,7 @@ TEST_F (ProfilerWindow, TheCurveIsWhatTheMembersPlay)
     auto* lowRow = profiler->GetFilterColumn().GetRow (0);
     lowRow->GetFrequencyBox().setValue (200.0, juce::sendNotificationSync);
     lowRow->GetGainBox().setValue (-6.0, juce::sendNotificationSync);
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
 
     const auto& curve = profiler->GetGraph().GetCurve (FrequencyGraphComponent::filterSumCurve);
     ASSERT_EQ (curve.size(), grid.size());
@@ -335,10 +337,15 @@ TEST_F (ProfilerWindow, CancelLeavesAMembersOtherFiltersAsTheyAreNow)
     profiler->GetPresetList().setSelectedItemIndex (2, juce::sendNotificationSync);
     // Meanwhile the acoustic editor stores a notch in one member.
     float f = 1000.0f, g = -5.0f, q = 2.0f;
-    member->SetNotch (1, f, g, q, false);
+    ASSERT_TRUE (AllSent (*sim));
+    {
+        auto hold = sim->HoldSetup();
+        member->SetNotch (1, f, g, q, false);
+    }
 
     profiler->GetCancelButton().triggerClick();
     ASSERT_TRUE (PumpUntilTrue ([] { return OpenProfiler() == nullptr; }, "the profiler closed"));
+    ASSERT_TRUE (AllSent (*sim));
     float f2 = 0, g2 = 0, q2 = 0;
     member->GetNotch (1, f2, g2, q2);
     EXPECT_FLOAT_EQ (g2, -5.0f) << "the profiler puts back only the shelf pair it set";
@@ -357,11 +364,13 @@ TEST_F (ProfilerWindow, TheWindowsCloseButtonActsAsCancel)
     auto* profiler = OpenFromMenu();
     ASSERT_NE (profiler, nullptr);
     profiler->GetPresetList().setSelectedItemIndex (3, juce::sendNotificationSync);
+    ASSERT_TRUE (AllSent (*sim));
     for (auto* m : members)
         EXPECT_FLOAT_EQ (ShelvesOf (*m).highGain, 3.0f);
 
     profiler->findParentComponentOfClass<WindowWrapper>()->closeButtonPressed();
     EXPECT_TRUE (PumpUntilTrue ([] { return OpenProfiler() == nullptr; }, "the profiler closed"));
+    ASSERT_TRUE (AllSent (*sim));
     for (auto* m : members)
         EXPECT_TRUE (ShelvesOf (*m) == before[m]) << m->GetSerial();
 }
@@ -378,11 +387,11 @@ TEST_F (ProfilerWindow, QuittingWithTheProfilerOpenWritesOnlyWhatWasConfirmed)
     auto* profiler = OpenFromMenu();
     ASSERT_NE (profiler, nullptr);
     profiler->GetPresetList().setSelectedItemIndex (4, juce::sendNotificationSync);   // "Modified X-Curve"
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
     ASSERT_FLOAT_EQ (ShelvesOf (*members.front()).highGain, -14.0f);
 
     Utils::CloseWindowsAndWriteSetup (*sim, main.get());
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
 
     // The file as the next start reads it.
     ASSERT_TRUE (ReopenFromDisk (sim->GetCurrentSetupPath()));
@@ -402,7 +411,7 @@ TEST_F (ProfilerWindow, ConfirmInAnAcousticEditorWritesNotTheOpenProfilersChoice
     auto* profiler = OpenFromMenu();
     ASSERT_NE (profiler, nullptr);
     profiler->GetPresetList().setSelectedItemIndex (4, juce::sendNotificationSync);   // "Modified X-Curve"
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
     ASSERT_FLOAT_EQ (ShelvesOf (*members.front()).highGain, -14.0f);
 
     // An editor of one member, its level changed and confirmed.
@@ -417,12 +426,12 @@ TEST_F (ProfilerWindow, ConfirmInAnAcousticEditorWritesNotTheOpenProfilersChoice
     ASSERT_NE (editor, nullptr);
     editor->GetLevelBox().setValue (-4.0, juce::sendNotificationSync);
     editor->GetConfirmButton().triggerClick();
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
     const auto serial = members.front()->GetSerial();
 
     // The file as the next start reads it: the editor's level, not the profiler's choice.
     Utils::CloseAllWindows();
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
     ASSERT_TRUE (ReopenFromDisk (sim->GetCurrentSetupPath()));
     EXPECT_EQ (Group().GetRoomProfile(), profileBefore);
     for (auto* m : ActiveMembers())

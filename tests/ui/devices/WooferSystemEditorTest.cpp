@@ -102,6 +102,7 @@ TEST_F (WooferSystem, RowsMirrorOntoThePartnerAndCancelGivesEachItsOwnBack)
         auto* notchRow = editor.GetFilterColumn().GetRowForIndex (5);
         ASSERT_NE (notchRow, nullptr);
         notchRow->GetGainBox().setValue (-7.0, juce::sendNotificationSync);
+        ASSERT_TRUE (AllSent (*net.sim));
         EXPECT_FLOAT_EQ (NotchOf (WooferModel(), 1).g, -7.0f);
         EXPECT_FLOAT_EQ (NotchOf (MonitorModel(), 13).g, -7.0f);
         EXPECT_FLOAT_EQ (NotchOf (MonitorModel(), 13).f, wooferNotch.f);
@@ -109,13 +110,16 @@ TEST_F (WooferSystem, RowsMirrorOntoThePartnerAndCancelGivesEachItsOwnBack)
         auto* shelfRow = editor.GetFilterColumn().GetRowForIndex (0);
         ASSERT_NE (shelfRow, nullptr);
         shelfRow->GetGainBox().setValue (-3.0, juce::sendNotificationSync);
+        ASSERT_TRUE (AllSent (*net.sim));
         EXPECT_FLOAT_EQ (LowShelfOf (MonitorModel(), 0).second, -3.0f);
 
         // A level step is heard on both, and stored on neither.
         editor.GetLevelBox().setValue (-12.0, juce::sendNotificationSync);
+        ASSERT_TRUE (AllSent (*net.sim));
         EXPECT_DOUBLE_EQ (MonitorModel().GetLevel(), -3.5);
         EXPECT_TRUE (editor.GetConfirmButton().isEnabled());
     }   // closed without Confirm
+    ASSERT_TRUE (AllSent (*net.sim));
 
     EXPECT_FLOAT_EQ (NotchOf (WooferModel(), 1).g, wooferNotch.g);
     // The monitor gets its own notch 13 and its own low shelf back, not the woofer system's.
@@ -132,8 +136,10 @@ TEST_F (WooferSystem, CancelAfterOnlyALevelChangeSendsOnlyTheLevels)
     {
         AcousticEditorComponent editor (*net.sim, &Woofer(), nullptr);
         editor.GetLevelBox().setValue (-12.0, juce::sendNotificationSync);
+        ASSERT_TRUE (AllSent (*net.sim));
         net.sim.network.ClearLogs();
     }
+    ASSERT_TRUE (AllSent (*net.sim));
     // One level request back to each loudspeaker, nothing else.
     const auto log = net.sim.network.GetRequestLog();
     EXPECT_EQ (log.size(), 2u);
@@ -150,6 +156,7 @@ TEST_F (WooferSystem, ConfirmAfterAFilterChangeKeepsADelayBeyondTheBoxesRange)
         editor.GetFilterColumn().GetRowForIndex (5)->GetGainBox().setValue (-4.0, juce::sendNotificationSync);
         editor.buttonClicked (&editor.GetConfirmButton());
     }
+    ASSERT_TRUE (AllSent (*net.sim));
     EXPECT_DOUBLE_EQ (WooferModel().GetDelay(), 95.0);
     EXPECT_DOUBLE_EQ (MonitorModel().GetLevel(), -3.5);
     EXPECT_FLOAT_EQ (NotchOf (WooferModel(), 1).g, -4.0f);   // the row stored it already

@@ -88,7 +88,9 @@ INSTANTIATE_TEST_SUITE_P (Cloud, AboutBox, ::testing::Values (
     AboutCase { "silent", CloudStandIn::Behaviour::silent, "4.2.0", "(No cloud connection)", 0 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-TEST (AboutBox, ClosedBeforeTheCloudAnswersIsNoHarm)
+// Closing the box breaks its check off: nothing more is asked, and nothing
+// is posted for a box that is gone (or into the queue of a program that ends).
+TEST (AboutBox, ClosedBeforeTheCloudAnswersBreaksItsCheckOff)
 {
     CloudStandIn standIn;
     ASSERT_TRUE (standIn.Start());
@@ -96,10 +98,10 @@ TEST (AboutBox, ClosedBeforeTheCloudAnswersIsNoHarm)
     const auto addresses = CloudAddresses::FromBaseUrl (standIn.GetBaseUrl());
     {
         AboutComponent box ("4.1.0", &addresses);
+        ASSERT_TRUE (WaitUntilTrue ([&] { return standIn.GetRequests().size() >= 1; }, "the check's first request"));
     }
-    // The answer arrives for a box that is gone.
-    EXPECT_TRUE (PumpUntilTrue ([&] { return standIn.GetRequests().size() >= 2; }, "the check's requests")) << "the check ran to its end";
-    RunPostedMessages();
+    ASSERT_TRUE (RunPostedMessages());
+    EXPECT_EQ (standIn.GetRequests().size(), 1u) << "the check asked nothing after the box closed";
 }
 
 TEST (AboutBox, WithoutACloudTheBoxSaysSo)

@@ -220,22 +220,29 @@ TEST_F (UserActionsWindow, TheCallOutShowsWhatItLastReadWhileACaptureHoldsTheBus
     DeviceControlComponent callOut (withSwitch, nullptr, *sim);
     callOut.setSize (DeviceControlComponent::kWidth, DeviceControlComponent::kHeight);
     auto& row = callOut.GetValueLabel (DeviceControlComponent::Row::storedSwitch);
+    ASSERT_TRUE (AllSent (*sim));
     const auto before = sim.Requests().size();
     callOut.timerCallback();
+    ASSERT_TRUE (AllSent (*sim));
     const auto read = row.getText();
     ASSERT_TRUE (read.isNotEmpty());
     ASSERT_GT (sim.Requests().size(), before) << "the refresh asks the loudspeaker";
 
+    // The refresh asks behind the window: the window goes on while the
+    // question waits for the capture, and the row shows what it read last.
+    const auto beforeCapture = sim.Requests().size();
     HeldCapture capture (sim.network, *sim->GetEngine());
     ASSERT_TRUE (capture.Start());
     callOut.timerCallback();
-    EXPECT_FALSE (capture.HasEnded()) << "the refresh waited for the capture";
+    callOut.timerCallback();
+    EXPECT_FALSE (capture.HasEnded());
+    EXPECT_TRUE (sim->IsUserActionWaitingForCapture()) << "the question waits for the capture";
     EXPECT_EQ (row.getText(), read);
     capture.Release();
 
-    const auto after = sim.Requests().size();
-    callOut.timerCallback();
-    EXPECT_GT (sim.Requests().size(), after) << "asked again once the capture ended";
+    ASSERT_TRUE (AllSent (*sim));
+    // The capture's request and its stream, then the question once.
+    EXPECT_GT (sim.Requests().size(), beforeCapture + 1) << "asked once the capture ended";
     EXPECT_EQ (row.getText(), read);
 }
 }
