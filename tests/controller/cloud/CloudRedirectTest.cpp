@@ -238,6 +238,11 @@ struct CallCase
     bool logsUsingUrl;
 };
 
+void PrintTo (const CallCase& c, std::ostream* out)
+{
+    *out << c.script;
+}
+
 class EachAccountCall : public AccountRedirects, public ::testing::WithParamInterface<CallCase> {};
 
 TEST_P (EachAccountCall, SendsNothingToTheServerTheRedirectNames)
