@@ -35,7 +35,7 @@ public:
     static constexpr const char* kVersion = TQX4_VERSION;
     static constexpr const char* kTitlePrefix = "TQX4  ";
     static constexpr const char* kLogFileName = "tqx4.log";
-    static constexpr const char* kCannotStartTitle = "TQX4 cannot start";
+    static constexpr const char* kCannotStartTitle = "Error";
     static constexpr const char* kCannotStartAdvice =
         "Please check that the settings folder belongs to you and that you may write in it, then start TQX4 again.";
     static constexpr const char* kWelcomeText = "TQX4 starting...";

@@ -341,7 +341,7 @@ TEST_F (Tqx4, ALockThatCannotBeTakenStartsNoSecondWriter)
 
     auto app = Launch();
     std::optional<XWindowInfo> box;
-    ASSERT_TRUE (WaitUntilShown ([&] { return (box = x.Find (app->Pid(), "TQX4 cannot start")).has_value() || ! app->IsRunning(); },
+    ASSERT_TRUE (WaitUntilShown ([&] { return (box = x.Find (app->Pid(), "Error")).has_value() || ! app->IsRunning(); },
                                  "the box saying why TQX4 does not start"));
     ASSERT_TRUE (box.has_value()) << profile.Output().loadFileAsString();
     EXPECT_FALSE (x.Find (app->Pid(), kMainWindowTitle).has_value());
