@@ -75,7 +75,8 @@ juce::File TQXv4Application::GetSettingsFolder()
 
 void TQXv4Application::initialise (const juce::String&)
 {
-    // A second start touches nothing: no log, no settings, no setup.
+    // A second start touches nothing: no log, no settings, no setup. A start
+    // that cannot take the lock leaves one line in the log to say why.
     instance = std::make_unique<SingleInstance> (kApplicationName, GetSettingsFolder(),
                                                  [this] { anotherInstanceStarted ({}); });
     if (instance->IsLockUnusable())
