@@ -174,9 +174,9 @@ private:
     std::vector<Pending> pending;
 };
 
-juce::String SingleInstance::LockName (const juce::String& applicationName, const juce::File& settingsFolder)
+juce::File SingleInstance::LockFile (const juce::String& applicationName, const juce::File& settingsFolder)
 {
-    return applicationName + "_" + juce::String::toHexString (settingsFolder.getFullPathName().hashCode64());
+    return settingsFolder.getChildFile ("." + applicationName + ".lock");
 }
 
 juce::File SingleInstance::PortFile (const juce::String& applicationName, const juce::File& settingsFolder)
@@ -191,10 +191,9 @@ SingleInstance::SingleInstance (const juce::String& applicationName, const juce:
 {
     notice->onAnotherStart = std::move (onAnotherStart);
 
-    auto candidate = std::make_unique<juce::InterProcessLock> (LockName (applicationName, settingsFolder));
-    if (! candidate->enter (0))
+    lock = std::make_unique<ProfileLock> (LockFile (applicationName, settingsFolder));
+    if (! lock->IsTaken())
         return;
-    lock = std::move (candidate);
 
     auto candidateListener = std::make_unique<Listener> (notice);
     if (! candidateListener->Listen())
@@ -216,8 +215,9 @@ SingleInstance::~SingleInstance()
 {
     notice->alive = false;
     listener.reset();
-    if (lock != nullptr && port != 0 && portFile.loadFileAsString().trim() == juce::String (port))
+    if (IsFirst() && port != 0 && portFile.loadFileAsString().trim() == juce::String (port))
         portFile.deleteFile();
+    lock.reset();
 }
 
 bool SingleInstance::NotifyRunningInstance (const juce::String& applicationName, const juce::File& settingsFolder,

@@ -1,21 +1,27 @@
 #pragma once
 
+#include "ProfileLock.h"
+
 #include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 
-// One running program per user profile. The first start takes a lock named
-// after the application and the user's settings folder and listens on a
-// loopback port that it notes in that folder; a later start finds the lock
-// taken, tells the running program through that port that it was started
-// again, and ends. The running program then brings its window back.
+// One running program per user profile. The first start takes a lock file
+// in the user's settings folder (ProfileLock) and listens on a loopback port
+// that it notes in that folder; a later start finds the lock taken, tells the
+// running program through that port that it was started again, and ends. The
+// running program then brings its window back.
 //
 // The framework's own single-instance check cannot tell the running program
 // anything on this platform, so the program does it itself. The lock is per
 // settings folder rather than per machine: two users, or a test with a
-// profile of its own, each get their own program.
+// profile of its own, each get their own program. It lives in that folder
+// rather than in a folder shared by every account, where another account
+// could make it unusable. A lock that cannot be taken is not held: such a
+// start is neither the first nor a second one (IsLockUnusable), and the
+// caller does not run it as if it were alone.
 //
 // Any local user can connect to the port. One thread serves the connections
 // one after the other: each may send one short message (SingleInstanceMessage)
@@ -35,7 +41,12 @@ public:
     ~SingleInstance();
 
     // True when this process holds the lock: it is the program that runs.
-    bool IsFirst() const noexcept { return lock != nullptr; }
+    bool IsFirst() const noexcept { return lock != nullptr && lock->IsTaken(); }
+    // True when the lock could not be taken nor be found held: whether
+    // another program runs on these settings is unknown. GetLockProblem
+    // says why.
+    bool IsLockUnusable() const noexcept { return lock != nullptr && lock->GetState() == ProfileLock::State::unusable; }
+    juce::String GetLockProblem() const { return lock != nullptr ? lock->GetProblem() : juce::String(); }
     // The port the first instance listens on; 0 when it does not.
     int GetPort() const noexcept { return port; }
 
@@ -47,13 +58,14 @@ public:
 
     // The file that names the running program's port.
     static juce::File PortFile (const juce::String& applicationName, const juce::File& settingsFolder);
-    static juce::String LockName (const juce::String& applicationName, const juce::File& settingsFolder);
+    // The lock file, hidden in the settings folder.
+    static juce::File LockFile (const juce::String& applicationName, const juce::File& settingsFolder);
 
 private:
     class Listener;
 
     const juce::File portFile;
-    std::unique_ptr<juce::InterProcessLock> lock;
+    std::unique_ptr<ProfileLock> lock;
     int port = 0;
 
     // Shared with the posted calls, so a call that arrives after this object

@@ -75,9 +75,15 @@ juce::File TQXv4Application::GetSettingsFolder()
 
 void TQXv4Application::initialise (const juce::String&)
 {
-    // A second start touches nothing: no log, no settings, no setup.
+    // A second start touches nothing: no log, no settings, no setup. A start
+    // that cannot take the lock leaves one line in the log to say why.
     instance = std::make_unique<SingleInstance> (kApplicationName, GetSettingsFolder(),
                                                  [this] { anotherInstanceStarted ({}); });
+    if (instance->IsLockUnusable())
+    {
+        RefuseToStartWithoutLock();
+        return;
+    }
     if (! instance->IsFirst())
     {
         const bool told = SingleInstance::NotifyRunningInstance (kApplicationName, GetSettingsFolder());
@@ -197,6 +203,23 @@ void TQXv4Application::initialise (const juce::String&)
     controllerUi->ShowHeldMessages (mainWindow.get());
 
     controller->StartBehindWindow();
+}
+
+void TQXv4Application::RefuseToStartWithoutLock()
+{
+    // Without the lock nothing tells whether another TQX4 writes these
+    // settings, setups and log: a second writer would spoil them, so this
+    // start ends without touching them. The reason goes where the user and
+    // support look: the terminal, one line at the end of the log, a box.
+    const auto lockFile = SingleInstance::LockFile (kApplicationName, GetSettingsFolder());
+    const auto reason = "TQX4 cannot take its lock " + lockFile.getFullPathName() + " (" + instance->GetLockProblem()
+                      + ") and does not start: another TQX4 may be running with the same settings.";
+    std::cerr << reason << "\n";
+    GetSettingsFolder().getChildFile (kLogFileName).appendText (reason + "\r\n");
+    GuiControllerUi().ShowMessageAndWait (kCannotStartTitle, reason + "\n\n" + kCannotStartAdvice, ControllerUi::Icon::warning);
+    instance.reset();
+    setApplicationReturnValue (1);
+    quit();
 }
 
 void TQXv4Application::ShowSplash()

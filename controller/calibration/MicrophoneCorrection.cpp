@@ -36,6 +36,22 @@ double ReadNumber (const juce::String& value)
     return negative ? -number : number;
 }
 
+// Whether a value is one number and nothing else (a sign, digits, a point,
+// an exponent), finite in double precision.
+bool IsWholeNumber (const juce::String& value)
+{
+    const auto text = value.toStdString();
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && (*first == '+' || *first == '-'))
+        ++first;
+    if (first == last || *first == '+' || *first == '-')
+        return false;
+    double number = 0.0;
+    const auto result = std::from_chars (first, last, number, std::chars_format::general);
+    return result.ec == std::errc() && result.ptr == last && std::isfinite (number);
+}
+
 // A serial as it may appear in the log: it comes from a device, so anything
 // but printable ASCII is shown as an escape.
 juce::String LoggableSerial (const juce::String& serial)
@@ -154,7 +170,7 @@ juce::String MicrophoneCorrection::CheckMicFile (const juce::String& where, cons
     return status;
 }
 
-std::optional<double> MicrophoneCorrection::ParseSensitivityCorrection (juce::InputStream& text)
+std::optional<juce::StringArray> MicrophoneCorrection::ReferenceLine (juce::InputStream& text)
 {
     // Lines are read by the setup files' own reader: the file comes from the
     // cloud or the desktop, and a stray byte that is not UTF-8 must not reach
@@ -170,15 +186,33 @@ std::optional<double> MicrophoneCorrection::ParseSensitivityCorrection (juce::In
         parts.addTokens (line.trim(), " ", "");
         parts.removeEmptyStrings();
 
-        if (! (ReadNumber (parts[0]) >= kCorrectionFrequencyHz))
-            continue;
-
-        const auto x = parts.size() > kCorrectionColumn ? ReadNumber (parts[kCorrectionColumn]) : 0.0;
-        if (x > -kCorrectionLimitDb && x < kCorrectionLimitDb)
-            return x;
-        return std::nullopt;
+        if (ReadNumber (parts[0]) >= kCorrectionFrequencyHz)
+            return parts;
     }
     return std::nullopt;
+}
+
+std::optional<double> MicrophoneCorrection::ParseSensitivityCorrection (juce::InputStream& text)
+{
+    const auto parts = ReferenceLine (text);
+    if (! parts)
+        return std::nullopt;
+
+    const auto x = parts->size() > kCorrectionColumn ? ReadNumber ((*parts)[kCorrectionColumn]) : 0.0;
+    if (x > -kCorrectionLimitDb && x < kCorrectionLimitDb)
+        return x;
+    return std::nullopt;
+}
+
+bool MicrophoneCorrection::IsCorrectionFile (juce::InputStream& text)
+{
+    const auto parts = ReferenceLine (text);
+    if (! parts || parts->size() <= kCorrectionColumn)
+        return false;
+    for (int i = 0; i <= kCorrectionColumn; ++i)
+        if (! IsWholeNumber ((*parts)[i]))
+            return false;
+    return true;
 }
 
 std::optional<double> MicrophoneCorrection::ReadMicCorrection (const juce::String& serial)
@@ -263,6 +297,17 @@ bool MicrophoneCorrection::DownloadMicCalFile (const juce::String& serial)
     {
         juce::Logger::writeToLog ("The microphone correction file " + FileNameFor (serial)
                                   + " came from Kestrov Cloud empty; nothing was written.");
+        return CopyMicFileFromDesktop (serial);
+    }
+
+    // An error page, a redirect's page or anything else the service sends
+    // under the file's name would replace a good file for good: only a
+    // correction file takes its place.
+    juce::MemoryInputStream text (content, false);
+    if (! IsCorrectionFile (text))
+    {
+        juce::Logger::writeToLog ("The microphone correction file " + FileNameFor (serial)
+                                  + " from Kestrov Cloud is no correction file; nothing was written.");
         return CopyMicFileFromDesktop (serial);
     }
 

@@ -71,12 +71,19 @@ public:
     // usable value.
     static std::optional<double> ParseSensitivityCorrection (juce::InputStream& text);
 
+    // Whether a text is a correction file as it is read: the header lines,
+    // then, among the data lines read, one at 1 kHz or above whose first
+    // five values are all numbers. What the cloud delivers must be one
+    // before it takes a file's place.
+    static bool IsCorrectionFile (juce::InputStream& text);
+
     // Copies the file from the desktop into the Microphones folder unless it
     // is there already; true when it is there afterwards.
     bool CopyMicFileFromDesktop (const juce::String& serial);
 
     // Downloads the file from the cloud; falls back to the desktop copy when
-    // the service does not deliver it. True when the file is in place.
+    // the service does not deliver it, or delivers something that is no
+    // correction file. True when the file is in place.
     bool DownloadMicCalFile (const juce::String& serial);
 
     // The start-up check: downloads the file of the adapter's microphone when
@@ -94,6 +101,9 @@ public:
     static juce::String GenericSerialFor (const juce::String& serial);
 
 private:
+    // The values of the first data line at 1 kHz or above; none when the
+    // header or such a line is missing.
+    static std::optional<juce::StringArray> ReferenceLine (juce::InputStream& text);
     bool WriteCorrectionFile (const juce::File& target, const juce::MemoryBlock& content);
 
     const juce::File dspFolder;

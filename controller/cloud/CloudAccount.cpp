@@ -214,7 +214,8 @@ juce::String CloudAccount::NoAnswerText (CloudReply::Ending ending)
         case CloudReply::Ending::unreachable: return kCloudUnreachable;
         case CloudReply::Ending::complete:
         case CloudReply::Ending::stopped:
-        case CloudReply::Ending::refused:     break;
+        case CloudReply::Ending::refused:
+        case CloudReply::Ending::redirected:  break;
     }
     return {};
 }

@@ -36,8 +36,10 @@ struct CloudRequest
     // A longer reply is no answer of the service; it is cut off and refused.
     int maxReplyBytes = kDefaultMaxReplyBytes;
     std::vector<FilePart> files;
-    // A request that carries a secret follows no redirect: the secret would
-    // travel to wherever the redirect points.
+    // A redirect is followed only to the scheme, host and port the request
+    // was sent to, and at most this many times; any other ends the request
+    // unanswered (Ending::redirected). The login sets 0: its password goes
+    // nowhere but to the address it was sent to.
     int maxRedirects = 5;
     // Asked at least every few tens of milliseconds while the request is
     // sent and its reply read; false stops it and the request counts as not
@@ -57,15 +59,18 @@ struct CloudRequest
 struct CloudReply
 {
     // How the exchange ended: the reply read to its end, no connection to
-    // the server, the deadline passed first, the caller stopped it, or the
-    // body was refused (too long, or its file could not be written).
+    // the server, the deadline passed first, the caller stopped it, the
+    // body was refused (too long, or its file could not be written), or the
+    // server redirected the request where it may not follow (status holds
+    // the redirect's).
     enum class Ending
     {
         complete,
         unreachable,
         deadline,
         stopped,
-        refused
+        refused,
+        redirected
     };
 
     bool received = false;

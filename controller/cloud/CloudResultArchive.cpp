@@ -2,6 +2,10 @@
 
 #include "ArchiveEntryNames.h"
 
+#include "controller/calibration/MeasurementDescription.h"
+#include "controller/calibration/OxLemRules.h"
+#include "controller/setupfiles/ApplicationFolders.h"
+
 namespace CloudResultArchive
 {
 namespace
@@ -25,6 +29,24 @@ bool IsProtectedName (const juce::String& name)
     return false;
 }
 
+// A cloud calibration's result is text: the optimiser's results ("totqx.json",
+// "<woofer extension>_WS.txt", "<monitor>_Main.txt", ...) or its error text.
+// The optimiser's own files (its programs, their libraries, the data file it
+// runs on) and what this computer gave the optimiser to work on stay as they
+// are: a server's archive that names one of them is no result.
+bool IsResultName (const juce::String& name)
+{
+    const auto lower = name.toLowerCase();
+    if (! (lower.endsWith (".json") || lower.endsWith (".txt")) || name.startsWithChar ('.'))
+        return false;
+    if (ApplicationFolders::OptimizerFileNames().contains (name, true))
+        return false;
+    for (auto* input : { MeasurementDescription::kJsonFileName, MeasurementDescription::kTextFileName, OxLemRules::kConfigFileName })
+        if (name.equalsIgnoreCase (input))
+            return false;
+    return true;
+}
+
 struct Planned
 {
     int index;
@@ -45,7 +67,7 @@ bool IsAcceptableName (const juce::String& storedName)
     // Windows drops trailing dots and blanks: "a.exe." would become a program.
     if (storedName.endsWithChar ('.') || storedName.endsWithChar (' ') || storedName.startsWithChar (' '))
         return false;
-    return ! IsProtectedName (storedName);
+    return ! IsProtectedName (storedName) && IsResultName (storedName);
 }
 
 juce::Result Extract (const juce::File& archive, const juce::File& folder, const std::function<bool()>& shouldContinue,

@@ -6,11 +6,13 @@
 
 // The result archive of a cloud calibration ("ToDownload.zip"), unpacked
 // into the DSP folder. What comes from the server is checked whole before
-// anything is written: only flat file names are taken (no folder, no "..",
-// no absolute or drive path, no control character, no link), never the name
-// of a program or library (the optimisers and their run-time libraries live
-// in that folder) nor of the exchange archives themselves, and the archive
-// may unpack to no more than kMaxUnpackedBytes. The files are unpacked beside
+// anything is written: only flat names of result files are taken (".json"
+// and ".txt"; no folder, no "..", no absolute or drive path, no control
+// character, no link), never one of the optimiser's own files (its programs,
+// their run-time libraries and its data file "_Varnoke.mat" live in that
+// folder), nor a measurement description sent to the optimiser, nor the
+// exchange archives themselves, and the archive may unpack to no more than
+// kMaxUnpackedBytes. The files are unpacked beside
 // the folder's own first and put in place only when all of them came out
 // whole, so a refused or broken archive changes nothing.
 namespace CloudResultArchive

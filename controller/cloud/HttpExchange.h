@@ -10,6 +10,12 @@
 // request says stop or when the calling thread is asked to exit. Nothing
 // blocks longer than one short wait, so a cancelled worker ends at once
 // however silent, slow or trickling the server is.
+//
+// Redirects are followed here and nowhere else: only to the scheme, host and
+// port the request was sent to, and at most the request's maxRedirects
+// times. Any other redirect (also one that names no address) ends the
+// exchange as Ending::redirected with a log line naming where it pointed; the
+// page that comes with a redirect never reaches the sink.
 class HttpExchange
 {
 public:
@@ -33,6 +39,11 @@ public:
     // Runs the request; extraStop, when given, is asked with the request's
     // own shouldContinue.
     static Outcome Run (const CloudRequest& request, const Sink& sink, const std::function<bool()>& extraStop = {});
+
+    // Whether a redirect from one address to another stays with the same
+    // server: the same scheme (http or https), host and port, as the
+    // transfer reads them. False for anything that is no http(s) address.
+    static bool IsSameOrigin (const juce::String& from, const juce::String& to);
 
     // Whether the caller wants the exchange to stop now: its request's
     // shouldContinue said no, or its thread was asked to exit.

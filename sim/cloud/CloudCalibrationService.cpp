@@ -638,6 +638,8 @@ Answer CloudCalibrationService::Run (const Request& r)
     }
     if (outcome == RunOutcome::hostileArchive)
         files.push_back ({ "../outside.txt", "climbed out" });
+    if (outcome == RunOutcome::optimiserFileArchive)
+        files.push_back ({ "_Varnoke.mat", "the server's data file" });
     auto result = ZipOf (files);
     if (outcome == RunOutcome::truncatedArchive)
         result = result.substr (0, result.size() / 2);

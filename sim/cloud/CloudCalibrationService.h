@@ -28,7 +28,8 @@ namespace juce { class File; }
 // for N turn checks, full or silent; a run that fails ("PreCalibrationFailed",
 // "TrimoraFailed"/"QuorvelFailed"), crashes ("TrimoraCrashed"/
 // "QuorvelCrashed"), answers a server error page, or succeeds with a
-// truncated or a hostile result archive.
+// truncated or a hostile result archive (one that climbs out of its folder,
+// or one that would replace the optimiser's own data file).
 class CloudCalibrationService
 {
 public:
@@ -49,7 +50,8 @@ public:
         errorPage,        // the run answers a 500 page
         unknownWord,      // the run answers a word that is none of the service's
         truncatedArchive, // "TrimoraDone", but the archive breaks off
-        hostileArchive    // "TrimoraDone", but the archive climbs out of its folder
+        hostileArchive,   // "TrimoraDone", but the archive climbs out of its folder
+        optimiserFileArchive // "TrimoraDone", but the archive also holds the optimiser's data file "_Varnoke.mat"
     };
 
     static constexpr const char* kServicePath = "CloudTrimora/";

@@ -218,7 +218,14 @@ void CloudStandIn::AddScript (const std::string& relativePath, bool post, Script
 void CloudStandIn::SetScriptReply (const std::string& script, const std::string& body, int status)
 {
     std::lock_guard<std::mutex> g (stateLock);
-    scriptReplies[script] = { body, status, false };
+    scriptReplies[script] = { body, status, false, {} };
+}
+
+void CloudStandIn::SetScriptRedirect (const std::string& script, const std::string& location, int status)
+{
+    std::lock_guard<std::mutex> g (stateLock);
+    scriptReplies[script] = { "<html><body>Moved to <a href=\"" + location + "\">" + location + "</a></body></html>", status, false,
+                              location };
 }
 
 void CloudStandIn::SetScriptSilent (const std::string& script, bool silent)
@@ -226,7 +233,7 @@ void CloudStandIn::SetScriptSilent (const std::string& script, bool silent)
     {
         std::lock_guard<std::mutex> g (stateLock);
         if (silent)
-            scriptReplies[script] = { {}, 200, true };
+            scriptReplies[script] = { {}, 200, true, {} };
         else
             scriptReplies.erase (script);
     }
@@ -569,7 +576,13 @@ void CloudStandIn::Serve (const httplib::Request& request, httplib::Response& re
         return;
     }
 
-    if (replacedReply)
+    if (replacedReply && ! replacedReply->location.empty())
+    {
+        response.status = replacedReply->status;
+        response.set_header ("Location", replacedReply->location);
+        response.set_content (replacedReply->body, "text/html; charset=UTF-8");
+    }
+    else if (replacedReply)
     {
         response.status = replacedReply->status;
         response.set_content (replacedReply->body, "application/octet-stream");

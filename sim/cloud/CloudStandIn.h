@@ -122,6 +122,10 @@ public:
     // Makes one script answer the given body and status instead of its own
     // reply, e.g. "success\n" for "ping.php"; "/" names the root.
     void SetScriptReply (const std::string& script, const std::string& body, int status = 200);
+    // Makes one script answer with a redirect (status 301, 302, 303, 307 or
+    // 308) to the given address, with a short page of its own, as a server
+    // taken over or misconfigured would. Cleared with the script replies.
+    void SetScriptRedirect (const std::string& script, const std::string& location, int status = 307);
     // Makes one script accept its request and never answer (until cleared).
     void SetScriptSilent (const std::string& script, bool silent = true);
     // Makes one script slow (its reply held back for delayMs) or trickling
@@ -229,6 +233,7 @@ private:
         std::string body;
         int status = 200;
         bool silent = false;
+        std::string location;   // a redirect's target; empty for none
     };
     std::map<std::string, std::vector<StoredSetup>> setups;
     std::map<std::string, CommunityAccount> communityAccounts;   // by e-mail address

@@ -1,6 +1,8 @@
-// The running program hears of a second start through the port it notes in
-// the settings folder; a second start finds no program when there is none,
-// or only a dead one.
+// One program per profile: the lock in the settings folder, held against
+// every other start and never taken for held when it cannot be taken; the
+// running program hears of a second start through the port it notes in the
+// settings folder; a second start finds no program when there is none, or
+// only a dead one.
 
 #include "app/SingleInstance.h"
 #include "shell/SingleInstanceMessage.h"
@@ -8,6 +10,13 @@
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -30,6 +39,97 @@ TEST (SingleInstance, SecondStartReachesTheRunningProgramOnceEachTime)
         EXPECT_TRUE (PumpUntilTrue ([&] { return starts >= i; }, "the start heard"));
         RunPostedMessages();
         EXPECT_EQ (starts, i);
+    }
+}
+
+TEST (SingleInstance, TheLockIsAFileOfTheProfilesOwnHeldAgainstEveryOtherStart)
+{
+    TempFolder profile;
+    const auto lockFile = SingleInstance::LockFile (kApp, profile.folder);
+    EXPECT_EQ (lockFile.getParentDirectory(), profile.folder) << "in the user's settings folder, not in a folder every account shares";
+    {
+        SingleInstance running (kApp, profile.folder, {});
+        ASSERT_TRUE (running.IsFirst());
+        struct stat status {};
+        ASSERT_EQ (::stat (lockFile.getFullPathName().toRawUTF8(), &status), 0);
+        EXPECT_EQ (status.st_mode & 0777, 0600u);
+        EXPECT_EQ (status.st_uid, ::geteuid());
+
+        // Another start in this process, and another process, find it held.
+        SingleInstance second (kApp, profile.folder, {});
+        EXPECT_FALSE (second.IsFirst());
+        EXPECT_FALSE (second.IsLockUnusable());
+        EXPECT_EQ (second.GetPort(), 0);
+
+        const auto child = ::fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+        {
+            const int fd = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR);
+            const bool held = fd >= 0 && ::flock (fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            ::_exit (held ? 0 : 1);
+        }
+        int childStatus = -1;
+        ASSERT_EQ (::waitpid (child, &childStatus, 0), child);
+        EXPECT_TRUE (WIFEXITED (childStatus) && WEXITSTATUS (childStatus) == 0) << "another process could take the lock";
+    }
+    // Let go with the program: the next start runs.
+    SingleInstance next (kApp, profile.folder, {});
+    EXPECT_TRUE (next.IsFirst());
+}
+
+// A lock that cannot be taken is not held: such a start is neither the
+// program that runs nor a second start of it, and writes nothing.
+TEST (SingleInstance, ALockThatCannotBeTakenIsNotHeld)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File& lockFile, const juce::File& elsewhere)> prepare;
+    };
+    const Case cases[] = {
+        { "a folder in its place", [] (const juce::File& lock, const juce::File&) { ASSERT_TRUE (lock.createDirectory()); } },
+        { "a link in its place", [] (const juce::File& lock, const juce::File& elsewhere)
+          {
+              ASSERT_TRUE (elsewhere.replaceWithText ("someone else's file"));
+              ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), lock.getFullPathName().toRawUTF8()), 0);
+          } },
+        { "a file another user made first", [] (const juce::File& lock, const juce::File&)
+          {
+              ASSERT_TRUE (lock.replaceWithText (""));
+              const auto path = lock.getFullPathName().toRawUTF8();
+              // Root may open any file: its owner tells it apart. Any other
+              // account is kept out by the mode, as by another user's 0600 file.
+              if (::geteuid() == 0)
+              {
+                  ASSERT_EQ (::chown (path, 65534, 65534), 0);
+                  ASSERT_EQ (::chmod (path, 0600), 0);
+              }
+              else
+              {
+                  ASSERT_EQ (::chmod (path, 0), 0);
+              }
+          } },
+    };
+    for (auto& c : cases)
+    {
+        TempFolder profile, other;
+        const auto lockFile = SingleInstance::LockFile (kApp, profile.folder);
+        const auto elsewhere = other.folder.getChildFile ("victim.txt");
+        c.prepare (lockFile, elsewhere);
+        int starts = 0;
+
+        SingleInstance start (kApp, profile.folder, [&starts] { ++starts; });
+
+        EXPECT_FALSE (start.IsFirst()) << c.name;
+        EXPECT_TRUE (start.IsLockUnusable()) << c.name;
+        EXPECT_TRUE (start.GetLockProblem().isNotEmpty()) << c.name;
+        EXPECT_EQ (start.GetPort(), 0) << c.name << ": nobody listens for later starts";
+        EXPECT_FALSE (SingleInstance::PortFile (kApp, profile.folder).exists()) << c.name;
+        if (elsewhere.existsAsFile())
+        {
+            EXPECT_EQ (elsewhere.loadFileAsString(), "someone else's file") << c.name;
+        }
     }
 }
 
@@ -80,7 +180,7 @@ TEST (SingleInstance, ProgramsOfOtherProfilesAreNotDisturbed)
     SingleInstance myProgram (kApp, mine.folder, [&] { ++myStarts; });
     SingleInstance otherProgram (kApp, other.folder, [&] { ++otherStarts; });
 
-    EXPECT_NE (SingleInstance::LockName (kApp, mine.folder), SingleInstance::LockName (kApp, other.folder));
+    EXPECT_NE (SingleInstance::LockFile (kApp, mine.folder), SingleInstance::LockFile (kApp, other.folder));
     EXPECT_TRUE (SingleInstance::NotifyRunningInstance (kApp, other.folder, kStateDeadlineMs));
     EXPECT_TRUE (PumpUntilTrue ([&] { return otherStarts >= 1; }, "the start heard"));
     RunPostedMessages();

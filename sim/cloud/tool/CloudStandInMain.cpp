@@ -4,9 +4,9 @@
 //
 // Commands on standard input (one per line) change its behaviour while it runs:
 //   answering | slow <ms> | silent | refusing | garbage | trickling [<ms>] | status <code> | status 0 | quit
-//   reply <script> <status> [body...] | silence <script> | clear
+//   reply <script> <status> [body...] | redirect <script> <status> <address> | silence <script> | clear
 //   calibration free | busy <turn checks> | full | silent
-//   run done | precalibrationfailed | failed | crashed | errorpage | truncated | hostile
+//   run done | precalibrationfailed | failed | crashed | errorpage | truncated | hostile | optimiserfile
 
 #include "sim/cloud/CloudCalibrationService.h"
 #include "sim/cloud/CloudStandIn.h"
@@ -42,10 +42,12 @@ void PrintUsage()
         "Standard input takes the commands: answering, slow <ms>, silent, refusing, garbage,\n"
         "trickling [<ms per byte>],\n"
         "status <code> (0 = the scripts' own), reply <script> <status> [body...] (one script\n"
-        "answers so, e.g. reply setupDownload.php 404), silence <script> (one script never\n"
+        "answers so, e.g. reply setupDownload.php 404), redirect <script> <status> <address>\n"
+        "(one script redirects there, e.g. redirect setupOpen.php 307 http://127.0.0.1:9/x),\n"
+        "silence <script> (one script never\n"
         "answers), clear (every script its own reply again), quit.\n"
         "The calibration service: calibration free|busy <turn checks>|full|silent, and\n"
-        "run done|precalibrationfailed|failed|crashed|errorpage|truncated|hostile.\n";
+        "run done|precalibrationfailed|failed|crashed|errorpage|truncated|hostile|optimiserfile.\n";
 }
 
 bool ParseBehaviour (const std::string& word, CloudStandIn::Behaviour& behaviour)
@@ -82,7 +84,8 @@ bool ApplyCalibrationCommand (const std::string& command, std::istringstream& wo
     {
         const std::map<std::string, R> outcomes { { "done", R::done }, { "precalibrationfailed", R::preCalibrationFailed },
                                                   { "failed", R::trimoraFailed }, { "crashed", R::crashed }, { "errorpage", R::errorPage },
-                                                  { "truncated", R::truncatedArchive }, { "hostile", R::hostileArchive } };
+                                                  { "truncated", R::truncatedArchive }, { "hostile", R::hostileArchive },
+                                                  { "optimiserfile", R::optimiserFileArchive } };
         auto it = outcomes.find (word);
         if (it == outcomes.end())
             return false;
@@ -112,6 +115,15 @@ bool ApplyCommand (CloudStandIn& standIn, const std::string& line)
             body.erase (0, 1);
         standIn.SetScriptReply (script, body, code);
         std::cout << "reply " << script << " " << code << std::endl;
+        return true;
+    }
+    if (command == "redirect")
+    {
+        std::string script, location;
+        int code = 307;
+        words >> script >> code >> location;
+        standIn.SetScriptRedirect (script, location, code);
+        std::cout << "redirect " << script << " " << code << " " << location << std::endl;
         return true;
     }
     if (command == "silence")

@@ -283,6 +283,51 @@ TEST_F (Fixture, SessionOpeningFailures)
     EXPECT_EQ (userDataLoads, 1);
 }
 
+// A step answered with a redirect to another server: the session id, the
+// login id and the measurements stay with the service, and the step fails
+// as one that got no answer.
+TEST_F (Fixture, NoStepFollowsARedirectToAnotherServer)
+{
+    CloudStandIn elsewhere;
+    elsewhere.AddScript ("CloudTrimora/sessionstart.php", true, [] (const CloudStandIn::ReceivedRequest& r)
+    {
+        return CloudStandIn::ScriptAnswer { 200, r.parameters.count ("session_id") > 0 ? r.parameters.find ("session_id")->second : "" };
+    });
+    ASSERT_TRUE (elsewhere.Start());
+    identity = { "1001", "Demo Engineer", "loggedin", "demo-login-0001" };
+    const auto elsewhereScript = [&elsewhere] (const char* script)
+    {
+        return elsewhere.GetBaseUrl() + "KestrovCloud/CloudServices/1.2/CloudTrimora/" + script;
+    };
+    const struct { const char* script; const char* failure; } steps[] = {
+        { "sessionstart.php", "TasksBeforeUpload" },
+        { "uploaduserdata.php", "UploadMeasurementData" },
+    };
+    for (auto& step : steps)
+    {
+        standIn.ClearScriptReplies();
+        standIn.SetScriptRedirect (step.script, elsewhereScript (step.script), 307);
+        auto s = Session();
+        ASSERT_EQ (s->InitTasks(), "InitTasksOK") << step.script;
+        auto result = s->TasksBeforeUpload();
+        if (juce::String (step.failure) == "UploadMeasurementData")
+        {
+            ASSERT_EQ (result, "TasksBeforeUploadOK") << step.script;
+            result = s->UploadMeasurementData();
+            EXPECT_NE (result, "UploadOK") << step.script;
+        }
+        else
+        {
+            EXPECT_NE (result, "TasksBeforeUploadOK") << step.script;
+        }
+        EXPECT_EQ (ErrorText(), result) << step.script;
+        s->EndSession();
+        EXPECT_EQ (standIn.GetRequests (step.script).size(), 1u) << step.script;
+        EXPECT_TRUE (elsewhere.GetRequests().empty()) << step.script << ": the session reached another server";
+    }
+    EXPECT_TRUE (log.Contains ("not followed: it leads to another server")) << log.Lines().joinIntoString ("\n");
+}
+
 TEST_F (Fixture, TheSessionPingsTheServiceItselfWhenNoPingIsGiven)
 {
     pingAnswer = {};
@@ -511,6 +556,8 @@ TEST_P (RunOutcomes, TheServiceFailureOrTheBrokenArchiveIsWhatTheUserReads)
     const auto& c = GetParam();
     timeoutScale = 1.0;   // every step answers: the real time-outs, far above the work
     service->SetRunOutcome (c.outcome);
+    const auto dataFile = Dsp ("_Varnoke.mat");
+    ASSERT_TRUE (dataFile.replaceWithText ("the optimiser's data, as installed"));
     auto s = Session();
     ASSERT_EQ (s->InitTasks(), "InitTasksOK");
     ASSERT_EQ (s->TasksBeforeUpload(), "TasksBeforeUploadOK");
@@ -528,6 +575,7 @@ TEST_P (RunOutcomes, TheServiceFailureOrTheBrokenArchiveIsWhatTheUserReads)
     EXPECT_TRUE (ErrorText().startsWith (c.errorStartsWith)) << ErrorText();
     EXPECT_FALSE (Dsp ("totqx.json").exists()) << "no result may be left to import";
     EXPECT_FALSE (dsp.folder.getParentDirectory().getChildFile ("outside.txt").exists());
+    EXPECT_EQ (dataFile.loadFileAsString(), "the optimiser's data, as installed");
     EXPECT_TRUE (OnlySession().destroyed);
 }
 
@@ -538,7 +586,8 @@ INSTANTIATE_TEST_SUITE_P (Service, RunOutcomes, ::testing::Values (
     RunCase { CloudCalibrationService::RunOutcome::errorPage, "", "Failed to download calibration data from the Cloud.", "", "Failed to download calibration data" },
     RunCase { CloudCalibrationService::RunOutcome::unknownWord, "TrimoraProbablyDone", "Failed to download calibration data from the Cloud.", "", "Failed to download calibration data" },
     RunCase { CloudCalibrationService::RunOutcome::truncatedArchive, "TrimoraDone", "DownloadOK", "An error occurred while extracting calibration data to your computer.", "An error occurred while extracting" },
-    RunCase { CloudCalibrationService::RunOutcome::hostileArchive, "TrimoraDone", "DownloadOK", "An error occurred while extracting calibration data to your computer.", "An error occurred while extracting" }));
+    RunCase { CloudCalibrationService::RunOutcome::hostileArchive, "TrimoraDone", "DownloadOK", "An error occurred while extracting calibration data to your computer.", "An error occurred while extracting" },
+    RunCase { CloudCalibrationService::RunOutcome::optimiserFileArchive, "TrimoraDone", "DownloadOK", "An error occurred while extracting calibration data to your computer.", "An error occurred while extracting" }));
 
 TEST_F (Fixture, TheStatusPollsRunDuringTheRunOnlyAndHaveEndedWhenItReturns)
 {

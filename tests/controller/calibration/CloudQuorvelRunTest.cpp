@@ -259,8 +259,11 @@ class CloudQuorvelFailure : public CloudQuorvelRun, public ::testing::WithParamI
 TEST_P (CloudQuorvelFailure, LeavesTheErrorTextAndNoResult)
 {
     service->SetRunOutcome (GetParam().outcome);
+    const auto dataFile = DspDir().getChildFile ("_Varnoke.mat");
+    ASSERT_TRUE (dataFile.replaceWithText ("the optimiser's data, as installed"));
     Recorder progress;
     OxLemOptimisationRun (*net.sim, 2, 0, false).Run (progress);
+    EXPECT_EQ (dataFile.loadFileAsString(), "the optimiser's data, as installed");
     EXPECT_EQ (OxLemRules::ClassifyRun (DspDir()), OxLemRules::Outcome::failed);
     EXPECT_TRUE (DspDir().getChildFile ("error.txt").loadFileAsString().startsWith (GetParam().errorStart))
         << DspDir().getChildFile ("error.txt").loadFileAsString();
@@ -278,7 +281,8 @@ INSTANTIATE_TEST_SUITE_P (Outcomes, CloudQuorvelFailure, ::testing::Values (
     FailureCase { CloudCalibrationService::RunOutcome::errorPage, "Exception occurred calling RunQuorvel function!" },
     FailureCase { CloudCalibrationService::RunOutcome::unknownWord, "Failed to download calibration data from the Cloud." },
     FailureCase { CloudCalibrationService::RunOutcome::truncatedArchive, "An error occurred while extracting calibration data" },
-    FailureCase { CloudCalibrationService::RunOutcome::hostileArchive, "An error occurred while extracting calibration data" }));
+    FailureCase { CloudCalibrationService::RunOutcome::hostileArchive, "An error occurred while extracting calibration data" },
+    FailureCase { CloudCalibrationService::RunOutcome::optimiserFileArchive, "An error occurred while extracting calibration data" }));
 
 TEST_F (CloudQuorvelRun, ACloudThatDoesNotAnswerTheServerCheckObtainsNothing)
 {

@@ -266,11 +266,89 @@ TEST_F (MicrophoneCorrectionTest, DownloadedFileWithItsCorrectionApplies)
 TEST_F (MicrophoneCorrectionTest, DownloadReplacesAnOlderFile)
 {
     PutLocal ("150123", "old");
-    standIn.AddMicFile ("150123", "new");
+    standIn.AddMicFile ("150123", CloudStandIn::MakeMicFile ("150123", -0.6));
 
     EXPECT_TRUE (mic->DownloadMicCalFile ("150123"));
-    EXPECT_EQ (LocalText ("150123"), "new");
+    EXPECT_EQ (LocalText ("150123"), juce::String (CloudStandIn::MakeMicFile ("150123", -0.6)));
     EXPECT_EQ (mic->GetMicrophonesFolder().getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file left";
+}
+
+// What the service delivers takes a file's place only when it is a
+// correction file as the program reads one.
+TEST (MicrophoneCorrectionFile, IsOneOnlyWithItsHeaderAndALineAtOneKilohertzOfFiveNumbers)
+{
+    const struct { const char* name; std::string text; bool isOne; } cases[] = {
+        { "the service's", CloudStandIn::MakeMicFile ("150123", -1.4), true },
+        { "a small one", kMinus3_2, true },
+        { "a correction out of range", CorrectionFile ({ "1000 0 0 0 12.5" }), true },
+        { "exponents and signs", CorrectionFile ({ "1e3 +0.1 -0 0.05 -2.5E-1" }), true },
+        { "twelve bytes", "nothing here", false },
+        { "an error page", "<html><head><title>404 Not Found</title></head><body><h1>Not Found</h1></body></html>", false },
+        { "a redirect's page", "<html><body>Moved to <a href=\"http://127.0.0.1:9/x\">here</a></body></html>", false },
+        { "the header alone", CorrectionFile ({}), false },
+        { "a short header", CorrectionFile ({ "1000 0 0 0 -3.2" }, 9), false },
+        { "nothing at one kilohertz", CorrectionFile ({ "20 0 0 0 1", "500 0 0 0 1" }), false },
+        { "four values", CorrectionFile ({ "1000 0 0 0" }), false },
+        { "a word for a value", CorrectionFile ({ "1000 0 zero 0 -1" }), false },
+        { "a value with a tail", CorrectionFile ({ "1000 0 0 0 -1dB" }), false },
+        { "no number", CorrectionFile ({ "1000 0 0 0 nan" }), false },
+        { "an empty one", "", false },
+    };
+    for (auto& c : cases)
+    {
+        juce::MemoryInputStream in (c.text.data(), c.text.size(), false);
+        EXPECT_EQ (MicrophoneCorrection::IsCorrectionFile (in), c.isOne) << c.name;
+    }
+}
+
+// The service answers with something that is no correction file: nothing is
+// written, an older file stays, the log says why, and the Desktop copy is
+// taken as when the service does not deliver.
+TEST_F (MicrophoneCorrectionTest, ADownloadThatIsNoCorrectionFileReplacesNothing)
+{
+    const struct { const char* name; const char* local; const char* desktop; bool result; } places[] = {
+        { "nowhere", nullptr, nullptr, false },
+        { "an older file", "the older file", nullptr, true },
+        { "on the desktop", nullptr, "from the desktop", true },
+    };
+    for (auto& p : places)
+    {
+        mic->GetMicrophonesFolder().deleteRecursively();
+        Desktop().deleteRecursively();
+        standIn.AddMicFile ("150123", "nothing here");
+        if (p.local != nullptr)
+            PutLocal ("150123", p.local);
+        if (p.desktop != nullptr)
+            PutOnDesktop ("150123", p.desktop);
+        const auto linesBefore = log.Lines().size();
+
+        EXPECT_EQ (mic->DownloadMicCalFile ("150123"), p.result) << p.name;
+
+        const auto file = mic->GetCorrectionFile ("150123");
+        const char* expected = p.local != nullptr ? p.local : p.desktop;
+        EXPECT_EQ (file.existsAsFile(), expected != nullptr) << p.name;
+        if (expected != nullptr)
+        {
+            EXPECT_EQ (file.loadFileAsString(), expected) << p.name;
+        }
+        const auto folder = mic->GetMicrophonesFolder();
+        EXPECT_EQ (folder.isDirectory() ? folder.getNumberOfChildFiles (juce::File::findFiles) : 0, expected != nullptr ? 1 : 0)
+            << p.name << ": no temporary file left";
+        EXPECT_GT (log.Lines().size(), linesBefore);
+        EXPECT_TRUE (log.Contains ("The microphone correction file KestrovK241A150123.txt from Kestrov Cloud is no correction file; nothing was written."))
+            << Joined (log);
+    }
+}
+
+TEST_F (MicrophoneCorrectionTest, AtStartUpADownloadThatIsNoCorrectionFileIsNoDownload)
+{
+    standIn.AddMicFile ("150123", "nothing here");
+
+    mic->CheckMicCorrectionFile ("150123");
+
+    EXPECT_FALSE (mic->GetCorrectionFile ("150123").exists());
+    EXPECT_TRUE (log.Contains ("Microphone correction file could not be downloaded.")) << Joined (log);
+    EXPECT_FALSE (log.Contains ("Microphone correction file successfully downloaded.")) << Joined (log);
 }
 
 // The service answers with an empty file: that is no download. Nothing is
@@ -404,7 +482,8 @@ TEST_P (MicrophoneStartUpCheck, DownloadsAMissingFileAndSaysHowItWent)
 }
 
 INSTANTIATE_TEST_SUITE_P (Clouds, MicrophoneStartUpCheck, ::testing::Values (
-    StartUpCase { "Delivers", [] (CloudStandIn& s) { s.AddMicFile ("000000", "x"); }, "Microphone correction file successfully downloaded." },
+    StartUpCase { "Delivers", [] (CloudStandIn& s) { s.AddMicFile ("000000", CloudStandIn::MakeMicFile ("000000", 0.0)); },
+                  "Microphone correction file successfully downloaded." },
     StartUpCase { "Missing", [] (CloudStandIn&) {}, "Microphone correction file could not be downloaded." },
     StartUpCase { "Silent", [] (CloudStandIn& s) { s.SetBehaviour (CloudStandIn::Behaviour::silent); }, "Microphone correction file could not be downloaded." }),
     [] (const auto& info) { return std::string (info.param.name); });

@@ -1,6 +1,7 @@
 // The cloud calibration's result archive, unpacked into the DSP folder:
-// flat names only, never a program or the exchange archives, a size cap,
-// and a refused or broken archive changes nothing.
+// flat names of result files only, never a program, the optimiser's own
+// files, its inputs or the exchange archives, a size cap, and a refused or
+// broken archive changes nothing.
 #include "controller/cloud/CloudResultArchive.h"
 #include "support/TempFolder.h"
 
@@ -47,6 +48,25 @@ TEST (CloudResultArchive, NamesAnArchiveMayUse)
         { "totqx.json.", false },
         { "tab\there", false },
         { "", false },
+        // The woofer-system results.
+        { "150123_WS.txt", true },
+        { "150124_Main.txt", true },
+        // The optimiser's own files: its data file, its libraries.
+        { "_Varnoke.mat", false },
+        { "_VARNOKE.MAT", false },
+        { "mkl_p4p.dll", false },
+        { "ox_lem", false },
+        // What this computer gave the optimisers to work on.
+        { "totrimora.json", false },
+        { "zelbor.txt", false },
+        { "ox_lem_config.txt", false },
+        { "Ox_Lem_Config.TXT", false },
+        // Nothing that is no result.
+        { "result.mat", false },
+        { "1001.tt", false },
+        { "1001.wav", false },
+        { ".totqx.json", false },
+        { "noextension", false },
     };
     for (auto& c : cases)
         EXPECT_EQ (CloudResultArchive::IsAcceptableName (c.name), c.ok) << c.name;
@@ -68,6 +88,8 @@ TEST (CloudResultArchive, ARefusedArchiveChangesNothing)
         { "absolute", { { "totqx.json", "{}" }, { "/tmp/outside.txt", "x" } }, false },
         { "into a folder", { { "sub/totqx.json", "{}" } }, false },
         { "replaces the optimiser", { { "totqx.json", "{}" }, { "zelbor", "not the optimiser" } }, false },
+        { "replaces the optimiser's data", { { "totqx.json", "{}" }, { "_Varnoke.mat", "24 bytes of someone else" } }, false },
+        { "replaces the description", { { "totqx.json", "{}" }, { "totrimora.json", "{\"speakers\":[]}" } }, false },
         { "too large", { { "totqx.json", std::string (70000, ' ') } }, false },
     };
     for (auto& c : cases)
@@ -76,6 +98,8 @@ TEST (CloudResultArchive, ARefusedArchiveChangesNothing)
         const auto dsp = root.folder.getChildFile ("DSP");
         ASSERT_TRUE (dsp.createDirectory());
         dsp.getChildFile ("zelbor").replaceWithText ("the optimiser");
+        dsp.getChildFile ("_Varnoke.mat").replaceWithText ("the optimiser's data");
+        dsp.getChildFile ("totrimora.json").replaceWithText ("the measurement description");
         dsp.getChildFile ("totqx.json").replaceWithText ("the last progress report");
         const auto archive = dsp.getChildFile ("ToDownload.zip");
         const auto bytes = Zip (c.files);
@@ -84,6 +108,8 @@ TEST (CloudResultArchive, ARefusedArchiveChangesNothing)
         const auto result = CloudResultArchive::Extract (archive, dsp, {}, 65536);
         EXPECT_EQ (result.wasOk(), c.ok) << c.what << ": " << result.getErrorMessage();
         EXPECT_EQ (dsp.getChildFile ("zelbor").loadFileAsString(), "the optimiser") << c.what;
+        EXPECT_EQ (dsp.getChildFile ("_Varnoke.mat").loadFileAsString(), "the optimiser's data") << c.what;
+        EXPECT_EQ (dsp.getChildFile ("totrimora.json").loadFileAsString(), "the measurement description") << c.what;
         if (c.ok)
             EXPECT_EQ (dsp.getChildFile ("totqx.json").loadFileAsString(), "{\"speaker\":[]}") << c.what;
         else
@@ -92,8 +118,9 @@ TEST (CloudResultArchive, ARefusedArchiveChangesNothing)
         EXPECT_FALSE (dsp.getChildFile ("sub").exists()) << c.what;
         // Only the folder's own files and the archive's.
         for (auto& f : dsp.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
-            EXPECT_TRUE (f.getFileName() == "zelbor" || f.getFileName() == "totqx.json" || f.getFileName() == "ToDownload.zip"
-                         || f.getFileName() == "1001.txt") << c.what << ": " << f.getFileName();
+            EXPECT_TRUE (f.getFileName() == "zelbor" || f.getFileName() == "_Varnoke.mat" || f.getFileName() == "totrimora.json"
+                         || f.getFileName() == "totqx.json" || f.getFileName() == "ToDownload.zip" || f.getFileName() == "1001.txt")
+                << c.what << ": " << f.getFileName();
     }
 }
 
