@@ -26,11 +26,11 @@ juce::Rectangle<int> WindowPlacement::Over (juce::Rectangle<int> wanted, juce::R
              place (wanted.getY(), height, programWindow.getY(), programWindow.getBottom()), width, height };
 }
 
-juce::Rectangle<int> WindowPlacement::CentredOver (juce::Rectangle<int> size, juce::Rectangle<int> programWindow)
+juce::Rectangle<int> WindowPlacement::CentredOver (juce::Rectangle<int> size, juce::Rectangle<int> programWindow, juce::Point<int> smallest)
 {
     if (programWindow.isEmpty())
         return size;
-    return Over (programWindow.withSizeKeepingCentre (size.getWidth(), size.getHeight()), programWindow);
+    return Over (programWindow.withSizeKeepingCentre (size.getWidth(), size.getHeight()), programWindow, smallest);
 }
 
 juce::Rectangle<int> WindowPlacement::CallOutArea (juce::Rectangle<int> target, juce::Point<int> boxSize, juce::Rectangle<int> programWindow)

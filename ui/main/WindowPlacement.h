@@ -31,7 +31,8 @@ struct WindowPlacement
 
     // A window of the given size centred over the program's window, and
     // inside it as Over places it.
-    static juce::Rectangle<int> CentredOver (juce::Rectangle<int> size, juce::Rectangle<int> programWindow);
+    static juce::Rectangle<int> CentredOver (juce::Rectangle<int> size, juce::Rectangle<int> programWindow,
+                                             juce::Point<int> smallest = {});
 
     // Where in the program's window a call-out of boxSize that points at
     // target goes: the part beside the target on the first side where the

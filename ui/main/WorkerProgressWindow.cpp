@@ -80,9 +80,11 @@ void WorkerProgressWindow::launchThread (juce::Thread::Priority priority)
         alertWindow->setMessage (message);
     }
     // Centred over the program's window at the size the window took by now
-    // (a subclass may have widened it).
+    // (a subclass may have widened it). Its layout is made for that size:
+    // it is moved, never cut.
     if (programWindow != nullptr)
-        alertWindow->setBounds (WindowPlacement::CentredOver (alertWindow->getBounds(), programWindow->getScreenBounds()));
+        alertWindow->setBounds (WindowPlacement::CentredOver (alertWindow->getBounds(), programWindow->getScreenBounds(),
+                                                              { alertWindow->getWidth(), alertWindow->getHeight() }));
     alertWindow->enterModalState();
 }
 
@@ -91,7 +93,8 @@ void WorkerProgressWindow::ShowMessage (const juce::String& text)
     alertWindow->setMessage (text);
     if (programWindow == nullptr)
         return;
-    const auto placed = WindowPlacement::Over (alertWindow->getBounds(), programWindow->getScreenBounds());
+    const auto placed = WindowPlacement::Over (alertWindow->getBounds(), programWindow->getScreenBounds(),
+                                               { alertWindow->getWidth(), alertWindow->getHeight() });
     if (placed != alertWindow->getBounds())
         alertWindow->setBounds (placed);
 }

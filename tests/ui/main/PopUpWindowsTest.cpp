@@ -3,6 +3,7 @@
 // content's life bound to its window, and pop-ups, dialogs, call-outs and
 // progress windows opening over the program's window and inside it.
 
+#include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
 
 #include "ui/main/PopUpWindows.h"
@@ -220,9 +221,10 @@ protected:
     void SetUp() override
     {
         PopUpWindows::SetUp();
-        // A program window smaller than the pop-ups, away from the screen's corner.
+        // A program window smaller than the pop-ups, with room on the screen
+        // right of it (where a box placed on the screen would go).
         program.setContentNonOwned (&page, true);
-        program.setBounds (300, 60, 760, 640);
+        program.setBounds (100, 60, 760, 640);
         program.setVisible (true);
         program.toFront (true);
         ASSERT_TRUE (PumpUntilTrue ([&] { return Utils::ProgramWindow() == &program; }, "the program's window in front"));
@@ -353,11 +355,15 @@ TEST_F (OverTheProgramsWindow, AProgressWindowOpensCentredOverItAndStaysInside)
     EXPECT_TRUE (Inside (*alert));
     EXPECT_LE (std::abs (alert->getBounds().getCentreX() - program.getBounds().getCentreX()), 1);
 
-    // A status as long as a translated one of a loudspeaker with a long name.
-    window->setStatusMessage (juce::String::repeatedString ("Optimierung des Lautsprechers hinten links ", 8));
-    PumpUntilTrue ([&] { return alert->getWidth() > 700; }, "the window widened by its text");
-    RunPostedMessages();
-    EXPECT_TRUE (Inside (*alert));
+    // A status so long that it widens the window beyond the program's: the
+    // window keeps the width its text is laid out for and lies over the
+    // program's window from its left edge.
+    const auto status = juce::String::repeatedString ("Optimierung des Lautsprechers hinten links ", 16);
+    window->setStatusMessage (status);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return MessageOf (*alert) == status; }, "the long status shown"));
+    ASSERT_GT (alert->getWidth(), program.getWidth()) << "widened by its text";
+    EXPECT_EQ (alert->getX(), program.getX());
+    EXPECT_TRUE (program.getScreenBounds().contains (alert->getScreenBounds().withWidth (program.getWidth())));
 
     window->RequestStop();
     EXPECT_TRUE (PumpUntilTrue ([&] { return window->completed.load(); }, "the worker ended"));

@@ -91,6 +91,8 @@ TEST (WindowPlacement, ACentredWindowIsCentredOverTheProgramsWindow)
     EXPECT_EQ (WindowPlacement::CentredOver ({ 900, 900, 600, 500 }, program), R (251, 139, 600, 500)) << "its own place does not count";
     EXPECT_EQ (WindowPlacement::CentredOver ({ 0, 0, 1200, 300 }, program), R (100, 239, 902, 300)) << "wider: cut, at the left edge";
     EXPECT_EQ (WindowPlacement::CentredOver ({ 10, 20, 600, 500 }, {}), R (10, 20, 600, 500));
+    EXPECT_EQ (WindowPlacement::CentredOver ({ 0, 0, 1200, 300 }, program, { 1200, 300 }), R (100, 239, 1200, 300))
+        << "a window never cut lies over it from its left edge";
 }
 
 TEST (WindowPlacement, ACallOutGoesBesideItsTargetWhereTheWholeBoxFits)
