@@ -104,8 +104,10 @@ juce::DialogWindow* LaunchDialog (std::unique_ptr<juce::Component> content, cons
 
     // The dialog sizes itself to the content and adds its title bar above.
     auto* dialog = options.launchAsync();
+    // A dialog of a fixed size is moved, never cut.
     if (dialog != nullptr && options.componentToCentreAround != nullptr)
-        dialog->setBounds (WindowPlacement::Over (dialog->getBounds(), options.componentToCentreAround->getScreenBounds()));
+        dialog->setBounds (WindowPlacement::Over (dialog->getBounds(), options.componentToCentreAround->getScreenBounds(),
+                                                  { dialog->getWidth(), dialog->getHeight() }));
     return dialog;
 }
 

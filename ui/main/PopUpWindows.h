@@ -52,10 +52,10 @@ constexpr int kPopUpOffset = 20;   // right of and below the window the user is 
 WindowWrapper* ShowInWindow (std::unique_ptr<juce::Component> content, const juce::String& title, int width);
 
 // Shows the content, at the given size, in a modal dialog whose title bar
-// comes on top of it, centred on the program's window and inside it (on the
-// screen when there is none); escape closes it and it deletes itself when
-// dismissed. Dialogs are not closed by CloseAllWindows. Returns the dialog,
-// or null.
+// comes on top of it, centred on the program's window and inside it where it
+// fits (on the screen when there is none); escape closes it and it deletes
+// itself when dismissed. Dialogs are not closed by CloseAllWindows. Returns
+// the dialog, or null.
 juce::DialogWindow* LaunchDialog (std::unique_ptr<juce::Component> content, const juce::String& title, int width, int height);
 
 // Shows a panel in a call-out box pointing at target (screen coordinates),
