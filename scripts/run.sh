@@ -70,5 +70,8 @@ if [ -z "${TQX4_CLOUD_BASE_URL:-}" ]; then
 fi
 
 echo "Scenario: $TQX4_SCENARIO"
+if [ -t 0 ]; then
+  echo "Lines typed here turn the simulated devices: potentiometer <dB>, knob <steps>, knob press, knob hold"
+fi
 # Not exec: the stand-in is stopped when TQX4 ends.
 "$APP"

@@ -69,7 +69,34 @@ namespace
         graph.setLookAndFeel (nullptr);
         state.counters["points_per_curve"] = 2000;
     }
+
+    // The acoustic editor's own curves: the 544 points of the response grid
+    // (1/48 octave), fewer than the pixels at the low end, drawn smooth.
+    void GraphPaintResponseGrid (benchmark::State& state)
+    {
+        KestrovLookAndFeel lookAndFeel (juce::LookAndFeel_V4::getDarkColourScheme());
+        FrequencyGraphComponent graph (nullptr);
+        graph.setLookAndFeel (&lookAndFeel);
+        ResponseCurve curve;
+        int i = 0;
+        for (double f : ResponseCurves::ResponseFrequencies())
+        {
+            const float m = 4.0f * std::sin ((float) i++ / 40.0f);
+            curve.push_back ({ (float) f, m, m / 2, m / 3 });
+        }
+        graph.SetResponses (curve);
+        graph.setSize (900, 300);
+        juce::Image image (juce::Image::ARGB, 900, 300, true);
+        for (auto _ : state)
+        {
+            juce::Graphics g (image);
+            graph.paintEntireComponent (g, true);
+        }
+        graph.setLookAndFeel (nullptr);
+        state.counters["points_per_curve"] = (double) curve.size();
+    }
 }
 
 BENCHMARK (GraphFilterSum)->Arg (1000)->Arg (4000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (GraphPaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (GraphPaintResponseGrid)->Unit (benchmark::kMillisecond);

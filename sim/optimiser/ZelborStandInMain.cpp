@@ -81,7 +81,9 @@ int main (int argc, char** argv)
     }
     if (scenario == "error")
     {
-        WriteText ("error.txt", "The measurement of the first loudspeaker holds no sweep.");
+        // The optimiser's own failure, named as one: a text about the
+        // measurements would send the user to measure again.
+        WriteText ("error.txt", "Trimora failed: the room could not be optimised (stand-in failure, TQX4_OPTIMIZER_SCENARIO=error).");
         return 1;
     }
 

@@ -1,6 +1,7 @@
 #include "PageFit.h"
 
 #include "ui/main/KestrovLookAndFeel.h"
+#include "ui/main/TextLines.h"
 
 namespace PageFit
 {
@@ -89,10 +90,12 @@ namespace
                 area = area.getUnion (GlyphBounds (*glyphs));
             return area.getIntersection (c.getLocalBounds()) + c.getPosition();
         }
+        // A drawing scaled into its button (a transform) is drawn where the
+        // transform puts it.
         if (dynamic_cast<juce::Button*> (&c) != nullptr || dynamic_cast<juce::ComboBox*> (&c) != nullptr
             || dynamic_cast<juce::Slider*> (&c) != nullptr || dynamic_cast<juce::TextEditor*> (&c) != nullptr
             || c.getNumChildComponents() == 0)
-            return c.getBounds();
+            return c.getBoundsInParent();
 
         // A group of controls (a grid, a header): what its children draw.
         std::optional<juce::Rectangle<int>> area;
@@ -199,9 +202,11 @@ juce::String BadLineBreak (juce::GlyphArrangement glyphs, const juce::String& te
                                                         "\xef\xbc\x89\xe3\x80\x8d\xe3\x80\x8f\xef\xbc\x81\xef\xbc\x9f"
                                                         "\xef\xbc\x9a\xef\xbc\x9b\xe3\x81\xa3\xe3\x83\x83") + ").,;:!?";
     static const auto noEnd = juce::String::fromUTF8 ("\xef\xbc\x88\xe3\x80\x8c\xe3\x80\x8e") + "([";
+    // Korean words, like Latin ones, break only at their blanks.
     auto isWordChar = [] (juce::juce_wchar c)
     {
-        return c < 0x2e80 && (juce::CharacterFunctions::isLetterOrDigit (c) || c == '.' || c == '_');
+        return (c < 0x2e80 && (juce::CharacterFunctions::isLetterOrDigit (c) || c == '.' || c == '_'))
+            || TextLines::IsHangul (c);
     };
 
     // The drawn characters in order, each with its place in the text: a
@@ -333,7 +338,10 @@ std::vector<juce::String> ShownTexts (juce::Component& root)
         }
         else if (auto* button = dynamic_cast<juce::Button*> (&c))
         {
-            texts.push_back (button->getButtonText());
+            // A picture button draws its text only under its picture.
+            auto* picture = dynamic_cast<juce::DrawableButton*> (button);
+            if (picture == nullptr || picture->getStyle() == juce::DrawableButton::ImageAboveTextLabel)
+                texts.push_back (button->getButtonText());
         }
         else if (auto* combo = dynamic_cast<juce::ComboBox*> (&c))
         {

@@ -26,7 +26,9 @@ public:
     // The worker answers Cancel within 50 ms and then waits for the killed
     // optimiser; the window waits for the worker, answering, and never
     // stops it by force.
-    static constexpr int kGraphWidth = 600, kGraphHeight = 300;
+    // The window is a quarter wider than its graph: 700, inside the main
+    // window at its smallest.
+    static constexpr int kGraphWidth = 560, kGraphHeight = 300;
 
     OptimizationProgressWindow (MainController& controller, CalibrateComponent* page, int positions, int loudspeakers);
     ~OptimizationProgressWindow() override;

@@ -131,13 +131,13 @@ void FrequencyGraphComponent::RebuildPaths()
     for (auto& c : curves)
     {
         c.path.clear();
-        const auto points = PathPoints (plot, c.points);
+        const auto points = Smoothed (PathPoints (plot, c.points));
         for (size_t i = 0; i < points.size(); ++i)
         {
             if (i == 0)
-                c.path.startNewSubPath (points[i].toFloat());
+                c.path.startNewSubPath (points[i]);
             else
-                c.path.lineTo (points[i].toFloat());
+                c.path.lineTo (points[i]);
         }
     }
 

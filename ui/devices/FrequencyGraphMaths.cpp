@@ -105,9 +105,9 @@ std::vector<GridLine> FrequencyGridLines()
     return lines;
 }
 
-std::vector<juce::Point<int>> PathPoints (const Plot& plot, const Curve& curve)
+std::vector<juce::Point<float>> PathPoints (const Plot& plot, const Curve& curve)
 {
-    std::vector<juce::Point<int>> points;
+    std::vector<juce::Point<float>> points;
     bool started = false;
     for (auto& p : curve)
     {
@@ -117,16 +117,66 @@ std::vector<juce::Point<int>> PathPoints (const Plot& plot, const Curve& curve)
         {
             // The first point is where it is, even off the plot; the path
             // clips at the component's edge.
-            const float y = juce::jlimit (-1.0e6f, 1.0e6f, plot.Y (p.gain));
-            points.push_back ({ (int) plot.X (p.frequency), (int) y });
+            points.push_back ({ plot.X (p.frequency), juce::jlimit (-1.0e6f, 1.0e6f, plot.Y (p.gain)) });
             started = true;
             continue;
         }
         if (! (p.frequency > kMinFrequency && p.frequency < kMaxFrequency))
             continue;
-        const float y = juce::jlimit ((float) plot.Top(), (float) plot.Bottom(), plot.Y (p.gain));
-        points.push_back ({ (int) plot.X (p.frequency), (int) y });
+        points.push_back ({ plot.X (p.frequency), juce::jlimit ((float) plot.Top(), (float) plot.Bottom(), plot.Y (p.gain)) });
     }
     return points;
+}
+
+std::vector<juce::Point<float>> Smoothed (const std::vector<juce::Point<float>>& points, float pointsPerPixel)
+{
+    const size_t n = points.size();
+    if (n < 2 || ! (pointsPerPixel > 0.0f))
+        return points;
+    const float step = 1.0f / pointsPerPixel;
+
+    // Slopes of the segments; a segment that does not go right has none.
+    std::vector<float> secant (n - 1, 0.0f);
+    for (size_t k = 0; k + 1 < n; ++k)
+    {
+        const float dx = points[k + 1].x - points[k].x;
+        secant[k] = dx > 0.0f ? (points[k + 1].y - points[k].y) / dx : 0.0f;
+    }
+    // Tangents as the monotone piecewise cubic (Fritsch and Butland) takes
+    // them: zero at a turn of the data, a weighted harmonic mean elsewhere,
+    // one-sided at the ends.
+    std::vector<float> tangent (n, 0.0f);
+    tangent[0] = secant[0];
+    tangent[n - 1] = secant[n - 2];
+    for (size_t k = 1; k + 1 < n; ++k)
+    {
+        const float d0 = secant[k - 1], d1 = secant[k];
+        const float h0 = points[k].x - points[k - 1].x, h1 = points[k + 1].x - points[k].x;
+        if (d0 * d1 <= 0.0f || h0 <= 0.0f || h1 <= 0.0f)
+            continue;
+        tangent[k] = 3.0f * (h0 + h1) / ((2.0f * h1 + h0) / d0 + (h1 + 2.0f * h0) / d1);
+    }
+
+    std::vector<juce::Point<float>> drawn;
+    drawn.reserve (n);
+    for (size_t k = 0; k + 1 < n; ++k)
+    {
+        const auto a = points[k], b = points[k + 1];
+        drawn.push_back (a);
+        const float h = b.x - a.x;
+        if (! (h > step))
+            continue;
+        const int between = (int) std::ceil (h / step) - 1;
+        for (int i = 1; i <= between; ++i)
+        {
+            const float t = (float) i / (float) (between + 1);
+            const float t2 = t * t, t3 = t2 * t;
+            const float y = (2 * t3 - 3 * t2 + 1) * a.y + (t3 - 2 * t2 + t) * h * tangent[k]
+                          + (-2 * t3 + 3 * t2) * b.y + (t3 - t2) * h * tangent[k + 1];
+            drawn.push_back ({ a.x + t * h, y });
+        }
+    }
+    drawn.push_back (points[n - 1]);
+    return drawn;
 }
 }

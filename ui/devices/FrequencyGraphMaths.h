@@ -81,11 +81,23 @@ namespace FrequencyGraphMaths
     };
     std::vector<GridLine> FrequencyGridLines();
 
-    // A curve's pixel path: points below 10 Hz skipped; the first remaining
-    // starts the path where it is; later points only strictly inside
-    // 10 .. 24000 Hz, their y held inside the plot. Points that are not
-    // finite are left out.
-    std::vector<juce::Point<int>> PathPoints (const Plot& plot, const Curve& curve);
+    // A curve's points on the plot, at their exact (sub-pixel) places:
+    // points below 10 Hz skipped; the first remaining starts the path where
+    // it is; later points only strictly inside 10 .. 24000 Hz, their y held
+    // inside the plot. Points that are not finite are left out.
+    std::vector<juce::Point<float>> PathPoints (const Plot& plot, const Curve& curve);
+
+    // How densely a curve is drawn along the frequency axis.
+    constexpr float kDrawnPointsPerPixel = 2.0f;
+    // The points a curve is drawn through: the given ones, and where two
+    // lie further apart than 1 / pointsPerPixel along x (the low end of a
+    // curve measured in fractions of an octave: a few pixels a point), as
+    // many between them as make pointsPerPixel, on a monotone cubic through
+    // the neighbours. A straight line from point to point would draw a
+    // gentle slope as a row of corners; the cubic never overshoots, so a
+    // peak or a flat stretch of the data stays as it is.
+    std::vector<juce::Point<float>> Smoothed (const std::vector<juce::Point<float>>& points,
+                                              float pointsPerPixel = kDrawnPointsPerPixel);
 
     // The +6 dB warning: one per excursion above the limit, not one per
     // slider step. A new warning comes only after the sum was back within

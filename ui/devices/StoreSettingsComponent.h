@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/layout/GridPageHost.h"
+#include "ui/main/SizedPage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,11 +18,16 @@ class CustomHexLayoutComponent;
 // switch. Nothing takes effect before Store.
 class StoreSettingsComponent final : public juce::Component,
                                      public juce::Button::Listener,
-                                     public GridPageHost
+                                     public GridPageHost,
+                                     public SizedPage
 {
 public:
     static constexpr int kWidth = 800;
     static constexpr int kHeight = 600;
+    // As small as it stays whole: it opens at this size inside a main window
+    // at its smallest rather than reaching past its edge.
+    static constexpr int kMinimumWidth = 700;
+    static constexpr int kMinimumHeight = 560;
     static constexpr const char* kWindowTitle = "Store Group Settings to the Monitors";
 
     // Where the two notes go at a size: right of the grid, one above the
@@ -48,6 +54,7 @@ public:
     void buttonClicked (juce::Button* button) override;
 
     GridPage GetGridPage() const override { return GridPage::store; }
+    juce::Point<int> GetMinimumSize() const override { return { kMinimumWidth, kMinimumHeight }; }
     MainController* GetPageController() const override { return &controller; }
 
     juce::Slider& GetStartupBox() noexcept { return startupBox; }

@@ -7,6 +7,7 @@
 #include "LayoutDragHost.h"
 #include "network/SpeakerNode.h"
 #include "ui/main/KestrovLookAndFeel.h"
+#include "ui/main/PopUpWindows.h"
 
 namespace
 {
@@ -186,7 +187,7 @@ void HexTestComponent::mouseDown (const juce::MouseEvent& e)
 
 void HexTestComponent::ShowCallOut (std::unique_ptr<juce::Component> panel)
 {
-    juce::CallOutBox::launchAsynchronously (std::move (panel), getScreenBounds(), nullptr);
+    Utils::ShowCallOut (std::move (panel), getScreenBounds(), *this);
 }
 
 void HexTestComponent::mouseDrag (const juce::MouseEvent&)
@@ -224,6 +225,7 @@ void HexTestComponent::parentHierarchyChanged()
         host = dynamic_cast<GridPageHost*> (p);
 
     outlineColour = KestrovLookAndFeel::FindColour (*this, KestrovLookAndFeel::pictureLineColourId);
+    const auto pageBefore = page;
     page = host != nullptr ? host->GetGridPage() : GridPage::none;
     showLevelMeter = page == GridPage::mainControl && host->GetShowLevelMeterSetting();
 
@@ -234,6 +236,11 @@ void HexTestComponent::parentHierarchyChanged()
         labelStrip = false;
     if (strip != labelStrip)
         resized();
+    // A cell learns its page only now that its grid sits in one: what the
+    // page labels (the pair marks in force, the stored switch) shows at
+    // once, not after the next change of state.
+    if (page != pageBefore && node != nullptr)
+        RefreshState();
 }
 
 bool HexTestComponent::hitTest (int x, int y)

@@ -93,8 +93,9 @@ public:
     // A press is the page's to act on (GridPageHost::CellClicked).
     void mouseDown (const juce::MouseEvent&) override;
 
-    // Shows a panel in a call-out box pointing at the cell; the box owns the
-    // panel and deletes it when it is dismissed.
+    // Shows a panel in a call-out box pointing at the cell, over the window
+    // the cell is in (Utils::ShowCallOut); the box owns the panel and
+    // deletes it when it is dismissed.
     void ShowCallOut (std::unique_ptr<juce::Component> panel);
     // Starts dragging the cell's loudspeaker when the cell sits in a page
     // that places loudspeakers by drag and drop.

@@ -1,5 +1,6 @@
 #include "GuiControllerUi.h"
 
+#include "FileChooserDialog.h"
 #include "PopUpWindows.h"
 #include "WorkerProgressWindow.h"
 
@@ -167,8 +168,7 @@ juce::File GuiControllerUi::ChooseFile (const FileRequest& request)
     return OnMessageThread<juce::File> ([&]
     {
         const auto start = request.suggestedName.isNotEmpty() ? request.folder.getChildFile (request.suggestedName) : request.folder;
-        juce::FileChooser chooser (juce::translate (request.title), start, request.pattern, false);
-        const bool chosen = request.save ? chooser.browseForFileToSave (false) : chooser.browseForFileToOpen();
-        return chosen ? chooser.getResult() : juce::File();
+        FileChooserDialog chooser (juce::translate (request.title), start, request.pattern, request.save);
+        return chooser.Run();
     });
 }

@@ -425,6 +425,28 @@ juce::String KestrovLookAndFeel::TooltipLines (const juce::String& text, const j
     return lines.joinIntoString ("\n");
 }
 
+void KestrovLookAndFeel::layoutFileBrowserComponent (juce::FileBrowserComponent& browser,
+                                                     juce::DirectoryContentsDisplayComponent* fileList,
+                                                     juce::FilePreviewComponent* preview, juce::ComboBox* currentPathBox,
+                                                     juce::TextEditor* filenameBox, juce::Button* goUpButton)
+{
+    LookAndFeel_V4::layoutFileBrowserComponent (browser, fileList, preview, currentPathBox, filenameBox, goUpButton);
+    if (filenameBox == nullptr)
+        return;
+    // The framework leaves the label the 20 pixels "file:" takes; a label
+    // beside its box is never wider than the box's left edge.
+    for (auto* child : browser.getChildren())
+    {
+        auto* label = dynamic_cast<juce::Label*> (child);
+        if (label == nullptr || label->getAttachedComponent() != filenameBox)
+            continue;
+        const auto needed = juce::roundToInt (getLabelFont (*label).getStringWidthFloat (label->getText()) + 0.5f)
+                          + getLabelBorderSize (*label).getLeftAndRight();
+        const int left = juce::jmax (filenameBox->getX(), needed);
+        filenameBox->setBounds (filenameBox->getBounds().withLeft (juce::jmin (left, filenameBox->getRight() - 1)));
+    }
+}
+
 juce::Rectangle<int> KestrovLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                                           juce::Rectangle<int> parentArea)
 {

@@ -78,6 +78,12 @@ public:
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
                            bool shouldDrawButtonAsDown) override;
 
+    // The file chooser as the framework lays it out, with room left of the
+    // file name for its label ("file:") as long as the language makes it.
+    void layoutFileBrowserComponent (juce::FileBrowserComponent&, juce::DirectoryContentsDisplayComponent*,
+                                     juce::FilePreviewComponent*, juce::ComboBox* currentPathBox, juce::TextEditor* filenameBox,
+                                     juce::Button* goUpButton) override;
+
     // The glyphs those draw for a text in a label, a text button or a toggle
     // (in the component's own coordinates); empty for other components.
     static juce::GlyphArrangement TextGlyphs (juce::Component& c, const juce::String& text);

@@ -31,6 +31,9 @@ public:
     // program without a loaded setup.
     static constexpr const char* kLayoutWizardPageId = "CreateLayoutWizard";
 
+    // Told when Setup > Enable USB Controller finds no knob to read.
+    static constexpr const char* kUsbControllerTitle = "USB Controller";
+    static constexpr const char* kNoUsbKnobFound = "No USB volume knob (Griffin PowerMate) was found. Connect it, then enable the USB controller again.";
     static constexpr int kDefaultWidth = 900;
     static constexpr int kDefaultHeight = 650;
     static constexpr int kLogoStripHeight = 40;

@@ -14,6 +14,7 @@
 #include "UnsavedSetup.h"
 
 #include "controller/core/MainController.h"
+#include "controller/remote/UsbVolumeKnob.h"
 #include "shell/NameAndVersionChecks.h"
 #include "shell/UserSettings.h"
 #include "ui/calibration/CalibrateComponent.h"
@@ -407,17 +408,25 @@ void MainComponent::PerformSetupItem (int id)
         case shutDownAll:       controller.RequestStandby (true); break;
 
         case usbController:
-            if (! setup->GetPowerMateEnabled())
+        {
+            // Switching it on opens the knob, off closes it.
+            const bool enable = ! setup->GetPowerMateEnabled();
+            setup->SetPowerMateEnabled (enable);
+            if (! enable)
             {
-                setup->SetPowerMateEnabled (true);
-                setup->EnablePowerMate();
+                juce::Logger::writeToLog ("USB volume knob disabled");
+                break;
             }
-            else
+            if (auto* knob = setup->GetKnob(); knob != nullptr && knob->IsConnected())
             {
-                setup->SetPowerMateEnabled (false);
-                setup->DisablePowerMate();
+                juce::Logger::writeToLog ("USB volume knob enabled: Griffin PowerMate connected");
+                break;
             }
+            // A tick alone would say it works; the knob would do nothing.
+            juce::Logger::writeToLog ("USB volume knob enabled, but no Griffin PowerMate was found");
+            controller.GetUi().ShowMessage (kUsbControllerTitle, kNoUsbKnobFound, ControllerUi::Icon::info);
             break;
+        }
 
         case maxLevelSet:
         case maxLevelRemove:

@@ -3,6 +3,7 @@
 #include "FirmwareUpdateProgressWindow.h"
 #include "KestrovLookAndFeel.h"
 #include "MainPagePictures.h"
+#include "PopUpWindows.h"
 #include "ShellCommands.h"
 #include "XDesktop.h"
 
@@ -98,7 +99,9 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& c)
     UpdateVolumeLabel();
     lookAndFeelChanged();
 
-    volumeReadout.setText (MainPageLevels::NumberText (controller.GetVolume()) + " dB", juce::dontSendNotification);
+    // The readout keeps the one form every refresh writes (UpdateVolumeLabel
+    // above): a level read "-35 dB" on a new page and "-35.0 dB" a moment
+    // later looks like two levels.
     UpdateSliderEnablement();   // the readout takes typing unless a potentiometer owns the level
     volumeReadout.onTextChange = [this] { ApplyTypedVolume(); };
 
@@ -413,8 +416,8 @@ void MonitorControllerComponent::mouseDown (const juce::MouseEvent& e)
     if (! (e.mods.isLeftButtonDown() || e.mods.isRightButtonDown()) || ! adapterArea.contains (e.position))
         return;
     // The box owns the panel and deletes it when it closes.
-    juce::CallOutBox::launchAsynchronously (std::make_unique<AdapterInfoComponent> (controller.GetAdapter(), this, &controller),
-                                            GetAdapterCallOutTarget(), nullptr);
+    Utils::ShowCallOut (std::make_unique<AdapterInfoComponent> (controller.GetAdapter(), this, &controller),
+                        GetAdapterCallOutTarget(), *this);
 }
 
 void MonitorControllerComponent::ConfirmFirmwareUpdate (SpeakerNode* node, MainController* owner)

@@ -1,5 +1,8 @@
 #include "PopUpWindows.h"
 
+#include "SizedPage.h"
+#include "WindowPlacement.h"
+
 namespace
 {
 std::vector<juce::Component::SafePointer<WindowWrapper>>& WindowList()
@@ -63,8 +66,15 @@ WindowWrapper* ShowInWindow (std::unique_ptr<juce::Component> content, const juc
     const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
     auto* window = new WindowWrapper (std::move (content), juce::translate (title), background);
 
-    const auto position = PopUpPosition (juce::TopLevelWindow::getActiveTopLevelWindow(), MainDisplayUserArea());
-    window->setBounds (position.x, position.y, width, kPopUpHeight);
+    auto* programWindow = ProgramWindow();
+    const auto position = PopUpPosition (programWindow, MainDisplayUserArea());
+    const juce::Rectangle<int> wanted (position.x, position.y, width, kPopUpHeight);
+    // Content that does not say how small it may be keeps its size.
+    auto smallest = wanted.getBottomRight() - wanted.getPosition();
+    if (const auto* sized = dynamic_cast<const SizedPage*> (window->getContentComponent()))
+        smallest = sized->GetMinimumSize() + juce::Point<int> (window->getContentComponentBorder().getLeftAndRight(),
+                                                               window->getContentComponentBorder().getTopAndBottom());
+    window->setBounds (programWindow != nullptr ? WindowPlacement::Over (wanted, programWindow->getScreenBounds(), smallest) : wanted);
     window->setResizable (true, false);
     window->setUsingNativeTitleBar (false);
     window->setFullScreen (false);
@@ -93,7 +103,39 @@ juce::DialogWindow* LaunchDialog (std::unique_ptr<juce::Component> content, cons
     options.useBottomRightCornerResizer = false;
 
     // The dialog sizes itself to the content and adds its title bar above.
-    return options.launchAsync();
+    auto* dialog = options.launchAsync();
+    // A dialog of a fixed size is moved, never cut.
+    if (dialog != nullptr && options.componentToCentreAround != nullptr)
+        dialog->setBounds (WindowPlacement::Over (dialog->getBounds(), options.componentToCentreAround->getScreenBounds(),
+                                                  { dialog->getWidth(), dialog->getHeight() }));
+    return dialog;
+}
+
+juce::CallOutBox& ShowCallOut (std::unique_ptr<juce::Component> panel, juce::Rectangle<int> target, const juce::Component& opener)
+{
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (panel), target, nullptr);
+    // The framework keeps a box on the screen; here it stays over the
+    // program's window, where the user looks, and leaves the page's own
+    // buttons free where it can.
+    auto* window = opener.getTopLevelComponent();
+    if (window != nullptr && window != &opener)
+    {
+        const auto area = window->getScreenBounds();
+        box.updatePosition (target, WindowPlacement::CallOutArea (target, { box.getWidth(), box.getHeight() }, area));
+        box.setBounds (WindowPlacement::Over (box.getBounds(), area));
+    }
+    // Escape closes the box as a click outside does (the box hears every
+    // key while it is up), also while the user types in one of its text
+    // fields: a field lets Escape and Return go on to the box.
+    std::function<void (juce::Component&)> passKeysOn = [&passKeysOn] (juce::Component& c)
+    {
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (&c))
+            editor->setEscapeAndReturnKeysConsumed (false);
+        for (auto* child : c.getChildren())
+            passKeysOn (*child);
+    };
+    passKeysOn (box);
+    return box;
 }
 
 juce::Component* ProgramWindow()

@@ -45,14 +45,24 @@ constexpr int kPopUpOffset = 20;   // right of and below the window the user is 
 // and remembers the window for CloseAllWindows. When the content is a
 // SingleWindowContent whose key an open window already shows, that window
 // comes to the front and the new content is deleted unused. Returns the
-// window that shows the content.
+// window that shows the content. It opens over the program's window, 20
+// pixels right of and below its corner, and inside it (WindowPlacement::Over):
+// cut down to the program's window only as far as a content that is a
+// SizedPage allows, any other at its own size.
 WindowWrapper* ShowInWindow (std::unique_ptr<juce::Component> content, const juce::String& title, int width);
 
 // Shows the content, at the given size, in a modal dialog whose title bar
-// comes on top of it, centred on the program's window (on the screen when
-// there is none); escape closes it and it deletes itself when dismissed.
-// Dialogs are not closed by CloseAllWindows. Returns the dialog, or null.
+// comes on top of it, centred on the program's window and inside it where it
+// fits (on the screen when there is none); escape closes it and it deletes
+// itself when dismissed. Dialogs are not closed by CloseAllWindows. Returns
+// the dialog, or null.
 juce::DialogWindow* LaunchDialog (std::unique_ptr<juce::Component> content, const juce::String& title, int width, int height);
+
+// Shows a panel in a call-out box pointing at target (screen coordinates),
+// placed over the window `opener` sits in and inside it, beside the target
+// where there is room. The box owns the panel and deletes it when it is
+// dismissed: by a click outside it, or by Escape. Returns the box.
+juce::CallOutBox& ShowCallOut (std::unique_ptr<juce::Component> panel, juce::Rectangle<int> target, const juce::Component& opener);
 
 // The window a dialog, progress window or message box belongs over (and is
 // centred on): the program's window the user is in, else its first shown

@@ -62,6 +62,25 @@ bool IsCjk (juce::juce_wchar c)
         || (c >= 0x20000 && c <= 0x2fa1f);
 }
 
+bool IsHangul (juce::juce_wchar c)
+{
+    return (c >= 0x1100 && c <= 0x11ff)      // jamo
+        || (c >= 0x3130 && c <= 0x318f)      // compatibility jamo
+        || (c >= 0xa960 && c <= 0xa97f)      // jamo extended A
+        || (c >= 0xac00 && c <= 0xd7ff)      // syllables, jamo extended B
+        || (c >= 0xffa0 && c <= 0xffdc);     // half-width
+}
+
+namespace
+{
+    // Chinese and Japanese break between any two characters; Korean, like
+    // the Latin scripts, only at its blanks.
+    bool BreaksBetweenCharacters (juce::juce_wchar c)
+    {
+        return IsCjk (c) && ! IsHangul (c);
+    }
+}
+
 bool MayBreakBefore (const juce::String& text, int index)
 {
     if (index <= 0 || index >= text.length())
@@ -76,7 +95,7 @@ bool MayBreakBefore (const juce::String& text, int index)
     if (before == '-' && index >= 2 && juce::CharacterFunctions::isLetter (text[index - 2])
         && juce::CharacterFunctions::isLetter (after))
         return true;               // a hyphenated word, after its hyphen
-    return IsCjk (before) || IsCjk (after);
+    return BreaksBetweenCharacters (before) || BreaksBetweenCharacters (after);
 }
 
 namespace

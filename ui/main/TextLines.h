@@ -7,9 +7,10 @@
 // where it finds neither it breaks anywhere: a German compound is split in
 // the middle ("Bassmanage" / "ment"), a Japanese line starts with "、" or "ー",
 // a file name in Chinese text is torn apart. Here a line breaks after a blank
-// or a hyphen, and between two characters of Chinese, Japanese or Korean
-// text, never before a closing mark or a prolonged sound mark and never
-// after an opening bracket, never inside a word of Latin letters or digits;
+// or a hyphen, and between two characters of Chinese or Japanese text, never
+// before a closing mark or a prolonged sound mark and never after an opening
+// bracket, never inside a word of Latin letters or digits, nor inside a
+// Korean word (Korean puts blanks between its words and breaks only there);
 // a word too long for the line is squeezed on it rather than split.
 namespace TextLines
 {
@@ -20,6 +21,10 @@ bool MayBreakBefore (const juce::String& text, int index);
 // Whether a character belongs to the scripts that break between characters
 // (CJK ideographs, kana, hangul, their punctuation and full-width forms).
 bool IsCjk (juce::juce_wchar c);
+
+// Whether a character is Korean (hangul syllables and jamo, full and half
+// width), which keeps its words whole.
+bool IsHangul (juce::juce_wchar c);
 
 // The lines of a text at a width, broken only where the rules allow; blanks
 // at a break are dropped. A single unbreakable word wider than the width

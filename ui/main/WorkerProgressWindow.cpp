@@ -1,5 +1,8 @@
 #include "WorkerProgressWindow.h"
 
+#include "PopUpWindows.h"
+#include "WindowPlacement.h"
+
 #include "controller/core/ControllerEnd.h"
 
 class WorkerProgressWindow::Worker final : public juce::Thread
@@ -35,11 +38,12 @@ private:
 
 WorkerProgressWindow::WorkerProgressWindow (const juce::String& title, bool hasProgressBar, bool hasCancelButton,
                                             const juce::String& cancelButtonText, juce::Component* componentToCentreAround)
-    : worker (std::make_unique<Worker> (*this))
+    : programWindow (componentToCentreAround != nullptr ? componentToCentreAround : Utils::ProgramWindow()),
+      worker (std::make_unique<Worker> (*this))
 {
     alertWindow.reset (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
         title, {}, cancelButtonText.isEmpty() ? juce::translate ("Cancel") : cancelButtonText, {}, {},
-        juce::MessageBoxIconType::NoIcon, hasCancelButton ? 1 : 0, componentToCentreAround));
+        juce::MessageBoxIconType::NoIcon, hasCancelButton ? 1 : 0, programWindow.getComponent()));
     alertWindow->setEscapeKeyCancels (false);
     if (hasProgressBar)
         alertWindow->addProgressBarComponent (shownProgress);
@@ -75,7 +79,24 @@ void WorkerProgressWindow::launchThread (juce::Thread::Priority priority)
         const juce::ScopedLock sl (messageLock);
         alertWindow->setMessage (message);
     }
+    // Centred over the program's window at the size the window took by now
+    // (a subclass may have widened it). Its layout is made for that size:
+    // it is moved, never cut.
+    if (programWindow != nullptr)
+        alertWindow->setBounds (WindowPlacement::CentredOver (alertWindow->getBounds(), programWindow->getScreenBounds(),
+                                                              { alertWindow->getWidth(), alertWindow->getHeight() }));
     alertWindow->enterModalState();
+}
+
+void WorkerProgressWindow::ShowMessage (const juce::String& text)
+{
+    alertWindow->setMessage (text);
+    if (programWindow == nullptr)
+        return;
+    const auto placed = WindowPlacement::Over (alertWindow->getBounds(), programWindow->getScreenBounds(),
+                                               { alertWindow->getWidth(), alertWindow->getHeight() });
+    if (placed != alertWindow->getBounds())
+        alertWindow->setBounds (placed);
 }
 
 void WorkerProgressWindow::LaunchOwningItself (std::unique_ptr<WorkerProgressWindow> window, MainController* controller,
@@ -168,7 +189,7 @@ void WorkerProgressWindow::RequestStop()
     for (auto* child : alertWindow->getChildren())
         if (auto* button = dynamic_cast<juce::Button*> (child))
             button->setVisible (false);
-    alertWindow->setMessage (stoppingText);
+    ShowMessage (stoppingText);
     progress = -1.0;   // how long the stop takes is not known: the bar shows it is busy
     shownProgress = -1.0;
     if (! alertWindow->isCurrentlyModal (false))
@@ -198,7 +219,7 @@ void WorkerProgressWindow::timerCallback()
         return;
     }
     const juce::ScopedLock sl (messageLock);
-    alertWindow->setMessage (message);
+    ShowMessage (message);
 }
 
 void WorkerProgressWindow::Finish()

@@ -25,6 +25,10 @@ public:
     // (once); the window keeps waiting.
     static constexpr int kSlowStopLogMs = 2000;
 
+    // The window opens centred over componentToCentreAround, or over the
+    // program's window (Utils::ProgramWindow) when none is given, and stays
+    // inside it as its texts change its size (WindowPlacement::Over, never
+    // cut: its layout is made for its size).
     WorkerProgressWindow (const juce::String& title, bool hasProgressBar, bool hasCancelButton,
                           const juce::String& cancelButtonText = {}, juce::Component* componentToCentreAround = nullptr);
     ~WorkerProgressWindow() override;
@@ -96,7 +100,12 @@ private:
 
     void timerCallback() override;
     void Finish();
+    // Shows the text, and keeps the window (which grows with its text, about
+    // its centre) inside the program's window where it fits, over it from its
+    // left and top edges where it is larger.
+    void ShowMessage (const juce::String& text);
 
+    juce::Component::SafePointer<juce::Component> programWindow;
     std::unique_ptr<juce::AlertWindow> alertWindow;
     std::unique_ptr<Worker> worker;
     std::unique_ptr<ControllerWatch> controllerWatch;

@@ -54,10 +54,18 @@ public:
     // again after showing a loudspeaker's curve.
     std::set<std::pair<int, int>> graphSizes;
     bool curveShown = false, curveLost = false;
+    // The program's window: where the measuring and optimising windows are
+    // seen, and each place one was seen outside it.
+    juce::Component* programWindow = nullptr;
+    juce::StringArray seenOutside;
 
 private:
     void timerCallback() override
     {
+        for (auto* title : { MeasurementProgressWindow::kTitle, OptimizationProgressWindow::kTitle })
+            if (auto* shown = FindAlertWindow (title); shown != nullptr && shown->isVisible() && programWindow != nullptr
+                && ! programWindow->getScreenBounds().contains (shown->getScreenBounds()))
+                seenOutside.addIfNotAlreadyThere (juce::String (title) + " at " + shown->getScreenBounds().toString());
         auto* alert = FindAlertWindow (OptimizationProgressWindow::kTitle);
         if (alert == nullptr)
             return;
@@ -170,6 +178,7 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
     // stamped with either.
     const auto startedOn = juce::Time::getCurrentTime();
     StatusWatcher watcher;
+    watcher.programWindow = &window;
     // The optimiser goes on from each loudspeaker once the window showed it.
     watcher.stepGate = sim.home.folder.getChildFile ("shown");
     ASSERT_TRUE (watcher.stepGate.createDirectory());
@@ -190,6 +199,9 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
     ASSERT_TRUE (PumpUntilTrue ([&] { return save.pressed.load(); }, "the question to save"))
         << watcher.statuses.joinIntoString (" | ");
     EXPECT_EQ (save.message, "Save acoustic settings to the Group preset?");
+    EXPECT_TRUE (watcher.seenOutside.isEmpty()) << "over the program's window and inside it: "
+                                               << watcher.seenOutside.joinIntoString ("; ") << " (window "
+                                               << window.getScreenBounds().toString() << ")";
     // The results are applied and saved before the page is told.
     ASSERT_TRUE (PumpUntilTrue ([&]
     {
@@ -462,7 +474,7 @@ TEST_P (OptimiserFailureWindow, NothingIsImportedOrStamped)
 }
 
 INSTANTIATE_TEST_SUITE_P (Scenarios, OptimiserFailureWindow, ::testing::Values (
-    FailureCase { "error", "holds no sweep" },
+    FailureCase { "error", "Trimora failed: the room could not be optimised" },
     FailureCase { "crash", "ended without results" },
     FailureCase { "hang", "Optimization Aborted!" }));
 }

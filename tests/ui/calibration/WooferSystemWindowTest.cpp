@@ -345,6 +345,38 @@ TEST_F (WooferSystemWindow, TheLocalMethodSendsTheOptimisersFiltersAndCrossoverT
     EXPECT_EQ (Page(), nullptr);
 }
 
+// The pair a user made and saved is the pair in force the next time the page
+// opens: both cells show its number at once, before anything is clicked.
+TEST_F (WooferSystemWindow, ASavedPairShowsItsNumberOnTheNextVisit)
+{
+    auto markOf = [this] (uint32_t serial) -> juce::String
+    {
+        auto& node = Node (serial);
+        auto* cell = Page()->GetGrid().GetCell (node.GetRing(), node.GetIndex());
+        if (cell == nullptr || ! cell->GetLabel().isVisible())
+            return "(no mark)";
+        return cell->GetLabel().getText();
+    };
+    ClickCellOf (kWoofer);
+    ClickCellOf (kMain);
+    EXPECT_EQ (markOf (kWoofer), "[1]");
+    EXPECT_EQ (markOf (kMain), "[1]");
+
+    // Skip writes the setup; the main view reads it back from its file.
+    ASSERT_TRUE (setupFile.deleteFile());
+    Click (Page()->GetSkipButton());
+    ASSERT_TRUE (setupFile.existsAsFile());
+    main->ShowMainView();
+    RunPostedMessages();
+    ASSERT_NE (Node (kWoofer).GetDeviceModel(), nullptr);
+    EXPECT_EQ (Node (kWoofer).GetDeviceModel()->GetPhaseCalibratedWith(), "3000101") << "the pair read back from the file";
+    main->ShowWooferSystem();
+    ASSERT_NE (Page(), nullptr);
+    EXPECT_EQ (markOf (kWoofer), "[1]");
+    EXPECT_EQ (markOf (kMain), "[1]");
+    Screenshot ("woofer-system-pair-kept");
+}
+
 TEST_F (WooferSystemWindow, AFailingOptimiserShowsItsErrorAndChangesNothing)
 {
     PairAndChooseLocal();

@@ -1,10 +1,11 @@
 // The response graph's numbers without a window: axes and the mouse's
 // inverse, the read-out, the filter sum at measured frequencies with its
-// +6 dB warning, the profile grid and the pixel path of a curve.
+// +6 dB warning, the profile grid and the path a curve is drawn along.
 #include "ui/devices/FrequencyGraphMaths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -173,13 +174,75 @@ TEST (GraphPath, Rules)
     EXPECT_GT (points[0].y, plot.Bottom());
     EXPECT_EQ (points[1].y, plot.Bottom());
     EXPECT_EQ (points[2].y, plot.Top());
-    EXPECT_EQ (points[0].x, (int) plot.X (20));
+    EXPECT_EQ (points[0].x, plot.X (20)) << "where the frequency falls, not a whole pixel";
 
     // A first point at exactly 10 Hz starts the path; later ones at 10 Hz or 24 kHz are left out.
     points = PathPoints (plot, { { 10, 0 }, { 10, 1 }, { 1000, 0 }, { 24000, 0 }, { NAN, 0 }, { 2000, INFINITY } });
     ASSERT_EQ (points.size(), 2u);
-    EXPECT_EQ (points[0].x, 24);
-    EXPECT_EQ (points[1].x, (int) plot.X (1000));
+    EXPECT_EQ (points[0].x, 24.0f);
+    EXPECT_EQ (points[1].x, plot.X (1000));
     EXPECT_TRUE (PathPoints (plot, {}).empty());
+}
+
+// A +3 dB low shelf at 100 Hz, summed at the measured 1/48-octave grid, as
+// the acoustic editor's graph (900 x 300) draws it: the drawn line follows
+// the shelf's own response within a tenth of a pixel wherever it runs, with
+// a point at least every half pixel. A line through whole pixels, or
+// straight from one measured point to the next, draws it as small stairs.
+TEST (GraphPath, AShelfIsDrawnSmoothOnTheLogAxis)
+{
+    const auto shelf = FilterRecord::Computed (0, FilterRecord::kTypeLowShelf, 100, 3, 0.7, 96000);
+    Curve flat;
+    for (double f : ResponseCurves::ResponseFrequencies())
+        flat.push_back ({ (float) f, 0.0f });
+    const auto sum = SumAtMeasured ({ shelf }, flat);
+
+    for (const Plot plot : { Plot { 900, 300 }, Plot { 1900, 500 } })
+    {
+        const auto drawn = Smoothed (PathPoints (plot, sum.filterSum));
+        ASSERT_GT (drawn.size(), 2u);
+        float worst = 0.0f, widestGap = 0.0f;
+        for (size_t i = 0; i < drawn.size(); ++i)
+        {
+            if (i > 0)
+                widestGap = std::max (widestGap, drawn[i].x - drawn[i - 1].x);
+            const auto f = plot.FrequencyAt (drawn[i].x);
+            ASSERT_TRUE (f.has_value());
+            if (*f < kMinFrequency)
+                continue;   // the grid's first points lie left of the plot
+            worst = std::max (worst, std::abs (drawn[i].y - plot.Y ((float) shelf.GetResponseDb (*f))));
+        }
+        EXPECT_LT (worst, 0.1f) << plot.width << " x " << plot.height << ": pixels off the shelf's response";
+        EXPECT_LE (widestGap, 1.0f / kDrawnPointsPerPixel + 1e-3f) << plot.width << " x " << plot.height;
+    }
+}
+
+// Between data points the drawn line never goes beyond them: a peak stays
+// the peak and a flat stretch stays flat; data denser than the pixels is
+// drawn through as it is.
+TEST (GraphPath, SmoothingAddsNoOvershootAndKeepsDenseData)
+{
+    const std::vector<juce::Point<float>> steps { { 0, 10 }, { 10, 10 }, { 20, 0 }, { 30, 0 }, { 40, 5 }, { 50, 0 } };
+    const auto drawn = Smoothed (steps);
+    for (size_t i = 1; i < drawn.size(); ++i)
+    {
+        EXPECT_GT (drawn[i].x, drawn[i - 1].x);
+        EXPECT_LE (drawn[i].x - drawn[i - 1].x, 0.5f + 1e-4f);
+        // Inside the span of the two data points around it.
+        size_t k = 0;
+        while (k + 2 < steps.size() && steps[k + 1].x < drawn[i].x)
+            ++k;
+        EXPECT_GE (drawn[i].y, std::min (steps[k].y, steps[k + 1].y) - 1e-4f) << drawn[i].x;
+        EXPECT_LE (drawn[i].y, std::max (steps[k].y, steps[k + 1].y) + 1e-4f) << drawn[i].x;
+    }
+    for (auto& p : steps)
+        EXPECT_NE (std::find (drawn.begin(), drawn.end(), p), drawn.end()) << "every data point is on the line";
+
+    std::vector<juce::Point<float>> dense;
+    for (int i = 0; i < 100; ++i)
+        dense.push_back ({ 0.3f * (float) i, std::sin ((float) i) });
+    EXPECT_EQ (Smoothed (dense), dense);
+    EXPECT_EQ (Smoothed ({ { 1, 2 } }).size(), 1u);
+    EXPECT_TRUE (Smoothed ({}).empty());
 }
 }

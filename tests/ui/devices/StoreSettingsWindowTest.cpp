@@ -372,4 +372,34 @@ TEST_F (StoreSettingsWindow, CancelClosesWithoutStoringAndASetupValueOutsideTheL
         EXPECT_EQ (s->GetStores(), 0);
 }
 
+
+// The main window at its smallest, away from the screen's corner: the dialog
+// opens over it and inside it, whole, instead of reaching past its right
+// edge; it still stores.
+TEST_F (StoreSettingsWindow, AtTheMainWindowsSmallestTheDialogOpensInsideItAndStores)
+{
+    const auto minimum = main->GetMinimumSize();
+    window.setContentComponentSize (minimum.x, minimum.y);
+    window.setTopLeftPosition (300, 40);
+    window.toFront (true);
+    RunPostedMessages();
+    auto* dialog = OpenFromMenu();
+    ASSERT_NE (dialog, nullptr);
+    auto* dialogWindow = dialog->getTopLevelComponent();
+    EXPECT_TRUE (window.getScreenBounds().contains (dialogWindow->getScreenBounds()))
+        << dialogWindow->getScreenBounds().toString() << " in " << window.getScreenBounds().toString();
+    EXPECT_GE (dialog->getWidth(), StoreSettingsComponent::kMinimumWidth);
+    Screenshot ("store-dialog-in-the-smallest-window");
+
+    std::map<uint32_t, int> storesBefore;
+    for (auto* s : Speakers())
+        storesBefore[s->GetSerial()] = s->GetStores();
+    const auto members = Members();
+    BoxAnswerer overwrite ("Store Acoustic Settings", "Yes");
+    dialog->GetStoreButton().triggerClick();
+    EXPECT_TRUE (WaitForBoxAndClose ("Settings Stored").shown);
+    EXPECT_TRUE (PumpUntilTrue ([] { return OpenDialog() == nullptr; }, "the dialog closed after the store"));
+    for (auto* member : members)
+        EXPECT_EQ (member->GetStores(), storesBefore[member->GetSerial()] + 1) << member->GetSerial();
+}
 }

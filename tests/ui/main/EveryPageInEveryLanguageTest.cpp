@@ -5,8 +5,9 @@
 // cut or squeezed out of its control, no control is drawn over another or
 // outside its parent, and no text the user reads is still the English one
 // when the language has its own. The same page built in English is the
-// reference for what the text would be untranslated. Pictures of every page
-// go to build/screenshots/pages-<language>-<page>.png.
+// reference for what the text would be untranslated. The file chooser is
+// among the dialogs, and a Korean text is broken only between its words.
+// Pictures of every page go to build/screenshots/pages-<language>-<page>.png.
 
 #include "ui/GuiTestSupport.h"
 #include "ui/PageFit.h"
@@ -35,6 +36,7 @@
 #include "ui/devices/SubGen1SettingsComponent.h"
 #include "ui/devices/SubGen2SettingsComponent.h"
 #include "ui/main/AboutComponent.h"
+#include "ui/main/FileChooserDialog.h"
 #include "ui/main/HelpComponent.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/MidiSettingsComponent.h"
@@ -181,6 +183,14 @@ protected:
                 return content (Utils::ShowInWindow (std::make_unique<StoreSettingsComponent> (*t.sim, t.main.get()),
                                                      StoreSettingsComponent::kWindowTitle, StoreSettingsComponent::kWidth));
             }),
+            opened ("store-dialog-smallest", [content] (EveryPage& t) -> juce::Component*
+            {
+                auto* window = Utils::ShowInWindow (std::make_unique<StoreSettingsComponent> (*t.sim, t.main.get()),
+                                                    StoreSettingsComponent::kWindowTitle, StoreSettingsComponent::kWidth);
+                if (window != nullptr)
+                    window->setContentComponentSize (StoreSettingsComponent::kMinimumWidth, StoreSettingsComponent::kMinimumHeight);
+                return content (window);
+            }),
             opened ("acoustic-editor", [content] (EveryPage& t) { return content (Utils::ShowAcousticEditor (*t.sim, t.main.get(), t.Node (kLeft), false)); }),
             opened ("profiler", [content] (EveryPage& t)
             {
@@ -195,6 +205,22 @@ protected:
             {
                 return content (Utils::LaunchDialog (std::make_unique<AboutComponent> ("4.1.0", nullptr), AboutComponent::kTitle,
                                                      AboutComponent::kWidth, AboutComponent::kHeight));
+            }),
+            opened ("file-chooser", [] (EveryPage& t) -> juce::Component*
+            {
+                // The Save As dialog of a setup, in the Setup Files folder.
+                const auto folder = t.sim->GetFolders().GetSetupFilesDir();
+                folder.createDirectory();
+                t.chooser = std::make_unique<FileChooserDialog> (juce::translate ("TQX4 - Save As..."), folder.getChildFile ("Studio.kjv"),
+                                                                 "*.kjv", true);
+                t.chooser->PlaceOver (nullptr);
+                t.chooser->GetBox().setVisible (true);
+                // The folders it lists are the user's, named as the system names them.
+                juce::File f (folder);
+                for (; f.getParentDirectory() != f; f = f.getParentDirectory())
+                    t.dataTexts.insert (f.getFullPathName());
+                t.dataTexts.insert (f.getFullPathName());
+                return t.chooser->GetBox().getContentComponent();
             }),
             opened ("midi-settings", [content] (EveryPage& t)
             {
@@ -275,6 +301,7 @@ protected:
 
     void CloseOpened()
     {
+        chooser.reset();
         Utils::CloseAllWindows();
         if (auto* dialog = dynamic_cast<juce::DialogWindow*> (opened.getComponent()))
             delete dialog;
@@ -291,6 +318,7 @@ protected:
     std::unique_ptr<MainComponent> main;
     std::unique_ptr<juce::Component> shown;
     juce::Component::SafePointer<juce::Component> opened;
+    std::unique_ptr<FileChooserDialog> chooser;
     juce::DocumentWindow window { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true };
 };
 

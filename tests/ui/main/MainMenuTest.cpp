@@ -6,7 +6,9 @@
 #include "ui/GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
+#include "controller/remote/kesPowerMateUSB.h"
 #include "support/FileSizeLimit.h"
+#include "support/LogCapture.h"
 #include "ui/calibration/RefCalComponent.h"
 #include "ui/cloud/CloudLogin.h"
 #include "ui/layout/EditGroupComponent.h"
@@ -856,4 +858,70 @@ TEST_F (MainMenuTest, ManualMissingAndExportToTheDesktop)
     EXPECT_NE (archive.getEntry ("Studio.kjv"), nullptr);
 }
 
+
+// ---- Setup > Enable USB Controller ---------------------------------------------------------------
+
+// The knob looked for on the program's (simulated) USB bus, as the program
+// looks for it.
+class UsbControllerMenu : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sim->Initialise ("4.1.0");
+        sim->SetUi (&ui);
+        const auto file = sim->GetFolders().GetSetupFilesDir().getChildFile ("Studio.kjv");
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (juce::File (TQX_SCENARIO_DIR).getChildFile ("demo.kjv").copyFileTo (file));
+        ASSERT_TRUE (sim->OpenSetup (file.getFullPathName()));
+        ASSERT_FALSE (sim.Setup().GetPowerMateEnabled());
+        main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::PlaceholderPages (*sim), [] {});
+    }
+
+    void TearDown() override
+    {
+        main.reset();
+        sim->SetUi (nullptr);
+    }
+
+    void ChooseItem() { main->menuItemSelected (SetupItem::usbController, setup); }
+
+    SimController sim { false, [this] {
+        return std::unique_ptr<UsbVolumeKnob> (std::make_unique<kesPowerMateUSB> (sim.network.CreateHidApi(), false));
+    } };
+    ScriptedUi ui;
+    LogCapture log;
+    std::unique_ptr<MainComponent> main;
+};
+
+TEST_F (UsbControllerMenu, SaysWhetherItFoundAKnobAndTheKnobFoundMovesTheLevel)
+{
+    // No knob on the bus: ticked as asked, and the user learns why turning
+    // a knob will do nothing.
+    ChooseItem();
+    EXPECT_TRUE (sim.Setup().GetPowerMateEnabled());
+    EXPECT_EQ (ui.messages, juce::StringArray (juce::String (MainComponent::kUsbControllerTitle) + ": " + MainComponent::kNoUsbKnobFound));
+    EXPECT_TRUE (log.Contains ("USB volume knob enabled, but no Griffin PowerMate was found")) << log.Lines().joinIntoString ("\n");
+
+    ChooseItem();
+    EXPECT_FALSE (sim.Setup().GetPowerMateEnabled());
+    EXPECT_TRUE (log.Contains ("USB volume knob disabled"));
+
+    // Plugged in and enabled again: the log says so, no box interrupts.
+    auto& powerMate = sim.network.AddPowerMate();
+    ChooseItem();
+    EXPECT_EQ (ui.messages.size(), 1);
+    EXPECT_TRUE (log.Contains ("USB volume knob enabled: Griffin PowerMate connected"));
+    ASSERT_TRUE (powerMate.IsOpen());
+    EXPECT_EQ (powerMate.GetOpenCount(), 1) << "opened once";
+
+    sim->SetVolume (-30.0f);
+    powerMate.Turn (2);
+    auto* knob = dynamic_cast<kesPowerMateUSB*> (sim.Setup().GetKnob());
+    ASSERT_NE (knob, nullptr);
+    knob->Drain();
+    sim.Ticks (2);
+    EXPECT_EQ (sim->GetVolume(), -28.0f);
+    EXPECT_EQ (sim.RequestsStartingWith ("FF 1F").back(), MasterLevelRequest (-28.0f));
+}
 }

@@ -223,7 +223,7 @@ TEST_F (MainPageWindow, OpensOnTheDemoSetupsActiveGroup)
     EXPECT_TRUE (main->IsShowingMainPage());
 
     EXPECT_EQ (page->GetSetupNameLabel().getText(), "demo.kjv");
-    EXPECT_EQ (page->GetVolumeReadout().getText(), "-30 dB");
+    EXPECT_EQ (page->GetVolumeReadout().getText(), "-30.0 dB") << "the form every later refresh of the readout writes";
     EXPECT_EQ (page->GetVolumeSlider().getValue(), -30.0);
     EXPECT_TRUE (page->GetVolumeSlider().isEnabled());
     EXPECT_TRUE (room.AllPlayAt (-30.0f));

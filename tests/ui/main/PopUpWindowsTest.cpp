@@ -1,14 +1,20 @@
 // Pop-up windows of the shell in real windows: one window per editor of a
-// loudspeaker, the list that closing all windows works through, and the
-// content's life bound to its window.
+// loudspeaker, the list that closing all windows works through, the
+// content's life bound to its window, and pop-ups, dialogs, call-outs and
+// progress windows opening over the program's window and inside it.
 
+#include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
 
 #include "ui/main/PopUpWindows.h"
+#include "ui/main/SizedPage.h"
+#include "ui/main/WorkerProgressWindow.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <set>
 
@@ -206,4 +212,160 @@ TEST_F (PopUpWindows, NoContentShowsNothing)
     EXPECT_TRUE (Utils::GetWindowList().empty());
 }
 
+
+// ---- over the program's window and inside it ---------------------------------------------------
+
+class OverTheProgramsWindow : public PopUpWindows
+{
+protected:
+    void SetUp() override
+    {
+        PopUpWindows::SetUp();
+        // A program window smaller than the pop-ups, with room on the screen
+        // right of it (where a box placed on the screen would go).
+        program.setContentNonOwned (&page, true);
+        program.setBounds (100, 60, 760, 640);
+        program.setVisible (true);
+        program.toFront (true);
+        ASSERT_TRUE (PumpUntilTrue ([&] { return Utils::ProgramWindow() == &program; }, "the program's window in front"));
+    }
+
+    void TearDown() override
+    {
+        for (auto& box : boxes)
+            if (box != nullptr)
+                box->dismiss();
+        PumpUntilTrue ([&] { return std::all_of (boxes.begin(), boxes.end(), [] (auto& b) { return b == nullptr; }); }, "the boxes gone");
+        program.clearContentComponent();
+        PopUpWindows::TearDown();
+    }
+
+    ::testing::AssertionResult Inside (const juce::Component& c) const
+    {
+        const auto outer = program.getScreenBounds(), bounds = c.getScreenBounds();
+        if (outer.contains (bounds))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << bounds.toString() << " is not inside the program's window " << outer.toString();
+    }
+
+    juce::Component page;
+    juce::DocumentWindow program { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true };
+    std::vector<juce::Component::SafePointer<juce::CallOutBox>> boxes;
+};
+
+// A content that may be made smaller, down to its own minimum (as the store
+// dialog may).
+class ShrinkableContent final : public CountedContent,
+                                public SizedPage
+{
+public:
+    using CountedContent::CountedContent;
+    juce::Point<int> GetMinimumSize() const override { return { 700, 560 }; }
+};
+
+TEST_F (OverTheProgramsWindow, PopUpsAndDialogsOpenInsideIt)
+{
+    std::set<CountedContent*> dialogContent;
+    juce::Component::SafePointer<juce::DialogWindow> dialog =
+        Utils::LaunchDialog (std::make_unique<CountedContent> ("", &dialogContent), "MIDI Settings", 500, 400);
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_TRUE (Inside (*dialog));
+    EXPECT_LE (dialog->getBounds().getCentre().getDistanceFrom (program.getBounds().getCentre()), 1);
+    dialog->exitModalState (0);
+    PumpUntilTrue ([&] { return dialog == nullptr; }, "the dialog gone");
+
+    // The store dialog is 800 wide: at 20 pixels from the corner of a window
+    // 760 wide it would reach 60 pixels past the right edge. It may be made
+    // narrower, and is.
+    auto* store = Utils::ShowInWindow (std::make_unique<ShrinkableContent> ("", &alive), "Store Group Settings to the Monitors", 800);
+    ASSERT_NE (store, nullptr);
+    EXPECT_TRUE (Inside (*store));
+    EXPECT_EQ (store->getWidth(), program.getWidth());
+    EXPECT_EQ (store->getY(), program.getY() + Utils::kPopUpOffset) << "still below the corner where it fits";
+
+    // An editor that keeps its size (900) lies over the window from its left edge.
+    Utils::CloseAllWindows();
+    program.toFront (true);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return Utils::ProgramWindow() == &program; }, "the program's window in front"));
+    auto* editor = Show ("editor of 2000101", "Acoustic Editor", 900);
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 900);
+    EXPECT_EQ (editor->getX(), program.getX());
+    EXPECT_EQ (editor->getY(), program.getY() + Utils::kPopUpOffset);
+}
+
+TEST_F (OverTheProgramsWindow, ACallOutAtTheRightEdgeOpensInsideAndEscapeClosesIt)
+{
+    // A loudspeaker's cell in the right column of the page.
+    juce::Component cell;
+    page.addAndMakeVisible (cell);
+    cell.setBounds (page.getWidth() - 90, 200, 80, 80);
+    std::set<CountedContent*> panels;
+    auto panel = std::make_unique<CountedContent> ("", &panels);
+    panel->setSize (250, 475);
+    auto* shownPanel = panel.get();
+    auto& box = Utils::ShowCallOut (std::move (panel), cell.getScreenBounds(), cell);
+    boxes.emplace_back (&box);
+    RunPostedMessages();
+    EXPECT_TRUE (Inside (box));
+    EXPECT_TRUE (box.getScreenBounds().expanded (30).intersects (cell.getScreenBounds())) << "it still points at the cell";
+    EXPECT_FALSE (shownPanel->getScreenBounds().intersects (cell.getScreenBounds())) << "beside the cell, not over it";
+    EXPECT_LT (shownPanel->getScreenBounds().getRight(), cell.getScreenX()) << "on its left, where there is room";
+
+    // Escape, pressed while the program's window has the keys, closes it as
+    // a click outside does (and with it the panel).
+    auto* peer = program.getPeer();
+    ASSERT_NE (peer, nullptr);
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (PumpUntilTrue ([&] { return panels.empty(); }, "the call-out closed"));
+    cell.getParentComponent()->removeChildComponent (&cell);
+}
+
+// A progress window (the optimisation's, with its graph) opens centred over
+// the program's window, not the screen, and keeps inside it as its texts grow.
+class GraphProgressWindow final : public WorkerProgressWindow
+{
+public:
+    GraphProgressWindow() : WorkerProgressWindow ("Optimizing", true, true, "Cancel")
+    {
+        graph.setSize (600, 200);
+        getAlertWindow()->addCustomComponent (&graph);
+    }
+    ~GraphProgressWindow() override { getAlertWindow()->removeCustomComponent (0); }
+
+    void run() override
+    {
+        while (! threadShouldExit())
+            juce::Thread::sleep (5);
+    }
+    void threadComplete (bool) override { completed = true; }
+
+    std::atomic<bool> completed { false };
+
+private:
+    juce::Component graph;
+};
+
+TEST_F (OverTheProgramsWindow, AProgressWindowOpensCentredOverItAndStaysInside)
+{
+    auto window = std::make_unique<GraphProgressWindow>();
+    window->launchThread();
+    auto* alert = window->getAlertWindow();
+    ASSERT_TRUE (PumpUntilTrue ([&] { return alert->isVisible(); }, "the window shown"));
+    EXPECT_TRUE (Inside (*alert));
+    EXPECT_LE (std::abs (alert->getBounds().getCentreX() - program.getBounds().getCentreX()), 1);
+
+    // A status so long that it widens the window beyond the program's: the
+    // window keeps the width its text is laid out for and lies over the
+    // program's window from its left edge.
+    const auto status = juce::String::repeatedString ("Optimierung des Lautsprechers hinten links ", 16);
+    window->setStatusMessage (status);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return MessageOf (*alert) == status; }, "the long status shown"));
+    ASSERT_GT (alert->getWidth(), program.getWidth()) << "widened by its text";
+    EXPECT_EQ (alert->getX(), program.getX());
+    EXPECT_TRUE (program.getScreenBounds().contains (alert->getScreenBounds().withWidth (program.getWidth())));
+
+    window->RequestStop();
+    EXPECT_TRUE (PumpUntilTrue ([&] { return window->completed.load(); }, "the worker ended"));
+}
 }

@@ -1,7 +1,7 @@
-// Line breaks by the rules of the script: Latin words stay whole, Japanese
-// and Chinese lines break between characters but never before a closing mark
-// or a prolonged sound mark, never after an opening bracket, and a file name
-// in CJK text stays whole.
+// Line breaks by the rules of the script: Latin and Korean words stay whole
+// (both break at blanks only), Japanese and Chinese lines break between
+// characters but never before a closing mark or a prolonged sound mark,
+// never after an opening bracket, and a file name in CJK text stays whole.
 
 #include "shell/Language.h"
 #include "ui/main/KestrovLookAndFeel.h"
@@ -59,8 +59,11 @@ INSTANTIATE_TEST_SUITE_P (Scripts, LineBreakRules, ::testing::Values (
     BreakCase { "\xe6\x8a\xbc|\xe3\x81\x99|\xe3\x80\x8c\xe9\x96\x8b|\xe5\xa7\x8b\xe3\x80\x8d|\xe3\x82\x92" },   // 押す「開始」を
     // Chinese with a file name: between the ideographs and around the name, never inside it.
     BreakCase { "\xe6\x89\x93|\xe5\xbc\x80|\xe6\x96\x87|\xe4\xbb\xb6 |Woofer.kjv\xe3\x80\x82" },   // 打开文件 Woofer.kjv。 (。 keeps to the name)
-    // Korean syllables break; its blanks too.
-    BreakCase { "\xec\xa0\x80|\xec\x9e\xa5 |\xec\xb7\xa8|\xec\x86\x8c" }));   // 저장 취소
+    // Korean breaks at its blanks only, never inside a word.
+    BreakCase { "\xec\xa0\x80\xec\x9e\xa5 |\xec\xb7\xa8\xec\x86\x8c" },   // 저장 취소
+    BreakCase { "\xed\x81\xb4\xeb\xa6\xad\xed\x95\x98\xeb\xa9\xb4 |\xec\x9e\x88\xec\x8a\xb5\xeb\x8b\x88\xeb\x8b\xa4." },   // 클릭하면 있습니다.
+    // A Korean word joined to a Latin one is still one word.
+    BreakCase { "TQX\xeb\xaa\xa8\xeb\x8b\x88\xed\x84\xb0 |(K203A)" } ));   // TQX모니터 (K203A)
 
 TEST (LineBreaks, ALongWordKeepsItsLineAndNoJapaneseLineBeginsWithAClosingMark)
 {

@@ -23,6 +23,7 @@
 #include "ui/devices/MonGen1SettingsComponent.h"
 #include "ui/devices/MonQJSettingsComponent.h"
 #include "ui/devices/MonitorSettingsComponent.h"
+#include "ui/devices/SettingsPanel.h"
 #include "ui/devices/SubGen1SettingsComponent.h"
 #include "ui/devices/SubGen2SettingsComponent.h"
 #include "ui/layout/CreateLayoutComponent.h"
@@ -405,6 +406,48 @@ TEST_F (GroupEditorPanels, EachFamilyOpensItsPanelPointingAtTheCell)
         ScreenshotOfScreen (juce::String (c.shot) + "-screen");
         Close (box);
     }
+}
+
+// At the window's smallest, the panel of the loudspeaker furthest right opens
+// over the program's window and inside it, beside its cell and clear of
+// "Confirm Group"; Escape closes it as a click outside does.
+TEST_F (GroupEditorPanels, ARightColumnPanelOpensInsideTheWindowAndEscapeClosesIt)
+{
+    const auto minimum = main->GetMinimumSize();
+    window.setContentComponentSize (minimum.x, minimum.y);
+    RunPostedMessages();
+    SpeakerNode* rightmost = nullptr;
+    int right = 0;
+    for (auto node : sim.Setup().Nodes())
+        if (auto* cell = GroupPage()->GetGrid()->GetCell (node->GetRing(), node->GetIndex()); cell != nullptr && cell->getScreenBounds().getRight() > right)
+            right = cell->getScreenBounds().getRight(), rightmost = node.get();
+    ASSERT_NE (rightmost, nullptr);
+
+    auto* box = OpenPanelOf (*rightmost);
+    ASSERT_NE (box, nullptr);
+    const auto shown = box->getScreenBounds();
+    ScreenshotOfScreen ("group-panel-right-column-screen");
+    EXPECT_TRUE (window.getScreenBounds().contains (shown)) << shown.toString() << " in " << window.getScreenBounds().toString();
+    EXPECT_FALSE (shown.intersects (GroupPage()->GetConfirmButton().getScreenBounds())) << "\"Confirm Group\" stays free";
+    auto* cell = GroupPage()->GetGrid()->GetCell (rightmost->GetRing(), rightmost->GetIndex());
+    EXPECT_TRUE (shown.expanded (30).intersects (cell->getScreenBounds())) << "it points at its cell";
+
+    window.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (PumpUntilTrue ([&] { return CallOutBoxes().empty(); }, "Escape closed the call-out"));
+
+    // Escape typed into the panel's name field closes it too; the name typed stays.
+    box = OpenPanelOf (*rightmost);
+    ASSERT_NE (box, nullptr);
+    auto* panel = PanelIn<SettingsPanel> (*box);
+    ASSERT_NE (panel, nullptr);
+    auto& name = panel->GetNameEditor();
+    name.grabKeyboardFocus();
+    name.setText ("Right Top", true);
+    RunPostedMessages();
+    ASSERT_TRUE (name.hasKeyboardFocus (false));
+    box->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (PumpUntilTrue ([&] { return CallOutBoxes().empty(); }, "Escape in the name field closed the call-out"));
+    EXPECT_EQ (rightmost->GetName(), "Right Top");
 }
 
 TEST_F (GroupEditorPanels, AMemberSwitchedOffInItsPanelFadesOnTheGrid)
