@@ -70,6 +70,8 @@ public:
     static constexpr int kMaxCaptureSampleReports = 65535;
     static constexpr int kWavSampleRate = 48000;
     static constexpr int kWavHeaderBytes = 44;
+    // The largest recording file: the header and the whole capture buffer.
+    static constexpr juce::int64 kLargestCaptureFileBytes = kWavHeaderBytes + (juce::int64) kCaptureBufferValues * (juce::int64) sizeof (int16_t);
     static constexpr double kSilentLevelDb = -120.0;
 
     // The text logged when no adapter could be opened.
