@@ -66,7 +66,7 @@ constexpr int kButtonRowBottomMargin = 8;
     constexpr const char* kKeepingStoppedMessage = "Keeping the calibration files was cancelled. Nothing was changed.";
     constexpr const char* kKeepingFailedMessage = "The calibration files could not be kept with the group. Nothing was changed.";
     constexpr const char* kSkippedFilesMessage
-        = "These files were not kept with the group: they are no regular files, or larger than any file a calibration makes.";
+        = "These files were not kept with the group: they are not regular files, or are larger than any file a calibration makes.";
 
     // Applies a calibration's results with its files: the files are copied
     // aside on a worker behind a progress window the user may cancel, then

@@ -10,6 +10,7 @@
 #include "controller/DiscoveredNetwork.h"
 #include "network/UsbAdapterLink.h"
 #include "sim/VirtualTwowayGen2.h"
+#include "support/FileSizeLimit.h"
 #include "support/KilledSwap.h"
 #include "support/WaitFor.h"
 #include "ui/calibration/CalibrationPageSupport.h"
@@ -199,15 +200,18 @@ TEST_F (KeepingFiles, ACancelledCopyAppliesNothing)
 
 TEST_F (KeepingFiles, ACopyThatFailsAppliesNothing)
 {
-    // The setup's data folder takes no new file.
-    const auto data = group.getParentDirectory();
-    ASSERT_EQ (::chmod (data.getFullPathName().toRawUTF8(), 0500), 0);
+    // A recording the disk has no room for (a size limit fails the write as
+    // a full disk would).
+    const auto uid = net.NodeOf (1001).GetUniqueName();
+    ASSERT_TRUE (dsp.getChildFile (uid + ".wav").replaceWithData (juce::HeapBlock<char> (512 * 1024, true).get(), 512 * 1024));
     ui.answers = { true };
 
-    const auto outcome = FinishBounded();
-    ::chmod (data.getFullPathName().toRawUTF8(), 0700);
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes into any folder";
+    OptimisationCompletion::Outcome outcome;
+    {
+        FileSizeLimit disk (256 * 1024);
+        ASSERT_TRUE (disk.IsActive());
+        outcome = FinishBounded();
+    }
     EXPECT_NE (outcome, OptimisationCompletion::Outcome::applied);
     ExpectNothingApplied();
     EXPECT_TRUE (ui.messages.joinIntoString ("\n").contains (CalibrationPageSupport::kKeepingFailedMessage))
