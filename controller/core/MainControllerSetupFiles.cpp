@@ -84,7 +84,10 @@ bool MainController::OpenSetup (const juce::String& path)
     }
 
     running = false;
-    SleepMs (kOpenSetupPauseMs);
+    // A service pass under way sees the flag within this pause; once the
+    // service has been stopped (the program ends) there is none to wait for.
+    if (! serviceStopping || IsNetworkServiceRunning())
+        SleepMs (kOpenSetupPauseMs);
 
     // Read aside: the open setup and its path stay until the file has read
     // completely, so the next save cannot overwrite the file that failed.
