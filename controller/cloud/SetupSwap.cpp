@@ -1,6 +1,7 @@
 #include "SetupSwap.h"
 
 #include "controller/setupfiles/FileOperations.h"
+#include "controller/setupfiles/ProgramLeftovers.h"
 #include "controller/setupfiles/SafeFileWriter.h"
 
 #include <filesystem>
@@ -49,10 +50,7 @@ juce::String DefaultFileName (const juce::String& name)
 // a setup's, never put back.
 bool IsJournalDraft (const juce::String& fileName)
 {
-    const auto draftTemporary = "." + juce::String (kJournalDraftName);
-    return fileName == kJournalDraftName
-        || (SafeFileWriter::IsTemporaryFileName (fileName) && fileName.startsWith (draftTemporary + "-"))
-        || SetupSwap::IsFrameworkTemporaryOf (fileName, kJournalDraftName);
+    return fileName == kJournalDraftName || ProgramLeftovers::Classify (fileName).target == kJournalDraftName;
 }
 
 bool ReadJournal (const juce::File& file, Journal& j)
@@ -242,20 +240,6 @@ SwapFiles& SwapFiles::Disk()
 juce::File UnpackFolderFor (const juce::File& setupFolder, const juce::String& swapId)
 {
     return setupFolder.getChildFile (kUnpackPrefix + swapId);
-}
-
-bool IsFrameworkTemporaryOf (const juce::String& fileName, const juce::String& targetName)
-{
-    // ".<stem>_temp<hex>[<n>]<extension>", the n with an underscore before
-    // it when the hex ends in a digit.
-    const auto dot = targetName.lastIndexOfChar ('.');
-    const auto stem = dot > 0 ? targetName.substring (0, dot) : targetName;
-    const auto extension = dot > 0 ? targetName.substring (dot) : juce::String();
-    const auto head = "." + stem + "_temp";
-    if (! fileName.startsWith (head) || ! fileName.endsWith (extension) || fileName.length() <= head.length() + extension.length())
-        return false;
-    const auto tail = fileName.substring (head.length(), fileName.length() - extension.length());
-    return tail.containsOnly ("0123456789abcdef_") && ! tail.startsWithChar ('_');
 }
 
 juce::Result Replace (const juce::File& setupFolder, const juce::String& swapId, const juce::String& name, SwapFiles& files,

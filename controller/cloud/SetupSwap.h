@@ -54,11 +54,6 @@ juce::File UnpackFolderFor (const juce::File& setupFolder, const juce::String& s
 juce::Result Replace (const juce::File& setupFolder, const juce::String& swapId, const juce::String& name,
                       SwapFiles& files = SwapFiles::Disk(), const juce::String& setupFileName = {});
 
-// True for the name of the file the framework's safe replacement of
-// targetName writes first (".<stem>_temp<hex><extension>"), which a kill
-// leaves behind.
-bool IsFrameworkTemporaryOf (const juce::String& fileName, const juce::String& targetName);
-
 // At start-up: finishes or undoes every swap a crash interrupted, and removes
 // the folders swaps left behind. Every change is logged.
 void Recover (const juce::File& setupFolder, SwapFiles& files = SwapFiles::Disk());
