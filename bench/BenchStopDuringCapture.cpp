@@ -9,6 +9,12 @@
 // run to its end record. drain_ms is the next reply's wait, which reads the
 // rest of the stream off the wire first (on the service's side, not the
 // user's).
+//
+// BM_RequestsAtTheEndDuringAStream: the program ends in the middle of a
+// capture; the settings it sends back to the loudspeaker as it ends go out
+// while the rest of the stream still comes. request_ms is one request's
+// time then, beside the link's own pace for a request and its reply
+// (pace_ms, UsbAdapterLink::kRequestPaceMs).
 #include "BenchSupport.h"
 
 #include "sim/SimulatedKNetNetwork.h"
@@ -84,4 +90,52 @@ namespace
     }
 }
 
+namespace
+{
+    void BM_RequestsAtTheEndDuringAStream (benchmark::State& state)
+    {
+        QuietLogger quiet;
+        juce::Logger::setCurrentLogger (&quiet);
+        constexpr int kRequests = 40;
+        double requestMs = 0;
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            SimulatedKNetNetwork network (SystemClock::Instance());
+            network.Add<VirtualTqxAdapter>();
+            VirtualLoudspeaker::Identity identity;
+            identity.serial = 2000101;
+            identity.model = "K203A";
+            identity.generation2 = true;
+            auto& speaker = network.Add<VirtualLoudspeaker> (identity);
+            speaker.SetBusAddress (kAddress);
+            speaker.acoustics.captureReports = kLargestCapture;
+            kesKNetEngine engine (network.CreateHidApi(), SystemClock::Instance());
+            engine.GetLink()->Open();
+            {
+                UsbAdapterLink::ScopedCaptureStop stop ([&] { return engine.GetLink()->GetCaptureSampleReports() >= kLargestCapture / 3; });
+                KNetMessage message;
+                SimBus::Build (message, SimBus::CaptureRequest (kAddress));
+                engine.Transact (message);
+            }
+            engine.SetEnding();
+            state.ResumeTiming();
+
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kRequests; ++i)
+            {
+                KNetMessage ping;
+                SimBus::Build (ping, { kAddress, kesKNetEngine::kPingCommand });
+                engine.Transact (ping);
+            }
+            requestMs += std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count() / kRequests;
+        }
+        const double n = (double) std::max<benchmark::IterationCount> (state.iterations(), 1);
+        state.counters["request_ms"] = requestMs / n;
+        state.counters["pace_ms"] = UsbAdapterLink::kRequestPaceMs;
+        juce::Logger::setCurrentLogger (nullptr);
+    }
+}
+
+BENCHMARK (BM_RequestsAtTheEndDuringAStream)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 BENCHMARK (BM_StopDuringCapture)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();

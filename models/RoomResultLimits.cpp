@@ -19,21 +19,21 @@ namespace
         return what + " " + ReadableNumber (value) + unit + " lies outside " + ReadableNumber (low) + " to " + ReadableNumber (high) + unit;
     }
 
+    // Every value the result gives is checked, whatever else it gives: a
+    // frequency or a Q taken without a gain (or with 0 dB) stays in the model
+    // and plays as soon as anyone gives the filter a gain.
     juce::String CheckFilter (const juce::String& name, std::optional<double> frequency, std::optional<double> gain,
                               std::optional<double> q)
     {
-        // A filter left at 0 dB does nothing, whatever else it says.
-        if (gain && *gain != 0.0)
-        {
+        if (gain)
             if (auto e = OutOfRange (name + " gain", *gain, kMinFilterGainDb, kMaxFilterGainDb, " dB"); e.isNotEmpty())
                 return e;
-            if (frequency)
-                if (auto e = OutOfRange (name + " frequency", *frequency, kMinFrequencyHz, kMaxFrequencyHz, " Hz"); e.isNotEmpty())
-                    return e;
-            if (q)
-                if (auto e = OutOfRange (name + " Q", *q, kMinQ, kMaxQ, {}); e.isNotEmpty())
-                    return e;
-        }
+        if (frequency)
+            if (auto e = OutOfRange (name + " frequency", *frequency, kMinFrequencyHz, kMaxFrequencyHz, " Hz"); e.isNotEmpty())
+                return e;
+        if (q)
+            if (auto e = OutOfRange (name + " Q", *q, kMinQ, kMaxQ, {}); e.isNotEmpty())
+                return e;
         return {};
     }
 
@@ -82,6 +82,13 @@ juce::String Check (const OptimiserResult::TextResult& result)
         delayMs = *result.timeOfFlightSeconds * 1000.0;
     if (auto e = CheckDelayAndLevel (delayMs, result.levelDb, false); e.isNotEmpty())
         return e;
+    // A subwoofer's level moves by its shelf offset; its roll-off is a cut.
+    if (result.shelfOffsetDb)
+        if (auto e = OutOfRange ("shelf offset", *result.shelfOffsetDb, -kMaxLevelDb, kMaxLevelDb, " dB"); e.isNotEmpty())
+            return e;
+    if (result.bassRollOff)
+        if (auto e = OutOfRange ("bass roll-off", *result.bassRollOff, kMinFilterGainDb, 0.0, " dB"); e.isNotEmpty())
+            return e;
 
     for (size_t i = 0; i < result.notches.size(); ++i)
     {
@@ -112,8 +119,10 @@ juce::String Check (const OptimiserResult::Entry& entry)
         if (item.type == OptimiserResult::ItemType::other)
             continue;
         const auto name = juce::String (item.type == OptimiserResult::ItemType::notch ? "notch" : "shelf") + " (item " + juce::String (k) + ")";
-        const std::optional<double> q = item.type == OptimiserResult::ItemType::notch ? std::optional<double> (item.q) : std::nullopt;
-        if (auto e = CheckFilter (name, item.frequency, item.gain, q); e.isNotEmpty())
+        // A notch item gives a Q; a shelf's is never read.
+        const auto e = item.type == OptimiserResult::ItemType::notch ? CheckFilter (name, item.frequency, item.gain, item.q)
+                                                                      : CheckFilter (name, item.frequency, item.gain, std::nullopt);
+        if (e.isNotEmpty())
             return e;
     }
     return {};

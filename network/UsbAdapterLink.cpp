@@ -7,9 +7,10 @@
 #include <cmath>
 #include <cstdio>
 
-UsbAdapterLink::UsbAdapterLink (std::unique_ptr<HidApi> hidApi, Clock& clock)
+UsbAdapterLink::UsbAdapterLink (std::unique_ptr<HidApi> hidApi, Clock& clockToUse)
     : hid (std::move (hidApi)),
-      notOpened (kNotOpenedText, clock),
+      clock (clockToUse),
+      notOpened (kNotOpenedText, clockToUse),
       captureBuffer ((size_t) kCaptureBufferValues, 0)
 {
     // Every recording file starts with silence and a marker the analysis
@@ -173,6 +174,11 @@ void UsbAdapterLink::WriteFrame (KNetMessage& message)
 
     if (! replyExpected)
         return;
+    if (ending && streamPending)
+    {
+        clock.SleepMs (kRequestPaceMs);
+        return;
+    }
 
     ReadReply (message, command == kServiceCommand ? kServiceReplyTimeoutMs : kReplyTimeoutMs);
 }

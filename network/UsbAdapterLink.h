@@ -70,6 +70,8 @@ public:
     static constexpr int kMaxCaptureSampleReports = 65535;
     static constexpr int kWavSampleRate = 48000;
     static constexpr int kWavHeaderBytes = 44;
+    // The largest recording file: the header and the whole capture buffer.
+    static constexpr juce::int64 kLargestCaptureFileBytes = kWavHeaderBytes + (juce::int64) kCaptureBufferValues * (juce::int64) sizeof (int16_t);
     static constexpr double kSilentLevelDb = -120.0;
 
     // The text logged when no adapter could be opened.
@@ -135,8 +137,12 @@ public:
     bool HasStreamPending() const noexcept { return streamPending.load(); }
 
     // From any thread: the program ends. A capture under way stops at its
-    // next report, and the rest of a stream is no longer waited for.
+    // next report, and the rest of a stream is no longer waited for: while
+    // it still comes, no reply can be told from its reports, so a request
+    // goes out without waiting for one, paced as the link paces a request
+    // and its reply.
     void SetEnding() noexcept { ending = true; }
+    static constexpr int kRequestPaceMs = 2;
 
 private:
     void WriteFrame (KNetMessage& message);
@@ -156,6 +162,7 @@ private:
     static constexpr int kMaxStaleReports = 64;
 
     std::unique_ptr<HidApi> hid;
+    Clock& clock;
     HidApi::Device* device = nullptr;
     bool open = false;
     bool libraryInitialised = false;

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 class MainController;
 class SpeakerNode;
 
@@ -17,13 +19,51 @@ class CalibrationResultFiles
 public:
     explicit CalibrationResultFiles (MainController& controllerToUse) noexcept : controller (controllerToUse) {}
 
-    // Copies the calibration's files from the DSP folder into the active
-    // group's folder: the measurements and curves ("*.tt", "*.gra", "*.wav",
-    // "*.gtd") and, of the results, the files the last import took (nothing
-    // else of "*.txt" or "*.json"). A group calibrated on the local road
-    // loses the cloud road's result and description. Nothing without a
-    // saved setup.
-    void CopyTrimoraFiles();
+    // The calibration's files kept with the active group: the measurements
+    // and curves of the DSP folder ("*.tt", "*.gra", "*.wav", "*.gtd") and,
+    // of the results, the files the import took (nothing else of "*.txt" or
+    // "*.json"). A group calibrated on the local road loses the cloud road's
+    // result and description. Nothing without a saved setup.
+    //
+    // Only regular files are copied, each no heavier than the largest the
+    // calibration makes of its kind: a pipe, a device or a link of such a
+    // name is skipped and named, never opened. The copies are made aside
+    // (Stage, on a worker, stopped between blocks) and only then put in the
+    // group's folder (Commit), so that a stop or a failure leaves the folder
+    // as it was.
+    struct KeptFiles
+    {
+        juce::File dsp, groupFolder;   // from where, to where (none without a saved setup)
+        juce::StringArray resultFiles;
+        bool cloud = false;
+
+        juce::File staging;            // the copies until they are put in place
+        juce::StringArray staged;      // their names
+        juce::StringArray skipped;     // "name: why", not kept
+        juce::String failure;          // why nothing could be kept
+        bool stopped = false;
+
+        bool HasFolder() const noexcept { return groupFolder != juce::File(); }
+        bool Ready() const noexcept { return failure.isEmpty() && ! stopped; }
+    };
+
+    // What to keep where: the import's result files, on the road the
+    // calibration took. On the message thread.
+    KeptFiles PlanTrimoraFiles (const juce::StringArray& resultFiles) const;
+    // Copies the files aside, beside the group's folder, from any thread; a
+    // second call copies what the first did not (result files named since).
+    static void Stage (KeptFiles& kept, const std::function<bool()>& shouldStop = {});
+    // Puts the staged copies in the group's folder; false (told in the log)
+    // when one could not be put there.
+    static bool Commit (KeptFiles& kept);
+    static void Discard (KeptFiles& kept);
+    // The three at once for the files of the last import, on the calling
+    // thread.
+    KeptFiles CopyTrimoraFiles (const std::function<bool()>& shouldStop = {});
+
+    // The heaviest file of this name a calibration makes: a recording as
+    // long as the adapter's capture buffer holds, or a result.
+    static juce::int64 MaxBytesOf (const juce::String& fileName);
     // The text of a file for a message box (byte-order marks followed), cut
     // at kMaxMessageCharacters; empty for an empty path, a folder or a file
     // that cannot be read.

@@ -1,6 +1,8 @@
 #include "SetupSwap.h"
 
-#include "CloudSetupList.h"
+#include "controller/setupfiles/FileOperations.h"
+#include "controller/setupfiles/ProgramLeftovers.h"
+#include "controller/setupfiles/SafeFileWriter.h"
 
 #include <filesystem>
 
@@ -10,6 +12,7 @@ namespace
 {
 constexpr const char* kJournalDraftName = "swap.tmp";
 constexpr const char* kNameKey = "name";
+constexpr const char* kFileKey = "file";
 constexpr const char* kOldDataKey = "oldData";
 constexpr const char* kNewDataKey = "newData";
 
@@ -27,18 +30,35 @@ bool Exists (const juce::File& f)
 struct Journal
 {
     juce::String name;
+    juce::String file;      // the setup file's name; journals that name none swapped "<name>.kjv"
     bool oldData = false;   // "_<name>" existed before the swap
     bool newData = false;   // the unpacked setup brought a data folder
 };
 
 juce::String TextOf (const Journal& j)
 {
-    return juce::String (kNameKey) + "=" + j.name + "\n" + kOldDataKey + "=" + (j.oldData ? "1" : "0") + "\n" + kNewDataKey + "="
-         + (j.newData ? "1" : "0") + "\n";
+    return juce::String (kNameKey) + "=" + j.name + "\n" + kFileKey + "=" + j.file + "\n" + kOldDataKey + "=" + (j.oldData ? "1" : "0")
+         + "\n" + kNewDataKey + "=" + (j.newData ? "1" : "0") + "\n";
+}
+
+juce::String DefaultFileName (const juce::String& name)
+{
+    return name + kSetupExtension;
+}
+
+// The draft of the journal and the files its writing makes beside it: never
+// a setup's, never put back.
+bool IsJournalDraft (const juce::String& fileName)
+{
+    return fileName == kJournalDraftName || ProgramLeftovers::Classify (fileName).target == kJournalDraftName;
 }
 
 bool ReadJournal (const juce::File& file, Journal& j)
 {
+    // A journal is a few short lines; anything else is not one.
+    constexpr juce::int64 kMaxJournalBytes = 4096;
+    if (! file.existsAsFile() || file.isSymbolicLink() || file.getSize() > kMaxJournalBytes)
+        return false;
     juce::StringArray lines;
     lines.addLines (file.loadFileAsString());
     bool named = false, oldKnown = false, newKnown = false;
@@ -51,6 +71,10 @@ bool ReadJournal (const juce::File& file, Journal& j)
             j.name = value;
             named = true;
         }
+        else if (key == kFileKey)
+        {
+            j.file = value;
+        }
         else if (key == kOldDataKey && (value == "0" || value == "1"))
         {
             j.oldData = value == "1";
@@ -62,7 +86,11 @@ bool ReadJournal (const juce::File& file, Journal& j)
             newKnown = true;
         }
     }
-    return named && oldKnown && newKnown && CloudSetupList::IsUsableSetupName (j.name);
+    if (j.file.isEmpty())
+        j.file = DefaultFileName (j.name);
+    // Both name one entry of the setup folder, nothing beyond it.
+    return named && oldKnown && newKnown && FileOperations::IsSafeFolderName (j.name)
+        && FileOperations::IsSafeFolderName ("_" + j.name) && FileOperations::IsSafeFolderName (j.file);
 }
 
 juce::String IdOf (const juce::File& folder, const char* prefix)
@@ -91,7 +119,7 @@ void SettleWithoutJournal (const juce::File& setupFolder, const juce::File& repl
     bool keep = false;
     for (const auto& kept : replaced.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
     {
-        if (kept.getFileName() == kJournalDraftName)
+        if (IsJournalDraft (kept.getFileName()))
             continue;
         const auto target = setupFolder.getChildFile (kept.getFileName());
         if (! Exists (target) && files.Rename (kept, target))
@@ -119,7 +147,7 @@ bool Settle (const juce::File& setupFolder, const juce::File& replaced, SwapFile
     }
 
     const auto unpacked = setupFolder.getChildFile (kUnpackPrefix + IdOf (replaced, kReplacedPrefix));
-    const auto setupFile = setupFolder.getChildFile (j.name + ".kjv");
+    const auto setupFile = setupFolder.getChildFile (j.file);
     const auto dataFolder = setupFolder.getChildFile ("_" + j.name);
     const auto oldDataKept = replaced.getChildFile ("_" + j.name);
     const auto newDataWaiting = unpacked.getChildFile ("_" + j.name);
@@ -133,7 +161,7 @@ bool Settle (const juce::File& setupFolder, const juce::File& replaced, SwapFile
         return true;
     }
 
-    const bool newSetupInPlace = ! Exists (unpacked.getChildFile (j.name + ".kjv")) && setupFile.existsAsFile();
+    const bool newSetupInPlace = ! Exists (unpacked.getChildFile (j.file)) && setupFile.existsAsFile();
     if (newSetupInPlace)
     {
         // The new setup file is in place and its data folder went in before
@@ -187,7 +215,20 @@ bool SwapFiles::DeleteRecursively (const juce::File& fileOrFolder)
 
 bool SwapFiles::WriteText (const juce::File& file, const juce::String& text)
 {
-    return file.replaceWithText (text, false, false, nullptr);
+    return SafeFileWriter::Write (file, text.toRawUTF8(), text.getNumBytesAsUTF8()).wasOk();
+}
+
+bool SwapFiles::WriteData (const juce::File& file, const juce::MemoryBlock& data)
+{
+    return SafeFileWriter::Write (file, data).wasOk();
+}
+
+bool SwapFiles::CopyFile (const juce::File& source, const juce::File& target)
+{
+    const auto result = SafeFileWriter::Copy (source, target);
+    if (result.failed())
+        Log (result.getErrorMessage());
+    return result.wasOk();
 }
 
 SwapFiles& SwapFiles::Disk()
@@ -201,7 +242,8 @@ juce::File UnpackFolderFor (const juce::File& setupFolder, const juce::String& s
     return setupFolder.getChildFile (kUnpackPrefix + swapId);
 }
 
-juce::Result Replace (const juce::File& setupFolder, const juce::String& swapId, const juce::String& name, SwapFiles& files)
+juce::Result Replace (const juce::File& setupFolder, const juce::String& swapId, const juce::String& name, SwapFiles& files,
+                      const juce::String& setupFileName)
 {
     const auto unpacked = UnpackFolderFor (setupFolder, swapId);
     const auto replaced = ReplacedFolderFor (setupFolder, swapId);
@@ -209,13 +251,16 @@ juce::Result Replace (const juce::File& setupFolder, const juce::String& swapId,
 
     Journal j;
     j.name = name;
+    j.file = setupFileName.isNotEmpty() ? setupFileName : DefaultFileName (name);
     j.oldData = Exists (dataFolder);
     j.newData = unpacked.getChildFile ("_" + name).isDirectory();
 
     auto result = juce::Result::ok();
     const auto draft = replaced.getChildFile (kJournalDraftName);
-    if (! files.CreateFolder (replaced) || ! files.WriteText (draft, TextOf (j))
-        || ! files.Rename (draft, replaced.getChildFile (kJournalName)))
+    if (! FileOperations::IsSafeFolderName (j.name) || ! FileOperations::IsSafeFolderName (j.file))
+        result = juce::Result::fail ("Not a setup's name: " + j.file.quoted());
+    else if (! files.CreateFolder (replaced) || ! files.WriteText (draft, TextOf (j))
+             || ! files.Rename (draft, replaced.getChildFile (kJournalName)))
         result = juce::Result::fail ("Cannot write down the replacement in " + replaced.getFullPathName());
 
     // The old data folder out, the new one in, then the setup file in one
@@ -224,8 +269,8 @@ juce::Result Replace (const juce::File& setupFolder, const juce::String& swapId,
         result = juce::Result::fail ("Cannot move " + dataFolder.getFullPathName());
     if (result.wasOk() && j.newData && ! files.Rename (unpacked.getChildFile ("_" + name), dataFolder))
         result = juce::Result::fail ("Cannot put " + dataFolder.getFullPathName() + " in place");
-    if (result.wasOk() && ! files.Rename (unpacked.getChildFile (name + ".kjv"), setupFolder.getChildFile (name + ".kjv")))
-        result = juce::Result::fail ("Cannot put " + name + ".kjv in place");
+    if (result.wasOk() && ! files.Rename (unpacked.getChildFile (j.file), setupFolder.getChildFile (j.file)))
+        result = juce::Result::fail ("Cannot put " + j.file + " in place");
 
     if (Exists (replaced) && ! Settle (setupFolder, replaced, files, false))
         Log ("A replacement of " + name.quoted() + " could not be settled; the next start tries again: " + replaced.getFullPathName());

@@ -2,10 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
-// Puts a setup unpacked beside the setups ("<N>.kjv" and its data folder
-// "_<N>") in the place of the local setup of that name, so that a kill or a
-// power cut at any moment leaves the user the old pair or the new pair, never
-// the old setup file with the new data folder or the other way round.
+// Puts a setup prepared beside the setups ("<N>.kjv" and its data folder
+// "_<N>", unpacked from the cloud or written by Save As) in the place of the
+// local setup of that name, so that a kill or a power cut at any moment
+// leaves the user the old pair or the new pair, never the old setup file
+// with the new data folder or the other way round.
 //
 // Two renames cannot happen at once, so the swap is written down first: a
 // journal in the folder that receives the old data folder names the setup
@@ -22,6 +23,7 @@ constexpr const char* kUnpackPrefix = ".tqx-unpacking-";
 constexpr const char* kReplacedPrefix = ".tqx-replaced-";
 constexpr const char* kDiscardPrefix = ".tqx-discard-";
 constexpr const char* kJournalName = "swap.txt";
+constexpr const char* kSetupExtension = ".kjv";
 
 // The file operations of a swap. Each answers whether it was done.
 class SwapFiles
@@ -33,20 +35,24 @@ public:
     virtual bool Rename (const juce::File& source, const juce::File& target);
     virtual bool DeleteRecursively (const juce::File& fileOrFolder);
     virtual bool WriteText (const juce::File& file, const juce::String& text);
+    virtual bool WriteData (const juce::File& file, const juce::MemoryBlock& data);
+    // A complete copy of one regular file, or none.
+    virtual bool CopyFile (const juce::File& source, const juce::File& target);
 
     // The disk itself.
     static SwapFiles& Disk();
 };
 
 // The unpacking folder of a swap (created by the caller, who fills it with
-// "<name>.kjv" and, when the setup has one, "_<name>").
+// the setup file and, when the setup has one, "_<name>").
 juce::File UnpackFolderFor (const juce::File& setupFolder, const juce::String& swapId);
 
-// Replaces "<name>.kjv" and "_<name>" of setupFolder with those of the
-// unpacking folder of swapId. On failure the local pair is as it was. The
-// unpacking folder is removed in either case.
+// Replaces the setup file and "_<name>" of setupFolder with those of the
+// unpacking folder of swapId. The setup file is setupFileName, or
+// "<name>.kjv" when none is given. On failure the local pair is as it was.
+// The unpacking folder is removed in either case.
 juce::Result Replace (const juce::File& setupFolder, const juce::String& swapId, const juce::String& name,
-                      SwapFiles& files = SwapFiles::Disk());
+                      SwapFiles& files = SwapFiles::Disk(), const juce::String& setupFileName = {});
 
 // At start-up: finishes or undoes every swap a crash interrupted, and removes
 // the folders swaps left behind. Every change is logged.

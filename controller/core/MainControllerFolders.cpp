@@ -2,6 +2,8 @@
 
 #include "controller/cloud/CloudSetupArchive.h"
 #include "controller/setupfiles/FileOperations.h"
+#include "controller/setupfiles/ProgramLeftovers.h"
+#include "controller/setupfiles/SetupSaveAs.h"
 
 namespace
 {
@@ -13,6 +15,23 @@ namespace
 void MainController::InitDirectories()
 {
     folders.Initialise (appVersion, settings);
+
+    // What the last run left when a kill or a power cut ended it: a save
+    // under way is finished or undone, then the temporary files of its
+    // writes go. Nothing of this run writes there yet.
+    const auto pendingSaves = folders.GetSystemDir().getChildFile (SetupSaveAs::kPendingListName);
+    juce::StringArray setupFiles;
+    if (settings != nullptr)
+        setupFiles.add (settings->getValue (kLastUsedSetupKey));
+    if (RecentFiles recent; recent.Read (GetRecentFilesFile()))
+        setupFiles.addArray (recent.GetAll());
+    auto places = ProgramLeftovers::PlacesOf (folders, setupFiles);
+    for (const auto& folder : SetupSaveAs::PendingFolders (pendingSaves))
+        places.setupFolders.addIfNotAlreadyThere (folder);
+
+    SetupSaveAs::RecoverPending (pendingSaves);
+    CloudSetupArchive::RecoverInterruptedSwaps (folders.GetSetupFilesDir());
+    ProgramLeftovers::Remove (places);
 }
 
 bool MainController::createDirectory (const juce::String& path)

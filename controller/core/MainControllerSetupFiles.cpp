@@ -2,6 +2,7 @@
 
 #include "controller/setupfiles/FileOperations.h"
 #include "controller/setupfiles/SafeFileWriter.h"
+#include "controller/setupfiles/SetupSaveAs.h"
 
 #include <algorithm>
 #include <climits>
@@ -83,7 +84,10 @@ bool MainController::OpenSetup (const juce::String& path)
     }
 
     running = false;
-    SleepMs (kOpenSetupPauseMs);
+    // A service pass under way sees the flag within this pause; once the
+    // service has been stopped (the program ends) there is none to wait for.
+    if (! serviceStopping || IsNetworkServiceRunning())
+        SleepMs (kOpenSetupPauseMs);
 
     // Read aside: the open setup and its path stay until the file has read
     // completely, so the next save cannot overwrite the file that failed.
@@ -198,6 +202,10 @@ bool MainController::WriteSetup (const juce::String& path, bool duplicate)
         return false;
     }
 
+    // Under another name the setup file and its data folder take the place
+    // of that name's pair whole, the data folder copied along for Save As.
+    const bool anotherName = target != FileOf (currentSetupPath);
+    juce::File dataToCopy;
     if (duplicate)
     {
         auto oldFolder = currentSetupPath;
@@ -205,8 +213,8 @@ bool MainController::WriteSetup (const juce::String& path, bool duplicate)
         auto newFolder = normalised;
         GetSetupDataFolder (newFolder);
         juce::Logger::writeToLog ("\tDuplicating data folder: " + oldFolder + " to " + newFolder);
-        if (currentSetupPath.isNotEmpty() && oldFolder != newFolder && FileOf (oldFolder).isDirectory())
-            copyDirectory (oldFolder, newFolder);
+        if (currentSetupPath.isNotEmpty())
+            dataToCopy = FileOf (oldFolder);
     }
 
     juce::Logger::writeToLog ("\tOpening file for writing: " + normalised);
@@ -225,7 +233,9 @@ bool MainController::WriteSetup (const juce::String& path, bool duplicate)
 
     if (! target.getParentDirectory().isDirectory())
         target.getParentDirectory().createDirectory();
-    const auto result = SafeFileWriter::Write (target, content.getData(), content.getDataSize());
+    const auto result = anotherName ? SetupSaveAs::Save (target, content.getMemoryBlock(), dataToCopy,
+                                                         folders.GetSystemDir().getChildFile (SetupSaveAs::kPendingListName))
+                                    : SafeFileWriter::Write (target, content.getData(), content.getDataSize());
     if (result.failed())
     {
         juce::Logger::writeToLog ("\tFailed to open file for writing: " + normalised);

@@ -2,6 +2,10 @@
 
 #include "SafeFileWriter.h"
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 namespace
 {
     // A path text as a file; empty or relative texts name no file.
@@ -136,4 +140,26 @@ bool FileOperations::IsStrictChildOf (const juce::File& folder, const juce::File
             return false;
     }
     return folder.isAChildOf (parent) && folder != parent;
+}
+
+FileOperations::EntryKind FileOperations::KindOf (const juce::File& path)
+{
+    if (path == juce::File())
+        return EntryKind::missing;
+   #if JUCE_WINDOWS
+    if (path.isSymbolicLink())
+        return EntryKind::link;
+    if (path.isDirectory())
+        return EntryKind::folder;
+    return path.existsAsFile() ? EntryKind::regularFile : EntryKind::missing;
+   #else
+    struct stat info {};
+    if (::lstat (path.getFullPathName().toRawUTF8(), &info) != 0)
+        return EntryKind::missing;
+    if (S_ISLNK (info.st_mode))
+        return EntryKind::link;
+    if (S_ISDIR (info.st_mode))
+        return EntryKind::folder;
+    return S_ISREG (info.st_mode) ? EntryKind::regularFile : EntryKind::other;
+   #endif
 }

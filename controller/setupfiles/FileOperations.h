@@ -44,6 +44,10 @@ public:
     // trailing blank.
     static bool IsSafeFolderName (const juce::String& name);
 
+    // What lies at a path, a link taken as itself (not followed).
+    enum class EntryKind { missing, regularFile, folder, link, other };
+    static EntryKind KindOf (const juce::File& path);
+
     // The folder lies strictly inside the parent (not the parent itself, not
     // beside it), judged on the full paths without following links.
     static bool IsStrictChildOf (const juce::File& folder, const juce::File& parent);

@@ -3,7 +3,11 @@
 #include <memory>
 
 #if ! JUCE_WINDOWS
+ #include <cerrno>
+ #include <cstring>
+ #include <fcntl.h>
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 namespace
@@ -141,21 +145,103 @@ juce::Result SafeFileWriter::Write (const juce::File& target, const juce::Memory
     return Write (target, content.getData(), content.getSize(), access);
 }
 
-juce::Result SafeFileWriter::Copy (const juce::File& source, const juce::File& target)
+namespace
 {
-    if (! source.existsAsFile())
+    // The source, open for reading: a regular file only, opened without
+    // waiting (a pipe's open would wait for a writer).
+    class CopySource
+    {
+    public:
+        CopySource (const juce::File& file, const SafeCopyOptions& options)
+        {
+           #if JUCE_WINDOWS
+            if (! options.followLinks && file.isSymbolicLink())
+            {
+                status = Failure ("A link is not copied:", file);
+                return;
+            }
+            stream = std::make_unique<juce::FileInputStream> (file);
+            if (stream->failedToOpen())
+            {
+                status = Failure ("Cannot open for reading", file, stream->getStatus());
+                return;
+            }
+            length = stream->getTotalLength();
+           #else
+            fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (options.followLinks ? 0 : O_NOFOLLOW));
+            if (fd < 0)
+            {
+                status = errno == ELOOP ? Failure ("A link is not copied:", file)
+                                        : Failure ("Cannot open for reading", file, juce::Result::fail (std::strerror (errno)));
+                return;
+            }
+            struct stat info {};
+            if (::fstat (fd, &info) != 0)
+            {
+                status = Failure ("Cannot read", file, juce::Result::fail (std::strerror (errno)));
+                return;
+            }
+            if (! S_ISREG (info.st_mode))
+            {
+                status = Failure ("Not a regular file:", file);
+                return;
+            }
+            length = (juce::int64) info.st_size;
+           #endif
+            if (options.maxBytes >= 0 && length > options.maxBytes)
+                status = Failure ("Larger than " + juce::String (options.maxBytes) + " bytes:", file);
+        }
+
+        ~CopySource()
+        {
+           #if ! JUCE_WINDOWS
+            if (fd >= 0)
+                ::close (fd);
+           #endif
+        }
+
+        // Bytes read, 0 at the end, -1 after an error.
+        int Read (char* buffer, int size)
+        {
+           #if JUCE_WINDOWS
+            return stream->read (buffer, size);
+           #else
+            for (;;)
+            {
+                const auto got = ::read (fd, buffer, (size_t) size);
+                if (got >= 0 || errno != EINTR)
+                    return (int) got;
+            }
+           #endif
+        }
+
+        juce::Result status = juce::Result::ok();
+        juce::int64 length = 0;
+
+    private:
+       #if JUCE_WINDOWS
+        std::unique_ptr<juce::FileInputStream> stream;
+       #else
+        int fd = -1;
+       #endif
+    };
+}
+
+juce::Result SafeFileWriter::Copy (const juce::File& source, const juce::File& target, const SafeCopyOptions& options)
+{
+    if (! source.existsAsFile() && ! source.isSymbolicLink())
         return Failure ("No file to copy at", source);
     if (target == juce::File())
         return juce::Result::fail ("No file to copy to");
     if (target.isDirectory())
         return Failure ("A folder is in the way of", target);
 
-    juce::FileInputStream in (source);
-    if (in.failedToOpen())
-        return Failure ("Cannot open for reading", source, in.getStatus());
+    CopySource in (source, options);
+    if (in.status.failed())
+        return in.status;
 
     const auto temporary = TemporaryFileBeside (target);
-    const auto expected = in.getTotalLength();
+    const auto expected = in.length;
     {
         juce::FileOutputStream out (temporary);
         if (out.failedToOpen())
@@ -163,15 +249,25 @@ juce::Result SafeFileWriter::Copy (const juce::File& source, const juce::File& t
 
         // Each block's write result counts: the framework's own stream copy
         // does not look at it.
-        bool written = true;
+        bool written = true, stopped = false;
         juce::int64 copied = 0;
         juce::HeapBlock<char> buffer (kCopyBlockSize);
         for (;;)
         {
-            const int got = in.read (buffer.get(), kCopyBlockSize);
-            if (got <= 0)
+            if (options.shouldStop != nullptr && options.shouldStop())
+            {
+                stopped = true;
                 break;
-            if (! out.write (buffer.get(), (size_t) got))
+            }
+            const int got = in.Read (buffer.get(), kCopyBlockSize);
+            if (got <= 0)
+            {
+                written = got == 0;
+                break;
+            }
+            // A file that grows while it is copied is not the file that was
+            // looked at.
+            if (copied + got > expected || ! out.write (buffer.get(), (size_t) got))
             {
                 written = false;
                 break;
@@ -179,11 +275,11 @@ juce::Result SafeFileWriter::Copy (const juce::File& source, const juce::File& t
             copied += got;
         }
         out.flush();
-        if (! written || copied != expected || ! out.getStatus().wasOk())
+        if (stopped || ! written || copied != expected || ! out.getStatus().wasOk())
         {
             const auto status = out.getStatus();
             temporary.deleteFile();
-            return Failure ("Cannot write", temporary, status);
+            return stopped ? Failure ("Copy stopped before it was complete:", target) : Failure ("Cannot write", temporary, status);
         }
     }
 

@@ -4,6 +4,19 @@
 
 #include <functional>
 
+// What a copy takes from its source, beyond the rule that the source is a
+// regular file (a pipe would hold the copy for ever, a device never end it).
+struct SafeCopyOptions
+{
+    // A source heavier than this is refused unread (and one that grows past
+    // it while read is refused); negative: no bound.
+    juce::int64 maxBytes = -1;
+    // False: a source that is a symbolic link is refused, wherever it leads.
+    bool followLinks = true;
+    // Asked between blocks; true ends the copy as failed, the target as it was.
+    std::function<bool()> shouldStop;
+};
+
 // Writes and copies user files so that a failure never costs the file that
 // was there before: the new content goes to a hidden temporary file beside
 // the target, is checked (every byte written, flushed to the disk, the size
@@ -31,9 +44,9 @@ public:
     static juce::Result Write (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeContent,
                                Access access = Access::asUsual);
 
-    // The target becomes a copy of the source. The target is not touched
-    // before the copy is complete.
-    static juce::Result Copy (const juce::File& source, const juce::File& target);
+    // The target becomes a copy of the source, a regular file. The target is
+    // not touched before the copy is complete.
+    static juce::Result Copy (const juce::File& source, const juce::File& target, const SafeCopyOptions& options = {});
 
     // True for a name this writer gives its temporary files.
     static bool IsTemporaryFileName (const juce::String& fileName);

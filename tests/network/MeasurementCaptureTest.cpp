@@ -383,3 +383,33 @@ TEST_F (MeasurementCapture, AMasterLevelDuringACaptureIsKeptAndSentWhenItEnds)
     bus.engine->SetMasterVolume (-3.0f);
     EXPECT_EQ (bus.Requests().back(), "FF 1F 5A 9D F7") << "with no capture the level goes out at once";
 }
+
+// The program ends in the middle of a capture: the capture stops at its next
+// report, and the rest of the stream is not waited for. While it still
+// comes, nothing read can be told from its reports: the requests of the
+// end (the loudspeakers' settings sent back) reach the loudspeaker, and none
+// takes a piece of the stream for its reply.
+TEST_F (MeasurementCapture, AtTheProgramsEndRequestsGoOutWithoutTakingTheStreamForAReply)
+{
+    constexpr int reports = 3000;
+    AddSpeaker (reports);
+    {
+        UsbAdapterLink::ScopedCaptureStop stop ([this] { return bus.engine->GetLink()->GetCaptureSampleReports() >= reports / 3; });
+        EXPECT_LT (Capture(), 10050 + reports * 64 - 128) << "stopped in its middle";
+    }
+    ASSERT_TRUE (bus.engine->GetLink()->HasStreamPending());
+    bus.engine->SetEnding();
+
+    const auto before = bus.Requests().size();
+    for (int i = 0; i < 3; ++i)
+    {
+        KNetMessage ping;
+        SimBus::Build (ping, { kSpeakerAddress, kesKNetEngine::kPingCommand });
+        bus.engine->Transact (ping);
+        EXPECT_EQ (ping.response.length, 0) << "no reply taken from the stream";
+    }
+    const auto requests = bus.Requests();
+    ASSERT_EQ (requests.size(), before + 3) << "every request reached the bus";
+    EXPECT_EQ (requests.back().substr (0, 2), "02");
+    EXPECT_TRUE (bus.engine->GetLink()->HasStreamPending()) << "the stream was left to run out";
+}

@@ -124,11 +124,88 @@ bool WriteKeptResults (MainController& controller, const KeptResults& kept)
     if (controller.WriteSetup (kept.writeTo, false))
     {
         if (namedNow)
-            CalibrationResultFiles (controller).CopyTrimoraFiles();
+            KeepCalibrationFiles (controller);
         return true;
     }
     controller.GetUi().ShowMessage ("Error", "The setup could not be saved.", ControllerUi::Icon::warning);
     return false;
+}
+
+bool NameBeforeApplying (MainController& controller, const KeptResults& kept)
+{
+    if (! kept.keep || kept.writeTo.isEmpty() || controller.GetCurrentSetupPath().isNotEmpty())
+        return true;
+    if (controller.WriteSetup (kept.writeTo, false))
+        return true;
+    controller.GetUi().ShowMessage ("Error", "The setup could not be saved.", ControllerUi::Icon::warning);
+    return false;
+}
+
+namespace
+{
+// The copies made aside on a worker the user may stop; false, told, when
+// nothing may be applied.
+bool StageWithProgress (MainController& controller, CalibrationResultFiles::KeptFiles& kept)
+{
+    auto& ui = controller.GetUi();
+    if (! kept.HasFolder())
+        return true;
+    ui.RunWithProgress (kKeepingFilesTitle, [&kept] (ControllerUi::Progress& progress)
+    {
+        progress.SetProgress (-1.0);
+        CalibrationResultFiles::Stage (kept, [&progress] { return progress.ShouldExit(); });
+    });
+    if (kept.stopped)
+    {
+        ui.ShowMessage (kKeepingFilesTitle, kKeepingStoppedMessage, ControllerUi::Icon::warning);
+        return false;
+    }
+    if (kept.failure.isNotEmpty())
+    {
+        ui.ShowMessage (kKeepingFilesTitle, juce::translate (kKeepingFailedMessage) + "\n\n" + kept.failure,
+                        ControllerUi::Icon::warning);
+        return false;
+    }
+    return true;
+}
+
+bool CommitAndTell (MainController& controller, CalibrationResultFiles::KeptFiles& kept)
+{
+    auto& ui = controller.GetUi();
+    const bool committed = CalibrationResultFiles::Commit (kept);
+    if (kept.HasFolder() && ! committed)
+        ui.ShowMessage (kKeepingFilesTitle, kKeepingFailedMessage, ControllerUi::Icon::warning);
+    if (! kept.skipped.isEmpty())
+        ui.ShowMessage (kKeepingFilesTitle, juce::translate (kSkippedFilesMessage) + "\n\n" + kept.skipped.joinIntoString ("\n"),
+                        ControllerUi::Icon::warning);
+    return committed && kept.skipped.isEmpty();
+}
+}
+
+bool ApplyKeepingFiles (MainController& controller, const juce::StringArray& resultFiles, const std::function<bool()>& apply)
+{
+    auto kept = CalibrationResultFiles (controller).PlanTrimoraFiles (resultFiles);
+    if (! StageWithProgress (controller, kept))
+        return false;
+    if (apply == nullptr || ! apply())
+    {
+        CalibrationResultFiles::Discard (kept);
+        return false;
+    }
+    // The results the import took in the end (a road that names them only
+    // as it imports): small files it has just read.
+    kept.resultFiles = controller.GetImportedResultFiles();
+    CalibrationResultFiles::Stage (kept);
+    CommitAndTell (controller, kept);
+    return true;
+}
+
+bool KeepCalibrationFiles (MainController& controller)
+{
+    auto kept = CalibrationResultFiles (controller).PlanTrimoraFiles (controller.GetImportedResultFiles());
+    if (! StageWithProgress (controller, kept))
+        return false;
+    return CommitAndTell (controller, kept);
 }
 
 void ShowMainPageWithTheGroup (MainController& controller, PageNavigator* navigator, bool reopenTheFile)

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 
 class HexTestComponent;
 class PageNavigator;
@@ -53,6 +55,29 @@ constexpr int kButtonRowBottomMargin = 8;
     // After the results were applied: writes the setup where the user chose.
     // False when the results stay in memory only (a failed write is told).
     bool WriteKeptResults (MainController& controller, const KeptResults& kept);
+
+    // Before results are applied to a setup never saved: writes it where the
+    // user chose, so that its data folder, where the calibration's files
+    // go, exists. False when that write failed (told); true when there is
+    // nothing to write.
+    bool NameBeforeApplying (MainController& controller, const KeptResults& kept);
+
+    constexpr const char* kKeepingFilesTitle = "Keeping the calibration files";
+    constexpr const char* kKeepingStoppedMessage = "Keeping the calibration files was cancelled. Nothing was changed.";
+    constexpr const char* kKeepingFailedMessage = "The calibration files could not be kept with the group. Nothing was changed.";
+    constexpr const char* kSkippedFilesMessage
+        = "These files were not kept with the group: they are not regular files, or are larger than any file a calibration makes.";
+
+    // Applies a calibration's results with its files: the files are copied
+    // aside on a worker behind a progress window the user may cancel, then
+    // apply runs, then the copies go into the group's folder. A cancelled or
+    // failed copy applies nothing (told); files not kept are named. A setup
+    // without a file gets no files. False when nothing was applied.
+    bool ApplyKeepingFiles (MainController& controller, const juce::StringArray& resultFiles, const std::function<bool()>& apply);
+
+    // Keeps the files of the import already applied (a page that keeps them
+    // once the setup is written), the same way. False when not all were kept.
+    bool KeepCalibrationFiles (MainController& controller);
 
     // Leaves a calibration page for the main page, which then plays the
     // group as the page left it at the listener's level (the one they chose,

@@ -123,13 +123,19 @@ bool ImportResults (MainController& controller, const Road& road)
     if (! results.missing.isEmpty() && ! ui.AskYesNo (title, DescribeMissing (results)))
         return false;
 
-    bool applied = false;
-    ui.RunWithProgress (kImportTitle, [&] (ControllerUi::Progress& progress)
+    // The calibration's files are kept aside first: a copy cancelled or
+    // failed applies nothing, so the loudspeakers never play a calibration
+    // the group's folder and the setup file do not hold.
+    return CalibrationPageSupport::ApplyKeepingFiles (controller, results.AppliedFiles(), [&]
     {
-        progress.SetProgress (-1.0);
-        applied = RoomResultImport (controller).ApplyRoomResults (results);
+        bool applied = false;
+        ui.RunWithProgress (kImportTitle, [&] (ControllerUi::Progress& progress)
+        {
+            progress.SetProgress (-1.0);
+            applied = RoomResultImport (controller).ApplyRoomResults (results);
+        });
+        return applied;
     });
-    return applied;
 }
 
 Outcome Finish (MainController& controller, bool cancelled, const std::function<void (bool saved)>& onApplied)
@@ -172,10 +178,12 @@ Outcome Conclude (MainController& controller, bool cancelled, const Road& road, 
     const auto kept = CalibrationPageSupport::AskToKeepResults (controller);
     if (! kept.keep)
         return Outcome::declined;
-
-    if (road.read != nullptr && ! ImportResults (controller, road))
+    // A setup named now is written first: its data folder takes the files.
+    if (! CalibrationPageSupport::NameBeforeApplying (controller, kept))
         return Outcome::failed;
-    CalibrationResultFiles (controller).CopyTrimoraFiles();
+
+    if (road.read != nullptr ? ! ImportResults (controller, road) : ! CalibrationPageSupport::KeepCalibrationFiles (controller))
+        return Outcome::failed;
     const bool saved = CalibrationPageSupport::WriteKeptResults (controller, kept);
     if (onApplied)
         onApplied (saved);

@@ -51,22 +51,33 @@ Outcome Finish (MainController& controller, bool cancelled, bool local, bool clo
     const auto kept = CalibrationPageSupport::AskToKeepResults (controller);
     if (! kept.keep)
         return Outcome::declined;
+    if (! CalibrationPageSupport::NameBeforeApplying (controller, kept))
+        return Outcome::failed;
 
+    // The files are kept aside first, the import names its results as it
+    // takes them: a copy cancelled or failed imports nothing.
     juce::StringArray refused;
-    bool imported = false;
-    ui.RunWithProgress (OptimisationCompletion::kImportTitle, [&] (ControllerUi::Progress& progress)
+    bool tried = false, imported = false;
+    const bool applied = CalibrationPageSupport::ApplyKeepingFiles (controller, {}, [&]
     {
-        progress.SetProgress (-1.0);
-        imported = OxLemCalibration (controller).ImportOxLemResults (&refused);
+        tried = true;
+        ui.RunWithProgress (OptimisationCompletion::kImportTitle, [&] (ControllerUi::Progress& progress)
+        {
+            progress.SetProgress (-1.0);
+            imported = OxLemCalibration (controller).ImportOxLemResults (&refused);
+        });
+        return imported;
     });
-    if (! imported)
+    if (! applied)
     {
-        RoomResultSet described;
-        described.refused = refused;
-        ui.ShowMessage (kFailureTitle, OptimisationCompletion::DescribeRefused (described), ControllerUi::Icon::warning);
+        if (tried && ! imported)
+        {
+            RoomResultSet described;
+            described.refused = refused;
+            ui.ShowMessage (kFailureTitle, OptimisationCompletion::DescribeRefused (described), ControllerUi::Icon::warning);
+        }
         return Outcome::failed;
     }
-    CalibrationResultFiles (controller).CopyTrimoraFiles();
     CalibrationPageSupport::WriteKeptResults (controller, kept);
     if (onApplied)
         onApplied();

@@ -174,7 +174,7 @@ void SybrelComponent::SkipOrConfirm()
     }
     if (! WriteSetup())
         return;
-    CalibrationResultFiles (controller).CopyTrimoraFiles();
+    CalibrationPageSupport::KeepCalibrationFiles (controller);
     CalibrationPageSupport::ShowMainPageWithTheGroup (controller, navigator, false);
 }
 
@@ -189,7 +189,7 @@ bool SybrelComponent::KeepFinishedRun()
 {
     if (! WriteSetup())
         return false;
-    CalibrationResultFiles (controller).CopyTrimoraFiles();
+    CalibrationPageSupport::KeepCalibrationFiles (controller);
     return true;
 }
 

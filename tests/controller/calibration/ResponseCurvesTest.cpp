@@ -251,6 +251,31 @@ TEST_F (ResultFiles, CopyTrimoraFilesKeepsTheMeasurementsButNoTextNoImportTook)
     EXPECT_TRUE (Dsp ("keep.exe").exists());   // the DSP folder is left as it was
 }
 
+// A copy stopped halfway, or one that cannot finish, leaves the group's
+// folder as it was: the copies are made aside and go in only whole.
+TEST_F (ResultFiles, AStoppedCopyLeavesTheGroupsFolderAsItWas)
+{
+    for (auto* name : { "2000101.tt", "2000102.tt", "2000101.wav", "2000102.wav" })
+        ASSERT_TRUE (Dsp (name).replaceWithText (juce::String ("new ") + name));
+    ASSERT_TRUE (Group ("").createDirectory());
+    ASSERT_TRUE (Group ("2000101.tt").replaceWithText ("old"));
+    ASSERT_TRUE (Group ("2000102.tt").replaceWithText ("old"));
+    const auto dataFolder = Group ("").getParentDirectory();
+
+    int asked = 0;
+    const auto kept = CalibrationResultFiles (*sim).CopyTrimoraFiles ([&asked] { return ++asked > 3; });
+    EXPECT_TRUE (kept.stopped);
+    EXPECT_EQ (Group ("2000101.tt").loadFileAsString(), "old");
+    EXPECT_EQ (Group ("2000102.tt").loadFileAsString(), "old");
+    EXPECT_FALSE (Group ("2000101.wav").exists());
+    EXPECT_TRUE (dataFolder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*").isEmpty()) << "nothing left aside";
+
+    const auto whole = CalibrationResultFiles (*sim).CopyTrimoraFiles();
+    EXPECT_TRUE (whole.Ready());
+    for (auto* name : { "2000101.tt", "2000102.tt", "2000101.wav", "2000102.wav" })
+        EXPECT_EQ (Group (name).loadFileAsString(), juce::String ("new ") + name);
+}
+
 // The group's folder keeps what the calibration applied: the local road's
 // results and levels, not the optimiser's progress file nor what an
 // earlier cloud calibration left; the cloud road's document.

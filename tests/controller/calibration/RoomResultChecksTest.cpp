@@ -40,7 +40,21 @@ TEST (RoomResultLimits, TextResultsAreTakenOnlyWithinWhatARoomGives)
         { "[Time_of_Flight_s] 0.0021\n[Level_dB] -3,5\n", true },
         { "[Time_of_Flight_s] 0.2\n[Level_dB] 80\n", true },                      // the delay limit itself
         { "[Level_dB] -2\n[Notch_1_Gain_dB] 6\n[Notch_1_Frequency_Hz] 120\n[Notch_1_Q] 5\n", true },
-        { "[Level_dB] -2\n[Notch_2_Gain_dB] 0\n[Notch_2_Frequency_Hz] 3.4e38\n", true },   // a notch at 0 dB does nothing
+        { "[Level_dB] -2\n[Notch_2_Gain_dB] 0.00\n", true },                     // an unused notch
+        { "[Level_dB] -2\n[Notch_2_Frequency_Hz] 120\n[Notch_2_Q] 4\n", true },  // moved, gain kept
+        { "[Level_dB] -2\n[Shelf_4_Frequency_Hz] 120\n", true },
+        // A frequency or a Q stays in the model whatever the gain: each is checked.
+        { "[Level_dB] -2\n[Notch_2_Gain_dB] 0\n[Notch_2_Frequency_Hz] 3.4e38\n", false },
+        { "[Level_dB] 0\n[Notch_1_Frequency_Hz] 1e30\n[Notch_1_Q] 0\n", false },
+        { "[Level_dB] 0\n[Notch_1_Gain_dB] 0\n[Notch_1_Frequency_Hz] 120\n[Notch_1_Q] 0\n", false },
+        { "[Level_dB] 0\n[Notch_1_Frequency_Hz] 0\n", false },
+        { "[Level_dB] 0\n[Notch_12_Q] 31\n", false },
+        { "[Level_dB] 0\n[Shelf_2_Frequency_Hz] 1e30\n", false },
+        { "[Level_dB] 0\n[Shelf_2_Gain_dB] 0\n[Shelf_2_Frequency_Hz] 5\n", false },
+        { "[Level_dB] 0\n[Shelf_Offset_dB] 3\n[Bass_Roll_Off] -24\n", true },
+        { "[Level_dB] 0\n[Shelf_Offset_dB] 1e30\n", false },
+        { "[Level_dB] 0\n[Bass_Roll_Off] 1e30\n", false },
+        { "[Level_dB] 0\n[Bass_Roll_Off] 24\n", false },
         { "[Time_of_Flight_s] 1e30\n[Level_dB] 0\n", false },
         { "[Time_of_Flight_s] 3.4e38\n", false },
         { "[Time_of_Flight_s] 0.21\n", false },
@@ -85,6 +99,13 @@ TEST (RoomResultLimits, CloudEntriesAreTakenOnlyWithinWhatARoomGives)
         { R"({"uid":1,"filter":{"sos":[{"type":"NOTCH","fc":120,"g":-3,"q":1e30}]}})", false },
         { R"({"uid":1,"filter":{"sos":[{"type":"LPS","fc":"x","g":-3}]}})", false },
         { R"({"uid":1,"filter":{"sos":[{"type":"OTHER","fc":"x","g":99}]}})", true },   // never taken
+        // A notch item gives all three values, a shelf two: each is checked, at 0 dB too.
+        { R"({"uid":1,"filter":{"sos":[{"type":"NOTCH","fc":1e30,"g":0,"q":0}]}})", false },
+        { R"({"uid":1,"filter":{"sos":[{"type":"NOTCH","fc":120,"g":0,"q":0}]}})", false },
+        { R"({"uid":1,"filter":{"sos":[{"type":"NOTCH","g":0,"q":2}]}})", false },            // no "fc" reads as 0 Hz
+        { R"({"uid":1,"filter":{"sos":[{"type":"NOTCH","fc":120,"g":0,"q":2}]}})", true },
+        { R"({"uid":1,"filter":{"sos":[{"type":"HPS","fc":1e30,"g":0}]}})", false },
+        { R"({"uid":1,"filter":{"sos":[{"type":"LPS","fc":100,"g":0}]}})", true },
     };
     for (auto& c : cases)
     {
@@ -303,6 +324,9 @@ TEST_F (HostileResults, OneAbsurdLocalValueRefusesTheImportAndMovesNoLoudspeaker
         "[Time_of_Flight_s] 0.004\n[Level_dB] -1e30\n",
         "[Time_of_Flight_s] nan\n[Level_dB] -3\n",
         "[Time_of_Flight_s] 0.004\n[Level_dB] -3\n[Notch_1_Gain_dB] 40\n[Notch_1_Frequency_Hz] 100\n[Notch_1_Q] 2\n",
+        // No gain: the frequency and the Q would still move the notch.
+        "[Time_of_Flight_s] 0.004\n[Level_dB] -3\n[Notch_1_Frequency_Hz] 1e30\n[Notch_1_Q] 0\n",
+        "[Time_of_Flight_s] 0.004\n[Level_dB] -3\n[Notch_1_Gain_dB] 0\n[Notch_1_Frequency_Hz] 1e30\n",
     };
     for (auto* text : hostile)
     {
@@ -318,6 +342,31 @@ TEST_F (HostileResults, OneAbsurdLocalValueRefusesTheImportAndMovesNoLoudspeaker
         EXPECT_FALSE (RoomResultImport (*net.sim).ImportLocalTrimoraResults());
         EXPECT_EQ (net.sim.CountRequests ("FF 04"), 0) << "nothing on the bus";
         ExpectUnchanged();
+    }
+}
+
+// A result that moves a notch without giving it a gain: the user's notch
+// keeps its place in the model, and nothing is stamped or sent.
+TEST_F (HostileResults, ANotchMovedWithoutAGainIsCheckedAsWell)
+{
+    float frequency = 1000.0f, gain = -6.0f, q = 2.0f;
+    net.MemberOf (1002).SetNotch (0, frequency, gain, q, false);
+    for (auto* moved : { "[Notch_1_Frequency_Hz] 0\n", "[Notch_1_Frequency_Hz] 1e30\n[Notch_1_Q] 0\n",
+                         "[Notch_1_Gain_dB] 0\n[Notch_1_Q] 1e30\n" })
+    {
+        SCOPED_TRACE (moved);
+        Text (1001, "[Time_of_Flight_s] 0.005\n[Level_dB] -3\n");
+        Text (1002, juce::String ("[Time_of_Flight_s] 0.004\n[Level_dB] -3\n") + moved);
+        Text (1003, "[Time_of_Flight_s] 0.003\n[Level_dB] -5\n");
+        net.sim.network.ClearLogs();
+        EXPECT_FALSE (RoomResultImport (*net.sim).ImportLocalTrimoraResults());
+        EXPECT_EQ (net.sim.CountRequests ("FF 04"), 0);
+        ExpectUnchanged();
+        float f = 0, g = 0, qq = 0;
+        net.MemberOf (1002).GetNotch (0, f, g, qq);
+        EXPECT_FLOAT_EQ (f, 1000.0f);
+        EXPECT_FLOAT_EQ (g, -6.0f);
+        EXPECT_FLOAT_EQ (qq, 2.0f);
     }
 }
 

@@ -6,69 +6,16 @@
 #include "controller/cloud/CloudSetupArchive.h"
 #include "controller/cloud/SetupSwap.h"
 
+#include "support/KilledSwap.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <map>
 
 namespace
 {
-using Tree = std::map<std::string, std::string>;
-
-// The disk as a program sees it that is killed after `allowed` operations:
-// nothing after that reaches the disk.
-class KilledAfter final : public SetupSwap::SwapFiles
-{
-public:
-    explicit KilledAfter (int operationsAllowed) : allowed (operationsAllowed) {}
-
-    bool CreateFolder (const juce::File& f) override { return Step() && SwapFiles::CreateFolder (f); }
-    bool Rename (const juce::File& a, const juce::File& b) override { return Step() && SwapFiles::Rename (a, b); }
-    bool DeleteRecursively (const juce::File& f) override { return Step() && SwapFiles::DeleteRecursively (f); }
-    bool WriteText (const juce::File& f, const juce::String& t) override { return Step() && SwapFiles::WriteText (f, t); }
-
-    int done = 0;
-
-private:
-    bool Step()
-    {
-        if (done >= allowed)
-            return false;
-        ++done;
-        return true;
-    }
-
-    const int allowed;
-};
-
-// Every file and folder below the folder, hidden ones included: a file's
-// content, or "<folder>" for a folder.
-Tree Snapshot (const juce::File& folder)
-{
-    Tree tree;
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
-        tree[f.getRelativePathFrom (folder).toStdString()] = f.isDirectory() ? "<folder>" : f.loadFileAsString().toStdString();
-    return tree;
-}
-
-void Write (const juce::File& folder, const Tree& tree)
-{
-    for (const auto& [path, content] : tree)
-    {
-        const auto f = folder.getChildFile (path);
-        if (content == "<folder>")
-            f.createDirectory();
-        else
-        {
-            f.getParentDirectory().createDirectory();
-            f.replaceWithText (content);
-        }
-    }
-}
-
 juce::File Archive (const juce::File& at, const Tree& entries)
 {
     juce::ZipFile::Builder builder;
@@ -242,4 +189,26 @@ TEST (SetupSwapRecovery, RemovesTheDownloadsLeftBehind)
     CloudSetupArchive::RecoverInterruptedSwaps (setups);
     EXPECT_EQ (Snapshot (setups), (Tree { { "Studio.kjv", "local setup" }, { ".hidden-of-the-user", "keep" } }));
 }
+}
+
+// A kill while the journal was being written: the replacement's folder holds
+// its draft and the files its writing made, and nothing of a setup. None of
+// them is put back beside the setups; the folder goes.
+TEST (SetupSwapRecovery, TheJournalsDraftIsNeverPutBackBesideTheSetups)
+{
+    for (auto* draft : { "swap.tmp", ".swap_temp5e0c9a1f.tmp", ".swap_temp5e0c9a1f_2.tmp", ".swap.tmp-.tmp" })
+    {
+        SCOPED_TRACE (draft);
+        TempFolder temp;
+        const auto setups = temp / "Setup Files";
+        const Tree before { { "Studio.kjv", "local setup" }, { "_Studio/Group 1/result.txt", "local result" } };
+        Write (setups, before);
+        Write (setups, { { std::string (".tqx-replaced-0123/") + draft, "name=Studio\n" } });
+        LogCapture log;
+        CloudSetupArchive::RecoverInterruptedSwaps (setups);
+        auto after = before;
+        after["_Studio"] = after["_Studio/Group 1"] = "<folder>";
+        EXPECT_EQ (Snapshot (setups), after);
+        EXPECT_TRUE (log.Contains ("Removed what an interrupted replacement left"));
+    }
 }

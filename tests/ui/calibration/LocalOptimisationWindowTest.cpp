@@ -20,6 +20,7 @@
 #include "sim/VirtualTwowayGen2.h"
 #include "support/RoomScenario.h"
 #include "ui/calibration/CalibrateComponent.h"
+#include "ui/calibration/CalibrationPageSupport.h"
 #include "ui/calibration/MeasurementProgressWindow.h"
 #include "ui/calibration/OptimisationCompletion.h"
 #include "ui/calibration/OptimizationProgressWindow.h"
@@ -30,9 +31,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
+#include <future>
 #include <map>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -438,6 +444,75 @@ TEST_F (LocalOptimisationWindow, AResultNoUserCouldSetRefusesTheImport)
     EXPECT_EQ (sim.Setup().GetActiveGroup()->GetCalibrated(), calibratedBefore);
     EXPECT_EQ (setupFile.loadFileAsString(), setupBefore) << "the setup's file as it was when the user said Yes";
     EXPECT_FALSE (Dsp().getChildFile ("trimora_levels.txt").exists());
+}
+
+// What the optimiser left is not what its names say: Left's curve is a pipe
+// and Right's recording a link to an endless device. Yes to "Calibration
+// Completed" keeps the calibration with the group all the same, and the
+// window answers throughout: the two are skipped, never opened, and named
+// in a box; the group's folder holds the other files and no earlier curve
+// under Left's name; the loudspeakers play the calibration the setup file
+// holds.
+TEST_F (LocalOptimisationWindow, FilesThatAreNotWhatTheirNamesSayAreSkippedAndNamed)
+{
+    const auto pipe = Dsp().getChildFile (juce::String (kLeft) + ".tt");
+    const auto device = Dsp().getChildFile (juce::String (kRight) + ".wav");
+    const juce::File groupFolder (sim->GetGroupFolder());
+    // A copy that waits on the pipe is given a writer at the deadline: the
+    // test then fails instead of hanging.
+    std::promise<void> finished;
+    auto watchdog = std::async (std::launch::async, [&pipe, done = finished.get_future()]
+    {
+        if (done.wait_for (std::chrono::milliseconds (kStateDeadlineMs)) == std::future_status::ready)
+            return true;
+        const int writer = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close (writer);
+        return false;
+    });
+
+    BoxAnswerer save ("Calibration Completed", "Yes");
+    save.beforePress = [&]
+    {
+        ASSERT_TRUE (pipe.deleteFile() && ::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600) == 0);
+        ASSERT_TRUE (device.deleteFile() && ::symlink ("/dev/zero", device.getFullPathName().toRawUTF8()) == 0);
+        // An earlier calibration's curve under Left's name.
+        ASSERT_TRUE (groupFolder.createDirectory());
+        ASSERT_TRUE (groupFolder.getChildFile (pipe.getFileName()).replaceWithText ("earlier curve"));
+    };
+    MeasureAndOptimise();
+    ASSERT_TRUE (PumpUntilTrue ([&] { return save.pressed.load(); }, "the save question"));
+    ASSERT_TRUE (PumpUntilTrue ([] { return FindAlertWindow (CalibrationPageSupport::kKeepingFilesTitle) != nullptr; },
+                                "the box naming what was not kept"));
+    auto* alert = FindAlertWindow (CalibrationPageSupport::kKeepingFilesTitle);
+    SaveScreenshot (alert->createComponentSnapshot (alert->getLocalBounds(), true, 1.0f), "calibration-files-skipped");
+    const auto box = WaitForBoxAndClose (CalibrationPageSupport::kKeepingFilesTitle);
+    finished.set_value();
+    EXPECT_TRUE (watchdog.get()) << "the copy waited on the pipe";
+    EXPECT_TRUE (box.message.contains (pipe.getFileName() + ": not a regular file")) << box.message;
+    EXPECT_TRUE (box.message.contains (device.getFileName() + ": not a regular file")) << box.message;
+    ASSERT_TRUE (PumpUntilTrue ([&]
+    {
+        return Page() != nullptr && (bool) Page()->getProperties().getWithDefault (AcousticEditorComponent::kLocalResultProperty, false);
+    }, "the page told of its result"));
+    sim.Ticks (2);
+
+    // Kept with the group: every result and every other file, nothing of the two.
+    for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+        EXPECT_EQ (groupFolder.getChildFile (juce::String (serial) + ".txt").loadFileAsString(),
+                   Dsp().getChildFile (juce::String (serial) + ".txt").loadFileAsString()) << serial;
+    EXPECT_EQ (groupFolder.getChildFile (juce::String (kRight) + ".tt").loadFileAsString(),
+               Dsp().getChildFile (juce::String (kRight) + ".tt").loadFileAsString());
+    EXPECT_TRUE (groupFolder.getChildFile (juce::String (kLeft) + ".wav").existsAsFile());
+    EXPECT_FALSE (groupFolder.getChildFile (pipe.getFileName()).exists()) << "no earlier curve passes for this calibration's";
+    EXPECT_FALSE (groupFolder.getChildFile (device.getFileName()).exists());
+
+    // The file holds the calibration the loudspeakers play.
+    const auto calibrated = sim.Setup().GetActiveGroup()->GetCalibrated();
+    EXPECT_TRUE (calibrated.startsWith ("Calibrated ")) << calibrated;
+    EXPECT_TRUE (juce::File (sim.settings.getValue ("lastUsedSetup")).loadFileAsString().contains ("Group_Calibrated:" + calibrated));
+    EXPECT_NEAR (SpeakerOf<VirtualTwowayGen2> (sim, kLeft).DelayMs(), NodeOf (sim, kLeft).GetDeviceModel()->GetDelay(), 1.0 / 48.0);
+    Screenshot ("calibration-files-kept");
 }
 
 struct FailureCase
