@@ -94,7 +94,7 @@ void TQXv4Application::MainWindow::closeButtonPressed()
         return;
     }
     // A setup that no file holds yet is saved, or dropped, at the user's word.
-    if (! main->AskBeforeLeaving (true))
+    if (! main->AskBeforeLeaving (true) || ! main->WriteBeforeQuitting())
         return;
     StoreBounds();
     Utils::CloseWindowsAndWriteSetup (controller, main);

@@ -37,17 +37,18 @@
 // mute, dim, the two bypasses, standby and the active group.
 //
 // Threads and locks. The network is serviced on a thread of its own (the
-// pass waits on the bus: pings, time-outs, discovery); everything else runs
-// on the message thread unless a worker of a progress window calls in. Three
-// locks serialise the bus and are always taken in this order when nested:
-// the controller lock (held by the service pass while it changes the nodes,
-// by SetVolume, the setup part of mute, dim and group activation, and for
-// copies of the node list), the bus-master lock (one request and its reply)
-// and the USB link lock (one write and read). The pass holds the controller
-// lock for its binding and re-synchronisation only, never while it waits for
-// the adapter or runs the discovery, and lets a page's request in between
-// two of its bus requests (ControllerLock). The controller lock is not
-// recursive: an operation calls SetVolume only outside its locked section.
+// pass waits on the bus: pings, time-outs, discovery); what the user asks of
+// the loudspeakers goes out on the user-action thread, in order (Request...,
+// RequestSetupChange); workers of progress windows run measurements, stores
+// and cloud calls; the pages run on the message thread, which never waits
+// for the bus. Three locks serialise the bus and are always taken in this
+// order when nested: the controller lock (the setup, its groups, models and
+// nodes), the bus-master lock (one request and its reply) and the USB link
+// lock (one write and read). The controller lock is never held across a
+// wait for the bus: its holder lends it to requests meanwhile, so a page's
+// hold (HoldSetup) waits only for another holder's memory work
+// (ControllerLock). The controller lock is not recursive: an operation calls
+// SetVolume only outside its locked section.
 //
 // Notifications: five change broadcasters, delivered on the message thread.
 class MainController : public juce::Timer,
@@ -343,14 +344,6 @@ public:
     // name) and that copy becomes the open setup. False, changing nothing,
     // for a file that does not exist or does not read.
     bool OpenSetup (const juce::String& path);
-    // Drops what is not confirmed: the open setup is read again from its
-    // file, with the level the file holds (as when it is opened at start).
-    // The loudspeakers get the file's settings when the service pass binds
-    // them again, or with sendNow at once, from the addresses the bus master
-    // knows, playing as the main page has them play (for a program that
-    // quits: no pass follows). False, changing nothing, for a setup without
-    // a file or a file that no longer reads.
-    bool RevertToSavedSetup (bool sendNow);
     // Writes the open setup to the path (blanks around the file's name
     // removed), which then becomes the setup's path. duplicate: the data
     // folder of the current path is copied to the new one first (Save As).
@@ -385,6 +378,37 @@ public:
     void DeleteGroup();
     void DuplicateGroup();
     int RenameGroup (juce::String& newName);
+
+    // ---- what the user confirmed, while a page edits (MainControllerConfirmed.cpp) ----------
+    //
+    // A page that edits the open setup (layout, group, calibration pages)
+    // changes it in memory and on the loudspeakers as the user works; only
+    // its Confirm makes that the user's setup. Meanwhile what was confirmed
+    // before is kept here, as the setup's text: every write of the file
+    // writes it, so no unconfirmed value reaches the file, and every way
+    // out other than the Confirm puts it back, in memory and on the
+    // loudspeakers, without reading the file (which something else may have
+    // written). A setup no file holds has nothing confirmed: its work is
+    // kept or lost as a whole.
+
+    // When an editing page is shown: what is open now is what was
+    // confirmed. Nothing for a setup without a file, or when held already.
+    void HoldConfirmedSetup();
+    bool IsConfirmedSetupHeld() const;
+    // The page's Confirm, or a result the user kept: what is open now is
+    // confirmed (still held while the page goes on).
+    void ConfirmSetupWork();
+    // The editing is over, confirmed: what is open is the user's setup.
+    void ReleaseConfirmedSetup();
+    // A choice that applies at once while a page edits (a Setup menu item,
+    // a group's new name and folder): made in the confirmed setup too, so
+    // that leaving the page keeps it. False when nothing is held.
+    bool ChangeConfirmedSetup (const std::function<void (SystemSetup&)>& change);
+    // Every way out but the Confirm: the confirmed setup is open again (the
+    // level the user set stays). The loudspeakers get its settings when the
+    // service pass binds them again, or with sendNow at once (for a program
+    // that quits). False, changing nothing, when nothing is held.
+    bool RestoreConfirmedSetup (bool sendNow);
 
     // A group that is no longer the active one is put back as the block
     // (SpeakerGroup::WriteBlock) a page took of it before editing it: the
@@ -714,6 +738,12 @@ private:
     LoginState loginState;
     const std::function<std::unique_ptr<CalibrationHooks> (MainController&)> calibrationFactory;
     std::unique_ptr<CalibrationHooks> calibration;
+
+    // The confirmed setup's text while a page edits; see HoldConfirmedSetup.
+    mutable std::mutex confirmedLock;
+    std::optional<juce::MemoryBlock> confirmedSetup;
+    // The confirmed text, when held, for the file; false when none is held.
+    bool WriteConfirmedText (juce::MemoryOutputStream& content);
 
     std::unique_ptr<kesKNetEngine> engine;
     SetupSlot setup;

@@ -92,9 +92,6 @@ private:
 
 bool MainController::AtRequestBoundary()
 {
-    if (std::getenv ("TQX_TRACE_MT_BUS") != nullptr)   // DISCOVERY, not for commit
-        if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
-            std::fprintf (stderr, "=== BUS ON MESSAGE THREAD\n%s\n", juce::SystemStats::getStackBacktrace().toRawUTF8());
     auto* controller = passOnThisThread;
     return controller == nullptr || controller->BeforePassRequest();
 }

@@ -126,37 +126,6 @@ bool MainController::OpenSetup (const juce::String& path)
     return true;
 }
 
-bool MainController::RevertToSavedSetup (bool sendNow)
-{
-    const auto path = currentSetupPath;
-    if (path.isEmpty() || ! FileOf (path).existsAsFile())
-        return false;
-    juce::Logger::writeToLog ("\tWhat was not confirmed is dropped: the setup is read again from " + path);
-    if (! OpenSetup (path))
-        return false;
-
-    if (sendNow)
-    {
-        // The bus master still knows every loudspeaker's address: the nodes
-        // of the setup read again are bound to them now and sent the file's
-        // settings, as the service pass does when they come online, and play
-        // as the main page has them play.
-        std::lock_guard<ControllerLock> g (deviceListMutex);
-        Resynchronise();
-        // A node takes its indicators once its status says it is ready.
-        for (auto node : setup->Nodes())
-            if (node->IsOnline() && node->Ping())
-                node->ParseStatusReply();
-        setup->ResetNodeStates();
-    }
-    // The level the file holds, as when the setup is opened again at start.
-    const float level = std::min (setup->GetVolumeMaxLimit(), setup->GetVolume());
-    volumeDb = level;
-    SetVolume (level);
-    setup->SetVolume (level);
-    return true;
-}
-
 bool MainController::RestoreGroup (const SpeakerGroup* group, const juce::MemoryBlock& block)
 {
     // The group list changes: an ordinary holder's work.
@@ -228,7 +197,12 @@ bool MainController::WriteSetup (const juce::String& path, bool duplicate)
             juce::Logger::writeToLog ("WriteSetup END");
             return false;
         }
-        hold->WriteToStream (&content);
+        // While a page edits, the file gets what was confirmed, with the
+        // level the user set meanwhile.
+        const float level = hold->GetVolume();
+        ChangeConfirmedSetup ([level] (SystemSetup& confirmed) { confirmed.SetVolume (level); });
+        if (! WriteConfirmedText (content))
+            hold->WriteToStream (&content);
     }
 
     if (! target.getParentDirectory().isDirectory())

@@ -383,6 +383,8 @@ public:
     bool EnablePowerMate();
     void DisablePowerMate();
     void SetPowerMateEnabled (bool on);
+    // The setting alone, for a copy of the setup that opens no knob.
+    void SetPowerMateEnabledValue (bool on) noexcept { powerMateEnabled = on; }
     bool GetPowerMateEnabled() const noexcept { return powerMateEnabled; }
     UsbVolumeKnob* GetKnob() const noexcept { return knob.get(); }
 

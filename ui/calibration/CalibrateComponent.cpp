@@ -270,6 +270,8 @@ bool CalibrateComponent::CheckMicrophoneFile (int method)
 
 void CalibrateComponent::ShowMainPageAfterWrite (const juce::String& path)
 {
+    // The page's Confirm: its work is the user's.
+    controller.ConfirmSetupWork();
     if (controller.WriteSetup (path, false))
         CalibrationPageSupport::ShowMainPageWithTheGroup (controller, PageNavigator::For (*this), false);
 }

@@ -121,6 +121,8 @@ bool WriteKeptResults (MainController& controller, const KeptResults& kept)
     // taken in: what the optimiser left in the DSP folder goes to the
     // group's folder once the file is written.
     const bool namedNow = controller.GetCurrentSetupPath().isEmpty();
+    // The kept results, with what the wizard did before them, are the user's.
+    controller.ConfirmSetupWork();
     if (controller.WriteSetup (kept.writeTo, false))
     {
         if (namedNow)
@@ -135,6 +137,7 @@ bool NameBeforeApplying (MainController& controller, const KeptResults& kept)
 {
     if (! kept.keep || kept.writeTo.isEmpty() || controller.GetCurrentSetupPath().isNotEmpty())
         return true;
+    controller.ConfirmSetupWork();
     if (controller.WriteSetup (kept.writeTo, false))
         return true;
     controller.GetUi().ShowMessage ("Error", "The setup could not be saved.", ControllerUi::Icon::warning);
@@ -226,6 +229,9 @@ void ShowMainPageWithTheGroup (MainController& controller, PageNavigator* naviga
 
 bool WriteSetupNamingItFirst (MainController& controller)
 {
+    // Written at the user's word (a page's Confirm, a setup saved on the way
+    // out): what is open is the user's.
+    controller.ConfirmSetupWork();
     const auto path = controller.GetCurrentSetupPath();
     if (path.isNotEmpty())
         return controller.WriteSetup (path, false);

@@ -351,6 +351,8 @@ void OxLemComponent::SetCalibrationDone()
 
 void OxLemComponent::ShowMainPageAfterWrite (const juce::String& path)
 {
+    // The page's Confirm: its work is the user's.
+    controller.ConfirmSetupWork();
     if (controller.WriteSetup (path, false))
         CalibrationPageSupport::ShowMainPageWithTheGroup (controller, PageNavigator::For (*this), false);
 }

@@ -433,7 +433,9 @@ void CreateLayoutComponent::ConfirmLayout()
         }
     }
 
-    // A failed write has been reported; the page stays so nothing is lost.
+    // The layout confirmed is the user's. A failed write has been reported;
+    // the page stays so nothing is lost.
+    controller.ConfirmSetupWork();
     if (! controller.WriteSetup (PathToWrite(), false))
         return;
     exchanges.clear();

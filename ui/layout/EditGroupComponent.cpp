@@ -548,6 +548,19 @@ void EditGroupComponent::ConfirmGroup()
         navigator->ShowCalibration();
 }
 
+void EditGroupComponent::TakePendingEdits()
+{
+    auto text = nameEditor.getText().trim();
+    if (text.isEmpty() || ! Utils::IsValidName (text) || ! IsShownGroupActive())
+        return;
+    auto hold = controller.HoldSetup();
+    auto* group = hold.ActiveGroup();
+    if (group == nullptr || text == group->GetName() || hold->IsGroupNameTaken (text))
+        return;
+    group->SetName (text);
+    juce::Logger::writeToLog ("\tThe group name typed on the group page goes into the setup saved: " + text);
+}
+
 void EditGroupComponent::ShowPrevious()
 {
     auto* navigator = PageNavigator::For (*this);

@@ -55,6 +55,8 @@ public:
     // has not confirmed, when both show the same group: the name typed and
     // the group as it stood before the edits.
     void TakeUnconfirmedWork (const EditGroupComponent& replaced);
+    // PageWork: the name typed, when it may name the group, becomes its name.
+    void TakePendingEdits() override;
 
     // ---- what the page shows (tests use it as a user would) ---------------------------------
     CustomHexLayoutComponent* GetGrid() const noexcept;

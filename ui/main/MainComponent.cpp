@@ -164,6 +164,10 @@ void MainComponent::ReplaceContent (std::unique_ptr<juce::Component> page)
 
     menuBar->setModel (this);
     menuBar->setVisible (true);
+    // A page that edits the setup: what is open now is what was confirmed,
+    // kept apart until the page confirms or is left.
+    if (auto* work = dynamic_cast<PageWork*> (content.get()); work != nullptr && work->HoldsSetupEdits())
+        controller.HoldConfirmedSetup();
     resized();
     FocusMainPage();
     if (onPageChanged != nullptr)
@@ -201,11 +205,15 @@ void MainComponent::ShowMainView()
     WriteMainPageWork();
     // Leaving a page without its Confirm drops what it changed outside the
     // setup, as every way out does (Edit Layout's exchanges give the group's
-    // cloud result back first); the setup is read again below.
+    // cloud result back first), then what it changed in the setup: what was
+    // confirmed comes back, never read from the file.
     DropPageOwnChanges();
     // The page shown may point at nodes and groups of the setup about to go.
     content.reset();
-    controller.LoadLastUsedSetup();
+    if (controller.IsConfirmedSetupHeld())
+        controller.RestoreConfirmedSetup (false);
+    else
+        controller.LoadLastUsedSetup();
     menuBar->setModel (this);
     ReplaceContent (controller.IsSetupLoaded() ? pages.mainPage() : pages.layoutWizard());
 }
@@ -220,6 +228,9 @@ void MainComponent::WriteMainPageWork()
 
 void MainComponent::ShowMainPage()
 {
+    // The end of a page's Confirm: what is open is the user's setup.
+    controller.ConfirmSetupWork();
+    controller.ReleaseConfirmedSetup();
     menuBar->setModel (this);
     SetContent (pages.mainPage());
 }

@@ -130,11 +130,17 @@ public:
     // user chose Cancel or a save did not happen: nothing has changed then.
     bool AskBeforeLeaving (bool setupGoes);
     // Drops what the page shown holds unconfirmed, as its Cancel does: what
-    // it changed outside the setup goes back, the setup is read again from
-    // its file and, with loudspeakersFollow, sent to the loudspeakers at
-    // once (no service pass may follow); then the page goes (the main page
-    // writes its work first). Leaves no page shown.
+    // it changed outside the setup goes back, the confirmed setup comes back
+    // and, with loudspeakersFollow, is sent to the loudspeakers at once (no
+    // service pass may follow); then the page goes (the main page writes
+    // its work first). Leaves no page shown.
     void DropPageWork (bool loudspeakersFollow);
+    // The user quits (File > Exit, the close button): the setup's file is
+    // written now, while the user can still answer. When the write fails
+    // the user chooses: save it elsewhere ("Save"), quit without it ("Don't
+    // Save"), or stay and try again later ("Cancel"). True to go on
+    // quitting.
+    bool WriteBeforeQuitting();
     // Before a choice that writes the open setup while the page shown holds
     // unconfirmed work (a Setup menu choice that any page offers): the page
     // is left as every way out leaves it (asked, then dropped) for the main

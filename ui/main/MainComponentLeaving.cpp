@@ -52,6 +52,8 @@ bool MainComponent::AskBeforeLeaving (bool setupGoes)
             case ControllerUi::SaveChoice::cancel:
                 return false;
             case ControllerUi::SaveChoice::save:
+                // Kept as the page's Confirm keeps it: the run is the user's.
+                controller.ConfirmSetupWork();
                 if (! work->KeepFinishedRun())
                     return false;
                 pageKept = content.get();
@@ -93,10 +95,10 @@ bool MainComponent::DropPageOwnChanges()
 void MainComponent::DropPageWork (bool loudspeakersFollow)
 {
     const bool readAgain = DropPageOwnChanges();
-    // The page may point into the setup about to be read again.
+    // The page may point into the setup about to be put back.
     RetirePage();
-    if (readAgain && ! controller.RevertToSavedSetup (loudspeakersFollow))
-        juce::Logger::writeToLog ("\tThe setup's file could not be read again: what the page changed stays in memory");
+    if (readAgain && ! controller.RestoreConfirmedSetup (loudspeakersFollow))
+        juce::Logger::writeToLog ("\tNothing confirmed to put back: what the page changed stays in memory");
 }
 
 bool MainComponent::LeaveUnconfirmedWork()
@@ -119,9 +121,39 @@ void MainComponent::LeaveForMainView()
     ShowMainView();
 }
 
+bool MainComponent::WriteBeforeQuitting()
+{
+    const auto path = controller.GetCurrentSetupPath();
+    if (path.isEmpty() || controller.WriteSetup (path, false))
+        return true;
+
+    auto& ui = controller.GetUi();
+    switch (ui.AskSaveDontSaveCancel ("Setup not saved",
+                                      juce::translate ("The setup could not be written to its file:") + " " + path + "\n\n"
+                                          + juce::translate ("Save it elsewhere, quit without saving it, or cancel to stay and try again.")))
+    {
+        case ControllerUi::SaveChoice::save:
+        {
+            const auto file = CalibrationPageSupport::AskForNewSetupFile (controller);
+            if (file == juce::File() || ! controller.WriteSetup (file.getFullPathName(), true))
+                return false;
+            juce::Logger::writeToLog ("\tThe setup was saved elsewhere before quitting: " + file.getFullPathName());
+            return true;
+        }
+        case ControllerUi::SaveChoice::dontSave:
+            juce::Logger::writeToLog ("\tThe setup could not be written; the program ends without it at the user's word");
+            return true;
+        case ControllerUi::SaveChoice::cancel:
+            break;
+    }
+    return false;
+}
+
 bool MainComponent::SaveSetupNamingIt()
 {
     controller.GetUi().CloseAllWindows();
+    if (auto* work = dynamic_cast<PageWork*> (content.get()))
+        work->TakePendingEdits();
     return CalibrationPageSupport::WriteSetupNamingItFirst (controller);
 }
 

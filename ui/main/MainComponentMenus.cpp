@@ -284,7 +284,7 @@ void MainComponent::PerformFileItem (int id)
         case exitProgram:
             // What the page shown holds unconfirmed is dropped on the way
             // out (Utils::CloseWindowsAndWriteSetup), for every way out.
-            if (! AskBeforeLeaving (true))
+            if (! AskBeforeLeaving (true) || ! WriteBeforeQuitting())
                 break;
             if (quit != nullptr)
                 quit();
@@ -402,8 +402,22 @@ void MainComponent::PerformSetupItem (int id)
 
     switch (id)
     {
-        case automaticWakeUp:   setup->SetAutomaticPowerUp (! setup->GetAutomaticPowerUp()); break;
-        case automaticShutDown: setup->SetAutomaticShutDown (! setup->GetAutomaticShutDown()); break;
+        // Choices that apply at once: also what a page that edits the setup
+        // puts back when it is left without its Confirm.
+        case automaticWakeUp:
+        {
+            const bool on = ! setup->GetAutomaticPowerUp();
+            setup->SetAutomaticPowerUp (on);
+            controller.ChangeConfirmedSetup ([on] (SystemSetup& s) { s.SetAutomaticPowerUp (on); });
+            break;
+        }
+        case automaticShutDown:
+        {
+            const bool on = ! setup->GetAutomaticShutDown();
+            setup->SetAutomaticShutDown (on);
+            controller.ChangeConfirmedSetup ([on] (SystemSetup& s) { s.SetAutomaticShutDown (on); });
+            break;
+        }
         case wakeUpAll:         controller.RequestStandby (false); break;
         case shutDownAll:       controller.RequestStandby (true); break;
 
@@ -412,6 +426,7 @@ void MainComponent::PerformSetupItem (int id)
             // Switching it on opens the knob, off closes it.
             const bool enable = ! setup->GetPowerMateEnabled();
             setup->SetPowerMateEnabled (enable);
+            controller.ChangeConfirmedSetup ([enable] (SystemSetup& s) { s.SetPowerMateEnabledValue (enable); });
             if (! enable)
             {
                 juce::Logger::writeToLog ("USB volume knob disabled");
@@ -454,8 +469,14 @@ void MainComponent::PerformSetupItem (int id)
             break;
         }
 
-        case ledOn:      setup->SetLedOff (0); break;
-        case ledOff:     setup->SetLedOff (1); break;
+        case ledOn:
+        case ledOff:
+        {
+            const int off = id == ledOff ? 1 : 0;
+            setup->SetLedOff (off);
+            controller.ChangeConfirmedSetup ([off] (SystemSetup& s) { s.SetLedOff (off); });
+            break;
+        }
         case editLayout: ShowLayoutEditor(); break;
         default:         break;
     }

@@ -33,6 +33,11 @@ public:
     virtual bool KeepFinishedRun() { return false; }
 
     // What the page changed outside the setup in memory (files an exchange
-    // wrote) goes back, before the setup is read again from its file.
+    // wrote) goes back, before the confirmed setup is put back.
     virtual void DropOwnChanges() {}
+
+    // The user saves the setup from the page (a setup no file holds yet, on
+    // the way out): what the page holds that has not reached the setup in
+    // memory (a group name typed) goes into it first.
+    virtual void TakePendingEdits() {}
 };

@@ -836,3 +836,147 @@ TEST (LeavingRules, WhatIsAskedAndWhatIsDropped)
     }
 }
 }
+
+namespace
+{
+// ---- what a page holds apart from what was confirmed ---------------------------------------
+
+// The road of a user who calibrated a group (it has a data folder), then
+// edits it: five steps of its delay, a new name and Return, Cancel. The
+// rename writes the setup (the folder has the new name), but with what was
+// confirmed; Cancel puts the confirmed values back in memory and on the
+// loudspeakers, without the file.
+TEST_F (LeavingPagesWindow, ARenameWritesOnlyWhatWasConfirmedAndCancelPutsItBack)
+{
+    const juce::File folder (sim->GetGroupFolder());
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("result.txt").replaceWithText ("kept"));
+
+    Choose (groupPreset, GroupItem::edit);
+    auto* page = Shown<EditGroupComponent>();
+    ASSERT_NE (page, nullptr);
+    const auto confirmed = SetupLines (studio);
+    ASSERT_TRUE (confirmed.contains ("Video_Delay:0"));
+    auto* plus = IncrementOf (page->GetDelaySlider());
+    ASSERT_NE (plus, nullptr);
+    for (int i = 0; i < 5; ++i)
+        Click (*plus);
+    ASSERT_TRUE (AllSent (*sim));
+    ASSERT_NEAR (Monitor (kLeft).DelayMs(), 5.0, 0.01);
+
+    page->GetNameEditor().setText ("Zed", true);
+    page->GetNameEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    Pump();
+    EXPECT_TRUE (folder.getSiblingFile ("Zed").getChildFile ("result.txt").existsAsFile()) << "the group's folder under its new name";
+    EXPECT_FALSE (studio.loadFileAsString().contains ("Video_Delay:5")) << "the rename's write took the page's delay";
+
+    Click (page->GetCancelButton());
+    ASSERT_NE (Shown<MonitorControllerComponent>(), nullptr);
+    sim.TicksThroughDiscovery();
+    sim.TicksThroughDiscovery();
+    ASSERT_TRUE (AllSent (*sim));
+    EXPECT_EQ (sim.Setup().GetActiveGroup()->GetVideoDelay(), 0);
+    EXPECT_NEAR (Monitor (kLeft).DelayMs(), 0.0, 0.01) << "the loudspeakers play the confirmed delay again";
+    EXPECT_NEAR (Monitor (kRight).DelayMs(), 0.0, 0.01);
+    EXPECT_FALSE (studio.loadFileAsString().contains ("Video_Delay:5"));
+    ASSERT_TRUE (QuitBy (Quit::fileExit));
+    EXPECT_FALSE (studio.loadFileAsString().contains ("Video_Delay:5")) << "nor does the quit write it";
+}
+
+// Setup menu choices apply at once, whatever page is shown: leaving the
+// group page by Cancel keeps them, in memory and in the file.
+TEST_F (LeavingPagesWindow, SetupMenuChoicesOnAnEditingPageSurviveItsCancel)
+{
+    ASSERT_EQ (sim.Setup().GetLedOff(), 0);
+    ASSERT_FALSE (sim.Setup().GetPowerMateEnabled());
+    Choose (groupPreset, GroupItem::edit);
+    auto* page = Shown<EditGroupComponent>();
+    ASSERT_NE (page, nullptr);
+    Choose (MainMenu::setup, SetupItem::ledOff);
+    Choose (MainMenu::setup, SetupItem::usbController);
+    Choose (MainMenu::setup, SetupItem::automaticShutDown);
+
+    Click (page->GetCancelButton());
+    ASSERT_NE (Shown<MonitorControllerComponent>(), nullptr);
+    EXPECT_EQ (sim.Setup().GetLedOff(), 1);
+    EXPECT_TRUE (sim.Setup().GetPowerMateEnabled());
+    EXPECT_TRUE (sim.Setup().GetAutomaticShutDown());
+
+    ASSERT_TRUE (QuitBy (Quit::fileExit));
+    const auto lines = SetupLines (studio);
+    EXPECT_TRUE (lines.contains ("LEDOFF: 1"));
+    EXPECT_TRUE (lines.contains ("PowerMateKnopEnabled: 1"));
+    EXPECT_TRUE (lines.contains ("AutomaticShutDown: 1"));
+}
+
+// The setup's file cannot be written when the user quits: the user is told
+// and chooses. Cancel stays; Save writes it elsewhere and quits; Don't Save
+// quits without it.
+TEST_F (LeavingPagesWindow, ALastWriteThatFailsIsToldAndTheUserChooses)
+{
+    // The setup's folder is gone and a file stands in its place: nothing can
+    // be written there, whoever the user is.
+    const auto moved = setupsDir.getSiblingFile ("moved setups");
+    ASSERT_TRUE (setupsDir.moveFileTo (moved));
+    ASSERT_TRUE (setupsDir.replaceWithText ("not a folder"));
+    const auto elsewhere = moved.getChildFile ("Elsewhere.kjv");
+
+    const auto exit = [this] { Choose (file, FileItem::exitProgram); };
+
+    user.choices = { Choice::cancel };
+    exit();
+    EXPECT_EQ (quits, 0) << "Cancel stays";
+    EXPECT_EQ (user.Count ("save? Setup not saved"), 1) << user.said.joinIntoString ("\n");
+    EXPECT_TRUE (user.said.joinIntoString ("\n").contains (studio.getFullPathName()));
+
+    user.choices = { Choice::save };
+    user.files = { elsewhere };
+    exit();
+    EXPECT_EQ (quits, 1) << "saved elsewhere, the program ends";
+    ASSERT_TRUE (elsewhere.existsAsFile());
+    EXPECT_TRUE (elsewhere.loadFileAsString().contains ("Group_Name:")) << "a whole setup";
+
+    // Another quit whose write fails: Don't Save ends the program without
+    // the file.
+    ASSERT_TRUE (sim->OpenSetup (elsewhere.getFullPathName()));
+    ASSERT_TRUE (elsewhere.deleteFile());
+    ASSERT_TRUE (elsewhere.createDirectory());   // a folder where the file was: no write can replace it
+    user.choices = { Choice::dontSave };
+    exit();
+    EXPECT_EQ (quits, 2) << "Don't Save ends the program without the file";
+    EXPECT_EQ (user.Count ("save? Setup not saved"), 3);
+}
+}
+
+namespace
+{
+class NewSetupOnTheGroupPage : public ReplacingANewSetup {};
+
+// A setup no file holds, built up to the group page, a group name typed (and
+// Return) and the delay raised: File > Exit, Save, a name: the file holds
+// the name and the delay, as the user left them.
+TEST_F (NewSetupOnTheGroupPage, SavedOnTheWayOutWithTheGroupNameTyped)
+{
+    BuildANewSetup();
+    auto* page = Shown<EditGroupComponent>();
+    ASSERT_NE (page, nullptr);
+    page->GetNameEditor().setText ("MyRoom", true);
+    page->GetNameEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    Pump();
+    auto* plus = IncrementOf (page->GetDelaySlider());
+    ASSERT_NE (plus, nullptr);
+    Click (*plus);
+    Click (*plus);
+    ASSERT_TRUE (AllSent (*sim));
+
+    const auto saved = setupsDir.getChildFile ("MyRoom.kjv");
+    user.choices = { Choice::save };
+    user.files = { saved };
+    Choose (file, FileItem::exitProgram);
+    EXPECT_EQ (quits, 1);
+    ASSERT_TRUE (saved.existsAsFile()) << user.said.joinIntoString ("\n");
+    const auto lines = SetupLines (saved);
+    EXPECT_TRUE (lines.contains ("Group_Name:MyRoom")) << saved.loadFileAsString();
+    EXPECT_TRUE (lines.contains ("Video_Delay:2"));
+}
+}
