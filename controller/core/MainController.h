@@ -64,7 +64,6 @@ public:
     static constexpr float kMaxVolumeDb = 0.0f;
     static constexpr double kDimDb = 20.0;
     static constexpr float kCalibrationBypassOffsetDb = -2.0f;
-    static constexpr double kVolumeStepDb = 0.5;
 
     // Pauses, ms.
     static constexpr int kInitialisePauseMs = 500;
@@ -197,6 +196,13 @@ public:
     void ResetBus();
 
     // ---- system levels ----------------------------------------------------------------------
+    //
+    // The level a user sets (a page, the knob, the remote) takes one road:
+    // RequestSetupVolume, behind the window and kept in the setup; the keys'
+    // steps RequestVolume, the level alone. SetVolume and the Set... below
+    // send on the calling thread and wait for the bus: for the workers and
+    // the network's own side (a measurement's silence, a search's levels,
+    // a group being applied), never for a page.
 
     // Sends the level for x dB: -120 dB when muted or at or below -120 dB,
     // 20 dB less when dimmed, 2 dB less while the calibration is bypassed on
@@ -206,18 +212,17 @@ public:
     void SetDim (bool dim);
     void SetCalibrationBypass (bool bypass);
     void SetSubwooferBypass (bool bypass);
-    void VolumeStepUp();
-    void VolumeStepDown();
-    // A level from a remote control, limited to the setup's maximum.
+    // A level from a remote control, limited to the setup's maximum, by
+    // RequestSetupVolume.
     void SetVolumeFromRemote (float dB, bool notify);
     // The level the listener chose, as it plays when nothing silences the
     // system: with a wired potentiometer the level it is set to, otherwise
     // the setup's volume; at most the setup's maximum.
     float GetUserLevel() const;
-    // Sends the listener's level again and stores it as the system volume,
-    // as after a calibration, which leaves the system silent: the
-    // potentiometer (which moves no level until it is turned) or the main
-    // page would otherwise find it at -130 dB.
+    // Sends the listener's level again (by RequestSetupVolume) and stores it
+    // as the system volume, as after a calibration, which leaves the system
+    // silent: the potentiometer (which moves no level until it is turned) or
+    // the main page would otherwise find it at -130 dB.
     void RestoreUserLevel();
     void SetSystemStandby (bool standby);
     bool ShutDownIfAutomatic();
@@ -237,8 +242,6 @@ public:
     // A group switch or the restore after a stopped measurement is queued or
     // still sending.
     bool IsApplyingGroup() const { return userActions.IsApplyingSettings(); }
-    void ActivatePreviousGroup();
-    void ActivateNextGroup();
 
     // ---- the user's actions behind the window ----------------------------------------------
     //

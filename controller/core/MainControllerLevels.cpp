@@ -124,23 +124,6 @@ void MainController::SetSubwooferBypass (bool bypass)
     SetVolume (volumeDb);
 }
 
-void MainController::VolumeStepUp()
-{
-    // A wired potentiometer owns the level.
-    if (adapter != nullptr && adapter->IsPotentiometerConnected())
-        return;
-    SetVolume ((float) std::min ((double) volumeDb + kVolumeStepDb, (double) kMaxVolumeDb));
-    volumeBroadcaster.sendChangeMessage();
-}
-
-void MainController::VolumeStepDown()
-{
-    if (adapter != nullptr && adapter->IsPotentiometerConnected())
-        return;
-    SetVolume ((float) std::max ((double) volumeDb - kVolumeStepDb, (double) kSilenceDb));
-    volumeBroadcaster.sendChangeMessage();
-}
-
 float MainController::GetUserLevel() const
 {
     float level = setup != nullptr ? setup->GetVolume() : volumeDb.load();
@@ -156,9 +139,7 @@ void MainController::RestoreUserLevel()
     if (setup == nullptr)
         return;
     const float level = GetUserLevel();
-    volumeDb = level;
-    SetVolume (level);
-    setup->SetVolume (level);
+    RequestSetupVolume (level);
     if (feedback != nullptr)
         feedback->SendVolumeFeedback();
     volumeBroadcaster.sendChangeMessage();
@@ -241,18 +222,4 @@ bool MainController::ActivateGroupLocked (int n, const UserActionQueue::StopAske
     if (auto* group = setup->GetActiveGroup())
         setup->SetMute (group->GetVolumeMute());
     return true;
-}
-
-void MainController::ActivatePreviousGroup()
-{
-    if (setup != nullptr)
-        ActivateGroup (setup->GetActiveGroupIndex() - 1, false);
-    groupBroadcaster.sendChangeMessage();
-}
-
-void MainController::ActivateNextGroup()
-{
-    if (setup != nullptr)
-        ActivateGroup (setup->GetActiveGroupIndex() + 1, false);
-    groupBroadcaster.sendChangeMessage();
 }

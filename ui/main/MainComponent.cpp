@@ -195,6 +195,9 @@ void MainComponent::ShowMainView()
     // keeps it as it is in memory, never the last used file in its place.
     if (UnsavedSetup::HasWorkWithoutFile (controller))
     {
+        // Its work is kept as a whole, what the page holds typed included.
+        if (auto* work = dynamic_cast<PageWork*> (content.get()))
+            work->TakePendingEdits();
         RetirePage();
         ShowSetupInMemory();
         return;

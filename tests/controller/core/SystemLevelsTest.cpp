@@ -214,57 +214,6 @@ TEST_F (Levels, AutomaticStandbyFollowsTheSetup)
 }
 
 //==============================================================================
-struct StepCase
-{
-    float start;
-    bool up;
-    float expected;
-};
-
-class VolumeSteps : public Levels, public ::testing::WithParamInterface<StepCase> {};
-
-TEST_P (VolumeSteps, HalfDecibelWithinTheRange)
-{
-    BroadcastCounter volume (sim->volumeBroadcaster);
-    sim.Setup().SetVolumeMaxLimit (-40.0f);   // the steps apply no maximum
-    sim.Setup().SetVolume (-50.0f);
-    sim->SetVolume (GetParam().start);
-    sim.network.ClearLogs();
-
-    if (GetParam().up)
-        sim->VolumeStepUp();
-    else
-        sim->VolumeStepDown();
-
-    EXPECT_EQ (sim->GetVolume(), GetParam().expected);
-    EXPECT_EQ (sim.CountRequests ("FF 1F"), 1) << "sent even when the level stays";
-    EXPECT_EQ (volume.Take(), 1);
-    EXPECT_EQ (sim.Setup().GetVolume(), -50.0f) << "the setup's volume is not touched";
-}
-
-INSTANTIATE_TEST_SUITE_P (Steps, VolumeSteps, ::testing::Values (
-    StepCase { -30.0f, true, -29.5f },
-    StepCase { -30.0f, false, -30.5f },
-    StepCase { -0.2f, true, 0.0f },
-    StepCase { 0.0f, true, 0.0f },
-    StepCase { -130.0f, false, -130.0f },
-    StepCase { -129.8f, false, -130.0f }));
-
-TEST_F (Levels, VolumeStepsLeaveAWiredPotentiometerAlone)
-{
-    sim.adapter.potentiometer.present = true;
-    sim.adapter.potentiometer.levelDb = -30.0;
-    sim.Ticks (4);
-    ASSERT_TRUE (sim->GetAdapter()->IsPotentiometerConnected());
-    const float before = sim->GetVolume();
-    sim.network.ClearLogs();
-
-    sim->VolumeStepUp();
-    sim->VolumeStepDown();
-    EXPECT_EQ (sim->GetVolume(), before);
-    EXPECT_TRUE (sim.Requests().empty());
-}
-
 TEST_F (Levels, RemoteVolumeIsLimitedAndStored)
 {
     BroadcastCounter volume (sim->volumeBroadcaster);
@@ -353,23 +302,6 @@ TEST_F (Levels, SameGroupIsAppliedAgain)
     sim->ActivateGroup (1, false);
     EXPECT_EQ (sim.CountRequests ("FF 1F 00 00 02"), 1);
     EXPECT_EQ (sim.CountRequests ("01 2B 00"), 1) << "the group's mute state is sent again";
-}
-
-TEST_F (Levels, PreviousAndNextStopAtTheEnds)
-{
-    BroadcastCounter group (sim->groupBroadcaster);
-    sim.Setup().AddGroup();
-    sim->ActivateGroup (1, false);
-    group.Take();
-
-    sim->ActivatePreviousGroup();
-    EXPECT_EQ (sim.Setup().GetActiveGroupIndex(), 1);
-    EXPECT_EQ (group.Take(), 1) << "announced even when nothing changed";
-    sim->ActivateNextGroup();
-    EXPECT_EQ (sim.Setup().GetActiveGroupIndex(), 2);
-    EXPECT_EQ (group.Take(), 1);
-    sim->ActivateNextGroup();
-    EXPECT_EQ (sim.Setup().GetActiveGroupIndex(), 2);
 }
 
 }

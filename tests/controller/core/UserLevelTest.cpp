@@ -45,6 +45,7 @@ TEST_P (UserLevel, ComesBackAfterTheSilence)
     const int feedbackBefore = feedback.volume;
 
     sim->RestoreUserLevel();
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the level sent behind the window"));
 
     EXPECT_EQ (sim.Requests(), (std::vector<std::string> { MasterLevelRequest (c.expected) })) << "what the loudspeakers hear";
     EXPECT_EQ (sim->GetVolume(), c.expected) << "what the main page shows";
@@ -75,6 +76,7 @@ TEST (UserLevelPotentiometer, APotentiometerTurnedMeanwhileGivesItsNewLevel)
     sim.adapter.potentiometer.levelDb = -27.5;
     sim.Ticks (1);
     sim->RestoreUserLevel();
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the level sent behind the window"));
     EXPECT_EQ (sim.RequestsStartingWith ("FF 1F").back(), MasterLevelRequest (-27.5f));
     EXPECT_EQ (sim->GetVolume(), -27.5f);
 }

@@ -221,6 +221,19 @@ public:
         return nullptr;
     }
 
+    // Five presses of the group page's System Delay "+": the page's edit,
+    // which the group's loudspeakers hear at once.
+    void RaiseTheDelay (EditGroupComponent& page)
+    {
+        auto* plus = IncrementOf (page.GetDelaySlider());
+        ASSERT_NE (plus, nullptr);
+        for (int i = 0; i < 5; ++i)
+            Click (*plus);
+        ASSERT_TRUE (AllSent (*sim));
+        ASSERT_NEAR (Monitor (kLeft).DelayMs(), 5.0, 0.01);
+        ASSERT_NEAR (Monitor (kRight).DelayMs(), 5.0, 0.01);
+    }
+
     VirtualTwowayGen2& Monitor (uint32_t serial)
     {
         for (auto* d : sim.network.GetDevices())
@@ -302,14 +315,7 @@ TEST_P (QuitFromTheGroupPage, WritesOnlyWhatWasConfirmedAndPutsTheLoudspeakersBa
     ASSERT_NE (page, nullptr);
     const auto confirmed = SetupLines (studio);   // Edit writes the setup first
     ASSERT_TRUE (confirmed.contains ("Video_Delay:0"));
-
-    auto* plus = IncrementOf (page->GetDelaySlider());
-    ASSERT_NE (plus, nullptr);
-    for (int i = 0; i < 5; ++i)
-        Click (*plus);
-    // The edit reached the group's loudspeakers at once.
-    ASSERT_NEAR (Monitor (kLeft).DelayMs(), 5.0, 0.01);
-    ASSERT_NEAR (Monitor (kRight).DelayMs(), 5.0, 0.01);
+    ASSERT_NO_FATAL_FAILURE (RaiseTheDelay (*page));
     Screenshot ("leaving-group-page-edited");
 
     ASSERT_TRUE (QuitBy (GetParam()));
@@ -529,12 +535,7 @@ TEST_P (MaxLevelFromTheGroupPage, WritesTheLimitWithoutThePagesEdits)
     ASSERT_NE (page, nullptr);
     const auto confirmed = SetupLines (studio);
     ASSERT_TRUE (confirmed.contains ("Video_Delay:0"));
-    auto* plus = IncrementOf (page->GetDelaySlider());
-    ASSERT_NE (plus, nullptr);
-    for (int i = 0; i < 5; ++i)
-        Click (*plus);
-    ASSERT_NEAR (Monitor (kLeft).DelayMs(), 5.0, 0.01);
-    ASSERT_NEAR (Monitor (kRight).DelayMs(), 5.0, 0.01);
+    ASSERT_NO_FATAL_FAILURE (RaiseTheDelay (*page));
     const int messagesBefore = user.Count ("message Info");
 
     Choose (MainMenu::setup, c.item);
@@ -855,14 +856,8 @@ TEST_F (LeavingPagesWindow, ARenameWritesOnlyWhatWasConfirmedAndCancelPutsItBack
     Choose (groupPreset, GroupItem::edit);
     auto* page = Shown<EditGroupComponent>();
     ASSERT_NE (page, nullptr);
-    const auto confirmed = SetupLines (studio);
-    ASSERT_TRUE (confirmed.contains ("Video_Delay:0"));
-    auto* plus = IncrementOf (page->GetDelaySlider());
-    ASSERT_NE (plus, nullptr);
-    for (int i = 0; i < 5; ++i)
-        Click (*plus);
-    ASSERT_TRUE (AllSent (*sim));
-    ASSERT_NEAR (Monitor (kLeft).DelayMs(), 5.0, 0.01);
+    ASSERT_TRUE (SetupLines (studio).contains ("Video_Delay:0"));
+    ASSERT_NO_FATAL_FAILURE (RaiseTheDelay (*page));
 
     page->GetNameEditor().setText ("Zed", true);
     page->GetNameEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
