@@ -125,8 +125,10 @@ protected:
         ASSERT_TRUE (microphones.createDirectory());
         ASSERT_TRUE (microphones.getChildFile ("KestrovK241A204711.txt").replaceWithText ("correction\n"));
 
-        OptimizationProgressWindow::Install (*sim);
-        main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim), std::function<void()>());
+        // The local optimiser's window only: the cloud method has no session here.
+        auto pages = MainComponent::ProgramPages (*sim);
+        pages.calibration.roomOptimisation = CalibrationRoads::RoomOptimisation (*sim, nullptr);
+        main = std::make_unique<MainComponent> (*sim, sim.settings, std::move (pages), std::function<void()>());
         window.setUsingNativeTitleBar (false);
         window.setContentNonOwned (main.get(), true);
         window.setSize (1000, 700);
@@ -135,7 +137,6 @@ protected:
 
     void TearDown() override
     {
-        MeasurementProgressWindow::StartOptimisation() = {};
         window.clearContentComponent();
         main.reset();
         ::unsetenv ("TQX4_OPTIMIZER_SCENARIO");
