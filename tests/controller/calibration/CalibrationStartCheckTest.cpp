@@ -33,6 +33,11 @@ struct OrderCase
     bool noisy;
 };
 
+void PrintTo (const OrderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class StartCheckOrder : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P (StartCheckOrder, TheFirstProblemWinsAndTheLevelIsReadOnlyWithAMicrophone)
