@@ -331,12 +331,17 @@ TEST_F (LocalOptimisationWindow, ThreePositionsAreMeasuredWhereTheUserCarriedThe
     BoxAnswerer optimise ("Optional position 2 measurement completed", "Start Optimization");
     BoxAnswerer save ("Calibration Completed", "Yes");
     BoxAnswerer startAnswer ("Start Trimora", "Start");
+    // A run across midnight is stamped with the day it began or the day it ended.
+    const auto startedOn = juce::Time::getCurrentTime();
     Click (Page()->GetStartButton());
     ASSERT_TRUE (PumpUntilTrue ([&save] { return save.pressed.load(); }, "the results offered"));
     // Yes imports the results: the group is stamped calibrated, then they go out.
-    ASSERT_TRUE (PumpUntilTrue ([this] { return sim.Setup().GetActiveGroup()->GetCalibrated()
-                                                == LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime()); },
-                                "the results imported"));
+    ASSERT_TRUE (PumpUntilTrue ([this, startedOn]
+    {
+        const auto stamp = sim.Setup().GetActiveGroup()->GetCalibrated();
+        return stamp == LocalOptimiserRules::CalibratedText (startedOn)
+               || stamp == LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime());
+    }, "the results imported"));
     sim.Ticks (2);
     EXPECT_TRUE (secondPosition.pressed.load() && thirdPosition.pressed.load() && optimise.pressed.load());
     Screenshot ("multipoint-saved");
