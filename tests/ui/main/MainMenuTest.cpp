@@ -761,13 +761,14 @@ TEST_F (MainMenuTest, LanguageChangeRebuildsThePageInTheNewLanguage)
     Make();
     SystemSetup* seen = nullptr;
     main->SetContent (std::make_unique<WatchingPage> (*sim, seen));
-    auto* oldPage = main->GetContent();
+    // Gone once another page takes its place, whatever address that one gets.
+    juce::Component::SafePointer<juce::Component> oldPage (main->GetContent());
 
     Choose (settingsMenu, SettingsItem::firstLanguage + 4);   // German
     EXPECT_EQ (sim.settings.getValue ("language"), "German");
     EXPECT_EQ (main->getMenuBarNames()[1], juce::translate ("Group Preset"));
     EXPECT_EQ (main->getMenuBarNames()[0], "Datei");
-    EXPECT_NE (main->GetContent(), oldPage);
+    EXPECT_EQ (oldPage, nullptr);
     EXPECT_TRUE (main->IsShowingMainPage());
 
     Choose (settingsMenu, SettingsItem::firstLanguage + 1);   // English

@@ -344,7 +344,10 @@ TEST_F (MenuBarWindow, OpenSaveAsAndTheRecentList)
     ASSERT_TRUE (fixture.existsAsFile());
     const auto opened = setupsDir.getChildFile ("Fixture.kjv");
     ASSERT_TRUE (fixture.copyFileTo (opened));
-    auto* oldPage = main->GetContent();
+    // The page shown before: gone once a new one takes its place, whatever
+    // address the new one gets.
+    juce::Component::SafePointer<juce::Component> oldPage (main->GetContent());
+    ASSERT_NE (oldPage, nullptr);
 
     {
         FileChooserUser user ("Fixture.kjv", "Open");
@@ -355,7 +358,7 @@ TEST_F (MenuBarWindow, OpenSaveAsAndTheRecentList)
     }
     EXPECT_EQ (sim->GetCurrentSetupPath(), opened.getFullPathName());
     ASSERT_NE (Page(), nullptr);
-    EXPECT_NE (main->GetContent(), oldPage) << "a new main page for the new setup";
+    EXPECT_EQ (oldPage, nullptr) << "a new main page for the new setup";
     EXPECT_TRUE (Page()->GetSetupNameLabel().getText().isNotEmpty());
     PhotographScreen ("menu-opened-fixture");
 
