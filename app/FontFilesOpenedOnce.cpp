@@ -5,6 +5,13 @@
 // FreeType's own for the program: each font file is opened and mapped once,
 // and every face is read from that one mapping, which lives as long as the
 // process (faces made from it may too).
+//
+// What a face reads when it is opened (names, table directories, the
+// character maps' headers) is in the face once it is open: the pages it
+// touched are given back then, or the scan would keep some 9 MB of font
+// files resident for as long as the program runs (each CJK collection
+// almost 3 MB). The mapping stays; a face that draws reads its glyphs'
+// pages again from the system's cache as it needs them.
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -72,5 +79,8 @@ extern "C" FT_Error FT_New_Face (FT_Library library, const char* path, FT_Long f
         args.flags = FT_OPEN_PATHNAME;
         args.pathname = const_cast<char*> (path);
     }
-    return FT_Open_Face (library, &args, faceIndex, face);
+    const auto error = FT_Open_Face (library, &args, faceIndex, face);
+    if (file.data != nullptr)
+        ::madvise (const_cast<FT_Byte*> (file.data), (size_t) file.size, MADV_DONTNEED);
+    return error;
 }

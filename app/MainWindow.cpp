@@ -1,11 +1,8 @@
 #include "MainWindow.h"
 
 #include "controller/core/MainController.h"
-#include "controller/calibration/OxLemCloudRun.h"
 #include "resources/EmbeddedData.h"
 #include "shell/UserSettings.h"
-#include "ui/calibration/OptimizationProgressWindow.h"
-#include "ui/calibration/Trimora2ProgressWindow.h"
 #include "ui/main/SetupOnQuit.h"
 #include "ui/main/WindowPlacement.h"
 #include "ui/main/XDesktop.h"
@@ -29,7 +26,7 @@ juce::Rectangle<int> AllUserAreas()
 }
 
 TQXv4Application::MainWindow::MainWindow (const juce::String& title, MainController& c, UserSettings& s,
-                                          std::function<void()> q)
+                                          MainComponent::Pages pages, std::function<void()> q)
     : juce::DocumentWindow (title,
                             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                             juce::DocumentWindow::allButtons, true),
@@ -39,12 +36,7 @@ TQXv4Application::MainWindow::MainWindow (const juce::String& title, MainControl
     setIcon (LoadImage (kIconResource));
     setTitleBarTextCentred (false);
 
-    // The room measurement hands over to the local or the cloud optimisation.
-    OptimizationProgressWindow::Install (controller);
-    Trimora2ProgressWindow::Install (controller);
-    // The woofer-system optimisation's cloud method.
-    OxLemCloudRun::Install (controller);
-    main = new MainComponent (controller, settings.Get(), MainComponent::ProgramPages (controller), quit);
+    main = new MainComponent (controller, settings.Get(), std::move (pages), quit);
     setContentOwned (main, true);
 
     setResizable (true, true);

@@ -14,7 +14,9 @@ class UserSettings;
 class TQXv4Application::MainWindow : public juce::DocumentWindow
 {
 public:
-    MainWindow (const juce::String& title, MainController& controller, UserSettings& settings, std::function<void()> quit);
+    // pages: what the main component shows and hands to its pages.
+    MainWindow (const juce::String& title, MainController& controller, UserSettings& settings, MainComponent::Pages pages,
+                std::function<void()> quit);
     ~MainWindow() override;
 
     // Places the window at the bounds saved in the settings, or centres it.

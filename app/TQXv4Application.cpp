@@ -152,7 +152,6 @@ void TQXv4Application::initialise (const juce::String&)
     controller = std::make_unique<MainController> (std::move (options));
     controller->SetUi (controllerUi.get());
     midi = std::make_unique<MidiHandler> (*controller, settings->Get(), hidBackend->GetMidiPorts());
-    midiHandler = midi.get();
     controller->SetRemoteFeedback (midi.get());
 
     controller->Initialise (kVersion);
@@ -161,7 +160,6 @@ void TQXv4Application::initialise (const juce::String&)
     // The main page listens to the command manager's keys from its first
     // appearance on: the manager exists before the window.
     commands = std::make_unique<juce::ApplicationCommandManager>();
-    commandManager = commands.get();
 
     title = kTitlePrefix + juce::String (kVersion);
     mainWindow = CreateMainWindow();
@@ -177,7 +175,11 @@ void TQXv4Application::initialise (const juce::String&)
     {
         trayIcon = std::make_unique<SystemTrayComponent> ([this] { ResumeMainWindow(); });
         trayIcon->SetTip (juce::translate (kTrayTip));
-        trayIcon->SetMenu (&settings->Get(), [] { Utils::ShowMidiSettings(); });
+        trayIcon->SetMenu (&settings->Get(), [this]
+        {
+            if (midi != nullptr)
+                Utils::ShowMidiSettings (*midi);
+        });
     }
     else
     {
@@ -185,7 +187,7 @@ void TQXv4Application::initialise (const juce::String&)
     }
 
     // Toasts also where the desktop has no tray.
-    toasts = std::make_unique<LevelToastNotifier> (*controller, settings->Get());
+    toasts = std::make_unique<LevelToastNotifier> (*controller, settings->Get(), [this] { return mainWindowHidden; });
 
     startTimer (kSplashTimerMs);
 
@@ -263,7 +265,12 @@ void TQXv4Application::ShowSplash()
 
 std::unique_ptr<TQXv4Application::MainWindow> TQXv4Application::CreateMainWindow()
 {
-    return std::make_unique<MainWindow> (title, *controller, *settings, [this] { systemRequestedQuit(); });
+    // Everything the window's pages are handed: the keys, the MIDI remote
+    // and where the calibration's windows go on to.
+    auto pages = MainComponent::ProgramPages (*controller, commands.get());
+    pages.calibration = CalibrationRoads::OfProgram (*controller);
+    pages.midi = midi.get();
+    return std::make_unique<MainWindow> (title, *controller, *settings, std::move (pages), [this] { systemRequestedQuit(); });
 }
 
 void TQXv4Application::timerCallback()
@@ -329,7 +336,6 @@ void TQXv4Application::shutdown()
 
     if (controller != nullptr)
         controller->SetRemoteFeedback (nullptr);
-    midiHandler = nullptr;
     midi.reset();
 
     forcedEndSettings.Set (nullptr);
@@ -344,7 +350,6 @@ void TQXv4Application::shutdown()
     controllerUi.reset();
     hidBackend.reset();
 
-    commandManager = nullptr;
     commands.reset();
 
     quitOnSignal.reset();
@@ -402,11 +407,11 @@ bool TQXv4Application::perform (const InvocationInfo& info)
 
 void TQXv4Application::HideMainWindow()
 {
-    if (uiHidden)
+    if (mainWindowHidden)
         return;
     if (mainWindow != nullptr)
         mainWindow->setVisible (false);
-    uiHidden = true;
+    mainWindowHidden = true;
 }
 
 void TQXv4Application::ResumeMainWindow()
@@ -414,11 +419,11 @@ void TQXv4Application::ResumeMainWindow()
     if (controller == nullptr || settings == nullptr)
         return;   // still starting or already ending: the window comes or goes anyway
 
-    if (uiHidden)
+    if (mainWindowHidden)
     {
         if (mainWindow == nullptr)
             mainWindow = CreateMainWindow();
-        uiHidden = false;
+        mainWindowHidden = false;
         mainWindow->RestoreBounds();
     }
     if (mainWindow == nullptr)

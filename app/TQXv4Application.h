@@ -107,6 +107,9 @@ private:
     std::unique_ptr<LevelToastNotifier> toasts;
     juce::String title;
     std::unique_ptr<MainWindow> mainWindow;
+    // Hide UI took the main window away (a level toast then shows whatever
+    // window has the focus).
+    bool mainWindowHidden = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TQXv4Application)
 };

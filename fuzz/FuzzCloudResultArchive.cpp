@@ -3,7 +3,7 @@
 // under a name the archive may use, or the folder is left exactly as it
 // was; nothing is ever written beside it, no program or library in it is
 // replaced and no unpacking folder is left behind.
-#include "controller/cloud/CloudResultArchive.h"
+#include "controller/calibration/CloudResultArchive.h"
 
 #include <cstdio>
 #include <cstdlib>

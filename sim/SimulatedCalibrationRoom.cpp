@@ -1,5 +1,7 @@
 #include "SimulatedCalibrationRoom.h"
 
+#include "SimulatedScenarioCalibrationSound.h"
+
 #include <cmath>
 
 double SimulatedCalibrationRoom::PairLevelDb (int subwooferPhase, double nowMs)
@@ -26,6 +28,12 @@ int SimulatedCalibrationRoom::ReferenceSpl (float volumeDb, double nowMs)
         return s.targetSpl + 40;
     auto spl = static_cast<double> (s.targetSpl) + (volumeDb - s.calibratedVolumeDb);
     return static_cast<int> (std::trunc (spl)) + (s.jitter ? Jitter (nowMs) : 0);
+}
+
+double SimulatedCalibrationRoom::ReferenceAtTheAdapterDbFs (float volumeDb, double nowMs)
+{
+    constexpr double kInsideTheStep = 0.5;
+    return ReferenceSpl (volumeDb, nowMs) - SimulatedScenarioCalibrationSound::kMeterFullScaleSpl - kInsideTheStep;
 }
 
 int SimulatedCalibrationRoom::Jitter (double nowMs)

@@ -24,8 +24,15 @@ public:
 
     // RMS at the microphone with the subwoofer at this phase (dBFS).
     double PairLevelDb (int subwooferPhase, double nowMs = 0.0);
-    // Sound level at the microphone (whole dB SPL) at this system volume.
+    // Sound level at the microphone (whole dB SPL) at this system volume,
+    // as a level meter in SPL reads it.
     int ReferenceSpl (float volumeDb, double nowMs = 0.0);
+    // The same for the adapter's meter (its full scale the scenarios' too,
+    // SimulatedScenarioCalibrationSound::kMeterFullScaleSpl):
+    // dB re its full scale, inside the step its truncation toward zero
+    // reads as ReferenceSpl, never on the step's edge, where a rounding
+    // decides between two readings.
+    double ReferenceAtTheAdapterDbFs (float volumeDb, double nowMs = 0.0);
 
 private:
     static int Jitter (double nowMs);

@@ -233,7 +233,7 @@ namespace
             midiSettings->setValue ("midiOutputDevice", "virtual-midi-1");
             midi = std::make_unique<MidiHandler> (*controller, *midiSettings, surface);
             controller->SetRemoteFeedback (midi.get());
-            toasts = std::make_unique<LevelToastNotifier> (*controller, settings);
+            toasts = std::make_unique<LevelToastNotifier> (*controller, settings, [] { return false; });
 
             // The program's window on the screen, as the user sees it.
             auto content = std::make_unique<MainComponent> (*controller, settings, MainComponent::ProgramPages (*controller),

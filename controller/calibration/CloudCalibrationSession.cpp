@@ -1,7 +1,7 @@
 #include "CloudCalibrationSession.h"
 #include "models/ParserGuard.h"
 
-#include "controller/cloud/CloudResultArchive.h"
+#include "controller/calibration/CloudResultArchive.h"
 
 namespace
 {

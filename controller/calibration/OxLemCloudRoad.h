@@ -7,8 +7,9 @@
 #include <functional>
 
 // The cloud road of the woofer-system optimisation: the one place where a
-// cloud calibration session plugs into the optimisation run. The run calls
-// the installed runner on its worker thread; the runner drives one session
+// cloud calibration session plugs into the optimisation run. Whoever makes
+// the run hands it the runner (the program its cloud's, OxLemCloudRun; a
+// test its own), and the run calls it on its worker thread; the runner drives one session
 // (upload of "ox_lem_config.txt" and the recordings, the optimisation in the
 // cloud, download and extraction) and answers the folder it left the
 // session's files in. Without a runner, or with a cloud that is not
@@ -40,6 +41,4 @@ namespace OxLemCloudRoad
     // true.
     using Runner = std::function<juce::File (const Job& job)>;
 
-    // The installed runner; empty until the cloud session client installs one.
-    Runner& Installed();
 }

@@ -135,9 +135,4 @@ Services ServicesOf (MainController& controller)
         services.cleanUps = &calibration->GetCloudCleanUps();
     return services;
 }
-
-void Install (MainController& controller)
-{
-    OxLemCloudRoad::Installed() = MakeRunner (ServicesOf (controller));
-}
 }

@@ -42,7 +42,4 @@ namespace OxLemCloudRun
     // session whose run may take longer for every three woofer extensions
     // in the active group.
     Services ServicesOf (MainController& controller);
-
-    // Installs MakeRunner (ServicesOf (controller)) as the cloud road.
-    void Install (MainController& controller);
 }

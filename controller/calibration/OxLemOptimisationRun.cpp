@@ -4,14 +4,9 @@
 #include "OxLemCloudRoad.h"
 #include "OxLemRules.h"
 
-OxLemCloudRoad::Runner& OxLemCloudRoad::Installed()
-{
-    static Runner runner;
-    return runner;
-}
-
-OxLemOptimisationRun::OxLemOptimisationRun (MainController& c, int loudspeakers, int modeIndex, bool localMethod)
-    : controller (c), loudspeakerCount (loudspeakers), mode (modeIndex), local (localMethod)
+OxLemOptimisationRun::OxLemOptimisationRun (MainController& c, int loudspeakers, int modeIndex, bool localMethod,
+                                            OxLemCloudRoad::Runner cloud)
+    : controller (c), loudspeakerCount (loudspeakers), mode (modeIndex), local (localMethod), cloudRoad (std::move (cloud))
 {
 }
 
@@ -41,8 +36,7 @@ void OxLemOptimisationRun::RunAfterWorker()
 
 void OxLemOptimisationRun::RunCloud (ControllerUi::Progress& progress, const juce::File& dsp)
 {
-    auto& runner = OxLemCloudRoad::Installed();
-    if (runner == nullptr)
+    if (cloudRoad == nullptr)
     {
         juce::Logger::writeToLog ("Woofer-system optimisation: no cloud session client; nothing was obtained");
         return;
@@ -55,7 +49,7 @@ void OxLemOptimisationRun::RunCloud (ControllerUi::Progress& progress, const juc
     job.progress = &progress;
     job.afterWorker = &afterWorker;
     job.cloudUnreachable = &cloudUnreachable;
-    const auto folder = runner (job);
+    const auto folder = cloudRoad (job);
     if (folder == juce::File())
     {
         juce::Logger::writeToLog ("Woofer-system optimisation: the cloud session obtained nothing");

@@ -2,6 +2,7 @@
 
 #include "controller/core/ControllerUi.h"
 #include "LocalOptimiserRun.h"
+#include "OxLemCloudRoad.h"
 
 #include <juce_core/juce_core.h>
 
@@ -11,12 +12,14 @@ class MainController;
 
 // The woofer-system optimisation on a worker thread: the local optimiser
 // "ox_lem" run in the DSP folder (it takes everything from there), or one
-// cloud session through the cloud road. Either leaves its result files or
+// cloud session through the cloud road it is handed. Either leaves its result files or
 // "error.txt" in the DSP folder; the completion judges them.
 class OxLemOptimisationRun
 {
 public:
-    OxLemOptimisationRun (MainController& controller, int loudspeakerCount, int mode, bool local);
+    // cloudRoad: what runs the cloud method's session; none: the cloud
+    // method obtains nothing and ends as a run without results.
+    OxLemOptimisationRun (MainController& controller, int loudspeakerCount, int mode, bool local, OxLemCloudRoad::Runner cloudRoad);
 
     void Run (ControllerUi::Progress& progress);
 
@@ -38,6 +41,7 @@ private:
     MainController& controller;
     const int loudspeakerCount, mode;
     const bool local;
+    const OxLemCloudRoad::Runner cloudRoad;
     LocalOptimiserRun optimiser;
     LocalOptimiserRun::Outcome localOutcome = LocalOptimiserRun::Outcome::notStarted;
     std::function<void()> afterWorker;

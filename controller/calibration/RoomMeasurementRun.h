@@ -64,17 +64,6 @@ public:
     // counted after the position just finished).
     static juce::String PositionDoneTitle (int positionsMeasured);
 
-    // Microphone checks before a position (the adapter online, every group
-    // loudspeaker online, the microphone present, its level): an empty
-    // title when all pass, else the box to show. noisy is set when the
-    // background is loud enough to ask the user first.
-    struct Check
-    {
-        juce::String title, message;
-        bool noisy = false;
-    };
-    static Check CheckBeforeMeasuring (MainController& controller);
-
 private:
     void Wait (ControllerUi::Progress& progress, int ms);
     bool MeasureOne (ControllerUi::Progress& progress, SpeakerNode& node, Result& result);

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-MidiHandler* midiHandler = nullptr;
-
 namespace
 {
 constexpr uint8_t kControlChange = 0xB0;

@@ -171,6 +171,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiHandler)
 };
-
-// The one MIDI handler of the program; set by the application, null without one.
-extern MidiHandler* midiHandler;

@@ -296,11 +296,16 @@ TEST (KeyValueLines, LongLinesAreWrittenWhole)
 // library's strtod reads them (then held in single precision).
 TEST (NumberValues, ReadAsStrtodReadsThem)
 {
-    const std::string previous = std::setlocale (LC_NUMERIC, nullptr);
-    std::setlocale (LC_NUMERIC, "C");
+    // strtod reads the C locale's numbers here; the locale is the process's
+    // again however the test ends, an assertion's early return included.
+    struct NumericLocale
+    {
+        NumericLocale() { std::setlocale (LC_NUMERIC, "C"); }
+        ~NumericLocale() { std::setlocale (LC_NUMERIC, previous.c_str()); }
+        const std::string previous = std::setlocale (LC_NUMERIC, nullptr);
+    } cLocale;
 
     juce::Random random (51);
-    int checked = 0;
     for (int i = 0; i < 200000; ++i)
     {
         const int digits = 1 + random.nextInt (17);
@@ -322,8 +327,5 @@ TEST (NumberValues, ReadAsStrtodReadsThem)
         const double expected = (double) (float) std::strtod (text.c_str(), nullptr);
         ASSERT_EQ (ModelBlockFormat::ParseNumber (std::string_view (withComma)), expected) << withComma;
         ASSERT_EQ (ModelBlockFormat::ParseNumber (std::string_view (withComma + ";rest")), expected) << withComma;
-        ++checked;
     }
-    EXPECT_EQ (checked, 200000);
-    std::setlocale (LC_NUMERIC, previous.c_str());
 }

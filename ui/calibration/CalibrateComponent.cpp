@@ -7,6 +7,7 @@
 #include "TextProgressComponent.h"
 
 #include "controller/core/MainController.h"
+#include "controller/calibration/CalibrationStartCheck.h"
 #include "controller/calibration/MicrophoneCorrection.h"
 #include "network/SpeakerNode.h"
 #include "shell/NameAndVersionChecks.h"
@@ -29,14 +30,11 @@ namespace
 
     juce::Font PageFont() { return juce::Font (juce::Font::getDefaultSansSerifFontName(), "Regular", 14.0f); }
 
-    void Info (MainController& c, const char* title, const char* text)
-    {
-        c.GetUi().ShowMessage (title, text, ControllerUi::Icon::info);
-    }
 }
 
-CalibrateComponent::CalibrateComponent (MainController& c, const CalibrateComponent* replaced)
-    : controller (c)
+CalibrateComponent::CalibrateComponent (MainController& c, MeasurementProgressWindow::OptimisationStarter starter,
+                                        const CalibrateComponent* replaced)
+    : controller (c), startOptimisation (std::move (starter))
 {
     auto setLabel = [this] (juce::Label& label, const char* text, juce::Justification justification) {
         label.setText (juce::translate (text), juce::dontSendNotification);
@@ -202,40 +200,14 @@ void CalibrateComponent::buttonClicked (juce::Button* button)
 
 bool CalibrateComponent::StartCalibration()
 {
-    auto* adapter = controller.GetAdapter();
-    if (adapter == nullptr || ! adapter->IsOnline())
+    const auto check = CalibrationStartCheck::Run (controller, CalibrationStartCheck::Page::room);
+    if (check.Failed())
     {
-        Info (controller, "KNet adapter offline", "The KNet adapter is offline, please check the USB connection and re-try.");
+        controller.GetUi().ShowMessage (check.title, check.message, ControllerUi::Icon::info);
         return false;
     }
-
-    for (auto node : controller.Nodes())
-    {
-        if (node->GetDeviceModel() != nullptr && node->IsInGroup())
-            node->SetImageState (SpeakerNode::kImageLayout);
-        if (node->IsInGroup() && ! node->IsOnline())
-        {
-            Info (controller, "Loudspeakers Offline",
-                  "One(or more) loudspeakers are offline and calibration cannot be started, please check the connections, power and re - try.");
-            return false;
-        }
-    }
-
-    if (! adapter->IsMicConnected())
-    {
-        Info (controller, "Microphone not connected", "The calibration microphone is not connected, please check the connection and re-try.");
-        return false;
-    }
-
-    const int level = SpeakerMeasurement (controller).CheckMicrophoneLevel();
-    if (level == -1)
-    {
-        Info (controller, "Microphone level problem",
-              "The microphone level is too low! There may be a connection issue, or the microphone may be faulty.");
-        return false;
-    }
-    if (level == 1 && ! controller.GetUi().AskYesNo ("High background noise level",
-                                                     "The background noise measured by the microphone is high. Continue anyway?"))
+    CalibrationPageSupport::ShowGroupAsMeasured (controller);
+    if (check.noisy && ! controller.GetUi().AskYesNo (CalibrationStartCheck::kNoisyTitle, CalibrationStartCheck::kNoisyQuestion))
         return false;
 
     if (! controller.GetUi().AskOkCancel ("Start Trimora",
@@ -251,7 +223,7 @@ bool CalibrateComponent::StartCalibration()
     if (! CheckMicrophoneFile (method) || page == nullptr)
         return false;
 
-    MeasurementProgressWindow::Launch (std::make_unique<MeasurementProgressWindow> (controller, this, 0, multiPoint, method));
+    MeasurementProgressWindow::Launch (std::make_unique<MeasurementProgressWindow> (controller, this, 0, multiPoint, method, startOptimisation));
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MeasurementProgressWindow.h"
+
 #include "ui/layout/GridPageHost.h"
 #include "ui/main/PageWork.h"
 
@@ -17,7 +19,8 @@ class TextProgressComponent;
 // the EQ symmetry and the optimisation method, and starts: the page checks
 // that the adapter, the loudspeakers and the microphone are ready, makes
 // sure the microphone's correction file is there, and starts the room
-// measurement (MeasurementProgressWindow), which the optimisation follows.
+// measurement (MeasurementProgressWindow), which hands over to the
+// optimisation the page was given.
 class CalibrateComponent : public juce::Component,
                            public GridPageHost,
                            public PageWork,
@@ -35,10 +38,13 @@ public:
     static constexpr int kTopBand = 40;
     static constexpr int kMicSerialChars = 6;
 
-    // replaced: the page this one takes the place of after a language
-    // change; its typed serial, choices and results are kept, and the
-    // measurements already made are not thrown away.
-    explicit CalibrateComponent (MainController& controller, const CalibrateComponent* replaced = nullptr);
+    // startOptimisation: what the measurement hands over to (none: the
+    // measurement ends with a message saying so). replaced: the page this
+    // one takes the place of after a language change; its typed serial,
+    // choices and results are kept, and the measurements already made are
+    // not thrown away.
+    CalibrateComponent (MainController& controller, MeasurementProgressWindow::OptimisationStarter startOptimisation,
+                        const CalibrateComponent* replaced = nullptr);
     ~CalibrateComponent() override;
 
     // Called on the page by the optimisation when the group's results were
@@ -91,6 +97,7 @@ private:
     void ShowMainPageAfterWrite (const juce::String& path);
 
     MainController& controller;
+    const MeasurementProgressWindow::OptimisationStarter startOptimisation;
     juce::String micSerial;
     bool calibrationDone = false;
     bool unsavedCalibration = false;

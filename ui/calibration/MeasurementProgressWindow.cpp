@@ -6,6 +6,7 @@
 #include "CalibrationRules.h"
 
 #include "controller/core/MainController.h"
+#include "controller/calibration/CalibrationStartCheck.h"
 #include "controller/calibration/SpeakerMeasurement.h"
 
 namespace
@@ -13,20 +14,15 @@ namespace
     constexpr const char* kPreparingText = "Preparing...";
 }
 
-MeasurementProgressWindow::OptimisationStarter& MeasurementProgressWindow::StartOptimisation()
-{
-    static OptimisationStarter starter;
-    return starter;
-}
-
 MeasurementProgressWindow::MeasurementProgressWindow (MainController& c, CalibrateComponent* page, int positions,
-                                                      int multi, int methodCode)
+                                                      int multi, int methodCode, OptimisationStarter starter)
     : WorkerProgressWindow (kTitle, true, true, juce::translate ("Cancel")),
       controller (c),
       parentPage (page),
       positionsMeasured (positions),
       multiPoint (multi),
-      method (methodCode)
+      method (methodCode),
+      startOptimisation (std::move (starter))
 {
     setStatusMessage (juce::translate (kPreparingText));
     if (auto* alert = getAlertWindow())
@@ -132,33 +128,37 @@ void MeasurementProgressWindow::AskForAnotherPosition()
     // the checks listen to it.
     controller.MicrophonePlaced (positionsMeasured);
 
-    const auto check = RoomMeasurementRun::CheckBeforeMeasuring (controller);
-    if (check.title.isNotEmpty())
+    const auto check = CalibrationStartCheck::Run (controller, CalibrationStartCheck::Page::room);
+    if (check.Failed())
     {
         controller.GetUi().ShowMessage (check.title, check.message, ControllerUi::Icon::info);
         SpeakerMeasurement (controller).RestoreMeasuredLoudspeakers();
         return;
     }
-    if (check.noisy && ! controller.GetUi().AskYesNo ("High background noise level",
-                                                      "The background noise measured by the microphone is high. Continue anyway?"))
+    if (check.noisy && ! controller.GetUi().AskYesNo (CalibrationStartCheck::kNoisyTitle, CalibrationStartCheck::kNoisyQuestion))
     {
         SpeakerMeasurement (controller).RestoreMeasuredLoudspeakers();
         return;
     }
 
-    Launch (std::make_unique<MeasurementProgressWindow> (controller, parentPage.getComponent(), positionsMeasured, multiPoint, method));
+    Launch (std::make_unique<MeasurementProgressWindow> (controller, parentPage.getComponent(), positionsMeasured, multiPoint, method,
+                                                         startOptimisation));
 }
 
 void MeasurementProgressWindow::StartOptimisationNow()
 {
-    if (auto& starter = StartOptimisation())
+    if (startOptimisation != nullptr)
     {
-        starter (parentPage.getComponent(), positionsMeasured, result.measured, method);
+        startOptimisation (parentPage.getComponent(), positionsMeasured, result.measured, method);
         return;
     }
-    juce::Logger::writeToLog ("Room measurement done: " + juce::String (result.measured) + " loudspeakers, "
-                              + juce::String (positionsMeasured) + " positions; no optimisation to hand over to");
+    EndWithoutOptimisation (controller, method, result.measured, positionsMeasured);
+}
+
+void MeasurementProgressWindow::EndWithoutOptimisation (MainController& controller, int methodCode, int loudspeakers, int positions)
+{
+    juce::Logger::writeToLog ("Room measurement done: " + juce::String (loudspeakers) + " loudspeakers, "
+                              + juce::String (positions) + " positions; no optimisation to hand over to");
     SpeakerMeasurement (controller).RestoreMeasuredLoudspeakers();
-    controller.GetUi().ShowMessage (kHandOverTitle, HandOverMessage (method, result.measured, positionsMeasured),
-                                    ControllerUi::Icon::info);
+    controller.GetUi().ShowMessage (kHandOverTitle, HandOverMessage (methodCode, loudspeakers, positions), ControllerUi::Icon::info);
 }

@@ -16,7 +16,8 @@ class MainController;
 
 // The room measurement at one microphone position on the worker thread of a
 // modal progress window; afterwards it asks for a further position
-// (multi-point mode) or hands over to the optimisation of the chosen method.
+// (multi-point mode) or hands over to the optimisation of the chosen method,
+// through what it was handed when it was made.
 //
 // The window owns itself: Launch hands it over, and it deletes itself once
 // the outcome is shown. The worker hears Cancel in every loop, and a capture
@@ -36,10 +37,10 @@ public:
     // positions measured, loudspeakers measured, method). Without one the
     // run ends there with a message saying so.
     using OptimisationStarter = std::function<void (CalibrateComponent*, int positions, int loudspeakers, int method)>;
-    static OptimisationStarter& StartOptimisation();
 
+    // startOptimisation goes on to every further position's window.
     MeasurementProgressWindow (MainController& controller, CalibrateComponent* parentPage, int positionsMeasured,
-                               int multiPoint, int method);
+                               int multiPoint, int method, OptimisationStarter startOptimisation);
     ~MeasurementProgressWindow() override;
 
     static void Launch (std::unique_ptr<MeasurementProgressWindow> window);
@@ -53,6 +54,9 @@ public:
     // The message shown when no optimisation is there to take over.
     static constexpr const char* kHandOverTitle = "Measurement completed";
     static juce::String HandOverMessage (int method, int loudspeakers, int positions);
+    // Where no optimisation of the method takes over: the loudspeakers get
+    // their settings back and the user is told where the recordings are.
+    static void EndWithoutOptimisation (MainController& controller, int method, int loudspeakers, int positions);
 
 private:
     void SetProgress (double fraction) override { setProgress (fraction); }
@@ -76,6 +80,7 @@ private:
     int positionsMeasured;
     const int multiPoint;
     const int method;
+    const OptimisationStarter startOptimisation;
     RoomMeasurementRun::Result result;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeasurementProgressWindow)

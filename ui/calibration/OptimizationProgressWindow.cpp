@@ -2,12 +2,9 @@
 #include "controller/calibration/CalibrationResultFiles.h"
 
 #include "CalibrateComponent.h"
-#include "MeasurementProgressWindow.h"
 #include "OptimisationCompletion.h"
 
 #include "controller/core/MainController.h"
-#include "controller/calibration/RoomMeasurementRun.h"
-#include "controller/calibration/SpeakerMeasurement.h"
 
 OptimizationProgressWindow::OptimizationProgressWindow (MainController& c, CalibrateComponent* page, int positions,
                                                         int loudspeakers)
@@ -30,22 +27,6 @@ OptimizationProgressWindow::~OptimizationProgressWindow()
     reader.reset();
     if (auto* alert = getAlertWindow())
         alert->removeCustomComponent (0);
-}
-
-void OptimizationProgressWindow::Install (MainController& controller)
-{
-    MeasurementProgressWindow::StartOptimisation() = [&controller] (CalibrateComponent* page, int positions, int loudspeakers, int method)
-    {
-        if (method != RoomMeasurementRun::kMethodLocal)
-        {
-            controller.GetUi().ShowMessage (MeasurementProgressWindow::kHandOverTitle,
-                                            MeasurementProgressWindow::HandOverMessage (method, loudspeakers, positions),
-                                            ControllerUi::Icon::info);
-            SpeakerMeasurement (controller).RestoreMeasuredLoudspeakers();
-            return;
-        }
-        Launch (std::make_unique<OptimizationProgressWindow> (controller, page, positions, loudspeakers));
-    };
 }
 
 void OptimizationProgressWindow::Launch (std::unique_ptr<OptimizationProgressWindow> window)

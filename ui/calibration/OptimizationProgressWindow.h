@@ -33,8 +33,6 @@ public:
     OptimizationProgressWindow (MainController& controller, CalibrateComponent* page, int positions, int loudspeakers);
     ~OptimizationProgressWindow() override;
 
-    // Makes the measurement window hand over to this one (local method only).
-    static void Install (MainController& controller);
     static void Launch (std::unique_ptr<OptimizationProgressWindow> window);
 
     void run() override;

@@ -7,6 +7,7 @@
 #include "TextProgressComponent.h"
 
 #include "controller/core/MainController.h"
+#include "controller/calibration/CalibrationStartCheck.h"
 #include "controller/calibration/MicrophoneCorrection.h"
 #include "controller/calibration/OxLemRules.h"
 #include "network/SpeakerNode.h"
@@ -16,7 +17,6 @@
 #include "ui/main/PageNavigator.h"
 #include "ui/main/StrictNumberBox.h"
 #include "ui/main/TextLines.h"
-#include "controller/calibration/SpeakerMeasurement.h"
 
 namespace
 {
@@ -45,14 +45,10 @@ namespace
         const auto needed = (float) lines.size() * label.getFont().getHeight() + (float) border.getTopAndBottom();
         return std::max (atLeast, (int) std::ceil (needed));
     }
-
-    void Info (MainController& c, const char* title, const char* text)
-    {
-        c.GetUi().ShowMessage (title, text, ControllerUi::Icon::info);
-    }
 }
 
-OxLemComponent::OxLemComponent (MainController& c, const OxLemComponent* replaced) : controller (c)
+OxLemComponent::OxLemComponent (MainController& c, OxLemCloudRoad::Runner cloud, const OxLemComponent* replaced)
+    : controller (c), cloudRoad (std::move (cloud))
 {
     auto setLabel = [this] (juce::Label& label, const char* text, juce::Justification justification) {
         label.setText (juce::translate (text), juce::dontSendNotification);
@@ -261,50 +257,14 @@ void OxLemComponent::buttonClicked (juce::Button* b)
 bool OxLemComponent::StartCalibration()
 {
     calibrationStarted = false;
-    auto* setup = controller.GetSetup();
-    if (setup == nullptr || ! OxLemCalibration::AreOxLemPairsComplete (*setup))
+    const auto check = CalibrationStartCheck::Run (controller, CalibrationStartCheck::Page::wooferSystem);
+    if (check.Failed())
     {
-        // The text is the system's own, not looked up.
-        controller.GetUi().ShowMessage ("Select the woofer extension and monitor pair(s)",
-                                        "Please select the woofer extenxsion and monitor pair(s) by clicking first the woofer extension icon and then click the monitor icon that used to calibrate the woofer system. Then click the Calibrate button again.",
-                                        ControllerUi::Icon::info);
+        controller.GetUi().ShowMessage (check.title, check.message, ControllerUi::Icon::info);
         return false;
     }
-
-    auto* adapter = controller.GetAdapter();
-    if (adapter == nullptr || ! adapter->IsOnline())
-    {
-        Info (controller, "KNet adapter offline", "The Knet adapter is offline, please check the USB connection and re-try.");
-        return false;
-    }
-
-    for (auto node : controller.Nodes())
-    {
-        if (node->GetDeviceModel() == nullptr || ! node->IsInGroup())
-            continue;
-        node->SetImageState (SpeakerNode::kImageLayout);
-        if (! node->IsOnline())
-        {
-            Info (controller, "Loudspeakers Offline",
-                  "One(or more) loudspeakers are offline and calibration cannot be started, please check the connections, power and re - try.");
-            return false;
-        }
-    }
-
-    const int level = SpeakerMeasurement (controller).CheckMicrophoneLevel();
-    if (! adapter->IsMicConnected())
-    {
-        Info (controller, "Microphone not connected", "The calibration microphone is not connected, please check the connection and re-try.");
-        return false;
-    }
-    if (level == -1)
-    {
-        Info (controller, "Microphone level problem",
-              "The microphone level is too low! There may be a connection issue, or the microphone may be faulty.");
-        return false;
-    }
-    if (level == 1 && ! controller.GetUi().AskYesNo ("High background noise level",
-                                                     "The background noise measured by the microphone is high. Continue anyway?"))
+    CalibrationPageSupport::ShowGroupAsMeasured (controller);
+    if (check.noisy && ! controller.GetUi().AskYesNo (CalibrationStartCheck::kNoisyTitle, CalibrationStartCheck::kNoisyQuestion))
         return false;
 
     if (! controller.GetUi().AskOkCancel ("Start Quorvel",
@@ -319,7 +279,7 @@ bool OxLemComponent::StartCalibration()
     if (! CheckMicrophoneFile (local) || page == nullptr)
         return false;
 
-    OxLemMeasurementProgressWindow::Launch (std::make_unique<OxLemMeasurementProgressWindow> (controller, this, 0, local));
+    OxLemMeasurementProgressWindow::Launch (std::make_unique<OxLemMeasurementProgressWindow> (controller, this, 0, local, cloudRoad));
     calibrationStarted = true;
     return true;
 }

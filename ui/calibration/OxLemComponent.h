@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/calibration/OxLemCloudRoad.h"
 #include "ui/layout/GridPageHost.h"
 #include "ui/main/PageWork.h"
 #include "ui/main/SizedPage.h"
@@ -17,8 +18,9 @@ class TextProgressComponent;
 // the grid, picks the operating mode, the crossover window and the method,
 // and starts: the page checks that the pairs, the adapter, the loudspeakers
 // and the microphone are ready and starts the woofer-system measurement
-// (OxLemMeasurementProgressWindow), which the optimisation follows. Skip
-// (Confirm after a calibration) writes the setup and shows the main page.
+// (OxLemMeasurementProgressWindow), which the optimisation follows on the
+// method chosen: the local optimiser, or the cloud road the page is handed.
+// Skip (Confirm after a calibration) writes the setup and shows the main page.
 class OxLemComponent final : public juce::Component,
                              public GridPageHost,
                              public SizedPage,
@@ -35,9 +37,10 @@ public:
     static constexpr int kRowHeight = 24;
     static constexpr int kTopBand = 40;
 
-    // replaced: the page this one takes the place of after a language
-    // change; its method, crossover window and results are kept.
-    explicit OxLemComponent (MainController& controller, const OxLemComponent* replaced = nullptr);
+    // cloudRoad: what runs a "Cloud Quorvel" session (none: the cloud method
+    // obtains nothing). replaced: the page this one takes the place of after
+    // a language change; its method, crossover window and results are kept.
+    OxLemComponent (MainController& controller, OxLemCloudRoad::Runner cloudRoad, const OxLemComponent* replaced = nullptr);
     ~OxLemComponent() override;
 
     GridPage GetGridPage() const override { return GridPage::oxLem; }
@@ -92,6 +95,7 @@ private:
     void ShowMainPageAfterWrite (const juce::String& path);
 
     MainController& controller;
+    const OxLemCloudRoad::Runner cloudRoad;
     int lowerCrossover = 150, upperCrossover = 250, modeIndex = 0;
     bool calibrationStarted = false;
     bool calibrationDone = false;

@@ -8,12 +8,13 @@
 #include "controller/core/MainController.h"
 
 OxLemMeasurementProgressWindow::OxLemMeasurementProgressWindow (MainController& c, OxLemComponent* p, int positionIndex,
-                                                                bool localOptimisation)
+                                                                bool localOptimisation, OxLemCloudRoad::Runner cloud)
     : WorkerProgressWindow (kTitle, true, true, juce::translate ("Cancel")),
       controller (c),
       page (p),
       position (positionIndex),
-      local (localOptimisation)
+      local (localOptimisation),
+      cloudRoad (std::move (cloud))
 {
     setStatusMessage (juce::translate ("Preparing..."));
     if (auto* alert = getAlertWindow())
@@ -58,6 +59,7 @@ void OxLemMeasurementProgressWindow::threadComplete (bool userPressedCancel)
                                         juce::translate (OxLemMeasurementRun::OutcomeMessage (outcome)), ControllerUi::Icon::warning);
     else
         OxLemOptimizationProgressWindow::Launch (
-            std::make_unique<OxLemOptimizationProgressWindow> (controller, page.getComponent(), result.loudspeakerCount, mode, local));
+            std::make_unique<OxLemOptimizationProgressWindow> (controller, page.getComponent(), result.loudspeakerCount, mode, local,
+                                                               cloudRoad));
     delete this;
 }

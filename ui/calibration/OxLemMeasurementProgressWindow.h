@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/core/ControllerUi.h"
+#include "controller/calibration/OxLemCloudRoad.h"
 #include "controller/calibration/OxLemMeasurementRun.h"
 
 #include "ui/main/WorkerProgressWindow.h"
@@ -14,7 +15,7 @@ class OxLemComponent;
 
 // The woofer-system measurement on the worker thread of a modal progress
 // window; afterwards it hands over to the optimisation of the chosen
-// method. The window owns itself: Launch hands it over, and it deletes
+// method (the cloud one on the road it is handed). The window owns itself: Launch hands it over, and it deletes
 // itself once the outcome is shown. The worker hears Cancel the moment it
 // is pressed and ends after the capture streaming then, silent.
 class OxLemMeasurementProgressWindow final : public WorkerProgressWindow,
@@ -23,7 +24,8 @@ class OxLemMeasurementProgressWindow final : public WorkerProgressWindow,
 public:
     static constexpr const char* kTitle = "Measuring";
 
-    OxLemMeasurementProgressWindow (MainController& controller, OxLemComponent* page, int positionIndex, bool localOptimisation);
+    OxLemMeasurementProgressWindow (MainController& controller, OxLemComponent* page, int positionIndex, bool localOptimisation,
+                                    OxLemCloudRoad::Runner cloudRoad);
     ~OxLemMeasurementProgressWindow() override;
 
     static void Launch (std::unique_ptr<OxLemMeasurementProgressWindow> window);
@@ -48,6 +50,7 @@ private:
     juce::Component::SafePointer<OxLemComponent> page;
     const int position;
     const bool local;
+    const OxLemCloudRoad::Runner cloudRoad;
     int mode = 0;
     OxLemMeasurementRun::Result result;
 

@@ -7,11 +7,11 @@
 #include "controller/calibration/OxLemRules.h"
 
 OxLemOptimizationProgressWindow::OxLemOptimizationProgressWindow (MainController& c, OxLemComponent* p, int loudspeakerCount,
-                                                                  int mode, bool localOptimisation)
+                                                                  int mode, bool localOptimisation, OxLemCloudRoad::Runner cloudRoad)
     : WorkerProgressWindow (kTitle, true, true, "Cancel"),
       controller (c),
       page (p),
-      optimisation (c, loudspeakerCount, mode, localOptimisation)
+      optimisation (c, loudspeakerCount, mode, localOptimisation, std::move (cloudRoad))
 {
     setStatusMessage (juce::translate ("Preparing..."));
 }

@@ -31,7 +31,7 @@ public:
     static constexpr int kProgressIntervalMs = 1000;
 
     OxLemOptimizationProgressWindow (MainController& controller, OxLemComponent* page, int loudspeakerCount, int mode,
-                                     bool localOptimisation);
+                                     bool localOptimisation, OxLemCloudRoad::Runner cloudRoad);
     ~OxLemOptimizationProgressWindow() override;
 
     static void Launch (std::unique_ptr<OxLemOptimizationProgressWindow> window);

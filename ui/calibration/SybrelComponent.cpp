@@ -6,7 +6,7 @@
 #include "TextProgressComponent.h"
 
 #include "controller/core/MainController.h"
-#include "controller/calibration/SybrelStartCheck.h"
+#include "controller/calibration/CalibrationStartCheck.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/PageNavigator.h"
@@ -109,13 +109,13 @@ void SybrelComponent::buttonClicked (juce::Button* b)
 void SybrelComponent::StartSweep()
 {
     auto& ui = controller.GetUi();
-    const auto check = SybrelStartCheck::Run (controller);
+    const auto check = CalibrationStartCheck::Run (controller, CalibrationStartCheck::Page::phaseAlignment);
     if (check.Failed())
     {
         ui.ShowMessage (check.title, check.message, Icon::info);
         return;
     }
-    if (check.noisy && ! ui.AskYesNo ("High background noise level", "The background noise measured by the microphone is high. Continue anyway?"))
+    if (check.noisy && ! ui.AskYesNo (CalibrationStartCheck::kNoisyTitle, CalibrationStartCheck::kNoisyQuestion))
         return;
     if (! ui.AskOkCancel ("Start Sybrel",
                           "The system will automatically calibrate the correct phase between the subwoofer and monitor pair(s). Place the microphone in the listening position at ear height, and make sure the room is quiet when measuring.",

@@ -1,45 +1,28 @@
 #include "Trimora2ProgressWindow.h"
 
 #include "CalibrateComponent.h"
-#include "MeasurementProgressWindow.h"
 #include "OptimisationCompletion.h"
 
 #include "controller/calibration/CalibrationServices.h"
 #include "controller/calibration/CloudCalibrationEnvironment.h"
 #include "controller/core/MainController.h"
-#include "controller/calibration/RoomMeasurementRun.h"
 
-Trimora2ProgressWindow::SessionMaker& Trimora2ProgressWindow::MakeSession()
+std::unique_ptr<CloudCalibrationSession> Trimora2ProgressWindow::ProgramSession (MainController& controller)
 {
-    static SessionMaker maker = [] (MainController& controller) -> std::unique_ptr<CloudCalibrationSession>
-    {
-        return std::make_unique<CloudTrimora2> (CloudCalibrationEnvironment::For (controller));
-    };
-    return maker;
+    return std::make_unique<CloudTrimora2> (CloudCalibrationEnvironment::For (controller));
 }
 
-Trimora2ProgressWindow::Trimora2ProgressWindow (MainController& c, CalibrateComponent* page, int positions, int loudspeakers)
+Trimora2ProgressWindow::Trimora2ProgressWindow (MainController& c, CalibrateComponent* page, int positions, int loudspeakers,
+                                                std::unique_ptr<CloudCalibrationSession> session)
     : WorkerProgressWindow (kTitle, true, true, juce::translate ("Cancel")),
       controller (c),
       parentPage (page),
-      optimisation (MakeSession() (c), positions, loudspeakers)
+      optimisation (std::move (session), positions, loudspeakers)
 {
     setStatusMessage (juce::translate ("Preparing..."));
 }
 
 Trimora2ProgressWindow::~Trimora2ProgressWindow() = default;
-
-void Trimora2ProgressWindow::Install (MainController& controller)
-{
-    auto previous = MeasurementProgressWindow::StartOptimisation();
-    MeasurementProgressWindow::StartOptimisation() = [&controller, previous] (CalibrateComponent* page, int positions, int loudspeakers, int method)
-    {
-        if (method == RoomMeasurementRun::kMethodCloud)
-            Launch (std::make_unique<Trimora2ProgressWindow> (controller, page, positions, loudspeakers));
-        else if (previous != nullptr)
-            previous (page, positions, loudspeakers, method);
-    };
-}
 
 void Trimora2ProgressWindow::Launch (std::unique_ptr<Trimora2ProgressWindow> window)
 {

@@ -29,17 +29,18 @@ public:
     // The worker leaves a step within moments of Cancel; the window waits
     // for it, answering, and never stops it by force.
 
-    Trimora2ProgressWindow (MainController& controller, CalibrateComponent* page, int positions, int loudspeakers);
+    // How a session is made: the program's is ProgramSession; a test's
+    // may shorten its pauses and time-outs.
+    using SessionMaker = std::function<std::unique_ptr<CloudCalibrationSession> (MainController&)>;
+    // A "Cloud Trimora 2" session with the program's cloud, as the
+    // controller's settings name it.
+    static std::unique_ptr<CloudCalibrationSession> ProgramSession (MainController& controller);
+
+    Trimora2ProgressWindow (MainController& controller, CalibrateComponent* page, int positions, int loudspeakers,
+                            std::unique_ptr<CloudCalibrationSession> session);
     ~Trimora2ProgressWindow() override;
 
-    // Makes the measurement window hand the cloud method over to this one;
-    // the other methods go where they went before.
-    static void Install (MainController& controller);
     static void Launch (std::unique_ptr<Trimora2ProgressWindow> window);
-
-    // How the session is made (tests shorten its pauses and time-outs).
-    using SessionMaker = std::function<std::unique_ptr<CloudCalibrationSession> (MainController&)>;
-    static SessionMaker& MakeSession();
 
     void run() override;
     void threadComplete (bool userPressedCancel) override;

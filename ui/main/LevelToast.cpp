@@ -1,7 +1,6 @@
 #include "LevelToast.h"
 
 #include "KestrovLookAndFeel.h"
-#include "ShellCommands.h"
 #include "XDesktop.h"
 
 #include "controller/core/MainController.h"
@@ -222,7 +221,8 @@ void InfoPanel::timerCallback()
 }
 
 //==============================================================================
-LevelToastNotifier::LevelToastNotifier (MainController& c, juce::PropertySet& s) : controller (c), settings (s)
+LevelToastNotifier::LevelToastNotifier (MainController& c, juce::PropertySet& s, std::function<bool()> hidden)
+    : controller (c), settings (s), mainWindowHidden (std::move (hidden))
 {
     foreground = []
     {
@@ -249,7 +249,7 @@ void LevelToastNotifier::changeListenerCallback (juce::ChangeBroadcaster* source
     ToastDecision d;
     d.delaySeconds = settings.getIntValue ("toastPanelDelay_s", -1);
     const int location = settings.getIntValue ("toastPanelLocation", 0);
-    d.uiHidden = uiHidden;
+    d.uiHidden = mainWindowHidden != nullptr && mainWindowHidden();
     if (d.delaySeconds != -1 && ! d.uiHidden && foreground != nullptr)
     {
         const auto f = foreground();

@@ -108,7 +108,8 @@ public:
     };
 
     // settings: "toastPanelDelay_s", "toastPanelLocation", "theme".
-    LevelToastNotifier (MainController& controller, juce::PropertySet& settings);
+    // mainWindowHidden: whether Hide UI has taken the main window away.
+    LevelToastNotifier (MainController& controller, juce::PropertySet& settings, std::function<bool()> mainWindowHidden);
     ~LevelToastNotifier() override;
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
@@ -121,6 +122,7 @@ public:
 private:
     MainController& controller;
     juce::PropertySet& settings;
+    const std::function<bool()> mainWindowHidden;
     float lastShownVolume = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelToastNotifier)

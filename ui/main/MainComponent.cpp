@@ -49,10 +49,11 @@ MainComponent::Pages MainComponent::PlaceholderPages (MainController& controller
     return p;
 }
 
-MainComponent::Pages MainComponent::ProgramPages (MainController& controller)
+MainComponent::Pages MainComponent::ProgramPages (MainController& controller, juce::ApplicationCommandManager* commands)
 {
     auto p = PlaceholderPages (controller);
-    p.mainPage = [&controller] { return std::make_unique<MonitorControllerComponent> (controller); };
+    p.commands = commands;
+    p.mainPage = [&controller, commands] { return std::make_unique<MonitorControllerComponent> (controller, commands); };
     p.layoutWizard = [&controller] { return std::make_unique<CreateLayoutComponent> (controller, false); };
     p.layoutEditor = [&controller] { return std::make_unique<CreateLayoutComponent> (controller, true); };
     p.groupEditor = [&controller] { return std::make_unique<EditGroupComponent> (controller); };
@@ -268,7 +269,7 @@ void MainComponent::ShowCalibration()
 
 void MainComponent::ShowCalibration (const CalibrateComponent* replaced)
 {
-    SetContent (std::make_unique<CalibrateComponent> (controller, replaced));
+    SetContent (std::make_unique<CalibrateComponent> (controller, pages.calibration.roomOptimisation, replaced));
 }
 
 void MainComponent::ShowPhaseAlignment()
@@ -278,7 +279,7 @@ void MainComponent::ShowPhaseAlignment()
 
 void MainComponent::ShowWooferSystem()
 {
-    SetContent (std::make_unique<OxLemComponent> (controller));
+    SetContent (std::make_unique<OxLemComponent> (controller, pages.calibration.wooferSystemCloud));
 }
 
 void MainComponent::ShowAcousticEditor (SpeakerNode& node, bool partnerRule)

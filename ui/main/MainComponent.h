@@ -5,6 +5,8 @@
 #include "PageNavigator.h"
 #include "TQXTooltip.h"
 
+#include "ui/calibration/CalibrationRoads.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -13,6 +15,7 @@
 
 class CalibrateComponent;
 class MainController;
+class MidiHandler;
 class SpeakerNode;
 
 // The content of the main window: the menu bar at the top, exactly one page
@@ -57,12 +60,25 @@ public:
         // group editor, the calibration pages, the cloud pages, ...); an
         // empty one leaves its menu item disabled.
         std::array<std::function<void (MainComponent&)>, (size_t) MainMenu::Opener::count> openers;
+        // Where the calibration pages' windows hand over to (the optimisations).
+        CalibrationRoads calibration;
+        // The application's keyboard commands: the main page hears their
+        // keys, and Settings > Keyboard Shortcuts registers them again. None:
+        // no keys.
+        juce::ApplicationCommandManager* commands = nullptr;
+        // The MIDI remote whose settings Settings > MIDI Settings shows.
+        // None: the item opens nothing.
+        MidiHandler* midi = nullptr;
     };
 
     // Stand-ins for the two pages until they exist; they say so.
     static Pages PlaceholderPages (MainController& controller);
     // The program's pages: the main control page and the layout editor.
-    static Pages ProgramPages (MainController& controller);
+    // commands: the application's keyboard commands, which the main page
+    // hears. The calibration's roads and the MIDI remote are not among them:
+    // whoever makes the window gives them (the program its own, a test its
+    // stand-ins or none).
+    static Pages ProgramPages (MainController& controller, juce::ApplicationCommandManager* commands = nullptr);
 
     // What the main window's close button does on the page shown.
     enum class CloseAction

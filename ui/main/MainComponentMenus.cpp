@@ -488,8 +488,8 @@ void MainComponent::PerformKeypressEnableDisable()
 {
     // The application registers its commands again: with shortcuts now on,
     // the operating commands get their keys at once.
-    if (commandManager != nullptr)
-        commandManager->invokeDirectly (ShellCommands::keypressEnableDisable, false);
+    if (pages.commands != nullptr)
+        pages.commands->invokeDirectly (ShellCommands::keypressEnableDisable, false);
 }
 
 void MainComponent::UseTheme (bool dark)
@@ -545,7 +545,7 @@ void MainComponent::ChangeLanguage (const juce::String& name)
     else if (auto* sybrel = dynamic_cast<SybrelComponent*> (content.get()))
         SetContent (std::make_unique<SybrelComponent> (controller, sybrel));
     else if (auto* oxLem = dynamic_cast<OxLemComponent*> (content.get()))
-        SetContent (std::make_unique<OxLemComponent> (controller, oxLem));
+        SetContent (std::make_unique<OxLemComponent> (controller, pages.calibration.wooferSystemCloud, oxLem));
     else if (auto* refCal = dynamic_cast<RefCalComponent*> (content.get()))
         SetContent (std::make_unique<RefCalComponent> (controller, refCal));
     else if (auto* login = dynamic_cast<CloudLogin*> (content.get()))
@@ -595,7 +595,10 @@ void MainComponent::PerformSettingsItem (int id)
 
     switch (id)
     {
-        case midi:         Utils::ShowMidiSettings(); break;
+        case midi:
+            if (pages.midi != nullptr)
+                Utils::ShowMidiSettings (*pages.midi);
+            break;
         case darkTheme:    UseTheme (true); break;
         case lightTheme:   UseTheme (false); break;
         case shortcutsOn:

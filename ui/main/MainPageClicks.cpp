@@ -2,23 +2,9 @@
 
 #include "controller/core/SystemSetup.h"
 #include "network/SpeakerNode.h"
-#include "PageNavigator.h"
 
 namespace MainPageClicks
 {
-namespace
-{
-    EditorOpener& Opener()
-    {
-        static EditorOpener opener = [] (SpeakerNode& target, PageNavigator* navigator)
-        {
-            if (navigator != nullptr)
-                navigator->ShowAcousticEditor (target, true);
-        };
-        return opener;
-    }
-}
-
 Plan ToggleSolo (const juce::String& imageState, bool systemMuted)
 {
     return { imageState == SpeakerNode::kImageSoloed ? Operation::mute : Operation::solo, systemMuted };
@@ -99,15 +85,5 @@ Plan ForMenuChoice (int id, const juce::String& imageState, bool systemMuted)
         case menuAcousticEditor: return { Operation::openEditor, false };
         default: return { Operation::nothing, false };
     }
-}
-
-void SetEditorOpener (EditorOpener opener)
-{
-    Opener() = std::move (opener);
-}
-
-const EditorOpener& GetEditorOpener()
-{
-    return Opener();
 }
 }

@@ -2,10 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include <functional>
 #include <vector>
 
-class PageNavigator;
 class SpeakerNode;
 class SystemSetup;
 
@@ -87,17 +85,10 @@ namespace MainPageClicks
     };
 
     // The items in order, separators included. "Acoustic Editor" is enabled
-    // only when the program can open the editor (editorAvailable).
+    // only when the page can open the editor (editorAvailable: the page sits
+    // in a navigator, which opens the editor's window).
     std::vector<MenuItem> MenuItems (const juce::String& imageState, bool editorAvailable);
 
     // What a chosen item does (0, the menu dismissed: nothing).
     Plan ForMenuChoice (int id, const juce::String& imageState, bool systemMuted);
-
-    // How "Edit" and the menu's "Acoustic Editor" open the editor for a
-    // loudspeaker: the page's navigator opens the acoustic editor's window
-    // unless another opener is set (tests). Without an opener "Edit" does
-    // nothing and the item is disabled.
-    using EditorOpener = std::function<void (SpeakerNode& target, PageNavigator* navigator)>;
-    void SetEditorOpener (EditorOpener opener);
-    const EditorOpener& GetEditorOpener();
 }

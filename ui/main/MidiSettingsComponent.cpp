@@ -231,12 +231,10 @@ void MidiSettingsComponent::comboBoxChanged (juce::ComboBox* combo)
     }
 }
 
-juce::DialogWindow* Utils::ShowMidiSettings()
+juce::DialogWindow* Utils::ShowMidiSettings (MidiHandler& midi)
 {
-    if (midiHandler == nullptr)
-        return nullptr;
     // The window's size holds its title bar: the content keeps its 600 pixels.
     constexpr int kTitleBarHeight = 26;
-    return LaunchDialog (std::make_unique<MidiSettingsComponent> (*midiHandler), MidiSettingsComponent::kTitle,
+    return LaunchDialog (std::make_unique<MidiSettingsComponent> (midi), MidiSettingsComponent::kTitle,
                          MidiSettingsComponent::kWidth, MidiSettingsComponent::kHeight + kTitleBarHeight);
 }

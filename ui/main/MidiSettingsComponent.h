@@ -87,7 +87,7 @@ private:
 
 namespace Utils
 {
-// The Settings menu's MIDI item: a new dialog on the program's MIDI handler;
-// null without one.
-juce::DialogWindow* ShowMidiSettings();
+// The Settings menu's and the tray menu's MIDI item: a new dialog on the
+// program's MIDI handler.
+juce::DialogWindow* ShowMidiSettings (MidiHandler& midi);
 }

@@ -42,7 +42,7 @@ juce::PopupMenu MonitorControllerComponent::CreateCellMenu (const HexTestCompone
     juce::PopupMenu menu;
     auto* node = cell.GetNode();
     const auto state = node != nullptr ? node->GetImageState() : juce::String();
-    for (const auto& item : MainPageClicks::MenuItems (state, MainPageClicks::GetEditorOpener() != nullptr))
+    for (const auto& item : MainPageClicks::MenuItems (state, PageNavigator::Enclosing (*this) != nullptr))
     {
         if (item.id == 0)
             menu.addSeparator();
@@ -139,11 +139,12 @@ void MonitorControllerComponent::ToggleLevelMeters()
 
 void MonitorControllerComponent::OpenEditorFor (SpeakerNode& node)
 {
-    const auto& opener = MainPageClicks::GetEditorOpener();
-    if (opener == nullptr)
+    // The editor's window is the navigator's to open; a page in none opens nothing.
+    auto* navigator = PageNavigator::For (*this);
+    if (navigator == nullptr)
         return;
     // A monitor that forms a woofer system opens its woofer extension's
     // editor, which edits both.
     auto* partner = nodes.WithAllHeld ([&node] (const std::vector<SpeakerNode*>& all) { return DeviceInfoRules::WooferSystemPartner (node, all); });
-    opener (partner != nullptr ? *partner : node, PageNavigator::For (*this));
+    navigator->ShowAcousticEditor (partner != nullptr ? *partner : node, true);
 }

@@ -49,7 +49,7 @@ int MonitorControllerComponent::ClickModeIndex (const juce::String& word)
     return juce::jmax (0, ClickModeWords().indexOf (word, true));
 }
 
-MonitorControllerComponent::MonitorControllerComponent (MainController& c)
+MonitorControllerComponent::MonitorControllerComponent (MainController& c, juce::ApplicationCommandManager* commands)
     : controller (c)
 {
     auto hold = controller.HoldSetup();
@@ -105,9 +105,9 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& c)
     UpdateSliderEnablement();   // the readout takes typing unless a potentiometer owns the level
     volumeReadout.onTextChange = [this] { ApplyTypedVolume(); };
 
-    if (commandManager != nullptr)
+    if (commands != nullptr)
     {
-        keyMappings = commandManager->getKeyMappings();
+        keyMappings = commands->getKeyMappings();
         keypadKeys = std::make_unique<KeypadKeys> (*keyMappings, [] { return XDesktop::LatestKeypadDigit(); });
         addKeyListener (keypadKeys.get());
     }

@@ -62,7 +62,9 @@ public:
     // ignoring case; 0 for any other word.
     static int ClickModeIndex (const juce::String& word);
 
-    explicit MonitorControllerComponent (MainController& controller);
+    // commands: the application's keyboard commands, whose keys the page
+    // hears while it has the focus; none: no keys.
+    explicit MonitorControllerComponent (MainController& controller, juce::ApplicationCommandManager* commands = nullptr);
     ~MonitorControllerComponent() override;
 
     // Applies the displayed volume again, has the next service pass bring the

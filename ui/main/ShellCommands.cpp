@@ -2,9 +2,6 @@
 
 #include "controller/core/MainController.h"
 
-juce::ApplicationCommandManager* commandManager = nullptr;
-bool uiHidden = false;
-
 namespace ShellCommands
 {
 namespace

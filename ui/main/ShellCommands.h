@@ -53,10 +53,3 @@ void GetCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info);
 // controller may be null (only the housekeeping commands act then).
 bool Perform (juce::CommandID id, MainController* controller, WindowControl& window);
 }
-
-// The application's command manager, whose key mappings the main control
-// page listens to; set while the application runs.
-extern juce::ApplicationCommandManager* commandManager;
-
-// The main window is hidden by the command Hide UI.
-extern bool uiHidden;

@@ -40,7 +40,17 @@ juce::String SetLanguageAndTypeface (const juce::PropertySet& settings, juce::Lo
     const auto result = SetLanguage (settings);
     const auto face = ChooseInstalledTypeface (result.typeface, InstalledFaces());
     lookAndFeel.setDefaultSansSerifTypefaceName (face);
-    ForgetTextLayouts();
+
+    // The framework's layouts are kept for the whole process, whichever look
+    // and feel drew them, and forgetting them fills its caches (some 2.5 MB):
+    // only a change of face calls for it. The first face is set at start-up,
+    // before any text is drawn.
+    static juce::String facesLaidOut;
+    static bool faceSet = false;
+    if (faceSet && face != facesLaidOut)
+        ForgetTextLayouts();
+    facesLaidOut = face;
+    faceSet = true;
     return face;
 }
 

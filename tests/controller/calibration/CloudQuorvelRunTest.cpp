@@ -111,12 +111,11 @@ protected:
             kind.statusPollMs = 50;
             return std::make_unique<CloudCalibrationSession> (kind, environment);
         };
-        OxLemCloudRoad::Installed() = OxLemCloudRun::MakeRunner (services);
+        cloudRoad = OxLemCloudRun::MakeRunner (services);
     }
 
     void TearDown() override
     {
-        OxLemCloudRoad::Installed() = nullptr;
         service->ReleaseRuns();
     }
 
@@ -125,6 +124,8 @@ protected:
     DiscoveredNetwork net;
     VirtualThreewayGen2* main = nullptr;
     VirtualWooferExtensionGen2* woofer = nullptr;
+    // The cloud road each run is handed: the stand-in's, with short polls.
+    OxLemCloudRoad::Runner cloudRoad;
 };
 
 TEST_F (CloudQuorvelRun, ABusyServiceQueuesThenItsFiltersAndCrossoverReachTheWooferSystem)
@@ -138,7 +139,7 @@ TEST_F (CloudQuorvelRun, ABusyServiceQueuesThenItsFiltersAndCrossoverReachTheWoo
     service->SetAvailability (CloudCalibrationService::Availability::busy, 3);
     service->SetStepMs (150);
     Recorder progress;
-    OxLemOptimisationRun run (*net.sim, 2, 0, false);
+    OxLemOptimisationRun run (*net.sim, 2, 0, false, cloudRoad);
     run.Run (progress);
     EXPECT_FALSE (run.HasWorkAfterWorker());
 
@@ -225,9 +226,9 @@ TEST_F (CloudQuorvelRun, AQueueThatNeverTurnsTimesOutWithoutEndingTheSession)
         environment.dspFolder = job.dspFolder;
         return std::make_unique<CloudQuorvel> (1, environment, transport);
     };
-    OxLemCloudRoad::Installed() = OxLemCloudRun::MakeRunner (services);
+    cloudRoad = OxLemCloudRun::MakeRunner (services);
     Recorder progress;
-    OxLemOptimisationRun run (*net.sim, 2, 0, false);
+    OxLemOptimisationRun run (*net.sim, 2, 0, false, cloudRoad);
     run.Run (progress);
     EXPECT_FALSE (run.HasWorkAfterWorker());
     EXPECT_EQ (transport->Asks ("qisitmyturn.php").size(), (size_t) (CloudCalibrationSession::kQueueLimitSeconds / CloudCalibrationSession::kQueueSecondsPerPoll));
@@ -262,7 +263,7 @@ TEST_P (CloudQuorvelFailure, LeavesTheErrorTextAndNoResult)
     const auto dataFile = DspDir().getChildFile ("_Varnoke.mat");
     ASSERT_TRUE (dataFile.replaceWithText ("the optimiser's data, as installed"));
     Recorder progress;
-    OxLemOptimisationRun (*net.sim, 2, 0, false).Run (progress);
+    OxLemOptimisationRun (*net.sim, 2, 0, false, cloudRoad).Run (progress);
     EXPECT_EQ (dataFile.loadFileAsString(), "the optimiser's data, as installed");
     EXPECT_EQ (OxLemRules::ClassifyRun (DspDir()), OxLemRules::Outcome::failed);
     EXPECT_TRUE (DspDir().getChildFile ("error.txt").loadFileAsString().startsWith (GetParam().errorStart))
@@ -289,13 +290,13 @@ TEST_F (CloudQuorvelRun, ACloudThatDoesNotAnswerTheServerCheckObtainsNothing)
     // Silent at the root, then not there at all.
     standIn.SetScriptSilent ("/");
     Recorder progress;
-    OxLemOptimisationRun (*net.sim, 2, 0, false).Run (progress);
+    OxLemOptimisationRun (*net.sim, 2, 0, false, cloudRoad).Run (progress);
     EXPECT_EQ (OxLemRules::ClassifyRun (DspDir()), OxLemRules::Outcome::noResults) << "never the success road";
     EXPECT_FALSE (DspDir().getChildFile ("error.txt").exists());
     EXPECT_TRUE (service->GetSessions().empty()) << "no session was opened";
 
     standIn.Stop();
-    OxLemOptimisationRun (*net.sim, 2, 0, false).Run (progress);
+    OxLemOptimisationRun (*net.sim, 2, 0, false, cloudRoad).Run (progress);
     EXPECT_EQ (OxLemRules::ClassifyRun (DspDir()), OxLemRules::Outcome::noResults);
     EXPECT_FALSE (DspDir().getChildFile ("error.txt").exists());
 }
@@ -336,7 +337,7 @@ TEST_P (CloudQuorvelCancel, TheWordIsSentOnceTheWorkerHasEnded)
         if (text.startsWith (c.cancelAtStatus))
             std::thread ([&progress] { progress.exit = true; }).detach();
     };
-    OxLemOptimisationRun run (*net.sim, 2, 0, false);
+    OxLemOptimisationRun run (*net.sim, 2, 0, false, cloudRoad);
     auto worker = std::async (std::launch::async, [&] { run.Run (progress); });
     ASSERT_EQ (worker.wait_for (std::chrono::milliseconds (kStateDeadlineMs)), std::future_status::ready) << "the worker did not leave the step";
     worker.get();
@@ -365,7 +366,7 @@ TEST_F (CloudQuorvelRun, ACancelBeforeTheCloudOpenedASessionSendsNothingAndWrite
     realPause = true;
     standIn.SetScriptSilent ("DbUpsertMachineAndCloudSession.php");
     Recorder progress;
-    OxLemOptimisationRun run (*net.sim, 2, 0, false);
+    OxLemOptimisationRun run (*net.sim, 2, 0, false, cloudRoad);
     auto worker = std::async (std::launch::async, [&] { run.Run (progress); });
     ASSERT_TRUE (WaitUntilTrue ([this] { return standIn.GetRequests ("DbUpsertMachineAndCloudSession.php").size() == 1; },
                                 "the session's opening in flight"));

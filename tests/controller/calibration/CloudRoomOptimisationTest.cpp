@@ -352,6 +352,7 @@ struct CloudImport : public ::testing::Test
 TEST_F (CloudImport, ThreeMembersTwoEntriesSendSixBroadcastsAndTakeTheirOwn)
 {
     net.sim.network.ClearLogs();
+    const auto before = juce::Time::getCurrentTime();
     RoomResultImport (*net.sim).ImportCloudTrimoraResults (Result ("{\"speaker\":[" + Entry ("1001", 0.002, -2) + "," + Entry ("\"1003\"", 0.001, -1) + "]}"));
     // Six while the entries are offered, four around the settings sent after.
     EXPECT_EQ (net.sim.CountRequests ("FF 04"), 6 + kSendBroadcasts);
@@ -359,7 +360,10 @@ TEST_F (CloudImport, ThreeMembersTwoEntriesSendSixBroadcastsAndTakeTheirOwn)
     EXPECT_NEAR (net.MemberOf (1003).GetDelay(), 1.0, 1e-3) << "a text uid";
     EXPECT_NEAR (net.MemberOf (1001).GetLevel(), -2.0, 1e-6);
     EXPECT_NEAR (net.MemberOf (1002).GetDelay(), 0.0, 1e-9) << "no entry of its own";
-    EXPECT_EQ (net.sim.Setup().GetActiveGroup()->GetCalibrated(), LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime()));
+    // Stamped with the day of the import, whichever side of midnight.
+    const auto stamp = net.sim.Setup().GetActiveGroup()->GetCalibrated();
+    EXPECT_TRUE (stamp == LocalOptimiserRules::CalibratedText (before)
+                 || stamp == LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime())) << stamp;
 }
 
 TEST_F (CloudImport, ASingleEntryAndDamagedResults)

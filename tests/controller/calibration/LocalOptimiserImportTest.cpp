@@ -179,6 +179,7 @@ TEST_F (LocalImport, DelaysLevelsFileAndStampReachTheLoudspeakers)
     Result (1003, Latency (1003) * 1000 + 4.0, -4);
     ASSERT_TRUE (Dsp ("trimora_levels.txt").replaceWithText (juce::String::repeatedString ("old\n", 50)));
 
+    const auto before = juce::Time::getCurrentTime();
     RoomResultImport (*net.sim).ImportLocalTrimoraResults();
     net.sim.Tick();
 
@@ -198,8 +199,9 @@ TEST_F (LocalImport, DelaysLevelsFileAndStampReachTheLoudspeakers)
     const auto u = [this] (uint32_t s) { return net.NodeOf (s).GetUniqueName(); };
     EXPECT_EQ (Dsp ("trimora_levels.txt").loadFileAsString(),
                u (1001) + "\t-2\t0\n\r\n" + u (1002) + "\t0\t0\n\r\n" + u (1003) + "\t-1\t0\n\r\n");
-    EXPECT_EQ (net.sim.Setup().GetActiveGroup()->GetCalibrated(),
-               CalibratedText (juce::Time::getCurrentTime()));
+    // Stamped with the day of the import, whichever side of midnight.
+    const auto stamp = net.sim.Setup().GetActiveGroup()->GetCalibrated();
+    EXPECT_TRUE (stamp == CalibratedText (before) || stamp == CalibratedText (juce::Time::getCurrentTime())) << stamp;
 }
 
 TEST_F (LocalImport, MembersOutsideTheGroupOrWithoutAFileAreLeftAlone)

@@ -35,8 +35,7 @@ protected:
             if (gain <= 0.0)
                 return std::nullopt;
             const auto volume = (float) std::round (20.0 * std::log10 (gain) * 10.0) / 10.0f;
-            // Half a dB below the whole value, so the meter's truncation gives it back.
-            return room->ReferenceSpl (volume, nowMs) - 114 - 0.5;
+            return room->ReferenceAtTheAdapterDbFs (volume, nowMs);
         };
         net.sim->SetVolume (-25.0f);
         SpeakerMeasurement (*net.sim).SetLoudnessCalibration (-23, 73, -120.0f);

@@ -372,29 +372,4 @@ TEST_F (RoomMeasurement, AnOptionalPositionKeepsTheEarlierRecordingsAndNamesItsO
     EXPECT_EQ (RoomMeasurementRun::PositionDoneTitle (2), "Optional position 1 measurement completed");
 }
 
-TEST_F (RoomMeasurement, TheChecksBeforeAPositionNameTheFirstProblem)
-{
-    net.Add<VirtualTwowayGen2> ("K203A", 1001);
-    net.Discover();
-    EXPECT_EQ (RoomMeasurementRun::CheckBeforeMeasuring (*net.sim).title, "");
-
-    net.sim.adapter.microphone.present = false;
-    net.sim.Ticks (6);
-    EXPECT_EQ (RoomMeasurementRun::CheckBeforeMeasuring (*net.sim).title, "Microphone not connected");
-
-    net.sim.adapter.microphone.present = true;
-    net.sim.adapter.microphone.rmsRaw = VirtualTqxAdapter::RawForDbFs (-100.0);
-    net.sim.Ticks (6);
-    EXPECT_EQ (RoomMeasurementRun::CheckBeforeMeasuring (*net.sim).title, "Microphone level problem");
-
-    net.sim.adapter.microphone.rmsRaw = VirtualTqxAdapter::RawForDbFs (-30.0);
-    net.sim.Ticks (6);
-    const auto noisy = RoomMeasurementRun::CheckBeforeMeasuring (*net.sim);
-    EXPECT_EQ (noisy.title, "");
-    EXPECT_TRUE (noisy.noisy);
-
-    net.NodeOf (1001).SetOnline (false);
-    EXPECT_EQ (RoomMeasurementRun::CheckBeforeMeasuring (*net.sim).title, "Loudspeakers Offline");
-}
-
 }

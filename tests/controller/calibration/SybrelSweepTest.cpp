@@ -47,7 +47,7 @@ protected:
         {
             const auto phase = PlayedPhase();
             phasesHeard.push_back (phase);
-            return room->PairLevelDb (phase, nowMs) - 0.5;
+            return room->PairLevelDb (phase, nowMs);
         };
     }
 };

@@ -62,7 +62,6 @@ protected:
     {
         ::unsetenv ("TQX4_OXLEM_SCENARIO");
         ::unsetenv ("TQX4_OXLEM_STEP_MS");
-        OxLemCloudRoad::Installed() = nullptr;
     }
 
     juce::File Dsp() { return juce::File (net.sim->GetDspDir()); }
@@ -93,7 +92,7 @@ protected:
     void Optimise (bool local, int loudspeakers = 2)
     {
         RecordingProgress progress;
-        OxLemOptimisationRun run (*net.sim, loudspeakers, 0, local);
+        OxLemOptimisationRun run (*net.sim, loudspeakers, 0, local, nullptr);
         run.Run (progress);
     }
 
@@ -233,7 +232,7 @@ TEST_F (WooferSystemCalibration, TheLocalOptimiserResultsReachTheModelsAndTheLou
     InstallStandIn();
 
     RecordingProgress progress;
-    OxLemOptimisationRun run (*net.sim, 2, 0, true);
+    OxLemOptimisationRun run (*net.sim, 2, 0, true, nullptr);
     run.Run (progress);
     EXPECT_EQ (run.GetLocalOutcome(), LocalOptimiserRun::Outcome::ended);
     EXPECT_EQ (progress.statuses[0], "Optimizing... ");
@@ -356,7 +355,7 @@ TEST_F (WooferSystemCalibration, CancelKillsAnOptimiserThatNeverEnds)
 
     RecordingProgress progress;
     progress.stopOnceTheOptimiserRuns = true;
-    OxLemOptimisationRun run (*net.sim, 2, 1, true);
+    OxLemOptimisationRun run (*net.sim, 2, 1, true, nullptr);
     run.Run (progress);
     EXPECT_EQ (run.GetLocalOutcome(), LocalOptimiserRun::Outcome::cancelled);
     EXPECT_EQ (OxLemRules::ClassifyRun (Dsp()), OxLemRules::Outcome::noResults);
@@ -387,7 +386,7 @@ TEST_F (WooferSystemCalibration, TheCloudRoadHandsTheJobToItsRunnerAndTakesItsRe
     ASSERT_TRUE (elsewhere.createDirectory());
 
     OxLemCloudRoad::Job seen;
-    OxLemCloudRoad::Installed() = [&] (const OxLemCloudRoad::Job& job)
+    const OxLemCloudRoad::Runner cloudRoad = [&] (const OxLemCloudRoad::Job& job)
     {
         seen = job;
         // The session's server runs the same engine on the uploaded files.
@@ -397,7 +396,7 @@ TEST_F (WooferSystemCalibration, TheCloudRoadHandsTheJobToItsRunnerAndTakesItsRe
         return elsewhere;
     };
     RecordingProgress progress;
-    OxLemOptimisationRun (*net.sim, 2, 3, false).Run (progress);
+    OxLemOptimisationRun (*net.sim, 2, 3, false, cloudRoad).Run (progress);
     EXPECT_EQ (seen.loudspeakerCount, 2);
     EXPECT_EQ (seen.modeItemId, 4);
     EXPECT_EQ (seen.dspFolder, Dsp());

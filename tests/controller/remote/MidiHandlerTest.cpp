@@ -109,7 +109,6 @@ struct Midi : public ::testing::Test
     void TearDown() override
     {
         sim->SetRemoteFeedback (nullptr);
-        midiHandler = nullptr;
         handler.reset();
         sim->SetUi (nullptr);
     }
@@ -122,7 +121,6 @@ struct Midi : public ::testing::Test
         settings->setValue ("midiOutputDevice", "virtual-midi-1");
         settings->dispatchPendingMessages();
         handler = std::make_unique<MidiHandler> (*sim, *settings, surface);
-        midiHandler = handler.get();
         sim->SetRemoteFeedback (handler.get());
     }
 

@@ -168,7 +168,7 @@ TEST_P (CalibrationPageCancel, AsksBeforeDroppingAnUnsavedCalibration)
 {
     const auto& c = GetParam();
     Themes themes;
-    CalibrateComponent page (*sim);
+    CalibrateComponent page (*sim, nullptr);
     page.SetCalibrationDone (c.saved);
     ui.answers.assign (c.answers.begin(), c.answers.end());
 

@@ -481,6 +481,31 @@ TEST_F (CalibrationWindow, StartWithTheMicrophoneUnpluggedSaysSoAndMeasuresNothi
     EXPECT_EQ (Speaker (kLeft).GetCaptureRequests(), 0);
 }
 
+TEST_F (CalibrationWindow, StartWithALoudspeakerOfflineSaysSoAndChangesNoLoudspeaker)
+{
+    main->ShowCalibration();
+    RunPostedMessages();
+    std::map<uint32_t, juce::String> pictures;
+    std::map<uint32_t, size_t> indicators;
+    for (auto node : sim.Setup().Nodes())
+        pictures[(uint32_t) node->GetSerial()] = node->GetImageState();
+    for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+        indicators[serial] = Speaker (serial).GetIndicatorRequests().size();
+    for (auto node : sim.Setup().Nodes())
+        if (node->GetSerial() == kCentre)
+            node->SetOnline (false);
+
+    Click (Page()->GetStartButton());
+    const auto box = WaitForBoxAndClose ("Loudspeakers Offline");
+    EXPECT_TRUE (box.shown);
+    EXPECT_EQ (FindAlertWindow ("Start Trimora"), nullptr);
+    for (auto node : sim.Setup().Nodes())
+        EXPECT_EQ (node->GetImageState(), pictures[(uint32_t) node->GetSerial()]) << node->GetSerial();
+    for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+        EXPECT_EQ (Speaker (serial).GetIndicatorRequests().size(), indicators[serial]) << serial << ": its picture was sent";
+    EXPECT_EQ (Captures(), 0);
+}
+
 TEST_F (CalibrationWindow, TheCloudMethodWithoutTheCloudStopsWithTheConnectionError)
 {
     main->ShowCalibration();

@@ -105,7 +105,7 @@ protected:
         ASSERT_TRUE (microphones.getChildFile ("KestrovK241A204711.txt").replaceWithText ("correction\n"));
 
         // The queue's pause and the status poll shortened; everything else as the program does it.
-        Trimora2ProgressWindow::MakeSession() = [] (MainController& controller) -> std::unique_ptr<CloudCalibrationSession>
+        const auto makeSession = [] (MainController& controller) -> std::unique_ptr<CloudCalibrationSession>
         {
             auto environment = CloudCalibrationEnvironment::For (controller);
             environment.pause = [] (int, const CloudAbort& abort) { return abort.Wait (400); };
@@ -113,9 +113,9 @@ protected:
             kind.statusPollMs = 200;
             return std::make_unique<CloudCalibrationSession> (kind, environment);
         };
-        OptimizationProgressWindow::Install (*sim);
-        Trimora2ProgressWindow::Install (*sim);
-        main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim), std::function<void()>());
+        auto pages = MainComponent::ProgramPages (*sim);
+        pages.calibration.roomOptimisation = CalibrationRoads::RoomOptimisation (*sim, makeSession);
+        main = std::make_unique<MainComponent> (*sim, sim.settings, std::move (pages), std::function<void()>());
         window.setUsingNativeTitleBar (false);
         window.setContentNonOwned (main.get(), true);
         window.setSize (1000, 700);
@@ -124,7 +124,6 @@ protected:
 
     void TearDown() override
     {
-        MeasurementProgressWindow::StartOptimisation() = {};
         window.clearContentComponent();
         main.reset();
         ::unsetenv ("TQX4_OPTIMIZER_STEP_MS");

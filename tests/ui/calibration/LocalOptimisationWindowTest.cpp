@@ -131,8 +131,10 @@ protected:
         ASSERT_TRUE (microphones.createDirectory());
         ASSERT_TRUE (microphones.getChildFile ("KestrovK241A204711.txt").replaceWithText ("correction\n"));
 
-        OptimizationProgressWindow::Install (*sim);
-        main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim), std::function<void()>());
+        // The local optimiser's window only: the cloud method has no session here.
+        auto pages = MainComponent::ProgramPages (*sim);
+        pages.calibration.roomOptimisation = CalibrationRoads::RoomOptimisation (*sim, nullptr);
+        main = std::make_unique<MainComponent> (*sim, sim.settings, std::move (pages), std::function<void()>());
         window.setUsingNativeTitleBar (false);
         window.setContentNonOwned (main.get(), true);
         window.setSize (1000, 700);
@@ -141,7 +143,6 @@ protected:
 
     void TearDown() override
     {
-        MeasurementProgressWindow::StartOptimisation() = {};
         window.clearContentComponent();
         main.reset();
         ::unsetenv ("TQX4_OPTIMIZER_SCENARIO");
@@ -336,12 +337,17 @@ TEST_F (LocalOptimisationWindow, ThreePositionsAreMeasuredWhereTheUserCarriedThe
     BoxAnswerer optimise ("Optional position 2 measurement completed", "Start Optimization");
     BoxAnswerer save ("Calibration Completed", "Yes");
     BoxAnswerer startAnswer ("Start Trimora", "Start");
+    // A run across midnight is stamped with the day it began or the day it ended.
+    const auto startedOn = juce::Time::getCurrentTime();
     Click (Page()->GetStartButton());
     ASSERT_TRUE (PumpUntilTrue ([&save] { return save.pressed.load(); }, "the results offered"));
     // Yes imports the results: the group is stamped calibrated, then they go out.
-    ASSERT_TRUE (PumpUntilTrue ([this] { return sim.Setup().GetActiveGroup()->GetCalibrated()
-                                                == LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime()); },
-                                "the results imported"));
+    ASSERT_TRUE (PumpUntilTrue ([this, startedOn]
+    {
+        const auto stamp = sim.Setup().GetActiveGroup()->GetCalibrated();
+        return stamp == LocalOptimiserRules::CalibratedText (startedOn)
+               || stamp == LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime());
+    }, "the results imported"));
     sim.Ticks (2);
     EXPECT_TRUE (secondPosition.pressed.load() && thirdPosition.pressed.load() && optimise.pressed.load());
     Screenshot ("multipoint-saved");

@@ -43,7 +43,7 @@ protected:
             if (gain <= 0.0)
                 return std::nullopt;
             const auto volume = (float) std::round (20.0 * std::log10 (gain) * 10.0) / 10.0f;
-            return room->ReferenceSpl (volume, nowMs) - 114 - 0.5;
+            return room->ReferenceAtTheAdapterDbFs (volume, nowMs);
         };
         setupFile = net.sim.home.folder.getChildFile ("studio.kjv");
         ASSERT_TRUE (net.sim->WriteSetup (setupFile.getFullPathName(), true));

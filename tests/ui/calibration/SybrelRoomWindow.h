@@ -34,7 +34,7 @@ inline void HearThePairInTheRoom (VirtualTqxAdapter::Microphone& microphone, Vir
         auto p = std::fmod (subwoofer.DelayMs() * f * 0.36, 360.0);
         if (p > 180.0 + 1e-6)
             p -= 360.0;
-        return room.PairLevelDb ((int) std::lround (p), nowMs) - 0.5;
+        return room.PairLevelDb ((int) std::lround (p), nowMs);
     };
 }
 

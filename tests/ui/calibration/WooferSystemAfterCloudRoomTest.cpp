@@ -44,11 +44,6 @@ constexpr uint32_t kLeft = 2000101, kRight = 2000102, kCentre = 2000103, kSubwoo
 // Every loudspeaker the room calibration measures: all but the woofer extension.
 constexpr int kMeasured = 5;
 
-void Pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 struct QuietProgress final : public ControllerUi::Progress
 {
     void SetProgress (double) override {}
@@ -112,7 +107,7 @@ protected:
         window.setContentNonOwned (main.get(), true);
         window.setSize (1000, 700);
         window.setVisible (true);
-        Pump();
+        RunPostedMessages();
     }
 
     void TearDown() override
@@ -171,10 +166,12 @@ protected:
     OxLemComponent* Page() { return dynamic_cast<OxLemComponent*> (main->GetContent()); }
     juce::File GroupFolder() { return juce::File (sim->GetGroupFolder()); }
 
+    // The click's handler runs while the peer hands it the press and the
+    // release; what it posts runs before the test goes on.
     void Click (juce::Component& c)
     {
         ClickThroughPeer (window, c);
-        Pump();
+        RunPostedMessages();
     }
 
     void ClickCellOf (uint32_t serial)
@@ -208,12 +205,13 @@ TEST_F (WooferSystemAfterCloudRoom, TheLocalWooferSystemRunLeavesTheRoomCalibrat
 
     // The woofer-system page, its pair on the grid, the local optimiser.
     main->ShowCalibration();
-    Pump();
+    ASSERT_NE (dynamic_cast<CalibrateComponent*> (main->GetContent()), nullptr);
     main->ShowWooferSystem();
-    Pump();
+    RunPostedMessages();
     ASSERT_NE (Page(), nullptr);
     EXPECT_EQ (Page()->GetMethodCombo().getText(), "Cloud Quorvel") << "the group's room was calibrated in the cloud";
     ClickCellOf (kWoofer);
+    ASSERT_FALSE (OxLemCalibration::AreOxLemPairsComplete (sim.Setup())) << "a woofer extension alone is no pair";
     ClickCellOf (kMain);
     ASSERT_TRUE (OxLemCalibration::AreOxLemPairsComplete (sim.Setup()));
     Page()->GetMethodCombo().setSelectedItemIndex (OxLemRules::kLocalMethod, juce::sendNotificationSync);
@@ -226,7 +224,7 @@ TEST_F (WooferSystemAfterCloudRoom, TheLocalWooferSystemRunLeavesTheRoomCalibrat
                                 "the woofer-system results taken"));
     EXPECT_TRUE (start.pressed.load());
     EXPECT_TRUE (keep.pressed.load());
-    Pump (200);
+    RunPostedMessages();
     SaveScreenshot (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), "woofer-system-after-cloud-room");
 
     // The woofer-system run reached its own loudspeakers.
@@ -236,14 +234,23 @@ TEST_F (WooferSystemAfterCloudRoom, TheLocalWooferSystemRunLeavesTheRoomCalibrat
     EXPECT_EQ (SpeakerOf<VirtualThreewayGen2> (sim, kMain).Live().extensionCrossoverHz, (uint32_t) (int) ws["XO_to_main"]);
     EXPECT_FALSE (SpeakerOf<VirtualWooferExtensionGen2> (sim, kWoofer).BwEntry ((int) ws["filtergroups"][0]["filters"][0]["ndx"]).IsFlat());
 
-    // Confirm writes the setup: the room calibration's method, its status
-    // and its results are still those of the cloud calibration.
+    // Confirm writes the setup and shows the main page. What the file then
+    // holds is the woofer system's crossover beside the room calibration's
+    // method, status and results, still those of the cloud calibration.
+    const auto longAgo = juce::Time (2001, 0, 1, 0, 0);
+    ASSERT_TRUE (setupFile.setLastModificationTime (longAgo));
     Click (Page()->GetSkipButton());
+    ASSERT_TRUE (PumpUntilTrue ([this] { return main->IsShowingMainPage(); }, "the main page after Confirm"));
+    EXPECT_GT (setupFile.getLastModificationTime(), longAgo) << "Confirm wrote the setup";
+    const auto written = setupFile.loadFileAsString();
+    EXPECT_TRUE (written.contains ("BassExtensionXO(Hz):" + juce::String ((int) ws["XO_to_main"]) + "\r\n"))
+        << "the main monitor's crossover to its woofer extension is in the file";
+    EXPECT_TRUE (written.contains ("Trimora_Cloud:1")) << "the file says the room was calibrated in the cloud";
+    EXPECT_TRUE (written.contains (calibrated)) << "the room calibration's status text is in the file";
     EXPECT_TRUE (sim->IsCloudCalibrated());
     juce::String statusAfter, calibratedAfter;
     sim->GetActiveGroup()->GetCalibrationTexts (statusAfter, calibratedAfter);
     EXPECT_EQ (calibratedAfter, calibrated);
-    EXPECT_TRUE (setupFile.loadFileAsString().contains ("Trimora_Cloud:1")) << "the file says the room was calibrated in the cloud";
     ASSERT_TRUE (cloudResult.existsAsFile()) << "the cloud result was removed from the group's folder";
     EXPECT_EQ (cloudResult.loadFileAsString(), resultBytes);
     const auto curve = CalibrationResultFiles (*sim).ReadCloudResponseCurve (&NodeOf (sim, kCentre), false);

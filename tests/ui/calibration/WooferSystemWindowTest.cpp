@@ -161,7 +161,9 @@ protected:
         ASSERT_TRUE (sim->WriteSetup (setupFile.getFullPathName(), true));
         sim->SetUi (&gui);
 
-        main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim), std::function<void()>());
+        auto pages = MainComponent::ProgramPages (*sim);
+        pages.calibration.wooferSystemCloud = CloudRoad();
+        main = std::make_unique<MainComponent> (*sim, sim.settings, std::move (pages), std::function<void()>());
         window.setUsingNativeTitleBar (false);
         window.setContentNonOwned (main.get(), true);
         window.setSize (1000, 700);
@@ -184,6 +186,9 @@ protected:
         ::unsetenv ("TQX4_OXLEM_SCENARIO");
         ::unsetenv ("TQX4_OXLEM_STEP_MS");
     }
+
+    // What runs a "Cloud Quorvel" session; none here: the cloud method obtains nothing.
+    virtual OxLemCloudRoad::Runner CloudRoad() { return {}; }
 
     template <typename Device>
     Device& Add (const std::string& model, uint32_t serial, const std::string& type)
@@ -453,8 +458,11 @@ protected:
         sim.settings.setValue (CloudCalibrationEnvironment::kMacAddressKey, "0A1B2C3D4E5F");
         service.SetStepMs (700);
         WooferSystemWindow::SetUp();
+    }
 
-        // The program's cloud road, with the queue's pause and the status poll shortened.
+    // The program's cloud road, with the queue's pause and the status poll shortened.
+    OxLemCloudRoad::Runner CloudRoad() override
+    {
         auto services = OxLemCloudRun::ServicesOf (*sim);
         services.makeSession = [this] (const OxLemCloudRoad::Job&) -> std::unique_ptr<CloudCalibrationSession>
         {
@@ -464,13 +472,12 @@ protected:
             kind.statusPollMs = 200;
             return std::make_unique<CloudCalibrationSession> (kind, environment);
         };
-        OxLemCloudRoad::Installed() = OxLemCloudRun::MakeRunner (services);
+        return OxLemCloudRun::MakeRunner (services);
     }
 
     void TearDown() override
     {
         service.ReleaseRuns();
-        OxLemCloudRoad::Installed() = nullptr;
         WooferSystemWindow::TearDown();
         ::unsetenv ("TQX4_GEOLOCATION_URL");
     }

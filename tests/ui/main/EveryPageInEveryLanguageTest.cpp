@@ -172,7 +172,7 @@ protected:
             inMain ("group", [] (EveryPage& t) { t.main->ShowGroupEditor(); }),
             inMain ("room-calibration", [] (EveryPage& t) { t.main->ShowCalibration(); }),
             inMain ("phase-alignment", [] (EveryPage& t) { t.main->SetContent (std::make_unique<SybrelComponent> (*t.sim)); }),
-            inMain ("woofer-system", [] (EveryPage& t) { t.main->SetContent (std::make_unique<OxLemComponent> (*t.sim)); }),
+            inMain ("woofer-system", [] (EveryPage& t) { t.main->SetContent (std::make_unique<OxLemComponent> (*t.sim, nullptr)); }),
             inMain ("reference-level", [] (EveryPage& t) { t.main->SetContent (std::make_unique<RefCalComponent> (*t.sim)); }),
             inMain ("login", [] (EveryPage& t) { t.main->SetContent (std::make_unique<CloudLogin> (*t.sim)); }),
             inMain ("cloud-open", [] (EveryPage& t) { t.main->SetContent (std::make_unique<CloudOpen> (*t.sim, kCloudSetups)); }),
@@ -224,9 +224,7 @@ protected:
             }),
             opened ("midi-settings", [content] (EveryPage& t)
             {
-                midiHandler = t.midi.get();
-                auto* dialog = Utils::ShowMidiSettings();
-                midiHandler = nullptr;
+                auto* dialog = Utils::ShowMidiSettings (*t.midi);
                 return content (dialog);
             }),
             panel ("device-info", [] (EveryPage& t) -> C

@@ -44,10 +44,6 @@ constexpr uint32_t kLeft = 2000101, kRight = 2000102, kCentre = 2000103, kSubwoo
 // plays in no group.
 constexpr uint8_t kNotAudibleBit = 0x01;
 
-void Pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
 
 // The setup file's lines, without the two time stamps a write renews.
 juce::StringArray SetupLines (const juce::File& file)
@@ -165,7 +161,7 @@ public:
         window.setContentNonOwned (main.get(), true);
         window.setSize (1000, 720);
         window.setVisible (true);
-        Pump();
+        RunPostedMessages();
     }
 
     void TearDown() override
@@ -180,7 +176,7 @@ public:
     void Choose (int menu, int id)
     {
         main->menuItemSelected (id, menu);
-        Pump();
+        RunPostedMessages();
     }
 
     // Ends the program the given way, as far as the setup and the
@@ -209,7 +205,7 @@ public:
     void Click (juce::Component& c)
     {
         ClickThroughPeer (window, c);
-        Pump();
+        RunPostedMessages();
     }
 
     // The "+" of a number box with increment and decrement buttons.
@@ -263,20 +259,29 @@ public:
         return window.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
     }
 
+    // A drag as the user makes it, through the window's peer: pressed on
+    // from, moved over to (each move reaches the page before the next), and
+    // let go there. The page takes the drag up at the first move; the drop
+    // lands at the release, and the drag is over once the framework has let
+    // go of its image. The moves follow each other without a pause: a drag
+    // that stays off every target for 0.7 s becomes the framework's drag to
+    // other programs, and never lands.
     void Drag (juce::Component& from, juce::Component& to)
     {
+        auto* container = juce::DragAndDropContainer::findParentDragContainerFor (&from);
+        ASSERT_NE (container, nullptr);
         const auto a = CentreOf (from), b = CentreOf (to);
         MouseThroughPeer (window, a, false);
         MouseThroughPeer (window, a, true);
-        Pump();
         constexpr int steps = 12;
         for (int i = 1; i <= steps; ++i)
         {
             MouseThroughPeer (window, a + (b - a) * ((float) i / steps), true);
-            Pump (10);
+            ASSERT_TRUE (container->isDragAndDropActive()) << "the page took up no drag";
         }
         MouseThroughPeer (window, b, false);
-        Pump (60);
+        ASSERT_TRUE (PumpUntilTrue ([container] { return ! container->isDragAndDropActive(); }, "the drag over"));
+        RunPostedMessages();
     }
 
     // File > New: the layout wizard, once the network's loudspeakers are
@@ -388,7 +393,7 @@ protected:
             if (gain <= 0.0)
                 return std::nullopt;
             const auto volume = (float) std::round (20.0 * std::log10 (gain) * 10.0) / 10.0f;
-            return room->ReferenceSpl (volume, nowMs) - 114 - 0.5;
+            return room->ReferenceAtTheAdapterDbFs (volume, nowMs);
         };
     }
 
@@ -861,7 +866,6 @@ TEST_F (LeavingPagesWindow, ARenameWritesOnlyWhatWasConfirmedAndCancelPutsItBack
 
     page->GetNameEditor().setText ("Zed", true);
     page->GetNameEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    Pump();
     EXPECT_TRUE (folder.getSiblingFile ("Zed").getChildFile ("result.txt").existsAsFile()) << "the group's folder under its new name";
     EXPECT_FALSE (studio.loadFileAsString().contains ("Video_Delay:5")) << "the rename's write took the page's delay";
 
@@ -957,7 +961,6 @@ TEST_F (NewSetupOnTheGroupPage, SavedOnTheWayOutWithTheGroupNameTyped)
     ASSERT_NE (page, nullptr);
     page->GetNameEditor().setText ("MyRoom", true);
     page->GetNameEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    Pump();
     auto* plus = IncrementOf (page->GetDelaySlider());
     ASSERT_NE (plus, nullptr);
     Click (*plus);

@@ -137,9 +137,12 @@ protected:
         return file;
     }
 
-    void Make()
+    // commands: the keyboard commands the window is handed, if any.
+    void Make (juce::ApplicationCommandManager* commands = nullptr)
     {
-        main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::PlaceholderPages (*sim), [this] { ++quits; });
+        auto pages = MainComponent::PlaceholderPages (*sim);
+        pages.commands = commands;
+        main = std::make_unique<MainComponent> (*sim, sim.settings, std::move (pages), [this] { ++quits; });
     }
 
     std::multimap<int, FlatItem> Menu (int index) { return Items (main->getMenuForIndex (index, {})); }
@@ -687,8 +690,9 @@ TEST_F (MainMenuTest, SetupTogglesAndTheMaximumLevel)
 struct CountingTarget final : public juce::ApplicationCommandTarget
 {
     juce::PropertySet& settings;
+    juce::ApplicationCommandManager& manager;
     int registrations = 0;
-    explicit CountingTarget (juce::PropertySet& s) : settings (s) {}
+    CountingTarget (juce::PropertySet& s, juce::ApplicationCommandManager& m) : settings (s), manager (m) {}
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
     void getAllCommands (juce::Array<juce::CommandID>& ids) override
     {
@@ -700,7 +704,7 @@ struct CountingTarget final : public juce::ApplicationCommandTarget
         if (info.commandID == ShellCommands::keypressEnableDisable)
         {
             ++registrations;
-            commandManager->registerAllCommandsForTarget (this);
+            manager.registerAllCommandsForTarget (this);
         }
         return true;
     }
@@ -709,12 +713,11 @@ struct CountingTarget final : public juce::ApplicationCommandTarget
 TEST_F (MainMenuTest, SettingsAreWrittenAndShortcutsRegisteredAtOnce)
 {
     OpenDemo();
-    Make();
     juce::ApplicationCommandManager commands;
-    CountingTarget target (sim.settings);
+    CountingTarget target (sim.settings, commands);
     commands.setFirstCommandTarget (&target);
-    commandManager = &commands;
     commands.registerAllCommandsForTarget (&target);
+    Make (&commands);
     EXPECT_EQ (commands.getCommandForID (ShellCommands::toggleMute), nullptr);
 
     Choose (settingsMenu, SettingsItem::shortcutsOn);
@@ -749,8 +752,7 @@ TEST_F (MainMenuTest, SettingsAreWrittenAndShortcutsRegisteredAtOnce)
     Choose (settingsMenu, SettingsItem::darkTheme);
     EXPECT_EQ (sim.settings.getValue ("theme"), "dark");
     EXPECT_EQ (&main->getLookAndFeel(), &main->GetDarkLookAndFeel());
-
-    commandManager = nullptr;
+    main.reset();
 }
 
 TEST_F (MainMenuTest, LanguageChangeRebuildsThePageInTheNewLanguage)
@@ -759,13 +761,14 @@ TEST_F (MainMenuTest, LanguageChangeRebuildsThePageInTheNewLanguage)
     Make();
     SystemSetup* seen = nullptr;
     main->SetContent (std::make_unique<WatchingPage> (*sim, seen));
-    auto* oldPage = main->GetContent();
+    // Gone once another page takes its place, whatever address that one gets.
+    juce::Component::SafePointer<juce::Component> oldPage (main->GetContent());
 
     Choose (settingsMenu, SettingsItem::firstLanguage + 4);   // German
     EXPECT_EQ (sim.settings.getValue ("language"), "German");
     EXPECT_EQ (main->getMenuBarNames()[1], juce::translate ("Group Preset"));
     EXPECT_EQ (main->getMenuBarNames()[0], "Datei");
-    EXPECT_NE (main->GetContent(), oldPage);
+    EXPECT_EQ (oldPage, nullptr);
     EXPECT_TRUE (main->IsShowingMainPage());
 
     Choose (settingsMenu, SettingsItem::firstLanguage + 1);   // English

@@ -129,13 +129,3 @@ TEST (MainPageClicks, MenuChoices)
     EXPECT_EQ (ForMenuChoice (menuAcousticEditor, "normal", false), (Plan { Op::openEditor, false }));
     EXPECT_EQ (ForMenuChoice (0, "normal", true), (Plan { Op::nothing, false }));
 }
-
-TEST (MainPageClicks, EditorOpenerIsSetByWhoeverBuildsTheEditor)
-{
-    const auto before = GetEditorOpener();
-    int opened = 0;
-    SetEditorOpener ([&opened] (SpeakerNode&, PageNavigator*) { ++opened; });
-    ASSERT_NE (GetEditorOpener(), nullptr);
-    SetEditorOpener (before);
-    EXPECT_EQ (opened, 0);
-}

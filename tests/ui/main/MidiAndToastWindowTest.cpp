@@ -155,10 +155,9 @@ protected:
         settings->setValue ("toastPanelDelay_s", 2);
         settings->setValue ("toastPanelLocation", 8);
         handler = std::make_unique<MidiHandler> (*sim, *settings, surface);
-        midiHandler = handler.get();
         sim->SetRemoteFeedback (handler.get());
 
-        toasts = std::make_unique<LevelToastNotifier> (*sim, *settings);
+        toasts = std::make_unique<LevelToastNotifier> (*sim, *settings, [this] { return mainWindowHidden; });
         // The user works in another program.
         toasts->foreground = [] { return LevelToastNotifier::Foreground { true, false }; };
         RunPostedMessages();
@@ -170,7 +169,6 @@ protected:
             delete dialog.getComponent();
         toasts.reset();
         sim->SetRemoteFeedback (nullptr);
-        midiHandler = nullptr;
         handler.reset();
     }
 
@@ -243,13 +241,14 @@ protected:
     juce::File settingsFile;
     std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<MidiHandler> handler;
+    bool mainWindowHidden = false;
     std::unique_ptr<LevelToastNotifier> toasts;
     juce::Component::SafePointer<juce::DialogWindow> dialog;
 };
 
 TEST_F (MidiKnobAndToast, LearnAFaderTurnItAndTheKnob)
 {
-    dialog = Utils::ShowMidiSettings();
+    dialog = Utils::ShowMidiSettings (*handler);
     ASSERT_NE (dialog, nullptr);
     RunPostedMessages();
     auto* page = dynamic_cast<MidiSettingsComponent*> (dialog->getContentComponent());
@@ -362,11 +361,19 @@ TEST_F (MidiKnobAndToast, NoToastWhileThisProgramIsInFrontOrSetToNever)
     RunPostedMessages();
     EXPECT_EQ (InfoPanel::GetOpenCount(), before);
 
+    // With the main window hidden (Hide UI) the toast shows, whoever is in front.
+    mainWindowHidden = true;
+    sim->SetVolumeFromRemote (-35.0f, true);
+    RunPostedMessages();
+    EXPECT_EQ (InfoPanel::GetOpenCount(), before + 1);
+    InfoPanel::CloseAll();
+    mainWindowHidden = false;
+
     toasts->foreground = [] { return LevelToastNotifier::Foreground { true, false }; };
     settings->setValue ("toastPanelDelay_s", -1);
     sim->SetVolumeFromRemote (-34.0f, true);
     RunPostedMessages();
-    EXPECT_EQ (InfoPanel::GetOpenCount(), before);
+    EXPECT_EQ (InfoPanel::GetOpenCount(), 0);
 }
 
 }

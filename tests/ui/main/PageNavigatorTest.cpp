@@ -148,7 +148,7 @@ protected:
         DemoSetup::SetUp();
         sim->ActivateGroup (kLcrWithSub, false);
         ASSERT_EQ (sim.Setup().GetActiveGroup()->GetName(), "LCR with Sub");
-        page = std::make_unique<CalibrateComponent> (*sim);
+        page = std::make_unique<CalibrateComponent> (*sim, nullptr);
         page->setSize (900, 600);
     }
 

@@ -54,8 +54,7 @@ protected:
 
         commands.setFirstCommandTarget (&target);
         commands.registerAllCommandsForTarget (&target);
-        commandManager = &commands;
-        main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim), std::function<void()>());
+        main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim, &commands), std::function<void()>());
         window.setUsingNativeTitleBar (false);
         window.setContentNonOwned (main.get(), true);
         window.setVisible (true);
@@ -67,7 +66,6 @@ protected:
     {
         window.clearContentComponent();
         main.reset();
-        commandManager = nullptr;
     }
 
     // A key as the page hears it through the application's key mappings.

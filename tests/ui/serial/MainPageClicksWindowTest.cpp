@@ -53,6 +53,20 @@ juce::Component* OpenMenuWindow()
     return nullptr;
 }
 
+// The main window's content, recording the acoustic editors the page asks
+// its navigator for instead of opening their windows.
+struct EditorRecordingMain final : public MainComponent
+{
+    using MainComponent::MainComponent;
+    void ShowAcousticEditor (SpeakerNode& node, bool partnerRule) override
+    {
+        editorsAsked.push_back (&node);
+        partnerRuleAsked = partnerRule;
+    }
+    std::vector<SpeakerNode*> editorsAsked;
+    bool partnerRuleAsked = false;
+};
+
 class MainPageClicksWindow : public ::testing::Test
 {
 protected:
@@ -68,7 +82,7 @@ protected:
         sim.TicksThroughDiscovery();
         sim.TicksThroughDiscovery();
 
-        main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim),
+        main = std::make_unique<EditorRecordingMain> (*sim, sim.settings, MainComponent::ProgramPages (*sim),
                                                 std::function<void()>());
         window.setUsingNativeTitleBar (false);
         window.setContentNonOwned (main.get(), true);
@@ -207,7 +221,7 @@ protected:
     }
 
     SimController sim;
-    std::unique_ptr<MainComponent> main;
+    std::unique_ptr<EditorRecordingMain> main;
     juce::DocumentWindow window { "TQX4  4.1.0", juce::Colours::black, juce::DocumentWindow::allButtons };
     MonitorControllerComponent* page = nullptr;
 };
@@ -524,28 +538,37 @@ TEST_F (MainPageClicksWindow, UpdateButtonClosesTheCallOutAndAsksFirst)
     EXPECT_EQ (FindAlertWindow ("Firmware update"), nullptr) << "no update after No";
 }
 
-TEST_F (MainPageClicksWindow, EditOpensTheEditorThatIsSetUp)
+TEST_F (MainPageClicksWindow, EditAsksThePagesNavigatorForTheEditor)
 {
-    const auto before = MainPageClicks::GetEditorOpener();
-    std::vector<SpeakerNode*> opened;
-    MainPageClicks::SetEditorOpener ([&opened] (SpeakerNode& target, PageNavigator*) { opened.push_back (&target); });
+    auto itemEnabled = [] (const MonitorControllerComponent& on, HexTestComponent& cell)
+    {
+        std::map<juce::String, bool> enabled;
+        const auto menu = on.CreateCellMenu (cell);
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            enabled[it.getItem().text] = it.getItem().isEnabled;
+        return enabled["Acoustic Editor"];
+    };
 
     ChooseClickMode ("Edit");
     PressCell (CellOf (kRight), juce::ModifierKeys::leftButtonModifier);
-    ASSERT_EQ (opened.size(), 1u);
-    EXPECT_EQ (opened[0], &Node (kRight));
+    ASSERT_EQ (main->editorsAsked.size(), 1u);
+    EXPECT_EQ (main->editorsAsked[0], &Node (kRight));
+    EXPECT_TRUE (main->partnerRuleAsked);
     EXPECT_EQ (Node (kRight).GetImageState(), "normal");
+    EXPECT_TRUE (itemEnabled (*page, CellOf (kRight)));
 
-    std::map<juce::String, bool> enabled;
-    const auto menu = page->CreateCellMenu (CellOf (kRight));
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        enabled[it.getItem().text] = it.getItem().isEnabled;
-    EXPECT_TRUE (enabled["Acoustic Editor"]);
-
-    MainPageClicks::SetEditorOpener (nullptr);
-    PressCell (CellOf (kRight), juce::ModifierKeys::leftButtonModifier);
-    EXPECT_EQ (opened.size(), 1u) << "no editor to open: nothing happens";
-    MainPageClicks::SetEditorOpener (before);
+    // A page in no navigator has nothing to open the editor with: the item
+    // is disabled and Edit asks no one.
+    MonitorControllerComponent alone (*sim);
+    HexTestComponent* cell = nullptr;
+    alone.GetGrid().ForEachCell ([&] (HexTestComponent& c)
+    {
+        if (c.GetNode() == &Node (kRight))
+            cell = &c;
+    });
+    ASSERT_NE (cell, nullptr);
+    EXPECT_FALSE (itemEnabled (alone, *cell));
+    EXPECT_EQ (main->editorsAsked.size(), 1u);
 }
 
 TEST_F (MainPageClicksWindow, PlayAllChosenFromTheMenu)

@@ -147,7 +147,7 @@ private:
 struct KeyTarget final : public juce::ApplicationCommandTarget,
                          public ShellCommands::WindowControl
 {
-    KeyTarget (MainController& c, juce::PropertySet& s) : controller (c), settings (s) {}
+    KeyTarget (MainController& c, juce::PropertySet& s, juce::ApplicationCommandManager& m) : controller (c), settings (s), manager (m) {}
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
     void getAllCommands (juce::Array<juce::CommandID>& ids) override
     {
@@ -157,10 +157,11 @@ struct KeyTarget final : public juce::ApplicationCommandTarget,
     bool perform (const InvocationInfo& info) override { return ShellCommands::Perform (info.commandID, &controller, *this); }
     void HideMainWindow() override {}
     void ResumeMainWindow() override {}
-    void RegisterCommands() override { commandManager->registerAllCommandsForTarget (this); }
+    void RegisterCommands() override { manager.registerAllCommandsForTarget (this); }
 
     MainController& controller;
     juce::PropertySet& settings;
+    juce::ApplicationCommandManager& manager;
 };
 
 class MenuBarWindow : public ::testing::Test
@@ -184,10 +185,9 @@ protected:
         sim.TicksThroughDiscovery();
 
         commands.setFirstCommandTarget (&keys);
-        commandManager = &commands;
         commands.registerAllCommandsForTarget (&keys);
 
-        main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim), std::function<void()>());
+        main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim, &commands), std::function<void()>());
         // The real pointer stays where an earlier test left it; over an
         // opening menu it would highlight an item the cursor keys count from.
         juce::Desktop::setMousePosition ({ 1270, 790 });
@@ -205,7 +205,6 @@ protected:
         RunPostedMessages();
         window.clearContentComponent();
         main.reset();
-        commandManager = nullptr;
         sim->SetUi (nullptr);
         juce::LocalisedStrings::setCurrentMappings (nullptr);
     }
@@ -306,7 +305,7 @@ protected:
     GuiControllerUi gui;
     juce::File setupsDir, studio;
     juce::ApplicationCommandManager commands;
-    KeyTarget keys { *sim, sim.settings };
+    KeyTarget keys { *sim, sim.settings, commands };
     std::unique_ptr<MainComponent> main;
     juce::DocumentWindow window { "TQX4  4.1.0", juce::Colours::black, juce::DocumentWindow::allButtons };
 };
@@ -345,7 +344,10 @@ TEST_F (MenuBarWindow, OpenSaveAsAndTheRecentList)
     ASSERT_TRUE (fixture.existsAsFile());
     const auto opened = setupsDir.getChildFile ("Fixture.kjv");
     ASSERT_TRUE (fixture.copyFileTo (opened));
-    auto* oldPage = main->GetContent();
+    // The page shown before: gone once a new one takes its place, whatever
+    // address the new one gets.
+    juce::Component::SafePointer<juce::Component> oldPage (main->GetContent());
+    ASSERT_NE (oldPage, nullptr);
 
     {
         FileChooserUser user ("Fixture.kjv", "Open");
@@ -356,7 +358,7 @@ TEST_F (MenuBarWindow, OpenSaveAsAndTheRecentList)
     }
     EXPECT_EQ (sim->GetCurrentSetupPath(), opened.getFullPathName());
     ASSERT_NE (Page(), nullptr);
-    EXPECT_NE (main->GetContent(), oldPage) << "a new main page for the new setup";
+    EXPECT_EQ (oldPage, nullptr) << "a new main page for the new setup";
     EXPECT_TRUE (Page()->GetSetupNameLabel().getText().isNotEmpty());
     PhotographScreen ("menu-opened-fixture");
 

@@ -2,7 +2,7 @@
 // flat names of result files only, never a program, the optimiser's own
 // files, its inputs or the exchange archives, a size cap, and a refused or
 // broken archive changes nothing.
-#include "controller/cloud/CloudResultArchive.h"
+#include "controller/calibration/CloudResultArchive.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

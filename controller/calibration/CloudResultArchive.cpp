@@ -1,9 +1,9 @@
 #include "CloudResultArchive.h"
 
-#include "ArchiveEntryNames.h"
+#include "controller/cloud/ArchiveEntryNames.h"
 
-#include "controller/calibration/MeasurementDescription.h"
-#include "controller/calibration/OxLemRules.h"
+#include "MeasurementDescription.h"
+#include "OxLemRules.h"
 #include "controller/setupfiles/ApplicationFolders.h"
 
 namespace CloudResultArchive

@@ -1,0 +1,85 @@
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+// The layers of docs/architecture.md, read from the sources themselves: a
+// file includes the program's headers of its own layer and the layers below
+// it, never above. Within a layer its folders may use each other, except that
+// nothing in the controller includes the calibration, which sits on top of it;
+// the stand-ins are reached from the program at one place only.
+namespace
+{
+const juce::File kSource (TQX_SOURCE_DIR);
+
+// The layer of a path relative to the source root; -1 for what is no layer.
+int LayerOf (const juce::String& path)
+{
+    static const std::pair<const char*, int> layers[] = {
+        { "network/", 0 }, { "models/", 0 },   // one library: the loudspeakers
+        { "controller/", 1 },
+        { "shell/", 2 },
+        { "ui/", 3 },
+        { "app/", 4 },
+    };
+    for (const auto& [folder, layer] : layers)
+        if (path.startsWith (folder))
+            return layer;
+    return -1;
+}
+
+struct Include
+{
+    juce::String file, header;
+};
+
+// Every include of a project header by a file of the program, as a path from
+// the source root (one without a folder lies beside the file that names it).
+std::vector<Include> ProgramIncludes()
+{
+    std::vector<Include> found;
+    for (auto* top : { "network", "models", "controller", "shell", "ui", "app" })
+        for (const auto& entry : juce::RangedDirectoryIterator (kSource.getChildFile (top), true, "*.h;*.cpp", juce::File::findFiles))
+        {
+            const auto file = entry.getFile();
+            const auto relative = file.getRelativePathFrom (kSource).replaceCharacter ('\\', '/');
+            const auto folder = relative.upToLastOccurrenceOf ("/", true, false);
+            juce::StringArray lines;
+            lines.addLines (file.loadFileAsString());
+            for (const auto& line : lines)
+            {
+                const auto trimmed = line.trimStart();
+                if (! trimmed.startsWith ("#include \""))
+                    continue;
+                const auto header = trimmed.fromFirstOccurrenceOf ("\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+                found.push_back ({ relative, header.containsChar ('/') ? header : folder + header });
+            }
+        }
+    return found;
+}
+
+TEST (IncludeLayers, NothingIncludesALayerAboveItsOwn)
+{
+    const auto includes = ProgramIncludes();
+    ASSERT_GT (includes.size(), 100u) << "the sources were not found under " << kSource.getFullPathName();
+    for (const auto& i : includes)
+    {
+        const int own = LayerOf (i.file), used = LayerOf (i.header);
+        if (used >= 0)
+            EXPECT_LE (used, own) << i.file << " includes " << i.header;
+    }
+}
+
+TEST (IncludeLayers, TheControllerBelowTheCalibrationNeverIncludesIt)
+{
+    for (const auto& i : ProgramIncludes())
+        if (i.file.startsWith ("controller/") && ! i.file.startsWith ("controller/calibration/"))
+            EXPECT_FALSE (i.header.startsWith ("controller/calibration/")) << i.file << " includes " << i.header;
+}
+
+TEST (IncludeLayers, TheStandInsAreReachedOnlyWhereTheProgramChoosesTheBackend)
+{
+    for (const auto& i : ProgramIncludes())
+        if (i.header.startsWith ("sim/"))
+            EXPECT_EQ (i.file, "app/HidBackend.cpp") << i.file << " includes " << i.header;
+}
+}

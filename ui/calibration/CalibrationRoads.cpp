@@ -1,0 +1,29 @@
+#include "CalibrationRoads.h"
+
+#include "OptimizationProgressWindow.h"
+
+#include "controller/calibration/OxLemCloudRun.h"
+#include "controller/calibration/RoomMeasurementRun.h"
+
+MeasurementProgressWindow::OptimisationStarter CalibrationRoads::RoomOptimisation (MainController& controller,
+                                                                                  Trimora2ProgressWindow::SessionMaker makeSession)
+{
+    return [&controller, makeSession] (CalibrateComponent* page, int positions, int loudspeakers, int method)
+    {
+        if (method == RoomMeasurementRun::kMethodLocal)
+            OptimizationProgressWindow::Launch (std::make_unique<OptimizationProgressWindow> (controller, page, positions, loudspeakers));
+        else if (method == RoomMeasurementRun::kMethodCloud && makeSession != nullptr)
+            Trimora2ProgressWindow::Launch (
+                std::make_unique<Trimora2ProgressWindow> (controller, page, positions, loudspeakers, makeSession (controller)));
+        else
+            MeasurementProgressWindow::EndWithoutOptimisation (controller, method, loudspeakers, positions);
+    };
+}
+
+CalibrationRoads CalibrationRoads::OfProgram (MainController& controller)
+{
+    CalibrationRoads roads;
+    roads.roomOptimisation = RoomOptimisation (controller, Trimora2ProgressWindow::ProgramSession);
+    roads.wooferSystemCloud = OxLemCloudRun::MakeRunner (OxLemCloudRun::ServicesOf (controller));
+    return roads;
+}
