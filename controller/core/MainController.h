@@ -202,7 +202,10 @@ public:
     // steps RequestVolume, the level alone. SetVolume and the Set... below
     // send on the calling thread and wait for the bus: for the workers and
     // the network's own side (a measurement's silence, a search's levels,
-    // a group being applied), never for a page.
+    // a group being applied). No page uses them, but the layout's drag:
+    // the wizard sends its silence, the loudspeaker's drag mode and the
+    // level it plays at while held in order with the rest of the drop, on
+    // the message thread.
 
     // Sends the level for x dB: -120 dB when muted or at or below -120 dB,
     // 20 dB less when dimmed, 2 dB less while the calibration is bypassed on
