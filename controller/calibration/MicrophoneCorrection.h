@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "controller/setupfiles/ApplicationFolders.h"
+
 #include <functional>
 #include <optional>
 
@@ -20,8 +22,8 @@ class CloudService;
 class MicrophoneCorrection
 {
 public:
-    static constexpr const char* kFilePrefix = "KestrovK241A";
-    static constexpr const char* kFileSuffix = ".txt";
+    static constexpr const char* kFilePrefix = ApplicationFolders::kMicrophoneFilePrefix;
+    static constexpr const char* kFileSuffix = ApplicationFolders::kMicrophoneFileSuffix;
     static constexpr const char* kMicrophonesFolder = "Microphones";
     static constexpr const char* kGenericSerialInRange = "000000";
     static constexpr const char* kGenericSerialOutOfRange = "000001";

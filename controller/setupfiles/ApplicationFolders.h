@@ -29,6 +29,9 @@ public:
     static constexpr const char* kProgramFolder = "TQX4";
     static constexpr const char* kDspFolder = "DSP";
     static constexpr const char* kMicrophonesFolder = "Microphones";
+    // A microphone correction file in it: prefix + the microphone's serial + suffix.
+    static constexpr const char* kMicrophoneFilePrefix = "KestrovK241A";
+    static constexpr const char* kMicrophoneFileSuffix = ".txt";
     static constexpr const char* kSystemFolder = "System";
     static constexpr const char* kSetupFilesFolder = "Setup Files";
     static constexpr const char* kVersionFileName = "version.txt";

@@ -4,7 +4,6 @@
 #include "FileOperations.h"
 #include "SafeFileWriter.h"
 
-#include "controller/calibration/MicrophoneCorrection.h"
 
 namespace ProgramLeftovers
 {
@@ -75,7 +74,7 @@ bool InDataFolderOf (const juce::File& file, const juce::File& setupFolder)
 
 bool IsMicrophoneFileName (const juce::String& name)
 {
-    return name.startsWith (MicrophoneCorrection::kFilePrefix) && name.endsWith (MicrophoneCorrection::kFileSuffix);
+    return name.startsWith (ApplicationFolders::kMicrophoneFilePrefix) && name.endsWith (ApplicationFolders::kMicrophoneFileSuffix);
 }
 
 void AddFolder (juce::Array<juce::File>& folders, const juce::File& folder)

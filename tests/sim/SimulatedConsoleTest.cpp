@@ -81,6 +81,7 @@ TEST (SimulatedConsole, ATypedTurnReachesTheLoudspeakers)
 
     sim.Ticks (2);
     sim->GetAdapter()->GetPotentiometerLevelBroadcaster().dispatchPendingMessages();
+    ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the potentiometer's level sent"));
     EXPECT_EQ (sim->GetVolume(), -35.0f);
     EXPECT_NEAR (speaker.GetMasterGain(), std::pow (10.0, -35.0 / 20.0), 1e-6) << "what the loudspeaker plays at";
 }

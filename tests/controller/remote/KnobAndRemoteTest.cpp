@@ -22,7 +22,12 @@ struct KnobFixture : public ::testing::Test
 
     void TearDown() override { sim->SetRemoteFeedback (nullptr); }
 
-    void DeliverPotentiometer() { sim->GetAdapter()->GetPotentiometerLevelBroadcaster().dispatchPendingMessages(); }
+    // The adapter's reading reaches the controller, and the level it asks goes out behind the window.
+    void DeliverPotentiometer()
+    {
+        sim->GetAdapter()->GetPotentiometerLevelBroadcaster().dispatchPendingMessages();
+        EXPECT_TRUE (WaitUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the potentiometer's level sent"));
+    }
 };
 
 //==============================================================================

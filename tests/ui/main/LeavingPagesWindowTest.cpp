@@ -866,6 +866,7 @@ TEST_F (LeavingPagesWindow, ARenameWritesOnlyWhatWasConfirmedAndCancelPutsItBack
 
     page->GetNameEditor().setText ("Zed", true);
     page->GetNameEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (RunPostedMessages()) << "the editor's Return, which it posts";
     EXPECT_TRUE (folder.getSiblingFile ("Zed").getChildFile ("result.txt").existsAsFile()) << "the group's folder under its new name";
     EXPECT_FALSE (studio.loadFileAsString().contains ("Video_Delay:5")) << "the rename's write took the page's delay";
 
@@ -961,6 +962,7 @@ TEST_F (NewSetupOnTheGroupPage, SavedOnTheWayOutWithTheGroupNameTyped)
     ASSERT_NE (page, nullptr);
     page->GetNameEditor().setText ("MyRoom", true);
     page->GetNameEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (RunPostedMessages()) << "the editor's Return, which it posts";
     auto* plus = IncrementOf (page->GetDelaySlider());
     ASSERT_NE (plus, nullptr);
     Click (*plus);
