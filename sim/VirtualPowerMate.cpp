@@ -7,7 +7,7 @@ void VirtualPowerMate::SetAttached (bool a)
     std::lock_guard<std::mutex> g (lock);
     attached = a;
     if (! a)
-        open = false;
+        openHandles = 0;
 }
 
 bool VirtualPowerMate::IsAttached() const
@@ -56,7 +56,7 @@ int VirtualPowerMate::GetOpenCount() const
 bool VirtualPowerMate::IsOpen() const
 {
     std::lock_guard<std::mutex> g (lock);
-    return open;
+    return openHandles > 0;
 }
 
 bool VirtualPowerMate::Open()
@@ -64,7 +64,7 @@ bool VirtualPowerMate::Open()
     std::lock_guard<std::mutex> g (lock);
     if (! attached)
         return false;
-    open = true;
+    ++openHandles;
     ++openCount;
     return true;
 }
@@ -72,18 +72,19 @@ bool VirtualPowerMate::Open()
 void VirtualPowerMate::Close()
 {
     std::lock_guard<std::mutex> g (lock);
-    open = false;
+    openHandles = std::max (0, openHandles - 1);
 }
 
 void VirtualPowerMate::LibraryTornDown()
 {
-    Close();
+    std::lock_guard<std::mutex> g (lock);
+    openHandles = 0;
 }
 
 int VirtualPowerMate::Read (uint8_t* data, size_t length)
 {
     std::lock_guard<std::mutex> g (lock);
-    if (! attached || ! open)
+    if (! attached || openHandles == 0)
         return -1;
     if (reports.empty())
         return 0;

@@ -35,7 +35,9 @@ public:
     int GetOpenCount() const;
     bool IsOpen() const;
 
-    // The HID side, for the simulated hidapi.
+    // The HID side, for the simulated hidapi. As with a real device, each
+    // open is a handle of its own: closing one leaves the others reading
+    // (a setup replaced opens the knob before the old one lets it go).
     bool Open();
     void Close();
     // Like hid_read_timeout in non-blocking mode: 0 when nothing waits, -1
@@ -47,7 +49,7 @@ public:
 private:
     mutable std::mutex lock;
     bool attached = true;
-    bool open = false;
+    int openHandles = 0;
     int openCount = 0;
     std::deque<std::vector<uint8_t>> reports;
 };

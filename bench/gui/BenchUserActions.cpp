@@ -219,8 +219,6 @@ namespace
             controller->SetUi (&ui);
             controller->Initialise ("4.1.0");
             controller->LoadLastUsedSetup();
-            if (auto hold = controller->HoldSetup())
-                hold->SetPowerMateEnabled (true);
             controller->StartNetworkService();
             loudspeakerLog = std::make_unique<LoudspeakerCountLog> (*controller);
 
@@ -251,6 +249,9 @@ namespace
             while (OnlineCount() < 4 && Now() < end)
                 Pump (50);
             Pump (500);
+            // The USB knob, as Setup > Enable USB Controller finds it.
+            if (auto hold = controller->HoldSetup())
+                hold->SetPowerMateEnabled (true);
 
             // A known level that the steps down do not leave the range from.
             controller->RequestVolume (kStartLevelDb);
@@ -528,9 +529,10 @@ namespace
                     // One poll of the knob acts on its turn or its press: the
                     // press follows once the turn is taken.
                     bool pressed = false;
+                    const float before = controller.GetVolume();
                     gaps = LongestGapWhile ([&] { room.powerMate.Turn (-kKnobSteps); }, [&]
                     {
-                        if (! pressed && controller.GetVolume() == kStartLevelDb - kKnobSteps)
+                        if (! pressed && room.powerMate.GetPendingReportCount() == 0 && controller.GetVolume() < before && sent())
                         {
                             room.powerMate.Press();
                             pressed = true;

@@ -203,9 +203,8 @@ void MainComponent::ShowMainView()
         ShowSetupInMemory();
         return;
     }
-    // The main view shows the last used setup as its file holds it: what
-    // the main page changed is written first, so the reopening loses none
-    // of it.
+    // What the main page changed is written first: the file stays the
+    // setup the user works with.
     WriteMainPageWork();
     // Leaving a page without its Confirm drops what it changed outside the
     // setup, as every way out does (Edit Layout's exchanges give the group's
@@ -214,9 +213,11 @@ void MainComponent::ShowMainView()
     DropPageOwnChanges();
     // The page shown may point at nodes and groups of the setup about to go.
     content.reset();
+    // The setup open stays as memory holds it; only at the start, with none
+    // open yet, is the last used one read.
     if (controller.IsConfirmedSetupHeld())
         controller.RestoreConfirmedSetup (false);
-    else
+    else if (! controller.IsSetupLoaded())
         controller.LoadLastUsedSetup();
     menuBar->setModel (this);
     ReplaceContent (controller.IsSetupLoaded() ? pages.mainPage() : pages.layoutWizard());
