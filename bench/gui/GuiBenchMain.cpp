@@ -9,20 +9,7 @@
 #include "ui/main/StrandedXEvents.h"
 #include "ui/main/XDesktop.h"
 
-#include <X11/Xlib.h>
-
-#include <cstdio>
-
-namespace
-{
-    int ReportXError (Display* display, XErrorEvent* event)
-    {
-        char text[128] = {};
-        XGetErrorText (display, event->error_code, text, (int) sizeof (text));
-        std::fprintf (stderr, "X error ignored: %s (request %d)\n", text, (int) event->request_code);
-        return 0;
-    }
-}
+#include "ui/XlibAsForAnApplication.h"
 
 int main (int argc, char** argv)
 {
@@ -30,8 +17,7 @@ int main (int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
 
-    XInitThreads();
-    XSetErrorHandler (ReportXError);
+    PrepareXlibAsForAnApplication();
     // A bare X server (Xvfb without a window manager) lacks the window
     // manager's atoms the first window asks for.
     XDesktop::PrepareAtomsForBareServer();

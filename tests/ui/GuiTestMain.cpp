@@ -4,8 +4,7 @@
 
 #include "ui/main/StrandedXEvents.h"
 #include "ui/main/XDesktop.h"
-
-#include <X11/Xlib.h>
+#include "XlibAsForAnApplication.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,19 +12,6 @@
 
 namespace
 {
-    // What the framework sets up for an application but not for a test
-    // program: Xlib ready for more than one thread, and X errors reported
-    // instead of ending the process. A window can go while the framework
-    // still asks about it (a box closed by its own button, say); an
-    // application shrugs that off, and so do the tests.
-    int ReportXError (Display* display, XErrorEvent* event)
-    {
-        char text[128] = {};
-        XGetErrorText (display, event->error_code, text, (int) sizeof (text));
-        std::fprintf (stderr, "X error ignored: %s (request %d)\n", text, (int) event->request_code);
-        return 0;
-    }
-
     // ctest hands each GUI test a display of its own when the run offers
     // displays as resources (scripts/test.sh): "id:<number>,slots:1" in
     // CTEST_RESOURCE_GROUP_0_DISPLAY. Programs the test starts inherit it.
@@ -44,12 +30,6 @@ namespace
         const auto end = text.find (',', start);
         const auto number = text.substr (start + 3, end == std::string::npos ? std::string::npos : end - start - 3);
         setenv ("DISPLAY", (":" + number).c_str(), 1);
-    }
-
-    void PrepareXlibAsForAnApplication()
-    {
-        XInitThreads();
-        XSetErrorHandler (ReportXError);
     }
 }
 
