@@ -47,8 +47,9 @@
 // lock (one write and read). The controller lock is never held across a
 // wait for the bus: its holder lends it to requests meanwhile, so a page's
 // hold (HoldSetup) waits only for another holder's memory work
-// (ControllerLock). The controller lock is not recursive: an operation calls
-// SetVolume only outside its locked section.
+// (ControllerLock). The controller lock is not recursive, but a thread that
+// holds it takes no second hold for a request's step (StepGuard), so the
+// level may be sent from inside a held section.
 //
 // Notifications: five change broadcasters, delivered on the message thread.
 class MainController : public juce::Timer,
