@@ -170,7 +170,8 @@ TEST_F (SubwooferLanguageWindow, TheFinishedPhaseSweepWaitsForItsConfirmInTheNew
     Click (rebuilt->GetSkipButton());
     EXPECT_TRUE (main->IsShowingMainPage());
     EXPECT_NE (Read (setupFile), written);
-    main->ShowMainView();   // reads the setup back from its file
+    ASSERT_TRUE (net.sim->OpenSetup (setupFile.getFullPathName())) << "the setup read back from its file";
+    main->ShowMainView();
     ASSERT_NE (net.sim->GetSetup(), nullptr);
     net.MemberOf (3001).GetPhase (phase);
     EXPECT_EQ (phase, -135);

@@ -367,10 +367,11 @@ TEST_F (WooferSystemWindow, ASavedPairShowsItsNumberOnTheNextVisit)
     EXPECT_EQ (markOf (kWoofer), "[1]");
     EXPECT_EQ (markOf (kMain), "[1]");
 
-    // Skip writes the setup; the main view reads it back from its file.
+    // Skip writes the setup; it is read back from its file.
     ASSERT_TRUE (setupFile.deleteFile());
     Click (Page()->GetSkipButton());
     ASSERT_TRUE (setupFile.existsAsFile());
+    ASSERT_TRUE (sim->OpenSetup (setupFile.getFullPathName()));
     main->ShowMainView();
     RunPostedMessages();
     ASSERT_NE (Node (kWoofer).GetDeviceModel(), nullptr);

@@ -484,6 +484,7 @@ TEST_F (MainPageClicksWindow, InfoCallOutOfALoudspeakerThatGoesOfflineOrAway)
     EXPECT_EQ (panel->GetValueLabel (Row::inputLevel).getText(), "N/A");
 
     // The setup is opened again: the node the panel showed is freed.
+    ASSERT_TRUE (sim->OpenSetup (sim->GetCurrentSetupPath()));
     main->ShowMainView();
     page = dynamic_cast<MonitorControllerComponent*> (main->GetContent());
     const auto boxes = CallOutBoxes();
