@@ -410,10 +410,14 @@ TEST_F (MainPageClicksWindow, InfoCallOutShowsLiveValuesOfAGeneration2Loudspeake
     EXPECT_EQ (text (Row::model), "K203A");
     EXPECT_EQ (text (Row::id), "2000101");
     EXPECT_EQ (text (Row::serial), Node (kLeft).GetBarcode());
-    // Until the first refresh.
-    EXPECT_EQ (text (Row::status), "Normal");
-    EXPECT_EQ (text (Row::inputLevel), "-20");
-    EXPECT_EQ (text (Row::outputLevel), "-10");
+    {
+        // Until the first refresh (a panel of its own, before any message
+        // runs: the one shown may have refreshed while it opened).
+        DeviceControlComponent fresh (&Node (kLeft), nullptr, *sim);
+        EXPECT_EQ (fresh.GetValueLabel (Row::status).getText(), "Normal");
+        EXPECT_EQ (fresh.GetValueLabel (Row::inputLevel).getText(), "-20");
+        EXPECT_EQ (fresh.GetValueLabel (Row::outputLevel).getText(), "-10");
+    }
 
     auto& speaker = Speaker (kLeft);
     speaker.status.temperature = 41;
@@ -590,6 +594,7 @@ TEST_F (MainPageClicksWindow, PlayAllChosenFromTheMenu)
     for (auto key : { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
         menuWindow->keyPressed (juce::KeyPress (key));
     PumpUntilTrue ([&] { return OpenMenuWindow() == nullptr; }, "the menu closed");
+    WaitUntilSent();
 
     EXPECT_EQ (OpenMenuWindow(), nullptr);
     EXPECT_EQ (Node (kLeft).GetImageState(), "normal");
