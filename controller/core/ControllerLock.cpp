@@ -1,26 +1,56 @@
 #include "ControllerLock.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace
 {
+    // A short list of locks, trivially destructible: a thread's own storage
+    // of this kind is never torn down, so a controller destroyed after it
+    // (one a static owns, at the program's exit) still finds its lists.
+    struct LockList
+    {
+        static constexpr int kCapacity = 16;
+        ControllerLock* items[kCapacity];
+        int count;
+
+        void Push (ControllerLock* l)
+        {
+            // A thread holds one lock per controller, and waits for the bus
+            // inside another wait only a few times over.
+            if (count == kCapacity)
+                std::abort();
+            items[count++] = l;
+        }
+
+        void RemoveLast (ControllerLock* l)
+        {
+            for (int i = count - 1; i >= 0; --i)
+                if (items[i] == l)
+                {
+                    std::copy (items + i + 1, items + count, items + i);
+                    --count;
+                    return;
+                }
+        }
+    };
+
     // The controller locks the calling thread holds, and for each wait for
     // the bus it is in (they nest when a wait's callback waits again) the
     // ones it lent.
-    thread_local std::vector<ControllerLock*> heldHere;
-    thread_local std::vector<std::vector<ControllerLock*>> lentHere;
+    thread_local LockList heldHere {};
+    thread_local LockList lentHere[LockList::kCapacity] {};
+    thread_local int lentDepth = 0;
 }
 
 void ControllerLock::NoteHeldHere()
 {
-    heldHere.push_back (this);
+    heldHere.Push (this);
 }
 
 void ControllerLock::NoteReleasedHere()
 {
-    const auto it = std::find (heldHere.rbegin(), heldHere.rend(), this);
-    if (it != heldHere.rend())
-        heldHere.erase (std::next (it).base());
+    heldHere.RemoveLast (this);
 }
 
 void ControllerLock::lock()
@@ -133,29 +163,31 @@ void ControllerLock::EnterBusWait()
 {
     // Every lock this thread holds now is lent; one it took during an outer
     // wait (a capture's report) is lent by this inner one.
-    std::vector<ControllerLock*> lent;
-    for (auto* l : heldHere)
-        if (l->IsHeldByCurrentThread())
-            lent.push_back (l);
-    for (auto* l : lent)
+    if (lentDepth == LockList::kCapacity)
+        std::abort();
+    auto& lent = lentHere[lentDepth++];
+    lent.count = 0;
+    for (int i = 0; i < heldHere.count; ++i)
+        if (heldHere.items[i]->IsHeldByCurrentThread())
+            lent.Push (heldHere.items[i]);
+    for (int i = 0; i < lent.count; ++i)
     {
-        l->NoteReleasedHere();
-        l->BeginLend();
+        lent.items[i]->NoteReleasedHere();
+        lent.items[i]->BeginLend();
     }
-    lentHere.push_back (std::move (lent));
 }
 
 void ControllerLock::LeaveBusWait()
 {
-    if (lentHere.empty())
+    if (lentDepth == 0)
         return;
-    auto lent = std::move (lentHere.back());
-    lentHere.pop_back();
-    for (auto l = lent.rbegin(); l != lent.rend(); ++l)
+    auto& lent = lentHere[--lentDepth];
+    for (int i = lent.count - 1; i >= 0; --i)
     {
-        (*l)->EndLend();
-        (*l)->NoteHeldHere();
+        lent.items[i]->EndLend();
+        lent.items[i]->NoteHeldHere();
     }
+    lent.count = 0;
 }
 
 void ControllerLock::WaitWhileRequestHolds()
