@@ -29,7 +29,9 @@ cmake --build "$BUILD_DIR" -j "$JOBS"
 # names every test that races. The reports go to the test's output; the
 # program the application tests start writes its own beside its log
 # (log_path), where those tests look for them.
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=4 ${TSAN_OPTIONS:-}"
+# A report inside a library built without ThreadSanitizer is left out
+# (scripts/tsan-suppressions.txt says which, and why).
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=4 suppressions=$ROOT/scripts/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
 
 . "$ROOT/scripts/virtual-display.sh"
 RESOURCES=()
