@@ -8,32 +8,10 @@
 #   RUNS=5 ./scripts/measure-peak-memory.sh        (after a build with the app)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-ROOT=$(pwd)
-BUILD_DIR=${TQX_BUILD_DIR:-"$ROOT/build"}
-APP="$BUILD_DIR/app/TQX4_artefacts/RelWithDebInfo/TQX4"
 RUNS=${RUNS:-5}
 SETTLE_S=${SETTLE_S:-3}
-TITLE='^TQX4  4\.1\.0$'
-
-[ -x "$APP" ] || { echo "missing $APP: build with -DTQX_BUILD_APP=ON first" >&2; exit 1; }
-
-WORK=$(mktemp -d)
-XVFB_PID=""
-APP_PID=""
-cleanup() {
-  [ -n "$APP_PID" ] && kill -9 "$APP_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-if [ -z "${DISPLAY:-}" ]; then
-  . "$ROOT/scripts/virtual-display.sh"
-  start_virtual_display
-  XVFB_PID=$VIRTUAL_DISPLAY_PID
-fi
-
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+. scripts/measure-support.sh
+require_built "$APP"
 
 # One start: prints the peak resident size in kB, or -1 when the demo did not
 # come up within a minute.

@@ -10,34 +10,11 @@
 #   RUNS=5 ./scripts/measure-stop-during-capture.sh     (after a build with the app)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-ROOT=$(pwd)
-BUILD_DIR=${TQX_BUILD_DIR:-"$ROOT/build"}
-APP="$BUILD_DIR/app/TQX4_artefacts/RelWithDebInfo/TQX4"
 RUNS=${RUNS:-5}
 # The capture of a loudspeaker streams for about 7 s: the stop comes in its middle.
 DELAY_S=${DELAY_S:-3}
-TITLE='^TQX4  4\.1\.0$'
-
-[ -x "$APP" ] || { echo "missing $APP: build with -DTQX_BUILD_APP=ON first" >&2; exit 1; }
-
-WORK=$(mktemp -d)
-XVFB_PID=""
-APP_PID=""
-cleanup() {
-  [ -n "$APP_PID" ] && kill -9 "$APP_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-if [ -z "${DISPLAY:-}" ]; then
-  . "$ROOT/scripts/virtual-display.sh"
-  start_virtual_display
-  XVFB_PID=$VIRTUAL_DISPLAY_PID
-fi
-
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+. scripts/measure-support.sh
+require_built "$APP"
 
 # Waits until the log has a line containing the text; false after 60 s.
 wait_for_log() {

@@ -10,7 +10,7 @@ namespace SetupSwap
 {
 namespace
 {
-constexpr const char* kJournalDraftName = "swap.tmp";
+constexpr const char* kJournalDraftName = ProgramLeftovers::kSwapJournalDraft;
 constexpr const char* kNameKey = "name";
 constexpr const char* kFileKey = "file";
 constexpr const char* kOldDataKey = "oldData";

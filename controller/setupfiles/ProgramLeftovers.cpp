@@ -11,9 +11,6 @@ namespace
 {
 constexpr const char* kSetupExtension = ".kjv";
 constexpr const char* kZipExtension = ".zip";
-// The journal draft of a setup replacement, which an older recovery put
-// back beside the setups.
-constexpr const char* kSwapJournalDraft = "swap.tmp";
 constexpr const char* kFrameworkMark = "_temp";
 constexpr const char* kHexDigits = "0123456789abcdef";
 

@@ -16,6 +16,9 @@ namespace ProgramLeftovers
 // Calibration files copied aside in a setup's data folder until they go
 // into their group's folder.
 constexpr const char* kStagingPrefix = ".tqx-keeping-";
+// The journal draft of a setup replacement (SetupSwap), which an older
+// recovery put back beside the setups.
+constexpr const char* kSwapJournalDraft = "swap.tmp";
 
 // The program's writers and the names of their temporary files.
 //   SafeFileWriter:              ".<target>-<n>.tmp", n empty or digits
