@@ -27,22 +27,36 @@ namespace
     constexpr int kLargestCapture = 7342;
     constexpr uint8_t kAddress = 0x02;
 
+    // The adapter and one loudspeaker whose capture streams the largest
+    // recording, on the wall clock, its link open.
+    struct CaptureBus
+    {
+        SimulatedKNetNetwork network { SystemClock::Instance() };
+        kesKNetEngine engine { Connect (network), SystemClock::Instance() };
+
+        static std::unique_ptr<HidApi> Connect (SimulatedKNetNetwork& network)
+        {
+            network.Add<VirtualTqxAdapter>();
+            VirtualLoudspeaker::Identity identity;
+            identity.serial = 2000101;
+            identity.model = "K203A";
+            identity.generation2 = true;
+            auto& speaker = network.Add<VirtualLoudspeaker> (identity);
+            speaker.SetBusAddress (kAddress);
+            speaker.acoustics.captureReports = kLargestCapture;
+            return network.CreateHidApi();
+        }
+
+        CaptureBus() { engine.GetLink()->Open(); }
+    };
+
     void BM_StopDuringCapture (benchmark::State& state)
     {
         QuietLogger quiet;
         juce::Logger::setCurrentLogger (&quiet);
 
-        SimulatedKNetNetwork network (SystemClock::Instance());
-        network.Add<VirtualTqxAdapter>();
-        VirtualLoudspeaker::Identity identity;
-        identity.serial = 2000101;
-        identity.model = "K203A";
-        identity.generation2 = true;
-        auto& speaker = network.Add<VirtualLoudspeaker> (identity);
-        speaker.SetBusAddress (kAddress);
-        speaker.acoustics.captureReports = kLargestCapture;
-        kesKNetEngine engine (network.CreateHidApi(), SystemClock::Instance());
-        engine.GetLink()->Open();
+        CaptureBus bus;
+        auto& engine = bus.engine;
 
         double stopToReturnMs = 0, restOfStreamMs = 0, drainMs = 0;
         for (auto _ : state)
@@ -101,17 +115,8 @@ namespace
         for (auto _ : state)
         {
             state.PauseTiming();
-            SimulatedKNetNetwork network (SystemClock::Instance());
-            network.Add<VirtualTqxAdapter>();
-            VirtualLoudspeaker::Identity identity;
-            identity.serial = 2000101;
-            identity.model = "K203A";
-            identity.generation2 = true;
-            auto& speaker = network.Add<VirtualLoudspeaker> (identity);
-            speaker.SetBusAddress (kAddress);
-            speaker.acoustics.captureReports = kLargestCapture;
-            kesKNetEngine engine (network.CreateHidApi(), SystemClock::Instance());
-            engine.GetLink()->Open();
+            CaptureBus bus;
+            auto& engine = bus.engine;
             {
                 UsbAdapterLink::ScopedCaptureStop stop ([&] { return engine.GetLink()->GetCaptureSampleReports() >= kLargestCapture / 3; });
                 KNetMessage message;
