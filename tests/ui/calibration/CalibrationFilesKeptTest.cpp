@@ -12,6 +12,7 @@
 #include "sim/VirtualTwowayGen2.h"
 #include "support/FileSizeLimit.h"
 #include "support/KilledSwap.h"
+#include "support/PipeWatchdog.h"
 #include "support/WaitFor.h"
 #include "ui/calibration/CalibrationPageSupport.h"
 #include "ui/calibration/OptimisationCompletion.h"
@@ -120,19 +121,9 @@ protected:
     // writer at the deadline, and the test fails.
     OptimisationCompletion::Outcome FinishBounded (const juce::File& pipe = {})
     {
-        std::promise<void> finished;
-        auto watchdog = std::async (std::launch::async, [&pipe, done = finished.get_future()]
-        {
-            if (done.wait_for (std::chrono::milliseconds (kStateDeadlineMs)) == std::future_status::ready)
-                return true;
-            const int writer = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
-            if (writer >= 0)
-                ::close (writer);
-            return false;
-        });
+        PipeWatchdog watchdog (pipe);
         const auto outcome = OptimisationCompletion::Finish (*net.sim, false, OptimisationCompletion::LocalRoad(), {});
-        finished.set_value();
-        EXPECT_TRUE (watchdog.get()) << "the completion waited on " << pipe.getFullPathName();
+        EXPECT_TRUE (watchdog.Finished()) << "the completion waited on " << pipe.getFullPathName();
         return outcome;
     }
 

@@ -18,6 +18,7 @@
 #include "sim/VirtualLoudspeaker.h"
 #include "sim/VirtualSubwooferGen2.h"
 #include "sim/VirtualTwowayGen2.h"
+#include "support/PipeWatchdog.h"
 #include "support/RoomScenario.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/CalibrationPageSupport.h"
@@ -466,16 +467,7 @@ TEST_F (LocalOptimisationWindow, FilesThatAreNotWhatTheirNamesSayAreSkippedAndNa
     const juce::File groupFolder (sim->GetGroupFolder());
     // A copy that waits on the pipe is given a writer at the deadline: the
     // test then fails instead of hanging.
-    std::promise<void> finished;
-    auto watchdog = std::async (std::launch::async, [&pipe, done = finished.get_future()]
-    {
-        if (done.wait_for (std::chrono::milliseconds (kStateDeadlineMs)) == std::future_status::ready)
-            return true;
-        const int writer = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0)
-            ::close (writer);
-        return false;
-    });
+    PipeWatchdog watchdog (pipe);
 
     BoxAnswerer save ("Calibration Completed", "Yes");
     save.beforePress = [&]
@@ -493,8 +485,7 @@ TEST_F (LocalOptimisationWindow, FilesThatAreNotWhatTheirNamesSayAreSkippedAndNa
     auto* alert = FindAlertWindow (CalibrationPageSupport::kKeepingFilesTitle);
     SaveScreenshot (alert->createComponentSnapshot (alert->getLocalBounds(), true, 1.0f), "calibration-files-skipped");
     const auto box = WaitForBoxAndClose (CalibrationPageSupport::kKeepingFilesTitle);
-    finished.set_value();
-    EXPECT_TRUE (watchdog.get()) << "the copy waited on the pipe";
+    EXPECT_TRUE (watchdog.Finished()) << "the copy waited on the pipe";
     EXPECT_TRUE (box.message.contains (pipe.getFileName() + ": not a regular file")) << box.message;
     EXPECT_TRUE (box.message.contains (device.getFileName() + ": not a regular file")) << box.message;
     ASSERT_TRUE (PumpUntilTrue ([&]
