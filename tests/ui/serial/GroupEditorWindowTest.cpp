@@ -177,19 +177,21 @@ protected:
                                             juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
     }
 
+    // The moves follow each other without running the message loop: a drag
+    // that stays off every target for 0.7 s becomes the framework's drag to
+    // other programs and never lands. The drag is over once the framework
+    // has let go of its image.
     void DragTo (juce::Point<float> from, juce::Point<float> to)
     {
+        auto* container = dynamic_cast<juce::DragAndDropContainer*> (main->GetContent());   // the layout page
+        ASSERT_NE (container, nullptr);
         Mouse (from, false);
         Mouse (from, true);
-        RunPostedMessages();
         constexpr int steps = 12;
         for (int i = 1; i <= steps; ++i)
-        {
             Mouse (from + (to - from) * ((float) i / steps), true);
-            RunPostedMessages();
-        }
-        RunPostedMessages();
         Mouse (to, false);
+        ASSERT_TRUE (PumpUntilTrue ([container] { return ! container->isDragAndDropActive(); }, "the drag over"));
         RunPostedMessages();
     }
 
