@@ -2,6 +2,7 @@
 
 #include "GuardedText.h"
 #include "KNetMessage.h"
+#include "NodeImageStates.h"
 
 #include <juce_core/juce_core.h>
 
@@ -59,18 +60,18 @@ public:
     static constexpr int kInputModeAnalog = 4;
 
     // How the pages show a node.
-    static constexpr const char* kImageNotPlaced = "notplaced";
-    static constexpr const char* kImageLayout = "layout";
-    static constexpr const char* kImageLayoutFlashing = "layout_flashing";
-    static constexpr const char* kImageLayoutFlashingMute = "layout_flashing_mute";
-    static constexpr const char* kImageNormal = "normal";
-    static constexpr const char* kImageNormalFlashing = "normal_flashing";
-    static constexpr const char* kImageMuted = "muted";
-    static constexpr const char* kImageSoloed = "soloed";
-    static constexpr const char* kImageInGroup = "ingroup";
-    static constexpr const char* kImageInGroupFlashing = "ingroup_flashing";
-    static constexpr const char* kImageGroupOff = "groupoff";
-    static constexpr const char* kImageGroupOffFlashing = "groupoff_flashing";
+    static constexpr const char* kImageNotPlaced = NodeImageStates::kNotPlaced;
+    static constexpr const char* kImageLayout = NodeImageStates::kLayout;
+    static constexpr const char* kImageLayoutFlashing = NodeImageStates::kLayoutFlashing;
+    static constexpr const char* kImageLayoutFlashingMute = NodeImageStates::kLayoutFlashingMute;
+    static constexpr const char* kImageNormal = NodeImageStates::kNormal;
+    static constexpr const char* kImageNormalFlashing = NodeImageStates::kNormalFlashing;
+    static constexpr const char* kImageMuted = NodeImageStates::kMuted;
+    static constexpr const char* kImageSoloed = NodeImageStates::kSoloed;
+    static constexpr const char* kImageInGroup = NodeImageStates::kInGroup;
+    static constexpr const char* kImageInGroupFlashing = NodeImageStates::kInGroupFlashing;
+    static constexpr const char* kImageGroupOff = NodeImageStates::kGroupOff;
+    static constexpr const char* kImageGroupOffFlashing = NodeImageStates::kGroupOffFlashing;
 
     // The Model text a QJ monitor node carries.
     static constexpr const char* kQJMonitorModel = "QJ Monitor";

@@ -23,6 +23,7 @@ MainController::MainController (Options options)
       calibrationFactory (std::move (options.calibrationFactory)),
       folders (std::move (options.folders))
 {
+    userActions.SetAfterEachAction ([this] { PublishView(); });
     kesKNetEngine::SetRequestGate (&MainController::AtRequestBoundary);
     kesKNetEngine::SetBusWaitHooks (&ControllerLock::EnterBusWait, &ControllerLock::LeaveBusWait);
 }
@@ -197,8 +198,20 @@ void MainController::ReplaceSetup (std::unique_ptr<SystemSetup> newSetup)
         measuredGroup = nullptr;
         ++setupGeneration;
         PublishNodeList();
+        PublishView();
     }
     RetireSetup (std::move (old));
+}
+
+void MainController::PublishView()
+{
+    bool changed = false;
+    {
+        ControllerLock::StepGuard hold (&deviceListMutex);
+        changed = viewPublisher.Publish (setup.get(), setupGeneration);
+    }
+    if (changed)
+        stateBroadcaster.sendChangeMessage();
 }
 
 void MainController::RetireSetup (std::unique_ptr<SystemSetup> old)

@@ -9,12 +9,15 @@
 #include "NetworkServiceThread.h"
 #include "controller/setupfiles/RecentFiles.h"
 #include "controller/remote/RemoteFeedback.h"
+#include "SetupChange.h"
 #include "SetupSlot.h"
 #include "SystemSetup.h"
 #include "UserActionQueue.h"
+#include "controller/view/SetupViewPublisher.h"
 
 #include "network/AdapterDevice.h"
 #include "network/Clock.h"
+#include "network/GuardedText.h"
 #include "network/HidApi.h"
 #include "network/KNetMessage.h"
 #include "network/kesKNetEngine.h"
@@ -292,11 +295,36 @@ public:
     // message thread. When another setup was opened meanwhile, or the
     // program ends first, nothing is changed and onDone (false) says so.
     void RequestSetupChange (std::function<void (SystemSetup&)> change, std::function<void (bool applied)> onDone = {});
+    // The same for a change a page asks of the setup it shows: setupId is
+    // the one of the copy the page read (View()->setupId). When that setup
+    // is no longer open, or the change cannot be made (change.apply answers
+    // false), onDone (false) says so.
+    void RequestSetupChange (int setupId, SetupChange change, std::function<void (bool applied)> onDone = {});
     // An action is queued or being sent.
     bool IsSendingUserActions() const { return userActions.IsBusy(); }
     // An action is queued or being sent while a measurement capture holds
     // the bus: it goes out when the capture ends.
     bool IsUserActionWaitingForCapture() const;
+
+    // ---- what the window reads -------------------------------------------------------------
+    //
+    // The window never reaches the live setup, its groups, loudspeakers and
+    // models: the bus side publishes a copy of them after each change, and
+    // the pages read the latest (stateBroadcaster tells them a new one is
+    // there). Reading it waits for nothing the bus side holds.
+
+    // The latest copy; never null (one without a setup before there is one).
+    std::shared_ptr<const SetupView> View() const { return viewPublisher.Latest(); }
+    // Bus side: publishes a copy of the open setup as it stands now (taking
+    // the controller lock unless the calling thread holds it), and tells the
+    // pages when it differs from the last one. While a change of the whole
+    // is under way (BeginViewChange), the settled copy from before it says
+    // so instead.
+    void PublishView();
+    // Bus side: a group switch to toGroup (0: another change of the whole,
+    // a new setup, loudspeakers being bound) is under way until the scope
+    // ends; then the settled state after it is published.
+    SetupViewChange BeginViewChange (int toGroup) { return SetupViewChange (viewPublisher, toGroup); }
 
     // ---- setup --------------------------------------------------------------------------------
 
@@ -357,6 +385,12 @@ public:
     // False for an empty path, without a message; false with the old file
     // untouched when the write failed.
     bool WriteSetup (const juce::String& path, bool duplicate);
+    // The window's way to write the setup: WriteSetup on the bus side,
+    // after what was asked before (so what the user asked last is in the
+    // file), for the setup the page saw (setupId, View()->setupId); then
+    // onDone (written) on the message thread. A setup no longer open is not
+    // written: onDone (false).
+    void RequestWriteSetup (int setupId, const juce::String& path, bool duplicate, std::function<void (bool written)> onDone = {});
     // A ZIP file (entries stored) of the setup file, its data folder and the
     // program log: target "Desktop" (<setup name>.zip on the desktop) or
     // "SetupDir" ("setup.zip" in the Setup Files folder). True when it was
@@ -623,7 +657,8 @@ public:
     void SetCloudCalibrated (bool on);
 
     const juce::String& GetAppVersion() const noexcept { return appVersion; }
-    const juce::String& GetCurrentSetupPath() const noexcept { return currentSetupPath; }
+    // Written by the bus side when a setup is written or opened, read by the pages.
+    juce::String GetCurrentSetupPath() const { return currentSetupPath.Get(); }
     int GetReferenceLevelResult() const noexcept { return referenceLevelResult; }
 
     // ---- cloud account and microphone file ----------------------------------------------
@@ -754,6 +789,7 @@ private:
 
     std::unique_ptr<kesKNetEngine> engine;
     SetupSlot setup;
+    SetupViewPublisher viewPublisher;
     // Setups replaced off the message thread, destroyed there once the
     // pages have let go of them.
     std::mutex retiredLock;
@@ -812,7 +848,7 @@ private:
     std::atomic<bool> adapterPresent { false };
     std::atomic<bool> setupLoaded { false };
     juce::String appVersion;
-    juce::String currentSetupPath;
+    GuardedText currentSetupPath;
     int referenceLevelResult = 0;
 
     std::atomic<float> volumeDb { 0.0f };

@@ -28,7 +28,7 @@ void MainController::HoldConfirmedSetup()
     juce::MemoryOutputStream out;
     {
         auto hold = HoldSetup();
-        if (! hold || currentSetupPath.isEmpty())
+        if (! hold || currentSetupPath.Get().isEmpty())
             return;
         hold->WriteToStream (&out);
     }

@@ -104,9 +104,9 @@ bool MainController::GetRecentFile (int index, juce::String& path) const
 
 void MainController::AddRecentFile()
 {
-    if (currentSetupPath.isEmpty())
+    if (currentSetupPath.Get().isEmpty())
         return;
-    recentFiles.Add (currentSetupPath);
+    recentFiles.Add (currentSetupPath.Get());
     WriteRecentFiles();
 }
 
@@ -126,7 +126,7 @@ bool MainController::StoreLastUsedSetup()
 {
     if (settings != nullptr && settings->getValue (kLastUsedSetupKey) != currentSetupPath)
     {
-        settings->setValue (kLastUsedSetupKey, currentSetupPath);
+        settings->setValue (kLastUsedSetupKey, currentSetupPath.Get());
         if (storeSettingsNow != nullptr)
             storeSettingsNow();
     }

@@ -385,7 +385,12 @@ void MainController::SendCalibrationBypassToNodes()
 
 void MainController::Resynchronise()
 {
-    setup->UpdateNodesFromBus();
+    {
+        // The copy the pages read keeps the settled state until every
+        // loudspeaker found has been bound and sent its settings.
+        auto binding = BeginViewChange (0);
+        setup->UpdateNodesFromBus();
+    }
 
     if (auto* group = setup->GetActiveGroup())
     {
@@ -434,6 +439,7 @@ void MainController::ResetBus()
 void MainController::timerCallback()
 {
     ServiceNetwork();
+    PublishView();
     HandlePendingEvents();
 }
 
@@ -446,7 +452,7 @@ void MainController::HandlePendingEvents()
 void MainController::StartNetworkService()
 {
     if (serviceThread == nullptr)
-        serviceThread = std::make_unique<NetworkServiceThread> ([this] { ServiceNetwork(); },
+        serviceThread = std::make_unique<NetworkServiceThread> ([this] { ServiceNetwork(); PublishView(); },
                                                                 [this] { HandlePendingEvents(); },
                                                                 kServicePeriodMs);
     serviceStopping = false;
@@ -600,6 +606,9 @@ bool MainController::ApplyGroupOnThisThread (int n, bool inputsLast, GroupLevels
 {
     // The level goes back as the user last asked for it, which may have
     // changed while the group was sent.
+    // The copy the pages read shows the group before the switch, saying
+    // that it is under way, until the group is in force with its levels.
+    auto switching = BeginViewChange (n);
     SendLevel (kSilenceDb);
     {
         // Held as the service pass holds it: lent to the pages while the

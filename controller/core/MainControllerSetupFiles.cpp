@@ -120,7 +120,7 @@ bool MainController::OpenSetup (const juce::String& path)
             currentSetupPath = {};   // never saved over the older file
     }
 
-    if (currentSetupPath.isNotEmpty())
+    if (currentSetupPath.Get().isNotEmpty())
         StoreLastUsedSetup();
     setupLoaded = true;
     return true;
@@ -173,16 +173,16 @@ bool MainController::WriteSetup (const juce::String& path, bool duplicate)
 
     // Under another name the setup file and its data folder take the place
     // of that name's pair whole, the data folder copied along for Save As.
-    const bool anotherName = target != FileOf (currentSetupPath);
+    const bool anotherName = target != FileOf (currentSetupPath.Get());
     juce::File dataToCopy;
     if (duplicate)
     {
-        auto oldFolder = currentSetupPath;
+        auto oldFolder = currentSetupPath.Get();
         GetSetupDataFolder (oldFolder);
         auto newFolder = normalised;
         GetSetupDataFolder (newFolder);
         juce::Logger::writeToLog ("\tDuplicating data folder: " + oldFolder + " to " + newFolder);
-        if (currentSetupPath.isNotEmpty())
+        if (currentSetupPath.Get().isNotEmpty())
             dataToCopy = FileOf (oldFolder);
     }
 
@@ -250,15 +250,15 @@ bool MainController::ZipSetup (const juce::String& target)
     }
 
     juce::ZipFile::Builder builder;
-    const auto setupFile = FileOf (currentSetupPath);
+    const auto setupFile = FileOf (currentSetupPath.Get());
     if (setupFile.existsAsFile())
         builder.addFile (setupFile, kStoredInZip, setupFile.getFileName());
     else
         juce::Logger::writeToLog ("Could not find setup file (.kjv) for zipping!");
 
-    auto dataFolderPath = currentSetupPath;
+    auto dataFolderPath = currentSetupPath.Get();
     GetSetupDataFolder (dataFolderPath);
-    const auto dataFolder = currentSetupPath.isNotEmpty() ? FileOf (dataFolderPath) : juce::File();
+    const auto dataFolder = currentSetupPath.Get().isNotEmpty() ? FileOf (dataFolderPath) : juce::File();
     if (dataFolder.isSymbolicLink())
     {
         // The data folder itself may be a link as well as anything in it.
@@ -299,18 +299,18 @@ bool MainController::ZipSetup (const juce::String& target)
 juce::String MainController::GetSetupFileName() const
 {
     const auto separator = juce::File::getSeparatorString();
-    const int lastSeparator = currentSetupPath.lastIndexOf (separator);
-    return lastSeparator >= 0 ? currentSetupPath.substring (lastSeparator + separator.length()) : currentSetupPath;
+    const int lastSeparator = currentSetupPath.Get().lastIndexOf (separator);
+    return lastSeparator >= 0 ? currentSetupPath.Get().substring (lastSeparator + separator.length()) : currentSetupPath.Get();
 }
 
 juce::String MainController::GetCurrentSetupDir() const
 {
-    return PathParts (currentSetupPath).folder;
+    return PathParts (currentSetupPath.Get()).folder;
 }
 
 juce::String MainController::GroupFolderFor (const juce::String& groupName) const
 {
-    if (currentSetupPath.isEmpty())
+    if (currentSetupPath.Get().isEmpty())
         return {};
     if (! FileOperations::IsSafeFolderName (groupName))
     {
@@ -322,9 +322,9 @@ juce::String MainController::GroupFolderFor (const juce::String& groupName) cons
 
 juce::String MainController::GetGroupsFolder() const
 {
-    if (currentSetupPath.isEmpty())
+    if (currentSetupPath.Get().isEmpty())
         return {};
-    return GetCurrentSetupDir() + juce::File::getSeparatorString() + "_" + PathParts (currentSetupPath).name.trim();
+    return GetCurrentSetupDir() + juce::File::getSeparatorString() + "_" + PathParts (currentSetupPath.Get()).name.trim();
 }
 
 juce::String MainController::GetGroupFolder() const
@@ -407,7 +407,7 @@ int MainController::RenameGroup (juce::String& newName)
     {
         juce::Logger::writeToLog ("\tCopy directory from " + source + " to " + destination);
         // The old folder stays: nothing of a calibration is lost by a rename.
-        if (! copyDirectory (source, destination) || ! WriteSetup (currentSetupPath, false))
+        if (! copyDirectory (source, destination) || ! WriteSetup (currentSetupPath.Get(), false))
             juce::Logger::writeToLog ("Failed to copy directory to with a new name (RenameGroup).");
     }
     else
@@ -453,7 +453,7 @@ void MainController::UnplaceAllNodes()
 
 bool MainController::HasWorkWithoutFile()
 {
-    if (currentSetupPath.isNotEmpty())
+    if (currentSetupPath.Get().isNotEmpty())
         return false;
     std::lock_guard<ControllerLock> lock (deviceListMutex);
     if (setup == nullptr)

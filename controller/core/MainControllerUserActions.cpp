@@ -98,6 +98,7 @@ bool MainController::PostGroup (int n, GroupLevels levels, GroupDone onDone, boo
         {
             const auto stop = [this, &stopAsked] { return serviceStopping.load() || stopAsked(); };
             const bool applied = WaitWhileCaptureRuns (stop) && ApplyGroupOnThisThread (n, inputsLast, levels, stop, generation);
+            PublishView();
             if (applied)
                 stateBroadcaster.sendChangeMessage();
             reply->Tell (applied);
@@ -190,9 +191,48 @@ void MainController::RequestSetupChange (std::function<void (SystemSetup&)> chan
                 juce::Logger::writeToLog ("\tA change asked for a setup that is no longer open was dropped");
             }
         }
+        PublishView();
         if (applied)
             stateBroadcaster.sendChangeMessage();
         reply->Tell (applied);
+    }, 0, [reply] { reply->Tell (false); });
+    if (! posted)
+        reply->Tell (false);
+}
+
+void MainController::RequestSetupChange (int setupId, SetupChange change, std::function<void (bool)> onDone)
+{
+    auto reply = Reply::Make (aliveToken, std::move (onDone));
+    const bool posted = userActions.Post (Kind::other, [this, setupId, reply, change = std::move (change)]
+                                          (const UserActionQueue::StopAsked& stopAsked)
+    {
+        bool applied = false;
+        if (WaitWhileCaptureRuns (stopAsked))
+        {
+            ControllerLock::RequestGuard g (deviceListMutex);
+            if (setup == nullptr || setupGeneration != setupId)
+                juce::Logger::writeToLog ("\tA change asked for a setup that is no longer open was dropped: " + change.what);
+            else if (! (applied = change.apply (*setup)))
+                juce::Logger::writeToLog ("\tA change could not be made: " + change.what);
+        }
+        PublishView();
+        reply->Tell (applied);
+    }, 0, [reply] { reply->Tell (false); });
+    if (! posted)
+        reply->Tell (false);
+}
+
+void MainController::RequestWriteSetup (int setupId, const juce::String& path, bool duplicate, std::function<void (bool)> onDone)
+{
+    auto reply = Reply::Make (aliveToken, std::move (onDone));
+    const bool posted = userActions.Post (Kind::other, [this, setupId, path, duplicate, reply] (const UserActionQueue::StopAsked&)
+    {
+        bool written = false;
+        if (setupGeneration != setupId)
+            juce::Logger::writeToLog ("\tA write asked for a setup that is no longer open was dropped: " + path);
+        else
+            written = WriteSetup (path, duplicate);
+        reply->Tell (written);
     }, 0, [reply] { reply->Tell (false); });
     if (! posted)
         reply->Tell (false);

@@ -32,6 +32,12 @@ namespace
     };
 }
 
+int SpeakerGroup::NextId() noexcept
+{
+    static std::atomic<int> last { 0 };
+    return ++last;
+}
+
 SpeakerGroup::SpeakerGroup()
     : message (std::make_unique<KNetMessage>())
 {

@@ -64,6 +64,13 @@ public:
 
     ~SpeakerGroup();
 
+    // Tells the group apart from every other made while the program runs
+    // (a copy gets an id of its own): what a page shows of a group, and the
+    // requests it makes for it, name the group by it.
+    int GetId() const noexcept { return id; }
+    // A group put back in place of another (RestoreGroup) is the same group.
+    void TakeIdOf (const SpeakerGroup& other) noexcept { id = other.id; }
+
     // ---- members -------------------------------------------------------------
 
     // Appends a model of the family the node's Model text names, set up for
@@ -202,6 +209,9 @@ private:
     static void ResetShelves (FilterRecord& low, FilterRecord& high);
     void SetProfileShelvesFor (int profile);
 
+    static int NextId() noexcept;
+
+    int id = NextId();
     std::vector<std::unique_ptr<DeviceModel>> members;
     ControllerLock* memberLock = nullptr;             // not owned
     FilterRecord lpShelf, hpShelf;

@@ -113,6 +113,7 @@ bool SystemSetup::RestoreGroup (const SpeakerGroup* group, const juce::MemoryBlo
     for (auto& member : restored->Members())
         member->SetBusAddress (SpeakerNode::kNoAddress);
     restored->SetMemberLock (nodes.GetLock());
+    restored->TakeIdOf (*group);
     *place = std::move (restored);
     return true;
 }

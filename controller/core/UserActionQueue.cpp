@@ -153,6 +153,8 @@ void UserActionQueue::Run()
         });
         // The action's own captures go before the queue says it is idle.
         entry.action = nullptr;
+        if (afterEach != nullptr)
+            afterEach();
 
         g.lock();
         running.reset();

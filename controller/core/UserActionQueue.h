@@ -50,6 +50,10 @@ public:
     UserActionQueue() = default;
     ~UserActionQueue();
 
+    // Runs on the queue's thread after each action (the owner publishes
+    // what the action changed). Set before the first Post.
+    void SetAfterEachAction (std::function<void()> f) { afterEach = std::move (f); }
+
     // Told, on the thread that drops it, that an action will never run: a
     // later one superseded it while it was queued, or the queue stopped.
     using Dropped = std::function<void()>;
@@ -97,6 +101,7 @@ private:
     bool stopping = false;
     bool finishing = false;
     std::thread worker;
+    std::function<void()> afterEach;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UserActionQueue)
 };

@@ -1,5 +1,6 @@
 #include "CellLabels.h"
 
+#include "controller/view/SetupViewBuilder.h"
 #include "models/DeviceModel.h"
 #include "models/ModelClasses.h"
 #include "network/SpeakerNode.h"
@@ -8,10 +9,9 @@ namespace
 {
     constexpr const char* kWooferExtensionClass = "WooferExtensionGen2";
 
-    juce::String PartnerOf (const SpeakerNode& node)
+    juce::String PartnerOf (const NodeView& node)
     {
-        auto* model = node.GetDeviceModel();
-        return model != nullptr ? model->GetPhaseCalibratedWith() : juce::String();
+        return node.settings.has_value() ? node.settings->phaseCalibratedWith : juce::String();
     }
 
     juce::String Mark (const juce::Array<int>& numbers)
@@ -28,21 +28,29 @@ namespace
     // cell of such a node shows its own number; any other cell shows the
     // numbers of those whose partner text is the cell node's unique name.
     template <typename Accept>
-    juce::String PairMark (const SpeakerNode& node, const std::vector<SpeakerNode*>& nodes, Accept numbered)
+    juce::String PairMark (const NodeView& node, const std::vector<NodeView>& nodes, Accept numbered)
     {
         juce::Array<int> numbers;
         int next = 0;
         const bool ownNumber = numbered (node);
-        const auto uniqueName = node.GetUniqueName();
-        for (auto* other : nodes)
+        for (const auto& other : nodes)
         {
-            if (other == nullptr || ! other->IsInGroup() || ! numbered (*other))
+            if (! other.IsInGroup() || ! numbered (other))
                 continue;
             ++next;
-            if (ownNumber ? other == &node : PartnerOf (*other) == uniqueName)
+            if (ownNumber ? other.uniqueName == node.uniqueName : PartnerOf (other) == node.uniqueName)
                 numbers.add (next);
         }
         return Mark (numbers);
+    }
+
+    std::vector<NodeView> ViewsOf (const std::vector<SpeakerNode*>& nodes)
+    {
+        std::vector<NodeView> views;
+        for (auto* n : nodes)
+            if (n != nullptr)
+                views.push_back (SetupViewBuilder::ViewOfNode (*n));
+        return views;
     }
 }
 
@@ -51,57 +59,70 @@ bool CellLabels::IsSubwooferClass (const juce::String& className)
     return ModelClasses::IsSubwoofer (className);
 }
 
-juce::String CellLabels::SubwooferPairMark (const SpeakerNode& node, const std::vector<SpeakerNode*>& nodes)
+juce::String CellLabels::SubwooferPairMark (const NodeView& node, const std::vector<NodeView>& nodes)
 {
     // The subwoofer holds the pairing (its partner is the monitor's serial);
     // monitors hold none. The pairs are numbered by their subwoofers in list
     // order, and both cells of a pair show its number.
-    auto partnerIn = [&nodes] (const SpeakerNode& subwoofer) -> const SpeakerNode*
+    auto partnerIn = [&nodes] (const NodeView& subwoofer) -> const NodeView*
     {
         const auto partner = PartnerOf (subwoofer);
         if (partner.isEmpty() || partner == "0")
             return nullptr;
-        for (auto* other : nodes)
-            if (other != nullptr && other != &subwoofer && other->IsInGroup() && other->GetUniqueName() == partner)
-                return other;
+        for (const auto& other : nodes)
+            if (other.uniqueName != subwoofer.uniqueName && other.IsInGroup() && other.uniqueName == partner)
+                return &other;
         return nullptr;
     };
 
     juce::Array<int> numbers;
     int next = 0;
-    for (auto* other : nodes)
+    for (const auto& other : nodes)
     {
-        if (other == nullptr || ! other->IsInGroup() || ! IsSubwooferClass (other->GetModelClassName()))
+        if (! other.IsInGroup() || ! IsSubwooferClass (other.ModelClass()))
             continue;
-        const auto* partner = partnerIn (*other);
+        const auto* partner = partnerIn (other);
         if (partner == nullptr)
             continue;
         ++next;
-        if (other == &node || partner == &node)
+        if (other.uniqueName == node.uniqueName || partner->uniqueName == node.uniqueName)
             numbers.add (next);
     }
     return Mark (numbers);
 }
 
+juce::String CellLabels::SubwooferPairMark (const SpeakerNode& node, const std::vector<SpeakerNode*>& nodes)
+{
+    return SubwooferPairMark (SetupViewBuilder::ViewOfNode (node), ViewsOf (nodes));
+}
+
+juce::String CellLabels::WooferSystemPairMark (const NodeView& node, const std::vector<NodeView>& nodes)
+{
+    return PairMark (node, nodes, [] (const NodeView& n) { return n.ModelClass() == kWooferExtensionClass; });
+}
+
 juce::String CellLabels::WooferSystemPairMark (const SpeakerNode& node, const std::vector<SpeakerNode*>& nodes)
 {
-    return PairMark (node, nodes,
-                     [] (const SpeakerNode& n) { return n.GetModelClassName() == kWooferExtensionClass; });
+    return WooferSystemPairMark (SetupViewBuilder::ViewOfNode (node), ViewsOf (nodes));
+}
+
+juce::String CellLabels::Tooltip (const NodeView& node)
+{
+    juce::StringArray lines;
+    // A name that only repeats the model and the serial says nothing more.
+    const auto name = node.name.trim();
+    const auto serial = juce::String (node.serial);
+    if (name.isNotEmpty() && name != node.model && name != node.model + " " + serial && name != node.model + " - " + serial)
+        lines.add (name);
+    if (node.model.isNotEmpty())
+        lines.add (node.model);
+    lines.add (juce::translate ("Serial:") + " " + serial);
+    return lines.joinIntoString ("\n");
 }
 
 juce::String CellLabels::Tooltip (const SpeakerNode& node)
 {
-    juce::StringArray lines;
-    // A name that only repeats the model and the serial says nothing more.
-    const auto name = node.GetName().trim();
-    const auto model = node.GetModel();
-    const auto serial = juce::String (node.GetSerial());
-    if (name.isNotEmpty() && name != model && name != model + " " + serial && name != model + " - " + serial)
-        lines.add (name);
-    if (node.GetModel().isNotEmpty())
-        lines.add (node.GetModel());
-    lines.add (juce::translate ("Serial:") + " " + juce::String (node.GetSerial()));
-    return lines.joinIntoString ("\n");
+    return Tooltip (SetupViewBuilder::ViewOfNode (node));
 }
 
 juce::String CellLabels::StoredSwitchLabel (SpeakerNode& node)
@@ -112,15 +133,14 @@ juce::String CellLabels::StoredSwitchLabel (SpeakerNode& node)
     return juce::translate (model != nullptr && model->IsStoredSwitchOn() ? "On" : "Off");
 }
 
-std::optional<juce::String> CellLabels::ForPage (GridPage page, SpeakerNode& node,
-                                                 const std::vector<SpeakerNode*>& nodes)
+std::optional<juce::String> CellLabels::ForPage (GridPage page, const NodeView& node, const std::vector<NodeView>& nodes)
 {
     switch (page)
     {
         case GridPage::sybrel: return SubwooferPairMark (node, nodes);
         case GridPage::oxLem: return WooferSystemPairMark (node, nodes);
-        case GridPage::layout: return node.GetName();
-        case GridPage::store: return StoredSwitchLabel (node);
+        case GridPage::layout: return node.name;
+        case GridPage::store:   // the dialog gives its labels itself
         case GridPage::none:
         case GridPage::mainControl:
         case GridPage::group:
@@ -128,4 +148,11 @@ std::optional<juce::String> CellLabels::ForPage (GridPage page, SpeakerNode& nod
         case GridPage::refCal: break;
     }
     return std::nullopt;
+}
+
+std::optional<juce::String> CellLabels::ForPage (GridPage page, SpeakerNode& node, const std::vector<SpeakerNode*>& nodes)
+{
+    if (page == GridPage::store)
+        return StoredSwitchLabel (node);
+    return ForPage (page, SetupViewBuilder::ViewOfNode (node), ViewsOf (nodes));
 }

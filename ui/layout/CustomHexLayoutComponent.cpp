@@ -52,6 +52,21 @@ HexTestComponent* CustomHexLayoutComponent::GetCell (int ring, int index) const
     return cells[(size_t) ring][(size_t) index].get();
 }
 
+void CustomHexLayoutComponent::ShowSetup (std::shared_ptr<const SetupView> shown, bool onlyGroupMembers)
+{
+    devices.clear();
+    nodeLock = nullptr;
+    view = std::move (shown);
+    ForEachCell ([&] (HexTestComponent& cell) {
+        const auto* node = view != nullptr ? view->NodeAt (cell.GetRing(), cell.GetIndex()) : nullptr;
+        if (node != nullptr && onlyGroupMembers && ! node->IsInGroup())
+            node = nullptr;
+        cell.ShowNode (node);
+        cell.setVisible (true);
+    });
+    repaint();
+}
+
 void CustomHexLayoutComponent::SetDevices (const NodeWalk& nodes, bool onlyGroupMembers)
 {
     SetDevices (nodes.Keep(), onlyGroupMembers, nodes.GetLock());
@@ -59,6 +74,7 @@ void CustomHexLayoutComponent::SetDevices (const NodeWalk& nodes, bool onlyGroup
 
 void CustomHexLayoutComponent::SetDevices (std::vector<SpeakerNode*> nodes, bool onlyGroupMembers, ControllerLock* lock)
 {
+    view.reset();
     devices = std::move (nodes);
     nodeLock = lock;
     ControllerLock::StepGuard hold (nodeLock);
@@ -81,6 +97,7 @@ void CustomHexLayoutComponent::SetDevices (std::vector<SpeakerNode*> nodes, bool
 
 void CustomHexLayoutComponent::ShowCells (const std::vector<CellDescription>& described)
 {
+    view.reset();
     devices.clear();
     nodeLock = nullptr;
     ForEachCell ([&] (HexTestComponent& cell) {

@@ -4,6 +4,7 @@
 #include "HexTestComponent.h"
 
 #include "controller/core/NodeWalk.h"
+#include "controller/view/SetupView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,9 +18,8 @@ class SpeakerNode;
 // the border. Every page that shows loudspeakers in the room builds its own
 // grid:
 //
-//     grid = std::make_unique<CustomHexLayoutComponent> (setup.gridSize, false);
-//     grid->SetDevices (nodes, true);      // a copy of the setup's node list
-//     grid->RefreshCells();                // on the page's timer or after changes
+//     grid = std::make_unique<CustomHexLayoutComponent> (view->gridSize, false);
+//     grid->ShowSetup (controller.View(), true);   // again with each new copy
 //
 // or, without speaker nodes, ShowCells with a description per loudspeaker.
 // The ring count and the cell names are fixed for the grid's life; a page
@@ -41,6 +41,16 @@ public:
     CustomHexLayoutComponent (int rings, bool showTemplate, const juce::String& layoutTemplate = {});
     ~CustomHexLayoutComponent() override;
 
+    // Shows the loudspeakers of a copy of the setup (MainController::View),
+    // each in the cell of its ring and index (the first of the setup's order
+    // wins a place); with onlyGroupMembers only those in the active group.
+    // A page calls it again with each new copy; a cell that shows the same
+    // loudspeaker keeps its picture.
+    void ShowSetup (std::shared_ptr<const SetupView> view, bool onlyGroupMembers);
+    // The copy the grid shows; null before ShowSetup.
+    const SetupView* GetView() const noexcept { return view.get(); }
+
+    // For the pages not yet on the copy of the setup:
     // Puts each node into the cell of its stored ring and index (the first
     // node of the list wins a place). With onlyGroupMembers a node whose
     // model is missing or off in the active group is not shown. Nodes are not
@@ -89,6 +99,7 @@ private:
     std::vector<std::vector<std::unique_ptr<HexTestComponent>>> cells;
     std::vector<SpeakerNode*> devices;
     ControllerLock* nodeLock = nullptr;
+    std::shared_ptr<const SetupView> view;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomHexLayoutComponent)
 };

@@ -1,6 +1,6 @@
 #include "GridCellLook.h"
 
-#include "network/SpeakerNode.h"
+#include "network/NodeImageStates.h"
 
 GridCellLook GridCellLook::Of (const GridCellState& s)
 {
@@ -10,8 +10,8 @@ GridCellLook GridCellLook::Of (const GridCellState& s)
 
     look.fill = s.clipped ? Fill::clipped : s.protection ? Fill::protection : Fill::none;
     look.offlineShade = ! s.online;
-    look.ring = s.imageState == SpeakerNode::kImageMuted    ? Ring::muted
-              : s.imageState == SpeakerNode::kImageSoloed ? Ring::soloed
+    look.ring = s.imageState == NodeImageStates::kMuted    ? Ring::muted
+              : s.imageState == NodeImageStates::kSoloed ? Ring::soloed
                                                           : Ring::none;
     // Only a loudspeaker that plays in the group raises the alarm in its picture.
     look.alarmBody = s.inGroup && (s.clipped || s.protection);

@@ -1,21 +1,26 @@
 #include "GridCellState.h"
 
-#include "network/SpeakerNode.h"
+#include "controller/view/SetupViewBuilder.h"
 
-GridCellState GridCellState::FromNode (const SpeakerNode& node)
+GridCellState GridCellState::FromView (const NodeView& node)
 {
     GridCellState s;
     s.hasDevice = true;
-    s.pictureKey = node.GetPictureKey();
-    s.imageState = node.GetImageState();
-    s.model = node.GetModel();
-    s.name = node.GetName();
+    s.pictureKey = node.pictureKey;
+    s.imageState = node.imageState;
+    s.model = node.model;
+    s.name = node.name;
     s.inGroup = node.IsInGroup();
-    s.online = node.IsOnline();
-    s.clipped = node.IsClipped();
-    s.protection = node.IsProtectionOn();
-    s.outputLevel = node.GetOutputLevel();
+    s.online = node.online;
+    s.clipped = node.clipped;
+    s.protection = node.protectionOn;
+    s.outputLevel = node.outputLevel;
     return s;
+}
+
+GridCellState GridCellState::FromNode (const SpeakerNode& node)
+{
+    return FromView (SetupViewBuilder::ViewOfNode (node));
 }
 
 bool GridCellState::operator== (const GridCellState& o) const

@@ -3,8 +3,9 @@
 #include <juce_core/juce_core.h>
 
 class SpeakerNode;
+struct NodeView;
 
-// What one grid cell shows of its loudspeaker, read from the speaker node at
+// What one grid cell shows of its loudspeaker, read from the setup's copy at
 // each refresh (or given directly by a page or a test). Cells draw from this
 // record only, so a paint never touches the node.
 struct GridCellState
@@ -27,6 +28,7 @@ struct GridCellState
     bool showLabel = false;
     juce::String label;
 
+    static GridCellState FromView (const NodeView&);
     static GridCellState FromNode (const SpeakerNode&);
 
     bool operator== (const GridCellState&) const;

@@ -5,6 +5,7 @@
 #include "CellLabels.h"
 #include "CustomHexLayoutComponent.h"
 #include "LayoutDragHost.h"
+#include "controller/view/SetupView.h"
 #include "network/SpeakerNode.h"
 #include "ui/main/KestrovLookAndFeel.h"
 #include "ui/main/PopUpWindows.h"
@@ -58,6 +59,7 @@ void HexTestComponent::SetDevice (SpeakerNode* newNode)
 {
     ControllerLock::StepGuard hold (NodeLock());
     node = newNode;
+    nodeName = {};
     // A new node always gets a fresh picture.
     picture.reset();
     if (node != nullptr)
@@ -75,9 +77,40 @@ void HexTestComponent::SetDevice (SpeakerNode* newNode)
     repaint();
 }
 
+void HexTestComponent::ShowNode (const NodeView* shown)
+{
+    node = nullptr;
+    const auto name = shown != nullptr ? shown->uniqueName : juce::String();
+    if (name != nodeName)
+    {
+        // Another loudspeaker gets a fresh picture.
+        picture.reset();
+        nodeName = name;
+    }
+    if (shown == nullptr)
+    {
+        state = {};
+        label.setText ({}, juce::dontSendNotification);
+        label.setVisible (false);
+        repaint();
+        return;
+    }
+    RefreshState();
+}
+
+const NodeView* HexTestComponent::GetNodeView() const
+{
+    if (nodeName.isEmpty())
+        return nullptr;
+    auto* grid = findParentComponentOfClass<CustomHexLayoutComponent>();
+    auto* view = grid != nullptr ? grid->GetView() : nullptr;
+    return view != nullptr ? view->FindNode (nodeName) : nullptr;
+}
+
 void HexTestComponent::ShowState (const GridCellState& newState)
 {
     node = nullptr;
+    nodeName = {};
     state = newState;
     if (! state.hasDevice)
     {
@@ -94,6 +127,23 @@ void HexTestComponent::ShowState (const GridCellState& newState)
 
 void HexTestComponent::RefreshState()
 {
+    if (nodeName.isNotEmpty())
+    {
+        const auto* shown = GetNodeView();
+        auto* grid = findParentComponentOfClass<CustomHexLayoutComponent>();
+        if (shown == nullptr || grid == nullptr || grid->GetView() == nullptr)
+            return;
+        state = GridCellState::FromView (*shown);
+        ShowPicture (state.pictureKey);
+        label.setText (state.model, juce::dontSendNotification);
+        if (const auto text = CellLabels::ForPage (page, *shown, grid->GetView()->nodes))
+        {
+            state.showLabel = true;
+            state.label = *text;
+        }
+        ApplyState();
+        return;
+    }
     if (node == nullptr)
     {
         if (state.hasDevice)
@@ -131,6 +181,8 @@ void HexTestComponent::ApplyState()
 
 juce::String HexTestComponent::getTooltip()
 {
+    if (const auto* shown = GetNodeView())
+        return CellLabels::Tooltip (*shown);
     if (node == nullptr)
         return {};
     ControllerLock::StepGuard hold (NodeLock());

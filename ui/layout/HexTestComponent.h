@@ -12,6 +12,7 @@
 
 class ControllerLock;
 class SpeakerNode;
+struct NodeView;
 
 // One hexagonal cell of the room grid: one place in the room where a
 // loudspeaker can stand. It shows the loudspeaker placed there (its picture
@@ -23,10 +24,11 @@ class SpeakerNode;
 // The cell's component name is its hint: a border or template channel name,
 // drawn while the cell is empty.
 //
-// A cell shows either a speaker node (SetDevice; RefreshState reads it again)
-// or a loudspeaker described directly (ShowState). It paints from the state
-// of its last refresh, never from the node itself, so anything that changes a
-// node calls RefreshState (or the grid's RefreshCells) to show the change.
+// A cell shows a loudspeaker of the copy of the setup its grid shows
+// (CustomHexLayoutComponent::ShowSetup; the cell keeps its unique name), a
+// speaker node (SetDevice; RefreshState reads it again; for the pages not
+// yet on the copy) or a loudspeaker described directly (ShowState). It paints
+// from the state of its last refresh, never from the node itself.
 //
 // On the layout editor a cell is where drags start and drops land: dragging
 // its loudspeaker starts a drag in the page (a LayoutDragHost), and a drop on
@@ -51,6 +53,15 @@ public:
 
     // Shows a loudspeaker described by the caller; no node behind it.
     void ShowState (const GridCellState& state);
+
+    // Shows the loudspeaker of the grid's copy of the setup (null: none):
+    // by the grid's ShowSetup.
+    void ShowNode (const NodeView* node);
+    // The unique name of the loudspeaker the cell shows from its grid's copy
+    // of the setup; empty when it shows none.
+    const juce::String& GetNodeName() const noexcept { return nodeName; }
+    // That loudspeaker in the grid's copy; null when the cell shows none.
+    const NodeView* GetNodeView() const;
 
     // Reads the node again (when there is one) and updates the picture's
     // colours and the label for the page the cell sits in, then repaints.
@@ -131,6 +142,7 @@ private:
     bool showLevelMeter = false;
     bool dragOver = false;
     SpeakerNode* node = nullptr;
+    juce::String nodeName;
     juce::Path hexPath;
     juce::Path insetPath;
     juce::Rectangle<int> centreRect;

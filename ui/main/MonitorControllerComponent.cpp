@@ -328,21 +328,16 @@ void MonitorControllerComponent::UpdateStatus()
     shownDeviceFault = engine != nullptr ? engine->GetDeviceFault() : juce::String();
     shownLevelWaiting = IsLevelWaitingForCapture();
     shownApplyingGroup = controller.IsApplyingGroup();
-    // The nodes are looked at in one hold of the lock, which a group or a
-    // solo being sent lends only between two of its requests: while one is
-    // sent the status says so, or says what it last saw, and the nodes are
-    // not looked at.
+    // While a group or a solo is sent the status says so, or says what it
+    // last saw; otherwise what the latest copy of the setup shows.
     if (shownApplyingGroup || shownLevelWaiting)
         shownLoudspeakerOffline = false;
     else if (! controller.IsSendingUserActions())
-        shownLoudspeakerOffline = nodes.WithAllHeld ([] (const std::vector<SpeakerNode*>& all)
-        {
-            return std::any_of (all.begin(), all.end(), [] (SpeakerNode* node)
-            {
-                auto* model = node->GetDeviceModel();
-                return model != nullptr && model->GetGroupOn() && ! node->IsOnline();
-            });
-        });
+    {
+        const auto view = controller.View();
+        shownLoudspeakerOffline = std::any_of (view->nodes.begin(), view->nodes.end(),
+                                               [] (const NodeView& node) { return node.IsInGroup() && ! node.online; });
+    }
     statusLabel.setText (juce::translate (shownApplyingGroup ? MainPageLevels::ApplyingGroupText()
                                           : shownLevelWaiting ? MainPageLevels::LevelWaitsForMeasurementText()
                                                               : MainPageLevels::StatusText (adapter != nullptr && adapter->IsOnline(), shownLoudspeakerOffline,

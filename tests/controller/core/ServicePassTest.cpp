@@ -159,11 +159,15 @@ TEST (ServicePass, FifthPassPingsTheNodesAndResendsTheMasterLevel)
     EXPECT_EQ (sim.CountRequests ("03 08"), 1);
 }
 
-TEST (ServicePass, StateIsAnnouncedAfterAReSynchronisationOnly)
+// The pages hear of a pass only when what they show changed: a loudspeaker
+// found, or one reporting another state.
+TEST (ServicePass, StateIsAnnouncedWhenWhatThePagesShowChangedOnly)
 {
     SimController sim;
     BroadcastCounter state (sim->stateBroadcaster);
     sim.AddLoudspeaker (1001);
+    sim.TicksThroughDiscovery();
+    // Its first ping after it was bound reports its state.
     sim.TicksThroughDiscovery();
     state.Take();
 

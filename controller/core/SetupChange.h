@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+class SystemSetup;
+
+// A change the window asks of the open setup and its loudspeakers: made on
+// the bus side, after what was asked before, by MainController::
+// RequestSetupChange, which names the setup the page saw. The window builds
+// one with the functions of controller/changes/, which alone know the live
+// setup: a page only says what it wants.
+struct SetupChange
+{
+    // For the log: what is changed ("delay of 1234567").
+    juce::String what;
+    // Makes the change in the open setup and sends it; false when it could
+    // not be made (the loudspeaker or group asked for is gone).
+    std::function<bool (SystemSetup&)> apply;
+};

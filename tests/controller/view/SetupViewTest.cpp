@@ -1,0 +1,152 @@
+#include "controller/ControllerTestModels.h"
+#include "controller/ControllerTestSupport.h"
+
+#include "controller/view/SetupViewBuilder.h"
+#include "controller/view/SetupViewPublisher.h"
+#include "models/ModelFactory.h"
+
+namespace
+{
+
+std::unique_ptr<DeviceModel> TwowayMember (int64_t serial, double levelDb, double delayMs)
+{
+    auto model = ModelFactory::CreateByClassName ("TwowayGen2");
+    model->SetSerial (serial);
+    model->SetLevel (levelDb, false);
+    model->SetDelay (delayMs, false);
+    return model;
+}
+
+// Two placed K203A loudspeakers and two groups, "Music" and "Film", that
+// play them at different levels and delays, as a setup file gives them.
+struct TwoGroupsView : public ::testing::Test
+{
+    SimController sim;
+
+    void SetUp() override
+    {
+        sim.AddLoudspeaker (1001);
+        sim.AddLoudspeaker (1002);
+        sim.Tick();
+
+        auto setup = sim->CreateSetup();
+        setup->AddNode (MakeNode ("K203A", 1001, 1, 0));
+        setup->AddNode (MakeNode ("K203A", 1002, 1, 1));
+        auto music = std::make_unique<SpeakerGroup>();
+        music->SetName ("Music");
+        music->AddMember (TwowayMember (1001, -6.0, 3.0));
+        music->AddMember (TwowayMember (1002, -7.0, 1.0));
+        auto film = std::make_unique<SpeakerGroup>();
+        film->SetName ("Film");
+        film->AddMember (TwowayMember (1001, -12.0, 0.0));
+        film->AddMember (TwowayMember (1002, -11.0, 2.5));
+        setup->AddReadGroup (std::move (music));
+        setup->AddReadGroup (std::move (film));
+        setup->SetActiveGroupIndex (1);
+        sim->ReplaceSetup (std::move (setup));
+        sim->ActivateGroup (1, false);
+        sim.TicksThroughDiscovery();
+        sim.TicksThroughDiscovery();
+    }
+
+    // The level and delay the copy gives a loudspeaker in the active group.
+    static std::pair<double, double> Shown (const SetupView& view, const juce::String& uniqueName)
+    {
+        const auto* node = view.FindNode (uniqueName);
+        EXPECT_NE (node, nullptr) << uniqueName;
+        if (node == nullptr || ! node->settings.has_value())
+            return { 0.0, 0.0 };
+        return { node->settings->level, node->settings->delay };
+    }
+};
+
+TEST_F (TwoGroupsView, TheCopyShowsTheActiveGroupAsTheLoudspeakersPlayIt)
+{
+    auto view = sim->View();
+    ASSERT_TRUE (view->hasSetup);
+    EXPECT_FALSE (view->changing);
+    ASSERT_EQ (view->GroupCount(), 2);
+    EXPECT_EQ (view->ActiveGroup()->name, "Music");
+    EXPECT_EQ (Shown (*view, "1001"), std::make_pair (-6.0, 3.0));
+    EXPECT_EQ (Shown (*view, "1002"), std::make_pair (-7.0, 1.0));
+    EXPECT_TRUE (view->FindNode ("1001")->online);
+    EXPECT_EQ (view->NodeAt (1, 1)->uniqueName, "1002");
+
+    bool switched = false;
+    ASSERT_TRUE (sim->RequestGroup (2, MainController::GroupLevels::all, [&switched] (bool applied) { switched = applied; }));
+    ASSERT_TRUE (PumpUntilTrue ([&switched] { return switched; }, "the switch to Film"));
+
+    view = sim->View();
+    EXPECT_FALSE (view->changing);
+    EXPECT_EQ (view->activeGroup, 2);
+    EXPECT_EQ (view->ActiveGroup()->name, "Film");
+    EXPECT_EQ (Shown (*view, "1001"), std::make_pair (-12.0, 0.0));
+    EXPECT_EQ (Shown (*view, "1002"), std::make_pair (-11.0, 2.5));
+}
+
+TEST_F (TwoGroupsView, AGroupIdStaysWithItsGroupWhileTheSetupIsOpen)
+{
+    const auto before = sim->View();
+    const int filmId = before->Group (2)->id;
+    EXPECT_NE (before->Group (1)->id, filmId);
+
+    bool switched = false;
+    sim->RequestGroup (2, MainController::GroupLevels::all, [&switched] (bool applied) { switched = applied; });
+    ASSERT_TRUE (PumpUntilTrue ([&switched] { return switched; }, "the switch to Film"));
+    ASSERT_NE (sim->View()->GroupWithId (filmId), nullptr);
+    EXPECT_EQ (sim->View()->GroupWithId (filmId)->name, "Film");
+}
+
+TEST_F (TwoGroupsView, ARequestForASetupNoLongerOpenIsDroppedAndItsCallerTold)
+{
+    const int oldSetup = sim->View()->setupId;
+    sim->NewSetup();
+    ASSERT_NE (sim->View()->setupId, oldSetup);
+
+    bool applied = true, told = false, ran = false;
+    sim->RequestSetupChange (oldSetup, SetupChange { "a change for the setup left", [&ran] (SystemSetup&) { ran = true; return true; } },
+                             [&] (bool made) { applied = made; told = true; });
+    ASSERT_TRUE (PumpUntilTrue ([&told] { return told; }, "the caller told"));
+    EXPECT_FALSE (applied);
+    EXPECT_FALSE (ran);
+}
+
+TEST_F (TwoGroupsView, APageChangeIsInTheCopyWhenItsCallerHearsOfIt)
+{
+    const auto view = sim->View();
+    bool applied = false;
+    double shownDelay = -1.0;
+    sim->RequestSetupChange (view->setupId,
+                             SetupChange { "delay of 1002", [] (SystemSetup& setup) { return setup.SetNodeDelay (1, 4.0); } },
+                             [&] (bool made) { applied = made; shownDelay = Shown (*sim->View(), "1002").second; });
+    ASSERT_TRUE (PumpUntilTrue ([&shownDelay] { return shownDelay >= 0.0; }, "the change done"));
+    EXPECT_TRUE (applied);
+    EXPECT_DOUBLE_EQ (shownDelay, 4.0);
+}
+
+// The publisher on its own: a setup held still while a change of the whole
+// is framed around it.
+TEST_F (TwoGroupsView, WhileAChangeIsUnderWayTheCopyKeepsTheSettledStateAndSaysSo)
+{
+    SetupViewPublisher publisher;
+    std::lock_guard<ControllerLock> hold (sim->GetControllerLock());
+    ASSERT_TRUE (publisher.Publish (&sim.Setup(), 7));
+    const auto settled = publisher.Latest();
+    EXPECT_FALSE (publisher.Publish (&sim.Setup(), 7)) << "an equal copy is published again";
+
+    publisher.BeginChange (2);
+    sim.Setup().SetActiveGroupIndex (2);
+    ASSERT_TRUE (publisher.Publish (&sim.Setup(), 7));
+    auto during = publisher.Latest();
+    EXPECT_TRUE (during->changing);
+    EXPECT_EQ (during->changingTo, 2);
+    EXPECT_EQ (during->activeGroup, 1) << "half a switch shown";
+    EXPECT_EQ (during->nodes, settled->nodes);
+
+    publisher.EndChange();
+    ASSERT_TRUE (publisher.Publish (&sim.Setup(), 7));
+    EXPECT_FALSE (publisher.Latest()->changing);
+    EXPECT_EQ (publisher.Latest()->activeGroup, 2);
+    sim.Setup().SetActiveGroupIndex (1);
+}
+}
