@@ -23,13 +23,6 @@ HexTestComponent* CellPressed (const juce::MouseEvent& e)
     return cell;
 }
 
-void ShowGroupAsMeasured (MainController& controller)
-{
-    for (auto node : controller.Nodes())
-        if (node->IsInGroup())
-            node->SetImageState (SpeakerNode::kImageLayout);
-}
-
 bool CheckMicrophoneFile (MainController& c, const juce::String& serial, bool cloudMethod, bool askCloudForFile,
                           const juce::String& noCorrectionFileMessage)
 {

@@ -21,6 +21,9 @@
 #include "ui/main/MonitorControllerComponent.h"
 #include "ui/main/PopUpWindows.h"
 #include "ui/main/SetupOnQuit.h"
+#include "ui/main/StrictNumberBox.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include <gtest/gtest.h>
 
@@ -502,6 +505,45 @@ TEST_F (AcousticEditorWindow, OnePositiveGainWarningWhileTheSumStaysAboveSixDeci
     Type (lift->GetGainBox(), "0");
     Type (lift->GetGainBox(), "6");
     EXPECT_EQ (warnings, 2);   // back above after it was within the limit
+}
+
+// A gain typed beyond what the shelf may lift is taken at the limit, and
+// the editor says so: beside the box for a moment, and in the box's mark
+// and tooltip until a gain within the range is taken.
+TEST_F (AcousticEditorWindow, AGainTypedBeyondTheShelfsLimitIsTakenAtItAndTheLimitIsSaid)
+{
+    auto* editor = OpenEditorByEditClick();
+    ASSERT_NE (editor, nullptr);
+    auto* shelf = editor->GetFilterColumn().GetRowForIndex (0);
+    ASSERT_NE (shelf, nullptr);
+    ASSERT_EQ (shelf->GetNameLabel().getText(), "Low Shelf 1+") << "lifts up to +3 dB";
+    Type (shelf->GetFrequencyBox(), "100");
+    auto* window = editor->findParentComponentOfClass<WindowWrapper>();
+    ASSERT_NE (window, nullptr);
+
+    auto* text = FindChild<juce::Label> (shelf->GetGainBox());
+    ASSERT_NE (text, nullptr);
+    const auto ownTooltip = text->getTooltip();
+    Type (shelf->GetGainBox(), "6");
+    EXPECT_NEAR (Speaker().LowShelfGainDb (0), 3.0, 0.05) << "the loudspeaker plays the limit";
+    EXPECT_EQ (text->getText(), "3.0");
+    EXPECT_TRUE (StrictNumberBox::IsShowingRefusal (*text));
+    EXPECT_TRUE (text->getTooltip().startsWith ("Highest value: 3.0\n")) << text->getTooltip();
+    auto* bubble = FindChild<juce::BubbleMessageComponent> (*window);
+    ASSERT_NE (bubble, nullptr) << "the limit is said beside the box";
+    EXPECT_TRUE (bubble->isVisible());
+    EXPECT_LT (bubble->getBounds().getCentre().getDistanceFrom (window->getLocalArea (text, text->getLocalBounds()).getCentre()), 120)
+        << "beside the box";
+    SaveScreenshot (Render (*window), "acoustic_editor_gain_limit");
+
+    Type (shelf->GetGainBox(), "-30");
+    EXPECT_NEAR (Speaker().LowShelfGainDb (0), -20.0, 0.05);
+    EXPECT_TRUE (text->getTooltip().startsWith ("Lowest value: -20.0\n")) << text->getTooltip();
+
+    Type (shelf->GetGainBox(), "2");
+    EXPECT_NEAR (Speaker().LowShelfGainDb (0), 2.0, 0.05);
+    EXPECT_FALSE (StrictNumberBox::IsShowingRefusal (*text)) << "a gain within the range ends the note";
+    EXPECT_EQ (text->getTooltip(), ownTooltip);
 }
 
 TEST_F (AcousticEditorWindow, ShelfOneUnderTheGroupsRoomProfileIsShownButNotEditable)
