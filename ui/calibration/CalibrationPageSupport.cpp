@@ -7,7 +7,6 @@
 #include "controller/core/MainController.h"
 #include "controller/calibration/CalibrationServices.h"
 #include "controller/calibration/MicrophoneFileCheck.h"
-#include "network/SpeakerNode.h"
 #include "shell/NameAndVersionChecks.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/PageNavigator.h"
