@@ -186,3 +186,16 @@ struct SetupView
     bool operator== (const SetupView& other) const;
     bool operator!= (const SetupView& other) const { return ! (*this == other); }
 };
+
+// What the pages need of the live classes' own values, without them: the
+// builder checks that they agree.
+namespace SetupViewDefaults
+{
+    // The room grid's rings when there is no setup to give them.
+    constexpr int kGridSize = 7;
+    // The system delay's room (ms) without a group.
+    constexpr int kMaxDelayWithoutHeadroom = 10;
+    // A group's input modes.
+    constexpr int kAnalogInput = 4;
+    constexpr int kDigitalInput = 1;
+}

@@ -163,3 +163,8 @@ SetupView SetupViewBuilder::Build (const SystemSetup& setup, int setupId)
     v.groupAudioInputMode = setup.GetAudioInputMode();
     return v;
 }
+
+static_assert (SetupViewDefaults::kGridSize == SystemSetup::kDefaultGridSize);
+static_assert (SetupViewDefaults::kMaxDelayWithoutHeadroom == SpeakerGroup::kMaxDelayWithoutHeadroom);
+static_assert (SetupViewDefaults::kAnalogInput == SpeakerGroup::kAnalogInput);
+static_assert (SetupViewDefaults::kDigitalInput == SpeakerGroup::kDigitalInput);

@@ -87,6 +87,8 @@ protected:
         sim.Setup().GetActiveGroup()->SetBassManagement (80, true);
         sim.Setup().ResetNodeStates();
         ASSERT_TRUE (sim->WriteSetup (sim.home.folder.getChildFile ("Studio.kjv").getFullPathName(), true));
+        // The pages and panels read the room as it was set up here.
+        sim->PublishView();
         sim->SetUi (&ui);
 
         juce::PropertiesFile::Options options;
@@ -250,14 +252,14 @@ protected:
                 info->timerCallback();
                 return info;
             }),
-            panel ("panel-monitor", [] (EveryPage& t) -> C { return std::make_unique<MonitorSettingsComponent> (t.sim.Setup(), t.Node (kLeft), nullptr); }),
-            panel ("panel-woofer-system", [] (EveryPage& t) -> C { return std::make_unique<MonitorSettingsComponent> (t.sim.Setup(), t.Node (kWooferSystem), nullptr); }),
-            panel ("panel-gen1-monitor", [] (EveryPage& t) -> C { return std::make_unique<MonGen1SettingsComponent> (t.sim.Setup(), t.Node (kMonGen1), nullptr); }),
-            panel ("panel-qj-monitor", [] (EveryPage& t) -> C { return std::make_unique<MonQJSettingsComponent> (t.sim.Setup(), t.FirstOfClass ("QJMonitorGen1"), nullptr); }),
-            panel ("panel-gen1-subwoofer", [] (EveryPage& t) -> C { return std::make_unique<SubGen1SettingsComponent> (t.sim.Setup(), t.Node (kSubGen1), nullptr); }),
-            panel ("panel-qj-subwoofer", [] (EveryPage& t) -> C { return std::make_unique<SubGen1SettingsComponent> (t.sim.Setup(), t.Node (kQJSub), nullptr); }),
-            panel ("panel-gen2-subwoofer", [] (EveryPage& t) -> C { return std::make_unique<SubGen2SettingsComponent> (t.sim.Setup(), t.Node (kSubwoofer), nullptr); }),
-            panel ("panel-aes-ebu", [] (EveryPage& t) -> C { return std::make_unique<DK240SettingsComponent> (t.sim.Setup(), t.Node (kAesEbu), nullptr); }),
+            panel ("panel-monitor", [] (EveryPage& t) -> C { return std::make_unique<MonitorSettingsComponent> (*t.sim, t.sim->View(), t.Node (kLeft).GetUniqueName(), nullptr); }),
+            panel ("panel-woofer-system", [] (EveryPage& t) -> C { return std::make_unique<MonitorSettingsComponent> (*t.sim, t.sim->View(), t.Node (kWooferSystem).GetUniqueName(), nullptr); }),
+            panel ("panel-gen1-monitor", [] (EveryPage& t) -> C { return std::make_unique<MonGen1SettingsComponent> (*t.sim, t.sim->View(), t.Node (kMonGen1).GetUniqueName(), nullptr); }),
+            panel ("panel-qj-monitor", [] (EveryPage& t) -> C { return std::make_unique<MonQJSettingsComponent> (*t.sim, t.sim->View(), t.FirstOfClass ("QJMonitorGen1").GetUniqueName(), nullptr); }),
+            panel ("panel-gen1-subwoofer", [] (EveryPage& t) -> C { return std::make_unique<SubGen1SettingsComponent> (*t.sim, t.sim->View(), t.Node (kSubGen1).GetUniqueName(), nullptr); }),
+            panel ("panel-qj-subwoofer", [] (EveryPage& t) -> C { return std::make_unique<SubGen1SettingsComponent> (*t.sim, t.sim->View(), t.Node (kQJSub).GetUniqueName(), nullptr); }),
+            panel ("panel-gen2-subwoofer", [] (EveryPage& t) -> C { return std::make_unique<SubGen2SettingsComponent> (*t.sim, t.sim->View(), t.Node (kSubwoofer).GetUniqueName(), nullptr); }),
+            panel ("panel-aes-ebu", [] (EveryPage& t) -> C { return std::make_unique<DK240SettingsComponent> (*t.sim, t.sim->View(), t.Node (kAesEbu).GetUniqueName(), nullptr); }),
         };
     }
 
