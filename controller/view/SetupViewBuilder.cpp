@@ -2,6 +2,9 @@
 
 #include "controller/core/SystemSetup.h"
 
+static_assert (NodeView::kNotReported == SpeakerNode::kNotReported);
+static_assert (GroupView::kNoRoomProfile == SpeakerGroup::kNoRoomProfile);
+
 namespace
 {
     ModelView ViewOf (DeviceModel& m)
@@ -29,8 +32,9 @@ namespace
         m.GetMultiChannelAesEbu (v.multiChannelAesEbu);
         v.qjOutput = m.GetQJOutput();
         m.GetGroupDelayCompensation (v.groupDelayCompensation);
-        m.GetRatings (v.ratingFlatness, v.ratingCorrelated);
+        v.hasRatings = m.GetRatings (v.ratingFlatness, v.ratingCorrelated);
         v.filters = m.GetFilters();
+        v.serialText = m.GetSerialString();
         return v;
     }
 
