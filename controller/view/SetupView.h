@@ -145,6 +145,9 @@ struct GroupView
 
 struct SetupView
 {
+    // The rings of the room grid of a setup that does not say.
+    static constexpr int kDefaultGridSize = 7;
+
     // The setup this copy is of: a request made from it names it, and is
     // dropped when another setup has been opened since. 0: no setup.
     int setupId = 0;

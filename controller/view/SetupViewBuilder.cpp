@@ -4,6 +4,7 @@
 
 static_assert (NodeView::kNotReported == SpeakerNode::kNotReported);
 static_assert (GroupView::kNoRoomProfile == SpeakerGroup::kNoRoomProfile);
+static_assert (SetupView::kDefaultGridSize == SystemSetup::kDefaultGridSize);
 
 namespace
 {
