@@ -136,7 +136,11 @@ void HexTestComponent::RefreshState()
         state = GridCellState::FromView (*shown);
         ShowPicture (state.pictureKey);
         label.setText (state.model, juce::dontSendNotification);
-        if (const auto text = CellLabels::ForPage (page, *shown, grid->GetView()->nodes))
+        auto* host = findParentComponentOfClass<GridPageHost>();
+        auto text = host != nullptr ? host->GetCellLabel (*shown) : std::nullopt;
+        if (! text)
+            text = CellLabels::ForPage (page, *shown, grid->GetView()->nodes);
+        if (text)
         {
             state.showLabel = true;
             state.label = *text;

@@ -13,6 +13,7 @@
 #include "models/DeviceModel.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualTwowayGen2.h"
+#include "support/MessageThreadBusWatch.h"
 #include "ui/devices/AcousticEditorComponent.h"
 #include "ui/devices/AcousticEditorRules.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
@@ -85,6 +86,7 @@ protected:
         float f = kNotchHz, g = -3.0f, q = 2.0f;
         model.SetNotch (kNotchNumber, f, g, q, false);
         EXPECT_TRUE (sim->WriteSetup (sim->GetCurrentSetupPath(), false));
+        sim->PublishView();
 
         const juce::File group (sim->GetGroupFolder());
         EXPECT_TRUE (group.createDirectory());
@@ -116,6 +118,18 @@ protected:
         main.reset();
         return sim->OpenSetup (path);
     }
+
+    // The loudspeaker a cell of the main page shows, as the page shows it.
+    static int64_t SerialOf (HexTestComponent& cell)
+    {
+        if (const auto* shown = cell.GetNodeView())
+            return shown->serial;
+        return cell.GetNode() != nullptr ? cell.GetNode()->GetSerial() : 0;
+    }
+
+    // Everything the editor asked behind the window is done, the file
+    // written when it was to be.
+    void Sent() { ASSERT_TRUE (AllSent (*sim)); }
 
     SpeakerNode* LeftNode()
     {
@@ -181,8 +195,7 @@ protected:
         page->GetClickModeSelector().setSelectedItemIndex (page->GetClickModeSelector().getNumItems() - 1,
                                                            juce::sendNotificationSync);   // "edit"
         RunPostedMessages();
-        auto* cell = FindChild<HexTestComponent> (page->GetGrid(), [] (HexTestComponent& c)
-                                                  { return c.GetNode() != nullptr && c.GetNode()->GetSerial() == kLeft; });
+        auto* cell = FindChild<HexTestComponent> (page->GetGrid(), [] (HexTestComponent& c) { return SerialOf (c) == kLeft; });
         EXPECT_NE (cell, nullptr);
         if (cell == nullptr)
             return nullptr;
@@ -232,6 +245,7 @@ protected:
     }
 
     SimController sim;
+    MessageThreadBusWatch& watch = MessageThreadBusWatch::On (sim.network);
     std::unique_ptr<MainComponent> main;
     juce::DocumentWindow window { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons };
 };
@@ -240,10 +254,11 @@ TEST_F (AcousticEditorWindow, EditClickOpensTheEditorWithTheGroupsCurveAndTitle)
 {
     auto* editor = OpenEditorByEditClick();
     ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->GetNode()->GetSerial(), kLeft);
+    EXPECT_EQ (editor->GetNodeName(), juce::String (kLeft));
     auto* w = editor->findParentComponentOfClass<WindowWrapper>();
     ASSERT_NE (w, nullptr);
-    EXPECT_EQ (w->getName(), AcousticEditorRules::WindowTitle (*editor->GetNode()));
+    ASSERT_NE (sim->View()->FindNode (editor->GetNodeName()), nullptr);
+    EXPECT_EQ (w->getName(), AcousticEditorRules::WindowTitle (*sim->View()->FindNode (editor->GetNodeName())));
     EXPECT_TRUE (w->getName().startsWith ("Acoustic Editor - Left - "));
 
     auto& graph = editor->GetGraph();
@@ -271,12 +286,17 @@ TEST_F (AcousticEditorWindow, SteppedAndTypedNotchCancelledPutsOnlyTheNotchBack)
     EXPECT_EQ (row->GetNameLabel().getText(), "Notch 2");
     const auto slotBefore = Speaker().Slot (4 + kNotchNumber);
 
-    // One step down: exactly one request, to Left, and the curve follows at the notch.
+    // One step down: exactly one request, to Left, sent behind the window,
+    // and the curve follows at the notch.
+    Sent();
     sim.network.ClearLogs();
     const float before = CorrectedAt (*editor, kNotchHz);
     auto* down = FindChild<juce::Button> (row->GetGainBox(), [] (juce::Button& b) { return b.getButtonText() == "-"; });
     ASSERT_NE (down, nullptr);
+    watch.Start();
     Click (*down);
+    EXPECT_NEAR (CorrectedAt (*editor, kNotchHz), before - 0.1f, 0.02) << "shown at once";
+    Sent();
     EXPECT_EQ (sim.network.GetRequestLog().size(), 1u);
     EXPECT_NEAR (CorrectedAt (*editor, kNotchHz), before - 0.1f, 0.02);
     EXPECT_TRUE (editor->GetConfirmButton().isEnabled());
@@ -285,6 +305,7 @@ TEST_F (AcousticEditorWindow, SteppedAndTypedNotchCancelledPutsOnlyTheNotchBack)
     sim.network.ClearLogs();
     const float oldGain = CorrectedAt (*editor, kNotchHz);
     Type (row->GetGainBox(), "-12");
+    Sent();
     EXPECT_EQ (sim.network.GetRequestLog().size(), 1u);
     const float newGain = CorrectedAt (*editor, kNotchHz);
     EXPECT_NEAR (newGain, kMeasuredDb - 12.0f, 0.05);
@@ -301,6 +322,9 @@ TEST_F (AcousticEditorWindow, SteppedAndTypedNotchCancelledPutsOnlyTheNotchBack)
     juce::Component::SafePointer<AcousticEditorComponent> closing (editor);
     Click (editor->GetCancelButton());
     ASSERT_TRUE (PumpUntilTrue ([&] { return closing == nullptr; }, "the editor closed"));
+    Sent();
+    watch.Stop();
+    EXPECT_EQ (watch.Seen(), 0) << "a request from the window's thread: " << watch.LastCommand();
     EXPECT_TRUE (Utils::GetWindowList().empty() || Utils::GetWindowList().back() == nullptr);
     EXPECT_EQ (sim.network.GetRequestLog().size(), 1u);
     LeftModel()->GetNotch (kNotchNumber, f, g, q);
@@ -320,11 +344,15 @@ TEST_F (AcousticEditorWindow, ConfirmWritesTheNotchAndKeepsTheUntouchedLevel)
     auto* row = NotchRow (*editor);
     ASSERT_NE (row, nullptr);
     Type (row->GetGainBox(), "-9.5");
+    Sent();
     sim.network.ClearLogs();
+    const auto fileBefore = juce::File (sim->GetCurrentSetupPath()).loadFileAsString();
     juce::Component::SafePointer<AcousticEditorComponent> closing (editor);
     Click (editor->GetConfirmButton());
     ASSERT_TRUE (PumpUntilTrue ([&] { return closing == nullptr; }, "the editor closed"));
+    Sent();
     EXPECT_EQ (sim.network.GetRequestLog().size(), 0u);   // the level box was not touched: nothing more is sent
+    EXPECT_NE (juce::File (sim->GetCurrentSetupPath()).loadFileAsString(), fileBefore) << "Confirm wrote the setup";
 
     // The file as a new start reads it.
     const auto path = sim->GetCurrentSetupPath();
@@ -345,6 +373,7 @@ TEST_F (AcousticEditorWindow, QuittingWithTheEditorOpenWritesOnlyWhatWasConfirme
     const double playedLevel = Speaker().LevelDb();
     Type (row->GetGainBox(), "-12");
     Type (editor->GetLevelBox(), "-20");
+    Sent();
     ASSERT_NE (Speaker().LevelDb(), playedLevel);
     float f = 0, g = 0, q = 0;
     LeftModel()->GetNotch (kNotchNumber, f, g, q);
@@ -353,7 +382,7 @@ TEST_F (AcousticEditorWindow, QuittingWithTheEditorOpenWritesOnlyWhatWasConfirme
     // The way out every quit takes (File > Exit, the close button, a signal).
     sim.network.ClearLogs();
     Utils::CloseWindowsAndWriteSetup (*sim, main.get());
-    RunPostedMessages();
+    Sent();
     EXPECT_DOUBLE_EQ (Speaker().LevelDb(), playedLevel) << "the loudspeaker plays the stored level again";
 
     // The file as the next start reads it.
@@ -374,7 +403,7 @@ TEST_F (AcousticEditorWindow, ConfirmInAnotherEditorWritesNotThisEditorsUnconfir
             && n->GetModelClassName() == LeftNode()->GetModelClassName())
             other = n.get();
     ASSERT_NE (other, nullptr);
-    auto* otherWindow = Utils::ShowAcousticEditor (*sim, main.get(), *other, false);
+    auto* otherWindow = Utils::ShowAcousticEditor (*sim, main.get(), other->GetUniqueName(), false);
     ASSERT_NE (otherWindow, nullptr);
     auto* otherEditor = dynamic_cast<AcousticEditorComponent*> (otherWindow->getContentComponent());
     ASSERT_NE (otherEditor, nullptr);
@@ -385,6 +414,7 @@ TEST_F (AcousticEditorWindow, ConfirmInAnotherEditorWritesNotThisEditorsUnconfir
     auto* row = NotchRow (*left);
     ASSERT_NE (row, nullptr);
     Type (row->GetGainBox(), "-12");
+    Sent();
     float f = 0, g = 0, q = 0;
     LeftModel()->GetNotch (kNotchNumber, f, g, q);
     ASSERT_FLOAT_EQ (g, -12.0f);
@@ -394,6 +424,7 @@ TEST_F (AcousticEditorWindow, ConfirmInAnotherEditorWritesNotThisEditorsUnconfir
     juce::Component::SafePointer<AcousticEditorComponent> otherClosing (otherEditor);
     Click (otherEditor->GetConfirmButton());
     ASSERT_TRUE (PumpUntilTrue ([&] { return otherClosing == nullptr; }, "the other editor closed"));
+    Sent();
     const auto path = sim->GetCurrentSetupPath();
     const auto written = juce::File (path).loadFileAsString();
     ASSERT_TRUE (written.isNotEmpty());
@@ -404,6 +435,7 @@ TEST_F (AcousticEditorWindow, ConfirmInAnotherEditorWritesNotThisEditorsUnconfir
     juce::Component::SafePointer<AcousticEditorComponent> leftClosing (left);
     Click (left->GetCancelButton());
     ASSERT_TRUE (PumpUntilTrue ([&] { return leftClosing == nullptr; }, "Left's editor closed"));
+    Sent();
     EXPECT_EQ (juce::File (path).loadFileAsString(), written);
 
     // The file as the next start reads it.
@@ -428,7 +460,7 @@ TEST_F (AcousticEditorWindow, OpeningAndClosingWithoutAChangeSendsAndWritesNothi
     const auto fileBefore = juce::File (sim->GetCurrentSetupPath()).loadFileAsString();
     sim.network.ClearLogs();
     editor->findParentComponentOfClass<WindowWrapper>()->closeButtonPressed();
-    RunPostedMessages();
+    Sent();
     EXPECT_EQ (sim.network.GetRequestLog().size(), 0u);
     EXPECT_EQ (juce::File (sim->GetCurrentSetupPath()).loadFileAsString(), fileBefore);
 }
@@ -449,7 +481,7 @@ TEST_F (AcousticEditorWindow, OnTheCalibrationPageWithoutACloudResultTheEditorSa
     struct UiBack { MainController& c; ~UiBack() { c.SetUi (nullptr); } } uiBack { *sim };
     main->SetContent (std::make_unique<CalibrationPageStandIn>());
     RunPostedMessages();
-    auto* w = Utils::ShowAcousticEditor (*sim, main.get(), *LeftNode(), false);
+    auto* w = Utils::ShowAcousticEditor (*sim, main.get(), LeftNode()->GetUniqueName(), false);
     ASSERT_NE (w, nullptr);
     auto* editor = dynamic_cast<AcousticEditorComponent*> (w->getContentComponent());
     ASSERT_NE (editor, nullptr);
@@ -502,11 +534,16 @@ TEST_F (AcousticEditorWindow, OnePositiveGainWarningWhileTheSumStaysAboveSixDeci
     Type (lift->GetGainBox(), "0");
     Type (lift->GetGainBox(), "6");
     EXPECT_EQ (warnings, 2);   // back above after it was within the limit
+
+    // The copy confirms what was shown: no box more.
+    Sent();
+    EXPECT_EQ (warnings, 2);
 }
 
 TEST_F (AcousticEditorWindow, ShelfOneUnderTheGroupsRoomProfileIsShownButNotEditable)
 {
     sim.Setup().GetActiveGroup()->SetRoomProfile (1);
+    sim->PublishView();
     auto* editor = OpenEditorByEditClick();
     ASSERT_NE (editor, nullptr);
     auto* lowShelf1 = editor->GetFilterColumn().GetRowForIndex (0);
@@ -520,6 +557,18 @@ TEST_F (AcousticEditorWindow, ShelfOneUnderTheGroupsRoomProfileIsShownButNotEdit
     float f = 0, g = 0;
     LeftModel()->GetLowShelf (0, f, g);
     EXPECT_DOUBLE_EQ (lowShelf1->GetFrequencyBox().getValue(), juce::roundToInt (f));
+
+    // The profile let go: the row follows the copy and can be edited again.
+    bool done = false;
+    sim->RequestSetupChange (sim->View()->setupId, SetupChange { "no profile", [] (SystemSetup& setup)
+    {
+        setup.GetActiveGroup()->SetRoomProfile (0);
+        return true;
+    } }, [&done] (bool) { done = true; });
+    ASSERT_TRUE (PumpUntilTrue ([&done] { return done; }, "the profile let go"));
+    RunPostedMessages();
+    EXPECT_TRUE (lowShelf1->GetGainBox().isEnabled());
+    EXPECT_FALSE (lowShelf1->IsUnderProfile());
 }
 }
 
