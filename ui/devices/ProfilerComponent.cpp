@@ -130,8 +130,10 @@ void ProfilerComponent::Refresh()
     if (groupId == 0 || changesOnTheirWay > 0)
         return;
     auto latest = controller.View();
-    const auto* group = latest->GroupWithId (groupId);
-    if (latest->setupId != setupId || group == nullptr)
+    const auto* group = latest->ActiveGroup();
+    // Another setup, or another group's members playing: not what the
+    // profiler shows.
+    if (latest->setupId != setupId || group == nullptr || group->id != groupId)
         return;
     view = std::move (latest);
     graph.SetProfileFilters (ProfilerRules::PlayedProfileFilters (*group, view->nodes));
