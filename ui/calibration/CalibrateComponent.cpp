@@ -183,7 +183,7 @@ void CalibrateComponent::mouseDown (const juce::MouseEvent& e)
         return;
     // The loudspeaker's own editor: every family, without the woofer-system partner rule.
     if (auto* navigator = PageNavigator::For (*this))
-        navigator->ShowAcousticEditor (*cell->GetNode(), false);
+        navigator->ShowAcousticEditor (cell->GetNode()->GetUniqueName(), false);
 }
 
 void CalibrateComponent::buttonClicked (juce::Button* button)

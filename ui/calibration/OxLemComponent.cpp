@@ -233,7 +233,7 @@ void OxLemComponent::mouseDown (const juce::MouseEvent& e)
     {
         // After a calibration a cell shows what the woofer system now plays.
         if (auto* navigator = PageNavigator::For (*this))
-            navigator->ShowAcousticEditor (*cell->GetNode(), true);
+            navigator->ShowAcousticEditor (cell->GetNode()->GetUniqueName(), true);
         return;
     }
     if (! OxLemCalibration (controller).SelectOxLemPair (cell->GetNode()))

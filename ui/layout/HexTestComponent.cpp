@@ -150,7 +150,11 @@ void HexTestComponent::RefreshState()
         state = GridCellState::FromView (*shown);
         ShowPicture (state.pictureKey);
         label.setText (state.model, juce::dontSendNotification);
-        if (const auto text = CellLabels::ForPage (page, *shown, ShownView()->nodes))
+        auto* host = findParentComponentOfClass<GridPageHost>();
+        auto text = host != nullptr ? host->GetCellLabel (*shown) : std::nullopt;
+        if (! text)
+            text = CellLabels::ForPage (page, *shown, ShownView()->nodes);
+        if (text)
         {
             state.showLabel = true;
             state.label = *text;

@@ -311,7 +311,7 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
         juce::String label;
         const auto fromTheRun = CalibrationResultFiles (*sim).ReadLocalResponseCurve (&NodeOf (sim, serial), label, false);
         EXPECT_FALSE (fromTheRun.empty()) << serial;
-        AcousticEditorComponent editor (*sim, &NodeOf (sim, serial), main.get());
+        AcousticEditorComponent editor (*sim, NodeOf (sim, serial).GetUniqueName(), main.get());
         EXPECT_EQ (editor.GetGraph().GetCurve (FrequencyGraphComponent::measurementCurve).size(), fromTheRun.size()) << serial;
     }
 

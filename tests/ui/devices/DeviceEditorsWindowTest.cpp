@@ -86,7 +86,9 @@ protected:
 
     AcousticEditorComponent* OpenEditor (SpeakerNode& node)
     {
-        auto* w = Utils::ShowAcousticEditor (*sim, nullptr, node, false);
+        // The editor shows the copy of the setup as the loudspeakers stand now.
+        sim->PublishView();
+        auto* w = Utils::ShowAcousticEditor (*sim, nullptr, node.GetUniqueName(), false);
         RunPostedMessages();
         return w != nullptr ? dynamic_cast<AcousticEditorComponent*> (w->getContentComponent()) : nullptr;
     }
@@ -116,8 +118,10 @@ TEST_F (NumberBoxes, ATextWithoutANumberSendsNothingAndTheBoxShowsItsValueAgain)
         for (const char* text : { "abc", "", "  ", "-", "dB", "1e", "2e+", ",", "nan", "inf", "0x10", "12abc", "--3",
                                   "1e999", "12 13", "1.2.3", "3 dB" })
         {
+            ASSERT_TRUE (AllSent (*sim));
             sim.network.ClearLogs();
             Type (*box, text);
+            ASSERT_TRUE (AllSent (*sim));
             EXPECT_EQ (sim.network.GetRequestLog().size(), 0u) << box->getName() << " \"" << text << "\"";
             EXPECT_EQ (box->getValue(), before) << "\"" << text << "\"";
             auto* textBox = FindChild<juce::Label> (*box);
@@ -160,12 +164,15 @@ TEST_F (NumberBoxes, CommaMinusAndExponentAreReadAsTheUserMeantThem)
     {
         Type (*c.box, "12abc");
         ASSERT_TRUE (StrictNumberBox::IsShowingRefusal (*FindChild<juce::Label> (*c.box)));
+        ASSERT_TRUE (AllSent (*sim));
         sim.network.ClearLogs();
         Type (*c.box, c.text);
         EXPECT_NEAR (c.box->getValue(), c.value, 1e-9) << c.text;
+        ASSERT_TRUE (AllSent (*sim));
         EXPECT_EQ (sim.network.GetRequestLog().size(), 1u) << c.text;
         EXPECT_FALSE (StrictNumberBox::IsShowingRefusal (*FindChild<juce::Label> (*c.box))) << "a number taken ends the refusal";
     }
+    ASSERT_TRUE (AllSent (*sim));
     float f = 0, g = 0, q = 0;
     left->GetDeviceModel()->GetNotch (kNotchNumber, f, g, q);
     EXPECT_FLOAT_EQ (q, 0.7f);
@@ -205,11 +212,12 @@ TEST (EditorBusTraffic, PaintingAShelfRowOrOpeningTheProfilerAsksTheBusNothing)
     RecordingUi ui;
     net.sim->SetUi (&ui);
 
-    auto* w = Utils::ShowAcousticEditor (*net.sim, nullptr, net.NodeOf (kGen1TwoWay), false);
+    net.sim->PublishView();
+    auto* w = Utils::ShowAcousticEditor (*net.sim, nullptr, net.NodeOf (kGen1TwoWay).GetUniqueName(), false);
     ASSERT_NE (w, nullptr);
     auto* editor = dynamic_cast<AcousticEditorComponent*> (w->getContentComponent());
     ASSERT_NE (editor, nullptr);
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*net.sim));
     auto* shelf = editor->GetFilterColumn().GetRowForIndex (0);
     ASSERT_NE (shelf, nullptr);
     net.sim.network.ClearLogs();
@@ -227,7 +235,7 @@ TEST (EditorBusTraffic, PaintingAShelfRowOrOpeningTheProfilerAsksTheBusNothing)
     }
 
     Utils::CloseAllWindows();
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*net.sim));
     net.sim->SetUi (nullptr);
 }
 }

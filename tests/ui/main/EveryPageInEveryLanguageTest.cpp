@@ -87,7 +87,10 @@ protected:
         sim.Setup().GetActiveGroup()->SetBassManagement (80, true);
         sim.Setup().ResetNodeStates();
         ASSERT_TRUE (sim->WriteSetup (sim.home.folder.getChildFile ("Studio.kjv").getFullPathName(), true));
+<<<<<<< HEAD
         // The pages and panels read the room as it was set up here.
+=======
+>>>>>>> h70D
         sim->PublishView();
         sim->SetUi (&ui);
 
@@ -196,7 +199,7 @@ protected:
                     window->setContentComponentSize (StoreSettingsComponent::kMinimumWidth, StoreSettingsComponent::kMinimumHeight);
                 return content (window);
             }),
-            opened ("acoustic-editor", [content] (EveryPage& t) { return content (Utils::ShowAcousticEditor (*t.sim, t.main.get(), t.Node (kLeft), false)); }),
+            opened ("acoustic-editor", [content] (EveryPage& t) { return content (Utils::ShowAcousticEditor (*t.sim, t.main.get(), t.Node (kLeft).GetUniqueName(), false)); }),
             opened ("profiler", [content] (EveryPage& t)
             {
                 return content (Utils::ShowInWindow (std::make_unique<ProfilerComponent> (*t.sim), ProfilerRules::kWindowTitle,
@@ -236,13 +239,13 @@ protected:
             }),
             panel ("device-info", [] (EveryPage& t) -> C
             {
-                auto info = std::make_unique<DeviceControlComponent> (&t.Node (kLeft), nullptr, *t.sim);
+                auto info = std::make_unique<DeviceControlComponent> (t.Node (kLeft).GetUniqueName(), nullptr, *t.sim);
                 info->timerCallback();   // the live rows as the first refresh leaves them
                 return info;
             }),
             panel ("woofer-system-info", [] (EveryPage& t) -> C
             {
-                auto info = std::make_unique<DeviceControlComponent> (&t.Node (kWooferSystem), nullptr, *t.sim);
+                auto info = std::make_unique<DeviceControlComponent> (t.Node (kWooferSystem).GetUniqueName(), nullptr, *t.sim);
                 info->timerCallback();
                 return info;
             }),
