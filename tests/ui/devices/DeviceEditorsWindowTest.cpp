@@ -150,13 +150,13 @@ TEST_F (NumberBoxes, CommaMinusAndExponentAreReadAsTheUserMeantThem)
     auto* notch = editor->GetFilterColumn().GetRowForIndex (kNotchListIndex);
     ASSERT_NE (notch, nullptr);
 
-    struct Case { juce::Slider* box; juce::String text; double value; };
+    struct Case { juce::Slider* box; juce::String text; double value; bool limited = false; };
     const Case cases[] = {
         { &editor->GetLevelBox(), juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92" "3")), -3.0 },   // U+2212
         { &editor->GetLevelBox(), "-4,5", -4.5 },
         { &editor->GetDelayBox(), "1e1", 10.0 },
         { &editor->GetDelayBox(), "2.5E-1", 0.25 },
-        { &editor->GetDelayBox(), "1e9", 80.0 },      // a billion is held at the box's end, not read as 1
+        { &editor->GetDelayBox(), "1e9", 80.0, true },   // a billion is held at the box's end, not read as 1
         { &notch->GetQBox(), "0,7", 0.7 },
         { &notch->GetFrequencyBox(), "2,5e3", 2500.0 },
     };
@@ -170,7 +170,9 @@ TEST_F (NumberBoxes, CommaMinusAndExponentAreReadAsTheUserMeantThem)
         EXPECT_NEAR (c.box->getValue(), c.value, 1e-9) << c.text;
         ASSERT_TRUE (AllSent (*sim));
         EXPECT_EQ (sim.network.GetRequestLog().size(), 1u) << c.text;
-        EXPECT_FALSE (StrictNumberBox::IsShowingRefusal (*FindChild<juce::Label> (*c.box))) << "a number taken ends the refusal";
+        // A number taken ends the refusal; one held at the box's end is
+        // marked again, for the limit.
+        EXPECT_EQ (StrictNumberBox::IsShowingRefusal (*FindChild<juce::Label> (*c.box)), c.limited) << c.text;
     }
     ASSERT_TRUE (AllSent (*sim));
     float f = 0, g = 0, q = 0;
