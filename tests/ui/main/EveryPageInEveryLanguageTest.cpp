@@ -87,10 +87,7 @@ protected:
         sim.Setup().GetActiveGroup()->SetBassManagement (80, true);
         sim.Setup().ResetNodeStates();
         ASSERT_TRUE (sim->WriteSetup (sim.home.folder.getChildFile ("Studio.kjv").getFullPathName(), true));
-<<<<<<< HEAD
         // The pages and panels read the room as it was set up here.
-=======
->>>>>>> h70D
         sim->PublishView();
         sim->SetUi (&ui);
 
