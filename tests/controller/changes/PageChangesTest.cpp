@@ -170,7 +170,7 @@ TEST_F (DemoNetwork, AStepForASetupNoLongerOpenIsDroppedAndOneForAnySetupRuns)
 // ---- the group page ----------------------------------------------------------------------------
 
 // Two groups: the first as found, the second (a copy of it) active.
-struct TwoGroups : public DemoNetwork
+struct TwoGroupsOnTheDemo : public DemoNetwork
 {
     int first = 0, second = 0;
 
@@ -193,7 +193,7 @@ struct TwoGroups : public DemoNetwork
     }
 };
 
-TEST_F (TwoGroups, AChangeForAGroupThatIsNotActiveIsRefusedAndReachesNoOther)
+TEST_F (TwoGroupsOnTheDemo, AChangeForAGroupThatIsNotActiveIsRefusedAndReachesNoOther)
 {
     const double heldBefore = SpeakerOf<VirtualTwowayGen2> (sim, kLeft).DelayMs();
     EXPECT_FALSE (Ask (GroupChanges::SystemDelay (first, 5)));
@@ -209,7 +209,7 @@ TEST_F (TwoGroups, AChangeForAGroupThatIsNotActiveIsRefusedAndReachesNoOther)
     EXPECT_EQ (sim->View()->ActiveGroup()->videoDelay, 5);
 }
 
-TEST_F (TwoGroups, TheGroupsCrossoverModeAndInputAreSentToItsLoudspeakers)
+TEST_F (TwoGroupsOnTheDemo, TheGroupsCrossoverModeAndInputAreSentToItsLoudspeakers)
 {
     ASSERT_TRUE (Ask (GroupChanges::GlobalCrossover (second, 70)));
     for (auto serial : { kLeft, kRight })
@@ -224,7 +224,7 @@ TEST_F (TwoGroups, TheGroupsCrossoverModeAndInputAreSentToItsLoudspeakers)
     EXPECT_EQ (sim->View()->groupAudioInputMode, SetupViewDefaults::kDigitalInput);
 }
 
-TEST_F (TwoGroups, ABlockKeptBeforeTheEditsPutsTheGroupBackOnceItIsLeft)
+TEST_F (TwoGroupsOnTheDemo, ABlockKeptBeforeTheEditsPutsTheGroupBackOnceItIsLeft)
 {
     auto block = std::make_shared<juce::MemoryBlock>();
     ASSERT_TRUE (Ask (GroupChanges::KeepBlock (second, block)));
@@ -244,7 +244,7 @@ TEST_F (TwoGroups, ABlockKeptBeforeTheEditsPutsTheGroupBackOnceItIsLeft)
     EXPECT_EQ (sim->View()->GroupWithId (second)->videoDelay, 0);
 }
 
-TEST_F (TwoGroups, ANameIsCheckedWhereTheGroupsAreAndTakenWhenItPasses)
+TEST_F (TwoGroupsOnTheDemo, ANameIsCheckedWhereTheGroupsAreAndTakenWhenItPasses)
 {
     const auto own = sim.Setup().GetGroupName (2);
     const auto other = sim.Setup().GetGroupName (1);

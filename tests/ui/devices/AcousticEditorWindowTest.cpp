@@ -561,6 +561,7 @@ TEST_F (AcousticEditorWindow, AGainTypedBeyondTheShelfsLimitIsTakenAtItAndTheLim
     ASSERT_NE (text, nullptr);
     const auto ownTooltip = text->getTooltip();
     Type (shelf->GetGainBox(), "6");
+    Sent();
     EXPECT_NEAR (Speaker().LowShelfGainDb (0), 3.0, 0.05) << "the loudspeaker plays the limit";
     EXPECT_EQ (text->getText(), "3.0");
     EXPECT_TRUE (StrictNumberBox::IsShowingRefusal (*text));
@@ -573,10 +574,12 @@ TEST_F (AcousticEditorWindow, AGainTypedBeyondTheShelfsLimitIsTakenAtItAndTheLim
     SaveScreenshot (Render (*window), "acoustic_editor_gain_limit");
 
     Type (shelf->GetGainBox(), "-30");
+    Sent();
     EXPECT_NEAR (Speaker().LowShelfGainDb (0), -20.0, 0.05);
     EXPECT_TRUE (text->getTooltip().startsWith ("Lowest value: -20.0\n")) << text->getTooltip();
 
     Type (shelf->GetGainBox(), "2");
+    Sent();
     EXPECT_NEAR (Speaker().LowShelfGainDb (0), 2.0, 0.05);
     EXPECT_FALSE (StrictNumberBox::IsShowingRefusal (*text)) << "a gain within the range ends the note";
     EXPECT_EQ (text->getTooltip(), ownTooltip);
