@@ -209,7 +209,15 @@ TEST_P (EndDuringCalibration, TheProgramEndsByItsOrdinaryRoad)
     {
         case End::stopSignal:  app->Signal (SIGTERM); break;
         case End::interrupt:   app->Signal (SIGINT); break;
-        case End::closeButton: x.RequestClose (window->id); break;
+        case End::closeButton:
+            // On a calibration page the close button brings the main view
+            // back; there it ends the program. A user presses it again.
+            EXPECT_TRUE (RepeatUntil ([&]
+            {
+                x.RequestClose (window->id);
+                return true;
+            }, [&] { return ! app->IsRunning(); }, 5000, "the program ended by its close button"));
+            break;
     }
     const auto code = app->WaitForExit();
     ASSERT_TRUE (code.has_value()) << "still running; log:\n" << profile.LogFile().loadFileAsString().getLastCharacters (4000);
