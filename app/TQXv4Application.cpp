@@ -11,6 +11,7 @@
 
 #include "controller/calibration/CalibrationServices.h"
 #include "controller/calibration/ChildProcesses.h"
+#include "controller/core/ControllerEnd.h"
 #include "controller/core/MainController.h"
 #include "controller/remote/MidiHandler.h"
 #include "controller/cloud/LoginState.h"
@@ -312,6 +313,13 @@ void TQXv4Application::shutdown()
         if (! ChildProcesses::WaitUntilNoneRunning (kChildEndWaitMs))
             Log ("An optimiser could not be ended");
     }
+
+    // The windows that work for the controller (a measurement, an
+    // optimisation, a cloud session, a firmware update) end here, their
+    // workers stopped and their outcome dropped, while the controller and
+    // the windows they are shown over are still whole: they refer to both.
+    if (controller != nullptr)
+        ControllerEnd::Tell (*controller);
 
     // Whatever the adapter and the loudspeakers do, the network service
     // lets go of the bus first: what follows writes and sends undisturbed.

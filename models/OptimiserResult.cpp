@@ -81,6 +81,11 @@ namespace
             && std::fabs (d) <= (double) std::numeric_limits<float>::max();
     }
 
+    bool IsGiven (const juce::var& value)
+    {
+        return ! value.isVoid() && ! value.isUndefined();
+    }
+
     // A value given as a JSON number or a text that is no finite number.
     bool IsUnusable (const juce::var& value)
     {
@@ -254,6 +259,9 @@ namespace OptimiserResult
                 item.gain = NumberOf (MemberOf (v, kGainMember));
                 if (item.type == ItemType::notch)
                     item.q = NumberOf (MemberOf (v, kQMember));
+                item.hasFrequency = IsGiven (MemberOf (v, kFrequencyMember));
+                item.hasGain = IsGiven (MemberOf (v, kGainMember));
+                item.hasQ = IsGiven (MemberOf (v, kQMember));
                 if (item.type != ItemType::other)
                     for (auto* member : { kFrequencyMember, kGainMember, kQMember })
                         if ((item.type == ItemType::notch || member != kQMember) && IsUnusable (MemberOf (v, member)))

@@ -71,6 +71,8 @@ namespace OptimiserResult
         double frequency = 0.0;   // "fc", Hz
         double gain = 0.0;        // "g", dB
         double q = 0.0;           // "q", read for notches only
+        // Which of them the item gave (a missing one reads as 0).
+        bool hasFrequency = false, hasGain = false, hasQ = false;
     };
 
     struct Entry

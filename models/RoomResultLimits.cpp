@@ -37,6 +37,35 @@ namespace
         return {};
     }
 
+    // Why a filter the result names is not whole (every value its kind
+    // takes), or empty when it is.
+    juce::String NotWhole (const juce::String& name, bool hasFrequency, bool hasGain, bool hasQ, bool takesQ)
+    {
+        if (hasFrequency && hasGain && (hasQ || ! takesQ))
+            return {};
+        juce::StringArray given, missing;
+        (hasFrequency ? given : missing).add ("frequency");
+        (hasGain ? given : missing).add ("gain");
+        if (takesQ)
+            (hasQ ? given : missing).add ("Q");
+        return name + " is not whole: " + (given.isEmpty() ? juce::String ("nothing") : given.joinIntoString (" and "))
+             + " without " + missing.joinIntoString (" and ");
+    }
+
+    // A filter of a text result is taken whole or not at all: half of one
+    // would meet the model's own other half (a cut at the model's
+    // frequency, a user's gain at the optimiser's frequency). A gain of 0 dB
+    // alone is whole: the filter is off, wherever it sits. A filter the
+    // result does not name keeps what it has.
+    juce::String CheckTextFilterWhole (const juce::String& name, const OptimiserResult::TextFilter& f, bool takesQ)
+    {
+        const bool named = f.frequency || f.gain || (takesQ && f.q);
+        const bool switchedOff = f.gain && *f.gain == 0.0 && ! f.frequency && ! f.q;
+        if (! named || switchedOff)
+            return {};
+        return NotWhole (name, f.frequency.has_value(), f.gain.has_value(), f.q.has_value(), takesQ);
+    }
+
     juce::String CheckDelayAndLevel (std::optional<double> delayMs, std::optional<double> levelDb, bool delayMayBeNegative)
     {
         if (delayMs)
@@ -93,13 +122,19 @@ juce::String Check (const OptimiserResult::TextResult& result)
     for (size_t i = 0; i < result.notches.size(); ++i)
     {
         const auto& n = result.notches[i];
-        if (auto e = CheckFilter ("notch " + juce::String ((int) i + 1), n.frequency, n.gain, n.q); e.isNotEmpty())
+        const auto name = "notch " + juce::String ((int) i + 1);
+        if (auto e = CheckFilter (name, n.frequency, n.gain, n.q); e.isNotEmpty())
+            return e;
+        if (auto e = CheckTextFilterWhole (name, n, true); e.isNotEmpty())
             return e;
     }
     for (size_t i = 0; i < result.shelves.size(); ++i)
     {
         const auto& s = result.shelves[i];
-        if (auto e = CheckFilter ("shelf " + juce::String ((int) i + 1), s.frequency, s.gain, std::nullopt); e.isNotEmpty())
+        const auto name = "shelf " + juce::String ((int) i + 1);
+        if (auto e = CheckFilter (name, s.frequency, s.gain, std::nullopt); e.isNotEmpty())
+            return e;
+        if (auto e = CheckTextFilterWhole (name, s, false); e.isNotEmpty())
             return e;
     }
     return {};
@@ -120,10 +155,14 @@ juce::String Check (const OptimiserResult::Entry& entry)
             continue;
         const auto name = juce::String (item.type == OptimiserResult::ItemType::notch ? "notch" : "shelf") + " (item " + juce::String (k) + ")";
         // A notch item gives a Q; a shelf's is never read.
-        const auto e = item.type == OptimiserResult::ItemType::notch ? CheckFilter (name, item.frequency, item.gain, item.q)
-                                                                      : CheckFilter (name, item.frequency, item.gain, std::nullopt);
+        const bool notch = item.type == OptimiserResult::ItemType::notch;
+        const auto e = notch ? CheckFilter (name, item.frequency, item.gain, item.q)
+                             : CheckFilter (name, item.frequency, item.gain, std::nullopt);
         if (e.isNotEmpty())
             return e;
+        // An item is one of the optimiser's filters: it gives every value.
+        if (auto w = NotWhole (name, item.hasFrequency, item.hasGain, item.hasQ, notch); w.isNotEmpty())
+            return w;
     }
     return {};
 }

@@ -38,7 +38,10 @@ namespace RoomResultLimits
     // limit given in a file may read a hair beyond itself.
     bool Within (double value, double low, double high);
 
-    // Why the result cannot be taken, or empty when it can.
+    // Why the result cannot be taken, or empty when it can. Every filter it
+    // names is whole: a notch with its frequency, gain and Q, a shelf with
+    // its frequency and gain (a text result may switch one off by its gain
+    // of 0 dB alone).
     juce::String Check (const OptimiserResult::TextResult& result);
     juce::String Check (const OptimiserResult::Entry& entry);
     // A woofer-system result also hands over to its main monitor at a

@@ -54,6 +54,9 @@ bool UsbAdapterLink::Open()
 
             hid->SetNonblocking (device, 1);
             open = true;
+            // A new opening: nothing read before belongs to what comes.
+            matcher.Reset();
+            incoming.Clear();
             lines.add ("USB connection ready");
             break;
         }
@@ -124,7 +127,10 @@ void UsbAdapterLink::WriteFrame (KNetMessage& message)
     // An ending program no longer waits for the rest of a stream.
     if (streamPending && ! ending && (capture || replyExpected))
         DrainPendingStream();
-    DiscardStaleInput();
+    ReadArrived();
+    const auto described = ReplyMatcher::Describe (request, clock.NowMs());
+    if (capture || replyExpected)
+        WaitForOwedReplies (described);
 
     const int frameLength = request.length < KNetBuffer::kCapacity ? request.length : KNetBuffer::kCapacity;
     int written = 0;
@@ -166,9 +172,11 @@ void UsbAdapterLink::WriteFrame (KNetMessage& message)
     if (written == 0 || lastResult <= 0)
         return;
 
+    auto sent = described;
+    sent.writtenAtMs = clock.NowMs();
     if (capture)
     {
-        ReadCapture (message);
+        ReadCapture (message, sent);
         return;
     }
 
@@ -180,58 +188,112 @@ void UsbAdapterLink::WriteFrame (KNetMessage& message)
         return;
     }
 
-    ReadReply (message, command == kServiceCommand ? kServiceReplyTimeoutMs : kReplyTimeoutMs);
+    ReadReply (message, sent);
 }
 
-void UsbAdapterLink::DiscardStaleInput()
+void UsbAdapterLink::ReadArrived()
 {
-    // A reply that came after its time-out would otherwise be taken as the
-    // answer to this request.
     for (int i = 0; i < kMaxStaleReports; ++i)
-        if (hid->ReadTimeout (device, inputReport.data(), kReportSize, 0) <= 0)
+    {
+        inputReport.fill (0);
+        const int got = hid->ReadTimeout (device, inputReport.data(), kReportSize, 0);
+        if (got <= 0)
             break;
+        TakeReport (got, nullptr, nullptr);
+    }
+    // What has come of a reply no request is owed is nobody's: the next
+    // request's reply must not be read as its rest.
+    if (incoming.count > 0 && ! matcher.IsOwedFrom (incoming.bytes.data[0]))
+        incoming.Clear();
 }
 
-void UsbAdapterLink::ReadReply (KNetMessage& message, int timeoutMs)
+void UsbAdapterLink::WaitForOwedReplies (const ReplyMatcher::Request& next)
+{
+    while (! ending)
+    {
+        const auto until = matcher.HoldUntil (next, clock.NowMs());
+        if (! until)
+            return;
+        inputReport.fill (0);
+        const int got = hid->ReadTimeout (device, inputReport.data(), kReportSize,
+                                          std::max (1, (int) std::ceil (*until - clock.NowMs())));
+        if (got < 0)
+            return;
+        if (got > 0)
+            TakeReport (got, nullptr, nullptr);
+    }
+}
+
+bool UsbAdapterLink::TakeReport (int got, const ReplyMatcher::Request* current, KNetBuffer* response)
+{
+    const double now = clock.NowMs();
+    // The rest of a reply cut short comes with the next reports; what has
+    // waited longer than any reply is no reply's.
+    if (incoming.count > 0 && now - incoming.startedAtMs > ReplyMatcher::kOwedForMs)
+        incoming.Clear();
+
+    // The count byte comes from the device: never trust it beyond the
+    // bytes this read actually delivered.
+    int count = inputReport[0];
+    if (count > got - 1)
+        count = got - 1;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const uint8_t b = inputReport[(size_t) (1 + i)];
+        if (incoming.count == 0)
+            incoming.startedAtMs = now;
+        if (incoming.count < KNetBuffer::kCapacity)
+            incoming.bytes.data[(size_t) incoming.count] = b;
+        ++incoming.count;
+        if (b != KNetFrame::kEndFlag || incoming.count < 2)
+            continue;
+
+        // A whole reply: the rest of the report is not part of it.
+        incoming.bytes.length = std::min (incoming.count, KNetBuffer::kCapacity);
+        const bool overlong = incoming.Overlong();
+        const auto verdict = matcher.Judge (incoming.bytes.data[0], current, now);
+        const bool answered = verdict == ReplyMatcher::Verdict::answer && response != nullptr;
+        if (answered)
+        {
+            // Longer than any KNet reply: a failed reply, never an overrun.
+            response->Clear();
+            if (! overlong)
+            {
+                std::copy_n (incoming.bytes.data.begin(), incoming.bytes.length, response->data.begin());
+                response->length = incoming.bytes.length;
+            }
+        }
+        incoming.Clear();
+        return answered;
+    }
+    return false;
+}
+
+void UsbAdapterLink::ReadReply (KNetMessage& message, const ReplyMatcher::Request& request)
 {
     auto& response = message.response;
     response.Clear();
 
-    int appended = 0;
-    bool complete = false;
-
-    while (! complete)
+    for (;;)
     {
         inputReport.fill (0);
-        const int got = hid->ReadTimeout (device, inputReport.data(), kReportSize, timeoutMs);
+        const int got = hid->ReadTimeout (device, inputReport.data(), kReportSize, matcher.WaitMs (request.command));
         if (got <= 0)
             break;
-
-        // The count byte comes from the device: never trust it beyond the
-        // bytes this read actually delivered.
-        int count = inputReport[0];
-        if (count > got - 1)
-            count = got - 1;
-
-        for (int i = 0; i < count; ++i)
-        {
-            if (appended >= KNetBuffer::kCapacity)
-            {
-                // Longer than any KNet reply: a failed reply, never an overrun.
-                response.Clear();
-                return;
-            }
-            const uint8_t b = inputReport[(size_t) (1 + i)];
-            response.data[(size_t) appended++] = b;
-            if (b == KNetFrame::kEndFlag && appended >= 2)
-            {
-                complete = true;
-                break;
-            }
-        }
+        if (TakeReport (got, &request, &response))
+            return;
     }
 
-    response.length = appended;
+    // The wait ended without the answer: its reply may still come, and is
+    // then known for a late one. What came of one cut short is the response
+    // (its rest is read with the next request), when it may be this one's.
+    if (incoming.count > 0 && ! incoming.Overlong() && matcher.MayAnswer (incoming.bytes.data[0], request, clock.NowMs()))
+    {
+        std::copy_n (incoming.bytes.data.begin(), incoming.count, response.data.begin());
+        response.length = incoming.count;
+    }
+    matcher.Unanswered (request);
 }
 
 bool UsbAdapterLink::IsCaptureRequest (const KNetBuffer& request) noexcept
@@ -293,7 +355,7 @@ void UsbAdapterLink::DrainPendingStream()
     juce::Logger::writeToLog (juce::String::formatted ("\tThe rest of a stopped measurement stream was read off the wire: %d reports", drained));
 }
 
-bool UsbAdapterLink::ReadCapture (KNetMessage& message)
+bool UsbAdapterLink::ReadCapture (KNetMessage& message, const ReplyMatcher::Request& request)
 {
     auto& response = message.response;
     reportsRead = 0;
@@ -349,6 +411,13 @@ bool UsbAdapterLink::ReadCapture (KNetMessage& message)
             const int count = inputReport[0] & 0x7F;
             if (count == 0)
                 continue;
+            // A reply that came after its own request's wait is not the
+            // capture's.
+            if (matcher.IsLateForCapture (inputReport[1], request, clock.NowMs()))
+            {
+                reportsRead = 0;
+                continue;
+            }
             if (inputReport[kCaptureReplyStatusByte] != KNetMessage::kStatusAccepted)
             {
                 DrainRefusedCapture();

@@ -2,6 +2,7 @@
 
 #include "HidApi.h"
 #include "KNetMessage.h"
+#include "ReplyMatcher.h"
 #include "RepeatingFailureLog.h"
 
 #include <juce_core/juce_core.h>
@@ -32,9 +33,11 @@ public:
     static constexpr int kFrameBytesPerReport = 63;
     static constexpr uint8_t kMoreReportsFollow = 0x3F;
     static constexpr uint8_t kLastReportFlag = 0x80;
-    static constexpr int kReplyTimeoutMs = 60;
-    static constexpr int kServiceReplyTimeoutMs = 300;
-    static constexpr uint8_t kServiceCommand = 0x15;
+    // The wait for a reply per input report while the link answers in it
+    // (ReplyMatcher lengthens it for a link that answers later).
+    static constexpr int kReplyTimeoutMs = ReplyMatcher::kShortestWaitMs;
+    static constexpr int kServiceReplyTimeoutMs = ReplyMatcher::kServiceWaitMs;
+    static constexpr uint8_t kServiceCommand = ReplyMatcher::kServiceCommand;
 
     // Measurement capture. The buffer keeps a fixed lead-in (silence and a
     // marker) in front of every recording; captures write from the start index.
@@ -91,8 +94,18 @@ public:
     void Close();
 
     // Writes the framed request and reads its reply (raw, still escaped) into
-    // the message's response. Does nothing while the link is closed.
+    // the message's response. Does nothing while the link is closed. Only a
+    // reply that answers this request is taken (ReplyMatcher): one that
+    // comes after its own request's wait is dropped and counted.
     void Transact (KNetMessage& message);
+
+    // Replies dropped as late, and as answering no request; whether a reply
+    // came later than any wait.
+    int GetLateReplies() const noexcept { return matcher.GetLateReplies(); }
+    int GetStrayReplies() const noexcept { return matcher.GetStrayReplies(); }
+    bool IsTooSlow() const noexcept { return matcher.IsTooSlow(); }
+    // The wait for a reply to an ordinary request now, per input report.
+    int GetReplyWaitMs() const noexcept { return matcher.WaitMs (0); }
 
     HidApi& GetHidApi() noexcept { return *hid; }
 
@@ -146,8 +159,18 @@ public:
 
 private:
     void WriteFrame (KNetMessage& message);
-    void ReadReply (KNetMessage& message, int timeoutMs);
-    bool ReadCapture (KNetMessage& message);
+    void ReadReply (KNetMessage& message, const ReplyMatcher::Request& request);
+    // Takes the frame bytes of the input report just read (got bytes) into
+    // the frame coming off the wire; a frame that ends there is judged.
+    // True when it is current's answer, copied to response.
+    bool TakeReport (int got, const ReplyMatcher::Request* current, KNetBuffer* response);
+    // What has arrived already, read without waiting before a request goes
+    // out: late replies, judged and dropped.
+    void ReadArrived();
+    // Before a request goes out: the replies still owed to where it goes
+    // (ReplyMatcher::HoldUntil).
+    void WaitForOwedReplies (const ReplyMatcher::Request& next);
+    bool ReadCapture (KNetMessage& message, const ReplyMatcher::Request& request);
     void AppendCaptureReply (KNetBuffer& response, int count, int bytesRead);
     bool IsEndRecord() const noexcept;
     void StoreSampleReport() noexcept;
@@ -156,10 +179,24 @@ private:
     void DrainPendingStream();
     void WriteCaptureWav();
     void CloseDevice();
-    void DiscardStaleInput();
 
-    // Bounds the discard so a device that never stops sending cannot hold the bus.
+    // Bounds the reading of what has arrived, so a device that never stops
+    // sending cannot hold the bus.
     static constexpr int kMaxStaleReports = 64;
+
+    // The reply coming off the wire, still escaped, until its end flag: a
+    // reply cut short by its wait is finished (and judged) when its rest
+    // comes. Longer than any reply: its bytes are counted, not kept.
+    struct IncomingFrame
+    {
+        KNetBuffer bytes;
+        int count = 0;
+        double startedAtMs = 0.0;
+        bool Overlong() const noexcept { return count > KNetBuffer::kCapacity; }
+        void Clear() noexcept { bytes.Clear(); count = 0; }
+    };
+    IncomingFrame incoming;
+    ReplyMatcher matcher;
 
     std::unique_ptr<HidApi> hid;
     Clock& clock;

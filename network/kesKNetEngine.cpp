@@ -475,6 +475,10 @@ bool kesKNetEngine::AssignAddresses()
 
     // A cause no longer seen is logged anew when it comes back.
     loggedDiscoveryStops &= discoveryStopsThisPass.load();
+    // A link whose replies come later than any wait finds what answers in
+    // time only: the user hears why loudspeakers may be missing.
+    if (fault.isEmpty() && link != nullptr && link->IsTooSlow())
+        fault = kLinkTooSlowText;
     {
         std::lock_guard<std::mutex> lock (deviceFaultLock);
         deviceFault = fault;

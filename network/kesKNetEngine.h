@@ -155,9 +155,11 @@ public:
     // fruitless answers in a row, or after a bounded number of steps.
     bool AssignAddresses();
 
-    // What the last discovery pass saw of a misbehaving device, for the
-    // user; empty when every device behaved. Safe from any thread.
+    // What the last discovery pass saw of a misbehaving device, or of a
+    // link too slow for the replies, for the user; empty when every device
+    // behaved. Safe from any thread.
     juce::String GetDeviceFault() const;
+    static constexpr const char* kLinkTooSlowText = NEEDS_TRANS ("The link to the adapter is too slow: loudspeakers may be missed");
 
     // Next free address from the next address on, or 0 when all are taken.
     int FindFreeAddress();

@@ -24,6 +24,14 @@ public:
         return handler (request);
     }
 
+    // Answering every address, it answers as the device at the address asked.
+    uint8_t ReplySource (const KNetRequestFrame& request) const noexcept override
+    {
+        if (everything && request.address >= 0x01 && request.address <= 0x7C)
+            return request.address;
+        return VirtualDevice::ReplySource (request);
+    }
+
 private:
     Handler handler;
     bool everything;

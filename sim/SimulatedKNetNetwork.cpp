@@ -415,7 +415,7 @@ void SimulatedKNetNetwork::Deliver (const KNetRequestFrame& request)
         {
             reply = std::move (answer);
             winner = device;
-            source = device->GetBusAddress() != 0 ? device->GetBusAddress() : KNetFrame::kUnaddressedDevices;
+            source = device->ReplySource (request);
         }
     }
     if (identityBroadcast)

@@ -490,7 +490,8 @@ juce::String SimulatedScenario::LoadFromText (const juce::String& json, Simulate
     auto adapter = ReadAdapter (top.Child ("adapter"), error);
     const auto knob = ReadKnob (top.Child ("knob"), error);
     auto linkReader = top.Child ("link");
-    const double latencyMs = linkReader.Number ("latencyMs", network.linkLatencyMs, 0.0, 1000.0);
+    // Up to links slower than the program waits for any reply.
+    const double latencyMs = linkReader.Number ("latencyMs", network.linkLatencyMs, 0.0, 5000.0);
 
     std::vector<LoudspeakerEntry> entries;
     const auto list = top.Get ("loudspeakers");

@@ -46,6 +46,10 @@ public:
     virtual void AfterTransaction (const KNetRequestFrame& request, const std::optional<KNetReplyFrame>& reply,
                                    double replyReadableAtMs, SimulatedKNetNetwork& network) {}
 
+    // The address its reply to the request comes from: its own, or that of
+    // the devices without one while it has none.
+    virtual uint8_t ReplySource (const KNetRequestFrame&) const noexcept { return busAddress != 0 ? busAddress : 0xF0; }
+
     // Silenced devices hear requests but never answer (a cable pulled on the bus).
     bool silent = false;
 

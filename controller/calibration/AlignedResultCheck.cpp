@@ -58,7 +58,16 @@ juce::StringArray CheckLocal (const std::vector<Member>& members)
         const auto& m = members[i];
         times.push_back ({ m.delayMs, m.latencySeconds, m.subwoofer });
         if (m.subwoofer)
+        {
+            // It plays without delay, but a time of flight no box of its
+            // delay holds is no measurement of a room, as a monitor's would
+            // be refused by the alignment.
+            const double box = UserSettingRanges::LongestDelayMs (m.className);
+            if (m.resultTimeOfFlightMs && ! Within (*m.resultTimeOfFlightMs, 0.0, box))
+                refused.add (Line (m, "time of flight " + ReadableNumber (*m.resultTimeOfFlightMs) + " ms lies outside "
+                                      + Range (0.0, box, "ms")));
             continue;
+        }
         const double first = LocalOptimiserRules::FirstPassDelay (m.delayMs, m.latencySeconds);
         const double held = UserSettingRanges::FamilyDelayLimitMs (m.className);
         if (! Within (first, 0.0, held))

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <vector>
 
 class SpeakerNode;
@@ -27,13 +28,18 @@ namespace AlignedResultCheck
         double levelDb = 0.0;
         double delayMs = 0.0;
         double latencySeconds = 0.0;    // local road: its processing latency
+        // Local road: the time of flight its result gives, ms (a subwoofer's
+        // model takes none, but a time no loudspeaker can delay is no
+        // result of a room).
+        std::optional<double> resultTimeOfFlightMs;
     };
 
     // The local road: delays aligned to the farthest loudspeaker less each
     // one's latency (subwoofers at 0), levels brought down to the quietest
     // one's. Every member's aligned values are checked, with a result or not:
     // each takes part. The time of flight less the latency must also fit what
-    // the family holds, or the alignment would start from a cut value.
+    // the family holds, or the alignment would start from a cut value; a
+    // subwoofer's, which is not aligned, must fit its delay's box.
     juce::StringArray CheckLocal (const std::vector<Member>& members);
 
     // The cloud road: the result's relative values as the models keep them,

@@ -7,6 +7,7 @@
 #include "controller/setupfiles/FileOperations.h"
 #include "controller/setupfiles/ProgramLeftovers.h"
 #include "controller/setupfiles/SafeFileWriter.h"
+#include "controller/setupfiles/SetupSaveAs.h"
 #include "network/UsbAdapterLink.h"
 #include "models/DeviceModel.h"
 #include "models/ModelClasses.h"
@@ -105,9 +106,11 @@ void CalibrationResultFiles::Stage (KeptFiles& kept, const std::function<bool()>
     // texts only the results the import took: not the optimiser's progress
     // file, its error report, nor a result of another road that lies in the
     // DSP folder.
+    // Folders of such a name are listed too: skipped and named as the
+    // other entries that are no regular file.
     juce::StringArray names;
     for (auto* pattern : { "*.tt", "*.gra", "*.wav", "*.gtd" })
-        for (const auto& entry : juce::RangedDirectoryIterator (kept.dsp, false, pattern, juce::File::findFiles))
+        for (const auto& entry : juce::RangedDirectoryIterator (kept.dsp, false, pattern, juce::File::findFilesAndDirectories))
             names.addIfNotAlreadyThere (entry.getFile().getFileName());
     for (const auto& name : kept.resultFiles)
         if (FileOperations::IsSafeFolderName (name))
@@ -162,62 +165,89 @@ void CalibrationResultFiles::Stage (KeptFiles& kept, const std::function<bool()>
         Discard (kept);
 }
 
-bool CalibrationResultFiles::Commit (KeptFiles& kept)
+juce::Result CalibrationResultFiles::Commit (KeptFiles& kept, const juce::File& setupFile, const juce::MemoryBlock& setupContent,
+                                            const juce::File& pendingList, SetupSwap::SwapFiles& files)
 {
+    // The copies aside go through the same seam as the rest: a kill leaves
+    // them for the next start's clean-up.
+    const auto fail = [&kept, &files] (const juce::String& why)
+    {
+        kept.failure = why;
+        juce::Logger::writeToLog ("\t" + why);
+        if (kept.staging != juce::File() && files.DeleteRecursively (kept.staging))
+            juce::Logger::writeToLog ("\tThe calibration files were not kept: the group's folder is as it was");
+        kept.staging = juce::File();
+        kept.staged.clear();
+        juce::Logger::writeToLog ("CopyTrimoraFiles END");
+        return juce::Result::fail (why);
+    };
     if (! kept.HasFolder() || ! kept.Ready() || kept.staging == juce::File())
-    {
-        Discard (kept);
-        return false;
-    }
-    if (! kept.groupFolder.isDirectory() && ! kept.groupFolder.createDirectory().wasOk())
-    {
-        kept.failure = "Cannot create " + kept.groupFolder.getFullPathName();
-        juce::Logger::writeToLog ("\t" + kept.failure);
-        Discard (kept);
-        return false;
-    }
+        return fail ("No calibration files staged to keep with the group");
+    if (kept.groupFolder.getParentDirectory() != SetupSaveAs::DataFolderOf (setupFile))
+        return fail ("The group's folder " + kept.groupFolder.getFullPathName() + " is not in the data folder of " + setupFile.getFullPathName());
+    if (FileOperations::KindOf (kept.groupFolder) != FileOperations::EntryKind::missing
+        && FileOperations::KindOf (kept.groupFolder) != FileOperations::EntryKind::folder)
+        return fail ("Not a folder: " + kept.groupFolder.getFullPathName());
 
-    // A calibration of the other road leaves no result of its own behind: a
-    // cloud result in the folder of a group calibrated here would show its
-    // curves and make an exchange treat the group as cloud-calibrated.
-    if (! kept.cloud)
+    // The new folder is the staged copies and, of what the group's folder
+    // holds, what this calibration does not replace. A calibration of the
+    // other road leaves no result of its own behind: a cloud result in the
+    // folder of a group calibrated here would show its curves and make an
+    // exchange treat the group as cloud-calibrated. An earlier
+    // calibration's file under the name of one that was skipped would pass
+    // for this calibration's.
+    const auto leftOut = [&kept] (const juce::File& entry)
     {
-        for (auto* name : { kCloudResultFile, MeasurementDescription::kJsonFileName })
+        const auto name = entry.getFileName();
+        if (kept.staged.contains (name))
+            return true;
+        if (! kept.cloud && (name == kCloudResultFile || name == MeasurementDescription::kJsonFileName))
         {
-            const auto stale = kept.groupFolder.getChildFile (name);
-            if (! stale.existsAsFile() || kept.staged.contains (name))
-                continue;
-            juce::Logger::writeToLog ("\tRemoving the earlier cloud calibration's " + stale.getFullPathName());
-            stale.deleteFile();
+            juce::Logger::writeToLog ("\tRemoving the earlier cloud calibration's " + entry.getFullPathName());
+            return true;
         }
-    }
+        const bool skipped = std::any_of (kept.skipped.begin(), kept.skipped.end(),
+                                          [&name] (const juce::String& s) { return s.upToFirstOccurrenceOf (": ", false, false) == name; });
+        if (skipped && FileOperations::KindOf (entry) == FileOperations::EntryKind::regularFile)
+        {
+            juce::Logger::writeToLog ("\tRemoved the earlier calibration's " + entry.getFullPathName());
+            return true;
+        }
+        return false;
+    };
+    if (kept.groupFolder.isDirectory())
+        if (const auto copied = SetupSaveAs::CopyTree (kept.groupFolder, kept.staging, files, leftOut); copied.failed())
+            return fail (copied.getErrorMessage());
 
-    bool ok = true;
-    for (const auto& name : kept.staged)
+    const auto saved = SetupSaveAs::SaveWithGroupFolder (setupFile, setupContent, kept.groupFolder.getFileName(), kept.staging,
+                                                         pendingList, files);
+    if (saved.failed())
     {
-        const auto target = kept.groupFolder.getChildFile (name);
-        if (target.isDirectory() || ! kept.staging.getChildFile (name).replaceFileIn (target))
-        {
-            juce::Logger::writeToLog ("\tCannot put " + name + " into " + kept.groupFolder.getFullPathName());
-            ok = false;
-        }
+        juce::Logger::writeToLog ("\tCannot put the calibration files into " + kept.groupFolder.getFullPathName());
+        return fail (saved.getErrorMessage());
     }
-    // An earlier calibration's file under the name of one that was skipped
-    // would pass for this calibration's.
-    for (const auto& line : kept.skipped)
-    {
-        const auto earlier = kept.groupFolder.getChildFile (line.upToFirstOccurrenceOf (": ", false, false));
-        if (FileOperations::KindOf (earlier) == FileOperations::EntryKind::regularFile && earlier.deleteFile())
-            juce::Logger::writeToLog ("\tRemoved the earlier calibration's " + earlier.getFullPathName());
-    }
-    kept.staging.deleteRecursively();
     kept.staging = juce::File();
 
     const auto staleDownload = kept.dsp.getChildFile (kCloudResultFile);
     if (! kept.cloud && kept.dsp != juce::File() && staleDownload.existsAsFile())
         staleDownload.deleteFile();
     juce::Logger::writeToLog ("CopyTrimoraFiles END");
-    return ok;
+    return juce::Result::ok();
+}
+
+bool CalibrationResultFiles::WriteSetupKeeping (KeptFiles& kept)
+{
+    const auto path = controller.GetCurrentSetupPath();
+    if (! kept.HasFolder() || kept.staging == juce::File() || ! kept.Ready())
+    {
+        Discard (kept);
+        return controller.WriteSetup (path, false);
+    }
+    const auto pendingList = juce::File (controller.GetFolders().GetSystemDir()).getChildFile (SetupSaveAs::kPendingListName);
+    return controller.WriteSetup (path, [&kept, &pendingList] (const juce::File& target, const juce::MemoryBlock& content)
+    {
+        return Commit (kept, target, content, pendingList);
+    });
 }
 
 void CalibrationResultFiles::Discard (KeptFiles& kept)
@@ -236,7 +266,8 @@ CalibrationResultFiles::KeptFiles CalibrationResultFiles::CopyTrimoraFiles (cons
 {
     auto kept = PlanTrimoraFiles (controller.GetImportedResultFiles());
     Stage (kept, shouldStop);
-    Commit (kept);
+    if (kept.HasFolder() && kept.Ready())
+        WriteSetupKeeping (kept);
     return kept;
 }
 

@@ -2,6 +2,8 @@
 
 #include "ResponseCurves.h"
 
+#include "controller/cloud/SetupSwap.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -26,11 +28,12 @@ public:
     // result and description. Nothing without a saved setup.
     //
     // Only regular files are copied, each no heavier than the largest the
-    // calibration makes of its kind: a pipe, a device or a link of such a
-    // name is skipped and named, never opened. The copies are made aside
-    // (Stage, on a worker, stopped between blocks) and only then put in the
-    // group's folder (Commit), so that a stop or a failure leaves the folder
-    // as it was.
+    // calibration makes of its kind: a pipe, a device, a link or a folder of
+    // such a name is skipped and named, never opened. The copies are made
+    // aside (Stage, on a worker, stopped between blocks) and only then put
+    // in the group's folder together with the setup file's new content
+    // (Commit), as one: a stop, a failure or a kill at any moment leaves
+    // the old calibration (folder and file) or the new one, never a mix.
     struct KeptFiles
     {
         juce::File dsp, groupFolder;   // from where, to where (none without a saved setup)
@@ -53,12 +56,23 @@ public:
     // Copies the files aside, beside the group's folder, from any thread; a
     // second call copies what the first did not (result files named since).
     static void Stage (KeptFiles& kept, const std::function<bool()>& shouldStop = {});
-    // Puts the staged copies in the group's folder; false (told in the log)
-    // when one could not be put there.
-    static bool Commit (KeptFiles& kept);
+    // The group's new folder (the staged copies and what the group's folder
+    // holds that this calibration does not replace) and the setup file's
+    // new content take the place of the old folder and file in one swap
+    // through the journal the setup's saves keep (SetupSaveAs): the next
+    // start finishes or undoes one a kill cut short. A failure (told in
+    // the log) leaves both as they were. setupFile is the open setup's,
+    // whose data folder holds the group's folder; pendingList the list of
+    // folders with a save under way.
+    static juce::Result Commit (KeptFiles& kept, const juce::File& setupFile, const juce::MemoryBlock& setupContent,
+                                const juce::File& pendingList, SetupSwap::SwapFiles& files = SetupSwap::SwapFiles::Disk());
     static void Discard (KeptFiles& kept);
-    // The three at once for the files of the last import, on the calling
-    // thread.
+    // Writes the open setup to its file, with the staged files put in the
+    // group's folder as one (Commit); a plain write when nothing was
+    // staged. False when nothing was written (told as a failed write).
+    bool WriteSetupKeeping (KeptFiles& kept);
+    // Plan, Stage and WriteSetupKeeping at once for the files of the last
+    // import, on the calling thread.
     KeptFiles CopyTrimoraFiles (const std::function<bool()>& shouldStop = {});
 
     // The heaviest file of this name a calibration makes: a recording as

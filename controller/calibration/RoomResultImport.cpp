@@ -435,6 +435,8 @@ void RoomResultImport::CheckAlignedResults (RoomResultSet& set)
             {
                 juce::MemoryInputStream in (result.text, false);
                 copy->ImportOptimizerText (in);
+                juce::MemoryInputStream again (result.text, false);
+                m.resultTimeOfFlightMs = OptimiserResult::ReadText (again).TimeOfFlightMs();
             }
             else
             {

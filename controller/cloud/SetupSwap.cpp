@@ -15,6 +15,7 @@ constexpr const char* kNameKey = "name";
 constexpr const char* kFileKey = "file";
 constexpr const char* kOldDataKey = "oldData";
 constexpr const char* kNewDataKey = "newData";
+constexpr const char* kFolderKey = "folder";
 
 void Log (const juce::String& line)
 {
@@ -31,14 +32,29 @@ struct Journal
 {
     juce::String name;
     juce::String file;      // the setup file's name; journals that name none swapped "<name>.kjv"
-    bool oldData = false;   // "_<name>" existed before the swap
-    bool newData = false;   // the unpacked setup brought a data folder
+    // The group folder that goes with the file, in "_<name>"; none: the
+    // whole data folder "_<name>" goes with it.
+    juce::String group;
+    bool oldData = false;   // the folder existed before the swap
+    bool newData = false;   // the unpacked setup brought that folder
+
+    juce::String DataFolderName() const { return "_" + name; }
+    // Its name in the unpacking and the replaced folders.
+    juce::String FolderLeaf() const { return group.isNotEmpty() ? group : DataFolderName(); }
+    juce::File FolderIn (const juce::File& setupFolder) const
+    {
+        const auto data = setupFolder.getChildFile (DataFolderName());
+        return group.isNotEmpty() ? data.getChildFile (group) : data;
+    }
 };
 
 juce::String TextOf (const Journal& j)
 {
-    return juce::String (kNameKey) + "=" + j.name + "\n" + kFileKey + "=" + j.file + "\n" + kOldDataKey + "=" + (j.oldData ? "1" : "0")
-         + "\n" + kNewDataKey + "=" + (j.newData ? "1" : "0") + "\n";
+    auto text = juce::String (kNameKey) + "=" + j.name + "\n" + kFileKey + "=" + j.file + "\n" + kOldDataKey + "=" + (j.oldData ? "1" : "0")
+              + "\n" + kNewDataKey + "=" + (j.newData ? "1" : "0") + "\n";
+    if (j.group.isNotEmpty())
+        text << kFolderKey << "=" << j.DataFolderName() << "/" << j.group << "\n";
+    return text;
 }
 
 juce::String DefaultFileName (const juce::String& name)
@@ -61,6 +77,7 @@ bool ReadJournal (const juce::File& file, Journal& j)
         return false;
     juce::StringArray lines;
     lines.addLines (file.loadFileAsString());
+    juce::String folder;
     bool named = false, oldKnown = false, newKnown = false;
     for (const auto& line : lines)
     {
@@ -85,11 +102,22 @@ bool ReadJournal (const juce::File& file, Journal& j)
             j.newData = value == "1";
             newKnown = true;
         }
+        else if (key == kFolderKey)
+        {
+            folder = value;
+        }
     }
     if (j.file.isEmpty())
         j.file = DefaultFileName (j.name);
-    // Both name one entry of the setup folder, nothing beyond it.
-    return named && oldKnown && newKnown && FileOperations::IsSafeFolderName (j.name)
+    // The folder is the data folder or one folder in it, nothing else.
+    bool folderKnown = folder.isEmpty() || folder == j.DataFolderName();
+    if (! folderKnown && folder.startsWith (j.DataFolderName() + "/"))
+    {
+        j.group = folder.fromFirstOccurrenceOf ("/", false, false);
+        folderKnown = FileOperations::IsSafeFolderName (j.group);
+    }
+    // Each names one entry of its folder, nothing beyond it.
+    return named && oldKnown && newKnown && folderKnown && FileOperations::IsSafeFolderName (j.name)
         && FileOperations::IsSafeFolderName ("_" + j.name) && FileOperations::IsSafeFolderName (j.file);
 }
 
@@ -114,14 +142,16 @@ bool Discard (const juce::File& folder, SwapFiles& files)
 // A swap without a journal moved nothing yet, unless an older program made
 // it: what it holds goes back where it is missing, and whatever cannot go
 // back is left where it is.
-void SettleWithoutJournal (const juce::File& setupFolder, const juce::File& replaced, SwapFiles& files)
+// A journal that could be read says where its folder came from.
+void SettleWithoutJournal (const juce::File& setupFolder, const juce::File& replaced, SwapFiles& files, const Journal* j = nullptr)
 {
     bool keep = false;
     for (const auto& kept : replaced.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
     {
-        if (IsJournalDraft (kept.getFileName()))
+        if (IsJournalDraft (kept.getFileName()) || (j != nullptr && kept.getFileName() == kJournalName))
             continue;
-        const auto target = setupFolder.getChildFile (kept.getFileName());
+        const auto target = j != nullptr && kept.getFileName() == j->FolderLeaf() ? j->FolderIn (setupFolder)
+                                                                                  : setupFolder.getChildFile (kept.getFileName());
         if (! Exists (target) && files.Rename (kept, target))
         {
             Log ("Put back after an interrupted replacement: " + target.getFullPathName());
@@ -148,16 +178,16 @@ bool Settle (const juce::File& setupFolder, const juce::File& replaced, SwapFile
 
     const auto unpacked = setupFolder.getChildFile (kUnpackPrefix + IdOf (replaced, kReplacedPrefix));
     const auto setupFile = setupFolder.getChildFile (j.file);
-    const auto dataFolder = setupFolder.getChildFile ("_" + j.name);
-    const auto oldDataKept = replaced.getChildFile ("_" + j.name);
-    const auto newDataWaiting = unpacked.getChildFile ("_" + j.name);
+    const auto dataFolder = j.FolderIn (setupFolder);
+    const auto oldDataKept = replaced.getChildFile (j.FolderLeaf());
+    const auto newDataWaiting = unpacked.getChildFile (j.FolderLeaf());
 
     if (! unpacked.isDirectory())
     {
         // Not one of this program's swaps as they run: only what is missing
         // is put back.
         Log ("A replacement of " + j.name.quoted() + " was interrupted and its unpacking folder is gone");
-        SettleWithoutJournal (setupFolder, replaced, files);
+        SettleWithoutJournal (setupFolder, replaced, files, &j);
         return true;
     }
 
@@ -243,31 +273,34 @@ juce::File UnpackFolderFor (const juce::File& setupFolder, const juce::String& s
 }
 
 juce::Result Replace (const juce::File& setupFolder, const juce::String& swapId, const juce::String& name, SwapFiles& files,
-                      const juce::String& setupFileName)
+                      const juce::String& setupFileName, const juce::String& groupFolderName)
 {
     const auto unpacked = UnpackFolderFor (setupFolder, swapId);
     const auto replaced = ReplacedFolderFor (setupFolder, swapId);
-    const auto dataFolder = setupFolder.getChildFile ("_" + name);
 
     Journal j;
     j.name = name;
     j.file = setupFileName.isNotEmpty() ? setupFileName : DefaultFileName (name);
+    j.group = groupFolderName;
+    const auto dataFolder = j.FolderIn (setupFolder);
     j.oldData = Exists (dataFolder);
-    j.newData = unpacked.getChildFile ("_" + name).isDirectory();
+    j.newData = unpacked.getChildFile (j.FolderLeaf()).isDirectory();
 
     auto result = juce::Result::ok();
     const auto draft = replaced.getChildFile (kJournalDraftName);
     if (! FileOperations::IsSafeFolderName (j.name) || ! FileOperations::IsSafeFolderName (j.file))
         result = juce::Result::fail ("Not a setup's name: " + j.file.quoted());
+    else if (j.group.isNotEmpty() && ! FileOperations::IsSafeFolderName (j.group))
+        result = juce::Result::fail ("Not a group folder's name: " + j.group.quoted());
     else if (! files.CreateFolder (replaced) || ! files.WriteText (draft, TextOf (j))
              || ! files.Rename (draft, replaced.getChildFile (kJournalName)))
         result = juce::Result::fail ("Cannot write down the replacement in " + replaced.getFullPathName());
 
     // The old data folder out, the new one in, then the setup file in one
     // rename: from there on the swap is done.
-    if (result.wasOk() && j.oldData && ! files.Rename (dataFolder, replaced.getChildFile ("_" + name)))
+    if (result.wasOk() && j.oldData && ! files.Rename (dataFolder, replaced.getChildFile (j.FolderLeaf())))
         result = juce::Result::fail ("Cannot move " + dataFolder.getFullPathName());
-    if (result.wasOk() && j.newData && ! files.Rename (unpacked.getChildFile ("_" + name), dataFolder))
+    if (result.wasOk() && j.newData && ! files.Rename (unpacked.getChildFile (j.FolderLeaf()), dataFolder))
         result = juce::Result::fail ("Cannot put " + dataFolder.getFullPathName() + " in place");
     if (result.wasOk() && ! files.Rename (unpacked.getChildFile (j.file), setupFolder.getChildFile (j.file)))
         result = juce::Result::fail ("Cannot put " + j.file + " in place");

@@ -3,7 +3,8 @@
 #include <juce_core/juce_core.h>
 
 // Puts a setup prepared beside the setups ("<N>.kjv" and its data folder
-// "_<N>", unpacked from the cloud or written by Save As) in the place of the
+// "_<N>", unpacked from the cloud or written by Save As; or "<N>.kjv" and
+// one group's folder in "_<N>", a calibration kept) in the place of the
 // local setup of that name, so that a kill or a power cut at any moment
 // leaves the user the old pair or the new pair, never the old setup file
 // with the new data folder or the other way round.
@@ -49,10 +50,14 @@ juce::File UnpackFolderFor (const juce::File& setupFolder, const juce::String& s
 
 // Replaces the setup file and "_<name>" of setupFolder with those of the
 // unpacking folder of swapId. The setup file is setupFileName, or
-// "<name>.kjv" when none is given. On failure the local pair is as it was.
-// The unpacking folder is removed in either case.
+// "<name>.kjv" when none is given. With groupFolderName, only that group's
+// folder in "_<name>" goes with the file (the unpacking folder holds it
+// under that name); the setup's other groups stay where they are. On
+// failure the local pair is as it was. The unpacking folder is removed in
+// either case.
 juce::Result Replace (const juce::File& setupFolder, const juce::String& swapId, const juce::String& name,
-                      SwapFiles& files = SwapFiles::Disk(), const juce::String& setupFileName = {});
+                      SwapFiles& files = SwapFiles::Disk(), const juce::String& setupFileName = {},
+                      const juce::String& groupFolderName = {});
 
 // At start-up: finishes or undoes every swap a crash interrupted, and removes
 // the folders swaps left behind. Every change is logged.

@@ -20,7 +20,10 @@ struct Listener
 void Add (const MainController& controller, Listener& listener);
 void Remove (const MainController& controller, Listener& listener);
 
-// The controller's destructor calls this first.
+// Tells every listener that the controller ends; they are listed no more.
+// The program calls it as it ends, before it takes down the windows these
+// listeners are shown over; the controller's destructor calls it first, for
+// whatever is listed still.
 void Tell (const MainController& controller);
 
 // Calls ControllerStopping of the controller's listeners; they stay listed.

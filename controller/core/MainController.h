@@ -403,6 +403,11 @@ public:
     // onDone (written) on the message thread. A setup no longer open is not
     // written: onDone (false).
     void RequestWriteSetup (int setupId, const juce::String& path, bool duplicate, std::function<void (bool written)> onDone = {});
+    // The same for the open setup's own file, whose bytes writeFile puts in
+    // place together with what must change with them (a calibration's
+    // files, as one): its failure is the write's.
+    using SetupFileWrite = std::function<juce::Result (const juce::File& target, const juce::MemoryBlock& content)>;
+    bool WriteSetup (const juce::String& path, const SetupFileWrite& writeFile);
     // A ZIP file (entries stored) of the setup file, its data folder and the
     // program log: target "Desktop" (<setup name>.zip on the desktop) or
     // "SetupDir" ("setup.zip" in the Setup Files folder). True when it was
@@ -717,6 +722,8 @@ public:
     juce::ChangeBroadcaster volumeBroadcaster;   // volume or mute changed by keys, MIDI or the potentiometer
 
 private:
+    bool WriteSetup (const juce::String& path, bool duplicate, const SetupFileWrite& writeFile);
+
     struct AdapterEvents
     {
         int muteToggles = 0;

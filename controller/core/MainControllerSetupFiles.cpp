@@ -155,6 +155,16 @@ juce::String MainController::NewPathForConvertedSetup() const
 
 bool MainController::WriteSetup (const juce::String& path, bool duplicate)
 {
+    return WriteSetup (path, duplicate, {});
+}
+
+bool MainController::WriteSetup (const juce::String& path, const SetupFileWrite& writeFile)
+{
+    return WriteSetup (path, false, writeFile);
+}
+
+bool MainController::WriteSetup (const juce::String& path, bool duplicate, const SetupFileWrite& writeFile)
+{
     if (path.isEmpty())
         return false;
     juce::Logger::writeToLog ("WriteSetup START");
@@ -209,7 +219,8 @@ bool MainController::WriteSetup (const juce::String& path, bool duplicate)
         target.getParentDirectory().createDirectory();
     const auto result = anotherName ? SetupSaveAs::Save (target, content.getMemoryBlock(), dataToCopy,
                                                          folders.GetSystemDir().getChildFile (SetupSaveAs::kPendingListName))
-                                    : SafeFileWriter::Write (target, content.getData(), content.getDataSize());
+                      : writeFile != nullptr ? writeFile (target, content.getMemoryBlock())
+                                             : SafeFileWriter::Write (target, content.getData(), content.getDataSize());
     if (result.failed())
     {
         juce::Logger::writeToLog ("\tFailed to open file for writing: " + normalised);

@@ -134,6 +134,13 @@ Places PlacesOf (const ApplicationFolders& folders, const juce::StringArray& set
     return places;
 }
 
+Places PlacesOfWrite (const juce::File& target)
+{
+    Places places;
+    places.written.add (target);
+    return places;
+}
+
 bool IsLeftover (const juce::File& file, const Places& places)
 {
     const auto t = Classify (file.getFileName());
@@ -141,6 +148,11 @@ bool IsLeftover (const juce::File& file, const Places& places)
         return false;
     const bool safe = t.writer == Temporary::Writer::safeFileWriter;
     const bool hiddenFramework = t.writer == Temporary::Writer::framework && t.hidden;
+
+    // A write's own earlier attempts, wherever the write goes.
+    for (const auto& target : places.written)
+        if (safe && SameFolder (file, target.getParentDirectory()) && t.target == target.getFileName())
+            return true;
 
     for (const auto& setupFolder : places.setupFolders)
     {

@@ -42,13 +42,21 @@ struct Places
     // and the group folders in them are searched as well.
     juce::Array<juce::File> setupFolders;
     juce::File dsp, microphones, system, applicationData, desktop;
+    // Files being written now by SafeFileWriter: the writer's temporaries
+    // of each, beside it, are its own wherever it lies.
+    juce::Array<juce::File> written;
 };
 
 // The places of these folders and setup files.
 Places PlacesOf (const ApplicationFolders& folders, const juce::StringArray& setupFiles);
 
+// The place of one write of SafeFileWriter: beside the target, the
+// temporaries of earlier writes of that target, and nothing else.
+Places PlacesOfWrite (const juce::File& target);
+
 // True when the file at this place is a temporary of one of the program's
-// writes there.
+// writes there. The one rule of what is the program's own: the start's
+// clean-up and the sweep before each write (SafeFileWriter) both ask it.
 bool IsLeftover (const juce::File& file, const Places& places);
 
 // Removes every leftover of the places, each with a log line; the number

@@ -1,5 +1,7 @@
 #include "SafeFileWriter.h"
 
+#include "ProgramLeftovers.h"
+
 #include <memory>
 
 #if ! JUCE_WINDOWS
@@ -47,17 +49,19 @@ bool SafeFileWriter::IsTemporaryFileName (const juce::String& fileName)
     return mark > 0 && inner.substring (mark + 1).containsOnly ("0123456789");
 }
 
-int SafeFileWriter::RemoveStaleTemporaryFiles (const juce::File& folder, juce::Time now)
+int SafeFileWriter::RemoveStaleTemporaryFiles (const juce::File& target, juce::Time now)
 {
     int removed = 0;
-    if (! folder.isDirectory())
+    const auto folder = target.getParentDirectory();
+    if (target == juce::File() || ! folder.isDirectory())
         return removed;
+    const auto place = ProgramLeftovers::PlacesOfWrite (target);
     const auto staleBefore = now - juce::RelativeTime::seconds (kStaleTemporaryFileSeconds);
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, juce::String (kTemporaryPrefix) + "*" + kTemporarySuffix,
                                                             juce::File::findFiles))
     {
         const auto& file = entry.getFile();
-        if (! IsTemporaryFileName (file.getFileName()) || file.isSymbolicLink() || entry.getModificationTime() >= staleBefore)
+        if (entry.getModificationTime() >= staleBefore || ! ProgramLeftovers::IsLeftover (file, place))
             continue;
         if (file.deleteFile())
         {
@@ -73,7 +77,7 @@ juce::File SafeFileWriter::TemporaryFileBeside (const juce::File& target)
     // Hidden, in the target's own folder: the final rename stays on one disk
     // and so replaces the target in one step.
     const auto folder = target.getParentDirectory();
-    RemoveStaleTemporaryFiles (folder);
+    RemoveStaleTemporaryFiles (target);
     return folder.getNonexistentChildFile (kTemporaryPrefix + target.getFileName() + kTemporaryMark, kTemporarySuffix, false);
 }
 

@@ -22,8 +22,10 @@ struct SafeCopyOptions
 // the target, is checked (every byte written, flushed to the disk, the size
 // on disk as expected) and only then takes the target's place in one rename.
 // A failed write or copy removes its temporary file and leaves the target as
-// it was. Temporary files that an interrupted write (a crash, a power cut)
-// left in a folder are removed by the next write there.
+// it was. The temporary files an interrupted write of a target (a crash, a
+// power cut) left beside it are removed by the next write of that target;
+// what else lies in the folder, whoever's it is, stays (ProgramLeftovers
+// says what is the program's own).
 class SafeFileWriter
 {
 public:
@@ -51,9 +53,10 @@ public:
     // True for a name this writer gives its temporary files.
     static bool IsTemporaryFileName (const juce::String& fileName);
 
-    // Removes the stale temporary files of this writer in the folder; the
+    // Removes the stale temporary files earlier writes of the target left
+    // beside it (ProgramLeftovers::IsLeftover of the write's place); the
     // number removed.
-    static int RemoveStaleTemporaryFiles (const juce::File& folder, juce::Time now = juce::Time::getCurrentTime());
+    static int RemoveStaleTemporaryFiles (const juce::File& target, juce::Time now = juce::Time::getCurrentTime());
 
 private:
     static juce::File TemporaryFileBeside (const juce::File& target);

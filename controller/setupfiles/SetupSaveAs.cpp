@@ -78,7 +78,8 @@ private:
 
 // A copy of the data folder through the swap's seam, so that a kill is
 // possible after any one of its files too.
-juce::Result CopyTree (const juce::File& from, const juce::File& to, SetupSwap::SwapFiles& files, int depth)
+juce::Result CopyTreeFrom (const juce::File& from, const juce::File& to, SetupSwap::SwapFiles& files, int depth,
+                           const std::function<bool (const juce::File&)>& leaveOut)
 {
     if (depth > kMaxDepth)
         return juce::Result::fail ("Too deep to be a setup's data folder: " + from.getFullPathName());
@@ -89,10 +90,12 @@ juce::Result CopyTree (const juce::File& from, const juce::File& to, SetupSwap::
     {
         const auto& item = entry.getFile();
         const auto target = to.getChildFile (item.getFileName());
+        if (leaveOut != nullptr && leaveOut (item))
+            continue;
         switch (FileOperations::KindOf (item))
         {
             case FileOperations::EntryKind::folder:
-                if (auto copied = CopyTree (item, target, files, depth + 1); copied.failed())
+                if (auto copied = CopyTreeFrom (item, target, files, depth + 1, {}); copied.failed())
                     return copied;
                 break;
             case FileOperations::EntryKind::regularFile:
@@ -114,6 +117,12 @@ juce::Result CopyTree (const juce::File& from, const juce::File& to, SetupSwap::
     }
     return juce::Result::ok();
 }
+}
+
+juce::Result CopyTree (const juce::File& from, const juce::File& to, SetupSwap::SwapFiles& files,
+                       const std::function<bool (const juce::File&)>& leaveOut)
+{
+    return CopyTreeFrom (from, to, files, 0, leaveOut);
 }
 
 juce::File DataFolderOf (const juce::File& setupFile)
@@ -143,7 +152,7 @@ juce::Result Save (const juce::File& target, const juce::MemoryBlock& content, c
         result = juce::Result::fail ("Cannot write " + unpacked.getChildFile (fileName).getFullPathName());
     if (result.wasOk() && FileOperations::KindOf (dataToCopy) == FileOperations::EntryKind::folder)
     {
-        result = CopyTree (dataToCopy, unpacked.getChildFile ("_" + name), files, 0);
+        result = CopyTreeFrom (dataToCopy, unpacked.getChildFile ("_" + name), files, 0, {});
     }
 
     if (result.wasOk())
@@ -152,6 +161,43 @@ juce::Result Save (const juce::File& target, const juce::MemoryBlock& content, c
             Log ("The setup's data folder replaces the one that was there: " + DataFolderOf (target).getFullPathName());
         return SetupSwap::Replace (folder, swapId, name, files, fileName);
     }
+    files.DeleteRecursively (unpacked);
+    return result;
+}
+
+juce::Result SaveWithGroupFolder (const juce::File& target, const juce::MemoryBlock& content, const juce::String& groupFolderName,
+                                  const juce::File& newGroupFolder, const juce::File& pendingList, SetupSwap::SwapFiles& files)
+{
+    const auto folder = target.getParentDirectory();
+    const auto fileName = target.getFileName();
+    const auto name = NameOf (fileName);
+    auto result = juce::Result::ok();
+    if (target == juce::File() || ! FileOperations::IsSafeFolderName (name) || ! FileOperations::IsSafeFolderName (fileName)
+        || ! FileOperations::IsSafeFolderName (groupFolderName))
+        result = juce::Result::fail ("Not a name a setup or a group can be saved under: " + target.getFullPathName() + ", "
+                                     + groupFolderName.quoted());
+    else if (FileOperations::KindOf (newGroupFolder) != FileOperations::EntryKind::folder
+             || newGroupFolder.getParentDirectory() != DataFolderOf (target))
+        result = juce::Result::fail ("No group folder prepared in " + DataFolderOf (target).getFullPathName());
+    if (result.failed())
+    {
+        files.DeleteRecursively (newGroupFolder);
+        return result;
+    }
+
+    const PendingEntry pending (pendingList, folder, files);
+    const auto swapId = juce::Uuid().toString();
+    const auto unpacked = SetupSwap::UnpackFolderFor (folder, swapId);
+    if (! files.CreateFolder (unpacked))
+        result = juce::Result::fail ("Cannot create " + unpacked.getFullPathName());
+    else if (! files.WriteData (unpacked.getChildFile (fileName), content))
+        result = juce::Result::fail ("Cannot write " + unpacked.getChildFile (fileName).getFullPathName());
+    else if (! files.Rename (newGroupFolder, unpacked.getChildFile (groupFolderName)))
+        result = juce::Result::fail ("Cannot move " + newGroupFolder.getFullPathName());
+
+    if (result.wasOk())
+        return SetupSwap::Replace (folder, swapId, name, files, fileName, groupFolderName);
+    files.DeleteRecursively (newGroupFolder);
     files.DeleteRecursively (unpacked);
     return result;
 }

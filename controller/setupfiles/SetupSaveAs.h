@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // A setup saved under a name of its own (Save As, a first save, a converted
 // setup): the setup file and its data folder "_<name>" take the place of the
 // pair of that name whole. The replaced setup's results never stay inside
@@ -30,6 +32,24 @@ constexpr const char* kPendingListName = "savesunderway.txt";
 // a save under way.
 juce::Result Save (const juce::File& target, const juce::MemoryBlock& content, const juce::File& dataToCopy,
                    const juce::File& pendingList = {}, SetupSwap::SwapFiles& files = SetupSwap::SwapFiles::Disk());
+
+// The setup file written with one of its group folders as one (a
+// calibration's files kept with its group): content becomes target and
+// newGroupFolder, complete and beside it in target's data folder, becomes
+// the group's folder "_<name>/<groupFolderName>" in one swap (SetupSwap),
+// so that a kill at any moment leaves the old file with the old folder or
+// the new file with the new one. The setup's other groups are not touched.
+// On failure nothing at target has changed and newGroupFolder is gone.
+juce::Result SaveWithGroupFolder (const juce::File& target, const juce::MemoryBlock& content, const juce::String& groupFolderName,
+                                  const juce::File& newGroupFolder, const juce::File& pendingList = {},
+                                  SetupSwap::SwapFiles& files = SetupSwap::SwapFiles::Disk());
+
+// Copies the folder's files and folders into to (created when missing)
+// through the swap's seam, leaving out what leaveOut names, the temporary
+// files of interrupted writes, and links, pipes and devices (each logged).
+// A file that cannot be copied fails the copy.
+juce::Result CopyTree (const juce::File& from, const juce::File& to, SetupSwap::SwapFiles& files,
+                       const std::function<bool (const juce::File&)>& leaveOut = {});
 
 // The folders the list names (existing folders only).
 juce::Array<juce::File> PendingFolders (const juce::File& pendingList);

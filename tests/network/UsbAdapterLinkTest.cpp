@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace
 {
     // A loudspeaker at address 2 that answers every request with status 09
@@ -170,9 +172,11 @@ TEST (UsbAdapterLink, ReplyTimeOutsAreSixtyAndThreeHundredMilliseconds)
     ASSERT_TRUE (bus.OpenLink());
 
     KNetMessage message;
-    for (auto [command, expectedMs] : { std::pair<uint8_t, double> { 0x08, 60.0 }, { 0x15, 300.0 } })
+    // Each to a silent address of its own: a second request to where a reply
+    // is still owed would first wait for that reply.
+    for (auto [command, expectedMs, address] : { std::tuple<uint8_t, double, uint8_t> { 0x08, 60.0, 0x05 }, { 0x15, 300.0, 0x06 } })
     {
-        SimBus::Build (message, { 0x05, command });
+        SimBus::Build (message, { address, command });
         const double before = bus.clock.NowMs();
         bus.engine->Transact (message);
         EXPECT_EQ (bus.clock.NowMs() - before, expectedMs);

@@ -14,6 +14,12 @@
 
 namespace CalibrationPageSupport
 {
+namespace
+{
+bool StageWithProgress (MainController& controller, CalibrationResultFiles::KeptFiles& kept);
+bool WriteAndTell (MainController& controller, CalibrationResultFiles::KeptFiles& staged);
+}
+
 HexTestComponent* CellPressed (const juce::MouseEvent& e)
 {
     auto* cell = dynamic_cast<HexTestComponent*> (e.originalComponent);
@@ -115,22 +121,38 @@ KeptResults AskToKeepResults (MainController& controller)
 
 bool WriteKeptResults (MainController& controller, const KeptResults& kept)
 {
+    CalibrationResultFiles::KeptFiles nothingStaged;
+    return WriteKeptResults (controller, kept, nothingStaged);
+}
+
+bool WriteKeptResults (MainController& controller, const KeptResults& kept, CalibrationResultFiles::KeptFiles& staged)
+{
     if (! kept.keep || kept.writeTo.isEmpty())
+    {
+        CalibrationResultFiles::Discard (staged);
         return false;
+    }
     // A setup named only now had no data folder while the results were
     // taken in: what the optimiser left in the DSP folder goes to the
     // group's folder once the file is written.
     const bool namedNow = controller.GetCurrentSetupPath().isEmpty();
     // The kept results, with what the wizard did before them, are the user's.
     controller.ConfirmSetupWork();
-    if (controller.WriteSetup (kept.writeTo, false))
+    bool written = false;
+    if (! namedNow && kept.writeTo == controller.GetCurrentSetupPath())
     {
-        if (namedNow)
-            KeepCalibrationFiles (controller);
-        return true;
+        written = WriteAndTell (controller, staged);
     }
-    controller.GetUi().ShowMessage ("Error", "The setup could not be saved.", ControllerUi::Icon::warning);
-    return false;
+    else
+    {
+        CalibrationResultFiles::Discard (staged);
+        written = controller.WriteSetup (kept.writeTo, false);
+        if (written && namedNow)
+            KeepCalibrationFiles (controller);
+    }
+    if (! written)
+        controller.GetUi().ShowMessage ("Error", "The setup could not be saved.", ControllerUi::Icon::warning);
+    return written;
 }
 
 bool NameBeforeApplying (MainController& controller, const KeptResults& kept)
@@ -172,43 +194,52 @@ bool StageWithProgress (MainController& controller, CalibrationResultFiles::Kept
     return true;
 }
 
-bool CommitAndTell (MainController& controller, CalibrationResultFiles::KeptFiles& kept)
+// The setup written with the staged files kept in the group's folder, as
+// one; what went wrong with the files, or what was not kept, is told.
+bool WriteAndTell (MainController& controller, CalibrationResultFiles::KeptFiles& staged)
 {
     auto& ui = controller.GetUi();
-    const bool committed = CalibrationResultFiles::Commit (kept);
-    if (kept.HasFolder() && ! committed)
-        ui.ShowMessage (kKeepingFilesTitle, kKeepingFailedMessage, ControllerUi::Icon::warning);
-    if (! kept.skipped.isEmpty())
-        ui.ShowMessage (kKeepingFilesTitle, juce::translate (kSkippedFilesMessage) + "\n\n" + kept.skipped.joinIntoString ("\n"),
+    const bool staging = staged.HasFolder() && staged.staging != juce::File();
+    const bool written = CalibrationResultFiles (controller).WriteSetupKeeping (staged);
+    if (staging && ! written && staged.failure.isNotEmpty())
+        ui.ShowMessage (kKeepingFilesTitle, juce::translate (kKeepingFailedMessage) + "\n\n" + staged.failure,
                         ControllerUi::Icon::warning);
-    return committed && kept.skipped.isEmpty();
+    if (written && ! staged.skipped.isEmpty())
+        ui.ShowMessage (kKeepingFilesTitle, juce::translate (kSkippedFilesMessage) + "\n\n" + staged.skipped.joinIntoString ("\n"),
+                        ControllerUi::Icon::warning);
+    return written;
 }
 }
 
-bool ApplyKeepingFiles (MainController& controller, const juce::StringArray& resultFiles, const std::function<bool()>& apply)
+bool ApplyKeepingFiles (MainController& controller, const juce::StringArray& resultFiles, const std::function<bool()>& apply,
+                        CalibrationResultFiles::KeptFiles& staged)
 {
-    auto kept = CalibrationResultFiles (controller).PlanTrimoraFiles (resultFiles);
-    if (! StageWithProgress (controller, kept))
+    staged = CalibrationResultFiles (controller).PlanTrimoraFiles (resultFiles);
+    if (! StageWithProgress (controller, staged))
         return false;
     if (apply == nullptr || ! apply())
     {
-        CalibrationResultFiles::Discard (kept);
+        CalibrationResultFiles::Discard (staged);
         return false;
     }
     // The results the import took in the end (a road that names them only
     // as it imports): small files it has just read.
-    kept.resultFiles = controller.GetImportedResultFiles();
-    CalibrationResultFiles::Stage (kept);
-    CommitAndTell (controller, kept);
+    staged.resultFiles = controller.GetImportedResultFiles();
+    CalibrationResultFiles::Stage (staged);
     return true;
+}
+
+bool StageCalibrationFiles (MainController& controller, CalibrationResultFiles::KeptFiles& staged)
+{
+    staged = CalibrationResultFiles (controller).PlanTrimoraFiles (controller.GetImportedResultFiles());
+    return StageWithProgress (controller, staged);
 }
 
 bool KeepCalibrationFiles (MainController& controller)
 {
-    auto kept = CalibrationResultFiles (controller).PlanTrimoraFiles (controller.GetImportedResultFiles());
-    if (! StageWithProgress (controller, kept))
-        return false;
-    return CommitAndTell (controller, kept);
+    CalibrationResultFiles::KeptFiles staged;
+    StageCalibrationFiles (controller, staged);
+    return WriteAndTell (controller, staged);
 }
 
 void ShowMainPageWithTheGroup (MainController& controller, PageNavigator* navigator, bool reopenTheFile)

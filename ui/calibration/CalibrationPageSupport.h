@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controller/calibration/CalibrationResultFiles.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -52,8 +54,12 @@ constexpr int kButtonRowBottomMargin = 8;
     // results in memory or name the setup again.
     KeptResults AskToKeepResults (MainController& controller);
 
-    // After the results were applied: writes the setup where the user chose.
-    // False when the results stay in memory only (a failed write is told).
+    // After the results were applied: writes the setup where the user chose,
+    // with the calibration's files staged (ApplyKeepingFiles) put in the
+    // group's folder in the same step, as one. False when the results stay
+    // in memory only (a failed write is told); staged files not written are
+    // dropped.
+    bool WriteKeptResults (MainController& controller, const KeptResults& kept, CalibrationResultFiles::KeptFiles& staged);
     bool WriteKeptResults (MainController& controller, const KeptResults& kept);
 
     // Before results are applied to a setup never saved: writes it where the
@@ -69,14 +75,22 @@ constexpr int kButtonRowBottomMargin = 8;
         = "These files were not kept with the group: they are not regular files, or are larger than any file a calibration makes.";
 
     // Applies a calibration's results with its files: the files are copied
-    // aside on a worker behind a progress window the user may cancel, then
-    // apply runs, then the copies go into the group's folder. A cancelled or
-    // failed copy applies nothing (told); files not kept are named. A setup
-    // without a file gets no files. False when nothing was applied.
-    bool ApplyKeepingFiles (MainController& controller, const juce::StringArray& resultFiles, const std::function<bool()>& apply);
+    // aside (into staged) on a worker behind a progress window the user may
+    // cancel, then apply runs; the copies go into the group's folder with
+    // the setup's write (WriteKeptResults). A cancelled or failed copy
+    // applies nothing (told). A setup without a file gets no files. False
+    // when nothing was applied.
+    bool ApplyKeepingFiles (MainController& controller, const juce::StringArray& resultFiles, const std::function<bool()>& apply,
+                            CalibrationResultFiles::KeptFiles& staged);
 
-    // Keeps the files of the import already applied (a page that keeps them
-    // once the setup is written), the same way. False when not all were kept.
+    // The files of the import already applied, copied aside the same way
+    // for a write to come; false when nothing may be kept (told).
+    bool StageCalibrationFiles (MainController& controller, CalibrationResultFiles::KeptFiles& staged);
+
+    // Writes the open setup to its file with the files of the import
+    // already applied kept in the group's folder, as one; files not kept
+    // are named, and a copy cancelled or failed is told and the setup
+    // written without them. False when the setup was not written.
     bool KeepCalibrationFiles (MainController& controller);
 
     // Leaves a calibration page for the main page, which then plays the

@@ -83,7 +83,7 @@ juce::String DescribeMissing (const RoomResultSet& results)
     return juce::translate (kMissingMessage) + "\n\n" + names.joinIntoString ("\n") + "\n\n" + juce::translate (kApplyTheRestQuestion);
 }
 
-bool ImportResults (MainController& controller, const Road& road)
+bool ImportResults (MainController& controller, const Road& road, CalibrationResultFiles::KeptFiles& staged)
 {
     // The seam translates titles and whole texts; a text made of a sentence
     // and names has its sentence translated here.
@@ -135,7 +135,7 @@ bool ImportResults (MainController& controller, const Road& road)
             applied = RoomResultImport (controller).ApplyRoomResults (results);
         });
         return applied;
-    });
+    }, staged);
 }
 
 Outcome Finish (MainController& controller, bool cancelled, const std::function<void (bool saved)>& onApplied)
@@ -182,9 +182,11 @@ Outcome Conclude (MainController& controller, bool cancelled, const Road& road, 
     if (! CalibrationPageSupport::NameBeforeApplying (controller, kept))
         return Outcome::failed;
 
-    if (road.read != nullptr ? ! ImportResults (controller, road) : ! CalibrationPageSupport::KeepCalibrationFiles (controller))
+    // The files go into the group's folder with the setup's write, as one.
+    CalibrationResultFiles::KeptFiles staged;
+    if (road.read != nullptr ? ! ImportResults (controller, road, staged) : ! CalibrationPageSupport::StageCalibrationFiles (controller, staged))
         return Outcome::failed;
-    const bool saved = CalibrationPageSupport::WriteKeptResults (controller, kept);
+    const bool saved = CalibrationPageSupport::WriteKeptResults (controller, kept, staged);
     if (onApplied)
         onApplied (saved);
     return Outcome::applied;

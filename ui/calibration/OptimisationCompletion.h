@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "controller/calibration/CalibrationResultFiles.h"
 #include "controller/calibration/RoomResultSet.h"
 
 class MainController;
@@ -56,9 +57,10 @@ namespace OptimisationCompletion
     Road CloudRoad();
 
     // Back to the measured group, the results read and checked, the user
-    // asked about loudspeakers without a result, then applied. False (the
-    // user told why) when nothing was applied.
-    bool ImportResults (MainController& controller, const Road& road);
+    // asked about loudspeakers without a result, then applied; the
+    // calibration's files staged for the setup's write. False (the user
+    // told why) when nothing was applied.
+    bool ImportResults (MainController& controller, const Road& road, CalibrationResultFiles::KeptFiles& staged);
 
     // onApplied runs after the results were imported and copied (the
     // calibration page shows the calibration as done).

@@ -58,6 +58,7 @@ Outcome Finish (MainController& controller, bool cancelled, bool local, bool clo
     // takes them: a copy cancelled or failed imports nothing.
     juce::StringArray refused;
     bool tried = false, imported = false;
+    CalibrationResultFiles::KeptFiles staged;
     const bool applied = CalibrationPageSupport::ApplyKeepingFiles (controller, {}, [&]
     {
         tried = true;
@@ -67,7 +68,7 @@ Outcome Finish (MainController& controller, bool cancelled, bool local, bool clo
             imported = OxLemCalibration (controller).ImportOxLemResults (&refused);
         });
         return imported;
-    });
+    }, staged);
     if (! applied)
     {
         if (tried && ! imported)
@@ -78,7 +79,7 @@ Outcome Finish (MainController& controller, bool cancelled, bool local, bool clo
         }
         return Outcome::failed;
     }
-    CalibrationPageSupport::WriteKeptResults (controller, kept);
+    CalibrationPageSupport::WriteKeptResults (controller, kept, staged);
     if (onApplied)
         onApplied();
     return Outcome::applied;

@@ -168,7 +168,6 @@ void SybrelComponent::SkipOrConfirm()
     }
     if (! WriteSetup())
         return;
-    CalibrationPageSupport::KeepCalibrationFiles (controller);
     CalibrationPageSupport::ShowMainPageWithTheGroup (controller, navigator, false);
 }
 
@@ -181,15 +180,23 @@ PageWork::Question SybrelComponent::GetKeepQuestion() const
 
 bool SybrelComponent::KeepFinishedRun()
 {
-    if (! WriteSetup())
-        return false;
-    CalibrationPageSupport::KeepCalibrationFiles (controller);
-    return true;
+    return WriteSetup();
 }
 
 bool SybrelComponent::WriteSetup()
 {
-    return CalibrationPageSupport::WriteSetupNamingItFirst (controller);
+    // The calibration's files go into the group's folder with the write, as
+    // one; a setup never saved is named (and written) first.
+    if (controller.GetCurrentSetupPath().isEmpty())
+    {
+        if (! CalibrationPageSupport::WriteSetupNamingItFirst (controller))
+            return false;
+    }
+    else
+    {
+        controller.ConfirmSetupWork();
+    }
+    return CalibrationPageSupport::KeepCalibrationFiles (controller);
 }
 
 void SybrelComponent::ShowPrevious()

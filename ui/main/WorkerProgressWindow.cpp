@@ -42,9 +42,15 @@ WorkerProgressWindow::WorkerProgressWindow (const juce::String& title, bool hasP
     : programWindow (componentToCentreAround != nullptr ? componentToCentreAround : Utils::ProgramWindow()),
       worker (std::make_unique<Worker> (*this))
 {
+    // The alert window keeps whatever it is given to centre around as a plain
+    // pointer and centres around it again whenever its layout changes while
+    // it is hidden, as it is while it goes: a program window deleted first
+    // would be read after its end. It is given none; this window places it
+    // over the program's window itself, through a pointer that knows when
+    // that window has gone.
     alertWindow.reset (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
         title, {}, cancelButtonText.isEmpty() ? juce::translate ("Cancel") : cancelButtonText, {}, {},
-        juce::MessageBoxIconType::NoIcon, hasCancelButton ? 1 : 0, programWindow.getComponent()));
+        juce::MessageBoxIconType::NoIcon, hasCancelButton ? 1 : 0, nullptr));
     alertWindow->setEscapeKeyCancels (false);
     if (hasProgressBar)
         alertWindow->addProgressBarComponent (shownProgress);

@@ -36,6 +36,14 @@ Member Subwoofer (const char* name, double levelDb, double timeOfFlightMs)
     return m;
 }
 
+// A subwoofer whose result gives this time of flight (its model takes none).
+Member SubwooferAt (const char* name, double levelDb, double resultTimeOfFlightMs)
+{
+    auto m = Subwoofer (name, levelDb, 0.0);
+    m.resultTimeOfFlightMs = resultTimeOfFlightMs;
+    return m;
+}
+
 struct LocalCase
 {
     const char* what;
@@ -71,6 +79,12 @@ TEST (AlignedResultCheck, LocalResultsAlignedWithinTheUsersBoxes)
           { "QJ: QJ.txt: time of flight 45 ms is more than the 41 ms this loudspeaker can delay" } },
         // A subwoofer's time of flight sets nothing: it plays without delay.
         { "a far subwoofer", { Monitor ("Left", -3, 5), Subwoofer ("Sub", -6, 190) }, {} },
+        { "a subwoofer's time of flight in its box", { Monitor ("Left", -3, 5), SubwooferAt ("Sub", -6, 80.0) }, {} },
+        // ... but one no box holds is no room's, as a monitor's is not.
+        { "a subwoofer's time of flight beyond its box", { Monitor ("Left", -3, 5), SubwooferAt ("Sub", -6, 199.9) },
+          { "Sub: Sub.txt: time of flight 199.9 ms lies outside 0 to 80 ms" } },
+        { "a monitor's", { Monitor ("Left", -3, 5), Monitor ("Right", -3, 199.9) },
+          { "Left: Left.txt: delay 194.9 ms after the alignment to the farthest, Right (Right.txt) at 199.9 ms, lies outside 0 to 80 ms" } },
         // A member without a result counts with what it holds, and is held to the boxes too.
         { "a member without a result", { Monitor ("Left", -70, 5), withoutResult },
           { "Right: level -68 dB after the alignment to the quietest, Left (Left.txt) at -70 dB," } },
@@ -196,5 +210,25 @@ TEST_F (AlignedImports, AQuietLocalMeasurementChangesNothing)
     ExpectModelsUnchanged();
     EXPECT_EQ (net.sim.CountRequests ("FF 04"), 0) << "nothing applied on the bus";
     EXPECT_FALSE (Dsp ("trimora_levels.txt").exists());
+}
+// A subwoofer measured farther than any delay box holds is refused by its
+// name and file as a monitor is, and nothing of the result is applied.
+TEST_F (AlignedImports, ASubwooferFartherThanItsBoxIsRefusedByName)
+{
+    for (auto serial : { kLeft, kRight })
+        ASSERT_TRUE (Dsp (juce::String (serial) + ".txt").replaceWithText ("[Time_of_Flight_s] 0.004\n[Level_dB] -4\n"));
+    ASSERT_TRUE (Dsp ("3001.txt").replaceWithText ("[Time_of_Flight_s] 0.1999\n[Level_dB] -4\n"));
+    net.sim.network.ClearLogs();
+
+    const auto read = RoomResultImport (*net.sim).ReadLocalTrimoraResults();
+    ASSERT_EQ (read.refused.size(), 1) << read.refused.joinIntoString ("\n");
+    EXPECT_EQ (read.refused[0], "Sub: 3001.txt: time of flight 199.9 ms lies outside 0 to 80 ms");
+    EXPECT_FALSE (RoomResultImport (*net.sim).ImportLocalTrimoraResults());
+    ExpectModelsUnchanged();
+    EXPECT_EQ (net.sim.CountRequests ("FF 04"), 0) << "nothing applied on the bus";
+
+    // Within its box it is taken, and still plays without delay.
+    ASSERT_TRUE (Dsp ("3001.txt").replaceWithText ("[Time_of_Flight_s] 0.012\n[Level_dB] -4\n"));
+    EXPECT_TRUE (RoomResultImport (*net.sim).ReadLocalTrimoraResults().refused.isEmpty());
 }
 } // namespace

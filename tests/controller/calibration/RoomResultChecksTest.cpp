@@ -40,9 +40,19 @@ TEST (RoomResultLimits, TextResultsAreTakenOnlyWithinWhatARoomGives)
         { "[Time_of_Flight_s] 0.0021\n[Level_dB] -3,5\n", true },
         { "[Time_of_Flight_s] 0.2\n[Level_dB] 80\n", true },                      // the delay limit itself
         { "[Level_dB] -2\n[Notch_1_Gain_dB] 6\n[Notch_1_Frequency_Hz] 120\n[Notch_1_Q] 5\n", true },
-        { "[Level_dB] -2\n[Notch_2_Gain_dB] 0.00\n", true },                     // an unused notch
-        { "[Level_dB] -2\n[Notch_2_Frequency_Hz] 120\n[Notch_2_Q] 4\n", true },  // moved, gain kept
-        { "[Level_dB] -2\n[Shelf_4_Frequency_Hz] 120\n", true },
+        { "[Level_dB] -2\n[Notch_2_Gain_dB] 0.00\n", true },                     // an unused notch, switched off
+        { "[Level_dB] -2\n[Shelf_1_Gain_dB] 0.00\n", true },
+        { "[Level_dB] -2\n[Shelf_4_Frequency_Hz] 120\n[Shelf_4_Gain_dB] -2\n", true },
+        // Half a filter would meet the model's other half: refused.
+        { "[Level_dB] -2\n[Notch_2_Frequency_Hz] 120\n[Notch_2_Q] 4\n", false },  // the user's gain at a new place
+        { "[Level_dB] -2\n[Notch_2_Frequency_Hz] 105.1\n", false },
+        { "[Level_dB] -2\n[Notch_1_Gain_dB] -12\n[Notch_1_Q] 5\n", false },      // a cut at the model's frequency
+        { "[Level_dB] -2\n[Notch_3_Gain_dB] -6\n", false },
+        { "[Level_dB] -2\n[Notch_3_Gain_dB] 0\n[Notch_3_Q] 2\n", false },
+        { "[Level_dB] -2\n[Notch_4_Q] 2\n", false },
+        { "[Level_dB] -2\n[Notch_5_Frequency_Hz] 120\n[Notch_5_Gain_dB] -3\n", false },
+        { "[Level_dB] -2\n[Shelf_4_Frequency_Hz] 120\n", false },
+        { "[Level_dB] -2\n[Shelf_2_Gain_dB] -3\n", false },
         // A frequency or a Q stays in the model whatever the gain: each is checked.
         { "[Level_dB] -2\n[Notch_2_Gain_dB] 0\n[Notch_2_Frequency_Hz] 3.4e38\n", false },
         { "[Level_dB] 0\n[Notch_1_Frequency_Hz] 1e30\n[Notch_1_Q] 0\n", false },
@@ -76,6 +86,12 @@ TEST (RoomResultLimits, TextResultsAreTakenOnlyWithinWhatARoomGives)
     for (auto& c : cases)
         EXPECT_EQ (CheckText (c.text).isEmpty(), c.usable) << c.text << " -> " << CheckText (c.text);
 
+    // Half a filter is named with what it gives and what it lacks.
+    EXPECT_EQ (CheckText ("[Level_dB] -2\n[Notch_1_Gain_dB] -12\n[Notch_1_Q] 5\n"), "notch 1 is not whole: gain and Q without frequency");
+    EXPECT_EQ (CheckText ("[Level_dB] -2\n[Notch_3_Gain_dB] -6\n"), "notch 3 is not whole: gain without frequency and Q");
+    EXPECT_EQ (CheckText ("[Level_dB] -2\n[Notch_2_Frequency_Hz] 105.1\n"), "notch 2 is not whole: frequency without gain and Q");
+    EXPECT_EQ (CheckText ("[Level_dB] -2\n[Shelf_4_Frequency_Hz] 120\n"), "shelf 4 is not whole: frequency without gain");
+
     // The reason names what is wrong, with numbers a person can read.
     EXPECT_TRUE (CheckText ("[Time_of_Flight_s] 3.4e38\n").startsWith ("time of flight 3.4e+41 ms lies outside 0 to 200 ms"))
         << CheckText ("[Time_of_Flight_s] 3.4e38\n");
@@ -106,6 +122,13 @@ TEST (RoomResultLimits, CloudEntriesAreTakenOnlyWithinWhatARoomGives)
         { R"({"uid":1,"filter":{"sos":[{"type":"NOTCH","fc":120,"g":0,"q":2}]}})", true },
         { R"({"uid":1,"filter":{"sos":[{"type":"HPS","fc":1e30,"g":0}]}})", false },
         { R"({"uid":1,"filter":{"sos":[{"type":"LPS","fc":100,"g":0}]}})", true },
+        // An item is taken whole: every value its kind takes is given.
+        { R"({"uid":1,"filter":{"sos":[{"type":"NOTCH","fc":120,"q":2}]}})", false },
+        { R"({"uid":1,"filter":{"sos":[{"type":"NOTCH","fc":120,"g":-3}]}})", false },
+        { R"({"uid":1,"filter":{"sos":[{"type":"NOTCH"}]}})", false },
+        { R"({"uid":1,"filter":{"sos":[{"type":"HPS","fc":8000}]}})", false },
+        { R"({"uid":1,"filter":{"sos":[{"type":"LPS","g":-2}]}})", false },
+        { R"({"uid":1,"filter":{"sos":[{"type":"HPS","fc":8000,"g":-2}]}})", true },   // a shelf takes no Q
     };
     for (auto& c : cases)
     {
@@ -368,6 +391,52 @@ TEST_F (HostileResults, ANotchMovedWithoutAGainIsCheckedAsWell)
         EXPECT_FLOAT_EQ (g, -6.0f);
         EXPECT_FLOAT_EQ (qq, 2.0f);
     }
+}
+
+// Half a filter is no filter: a cut without its frequency would play at the
+// model's frequency, a frequency without its gain would move the user's cut.
+// The result is refused, each loudspeaker and file named, and nothing of it
+// reaches a model, the group's stamp or the bus.
+TEST_F (HostileResults, HalfAFilterRefusesTheResultNamingTheLoudspeakerAndTheFile)
+{
+    float frequency = 1000.0f, gain = -3.0f, q = 2.0f;
+    for (uint32_t serial : { 1002u, 1003u })
+        for (int notch : { 0, 2 })
+            net.MemberOf (serial).SetNotch (notch, frequency, gain, q, false);
+
+    Text (1001, "[Time_of_Flight_s] 0.005\n[Level_dB] -3\n[Notch_2_Frequency_Hz] 105.1\n");
+    Text (1002, "[Time_of_Flight_s] 0.004\n[Level_dB] -3\n[Notch_1_Gain_dB] -12\n[Notch_1_Q] 5\n");
+    Text (1003, "[Time_of_Flight_s] 0.003\n[Level_dB] -5\n[Notch_3_Gain_dB] -6\n");
+
+    const auto read = RoomResultImport (*net.sim).ReadLocalTrimoraResults();
+    ASSERT_EQ (read.refused.size(), 3) << read.refused.joinIntoString ("\n");
+    EXPECT_EQ (read.refused[0], "Left: " + Name (1001) + ".txt: notch 2 is not whole: frequency without gain and Q");
+    EXPECT_EQ (read.refused[1], "Right: " + Name (1002) + ".txt: notch 1 is not whole: gain and Q without frequency");
+    EXPECT_EQ (read.refused[2], "Centre: " + Name (1003) + ".txt: notch 3 is not whole: gain without frequency and Q");
+
+    net.sim.network.ClearLogs();
+    EXPECT_FALSE (RoomResultImport (*net.sim).ImportLocalTrimoraResults());
+    EXPECT_EQ (net.sim.CountRequests ("FF 04"), 0) << "nothing on the bus";
+    ExpectUnchanged();
+    for (uint32_t serial : { 1002u, 1003u })
+        for (int notch : { 0, 2 })
+        {
+            float f = 0, g = 0, qq = 0;
+            net.MemberOf (serial).GetNotch (notch, f, g, qq);
+            EXPECT_FLOAT_EQ (f, 1000.0f) << serial << " notch " << notch;
+            EXPECT_FLOAT_EQ (g, -3.0f) << serial << " notch " << notch;
+            EXPECT_FLOAT_EQ (qq, 2.0f) << serial << " notch " << notch;
+        }
+
+    // The same on the cloud road: an item without its gain.
+    const auto file = Dsp ("totqx.json");
+    ASSERT_TRUE (file.replaceWithText (R"({"speaker":[{"uid":1002,"delayrel":0.001,"levelrelativedb":-2,)"
+                                       R"("filter":{"sos":[{"type":"NOTCH","fc":105.1,"q":3}]}}]})"));
+    const auto cloud = RoomResultImport (*net.sim).ReadCloudTrimoraResults (file);
+    ASSERT_EQ (cloud.refused.size(), 1) << cloud.refused.joinIntoString ("\n");
+    EXPECT_EQ (cloud.refused[0], "Right: totqx.json: notch (item 1) is not whole: frequency and Q without gain");
+    EXPECT_FALSE (RoomResultImport (*net.sim).ImportCloudTrimoraResults (file));
+    ExpectUnchanged();
 }
 
 TEST_F (HostileResults, AResultThatIsNoRegularFileIsRefusedAtOnce)

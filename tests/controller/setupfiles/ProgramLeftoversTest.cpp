@@ -176,4 +176,34 @@ TEST_F (StartUpLeftovers, TheFoldersOfTheSetupsInUseAreSearchedToo)
     EXPECT_FALSE (data.exists());
     EXPECT_TRUE (notInUse.exists());
 }
+
+// Another program's hidden files that read like the writer's temporaries
+// stay through a start and a save, however old they are: the program
+// removes its own leftovers only, the start and every write by one rule.
+TEST_F (StartUpLeftovers, AStrangersTemporaryFilesStayThroughAStartAndASave)
+{
+    const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    const auto leaveOld = [&] (const juce::File& file, const juce::String& content)
+    {
+        Leave (file, content);
+        EXPECT_TRUE (file.setLastModificationTime (anHourAgo));
+        return file;
+    };
+    juce::Array<juce::File> strangers;
+    for (auto* name : { ".x-1.tmp", ".other-1.tmp", ".report-2024.tmp", ".notes.txt-3.tmp" })
+        strangers.add (leaveOld (setups.getChildFile (name), juce::String ("someone else's ") + name));
+    const auto ownAtStart = leaveOld (setups.getChildFile (".Studio.kjv-7.tmp"), "cut short");
+
+    Restart();
+    EXPECT_FALSE (ownAtStart.exists()) << "the program's own goes at the start";
+    ASSERT_NE (restarted->GetSetup(), nullptr);
+    ASSERT_EQ (restarted->GetCurrentSetupPath(), setups.getChildFile ("Studio.kjv").getFullPathName());
+
+    // File > Save: the write sweeps the stale temporaries of its own file.
+    const auto ownAtSave = leaveOld (setups.getChildFile (".Studio.kjv-8.tmp"), "cut short");
+    ASSERT_TRUE (restarted->WriteSetup (restarted->GetCurrentSetupPath(), false));
+    EXPECT_FALSE (ownAtSave.exists());
+    for (const auto& f : strangers)
+        EXPECT_EQ (f.loadFileAsString(), "someone else's " + f.getFileName()) << f.getFullPathName();
+}
 }

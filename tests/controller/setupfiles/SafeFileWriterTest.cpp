@@ -12,7 +12,7 @@
 
 // ---- temporary files of interrupted writes ------------------------------------------------------
 
-TEST (SafeFileWriterStale, TheNextWriteInAFolderRemovesTheStaleTemporaryFilesOfInterruptedOnes)
+TEST (SafeFileWriterStale, TheNextWriteOfAFileRemovesTheStaleTemporaryFilesOfItsInterruptedWrites)
 {
     TempFolder folder;
     const auto now = juce::Time::getCurrentTime();
@@ -24,18 +24,30 @@ TEST (SafeFileWriterStale, TheNextWriteInAFolderRemovesTheStaleTemporaryFilesOfI
         return f;
     };
     const auto stale = leave (".Studio.kjv-.tmp", 3600);
-    const auto staleNumbered = leave (".TQXv4.cfg-2.tmp", 600);
-    const auto underWay = leave (".Other.kjv-.tmp", 1);          // a write that may still be going on
-    const auto notOurs = leave (".cache-data.tmp", 3600);        // a hidden file of some other program
+    const auto staleNumbered = leave (".Studio.kjv-2.tmp", 600);
+    const auto underWay = leave (".Studio.kjv-3.tmp", 1);          // a write that may still be going on
+    // Names the writer would give for other files: whoever left them, they
+    // are not this write's.
+    const auto otherFile = leave (".Other.kjv-.tmp", 3600);
+    const auto stranger = leave (".x-1.tmp", 3600);
+    const auto report = leave (".report-2024.tmp", 3600);
+    const auto notOurs = leave (".cache-data.tmp", 3600);          // a hidden file of some other program
     const auto plain = leave ("notes-1.tmp", 3600);
 
     ASSERT_TRUE (SafeFileWriter::Write (folder / "Studio.kjv", juce::MemoryBlock ("new", 3)).wasOk());
     EXPECT_FALSE (stale.exists());
     EXPECT_FALSE (staleNumbered.exists());
-    EXPECT_TRUE (underWay.exists());
-    EXPECT_TRUE (notOurs.exists());
-    EXPECT_TRUE (plain.exists());
+    for (const auto& kept : { underWay, otherFile, stranger, report, notOurs, plain })
+        EXPECT_EQ (kept.loadFileAsString(), "left behind") << kept.getFileName();
     EXPECT_EQ ((folder / "Studio.kjv").loadFileAsString(), "new");
+
+    // A copy onto a file sweeps the same way, and only for its target.
+    ASSERT_TRUE ((folder / "source.tt").replaceWithText ("curve"));
+    const auto staleCurve = leave (".2000101.tt-4.tmp", 3600);
+    ASSERT_TRUE (SafeFileWriter::Copy (folder / "source.tt", folder / "2000101.tt").wasOk());
+    EXPECT_FALSE (staleCurve.exists());
+    EXPECT_TRUE (stranger.existsAsFile());
+    EXPECT_TRUE (otherFile.existsAsFile());
 }
 
 TEST (SafeFileWriterStale, OwnerOnlyFilesAreNeverReadableByOthers)

@@ -1,7 +1,7 @@
 // "Calibration Completed", Yes: the calibration's files go into the group's
-// folder around the import, and the two agree. A pipe named like a curve
-// file or a recording linked to a device is skipped and named, never
-// opened; a copy the user cancels, or one that fails, applies nothing: no
+// folder around the import, and the two agree. A pipe or a folder named
+// like a curve file, or a recording linked to a device, is skipped and
+// named, never opened; a copy the user cancels, or one that fails, applies nothing: no
 // loudspeaker plays the new calibration, the group is not stamped, the
 // setup file and the group's folder stay as they were.
 
@@ -144,6 +144,10 @@ TEST_F (KeepingFiles, APipeAndADeviceAreSkippedAndNamedTheRestIsKeptWithTheCalib
     const auto device = dsp.getChildFile (other + ".wav");
     ASSERT_TRUE (device.deleteFile());
     ASSERT_EQ (::symlink ("/dev/zero", device.getFullPathName().toRawUTF8()), 0);
+    // A folder named like a curve file, with a file inside it.
+    const auto folder = dsp.getChildFile (other + ".gra");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("inside.txt").replaceWithText ("not a curve"));
     ui.answers = { true };   // "Save acoustic settings to the Group preset?"
 
     EXPECT_EQ (FinishBounded (pipe), OptimisationCompletion::Outcome::applied);
@@ -155,12 +159,14 @@ TEST_F (KeepingFiles, APipeAndADeviceAreSkippedAndNamedTheRestIsKeptWithTheCalib
         EXPECT_EQ (group.getChildFile (name).loadFileAsString(), dsp.getChildFile (name).loadFileAsString()) << name;
     EXPECT_FALSE (group.getChildFile (uid + ".tt").exists()) << "the earlier calibration's curve does not pass for this one's";
     EXPECT_FALSE (group.getChildFile (other + ".wav").exists());
+    EXPECT_FALSE (group.getChildFile (other + ".gra").exists());
 
     // The user is told which files were not kept.
     const auto told = ui.messages.joinIntoString ("\n");
     EXPECT_TRUE (told.contains (CalibrationPageSupport::kSkippedFilesMessage)) << told;
     EXPECT_TRUE (told.contains (uid + ".tt: not a regular file")) << told;
     EXPECT_TRUE (told.contains (other + ".wav: not a regular file")) << told;
+    EXPECT_TRUE (told.contains (other + ".gra: not a regular file")) << told;
 }
 
 TEST_F (KeepingFiles, ARecordingHeavierThanAnyCaptureIsNotKept)

@@ -8,11 +8,17 @@
 #include "controller/ControllerTestSupport.h"
 #include "ui/calibration/OptimizationProgressWindow.h"
 #include "ui/main/GuiControllerUi.h"
+#include "ui/main/PopUpWindows.h"
+#include "ui/main/WorkerProgressWindow.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <new>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -27,6 +33,38 @@ public:
 
 private:
     void timerCallback() override { ++ticks; }
+};
+
+// The program's main window, in memory of its own that nobody can read once
+// the window is deleted: a window that still refers to it afterwards ends
+// the test at once, instead of reading whatever lies there by then.
+class UnreadableAfterItsEnd final : public juce::DocumentWindow
+{
+public:
+    UnreadableAfterItsEnd() : juce::DocumentWindow ("TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true)
+    {
+        setUsingNativeTitleBar (false);
+        setBounds (100, 60, 1000, 700);
+        setVisible (true);
+    }
+
+    static void* operator new (std::size_t size)
+    {
+        void* memory = ::mmap (nullptr, Rounded (size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            throw std::bad_alloc();
+        return memory;
+    }
+
+    // The pages stay taken, so that nothing else comes to lie there.
+    static void operator delete (void* memory, std::size_t size) { ::mprotect (memory, Rounded (size), PROT_NONE); }
+
+private:
+    static std::size_t Rounded (std::size_t size)
+    {
+        const auto page = (std::size_t) ::sysconf (_SC_PAGESIZE);
+        return (size + page - 1) / page * page;
+    }
 };
 
 class WorkerWindowControllerEnd : public ::testing::Test
@@ -92,4 +130,84 @@ TEST_F (WorkerWindowControllerEnd, AnOptimisationWindowEndsWithItsControllerAndN
             EXPECT_FALSE (alert->isVisible()) << alert->getName();
         }
     }
+}
+
+// The program takes its main window down before the controller (as every
+// program that ends does): a window that ends with the controller and was
+// shown over the main window must not centre itself around it as it goes.
+TEST_F (WorkerWindowControllerEnd, AWindowShownOverAProgramWindowThatWentFirstNeverTouchesItAgain)
+{
+    auto* programWindow = new UnreadableAfterItsEnd();
+    ASSERT_EQ (Utils::ProgramWindow(), programWindow);
+    OptimizationProgressWindow::Launch (std::make_unique<OptimizationProgressWindow> (*sim, nullptr, 1, 4));
+    ASSERT_TRUE (PumpUntilTrue ([] { return ChildProcesses::CountRunning() == 1; }, "the optimiser running"));
+    ASSERT_TRUE (PumpUntilTrue ([&]
+    {
+        auto* alert = FindAlertWindow (OptimizationProgressWindow::kTitle);
+        return alert != nullptr && alert->isVisible() && programWindow->getScreenBounds().contains (alert->getScreenBounds());
+    }, "the window shown over the program's window"));
+
+    delete programWindow;
+    sim.controller.reset();
+
+    EXPECT_EQ (FindAlertWindow (OptimizationProgressWindow::kTitle), nullptr);
+    EXPECT_EQ (ChildProcesses::CountRunning(), 0);
+}
+
+
+namespace
+{
+// Any window that works for the controller (a cloud session, a firmware
+// update): a worker that runs until it is told to stop, a text that
+// changes the window's layout, and a part of its own it takes out of the
+// alert window as it goes, as the calibration's windows do.
+class WorkingWindow final : public WorkerProgressWindow
+{
+public:
+    static constexpr const char* kTitle = "Working for the controller";
+
+    WorkingWindow() : WorkerProgressWindow (kTitle, true, true)
+    {
+        part.setSize (300, 40);
+        getAlertWindow()->addCustomComponent (&part);
+    }
+
+    ~WorkingWindow() override
+    {
+        if (auto* alert = getAlertWindow())
+            alert->removeCustomComponent (alert->getNumCustomComponents() - 1);
+    }
+
+    void run() override
+    {
+        setStatusMessage ("Working on it, step by step");
+        running = true;
+        while (! threadShouldExit())
+            juce::Thread::sleep (5);
+    }
+
+    static inline std::atomic<bool> running { false };
+
+private:
+    juce::Component part;
+};
+}
+
+TEST_F (WorkerWindowControllerEnd, AnyWindowWorkingForTheControllerEndsSafelyAfterTheProgramWindowWent)
+{
+    WorkingWindow::running = false;
+    auto* programWindow = new UnreadableAfterItsEnd();
+    ASSERT_EQ (Utils::ProgramWindow(), programWindow);
+    WorkerProgressWindow::LaunchOwningItself (std::make_unique<WorkingWindow>(), &*sim);
+    ASSERT_TRUE (PumpUntilTrue ([&]
+    {
+        auto* alert = FindAlertWindow (WorkingWindow::kTitle);
+        return WorkingWindow::running && alert != nullptr && alert->isVisible()
+            && programWindow->getScreenBounds().contains (alert->getScreenBounds());
+    }, "the window working, shown over the program's window"));
+
+    delete programWindow;
+    sim.controller.reset();
+
+    EXPECT_EQ (FindAlertWindow (WorkingWindow::kTitle), nullptr);
 }
