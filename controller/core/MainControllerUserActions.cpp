@@ -82,7 +82,7 @@ bool MainController::PostGroup (int n, GroupLevels levels, GroupDone onDone, boo
 {
     int groups = 0;
     {
-        ControllerLock::RequestGuard g (deviceListMutex);
+        ControllerLock::StepGuard g (deviceListMutex);
         groups = setup != nullptr ? setup->GetGroupCount() : 0;
     }
     if (engine == nullptr || n < 1 || n > groups || serviceStopping)
@@ -124,7 +124,7 @@ void MainController::RequestVolume (float dB)
 void MainController::RequestSetupVolume (float dB)
 {
     RequestVolume (dB);
-    ControllerLock::RequestGuard g (deviceListMutex);
+    ControllerLock::StepGuard g (deviceListMutex);
     if (setup != nullptr)
         setup->SetVolume (dB);
 }
@@ -180,7 +180,7 @@ void MainController::RequestSetupChange (std::function<void (SystemSetup&)> chan
         bool applied = false;
         if (WaitWhileCaptureRuns (stopAsked))
         {
-            ControllerLock::RequestGuard g (deviceListMutex);
+            ControllerLock::StepGuard g (deviceListMutex);
             if (setup != nullptr && setupGeneration == generation)
             {
                 step (*setup);
@@ -209,7 +209,7 @@ void MainController::RequestSetupChange (int setupId, SetupChange change, std::f
         bool applied = false;
         if (WaitWhileCaptureRuns (stopAsked))
         {
-            ControllerLock::RequestGuard g (deviceListMutex);
+            ControllerLock::StepGuard g (deviceListMutex);
             if (setup == nullptr || setupGeneration != setupId)
                 juce::Logger::writeToLog ("\tA change asked for a setup that is no longer open was dropped: " + change.what);
             else if (! (applied = change.apply (*setup)))
