@@ -13,6 +13,31 @@ juce::String SystemError (int error)
 {
     return juce::String (std::strerror (error));
 }
+
+// What a failed open of the file means for the user.
+ProfileLock::Reason OpenFailure (int error, const juce::File& file)
+{
+    if (file.isDirectory())
+        return ProfileLock::Reason::folderInPlace;
+    switch (error)
+    {
+        case ELOOP: return ProfileLock::Reason::linkInPlace;
+        case EISDIR: return ProfileLock::Reason::folderInPlace;
+        case EACCES:
+        case EPERM: return file.exists() ? ProfileLock::Reason::fileNotAccessible : ProfileLock::Reason::folderNotWritable;
+        case EROFS: return ProfileLock::Reason::folderNotWritable;
+        default: return ProfileLock::Reason::notOpened;
+    }
+}
+}
+
+void ProfileLock::Fail (Reason why, int error)
+{
+    reason = why;
+    systemError = error != 0 ? SystemError (error) : juce::String();
+    if (descriptor >= 0)
+        ::close (descriptor);
+    descriptor = -1;
 }
 
 ProfileLock::ProfileLock (const juce::File& lockFile)
@@ -21,7 +46,8 @@ ProfileLock::ProfileLock (const juce::File& lockFile)
     const auto folder = file.getParentDirectory();
     if (const auto made = folder.createDirectory(); made.failed())
     {
-        problem = "its folder cannot be made: " + made.getErrorMessage();
+        reason = Reason::folderNotMade;
+        systemError = made.getErrorMessage();
         return;
     }
 
@@ -30,7 +56,7 @@ ProfileLock::ProfileLock (const juce::File& lockFile)
     if (descriptor < 0)
     {
         const int error = errno;
-        problem = error == ELOOP ? juce::String ("a link stands in its place") : SystemError (error);
+        Fail (OpenFailure (error, file), error);
         return;
     }
 
@@ -38,17 +64,13 @@ ProfileLock::ProfileLock (const juce::File& lockFile)
     // program: whoever made it could also take it away.
     struct stat status {};
     if (::fstat (descriptor, &status) != 0)
-        problem = SystemError (errno);
+        Fail (Reason::notOpened, errno);
     else if (! S_ISREG (status.st_mode))
-        problem = "it is no plain file";
+        Fail (Reason::notPlainFile);
     else if (status.st_uid != ::geteuid())
-        problem = "it belongs to another user";
-    if (problem.isNotEmpty())
-    {
-        ::close (descriptor);
-        descriptor = -1;
+        Fail (Reason::anotherUsersFile);
+    if (reason != Reason::none)
         return;
-    }
 
     // A lock of the open file itself: a second open of it, in this process
     // or any other, finds it taken.
@@ -57,12 +79,16 @@ ProfileLock::ProfileLock (const juce::File& lockFile)
         const int error = errno;
         if (error == EINTR)
             continue;
-        ::close (descriptor);
-        descriptor = -1;
         if (error == EWOULDBLOCK)
+        {
+            ::close (descriptor);
+            descriptor = -1;
             state = State::heldByAnother;
+        }
         else
-            problem = SystemError (error);
+        {
+            Fail (Reason::notLocked, error);
+        }
         return;
     }
     state = State::taken;

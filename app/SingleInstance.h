@@ -43,10 +43,11 @@ public:
     // True when this process holds the lock: it is the program that runs.
     bool IsFirst() const noexcept { return lock != nullptr && lock->IsTaken(); }
     // True when the lock could not be taken nor be found held: whether
-    // another program runs on these settings is unknown. GetLockProblem
-    // says why.
+    // another program runs on these settings is unknown. GetLockReason and
+    // GetLockSystemError say why.
     bool IsLockUnusable() const noexcept { return lock != nullptr && lock->GetState() == ProfileLock::State::unusable; }
-    juce::String GetLockProblem() const { return lock != nullptr ? lock->GetProblem() : juce::String(); }
+    ProfileLock::Reason GetLockReason() const noexcept { return lock != nullptr ? lock->GetReason() : ProfileLock::Reason::none; }
+    juce::String GetLockSystemError() const { return lock != nullptr ? lock->GetSystemError() : juce::String(); }
     // The port the first instance listens on; 0 when it does not.
     int GetPort() const noexcept { return port; }
 

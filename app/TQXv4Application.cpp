@@ -1,6 +1,7 @@
 #include "TQXv4Application.h"
 
 #include "HidBackend.h"
+#include "LockRefusal.h"
 #include "LoudspeakerCountLog.h"
 #include "MainWindow.h"
 #include "MessageLoopWakeUp.h"
@@ -212,13 +213,20 @@ void TQXv4Application::RefuseToStartWithoutLock()
     // Without the lock nothing tells whether another TQX4 writes these
     // settings, setups and log: a second writer would spoil them, so this
     // start ends without touching them. The reason goes where the user and
-    // support look: the terminal, one line at the end of the log, a box.
+    // support look: the terminal, one line at the end of the log, a box in
+    // the user's language (read from the settings, which stay as they are).
     const auto lockFile = SingleInstance::LockFile (kApplicationName, GetSettingsFolder());
-    const auto reason = "TQX4 cannot take its lock " + lockFile.getFullPathName() + " (" + instance->GetLockProblem()
-                      + ") and does not start: another TQX4 may be running with the same settings.";
-    std::cerr << reason << "\n";
-    GetSettingsFolder().getChildFile (kLogFileName).appendText (reason + "\r\n");
-    GuiControllerUi().ShowMessageAndWait (kCannotStartTitle, reason + "\n\n" + kCannotStartAdvice, ControllerUi::Icon::warning);
+    const auto reason = instance->GetLockReason();
+    const auto systemError = instance->GetLockSystemError();
+    const auto line = LockRefusal::LogLine (lockFile, reason, systemError);
+    std::cerr << line << "\n";
+    GetSettingsFolder().getChildFile (kLogFileName).appendText (line + "\r\n");
+
+    juce::PropertySet language;
+    language.setValue (Utils::kLanguageKey, UserSettings::ReadWithoutTaking (GetSettingsFolder())[UserSettings::Keys::language]);
+    Utils::SetLanguageAndTypeface (language);
+    GuiControllerUi().ShowMessageAndWait (LockRefusal::kTitle, LockRefusal::Message (lockFile, reason, systemError),
+                                          ControllerUi::Icon::warning);
     instance.reset();
     setApplicationReturnValue (1);
     quit();

@@ -35,9 +35,6 @@ public:
     static constexpr const char* kVersion = TQX4_VERSION;
     static constexpr const char* kTitlePrefix = "TQX4  ";
     static constexpr const char* kLogFileName = "tqx4.log";
-    static constexpr const char* kCannotStartTitle = "Error";
-    static constexpr const char* kCannotStartAdvice =
-        "Please check that the settings folder belongs to you and that you may write in it, then start TQX4 again.";
     static constexpr const char* kWelcomeText = "TQX4 starting...";
     static constexpr juce::int64 kMaxInitialLogBytes = 1000000;
     static constexpr const char* kSplashResource = "plashscreen2_png";

@@ -140,6 +140,17 @@ UserSettings::~UserSettings()
     SaveNow();
 }
 
+juce::StringPairArray UserSettings::ReadWithoutTaking (const juce::File& folder, const FileReader& reader)
+{
+    const auto settingsFile = MakeOptions (folder).getDefaultFile();
+    juce::MemoryBlock content;
+    if (! settingsFile.existsAsFile() || reader == nullptr || ! reader (settingsFile, content) || CheckContent (content).isNotEmpty())
+        return juce::StringPairArray (false);
+    juce::String error;
+    const auto root = ParserGuard::ParseXml (juce::String::createStringFromData (content.getData(), (int) content.getSize()), error);
+    return root != nullptr ? SettingsOf (*root) : juce::StringPairArray (false);
+}
+
 void UserSettings::TakeAsideIfUnreadable (const FileReader& reader)
 {
     if (! file.exists())

@@ -93,6 +93,12 @@ public:
     explicit UserSettings (const juce::File& folder = DefaultFolder(), const FileReader& reader = ReadFile);
     ~UserSettings();
 
+    // The settings the file in the folder holds, read without taking the
+    // file: nothing is written, created or kept aside. For a start that does
+    // not run (it must leave the settings to the program that may) yet speaks
+    // the user's language. Empty when there is no file or it cannot be taken.
+    static juce::StringPairArray ReadWithoutTaking (const juce::File& folder, const FileReader& reader = ReadFile);
+
     // The user's application-data folder "Kestrov", which also holds the log.
     static juce::File DefaultFolder();
     static juce::PropertiesFile::Options MakeOptions (const juce::File& folder);

@@ -85,7 +85,8 @@ namespace
             }
             else
             {
-                DeviceControlComponent panel (node, nullptr, *room.controller);
+                room.controller->PublishView();
+                DeviceControlComponent panel (node->GetUniqueName(), nullptr, *room.controller);
                 // The bus's log keeps only its latest entries: count over a
                 // few refreshes before the timed ones.
                 constexpr int kCounted = 100;

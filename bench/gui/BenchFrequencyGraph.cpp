@@ -56,7 +56,7 @@ namespace
     void GraphPaint (benchmark::State& state)
     {
         KestrovLookAndFeel lookAndFeel (juce::LookAndFeel_V4::getDarkColourScheme());
-        FrequencyGraphComponent graph (nullptr);
+        FrequencyGraphComponent graph;
         graph.setLookAndFeel (&lookAndFeel);
         graph.SetResponses (Measured (2000));
         graph.setSize (900, 300);
@@ -75,7 +75,7 @@ namespace
     void GraphPaintResponseGrid (benchmark::State& state)
     {
         KestrovLookAndFeel lookAndFeel (juce::LookAndFeel_V4::getDarkColourScheme());
-        FrequencyGraphComponent graph (nullptr);
+        FrequencyGraphComponent graph;
         graph.setLookAndFeel (&lookAndFeel);
         ResponseCurve curve;
         int i = 0;

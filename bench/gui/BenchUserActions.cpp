@@ -426,11 +426,8 @@ namespace
                 }
                 case Action::editorGainSteps:
                 {
-                    SpeakerNode* first = nullptr;
-                    for (auto* node : controller.Nodes().Keep())
-                        if (first == nullptr)
-                            first = node;
-                    if (first == nullptr || Utils::ShowAcousticEditor (controller, room.main, *first, false) == nullptr)
+                    const auto view = controller.View();
+                    if (view->nodes.empty() || Utils::ShowAcousticEditor (controller, room.main, view->nodes.front().uniqueName, false) == nullptr)
                     {
                         state.SkipWithError ("no acoustic editor");
                         break;
@@ -454,12 +451,12 @@ namespace
                 }
                 case Action::callOutDuringCapture:
                 {
-                    auto nodes = controller.Nodes().Keep();
+                    const auto first = controller.View()->nodes.empty() ? juce::String() : controller.View()->nodes.front().uniqueName;
                     capture = room.StartCapture (captureEnded);
                     // The call-out refreshes itself every 500 ms while it is open.
                     gaps = LongestGapWhile ([&]
                     {
-                        callOut = std::make_unique<DeviceControlComponent> (nodes.front(), nullptr, controller);
+                        callOut = std::make_unique<DeviceControlComponent> (first, nullptr, controller);
                     }, [&] { return captureEnded.load(); });
                     break;
                 }

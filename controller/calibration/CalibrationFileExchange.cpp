@@ -65,7 +65,11 @@ bool CalibrationFileExchange::ExchangeNodes (SpeakerNode& a, SpeakerNode& b)
         for (int n = 1; n <= setup->GetGroupCount(); ++n)
             groupNames.add (setup->GetGroupName (n));
     }
+    return FollowWithFiles (sa, sb, groupNames);
+}
 
+bool CalibrationFileExchange::FollowWithFiles (const juce::String& sa, const juce::String& sb, const juce::StringArray& groupNames)
+{
     // What the exchange writes is kept, so that Cancel can give it back.
     controller.BeginKeepingFiles (sa, sb);
     struct Stop { MainController& c; ~Stop() { c.EndKeepingFiles(); } } stop { controller };
@@ -84,6 +88,62 @@ bool CalibrationFileExchange::ExchangeNodes (SpeakerNode& a, SpeakerNode& b)
             CopyNodeFiles (folder, sa, sb);
     }
     return ok;
+}
+
+SetupStep CalibrationFileExchange::Exchange (juce::String uniqueA, juce::String uniqueB, std::shared_ptr<Record> record)
+{
+    return { "exchange of " + uniqueA + " for " + uniqueB, [uniqueA, uniqueB, record] (MainController& controller)
+    {
+        juce::String sa, sb;
+        juce::StringArray groupNames;
+        {
+            std::lock_guard<ControllerLock> g (controller.GetControllerLock());
+            auto* setup = controller.GetSetup();
+            if (setup == nullptr)
+                return false;
+            auto named = [setup] (const juce::String& name)
+            {
+                return setup->FindNode ([&name] (const SpeakerNode& n) { return n.GetUniqueName() == name; });
+            };
+            auto* a = named (uniqueA);
+            auto* b = named (uniqueB);
+            if (a == nullptr || b == nullptr)
+                return false;
+            sa = juce::String (a->GetSerial());
+            sb = juce::String (b->GetSerial());
+            if (! setup->ExchangeNodes (*a, *b))
+                return false;
+            for (int n = 1; n <= setup->GetGroupCount(); ++n)
+                groupNames.add (setup->GetGroupName (n));
+        }
+        record->serialA = sa;
+        record->serialB = sb;
+        record->exchanged = true;
+        record->complete = CalibrationFileExchange (controller).FollowWithFiles (sa, sb, groupNames);
+        if (! record->complete)
+            juce::Logger::writeToLog ("\tExchange of " + sa + " for " + sb + " left a calibration result as it was");
+        return true;
+    } };
+}
+
+SetupStep CalibrationFileExchange::GiveBack (std::vector<std::shared_ptr<Record>> records)
+{
+    return { "exchanges given back", [records = std::move (records)] (MainController& controller)
+    {
+        bool ok = true;
+        for (auto it = records.rbegin(); it != records.rend(); ++it)
+        {
+            const auto& r = **it;
+            if (! r.exchanged)
+                continue;
+            if (! CalibrationFileExchange (controller).ReturnCloudResult (r.serialA, r.serialB))
+            {
+                juce::Logger::writeToLog ("\tThe calibration result of " + r.serialB + " could not be given back to " + r.serialA);
+                ok = false;
+            }
+        }
+        return ok;
+    } };
 }
 
 bool CalibrationFileExchange::ReturnCloudResult (const juce::String& sa, const juce::String& sb)

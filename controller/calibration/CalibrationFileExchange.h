@@ -1,6 +1,11 @@
 #pragma once
 
+#include "controller/core/SetupChange.h"
+
 #include <juce_core/juce_core.h>
+
+#include <memory>
+#include <vector>
 
 class MainController;
 class SpeakerNode;
@@ -21,6 +26,25 @@ public:
     // (that file is then as it was).
     bool ExchangeNodes (SpeakerNode& a, SpeakerNode& b);
 
+    // What an exchange asked by the layout page did, for its Cancel: the
+    // serials (sa held the place) and whether the setup made it. Written on
+    // the bus side by the step that makes it, read there by GiveBack.
+    struct Record
+    {
+        juce::String serialA, serialB;
+        bool exchanged = false;
+        // Every group's files followed (false: a cloud result stayed as it was).
+        bool complete = false;
+    };
+    // The exchange as the layout page asks for it, by the loudspeakers'
+    // unique names (a the place's, b the dropped one's): a step of the bus
+    // side after what was asked before, with the controller lock held for
+    // the setup's part only. False when the setup refused it.
+    static SetupStep Exchange (juce::String uniqueA, juce::String uniqueB, std::shared_ptr<Record> record);
+    // The exchanges the records made, undone latest first (ReturnCloudResult):
+    // a step for whatever setup is open, which the file no longer names.
+    static SetupStep GiveBack (std::vector<std::shared_ptr<Record>> records);
+
     // An exchange of serials sa (the place) and sb (the loudspeaker dropped
     // on it) that will not be kept (the setup is read again from its file,
     // which still knows sa): every file the exchange wrote or replaced comes
@@ -38,5 +62,8 @@ public:
                               const juce::String& sa, const juce::String& sb);
 
 private:
+    // The files of every group follow an exchange the setup made.
+    bool FollowWithFiles (const juce::String& sa, const juce::String& sb, const juce::StringArray& groupNames);
+
     MainController& controller;
 };

@@ -38,10 +38,14 @@ namespace
         return className != "AesEbuDev" && className != kWooferExtensionClass && className != "UnKnowDevice";
     }
 
+    juce::String CurveFileName (const juce::String& uniqueName, const juce::String& className)
+    {
+        return uniqueName + (IsWooferExtension (className) ? kWooferExtensionCurveSuffix : kCurveExtension);
+    }
+
     juce::String CurveFileName (const SpeakerNode& node)
     {
-        return node.GetUniqueName()
-             + (IsWooferExtension (node.GetModelClassName()) ? kWooferExtensionCurveSuffix : kCurveExtension);
+        return CurveFileName (node.GetUniqueName(), node.GetModelClassName());
     }
 
     juce::File FileIn (const juce::String& folder, const juce::String& name)
@@ -252,6 +256,31 @@ ResponseCurve CalibrationResultFiles::ReadCloudResponseCurve (const SpeakerNode*
     if (! ResultFileReader::Read (file, bytes).Read() || node == nullptr)
         return {};
     return ResponseCurves::ReadCloudCurve (ResponseCurves::DecodeText (bytes), node->GetSerial());
+}
+
+ResponseCurve CalibrationResultFiles::ReadKeptCloudCurve (const juce::String& groupFolder, int64_t serial)
+{
+    const auto file = FileIn (groupFolder, kCloudResultFile);
+    if (! file.existsAsFile())
+        return ResponseCurves::FlatCurve();
+    juce::MemoryBlock bytes;
+    if (! ResultFileReader::Read (file, bytes).Read())
+        return {};
+    return ResponseCurves::ReadCloudCurve (ResponseCurves::DecodeText (bytes), serial);
+}
+
+ResponseCurve CalibrationResultFiles::ReadKeptLocalCurve (const juce::String& groupFolder, const juce::String& uniqueName,
+                                                          const juce::String& className)
+{
+    const auto file = FileIn (groupFolder, CurveFileName (uniqueName, className));
+    if (! file.existsAsFile())
+        return ResponseCurves::FlatCurve();
+    juce::MemoryBlock bytes;
+    if (! ResultFileReader::Read (file, bytes).Read())
+        return {};
+    const auto text = ResponseCurves::SplitLocalCurve (ResponseCurves::DecodeText (bytes));
+    const auto columns = IsWooferExtension (className) ? ResponseCurves::Columns::wooferExtension : ResponseCurves::Columns::standard;
+    return ResponseCurves::ReadLocalPoints (text.dataLines, columns, false);
 }
 
 ResponseCurve CalibrationResultFiles::ReadLocalResponseCurve (const SpeakerNode* node, juce::String& label, bool live)

@@ -81,6 +81,14 @@ public:
     // there is no file; none when it cannot be read.
     ResponseCurve ReadLocalResponseCurve (const SpeakerNode* node, juce::String& label, bool live);
 
+    // The same two reads from a group's folder for a loudspeaker named by
+    // its values, as a page reads them from the copy of the setup: its curve
+    // from the folder's "totqx.json" (by serial), or its own ".tt" ("_we.tt")
+    // file (className chooses the columns).
+    static ResponseCurve ReadKeptCloudCurve (const juce::String& groupFolder, int64_t serial);
+    static ResponseCurve ReadKeptLocalCurve (const juce::String& groupFolder, const juce::String& uniqueName,
+                                             const juce::String& className);
+
 private:
     MainController& controller;
 };

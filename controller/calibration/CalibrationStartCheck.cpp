@@ -3,6 +3,7 @@
 #include "controller/core/MainController.h"
 #include "OxLemCalibration.h"
 #include "SpeakerMeasurement.h"
+#include "network/SpeakerNode.h"
 
 CalibrationStartCheck::Result CalibrationStartCheck::Decide (Page page, const Readings& readings)
 {
@@ -55,6 +56,39 @@ CalibrationStartCheck::Result CalibrationStartCheck::Run (MainController& contro
     return Decide (page, readings);
 }
 
+bool CalibrationStartCheck::Pass (MainController& controller, const Start& start)
+{
+    auto& ui = controller.GetUi();
+    const auto refuse = [&start]
+    {
+        if (start.onRefused != nullptr)
+            start.onRefused();
+        return false;
+    };
+
+    if (start.askToStart == nullptr)
+        controller.MicrophonePlaced (start.position);
+    const auto check = Run (controller, start.page);
+    if (check.Failed())
+    {
+        ui.ShowMessage (check.title, check.message, ControllerUi::Icon::info);
+        return refuse();
+    }
+    if (start.showGroupAsMeasured)
+        for (auto node : controller.Nodes())
+            if (node->IsInGroup())
+                node->SetImageState (SpeakerNode::kImageLayout);
+    if (check.noisy && ! ui.AskYesNo (kNoisyTitle, kNoisyQuestion))
+        return refuse();
+    if (start.askToStart != nullptr)
+    {
+        if (! start.askToStart())
+            return refuse();
+        controller.MicrophonePlaced (start.position);
+    }
+    return true;
+}
+
 juce::String CalibrationStartCheck::Title (Problem problem, Page page)
 {
     switch (problem)
@@ -64,7 +98,7 @@ juce::String CalibrationStartCheck::Title (Problem problem, Page page)
             return page == Page::wooferSystem ? "Select the woofer extension and monitor pair(s)"
                                               : "Select the subwoofer and monitor pair(s)";
         case Problem::adapterOffline: return "KNet adapter offline";
-        case Problem::loudspeakerOffline: return page == Page::phaseAlignment ? "Loudspeakers offline" : "Loudspeakers Offline";
+        case Problem::loudspeakerOffline: return "Loudspeakers Offline";
         case Problem::microphoneMissing: return "Microphone not connected";
         case Problem::microphoneTooQuiet: return "Microphone level problem";
     }
@@ -81,9 +115,7 @@ juce::String CalibrationStartCheck::Message (Problem problem, Page page)
             return page == Page::wooferSystem
                        ? "Please select the woofer extenxsion and monitor pair(s) by clicking first the woofer extension icon and then click the monitor icon that used to calibrate the woofer system. Then click the Calibrate button again."
                        : "Please select the subwoofer and monitor pair(s) by first clicking the subwoofer icon, then clicking the monitor icon that is used to calibrate the subwoofer phase.Then click the Calibrate button again.";
-        case Problem::adapterOffline:
-            return page == Page::wooferSystem ? "The Knet adapter is offline, please check the USB connection and re-try."
-                                              : "The KNet adapter is offline, please check the USB connection and re-try.";
+        case Problem::adapterOffline: return "The KNet adapter is offline, please check the USB connection and re-try.";
         case Problem::loudspeakerOffline:
             return "One(or more) loudspeakers are offline and calibration cannot be started, please check the connections, power and re - try.";
         case Problem::microphoneMissing:

@@ -14,10 +14,12 @@ class MainController;
 // microphone connected, and only then its level; a noisy room only asks.
 //
 // The check reads and changes nothing: no loudspeaker's picture, no level.
+// Pass is the check as the pages run it, with its boxes and questions.
 class CalibrationStartCheck
 {
 public:
-    // Who asks: each page words two of the boxes its own way.
+    // Who asks: the phase and woofer-system pages check their pairs first,
+    // each naming its own pairs; every other box reads the same on all pages.
     enum class Page { room, phaseAlignment, wooferSystem };
 
     enum class Problem
@@ -57,6 +59,34 @@ public:
 
     static juce::String Title (Problem problem, Page page);
     static juce::String Message (Problem problem, Page page);
+
+    // What runs the check for a page, and what surrounds it.
+    struct Start
+    {
+        Page page = Page::room;
+        // Where the microphone is to stand: 0 the primary listening
+        // position, k the k-th optional one.
+        int position = 0;
+        // The measurement measures the group: its loudspeakers show the
+        // "layout" picture once the check passed, also while the user is
+        // asked to start.
+        bool showGroupAsMeasured = false;
+        // The page's own question to start ("Start Trimora"); none where
+        // the user chose to measure already ("Measure" for the next position).
+        std::function<bool()> askToStart;
+        // What a start that does not go on gives back (the next position:
+        // the pictures the measurement set).
+        std::function<void()> onRefused;
+    };
+
+    // Everything before a calibration measures, the same for the room page,
+    // its next position, the phase alignment and the woofer systems: the
+    // check, its box when it fails (information icon), the group shown as
+    // measured, a noisy room's question, the page's question to start, and
+    // the microphone noted where the user put it (once the user agreed to
+    // measure: where no question follows, before the check, which then
+    // listens to it there). True when the measurement may start.
+    static bool Pass (MainController& controller, const Start& start);
 
     static constexpr const char* kNoisyTitle = "High background noise level";
     static constexpr const char* kNoisyQuestion = "The background noise measured by the microphone is high. Continue anyway?";

@@ -300,6 +300,18 @@ public:
     // is no longer open, or the change cannot be made (change.apply answers
     // false), onDone (false) says so.
     void RequestSetupChange (int setupId, SetupChange change, std::function<void (bool applied)> onDone = {});
+    // A step that holds no lock while it runs (SetupStep), after what was
+    // asked before, for the setup the page saw; setupId 0: whatever setup
+    // is open (work on files that outlive it). onDone (what it answered),
+    // false when the setup is no longer open.
+    void RequestSetupStep (int setupId, SetupStep step, std::function<void (bool done)> onDone = {});
+    // The active group's bass management sent again to every loudspeaker
+    // (SystemSetup::ApplyBassManagement), as after a loudspeaker was placed
+    // or taken out of the room.
+    void RequestBassManagement (int setupId, std::function<void (bool applied)> onDone = {});
+    // Every loudspeaker of the group back to normal play: its indicators as
+    // nothing soloed or muted (SystemSetup::ResetNodeStates).
+    void RequestResetNodeStates (int setupId, std::function<void (bool applied)> onDone = {});
     // An action is queued or being sent.
     bool IsSendingUserActions() const { return userActions.IsBusy(); }
     // An action is queued or being sent while a measurement capture holds

@@ -222,6 +222,37 @@ void MainController::RequestSetupChange (int setupId, SetupChange change, std::f
         reply->Tell (false);
 }
 
+void MainController::RequestSetupStep (int setupId, SetupStep step, std::function<void (bool)> onDone)
+{
+    auto reply = Reply::Make (aliveToken, std::move (onDone));
+    const bool posted = userActions.Post (Kind::other, [this, setupId, reply, step = std::move (step)]
+                                          (const UserActionQueue::StopAsked& stopAsked)
+    {
+        bool done = false;
+        if (! WaitWhileCaptureRuns (stopAsked))
+            juce::Logger::writeToLog ("\tA step was not made: the program ends");
+        else if (setupId != 0 && setupGeneration != setupId)
+            juce::Logger::writeToLog ("\tA step asked for a setup that is no longer open was dropped: " + step.what);
+        else if (! (done = step.run (*this)))
+            juce::Logger::writeToLog ("\tA step could not be made: " + step.what);
+        reply->Tell (done);
+    }, 0, [reply] { reply->Tell (false); });
+    if (! posted)
+        reply->Tell (false);
+}
+
+void MainController::RequestBassManagement (int setupId, std::function<void (bool)> onDone)
+{
+    RequestSetupChange (setupId, { "bass management", [] (SystemSetup& s) { s.ApplyBassManagement(); return true; } },
+                        std::move (onDone));
+}
+
+void MainController::RequestResetNodeStates (int setupId, std::function<void (bool)> onDone)
+{
+    RequestSetupChange (setupId, { "every loudspeaker back to normal play", [] (SystemSetup& s) { s.ResetNodeStates(); return true; } },
+                        std::move (onDone));
+}
+
 void MainController::RequestWriteSetup (int setupId, const juce::String& path, bool duplicate, std::function<void (bool)> onDone)
 {
     auto reply = Reply::Make (aliveToken, std::move (onDone));

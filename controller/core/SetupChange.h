@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class MainController;
 class SystemSetup;
 
 // A change the window asks of the open setup and its loudspeakers: made on
@@ -18,4 +19,19 @@ struct SetupChange
     // Makes the change in the open setup and sends it; false when it could
     // not be made (the loudspeaker or group asked for is gone).
     std::function<bool (SystemSetup&)> apply;
+};
+
+// A step the window asks of the bus side that takes the locks it needs
+// itself, or none: a pause that lets the loudspeakers settle between two
+// changes, files an earlier change wrote given back, a group's data folder
+// copied for its new name. It runs on the user-action thread after what was
+// asked before, holding no lock (MainController::RequestSetupStep). Built by
+// the functions of controller/changes/ (or a calibration road), as a
+// SetupChange is.
+struct SetupStep
+{
+    // For the log.
+    juce::String what;
+    // False when it could not be done.
+    std::function<bool (MainController&)> run;
 };

@@ -106,12 +106,12 @@ bool SpeakerGroup::WriteBlock (juce::OutputStream& out)
     WriteLine (out, Key (Keys::kBeMode), Integer (beMode));
     WriteLine (out, Key (Keys::kDelayCompensation), Integer (groupDelayCompensation));
     // An open profiler's choices are not the file's until confirmed.
-    const auto* held = ConfirmedSetupValues::HeldProfile (*this);
-    WriteLine (out, Key (Keys::kRoomProfile), Integer (held != nullptr ? held->roomProfile : roomProfile));
+    const auto held = ConfirmedSetupValues::HeldProfile (*this);
+    WriteLine (out, Key (Keys::kRoomProfile), Integer (held.has_value() ? held->roomProfile : roomProfile));
     WriteLine (out, Key (Keys::kRoomProfileMidRange), Integer (roomProfileMidRange));
     WriteLine (out, Key (Keys::kRoomProfileStrength), Integer (roomProfileStrength));
-    WriteShelf (out, Keys::kLowShelf, held != nullptr ? held->low : lpShelf);
-    WriteShelf (out, Keys::kHighShelf, held != nullptr ? held->high : hpShelf);
+    WriteShelf (out, Keys::kLowShelf, held.has_value() ? held->low : lpShelf);
+    WriteShelf (out, Keys::kHighShelf, held.has_value() ? held->high : hpShelf);
     WriteLine (out, Key (Keys::kSymmetricalEq), Integer (symmetricalEq));
     WriteLine (out, Key (Keys::kAudio), Integer (audioInput));
     WriteLine (out, Key (Keys::kNodes), Integer (GetMemberCount()));

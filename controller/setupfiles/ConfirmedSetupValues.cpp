@@ -4,6 +4,7 @@
 #include "models/DeviceModel.h"
 
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -32,12 +33,20 @@ namespace
         static std::map<const SpeakerGroup*, HeldGroup> groups;
         return groups;
     }
+
+    // Holds are taken on the bus side and let go from the window.
+    std::recursive_mutex& HeldLock()
+    {
+        static std::recursive_mutex lock;
+        return lock;
+    }
 }
 
 namespace ConfirmedSetupValues
 {
 void HoldModel (DeviceModel& model)
 {
+    std::lock_guard<std::recursive_mutex> g (HeldLock());
     auto& held = HeldBlocks()[&model];
     if (held.holds++ > 0)
         return;
@@ -47,6 +56,7 @@ void HoldModel (DeviceModel& model)
 
 bool ReleaseModel (const DeviceModel* model, bool confirmed)
 {
+    std::lock_guard<std::recursive_mutex> g (HeldLock());
     auto& blocks = HeldBlocks();
     const auto it = blocks.find (model);
     if (it == blocks.end())
@@ -63,11 +73,13 @@ bool ReleaseModel (const DeviceModel* model, bool confirmed)
 
 bool IsModelHeld (const DeviceModel& model)
 {
+    std::lock_guard<std::recursive_mutex> g (HeldLock());
     return HeldBlocks().count (&model) > 0;
 }
 
 bool SaveModelBlock (DeviceModel& model, juce::OutputStream& stream)
 {
+    std::lock_guard<std::recursive_mutex> g (HeldLock());
     const auto& blocks = HeldBlocks();
     const auto it = blocks.find (&model);
     if (it == blocks.end())
@@ -77,6 +89,7 @@ bool SaveModelBlock (DeviceModel& model, juce::OutputStream& stream)
 
 void HoldProfile (SpeakerGroup& group)
 {
+    std::lock_guard<std::recursive_mutex> g (HeldLock());
     auto& groups = HeldGroups();
     if (groups.count (&group) > 0)
         return;
@@ -93,6 +106,7 @@ void HoldProfile (SpeakerGroup& group)
 
 bool ReleaseProfile (const SpeakerGroup* group, bool confirmed)
 {
+    std::lock_guard<std::recursive_mutex> g (HeldLock());
     auto& groups = HeldGroups();
     const auto it = groups.find (group);
     if (it == groups.end())
@@ -104,10 +118,11 @@ bool ReleaseProfile (const SpeakerGroup* group, bool confirmed)
     return unwritten;
 }
 
-const Profile* HeldProfile (const SpeakerGroup& group)
+std::optional<Profile> HeldProfile (const SpeakerGroup& group)
 {
+    std::lock_guard<std::recursive_mutex> g (HeldLock());
     const auto& groups = HeldGroups();
     const auto it = groups.find (&group);
-    return it != groups.end() ? &it->second.profile : nullptr;
+    return it != groups.end() ? std::optional<Profile> (it->second.profile) : std::nullopt;
 }
 }

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 class DeviceModel;
 class SpeakerGroup;
 
@@ -14,8 +16,12 @@ class SpeakerGroup;
 // another window's Confirm or a quit writes no value the user has not
 // confirmed. Holds nest; the last release lets the file have the stored values
 // again (a Confirm releases before it writes). Releasing never touches the
-// model or group itself, so a holder may release one that is gone. Message
-// thread only.
+// model or group itself, so a holder may release one that is gone.
+//
+// A hold reads the model (its block) and is taken on the bus side with the
+// controller lock held, as the setup file is written; a release reads
+// nothing of the model and may come from any thread. The held values have a
+// lock of their own.
 namespace ConfirmedSetupValues
 {
     void HoldModel (DeviceModel& model);
@@ -38,6 +44,6 @@ namespace ConfirmedSetupValues
     // Holds the group's room profile and profile shelves, and every member.
     void HoldProfile (SpeakerGroup& group);
     bool ReleaseProfile (const SpeakerGroup* group, bool confirmed);
-    // The held profile, or null while the group is not held.
-    const Profile* HeldProfile (const SpeakerGroup& group);
+    // The held profile, or none while the group is not held.
+    std::optional<Profile> HeldProfile (const SpeakerGroup& group);
 }

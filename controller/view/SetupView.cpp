@@ -22,7 +22,7 @@ namespace
                          m.passThrough, m.rollOff, m.bassExtensionMode, m.bassExtensionHz, m.lfeChannel, m.lfeHz,
                          m.lfePlus10dB, m.lfeRedirect, m.lfeRedirectChannel, m.hasOptionalGain, m.optionalGain,
                          m.multiChannelAesEbu, m.qjOutput, m.groupDelayCompensation, m.ratingFlatness,
-                         m.ratingCorrelated);
+                         m.ratingCorrelated, m.hasRatings, m.serialText);
     }
 
     auto Values (const NodeView& n)

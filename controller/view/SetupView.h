@@ -55,6 +55,11 @@ struct ModelView
     float ratingCorrelated = 0.0f;   // percent
     // The acoustic editor's filters, in their rows' order.
     std::vector<FilterRecord> filters;
+    // A woofer system's ratings were measured (ratingFlatness and
+    // ratingCorrelated say something).
+    bool hasRatings = false;
+    // The model's serial as a partner's phaseCalibratedWith names it.
+    juce::String serialText;
 
     bool operator== (const ModelView& other) const;
     bool operator!= (const ModelView& other) const { return ! (*this == other); }
@@ -64,6 +69,9 @@ struct ModelView
 // how the pages show it, and its settings in the active group.
 struct NodeView
 {
+    // A level or temperature the loudspeaker's family does not report.
+    static constexpr int kNotReported = -999;
+
     juce::String uniqueName;         // ties it to its model in every group; requests name it
     int64_t serial = 0;
     juce::String name;
@@ -100,6 +108,9 @@ struct NodeView
 // settings while it is the active one).
 struct GroupView
 {
+    // roomProfile when no profile preset shapes the group's shelves.
+    static constexpr int kNoRoomProfile = 0;
+
     int id = 0;                      // stays with the group while the setup is open; requests name it
     int number = 0;                  // counted from 1
     juce::String name;
@@ -134,6 +145,9 @@ struct GroupView
 
 struct SetupView
 {
+    // The rings of the room grid of a setup that does not say.
+    static constexpr int kDefaultGridSize = 7;
+
     // The setup this copy is of: a request made from it names it, and is
     // dropped when another setup has been opened since. 0: no setup.
     int setupId = 0;
@@ -186,3 +200,16 @@ struct SetupView
     bool operator== (const SetupView& other) const;
     bool operator!= (const SetupView& other) const { return ! (*this == other); }
 };
+
+// What the pages need of the live classes' own values, without them: the
+// builder checks that they agree.
+namespace SetupViewDefaults
+{
+    // The room grid's rings when there is no setup to give them.
+    constexpr int kGridSize = 7;
+    // The system delay's room (ms) without a group.
+    constexpr int kMaxDelayWithoutHeadroom = 10;
+    // A group's input modes.
+    constexpr int kAnalogInput = 4;
+    constexpr int kDigitalInput = 1;
+}

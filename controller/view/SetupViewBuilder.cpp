@@ -2,6 +2,10 @@
 
 #include "controller/core/SystemSetup.h"
 
+static_assert (NodeView::kNotReported == SpeakerNode::kNotReported);
+static_assert (GroupView::kNoRoomProfile == SpeakerGroup::kNoRoomProfile);
+static_assert (SetupView::kDefaultGridSize == SystemSetup::kDefaultGridSize);
+
 namespace
 {
     ModelView ViewOf (DeviceModel& m)
@@ -29,8 +33,9 @@ namespace
         m.GetMultiChannelAesEbu (v.multiChannelAesEbu);
         v.qjOutput = m.GetQJOutput();
         m.GetGroupDelayCompensation (v.groupDelayCompensation);
-        m.GetRatings (v.ratingFlatness, v.ratingCorrelated);
+        v.hasRatings = m.GetRatings (v.ratingFlatness, v.ratingCorrelated);
         v.filters = m.GetFilters();
+        v.serialText = m.GetSerialString();
         return v;
     }
 
@@ -163,3 +168,8 @@ SetupView SetupViewBuilder::Build (const SystemSetup& setup, int setupId)
     v.groupAudioInputMode = setup.GetAudioInputMode();
     return v;
 }
+
+static_assert (SetupViewDefaults::kGridSize == SystemSetup::kDefaultGridSize);
+static_assert (SetupViewDefaults::kMaxDelayWithoutHeadroom == SpeakerGroup::kMaxDelayWithoutHeadroom);
+static_assert (SetupViewDefaults::kAnalogInput == SpeakerGroup::kAnalogInput);
+static_assert (SetupViewDefaults::kDigitalInput == SpeakerGroup::kDigitalInput);

@@ -331,18 +331,19 @@ TEST_F (Tqx4, SecondStartBringsTheWindowForwardAndTouchesNothing)
 
 // The profile's lock cannot be taken (here a folder stands in its place):
 // whether another TQX4 writes these settings is unknown, so this start says
-// why and ends without a main window, touching neither settings nor setup.
+// why, in the user's language, and ends without a main window, touching
+// neither settings nor setup.
 TEST_F (Tqx4, ALockThatCannotBeTakenStartsNoSecondWriter)
 {
-    profile.WriteSettings ({ { "created", "01.02.26 10:00:00" }, { "LoginID", "demo-login-0001" } });
+    profile.WriteSettings ({ { "created", "01.02.26 10:00:00" }, { "LoginID", "demo-login-0001" }, { "language", "German" } });
     const auto settingsBefore = profile.SettingsFile().loadFileAsString();
     const auto lock = profile.SettingsFolder().getChildFile (".TQXv4.lock");
     ASSERT_TRUE (lock.createDirectory());
 
     auto app = Launch();
     std::optional<XWindowInfo> box;
-    ASSERT_TRUE (WaitUntilShown ([&] { return (box = x.Find (app->Pid(), "Error")).has_value() || ! app->IsRunning(); },
-                                 "the box saying why TQX4 does not start"));
+    ASSERT_TRUE (WaitUntilShown ([&] { return (box = x.Find (app->Pid(), "Fehler")).has_value() || ! app->IsRunning(); },
+                                 "the box saying why TQX4 does not start, in German"));
     ASSERT_TRUE (box.has_value()) << profile.Output().loadFileAsString();
     EXPECT_FALSE (x.Find (app->Pid(), kMainWindowTitle).has_value());
     ScreenshotOfScreen ("app-lock-unusable");
@@ -352,10 +353,12 @@ TEST_F (Tqx4, ALockThatCannotBeTakenStartsNoSecondWriter)
     ASSERT_TRUE (code.has_value()) << "the start must end once the box is closed";
     EXPECT_EQ (*code, 1);
 
-    const auto reason = "TQX4 cannot take its lock " + lock.getFullPathName();
+    // The reason the lock gave, not a guess at another TQX4.
+    const auto reason = "TQX4 cannot take its lock " + lock.getFullPathName()
+                      + " and does not start: A folder stands where the lock file belongs.";
     EXPECT_TRUE (profile.Output().loadFileAsString().contains (reason)) << profile.Output().loadFileAsString();
     EXPECT_TRUE (profile.LogContains (reason)) << profile.LogFile().loadFileAsString();
-    EXPECT_TRUE (profile.LogContains ("does not start: another TQX4 may be running with the same settings."));
+    EXPECT_FALSE (profile.LogContains ("another TQX4 may be running"));
     EXPECT_EQ (profile.CountLogLines ("TQX4 starting..."), 0) << "no program ran";
     EXPECT_EQ (profile.SettingsFile().loadFileAsString(), settingsBefore);
     EXPECT_FALSE (profile.SettingsFolder().getChildFile (".TQXv4.instance").exists());

@@ -82,18 +82,28 @@ TEST (SingleInstance, TheLockIsAFileOfTheProfilesOwnHeldAgainstEveryOtherStart)
 // program that runs nor a second start of it, and writes nothing.
 TEST (SingleInstance, ALockThatCannotBeTakenIsNotHeld)
 {
+    using Reason = ProfileLock::Reason;
     struct Case
     {
         const char* name;
         std::function<void (const juce::File& lockFile, const juce::File& elsewhere)> prepare;
+        Reason reason;   // for a user who is not root where the two differ
+        Reason reasonAsRoot;
     };
     const Case cases[] = {
-        { "a folder in its place", [] (const juce::File& lock, const juce::File&) { ASSERT_TRUE (lock.createDirectory()); } },
+        { "a folder in its place", [] (const juce::File& lock, const juce::File&) { ASSERT_TRUE (lock.createDirectory()); },
+          Reason::folderInPlace, Reason::folderInPlace },
         { "a link in its place", [] (const juce::File& lock, const juce::File& elsewhere)
           {
               ASSERT_TRUE (elsewhere.replaceWithText ("someone else's file"));
               ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), lock.getFullPathName().toRawUTF8()), 0);
-          } },
+          },
+          Reason::linkInPlace, Reason::linkInPlace },
+        { "a pipe in its place", [] (const juce::File& lock, const juce::File&)
+          {
+              ASSERT_EQ (::mkfifo (lock.getFullPathName().toRawUTF8(), 0600), 0);
+          },
+          Reason::notPlainFile, Reason::notPlainFile },
         { "a file another user made first", [] (const juce::File& lock, const juce::File&)
           {
               ASSERT_TRUE (lock.replaceWithText (""));
@@ -109,7 +119,8 @@ TEST (SingleInstance, ALockThatCannotBeTakenIsNotHeld)
               {
                   ASSERT_EQ (::chmod (path, 0), 0);
               }
-          } },
+          },
+          Reason::fileNotAccessible, Reason::anotherUsersFile },
     };
     for (auto& c : cases)
     {
@@ -123,7 +134,7 @@ TEST (SingleInstance, ALockThatCannotBeTakenIsNotHeld)
 
         EXPECT_FALSE (start.IsFirst()) << c.name;
         EXPECT_TRUE (start.IsLockUnusable()) << c.name;
-        EXPECT_TRUE (start.GetLockProblem().isNotEmpty()) << c.name;
+        EXPECT_EQ (start.GetLockReason(), ::geteuid() == 0 ? c.reasonAsRoot : c.reason) << c.name;
         EXPECT_EQ (start.GetPort(), 0) << c.name << ": nobody listens for later starts";
         EXPECT_FALSE (SingleInstance::PortFile (kApp, profile.folder).exists()) << c.name;
         if (elsewhere.existsAsFile())

@@ -198,6 +198,7 @@ TEST (SpeakerNodePlacing, NamesTheProgramMakesAreNotGiven)
         { "K226A 4711", "K226A", true },
         { "K226A - 4711", "K226A", true },
         { "Center K226A", "K226A", true },
+        { "Left K226A", "K226A", true },      // a cell's hint and the model, from an earlier drop
         { "Surround Left K226A", "K226A", true },
         { "Left 2B", "QJ Monitor", true },
         { "QJ Monitor 2B", "QJ Monitor", true },

@@ -365,3 +365,32 @@ TEST (UserSettingsContent, NestingIsRefusedBeforeTheFrameworksParserSeesIt)
     ASSERT_LT ((juce::int64) deep.size(), UserSettings::kMaxFileBytes);
     EXPECT_TRUE (UserSettings::CheckContent (juce::MemoryBlock (deep.data(), deep.size())).contains ("deeper"));
 }
+
+// A start that may not use the settings (the profile's lock could not be
+// taken) still reads the user's language, and leaves the file as it is.
+TEST (UserSettingsRead, TheLanguageIsReadWithoutTouchingTheSettings)
+{
+    TempFolder profile;
+    const auto file = UserSettings::MakeOptions (profile.folder).getDefaultFile();
+    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                       "  <VALUE name=\"language\" val=\"Japanese\"/>\n  <VALUE name=\"LoginID\" val=\"x\"/>\n"
+                                       "</PROPERTIES>\n"));
+    const auto before = file.loadFileAsString();
+    const auto modified = file.getLastModificationTime();
+
+    EXPECT_EQ (UserSettings::ReadWithoutTaking (profile.folder)[UserSettings::Keys::language], "Japanese");
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_EQ (file.getLastModificationTime(), modified);
+    EXPECT_EQ (profile.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 1)
+        << "nothing written beside it";
+
+    // A file the program could not take is left as it is, and read as none.
+    ASSERT_TRUE (file.replaceWithText ("not settings"));
+    EXPECT_TRUE (UserSettings::ReadWithoutTaking (profile.folder).getAllKeys().isEmpty());
+    EXPECT_EQ (file.loadFileAsString(), "not settings");
+    EXPECT_FALSE (file.getSiblingFile (file.getFileName() + UserSettings::kKeptAsideSuffix).exists());
+
+    TempFolder empty;
+    EXPECT_TRUE (UserSettings::ReadWithoutTaking (empty.folder).getAllKeys().isEmpty());
+    EXPECT_EQ (empty.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}

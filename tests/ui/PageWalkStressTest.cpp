@@ -108,16 +108,21 @@ TEST_P (PageWalkStress, PagesReadTheSetupWhileTheServiceAppendsWhatItFinds)
             }
             case callOut:
             {
-                const auto nodes = sim->Nodes().Keep();
-                DeviceControlComponent callOut (nodes[(size_t) round % nodes.size()], nullptr, *sim);
+                const auto view = sim->View();
+                if (view->nodes.empty())
+                    break;
+                DeviceControlComponent callOut (view->nodes[(size_t) round % view->nodes.size()].uniqueName, nullptr, *sim);
                 callOut.timerCallback();
                 break;
             }
             case editorFilterSum:
             {
-                const auto nodes = sim->Nodes().Keep();
-                FrequencyGraphComponent graph (nodes[(size_t) round % nodes.size()], &sim->GetControllerLock());
-                graph.UpdateFilterSum();
+                const auto view = sim->View();
+                if (view->nodes.empty())
+                    break;
+                const auto& node = view->nodes[(size_t) round % view->nodes.size()];
+                FrequencyGraphComponent graph;
+                graph.SetFilters (node.settings.has_value() ? node.settings->filters : std::vector<FilterRecord>());
                 break;
             }
             case readCount: break;

@@ -183,7 +183,7 @@ void CalibrateComponent::mouseDown (const juce::MouseEvent& e)
         return;
     // The loudspeaker's own editor: every family, without the woofer-system partner rule.
     if (auto* navigator = PageNavigator::For (*this))
-        navigator->ShowAcousticEditor (*cell->GetNode(), false);
+        navigator->ShowAcousticEditor (cell->GetNode()->GetUniqueName(), false);
 }
 
 void CalibrateComponent::buttonClicked (juce::Button* button)
@@ -200,21 +200,14 @@ void CalibrateComponent::buttonClicked (juce::Button* button)
 
 bool CalibrateComponent::StartCalibration()
 {
-    const auto check = CalibrationStartCheck::Run (controller, CalibrationStartCheck::Page::room);
-    if (check.Failed())
-    {
-        controller.GetUi().ShowMessage (check.title, check.message, ControllerUi::Icon::info);
+    auto& ui = controller.GetUi();
+    if (! CalibrationStartCheck::Pass (controller, { CalibrationStartCheck::Page::room, 0, true, [&ui]
+        {
+            return ui.AskOkCancel ("Start Trimora",
+                                   "The system will sweep through all loudspeakers. Place your microphone in the primary listening position at ear height, and make sure the room is quiet when measuring.",
+                                   "Start", "Cancel");
+        } }))
         return false;
-    }
-    CalibrationPageSupport::ShowGroupAsMeasured (controller);
-    if (check.noisy && ! controller.GetUi().AskYesNo (CalibrationStartCheck::kNoisyTitle, CalibrationStartCheck::kNoisyQuestion))
-        return false;
-
-    if (! controller.GetUi().AskOkCancel ("Start Trimora",
-                                          "The system will sweep through all loudspeakers. Place your microphone in the primary listening position at ear height, and make sure the room is quiet when measuring.",
-                                          "Start", "Cancel"))
-        return false;
-    controller.MicrophonePlaced (0);
 
     const int multiPoint = modeCombo.getSelectedItemIndex() != 0 ? 1 : 0;
     const int method = methodCombo.getSelectedItemIndex();

@@ -7,7 +7,6 @@
 #include "controller/core/MainController.h"
 #include "controller/calibration/CalibrationServices.h"
 #include "controller/calibration/MicrophoneFileCheck.h"
-#include "network/SpeakerNode.h"
 #include "shell/NameAndVersionChecks.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/PageNavigator.h"
@@ -21,13 +20,6 @@ HexTestComponent* CellPressed (const juce::MouseEvent& e)
     if (cell == nullptr && e.originalComponent != nullptr)
         cell = e.originalComponent->findParentComponentOfClass<HexTestComponent>();
     return cell;
-}
-
-void ShowGroupAsMeasured (MainController& controller)
-{
-    for (auto node : controller.Nodes())
-        if (node->IsInGroup())
-            node->SetImageState (SpeakerNode::kImageLayout);
 }
 
 bool CheckMicrophoneFile (MainController& c, const juce::String& serial, bool cloudMethod, bool askCloudForFile,

@@ -29,11 +29,6 @@ constexpr int kButtonRowBottomMargin = 8;
     bool CheckMicrophoneFile (MainController& controller, const juce::String& serial, bool cloudMethod, bool askCloudForFile,
                               const juce::String& noCorrectionFileMessage);
 
-    // A calibration whose checks have passed shows the group's loudspeakers
-    // as its measurement does (the "layout" picture), also while the user is
-    // asked to start; a check that fails leaves every picture as it was.
-    void ShowGroupAsMeasured (MainController& controller);
-
     // Asks for the file a setup never saved is to be written to: a ".kjv"
     // file in the Setup Files folder, replacing an existing one only when the
     // user agrees, with a name a setup may have. A default File when the user

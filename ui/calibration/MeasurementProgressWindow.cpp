@@ -16,7 +16,7 @@ namespace
 
 MeasurementProgressWindow::MeasurementProgressWindow (MainController& c, CalibrateComponent* page, int positions,
                                                       int multi, int methodCode, OptimisationStarter starter)
-    : WorkerProgressWindow (kTitle, true, true, juce::translate ("Cancel")),
+    : WorkerProgressWindow (juce::translate (kTitle), true, true, juce::translate ("Cancel")),
       controller (c),
       parentPage (page),
       positionsMeasured (positions),
@@ -125,21 +125,12 @@ void MeasurementProgressWindow::AskForAnotherPosition()
         return;
     }
     // "Measure": the user carries the microphone to the next position, where
-    // the checks listen to it.
-    controller.MicrophonePlaced (positionsMeasured);
-
-    const auto check = CalibrationStartCheck::Run (controller, CalibrationStartCheck::Page::room);
-    if (check.Failed())
-    {
-        controller.GetUi().ShowMessage (check.title, check.message, ControllerUi::Icon::info);
-        SpeakerMeasurement (controller).RestoreMeasuredLoudspeakers();
+    // the checks listen to it; a start that does not go on gives the
+    // loudspeakers back their own pictures.
+    auto& c = controller;
+    if (! CalibrationStartCheck::Pass (c, { CalibrationStartCheck::Page::room, positionsMeasured, false, nullptr,
+                                            [&c] { SpeakerMeasurement (c).RestoreMeasuredLoudspeakers(); } }))
         return;
-    }
-    if (check.noisy && ! controller.GetUi().AskYesNo (CalibrationStartCheck::kNoisyTitle, CalibrationStartCheck::kNoisyQuestion))
-    {
-        SpeakerMeasurement (controller).RestoreMeasuredLoudspeakers();
-        return;
-    }
 
     Launch (std::make_unique<MeasurementProgressWindow> (controller, parentPage.getComponent(), positionsMeasured, multiPoint, method,
                                                          startOptimisation));

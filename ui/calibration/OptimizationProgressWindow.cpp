@@ -8,7 +8,7 @@
 
 OptimizationProgressWindow::OptimizationProgressWindow (MainController& c, CalibrateComponent* page, int positions,
                                                         int loudspeakers)
-    : WorkerProgressWindow (kTitle, true, true, juce::translate ("Cancel")),
+    : WorkerProgressWindow (juce::translate (kTitle), true, true, juce::translate ("Cancel")),
       controller (c),
       parentPage (page),
       positionsMeasured (positions),
@@ -41,7 +41,7 @@ void OptimizationProgressWindow::Launch (std::unique_ptr<OptimizationProgressWin
 
 void OptimizationProgressWindow::run()
 {
-    setStatusMessage ("Optimizing... ");
+    setStatusMessage (juce::translate ("Optimizing... "));
     setProgress (-1.0);   // the optimiser tells no share done
     optimiser.Run (juce::File (controller.GetDspDir()), loudspeakersMeasured, positionsMeasured,
                    [this] { return threadShouldExit(); });

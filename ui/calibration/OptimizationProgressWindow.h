@@ -77,7 +77,7 @@ private:
     juce::Component::SafePointer<CalibrateComponent> parentPage;
     const int positionsMeasured, loudspeakersMeasured;
     LocalOptimiserRun optimiser;
-    FrequencyGraphComponent graph { nullptr };
+    FrequencyGraphComponent graph;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OptimizationProgressWindow)
 };

@@ -233,7 +233,7 @@ void OxLemComponent::mouseDown (const juce::MouseEvent& e)
     {
         // After a calibration a cell shows what the woofer system now plays.
         if (auto* navigator = PageNavigator::For (*this))
-            navigator->ShowAcousticEditor (*cell->GetNode(), true);
+            navigator->ShowAcousticEditor (cell->GetNode()->GetUniqueName(), true);
         return;
     }
     if (! OxLemCalibration (controller).SelectOxLemPair (cell->GetNode()))
@@ -257,21 +257,14 @@ void OxLemComponent::buttonClicked (juce::Button* b)
 bool OxLemComponent::StartCalibration()
 {
     calibrationStarted = false;
-    const auto check = CalibrationStartCheck::Run (controller, CalibrationStartCheck::Page::wooferSystem);
-    if (check.Failed())
-    {
-        controller.GetUi().ShowMessage (check.title, check.message, ControllerUi::Icon::info);
+    auto& ui = controller.GetUi();
+    if (! CalibrationStartCheck::Pass (controller, { CalibrationStartCheck::Page::wooferSystem, 0, true, [&ui]
+        {
+            return ui.AskOkCancel ("Start Quorvel",
+                                   "System will sweep through all monitors. Place your microphone to the Primary listening position at ear height and make sure room is quiet when measuring.",
+                                   "Start", "Cancel");
+        } }))
         return false;
-    }
-    CalibrationPageSupport::ShowGroupAsMeasured (controller);
-    if (check.noisy && ! controller.GetUi().AskYesNo (CalibrationStartCheck::kNoisyTitle, CalibrationStartCheck::kNoisyQuestion))
-        return false;
-
-    if (! controller.GetUi().AskOkCancel ("Start Quorvel",
-                                          "System will sweep through all monitors. Place your microphone to the Primary listening position at ear height and make sure room is quiet when measuring.",
-                                          "Start", "Cancel"))
-        return false;
-    controller.MicrophonePlaced (0);
 
     const bool local = methodCombo.getSelectedItemIndex() == OxLemRules::kLocalMethod;
     // The check's window keeps the message loop running: the page may be gone when it ends.

@@ -9,7 +9,7 @@
 
 OxLemMeasurementProgressWindow::OxLemMeasurementProgressWindow (MainController& c, OxLemComponent* p, int positionIndex,
                                                                 bool localOptimisation, OxLemCloudRoad::Runner cloud)
-    : WorkerProgressWindow (kTitle, true, true, juce::translate ("Cancel")),
+    : WorkerProgressWindow (juce::translate (kTitle), true, true, juce::translate ("Cancel")),
       controller (c),
       page (p),
       position (positionIndex),

@@ -8,7 +8,7 @@
 
 OxLemOptimizationProgressWindow::OxLemOptimizationProgressWindow (MainController& c, OxLemComponent* p, int loudspeakerCount,
                                                                   int mode, bool localOptimisation, OxLemCloudRoad::Runner cloudRoad)
-    : WorkerProgressWindow (kTitle, true, true, "Cancel"),
+    : WorkerProgressWindow (juce::translate (kTitle), true, true, juce::translate ("Cancel")),
       controller (c),
       page (p),
       optimisation (c, loudspeakerCount, mode, localOptimisation, std::move (cloudRoad))

@@ -16,8 +16,19 @@ namespace
     using Icon = ControllerUi::Icon;
 }
 
+namespace
+{
+    constexpr int kTitleHeight = 50;
+    constexpr float kTitleFontHeight = 18.0f;
+}
+
 RefCalComponent::RefCalComponent (MainController& c, const RefCalComponent* replaced) : controller (c)
 {
+    // Named as the menu item that opens it, as the wizard's pages name their step.
+    title.setText (juce::translate (kPageTitle), juce::dontSendNotification);
+    title.setJustificationType (juce::Justification::centred);
+    title.setFont (juce::Font (kTitleFontHeight, juce::Font::bold));
+    addAndMakeVisible (title);
     description.setText (juce::translate ("Calibrate the listening SPL level to standard loudness. The calibrated monitoring level will be set to Level Preset1. "),
                          juce::dontSendNotification);
     description.setJustificationType (juce::Justification::centred);
@@ -126,6 +137,12 @@ juce::String RefCalComponent::StartQuestion (int loudness, int spl)
          + juce::translate ("Place the microphone in the listening position at ear height, and make sure the room is quiet when measuring.");
 }
 
+juce::String RefCalComponent::SuccessMessage (float calibratedLevelDb)
+{
+    return juce::translate ("Reference level calibration was successfully completed.") + "\n\n"
+         + juce::translate ("Calibrated monitoring level, now Level Preset 1: ") + juce::String (calibratedLevelDb, 1) + " dB";
+}
+
 void RefCalComponent::comboBoxChanged (juce::ComboBox*)
 {
     const auto s = ReferenceLevelRules::StandardForItem (standard.getSelectedId());
@@ -177,8 +194,10 @@ void RefCalComponent::StartCalibration (int loudness, int spl)
         ui.ShowMessage (kResultTitle, "Failed to calibrate!", Icon::warning);
     else
     {
-        ui.ShowMessage (kResultTitle, "Reference level calibration was successfully completed.",
-                        Icon::info);
+        int l = 0, t = 0;
+        float level = ReferenceLevelRules::kUncalibratedDb;
+        SpeakerMeasurement (controller).GetLoudnessCalibration (l, t, level);
+        ui.ShowMessage (kResultTitle, SuccessMessage (level), Icon::info);
         confirmEnabled = true;
         confirmButton.setEnabled (true);
     }
@@ -232,6 +251,7 @@ void RefCalComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
     const int column = 220;
+    title.setBounds (0, 0, w, kTitleHeight);
     int y = 88;
     standardCaption.setBounds (20, y, column, 24);
     standard.setBounds (20, y += 26, column, 28);
@@ -243,7 +263,7 @@ void RefCalComponent::resized()
     description.setBounds (w - kButtonWidth - 10, 88, kButtonWidth, 200);
     cancelButton.setBounds (0, h - CalibrationPageSupport::kButtonRowBottomMargin - kButtonHeight, kButtonWidth, kButtonHeight);
     confirmButton.setBounds (w - kButtonWidth, h - CalibrationPageSupport::kButtonRowBottomMargin - kButtonHeight, kButtonWidth, kButtonHeight);
-    const auto area = getLocalBounds().reduced (column + 30, kButtonHeight + 10);
+    const auto area = getLocalBounds().withTrimmedTop (kTitleHeight).reduced (column + 30, kButtonHeight + 10);
     const int side = std::min (area.getWidth(), area.getHeight());
     grid->setBounds (juce::Rectangle<int> (side, side).withCentre (area.getCentre()));
 }

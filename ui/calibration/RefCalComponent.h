@@ -36,6 +36,9 @@ public:
 
     // The question asked before a search (loudness in LUFS, SPL in dB).
     static juce::String StartQuestion (int loudness, int spl);
+    // What the box says when a search found the level: the calibrated
+    // monitoring level, which Level Preset 1 now holds.
+    static juce::String SuccessMessage (float calibratedLevelDb);
 
     void StartCalibration (int loudness, int spl);
     void RemoveCalibration();
@@ -51,6 +54,7 @@ public:
     juce::Slider& GetSplSlider() noexcept { return splSlider; }
     juce::Button& GetStartButton() noexcept { return startButton; }
     juce::Button& GetConfirmButton() noexcept { return confirmButton; }
+    const juce::Label& GetTitle() const noexcept { return title; }
 
     GridPage GetGridPage() const override { return GridPage::refCal; }
     MainController* GetPageController() const override { return &controller; }
@@ -70,7 +74,7 @@ private:
     MainController& controller;
     bool confirmEnabled = false;
 
-    juce::Label description, standardCaption, loudnessCaption, splCaption;
+    juce::Label title, description, standardCaption, loudnessCaption, splCaption;
     juce::ComboBox standard;
     juce::Slider loudnessSlider { juce::Slider::IncDecButtons, juce::Slider::TextBoxLeft };
     juce::Slider splSlider { juce::Slider::IncDecButtons, juce::Slider::TextBoxLeft };

@@ -109,19 +109,13 @@ void SybrelComponent::buttonClicked (juce::Button* b)
 void SybrelComponent::StartSweep()
 {
     auto& ui = controller.GetUi();
-    const auto check = CalibrationStartCheck::Run (controller, CalibrationStartCheck::Page::phaseAlignment);
-    if (check.Failed())
-    {
-        ui.ShowMessage (check.title, check.message, Icon::info);
+    if (! CalibrationStartCheck::Pass (controller, { CalibrationStartCheck::Page::phaseAlignment, 0, false, [&ui]
+        {
+            return ui.AskOkCancel ("Start Sybrel",
+                                   "The system will automatically calibrate the correct phase between the subwoofer and monitor pair(s). Place the microphone in the listening position at ear height, and make sure the room is quiet when measuring.",
+                                   "Start", "Cancel");
+        } }))
         return;
-    }
-    if (check.noisy && ! ui.AskYesNo (CalibrationStartCheck::kNoisyTitle, CalibrationStartCheck::kNoisyQuestion))
-        return;
-    if (! ui.AskOkCancel ("Start Sybrel",
-                          "The system will automatically calibrate the correct phase between the subwoofer and monitor pair(s). Place the microphone in the listening position at ear height, and make sure the room is quiet when measuring.",
-                          "Start", "Cancel"))
-        return;
-    controller.MicrophonePlaced (0);
 
     SybrelAlignment::Report report;
     const bool finished = ui.RunWithProgress ("Measuring", [this, &report] (ControllerUi::Progress& p)

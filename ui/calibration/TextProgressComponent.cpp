@@ -1,6 +1,7 @@
 #include "TextProgressComponent.h"
 
 #include "controller/core/SystemSetup.h"
+#include "controller/view/SetupView.h"
 
 namespace
 {
@@ -40,6 +41,13 @@ juce::String TextProgressComponent::ChooseSlantedStyle (const juce::StringArray&
         if (! style.containsIgnoreCase ("Bold") && (style.containsIgnoreCase ("Italic") || style.containsIgnoreCase ("Oblique")))
             return style;
     return "Italic";
+}
+
+TextProgressComponent::TextProgressComponent (int firstStep, ViewSource view)
+    : TextProgressComponent (firstStep, SetupSource())
+{
+    viewSource = std::move (view);
+    SetStep (firstStep);
 }
 
 TextProgressComponent::TextProgressComponent (int firstStep, SetupSource setup)
@@ -92,10 +100,20 @@ void TextProgressComponent::SetStep (int newStep)
         stepLabels[(size_t) newStep - 1]->setFont (Face (kCurrentFontHeight, "Bold"));
     }
 
-    const auto* setup = setupSource ? setupSource() : nullptr;
-    if (setup == nullptr || ! setup->HasActiveSubwoofer())
+    bool subwoofer = false, wooferExtension = false;
+    if (const auto view = viewSource ? viewSource() : nullptr)
+    {
+        subwoofer = view->hasActiveSubwoofer;
+        wooferExtension = view->hasActiveWooferExtension;
+    }
+    else if (const auto* setup = setupSource ? setupSource() : nullptr)
+    {
+        subwoofer = setup->HasActiveSubwoofer();
+        wooferExtension = setup->HasActiveWooferExtension();
+    }
+    if (! subwoofer)
         stepLabels[kSybrelStep - 1]->setFont (Face (kStepFontHeight, SlantedStyle()));
-    if (setup == nullptr || ! setup->HasActiveWooferExtension())
+    if (! wooferExtension)
         stepLabels[kQuorvelStep - 1]->setFont (Face (kStepFontHeight, SlantedStyle()));
 }
 

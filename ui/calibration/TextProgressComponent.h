@@ -6,6 +6,7 @@
 #include <memory>
 
 class SystemSetup;
+struct SetupView;
 
 // The wizard's header row on its five pages from layout to calibration:
 // the five steps, the page's own step in bold with its description above,
@@ -27,9 +28,12 @@ public:
     // Where the header learns what the current group holds: the page's
     // open setup.
     using SetupSource = std::function<const SystemSetup*()>;
+    // Or the copy of the setup the page reads (MainController::View).
+    using ViewSource = std::function<std::shared_ptr<const SetupView>()>;
 
     // step: 1 layout, 2 group, 3 Trimora, 4 Sybrel, 5 Quorvel.
     TextProgressComponent (int step, SetupSource setup);
+    TextProgressComponent (int step, ViewSource view);
     ~TextProgressComponent() override;
 
     // Marks the step bold and shows its description (steps 1 to 5 only),
@@ -54,6 +58,7 @@ public:
 private:
     int step = 1;
     SetupSource setupSource;
+    ViewSource viewSource;
     std::unique_ptr<juce::Label> stepLabels[kSteps];
     juce::Label description;
 

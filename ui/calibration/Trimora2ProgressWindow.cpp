@@ -14,7 +14,7 @@ std::unique_ptr<CloudCalibrationSession> Trimora2ProgressWindow::ProgramSession 
 
 Trimora2ProgressWindow::Trimora2ProgressWindow (MainController& c, CalibrateComponent* page, int positions, int loudspeakers,
                                                 std::unique_ptr<CloudCalibrationSession> session)
-    : WorkerProgressWindow (kTitle, true, true, juce::translate ("Cancel")),
+    : WorkerProgressWindow (juce::translate (kTitle), true, true, juce::translate ("Cancel")),
       controller (c),
       parentPage (page),
       optimisation (std::move (session), positions, loudspeakers)

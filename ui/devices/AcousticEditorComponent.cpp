@@ -1,11 +1,8 @@
 #include "AcousticEditorComponent.h"
-#include "controller/calibration/CalibrationResultFiles.h"
 
-#include "controller/setupfiles/ConfirmedSetupValues.h"
+#include "controller/calibration/CalibrationResultFiles.h"
 #include "controller/core/MainController.h"
-#include "models/DeviceModel.h"
 #include "models/UserSettingRanges.h"
-#include "network/SpeakerNode.h"
 #include "ui/main/PageNavigator.h"
 #include "ui/main/StrictNumberBox.h"
 
@@ -51,36 +48,38 @@ namespace
         return page != nullptr && (bool) page->getProperties().getWithDefault (AcousticEditorComponent::kLocalResultProperty, false);
     }
 
-    // rule (the setup's nodes), the controller lock held around it.
-    template <typename Rule>
-    SpeakerNode* WithSetupNodes (MainController& controller, Rule&& rule)
+    bool UnderProfile (const SetupView& view)
     {
-        return controller.Nodes().WithAllHeld (rule);
+        const auto* active = view.ActiveGroup();
+        return active != nullptr && active->roomProfile != GroupView::kNoRoomProfile;
     }
 }
 
-AcousticEditorComponent::AcousticEditorComponent (MainController& c, SpeakerNode* n, const PageNavigator* pages)
-    : controller (c), navigator (pages), node (n), graph (n, &c.GetControllerLock())
+AcousticEditorComponent::AcousticEditorComponent (MainController& c, const juce::String& uniqueName, const PageNavigator* pages)
+    : controller (c), navigator (pages), view (c.View())
 {
-    jassert (node != nullptr);
+    setupId = view->setupId;
+    target.uniqueName = uniqueName;
+    if (const auto* group = view->ActiveGroup())
     {
-        auto hold = controller.HoldSetup();
-        className = node->GetModelClassName();
-        ownModel = node->GetDeviceModel();
-        if (ownModel != nullptr)
-            filterSnapshot = ownModel->GetFilters();
+        target.groupId = group->id;
+        groupName = group->name;
     }
-
-    if (className.endsWithIgnoreCase ("WooferExtensionGen2"))
-        pairedNode = WithSetupNodes (controller, [this] (const std::vector<SpeakerNode*>& all) { return AcousticEditorRules::FindWooferPartner (*node, all); });
-    if (pairedNode != nullptr)
+    const auto* node = view->FindNode (uniqueName);
+    if (node != nullptr && node->settings.has_value())
     {
-        auto hold = controller.HoldSetup();
-        partnerModel = pairedNode->GetDeviceModel();
-        if (partnerModel != nullptr)
-            pairedFilterSnapshot = partnerModel->GetFilters();
+        className = node->ModelClass();
+        filtersAsOpened = shownFilters = node->settings->filters;
+        if (className.endsWithIgnoreCase ("WooferExtensionGen2"))
+            if (const auto* partner = AcousticEditorRules::FindWooferPartner (*node, view->nodes))
+            {
+                target.partnerName = partner->uniqueName;
+                partnerFiltersAsOpened = partner->settings->filters;
+            }
     }
-    HoldConfirmedValues();
+    // The rows store as the user edits; until Confirm the setup file keeps
+    // the models' blocks as they were when the editor opened.
+    Send (AcousticChanges::HoldForFile (target, hold));
 
     confirmButton.setButtonText (juce::translate ("Confirm"));
     confirmButton.setTooltip (juce::translate ("Confirm changes and exit."));
@@ -108,7 +107,8 @@ AcousticEditorComponent::AcousticEditorComponent (MainController& c, SpeakerNode
     for (auto* box : { &levelBox, &gainBox, &delayBox, &phaseBox })
         box->addListener (this);
 
-    filterColumn = std::make_unique<FilterContainerComponent> (controller, node, pairedNode);
+    filterColumn = std::make_unique<FilterContainerComponent> (className, shownFilters);
+    filterColumn->ShowProfileShelves (shownFilters, UnderProfile (*view));
     addAndMakeVisible (*filterColumn);
     setSize (600, 400);
 
@@ -120,57 +120,58 @@ AcousticEditorComponent::AcousticEditorComponent (MainController& c, SpeakerNode
     }
     else
         graph.SetResponses (responses);
-    graph.UpdateFilterSum();
-    graph.repaint();
+    graph.UpdateAndRepaint (shownFilters);
 
-    ShowStoredValues();
+    if (node != nullptr)
+        ShowStoredValues (*node);
     confirmButton.setEnabled (false);
-    controller.filterBroadcaster.addChangeListener (this);
+    controller.stateBroadcaster.addChangeListener (this);
 }
 
 AcousticEditorComponent::~AcousticEditorComponent()
 {
-    closing = true;
+    controller.stateBroadcaster.removeChangeListener (this);
     const bool changed = confirmButton.isEnabled() && changes.Any();
     const bool confirmedHere = changed && confirmed;
-    // The values held for the file are let go once what the editor sends on
-    // closing is in the models: a write meanwhile still gets the values the
-    // editor opened with. The file is written then when this editor's
-    // values are confirmed, or another window's confirmed ones wait for it.
-    auto release = [c = &controller, held = heldModels, confirmedHere] (bool sent)
-    {
-        bool unwritten = false;
-        for (auto* model : held)
-            unwritten = ConfirmedSetupValues::ReleaseModel (model, confirmedHere) || unwritten;
-        if (sent && (confirmedHere || unwritten))
-            c->WriteSetup (c->GetCurrentSetupPath(), false);
-    };
-    heldModels.clear();
-    if (! changed)
-        release (true);
-    else if (confirmed)
-        Confirm (release);
-    else
-        Restore (release);
-    controller.filterBroadcaster.removeChangeListener (this);
+    const bool gainShown = gainLabel.isVisible(), phaseShown = phaseLabel.isVisible();
+
+    // What the user changed is stored, or what was there goes back; only
+    // then are the values held for the file let go: a write meanwhile still
+    // gets the values the editor opened with. The file is written then when
+    // this editor's values are confirmed, or another window's confirmed ones
+    // wait for it.
+    auto change = ! changed ? AcousticChanges::Closing (target)
+                : confirmed ? AcousticChanges::KeepBoxes (target, changes,
+                                                          { levelBox.getValue(), delayBox.getValue(), gainBox.getValue(), phaseBox.getValue() },
+                                                          gainShown, phaseShown)
+                            : AcousticChanges::PutBack (target, changes, gainShown, phaseShown, filtersAsOpened, partnerFiltersAsOpened);
+    controller.RequestSetupChange (setupId, std::move (change),
+                                   [c = &controller, held = hold, confirmedHere, id = setupId] (bool made)
+                                   {
+                                       const bool unwritten = held->Release (confirmedHere);
+                                       if (made && (confirmedHere || unwritten))
+                                           c->RequestWriteSetup (id, c->GetCurrentSetupPath(), false);
+                                   });
 }
 
 juce::String AcousticEditorComponent::GetWindowKey() const
 {
-    return "AcousticEditor:" + node->GetUniqueName();
+    return "AcousticEditor:" + target.uniqueName;
 }
 
-ResponseCurve AcousticEditorComponent::ReadResponses()
+ResponseCurve AcousticEditorComponent::ReadResponses() const
 {
-    const auto folder = controller.GetGroupFolder();
+    const auto folder = groupName.isNotEmpty() ? controller.GroupFolderFor (groupName) : juce::String();
     const bool cloudResult = folder.isNotEmpty() && juce::File::isAbsolutePath (folder)
                           && juce::File (folder).getChildFile (kCloudResultFile).existsAsFile();
-    juce::String label;
+    const auto* node = view->FindNode (target.uniqueName);
+    if (node == nullptr)
+        return {};
     switch (AcousticEditorRules::ChooseResponseSource (folder.isNotEmpty(), cloudResult, className, CalibrationPageShown (navigator),
                                                        CalibrationPageHasLocalResult (navigator)))
     {
-        case AcousticEditorRules::ResponseSource::cloud: return CalibrationResultFiles (controller).ReadCloudResponseCurve (node, false);
-        case AcousticEditorRules::ResponseSource::local: return CalibrationResultFiles (controller).ReadLocalResponseCurve (node, label, false);
+        case AcousticEditorRules::ResponseSource::cloud: return CalibrationResultFiles::ReadKeptCloudCurve (folder, node->serial);
+        case AcousticEditorRules::ResponseSource::local: return CalibrationResultFiles::ReadKeptLocalCurve (folder, node->uniqueName, className);
         case AcousticEditorRules::ResponseSource::none: break;
     }
     // On the calibration page without a result of its own the last local
@@ -178,55 +179,39 @@ ResponseCurve AcousticEditorComponent::ReadResponses()
     return {};
 }
 
-void AcousticEditorComponent::ShowStoredValues()
+void AcousticEditorComponent::ShowStoredValues (const NodeView& node)
 {
-    auto hold = controller.HoldSetup();
-    auto* model = node->GetDeviceModel();
-    if (model == nullptr)
+    if (! node.settings.has_value())
         return;
-    delayBox.setValue (model->GetDelay(), juce::dontSendNotification);
-    levelBox.setValue (model->GetLevel(), juce::dontSendNotification);
+    const auto& settings = *node.settings;
+    delayBox.setValue (settings.delay, juce::dontSendNotification);
+    levelBox.setValue (settings.level, juce::dontSendNotification);
 
-    const bool optionalGain = node->SupportsOptionalGain();
+    const bool optionalGain = node.supportsOptionalGain;
     gainLabel.setVisible (optionalGain);
     gainBox.setVisible (optionalGain);
     if (optionalGain)
-    {
-        float gain = 0.0f;
-        model->GetOptionalGain (gain);
-        gainBox.setValue (gain, juce::dontSendNotification);
-    }
+        gainBox.setValue (settings.optionalGain, juce::dontSendNotification);
 
     const bool phase = AcousticEditorRules::HasPhaseBox (className);
     phaseLabel.setVisible (phase);
     phaseBox.setVisible (phase);
     if (phase)
     {
-        int degrees = 0, crossover = 0;
-        model->GetPhase (degrees);
-        model->GetCrossover (crossover);
-        phaseBox.setValue (degrees, juce::dontSendNotification);
-        phaseLabel.setText (AcousticEditorRules::PhaseLabel (crossover), juce::dontSendNotification);
+        phaseBox.setValue (settings.phase, juce::dontSendNotification);
+        phaseLabel.setText (AcousticEditorRules::PhaseLabel (settings.crossover), juce::dontSendNotification);
     }
 }
 
-void AcousticEditorComponent::SendBehindTheWindow (Send send, std::function<void (bool)> then)
+void AcousticEditorComponent::Send (SetupChange change, std::function<void (bool)> then)
 {
-    controller.RequestSetupChange ([n = node, p = pairedNode, own = ownModel, partner = partnerModel,
-                                    send = std::move (send)] (SystemSetup&)
-    {
-        if (own == nullptr || n->GetDeviceModel() != own)
-            return;
-        send (*own, p != nullptr && partner != nullptr && p->GetDeviceModel() == partner ? partner : nullptr);
-    },
-    std::move (then));
+    controller.RequestSetupChange (setupId, std::move (change), std::move (then));
 }
 
 void AcousticEditorComponent::sliderValueChanged (juce::Slider* box)
 {
     confirmButton.setEnabled (true);
-    const double v = box->getValue();
-    enum class Box { level, delay, gain, phase };
+    using Box = AcousticChanges::Box;
     const auto which = box == &levelBox ? Box::level : box == &delayBox ? Box::delay : box == &gainBox ? Box::gain : Box::phase;
     changes.level = changes.level || which == Box::level;
     changes.delay = changes.delay || which == Box::delay;
@@ -234,38 +219,55 @@ void AcousticEditorComponent::sliderValueChanged (juce::Slider* box)
     changes.phase = changes.phase || which == Box::phase;
 
     // Played at once, kept only by Confirm.
-    SendBehindTheWindow ([which, v] (DeviceModel& own, DeviceModel* partner)
-    {
-        for (auto* model : { &own, partner })
-        {
-            if (model == nullptr)
-                continue;
-            switch (which)
-            {
-                case Box::level: model->SetLevel (v, true); break;
-                case Box::delay: model->SetDelay (v, true); break;
-                case Box::gain: model->SetOptionalGain ((float) v, true); break;
-                case Box::phase: model->SetPhase ((int) v, true); break;
-            }
-        }
-    });
+    Send (AcousticChanges::PlayBox (target, which, box->getValue()));
 }
 
-void AcousticEditorComponent::FilterRowChanged (const FilterRecord& record)
+void AcousticEditorComponent::FilterRowEdited (FilterControlComponent& row, float frequency, float gain, float q)
 {
+    const auto& record = row.GetRecord();
     changes.filters.insert (record.index);
     confirmButton.setEnabled (true);
-    graph.UpdateFilterSum();
-    graph.repaint();
+
+    // Shown at once; the copy says the same once the row is stored.
+    shownFilters = AcousticEditorRules::WithRowValues (shownFilters, record.index, frequency, gain, q, row.GetQBox().isVisible());
+    graph.UpdateAndRepaint (shownFilters);
+
+    ++editsOnTheirWay;
+    juce::Component::SafePointer<AcousticEditorComponent> self (this);
+    Send (AcousticChanges::FilterRow (target, record, frequency, gain, q), [self] (bool)
+    {
+        if (self == nullptr)
+            return;
+        --self->editsOnTheirWay;
+        self->ShowCopy();
+    });
 }
 
 void AcousticEditorComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source != &controller.filterBroadcaster)
+    if (source == &controller.stateBroadcaster)
+        ShowCopy();
+}
+
+void AcousticEditorComponent::ShowCopy()
+{
+    if (editsOnTheirWay > 0)
         return;
-    graph.UpdateFilterSum();
-    graph.repaint();
-    filterColumn->repaint();
+    auto latest = controller.View();
+    const auto* active = latest->ActiveGroup();
+    // Another setup, or another group's models: not what this editor edits.
+    if (latest->setupId != setupId || active == nullptr || active->id != target.groupId)
+        return;
+    const auto* node = latest->FindNode (target.uniqueName);
+    if (node == nullptr || ! node->settings.has_value())
+        return;
+    view = std::move (latest);
+    if (! AcousticEditorRules::SameFilters (node->settings->filters, shownFilters))
+    {
+        shownFilters = node->settings->filters;
+        graph.UpdateAndRepaint (shownFilters);
+    }
+    filterColumn->ShowProfileShelves (shownFilters, UnderProfile (*view));
 }
 
 void AcousticEditorComponent::buttonClicked (juce::Button* button)
@@ -279,97 +281,6 @@ void AcousticEditorComponent::CloseWindow()
     // After the click has returned: the button must not be deleted under
     // its own handler.
     Utils::CloseWindowAfterClick (*this);
-}
-
-// Only what the user changed is stored: a box the user never touched still
-// shows the stored value snapped to its step and range (-7.43 dB as -7.4,
-// 95 ms as 80), and storing that would change the calibration.
-void AcousticEditorComponent::Confirm (std::function<void (bool)> then)
-{
-    const auto c = changes;
-    const bool gain = c.gain && gainLabel.isVisible(), phase = c.phase && phaseLabel.isVisible();
-    const double level = levelBox.getValue(), delay = delayBox.getValue(), gainDb = gainBox.getValue(),
-                 degrees = phaseBox.getValue();
-    SendBehindTheWindow ([c, gain, phase, level, delay, gainDb, degrees] (DeviceModel& own, DeviceModel* partner)
-    {
-        for (auto* model : { &own, partner })
-        {
-            if (model == nullptr)
-                continue;
-            if (c.level)
-                model->SetLevel (level, false);
-            if (c.delay)
-                model->SetDelay (delay, false);
-            if (gain)
-                model->SetOptionalGain ((float) gainDb, false);
-            if (phase)
-                model->SetPhase ((int) degrees, false);
-        }
-    }, std::move (then));
-}
-
-// The rows store as the user edits; until Confirm the setup file keeps the
-// models' blocks as they were when the editor opened.
-void AcousticEditorComponent::HoldConfirmedValues()
-{
-    auto hold = controller.HoldSetup();
-    for (auto* model : { ownModel, partnerModel })
-        if (model != nullptr)
-        {
-            ConfirmedSetupValues::HoldModel (*model);
-            heldModels.push_back (model);
-        }
-}
-
-
-// Sends back what the editor changed, from the model (boxes) and from the
-// snapshots taken at opening (filters). The partner gets its own values
-// back: its own level, delay and filters; only gain and phase, which it
-// mirrors from the woofer system, are the woofer system's.
-void AcousticEditorComponent::Restore (std::function<void (bool)> then)
-{
-    SendBehindTheWindow ([c = changes, gainBox = gainLabel.isVisible(), phaseBox = phaseLabel.isVisible(),
-                          className = className, filterSnapshot = filterSnapshot,
-                          pairedFilterSnapshot = pairedFilterSnapshot] (DeviceModel& model, DeviceModel* pairedModel)
-    {
-        float gain = 0.0f;
-        int phase = 0;
-        model.GetOptionalGain (gain);
-        model.GetPhase (phase);
-
-        auto restoreBoxes = [&] (DeviceModel& m)
-        {
-            if (c.level)
-                m.SetLevel (m.GetLevel(), false);
-            if (c.delay)
-                m.SetDelay (m.GetDelay(), false);
-            if (c.gain && gainBox)
-                m.SetOptionalGain (gain, false);
-            if (c.phase && phaseBox)
-                m.SetPhase (phase, false);
-        };
-        restoreBoxes (model);
-        if (pairedModel != nullptr)
-            restoreBoxes (*pairedModel);
-
-        for (auto& e : filterSnapshot)
-        {
-            if (c.filters.count (e.index) == 0)
-                continue;
-            model.SetFilter (e);
-            FilterRowRules::Apply (model, FilterRowRules::OwnCall (className, e), (float) e.frequency, (float) e.gain,
-                                   (float) e.q, false);
-            if (pairedModel == nullptr)
-                continue;
-            const int j = FilterRowRules::PairedListIndex (e);
-            if (j < 0 || j >= (int) pairedFilterSnapshot.size())
-                continue;
-            const auto& own = pairedFilterSnapshot[(size_t) j];
-            pairedModel->SetFilter (own);
-            FilterRowRules::Apply (*pairedModel, FilterRowRules::PairedCall (e), (float) own.frequency, (float) own.gain,
-                                   (float) own.q, false);
-        }
-    }, std::move (then));
 }
 
 void AcousticEditorComponent::resized()
@@ -409,18 +320,18 @@ void AcousticEditorComponent::paint (juce::Graphics& g)
 
 namespace Utils
 {
-WindowWrapper* ShowAcousticEditor (MainController& controller, const PageNavigator* navigator, SpeakerNode& clicked,
+WindowWrapper* ShowAcousticEditor (MainController& controller, const PageNavigator* navigator, const juce::String& clicked,
                                    bool partnerRule)
 {
-    auto* target = WithSetupNodes (controller, [&] (const std::vector<SpeakerNode*>& all) { return AcousticEditorRules::EditorTarget (clicked, all, partnerRule); });
-    juce::String key, title;
-    {
-        auto hold = controller.HoldSetup();
-        if (target == nullptr || target->GetDeviceModel() == nullptr)
-            return nullptr;
-        key = "AcousticEditor:" + target->GetUniqueName();
-        title = AcousticEditorRules::WindowTitle (*target);
-    }
+    const auto view = controller.View();
+    const auto* node = view->FindNode (clicked);
+    if (node == nullptr)
+        return nullptr;
+    const auto& target = AcousticEditorRules::EditorTarget (*node, view->nodes, partnerRule);
+    if (! target.settings.has_value())
+        return nullptr;
+    const auto key = "AcousticEditor:" + target.uniqueName;
+    const auto title = AcousticEditorRules::WindowTitle (target);
 
     // An open editor of the loudspeaker comes to the front before a new one
     // reads any file or shows any box.
@@ -433,7 +344,7 @@ WindowWrapper* ShowAcousticEditor (MainController& controller, const PageNavigat
                 return window.getComponent();
             }
 
-    auto editor = std::make_unique<AcousticEditorComponent> (controller, target, navigator);
+    auto editor = std::make_unique<AcousticEditorComponent> (controller, target.uniqueName, navigator);
     const int wanted = AcousticEditorLayout::HeightShowingAllRows (editor->GetFilterColumn().GetRowCount(),
                                                                    FilterContainerComponent::kHeaderHeight,
                                                                    FilterContainerComponent::kRowPitch);

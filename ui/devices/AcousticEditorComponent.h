@@ -4,6 +4,8 @@
 #include "AcousticEditorRules.h"
 #include "FilterContainerComponent.h"
 #include "FrequencyGraphComponent.h"
+#include "controller/changes/AcousticChanges.h"
+#include "controller/view/SetupView.h"
 #include "ui/main/PopUpWindows.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,10 +13,8 @@
 #include <memory>
 #include <vector>
 
-class DeviceModel;
 class MainController;
 class PageNavigator;
-class SpeakerNode;
 
 // The acoustic editor of one loudspeaker, in a window of its own: its
 // measured response with the sum of its filters and the corrected response,
@@ -24,6 +24,11 @@ class SpeakerNode;
 // and writes the setup; Cancel or the window's close button puts back what
 // the editor changed. A woofer system is edited together with the
 // loudspeaker it is calibrated with: every change goes to both.
+//
+// The editor shows the copy of the setup (MainController::View) and edits
+// the loudspeaker's model in the group active when it opened, by requests
+// behind the window (AcousticChanges); it shows its own edits at once and
+// follows the copy once they are in.
 class AcousticEditorComponent : public juce::Component,
                                 public juce::Slider::Listener,
                                 public juce::ChangeListener,
@@ -37,14 +42,16 @@ public:
     // Set on the calibration page once its own local calibration was applied.
     static constexpr const char* kLocalResultProperty = "localResultApplied";
 
-    // controller: the one the loudspeaker belongs to. navigator: the main
-    // window's, whose page shown tells which results the editor reads (the
-    // calibration page's own, or the group's); may be null.
-    AcousticEditorComponent (MainController& controller, SpeakerNode* node, const PageNavigator* navigator);
+    // controller: the one the loudspeaker belongs to. uniqueName: the
+    // loudspeaker in the copy of the setup. navigator: the main window's,
+    // whose page shown tells which results the editor reads (the calibration
+    // page's own, or the group's); may be null.
+    AcousticEditorComponent (MainController& controller, const juce::String& uniqueName, const PageNavigator* navigator);
     ~AcousticEditorComponent() override;
 
-    SpeakerNode* GetNode() const noexcept { return node; }
-    SpeakerNode* GetPairedNode() const noexcept { return pairedNode; }
+    const juce::String& GetNodeName() const noexcept { return target.uniqueName; }
+    // A woofer system's monitor; empty for any other loudspeaker.
+    const juce::String& GetPartnerName() const noexcept { return target.partnerName; }
     juce::String GetWindowKey() const override;
 
     FrequencyGraphComponent& GetGraph() noexcept { return graph; }
@@ -62,39 +69,37 @@ public:
     void sliderValueChanged (juce::Slider*) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void buttonClicked (juce::Button*) override;
-    void FilterRowChanged (const FilterRecord& record) override;
+    void FilterRowEdited (FilterControlComponent& row, float frequency, float gain, float q) override;
     void resized() override;
     void paint (juce::Graphics&) override;
 
 private:
-    ResponseCurve ReadResponses();
-    void ShowStoredValues();
-    // What the editor sends goes out behind the window, to the models it
-    // opened with (another group's never hear it): own, and the woofer
-    // system's partner when there is one. then (whether it was sent) runs on
-    // the message thread afterwards, also when the editor has gone by then.
-    using Send = std::function<void (DeviceModel& own, DeviceModel* partner)>;
-    void SendBehindTheWindow (Send send, std::function<void (bool sent)> then = {});
-    // Closing: stores what the user changed, or sends back what was there;
-    // then runs once that is in the models.
-    void Confirm (std::function<void (bool)> then);
-    void Restore (std::function<void (bool)> then);
+    ResponseCurve ReadResponses() const;
+    void ShowStoredValues (const NodeView& node);
+    // The copy's values of what the editor shows, once none of its own
+    // edits is still on its way.
+    void ShowCopy();
+    // What the editor sends goes out behind the window, for the setup it
+    // opened on; then (whether it was made) runs on the message thread
+    // afterwards, also when the editor has gone by then.
+    void Send (SetupChange change, std::function<void (bool made)> then = {});
     void CloseWindow();
-    void HoldConfirmedValues();
 
     MainController& controller;
     const PageNavigator* navigator;
-    SpeakerNode* node;
-    SpeakerNode* pairedNode = nullptr;
-    // The node's and the partner's models as the editor opened (owned by
-    // their group).
-    DeviceModel* ownModel = nullptr;
-    DeviceModel* partnerModel = nullptr;
+    // The copy the editor opened on and the one it shows now.
+    std::shared_ptr<const SetupView> view;
+    int setupId = 0;
+    juce::String groupName;
+    AcousticChanges::Target target;
     juce::String className;
-    std::vector<FilterRecord> filterSnapshot, pairedFilterSnapshot;
-    std::vector<DeviceModel*> heldModels;   // owned by their groups
+    // Both filter lists as the editor opened: what Cancel puts back.
+    std::vector<FilterRecord> filtersAsOpened, partnerFiltersAsOpened;
+    // The loudspeaker's filters as the graph shows them.
+    std::vector<FilterRecord> shownFilters;
+    int editsOnTheirWay = 0;
+    std::shared_ptr<ConfirmedHold> hold = ConfirmedHold::Make();
     bool confirmed = false;
-    bool closing = false;
     AcousticEditorRules::Changes changes;
 
     juce::TextButton confirmButton, cancelButton;
@@ -108,13 +113,13 @@ private:
 
 namespace Utils
 {
-// Opens the acoustic editor of the clicked loudspeaker in a window of its
-// own (width 900, tall enough for all its filter rows where the screen
-// allows), or brings its open editor to the front. partnerRule: a
-// monitor that forms a woofer system opens the woofer system's editor (the
-// main page's edit clicks); the calibration page opens the node's own.
-// Returns the window, or null for a node without a model. controller and
-// navigator: as the editor takes them.
-WindowWrapper* ShowAcousticEditor (MainController& controller, const PageNavigator* navigator, SpeakerNode& node,
+// Opens the acoustic editor of the clicked loudspeaker (its unique name in
+// the copy of the setup) in a window of its own (width 900, tall enough for
+// all its filter rows where the screen allows), or brings its open editor to
+// the front. partnerRule: a monitor that forms a woofer system opens the
+// woofer system's editor (the main page's edit clicks); the calibration page
+// opens the node's own. Returns the window, or null for a loudspeaker
+// without a model. controller and navigator: as the editor takes them.
+WindowWrapper* ShowAcousticEditor (MainController& controller, const PageNavigator* navigator, const juce::String& uniqueName,
                                    bool partnerRule);
 }

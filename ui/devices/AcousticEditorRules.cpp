@@ -1,54 +1,48 @@
 #include "AcousticEditorRules.h"
 
 #include "FilterRowRules.h"
-#include "models/DeviceModel.h"
 #include "models/UserSettingRanges.h"
-#include "network/SpeakerNode.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace AcousticEditorRules
 {
-SpeakerNode* FindWooferPartner (const SpeakerNode& node, const std::vector<SpeakerNode*>& nodes)
+const NodeView* FindWooferPartner (const NodeView& node, const std::vector<NodeView>& nodes)
 {
-    auto* model = node.GetDeviceModel();
-    if (model == nullptr || ! FilterRowRules::IsWooferExtension (node.GetModelClassName()))
+    if (! node.settings.has_value() || ! FilterRowRules::IsWooferExtension (node.ModelClass()))
         return nullptr;
-    const auto partner = model->GetPhaseCalibratedWith();
+    const auto& partner = node.settings->phaseCalibratedWith;
     if (partner.isEmpty())
         return nullptr;
-    for (auto* n : nodes)
-        if (n != nullptr && n != &node && n->GetDeviceModel() != nullptr && n->GetUniqueName() == partner)
-            return n;
+    for (const auto& n : nodes)
+        if (n.uniqueName != node.uniqueName && n.settings.has_value() && n.uniqueName == partner)
+            return &n;
     return nullptr;
 }
 
-SpeakerNode* EditorTarget (SpeakerNode& node, const std::vector<SpeakerNode*>& nodes, bool partnerRule)
+const NodeView& EditorTarget (const NodeView& node, const std::vector<NodeView>& nodes, bool partnerRule)
 {
-    auto* model = node.GetDeviceModel();
-    const auto className = node.GetModelClassName();
-    if (! partnerRule || model == nullptr || className.equalsIgnoreCase ("WooferExtensionGen2")
+    const auto className = node.ModelClass();
+    if (! partnerRule || ! node.settings.has_value() || className.equalsIgnoreCase ("WooferExtensionGen2")
         || className.equalsIgnoreCase ("SubwooferGen2") || className.equalsIgnoreCase ("SubwooferGen1"))
-        return &node;
-    const auto partner = model->GetPhaseCalibratedWith();
+        return node;
+    const auto& partner = node.settings->phaseCalibratedWith;
     if (partner.isEmpty())
-        return &node;
-    for (auto* w : nodes)
+        return node;
+    for (const auto& w : nodes)
     {
-        auto* wm = w != nullptr ? w->GetDeviceModel() : nullptr;
-        if (wm != nullptr && FilterRowRules::IsWooferExtension (w->GetModelClassName())
-            && wm->GetSerialString() == partner && wm->GetPhaseCalibratedWith() == node.GetUniqueName()
-            && wm->GetGroupOn())
+        if (w.settings.has_value() && FilterRowRules::IsWooferExtension (w.ModelClass())
+            && w.settings->serialText == partner && w.settings->phaseCalibratedWith == node.uniqueName
+            && w.settings->groupOn)
             return w;
     }
-    return &node;
+    return node;
 }
 
-juce::String WindowTitle (const SpeakerNode& node)
+juce::String WindowTitle (const NodeView& node)
 {
-    return juce::translate ("Acoustic Editor") + " - " + node.GetName() + " - " + node.GetBarcode() + "/"
-         + juce::String (node.GetSerial());
+    return juce::translate ("Acoustic Editor") + " - " + node.name + " - " + node.barcode + "/" + juce::String (node.serial);
 }
 
 ResponseSource ChooseResponseSource (bool haveGroupFolder, bool cloudResultExists, const juce::String& className,
@@ -72,5 +66,31 @@ bool HasPhaseBox (const juce::String& c)
 juce::String PhaseLabel (int crossoverHz)
 {
     return "Phase (degrees) - Crossover " + juce::String (crossoverHz) + "Hz";
+}
+
+bool SameFilters (const std::vector<FilterRecord>& a, const std::vector<FilterRecord>& b)
+{
+    return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const FilterRecord& x, const FilterRecord& y)
+    {
+        return x.index == y.index && x.type == y.type && x.frequency == y.frequency && x.gain == y.gain && x.q == y.q
+               && x.sampleRate == y.sampleRate && x.enabled == y.enabled;
+    });
+}
+
+std::vector<FilterRecord> WithRowValues (std::vector<FilterRecord> filters, int listIndex, float frequency, float gain, float q,
+                                         bool rowHasQ)
+{
+    for (auto& f : filters)
+    {
+        if (f.index != listIndex)
+            continue;
+        f.frequency = frequency;
+        f.gain = gain;
+        if (rowHasQ)
+            f.q = q;
+        f.ComputeCoefficients();
+        break;
+    }
+    return filters;
 }
 }

@@ -1,29 +1,30 @@
 #pragma once
 
+#include "controller/changes/AcousticChanges.h"
+#include "controller/view/SetupView.h"
+
 #include <juce_core/juce_core.h>
 
-#include <set>
 #include <vector>
-
-class SpeakerNode;
 
 // The acoustic editor's decisions, without a window: which loudspeaker a
 // click opens, the partner of a woofer system, the window's title, where
 // the measured curve comes from, and what the editor changed.
 namespace AcousticEditorRules
 {
-    // A woofer system's partner: the first node whose unique name is the
-    // woofer system's phase partner; null for other families or none found.
-    SpeakerNode* FindWooferPartner (const SpeakerNode& node, const std::vector<SpeakerNode*>& nodes);
+    // A woofer system's partner: the first loudspeaker with settings whose
+    // unique name is the woofer system's phase partner; null for other
+    // families or none found. nodes: the copy's loudspeakers.
+    const NodeView* FindWooferPartner (const NodeView& node, const std::vector<NodeView>& nodes);
 
     // The loudspeaker whose editor a click on node opens. With the partner
     // rule, a monitor that forms a woofer system with an in-group woofer
     // extension (each naming the other) opens the woofer extension's editor,
     // which edits both.
-    SpeakerNode* EditorTarget (SpeakerNode& node, const std::vector<SpeakerNode*>& nodes, bool partnerRule);
+    const NodeView& EditorTarget (const NodeView& node, const std::vector<NodeView>& nodes, bool partnerRule);
 
     // "<translated Acoustic Editor> - <name> - <barcode>/<serial>".
-    juce::String WindowTitle (const SpeakerNode& node);
+    juce::String WindowTitle (const NodeView& node);
 
     enum class ResponseSource
     {
@@ -48,11 +49,16 @@ namespace AcousticEditorRules
 
     // What the user changed while the editor was open: Confirm stores only
     // these, Cancel puts only these back.
-    struct Changes
-    {
-        bool level = false, delay = false, gain = false, phase = false;
-        std::set<int> filters;   // list positions of changed filter rows
+    using Changes = AcousticChanges::Edits;
 
-        bool Any() const noexcept { return level || delay || gain || phase || ! filters.empty(); }
-    };
+    // The filter list as it plays once a row's values are in: the record of
+    // the row's list position (FilterRecord::index) with the values, its
+    // response computed again. A position the list does not hold changes
+    // nothing.
+    // Two filter lists that play alike (each filter's position, type,
+    // values, sample rate and whether it is on).
+    bool SameFilters (const std::vector<FilterRecord>& a, const std::vector<FilterRecord>& b);
+
+    std::vector<FilterRecord> WithRowValues (std::vector<FilterRecord> filters, int listIndex, float frequency, float gain,
+                                             float q, bool rowHasQ);
 }

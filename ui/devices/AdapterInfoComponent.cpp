@@ -1,5 +1,7 @@
 #include "AdapterInfoComponent.h"
 
+#include "controller/changes/DeviceChanges.h"
+#include "controller/core/MainController.h"
 #include "network/AdapterDevice.h"
 #include "network/FirmwareUpdaterGen2.h"
 #include "ui/main/FirmwareUpdateProgressWindow.h"
@@ -145,10 +147,23 @@ AdapterInfoComponent::AdapterInfoComponent (AdapterDevice* adapterToShow, Monito
     // Without an image for this adapter there is nothing the button could do.
     updateButton.setEnabled (firmwareCheck >= 0);
 
-    // One bus request per opening: the microphone may have been swapped.
-    values[(size_t) Row::serial].setText (adapter != nullptr ? adapter->ReadMicSerial()
+    // The serial read last, then once more behind the window: the
+    // microphone may have been swapped.
+    values[(size_t) Row::serial].setText (adapter != nullptr ? adapter->GetMicSerial()
                                                              : juce::String (AdapterDevice::kDefaultMicSerial),
                                           juce::dontSendNotification);
+    if (adapter != nullptr && owner != nullptr)
+    {
+        auto serial = std::make_shared<juce::String>();
+        juce::Component::SafePointer<AdapterInfoComponent> self (this);
+        owner->RequestSetupChange (owner->View()->setupId, DeviceChanges::ReadMicrophoneSerial (serial), [self, serial] (bool made)
+        {
+            if (self == nullptr || ! made)
+                return;
+            self->micSerialRead = true;
+            self->values[(size_t) Row::serial].setText (*serial, juce::dontSendNotification);
+        });
+    }
 }
 
 AdapterInfoComponent::~AdapterInfoComponent()

@@ -13,10 +13,12 @@ class MonitorControllerComponent;
 // measurement microphone with its serial and meters, the last knob or remote
 // command, and the firmware version with a button that updates it.
 //
-// The panel keeps nothing of its own: it reads the adapter every 500 ms,
-// whose state the controller's service pass keeps current. The firmware check
-// and the microphone serial (one bus request) are read once, when it opens.
-// Message thread only.
+// The panel keeps nothing of its own: it reads the adapter's values every
+// 500 ms, which the controller's service pass keeps current. The firmware
+// check is made once, when it opens. The microphone may have been swapped
+// since its serial was last read: the panel shows that serial at once and
+// asks the adapter again behind the window (one bus request), showing the
+// answer when it comes. Message thread only.
 class AdapterInfoComponent : public juce::Component,
                              public juce::Timer,
                              public juce::Button::Listener
@@ -32,7 +34,9 @@ public:
     // adapter: the controller's adapter (may be null: the rows then keep
     // their first texts and nothing can be updated). page: the main page that
     // opened the panel; held, never read. owner: the controller the adapter
-    // belongs to, whose end also ends an update started here (null: none).
+    // belongs to, which asks the adapter for the microphone's serial and
+    // whose end also ends an update started here (null: none; the serial
+    // read last is shown).
     AdapterInfoComponent (AdapterDevice* adapter, MonitorControllerComponent* page, MainController* owner = nullptr);
     ~AdapterInfoComponent() override;
 
@@ -45,6 +49,8 @@ public:
     // The firmware check made at opening: 1 update available, 0 up to date,
     // -1 no update possible.
     int GetFirmwareCheck() const noexcept { return firmwareCheck; }
+    // The microphone's serial was read again since the panel opened.
+    bool IsMicSerialRead() const noexcept { return micSerialRead; }
 
     juce::Label& GetValueLabel (Row row);
     juce::TextButton& GetUpdateButton() noexcept { return updateButton; }
@@ -57,6 +63,7 @@ private:
     MonitorControllerComponent* page = nullptr;
     MainController* owner = nullptr;
     int firmwareCheck = -1;
+    bool micSerialRead = false;
 
     static constexpr int kRowCount = (int) Row::firmware + 1;
     static constexpr int kSeparatorCount = 5;

@@ -13,19 +13,22 @@ class DK240SettingsComponent final : public SettingsPanel
 public:
     static constexpr int kHeight = 350;
 
-    DK240SettingsComponent (SystemSetup& setup, SpeakerNode& node, HexTestComponent* cell);
+    DK240SettingsComponent (MainController& controller, std::shared_ptr<const SetupView> view, juce::String uniqueName,
+                              HexTestComponent* cell);
 
     juce::ToggleButton& GetChannel (int input, bool b) noexcept { return channels[(size_t) ((input - 1) * 2 + (b ? 1 : 0))]; }
     juce::ComboBox& GetLfe() noexcept { return lfe; }
 
 private:
+    void ShowValues() override;
     void ApplyAesChannels();
-    void AfterGroupStatusChange() override;
     void comboBoxChanged (juce::ComboBox*) override;
     void buttonClicked (juce::Button*) override;
 
     std::array<juce::ToggleButton, 8> channels;
     juce::ComboBox lfe;
+    juce::Label* channelsTitle = nullptr;
+    juce::Label* note = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DK240SettingsComponent)
 };

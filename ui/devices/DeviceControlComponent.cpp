@@ -1,8 +1,8 @@
 #include "DeviceControlComponent.h"
 
+#include "controller/changes/DeviceChanges.h"
 #include "controller/core/MainController.h"
-#include "models/DeviceModel.h"
-#include "network/SpeakerNode.h"
+#include "network/NodeImageStates.h"
 #include "ui/main/KestrovLookAndFeel.h"
 #include "ui/main/MonitorControllerComponent.h"
 
@@ -84,10 +84,11 @@ namespace
     }
 }
 
-DeviceControlComponent::DeviceControlComponent (SpeakerNode* nodeToShow, HexTestComponent* openingCell,
+DeviceControlComponent::DeviceControlComponent (const juce::String& nameToShow, HexTestComponent* openingCell,
                                                 MainController& c)
-    : node (nodeToShow), cell (openingCell), controller (c)
+    : uniqueName (nameToShow), cell (openingCell), controller (c), view (c.View())
 {
+    setupId = view->setupId;
     for (const auto& r : kRows)
     {
         auto& value = values[(size_t) r.row];
@@ -166,110 +167,119 @@ void DeviceControlComponent::SetWord (Row row, const juce::String& englishText)
     SetText (row, juce::translate (englishText));
 }
 
+const NodeView* DeviceControlComponent::Shown()
+{
+    if (gone)
+        return nullptr;
+    auto latest = controller.View();
+    // Another setup: the loudspeaker shown went with the one it was in.
+    if (latest->setupId != setupId)
+        return nullptr;
+    view = std::move (latest);
+    return view->FindNode (uniqueName);
+}
+
 void DeviceControlComponent::FillFixedRows()
 {
-    auto* n = node.get();
+    const auto* n = Shown();
     if (n == nullptr)
     {
         ShowGone();
         return;
     }
 
-    auto hold = controller.HoldSetup();
+    SetText (Row::title, n->name);
+    SetText (Row::model, n->model);
 
-    SetText (Row::title, n->GetName());
-    SetText (Row::model, n->GetModel());
-
-    auto* model = n->GetDeviceModel();
-    SetWord (Row::inputs, model != nullptr ? DeviceInfoRules::Inputs (model->GetInput()) : juce::String (kNotAvailable));
+    const auto& settings = n->settings;
+    SetWord (Row::inputs, settings.has_value() ? DeviceInfoRules::Inputs (settings->input) : juce::String (kNotAvailable));
     FillCrossover (*n);
 
-    float flatness = 0.0f, correlated = 0.0f;
-    const bool rated = model != nullptr && model->GetRatings (flatness, correlated);
-    SetWord (Row::flatness, rated ? DeviceInfoRules::Rating (flatness) : juce::String (kNotAvailable));
-    SetWord (Row::correlated, rated ? DeviceInfoRules::Rating (correlated) : juce::String (kNotAvailable));
+    const bool rated = settings.has_value() && settings->hasRatings;
+    SetWord (Row::flatness, rated ? DeviceInfoRules::Rating (settings->ratingFlatness) : juce::String (kNotAvailable));
+    SetWord (Row::correlated, rated ? DeviceInfoRules::Rating (settings->ratingCorrelated) : juce::String (kNotAvailable));
 
-    soloButton.setToggleState (n->GetImageState() == SpeakerNode::kImageSoloed, juce::dontSendNotification);
-    muteButton.setToggleState (n->GetImageState() == SpeakerNode::kImageMuted, juce::dontSendNotification);
+    soloButton.setToggleState (n->imageState == NodeImageStates::kSoloed, juce::dontSendNotification);
+    muteButton.setToggleState (n->imageState == NodeImageStates::kMuted, juce::dontSendNotification);
     // Solo and mute act on the model's group membership: nothing to act on
     // without one.
-    soloButton.setEnabled (model != nullptr);
-    muteButton.setEnabled (model != nullptr);
+    soloButton.setEnabled (settings.has_value());
+    muteButton.setEnabled (settings.has_value());
 
     startTimer (kRefreshMs);
 
-    SetText (Row::firmware, n->GetDescriptor());
-    juce::String status;
-    firmwareCheck = model != nullptr ? n->CheckFirmwareUpdate (status) : SpeakerNode::kFirmwareNoCheck;
+    SetText (Row::firmware, n->descriptor);
+    // Until the check has come back nothing can be updated.
     const auto button = DeviceInfoRules::ForFirmwareCheck (firmwareCheck);
     updateButton.setButtonText (juce::translate (button.text));
     updateButton.setEnabled (button.enabled);
+    if (settings.has_value())
+        AskFirmwareCheck();
 
-    SetText (Row::serial, n->GetBarcode());
-    SetText (Row::id, juce::String (n->GetSerial()));
+    SetText (Row::serial, n->barcode);
+    SetText (Row::id, juce::String (n->serial));
 }
 
-void DeviceControlComponent::FillCrossover (SpeakerNode& n)
+void DeviceControlComponent::AskFirmwareCheck()
 {
-    auto* model = n.GetDeviceModel();
-    if (model == nullptr)
+    auto result = std::make_shared<int> (DeviceChanges::kFirmwareNoCheck);
+    juce::Component::SafePointer<DeviceControlComponent> self (this);
+    controller.RequestSetupChange (setupId, DeviceChanges::CheckFirmware (uniqueName, result), [self, result] (bool made)
+    {
+        if (self == nullptr || ! made || self->gone)
+            return;
+        self->firmwareCheck = *result;
+        self->firmwareChecked = true;
+        const auto button = DeviceInfoRules::ForFirmwareCheck (self->firmwareCheck);
+        self->updateButton.setButtonText (juce::translate (button.text));
+        self->updateButton.setEnabled (button.enabled);
+    });
+}
+
+void DeviceControlComponent::FillCrossover (const NodeView& n)
+{
+    if (! n.settings.has_value())
     {
         SetWord (Row::crossover, kNotAvailable);
         return;
     }
+    const auto& settings = *n.settings;
 
-    int crossover = 0;
-    model->GetCrossover (crossover);
-    SetWord (Row::crossover, DeviceInfoRules::BassManagement (n.GetDbmFilter(), crossover));
+    SetWord (Row::crossover, DeviceInfoRules::BassManagement (n.dbmFilter, settings.crossover));
     // Whether the loudspeaker takes the bass management is asked behind the
     // window (it waits for a running measurement); the row follows.
-    if (! n.GetDbmFilter() && ! dbmAsked)
+    if (! n.dbmFilter && ! dbmAsked)
     {
         dbmAsked = true;
         juce::Component::SafePointer<DeviceControlComponent> self (this);
-        controller.RequestSetupChange ([target = &n] (SystemSetup&) { target->CheckDbmFilter(); },
-                                       [self] (bool applied)
-                                       {
-                                           if (self == nullptr || ! applied)
-                                               return;
-                                           if (auto* alive = self->node.get())
-                                           {
-                                               auto h = self->controller.HoldSetup();
-                                               self->FillCrossover (*alive);
-                                           }
-                                       });
+        controller.RequestSetupChange (setupId, DeviceChanges::CheckBassManagement (uniqueName), [self] (bool made)
+        {
+            if (self == nullptr || ! made)
+                return;
+            if (const auto* alive = self->Shown())
+                self->FillCrossover (*alive);
+        });
     }
 
-    const auto className = n.GetModelClassName();
-    bool wooferSystem = false;
-    if (DeviceInfoRules::IsBassUnitClass (className))
-    {
-        wooferSystem = n.GetModel() == kK236;
-    }
-    else
-    {
-        wooferSystem = controller.Nodes().WithAllHeld ([&n] (const std::vector<SpeakerNode*>& all)
-                                                       { return DeviceInfoRules::WooferSystemPartner (n, all); }) != nullptr;
-    }
+    const auto className = n.ModelClass();
+    const bool wooferSystem = DeviceInfoRules::IsBassUnitClass (className)
+                                  ? n.model == kK236
+                                  : DeviceInfoRules::WooferSystemPartner (n, view->nodes) != nullptr;
     if (! wooferSystem)
         return;
 
     // The monitor's own model keeps the woofer system's settings.
-    int mode = -1, hz = 0;
-    model->GetBassExtension (mode, hz);
     captions[(size_t) Row::crossover].setText (juce::translate (kWooferSystemCaption), juce::dontSendNotification);
-    SetWord (Row::crossover, DeviceInfoRules::WooferSystemCrossover (hz));
-    SetWord (Row::mode, DeviceInfoRules::Mode (mode));
+    SetWord (Row::crossover, DeviceInfoRules::WooferSystemCrossover (settings.bassExtensionHz));
+    SetWord (Row::mode, DeviceInfoRules::Mode (settings.bassExtensionMode));
 }
 
 DeviceInfoRules::Presence DeviceControlComponent::CurrentPresence() const
 {
-    auto* n = node.get();
-    if (n == nullptr)
+    const auto latest = controller.View();
+    if (gone || latest->setupId != setupId)
         return DeviceInfoRules::Presence::removed;
-    if (n->GetDeviceModel() == nullptr)
-        return DeviceInfoRules::Presence::noModel;
-    return n->IsOnline() ? DeviceInfoRules::Presence::online : DeviceInfoRules::Presence::offline;
+    return DeviceInfoRules::PresenceOf (latest->FindNode (uniqueName));
 }
 
 void DeviceControlComponent::ShowGone()
@@ -285,7 +295,7 @@ void DeviceControlComponent::ShowGone()
 
 void DeviceControlComponent::timerCallback()
 {
-    auto* n = node.get();
+    const auto* n = Shown();
     if (n == nullptr)
     {
         ShowGone();
@@ -293,53 +303,45 @@ void DeviceControlComponent::timerCallback()
     }
 
     using DeviceInfoRules::Reading;
-    auto hold = controller.HoldSetup();
-    const auto presence = CurrentPresence();
+    const auto presence = DeviceInfoRules::PresenceOf (n);
     // An offline loudspeaker's last report is stale.
     const bool live = presence != DeviceInfoRules::Presence::offline;
-    SetWord (Row::outputLevel, Reading (live ? n->GetOutputLevel() : SpeakerNode::kNotReported));
-    SetWord (Row::inputLevel, Reading (live ? n->GetInputLevel() : SpeakerNode::kNotReported));
-    SetWord (Row::temperature, Reading (live ? n->GetTemperature() : SpeakerNode::kNotReported));
-    SetWord (Row::status, DeviceInfoRules::Status (presence, live && n->IsClipped(), live && n->IsProtectionOn(),
-                                                   n->GetImageState()));
+    SetWord (Row::outputLevel, Reading (live ? n->outputLevel : NodeView::kNotReported));
+    SetWord (Row::inputLevel, Reading (live ? n->inputLevel : NodeView::kNotReported));
+    SetWord (Row::temperature, Reading (live ? n->temperature : NodeView::kNotReported));
+    SetWord (Row::status, DeviceInfoRules::Status (presence, live && n->clipped, live && n->protectionOn, n->imageState));
 
-    auto* model = n->GetDeviceModel();
-    const bool hasSwitch = model != nullptr && n->HasStoredSwitch();
+    const bool hasSwitch = n->settings.has_value() && n->hasStoredSwitch;
     // The loudspeaker is asked behind the window, one question at a time;
     // while a measurement holds the bus the row shows what was read last.
     if (hasSwitch && ! storedSwitchAsked)
-        AskStoredSwitch (*n);
+        AskStoredSwitch();
     if (hasSwitch && ! storedSwitchRead)
         return;
     SetWord (Row::storedSwitch, DeviceInfoRules::StoredSwitch (hasSwitch, hasSwitch && storedSwitchOn));
 }
 
-void DeviceControlComponent::AskStoredSwitch (SpeakerNode& n)
+void DeviceControlComponent::AskStoredSwitch()
 {
     storedSwitchAsked = true;
-    auto answer = std::make_shared<std::atomic<bool>> (false);
+    auto answer = std::make_shared<bool> (false);
     juce::Component::SafePointer<DeviceControlComponent> self (this);
-    controller.RequestSetupChange ([target = &n, answer] (SystemSetup&)
-                                   {
-                                       if (auto* model = target->GetDeviceModel())
-                                           answer->store (model->IsStoredSwitchOn());
-                                   },
-                                   [self, answer] (bool applied)
-                                   {
-                                       if (self == nullptr)
-                                           return;
-                                       self->storedSwitchAsked = false;
-                                       if (! applied)
-                                           return;
-                                       self->storedSwitchOn = answer->load();
-                                       self->storedSwitchRead = true;
-                                       self->SetWord (Row::storedSwitch, DeviceInfoRules::StoredSwitch (true, self->storedSwitchOn));
-                                   });
+    controller.RequestSetupChange (setupId, DeviceChanges::ReadStoredSwitch (uniqueName, answer), [self, answer] (bool made)
+    {
+        if (self == nullptr)
+            return;
+        self->storedSwitchAsked = false;
+        if (! made || self->gone)
+            return;
+        self->storedSwitchOn = *answer;
+        self->storedSwitchRead = true;
+        self->SetWord (Row::storedSwitch, DeviceInfoRules::StoredSwitch (true, self->storedSwitchOn));
+    });
 }
 
 void DeviceControlComponent::buttonClicked (juce::Button* button)
 {
-    auto* n = node.get();
+    const auto* n = Shown();
     // A toggle that cannot act shows no state it did not make.
     auto refuse = [button] {
         if (button->getClickingTogglesState())
@@ -353,27 +355,21 @@ void DeviceControlComponent::buttonClicked (juce::Button* button)
 
     if (button == &updateButton)
     {
-        // The box closes first; the question comes after, on a node that
-        // may have gone by then.
-        juce::WeakReference<SpeakerNode> target (n);
+        // The box closes first; the question comes after, for a loudspeaker
+        // that may have gone by then.
         if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
         {
             box->setVisible (false);
             box->dismiss();
         }
-        juce::MessageManager::callAsync ([target, owner = &controller]() mutable {
-            if (auto* alive = target.get())
-                MonitorControllerComponent::ConfirmFirmwareUpdate (alive, owner);
+        juce::MessageManager::callAsync ([name = uniqueName, check = firmwareCheck, owner = &controller]
+        {
+            MonitorControllerComponent::ConfirmFirmwareUpdate (name, check, *owner);
         });
         return;
     }
 
-    bool hasModel = false;
-    {
-        auto hold = controller.HoldSetup();
-        hasModel = hold && n->GetDeviceModel() != nullptr;
-    }
-    if (! hasModel)
+    if (! n->settings.has_value())
     {
         refuse();
         return;
@@ -387,11 +383,11 @@ void DeviceControlComponent::buttonClicked (juce::Button* button)
         if (solo || mute)
         {
             muteButton.setToggleState (false, juce::dontSendNotification);
-            controller.RequestSetupChange ([n, solo] (SystemSetup& s) { s.SetNodeSolo (*n, solo, false); });
+            controller.RequestSetupChange (setupId, DeviceChanges::Solo (uniqueName, solo));
         }
         else
         {
-            controller.RequestSetupChange ([] (SystemSetup& s) { s.ResetNodeStates(); });
+            controller.RequestSetupChange (setupId, DeviceChanges::PlayAll());
         }
     }
     else if (button == &muteButton)
@@ -399,11 +395,11 @@ void DeviceControlComponent::buttonClicked (juce::Button* button)
         if (solo || mute)
         {
             soloButton.setToggleState (false, juce::dontSendNotification);
-            controller.RequestSetupChange ([n, mute] (SystemSetup& s) { s.SetNodeMute (*n, mute); });
+            controller.RequestSetupChange (setupId, DeviceChanges::Mute (uniqueName, mute));
         }
         else
         {
-            controller.RequestSetupChange ([] (SystemSetup& s) { s.ResetNodeStates(); });
+            controller.RequestSetupChange (setupId, DeviceChanges::PlayAll());
         }
     }
 }

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "DeviceInfoRules.h"
+#include "controller/view/SetupView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <memory>
 
 class HexTestComponent;
 class MainController;
-class SpeakerNode;
 
 // What one loudspeaker is and does, in a small panel a grid cell of the main
 // page shows in a call-out box: its name, Model, serial and network id, its
@@ -17,11 +18,15 @@ class SpeakerNode;
 // system crossover and mode, the woofer system's ratings, the inputs in use,
 // and the firmware version with a button that updates it.
 //
-// The panel keeps nothing of its own: the live rows are read from the node
-// every 500 ms, the others once when it opens. The node is held weakly: when
-// the setup that owns it is closed or replaced while the panel is open, the
-// panel says so and touches it no more. A node without a current model
-// shows "N/A" and offers neither solo, mute nor update.
+// The panel keeps nothing of its own: it shows the copy of the setup
+// (MainController::View), the live rows read again every 500 ms, the others
+// once when it opens. What the loudspeaker must be asked (its stored-settings
+// switch, whether it takes the bass management, its firmware check) and
+// what the buttons do goes out behind the window (DeviceChanges) and shows
+// when it comes back. When the setup is closed or replaced, or the
+// loudspeaker leaves it, while the panel is open, the panel says so and asks
+// nothing more. A loudspeaker without a current model shows "N/A" and
+// offers neither solo, mute nor update.
 //
 // Message thread only.
 class DeviceControlComponent : public juce::Component,
@@ -40,10 +45,9 @@ public:
         crossover, mode, flatness, correlated, inputs, firmware
     };
 
-    // node: the loudspeaker shown (not owned); cell: the grid cell that
-    // opened the panel (held, never read). The controller's setup gives the
-    // solo and mute and the woofer-system partner.
-    DeviceControlComponent (SpeakerNode* node, HexTestComponent* cell, MainController& controller);
+    // uniqueName: the loudspeaker shown, in the controller's copy of the
+    // setup; cell: the grid cell that opened the panel (held, never read).
+    DeviceControlComponent (const juce::String& uniqueName, HexTestComponent* cell, MainController& controller);
     ~DeviceControlComponent() override;
 
     void paint (juce::Graphics&) override;
@@ -57,26 +61,35 @@ public:
     juce::TextButton& GetMuteButton() noexcept { return muteButton; }
     juce::TextButton& GetUpdateButton() noexcept { return updateButton; }
     HexTestComponent* GetCell() const noexcept { return cell; }
+    const juce::String& GetNodeName() const noexcept { return uniqueName; }
+    // The firmware check once it came back (DeviceChanges::kFirmware...);
+    // kFirmwareNoCheck until then.
     int GetFirmwareCheck() const noexcept { return firmwareCheck; }
-    // The node while it is still alive; null once its setup has gone.
-    SpeakerNode* GetNode() const noexcept { return node.get(); }
+    bool IsFirmwareChecked() const noexcept { return firmwareChecked; }
 
     // What the live rows show now: offline, removed or no model included.
     DeviceInfoRules::Presence CurrentPresence() const;
 
 private:
+    // The loudspeaker in the latest copy of the setup the panel opened on;
+    // null once it is gone.
+    const NodeView* Shown();
     void FillFixedRows();
-    void FillCrossover (SpeakerNode&);
-    void AskStoredSwitch (SpeakerNode&);
+    void FillCrossover (const NodeView& node);
+    void AskStoredSwitch();
+    void AskFirmwareCheck();
     void ShowGone();
     void SetText (Row row, const juce::String& text);
     // A word of the rules, shown in the user's language.
     void SetWord (Row row, const juce::String& englishText);
 
-    juce::WeakReference<SpeakerNode> node;
+    const juce::String uniqueName;
     HexTestComponent* cell = nullptr;
     MainController& controller;
+    std::shared_ptr<const SetupView> view;
+    int setupId = 0;
     int firmwareCheck = -1;
+    bool firmwareChecked = false;
     bool gone = false;
     // The stored-settings switch as last read: a measurement capture holds
     // the bus, and the row shows this until it ends.

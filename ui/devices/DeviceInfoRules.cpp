@@ -1,7 +1,6 @@
 #include "DeviceInfoRules.h"
 
-#include "models/DeviceModel.h"
-#include "network/SpeakerNode.h"
+#include "controller/changes/DeviceChanges.h"
 
 #include <locale>
 #include <sstream>
@@ -18,7 +17,7 @@ namespace
 
 juce::String Reading (int value)
 {
-    return value == SpeakerNode::kNotReported ? juce::String (kNotAvailable) : juce::String (value);
+    return value == NodeView::kNotReported ? juce::String (kNotAvailable) : juce::String (value);
 }
 
 juce::String Inputs (int code)
@@ -84,9 +83,9 @@ juce::String StoredSwitch (bool hasSwitch, bool on)
 
 FirmwareButton ForFirmwareCheck (int checkResult)
 {
-    if (checkResult == SpeakerNode::kFirmwareUpToDate)
+    if (checkResult == DeviceChanges::kFirmwareUpToDate)
         return { NEEDS_TRANS ("Up-to-date"), true };
-    return { NEEDS_TRANS ("update"), checkResult == SpeakerNode::kFirmwareUpdateAvailable };
+    return { NEEDS_TRANS ("update"), checkResult == DeviceChanges::kFirmwareUpdateAvailable };
 }
 
 bool IsBassUnitClass (const juce::String& modelClass)
@@ -95,23 +94,29 @@ bool IsBassUnitClass (const juce::String& modelClass)
            || modelClass.equalsIgnoreCase ("SubwooferGen1");
 }
 
-SpeakerNode* WooferSystemPartner (SpeakerNode& monitor, const std::vector<SpeakerNode*>& nodes)
+Presence PresenceOf (const NodeView* node)
 {
-    auto* model = monitor.GetDeviceModel();
-    if (model == nullptr || IsBassUnitClass (monitor.GetModelClassName()))
+    if (node == nullptr)
+        return Presence::removed;
+    if (! node->settings.has_value())
+        return Presence::noModel;
+    return node->online ? Presence::online : Presence::offline;
+}
+
+const NodeView* WooferSystemPartner (const NodeView& monitor, const std::vector<NodeView>& nodes)
+{
+    if (! monitor.settings.has_value() || IsBassUnitClass (monitor.ModelClass()))
         return nullptr;
-    const auto partner = model->GetPhaseCalibratedWith();
+    const auto& partner = monitor.settings->phaseCalibratedWith;
     if (partner.isEmpty())
         return nullptr;
 
-    const auto ownName = monitor.GetUniqueName();
-    for (auto* node : nodes)
+    for (const auto& node : nodes)
     {
-        auto* other = node != nullptr ? node->GetDeviceModel() : nullptr;
-        if (other == nullptr || ! node->GetModelClassName().equalsIgnoreCase (kWooferExtensionClass))
+        if (! node.settings.has_value() || ! node.ModelClass().equalsIgnoreCase (kWooferExtensionClass))
             continue;
-        if (other->GetSerialString() == partner && other->GetPhaseCalibratedWith() == ownName && node->IsInGroup())
-            return node;
+        if (node.settings->serialText == partner && node.settings->phaseCalibratedWith == monitor.uniqueName && node.IsInGroup())
+            return &node;
     }
     return nullptr;
 }

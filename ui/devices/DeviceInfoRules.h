@@ -1,14 +1,15 @@
 #pragma once
 
+#include "controller/view/SetupView.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
 
-class SpeakerNode;
-
 // What the device info call-out shows, as plain rules: each row's text from
-// the values the node and its model give. The panel reads the values; these
-// functions decide the words, so they are tested without a window.
+// the values the copy of the setup gives of the loudspeaker and its model.
+// The panel reads the values; these functions decide the words, so they are
+// tested without a window.
 namespace DeviceInfoRules
 {
     constexpr const char* kNotAvailable = NEEDS_TRANS ("N/A");
@@ -54,9 +55,10 @@ namespace DeviceInfoRules
     // The stored-settings switch: "On", "Off", or "N/A" without one.
     juce::String StoredSwitch (bool hasSwitch, bool on);
 
-    // The firmware button for a check result: "Up-to-date" (0) and "update"
-    // (1) enabled, "update" disabled for any other result (no update
-    // possible). Texts untranslated.
+    // The firmware button for a check result (DeviceChanges::kFirmware...):
+    // "Up-to-date" (0) and "update" (1) enabled, "update" disabled for any
+    // other result (no update possible, or not checked yet). Texts
+    // untranslated.
     struct FirmwareButton
     {
         juce::String text;
@@ -69,10 +71,15 @@ namespace DeviceInfoRules
     // never look for a partner.
     bool IsBassUnitClass (const juce::String& modelClass);
 
+    // Where the loudspeaker is, as far as the copy of the setup tells
+    // (node: the loudspeaker in the copy, null when it is no longer there).
+    Presence PresenceOf (const NodeView* node);
+
     // The woofer extension that forms a woofer system with a monitor: the
-    // first node of the list, in order, of class WooferExtensionGen2 whose
-    // model's serial text is the monitor's phase partner, which names the
-    // monitor back as its own partner, and which is on in the active group.
-    // Null for a bass unit, a node without a model or without a partner.
-    SpeakerNode* WooferSystemPartner (SpeakerNode& monitor, const std::vector<SpeakerNode*>& nodes);
+    // first loudspeaker of the list, in order, of class WooferExtensionGen2
+    // whose model's serial text is the monitor's phase partner, which names
+    // the monitor back as its own partner, and which is on in the active
+    // group. Null for a bass unit, a loudspeaker without a model or without
+    // a partner.
+    const NodeView* WooferSystemPartner (const NodeView& monitor, const std::vector<NodeView>& nodes);
 }

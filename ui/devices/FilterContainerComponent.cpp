@@ -1,23 +1,21 @@
 #include "FilterContainerComponent.h"
 
-#include "controller/core/SpeakerGroup.h"
-#include "models/DeviceModel.h"
-#include "network/SpeakerNode.h"
-
-FilterContainerComponent::FilterContainerComponent (MainController& c, SpeakerNode* n, SpeakerNode* paired)
-    : controller (c), node (n), pairedNode (paired)
+FilterContainerComponent::FilterContainerComponent (const juce::String& className, const std::vector<FilterRecord>& filters)
 {
     BuildHeader();
-    BuildRows();
+    for (int i : FilterRowRules::ColumnOrder (className, (int) filters.size()))
+        rows.push_back (std::make_unique<FilterControlComponent> (className, filters[(size_t) i]));
+    ShowRows();
     setSize (600, GetNaturalHeight());
 }
 
-FilterContainerComponent::FilterContainerComponent (MainController& c, SpeakerGroup* g)
-    : controller (c), group (g)
+FilterContainerComponent::FilterContainerComponent (const std::vector<FilterRecord>& profileShelves)
 {
     BuildHeader();
     qLabel.setVisible (false);
-    BuildRows();
+    for (auto& f : profileShelves)
+        rows.push_back (std::make_unique<FilterControlComponent> (f));
+    ShowRows();
     setSize (400, GetNaturalHeight());
 }
 
@@ -42,25 +40,19 @@ void FilterContainerComponent::BuildHeader()
     }
 }
 
-void FilterContainerComponent::BuildRows()
+void FilterContainerComponent::ShowRows()
 {
-    if (node != nullptr)
-    {
-        auto* model = node->GetDeviceModel();
-        const auto filters = model != nullptr ? model->GetFilters() : std::vector<FilterRecord>();
-        for (int i : FilterRowRules::ColumnOrder (node->GetModelClassName(), (int) filters.size()))
-            rows.push_back (std::make_unique<FilterControlComponent> (controller, node, pairedNode, filters[(size_t) i]));
-    }
-    else if (group != nullptr)
-    {
-        for (auto& f : group->GetProfileFilters())
-            rows.push_back (std::make_unique<FilterControlComponent> (controller, group, f));
-    }
     for (auto& row : rows)
         rowHolder.addAndMakeVisible (*row);
     rowView.setScrollBarsShown (true, false);
     rowView.setViewedComponent (&rowHolder, false);
     addAndMakeVisible (rowView);
+}
+
+void FilterContainerComponent::ShowProfileShelves (const std::vector<FilterRecord>& filters, bool underProfile)
+{
+    for (auto& row : rows)
+        row->ShowProfileShelf (filters, underProfile);
 }
 
 FilterControlComponent* FilterContainerComponent::GetRowForIndex (int listIndex) const

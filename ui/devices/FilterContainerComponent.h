@@ -18,9 +18,11 @@ public:
     static constexpr int kHeaderHeight = 24;
     static constexpr int kRowPitch = 35;
 
-    // controller: the one the loudspeaker or the group belongs to.
-    FilterContainerComponent (MainController& controller, SpeakerNode* node, SpeakerNode* pairedNode);
-    FilterContainerComponent (MainController& controller, SpeakerGroup* group);
+    // A loudspeaker's filters (its list as the copy of the setup gives it),
+    // in the order its family shows them.
+    FilterContainerComponent (const juce::String& className, const std::vector<FilterRecord>& filters);
+    // A group's profile shelves.
+    explicit FilterContainerComponent (const std::vector<FilterRecord>& profileShelves);
     ~FilterContainerComponent() override;
 
     int GetRowCount() const noexcept { return (int) rows.size(); }
@@ -32,18 +34,17 @@ public:
     int GetNaturalHeight() const noexcept { return kHeaderHeight + kRowPitch * GetRowCount(); }
     juce::Viewport& GetRowView() noexcept { return rowView; }
     juce::Rectangle<int> GetHeaderBounds() const { return frequencyLabel.getBounds(); }
+    // The loudspeaker's list as it is now, for the rows that follow the
+    // group's room profile (FilterControlComponent::ShowProfileShelf).
+    void ShowProfileShelves (const std::vector<FilterRecord>& filters, bool underProfile);
 
     void paint (juce::Graphics&) override {}
     void resized() override;
 
 private:
-    void BuildRows();
+    void ShowRows();
     void BuildHeader();
 
-    MainController& controller;
-    SpeakerNode* node = nullptr;
-    SpeakerNode* pairedNode = nullptr;
-    SpeakerGroup* group = nullptr;
     std::vector<std::unique_ptr<FilterControlComponent>> rows;
     juce::Viewport rowView;
     juce::Component rowHolder;

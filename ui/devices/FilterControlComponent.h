@@ -5,24 +5,22 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class MainController;
-class SpeakerGroup;
-class SpeakerNode;
+class FilterControlComponent;
 
-// The page a loudspeaker's filter row sits in (the acoustic editor): told
-// after the row stored and sent a change, so that it can re-sum its graph
-// and allow Confirm.
+// The page a filter row sits in (the acoustic editor, the profiler): told
+// when the user changed a row's values, it sends them and shows them. A row
+// in no such page sends nothing.
 class FilterRowHost
 {
 public:
     virtual ~FilterRowHost() = default;
-    virtual void FilterRowChanged (const FilterRecord& record) = 0;
+    virtual void FilterRowEdited (FilterControlComponent& row, float frequency, float gain, float q) = 0;
 };
 
 // One row of a filter column: the filter's name and its frequency, gain and
-// Q boxes. A loudspeaker row stores and sends every step to the loudspeaker
-// (and mirrors a woofer system's filters onto its partner); a group row sets
-// the group's profile shelves, which go to every member.
+// Q boxes. A loudspeaker's row shows one filter of its list; a group's row
+// one of the group's profile shelves. The row keeps no loudspeaker and no
+// group: its page says what its values are and sends what the user changes.
 class FilterControlComponent : public juce::Component,
                                public juce::Slider::Listener
 {
@@ -34,9 +32,10 @@ public:
     static constexpr int kFrequencyX = 100, kGainX = 270, kQX = 440;
     static constexpr int kNoticeWidth = 300;
 
-    // controller: the one the loudspeaker or the group belongs to.
-    FilterControlComponent (MainController& controller, SpeakerNode* node, SpeakerNode* pairedNode, const FilterRecord& record);
-    FilterControlComponent (MainController& controller, SpeakerGroup* group, const FilterRecord& record);
+    // A row of a loudspeaker of the class, for its filter record.
+    FilterControlComponent (const juce::String& className, const FilterRecord& record);
+    // A row of a group's profile shelf.
+    explicit FilterControlComponent (const FilterRecord& shelf);
     ~FilterControlComponent() override;
 
     const FilterRecord& GetRecord() const noexcept { return filter; }
@@ -45,22 +44,27 @@ public:
     juce::Slider& GetQBox() noexcept { return qBox; }
     const juce::Label& GetNameLabel() const noexcept { return nameLabel; }
 
+    // Shelf 1 of a multi-way loudspeaker follows the group's room profile:
+    // the row shows what the loudspeaker stores (filters: its list) and,
+    // while a profile controls the shelf, cannot change it. Other rows keep
+    // what they show.
+    bool IsProfileShelfRow() const;
+    void ShowProfileShelf (const std::vector<FilterRecord>& filters, bool underProfile);
+    bool IsUnderProfile() const noexcept { return underProfile; }
+
+    // Shows the values without sending them.
+    void ShowValues (double frequency, double gain);
+
     void sliderValueChanged (juce::Slider*) override;
     void paint (juce::Graphics&) override;
     void resized() override;
 
 private:
     void Build (const FilterRowRules::RowLook& look, bool withTooltips);
-    bool IsProfileShelfRow() const;
-    // True when the group's room profile controls this shelf.
-    bool ShelfUnderProfile() const;
 
-    MainController& controller;
     FilterRecord filter;
-    SpeakerNode* node = nullptr;
-    SpeakerNode* pairedNode = nullptr;
-    SpeakerGroup* group = nullptr;
     juce::String className;
+    bool underProfile = false;
 
     juce::Label nameLabel { "new label" };
     juce::Slider frequencyBox { "new slider" }, gainBox { "new slider" }, qBox { "new slider" };

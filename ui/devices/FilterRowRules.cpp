@@ -1,34 +1,15 @@
 #include "FilterRowRules.h"
 
-#include "models/DeviceModel.h"
-
 namespace FilterRowRules
 {
 namespace
 {
     constexpr int kShelfSlots = 4;                 // two low, two high
     constexpr int kFirstHighShelf = 2;
-    constexpr int kWooferNotchToPartnerOffset = 12;
 
-    bool IsAnyOf (const juce::String& className, std::initializer_list<const char*> names)
-    {
-        for (auto* n : names)
-            if (className.equalsIgnoreCase (n))
-                return true;
-        return false;
-    }
-
-    bool IsSubwoofer (const juce::String& c) { return IsAnyOf (c, { "SubwooferGen1", "QJSubwooferGen1", "SubwooferGen2" }); }
-    bool IsGeneration2MultiWay (const juce::String& c) { return IsAnyOf (c, { "TwowayGen2", "ThreewayGen2" }); }
+    using FilterRowCalls::IsGeneration2MultiWay;
+    using FilterRowCalls::IsSubwoofer;
 }
-
-bool IsMultiWay (const juce::String& c)
-{
-    return IsGeneration1MultiWay (c) || IsGeneration2MultiWay (c) || IsWooferExtension (c);
-}
-
-bool IsGeneration1MultiWay (const juce::String& c) { return IsAnyOf (c, { "TwowayGen1", "ThreewayGen1", "ThreewayGen1_1" }); }
-bool IsWooferExtension (const juce::String& c) { return c.equalsIgnoreCase ("WooferExtensionGen2"); }
 
 RowLook ForLoudspeaker (const juce::String& c, const FilterRecord& record)
 {
@@ -111,55 +92,18 @@ std::vector<int> ColumnOrder (const juce::String& c, int count)
     return order;
 }
 
-ModelCall OwnCall (const juce::String& c, const FilterRecord& r)
+bool FirstShelf (const std::vector<FilterRecord>& filters, bool low, float& frequency, float& gain)
 {
-    const bool notch = r.type == FilterRecord::kTypeNotch;
-    if (! IsMultiWay (c))
-        return notch ? ModelCall { Call::notch, r.index } : ModelCall {};
-    if (r.type == FilterRecord::kTypeLowShelf)
-        return { Call::lowShelf, r.index };
-    if (r.type == FilterRecord::kTypeHighShelf)
-        return { Call::highShelf, r.index - kFirstHighShelf };
-    if (notch)
-        return { Call::notch, r.index - kShelfSlots };
-    return {};
-}
-
-ModelCall PairedCall (const FilterRecord& r)
-{
-    if (r.type == FilterRecord::kTypeNotch)
-        return { Call::notch, r.index - kShelfSlots + kWooferNotchToPartnerOffset };
-    return OwnCall ("WooferExtensionGen2", r);
-}
-
-int PairedListIndex (const FilterRecord& r)
-{
-    return r.type == FilterRecord::kTypeNotch ? r.index + kWooferNotchToPartnerOffset : r.index;
-}
-
-void Apply (DeviceModel& model, ModelCall call, float frequency, float gain, float q, bool sendOnly)
-{
-    switch (call.call)
+    const juce::String type = low ? FilterRecord::kTypeLowShelf : FilterRecord::kTypeHighShelf;
+    for (const auto& r : filters)
     {
-        case Call::lowShelf:  model.SetLowShelf (call.index, frequency, gain, sendOnly); break;
-        case Call::highShelf: model.SetHighShelf (call.index, frequency, gain, sendOnly); break;
-        case Call::notch:     model.SetNotch (call.index, frequency, gain, q, sendOnly); break;
-        case Call::none:      break;
-    }
-}
-
-    bool StoredFirstShelf (DeviceModel& model, bool low, float& frequency, float& gain)
-    {
-        const juce::String type = low ? FilterRecord::kTypeLowShelf : FilterRecord::kTypeHighShelf;
-        for (const auto& r : model.GetFilters())
+        if (r.type == type)
         {
-            if (r.type == type)
-            {
-                frequency = (float) r.frequency;
-                gain = (float) r.gain;
-                return true;
-            }
+            frequency = (float) r.frequency;
+            gain = (float) r.gain;
+            return true;
         }
-        return false;
     }
+    return false;
+}
 }

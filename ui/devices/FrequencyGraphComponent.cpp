@@ -2,17 +2,12 @@
 
 #include "ui/main/PopUpWindows.h"
 
-#include "controller/core/ControllerLock.h"
-#include "models/DeviceModel.h"
-#include "network/SpeakerNode.h"
-
 using namespace FrequencyGraphMaths;
 
 namespace
 {
     constexpr int kWidth = 400;
-    constexpr int kHeightWithNode = 300;
-    constexpr int kHeightWithoutNode = 200;
+    constexpr int kHeight = 200;
     constexpr float kCurveThickness = 2.0f;
     constexpr float kLabelFontSize = 14.0f;
     constexpr float kTextFontSize = 16.0f;
@@ -29,8 +24,7 @@ namespace
     }
 }
 
-FrequencyGraphComponent::FrequencyGraphComponent (SpeakerNode* n, ControllerLock* lock)
-    : node (n), nodeLock (lock)
+FrequencyGraphComponent::FrequencyGraphComponent()
 {
     curves[filterSumCurve].name = juce::translate ("Filter Sum");
     curves[filterSumCurve].colour = juce::Colour (kFilterSumColour);
@@ -53,7 +47,7 @@ FrequencyGraphComponent::FrequencyGraphComponent (SpeakerNode* n, ControllerLock
     }
     mouseFreqLabel.setText (juce::translate ("0 Hz"), juce::dontSendNotification);
     mouseGainLabel.setText (juce::translate ("0 dB"), juce::dontSendNotification);
-    setSize (kWidth, node != nullptr ? kHeightWithNode : kHeightWithoutNode);
+    setSize (kWidth, kHeight);
 }
 
 FrequencyGraphComponent::~FrequencyGraphComponent() = default;
@@ -71,7 +65,7 @@ void FrequencyGraphComponent::SetResponses (const ResponseCurve& points)
     curves[measurementCurve].points = FromPoints (points, &ResponsePoint::measured);
     curves[correctedCurve].points = FromPoints (points, &ResponsePoint::corrected);
     drawingList = { measurementCurve, filterSumCurve, correctedCurve };
-    setSize (kWidth, kHeightWithoutNode);
+    setSize (kWidth, kHeight);
     UpdateFilterSum();
     RebuildPaths();
     repaint();
@@ -89,16 +83,17 @@ void FrequencyGraphComponent::SetProfileFilters (const std::vector<FilterRecord>
     repaint();
 }
 
+void FrequencyGraphComponent::SetFilters (std::vector<FilterRecord> newFilters)
+{
+    followsFilters = true;
+    filters = std::move (newFilters);
+    UpdateFilterSum();
+}
+
 void FrequencyGraphComponent::UpdateFilterSum()
 {
-    if (node == nullptr)
+    if (! followsFilters)
         return;
-    std::vector<FilterRecord> filters;
-    {
-        ControllerLock::StepGuard hold (nodeLock);
-        if (auto* model = node->GetDeviceModel())
-            filters = model->GetFilters();
-    }
     const auto sum = SumAtMeasured (filters, curves[measurementCurve].points);
     curves[filterSumCurve].points = sum.filterSum;
     curves[correctedCurve].points = sum.corrected;
@@ -107,9 +102,9 @@ void FrequencyGraphComponent::UpdateFilterSum()
         WarnPositiveGain();
 }
 
-void FrequencyGraphComponent::UpdateAndRepaint()
+void FrequencyGraphComponent::UpdateAndRepaint (std::vector<FilterRecord> newFilters)
 {
-    UpdateFilterSum();
+    SetFilters (std::move (newFilters));
     repaint();
 }
 

@@ -10,14 +10,11 @@
 #include <functional>
 #include <vector>
 
-class ControllerLock;
-class SpeakerNode;
-
 // Up to three response curves on a logarithmic 10 Hz .. 24 kHz axis and a
 // -20 .. +20 dB axis, with grid, legend, title and a read-out of the mouse's
-// frequency and gain. With a node (the acoustic editor) the filter sum and
-// the corrected curve follow the loudspeaker's current filters at the
-// measured frequencies; without one (the profiler, the optimisation window)
+// frequency and gain. Given a loudspeaker's filters (the acoustic editor:
+// SetFilters) the filter sum and the corrected curve follow them at the
+// measured frequencies; otherwise (the profiler, the optimisation window)
 // the curves are drawn as given. All the numbers come from
 // FrequencyGraphMaths; paint only draws the paths computed when a curve or
 // the size last changed.
@@ -37,20 +34,20 @@ public:
     static constexpr juce::uint8 kCurveAlpha = 0xcc;
     static constexpr int kLegendInset = 20;
 
-    // node: whose model's filters the filter sum shows, read with nodeLock
-    // held (the lock the setup's nodes follow; null for a node of its own).
-    explicit FrequencyGraphComponent (SpeakerNode* node, ControllerLock* nodeLock = nullptr);
+    FrequencyGraphComponent();
     ~FrequencyGraphComponent() override;
 
     // Replaces the three curves by the points (measured, filter sum,
-    // corrected); with a node the two derived curves are summed live.
+    // corrected); once filters were given the two derived curves are summed
+    // from them.
     void SetResponses (const ResponseCurve& points);
     // "Filter Sum" alone: the first two filters summed on the fixed grid.
     void SetProfileFilters (const std::vector<FilterRecord>& filters);
-    // The filter sum and the corrected curve from the node's current
-    // filters; nothing without a node. Does not repaint.
-    void UpdateFilterSum();
-    void UpdateAndRepaint();
+    // The loudspeaker's filters as they are now: the filter sum and the
+    // corrected curve follow them from here on. Does not repaint.
+    void SetFilters (std::vector<FilterRecord> filters);
+    void UpdateAndRepaint (std::vector<FilterRecord> filters);
+    bool FollowsFilters() const noexcept { return followsFilters; }
 
     // Told instead of the message box when the correction lifts by more
     // than +6 dB (tests, or a page that shows it its own way).
@@ -79,11 +76,12 @@ private:
     };
 
     void Unlink (CurveId id);
+    void UpdateFilterSum();
     void RebuildPaths();
     void WarnPositiveGain();
 
-    SpeakerNode* node;
-    ControllerLock* nodeLock;
+    bool followsFilters = false;
+    std::vector<FilterRecord> filters;
     std::array<Curve, 3> curves;
     std::vector<CurveId> drawingList;
     juce::String title, xUnit, yUnit;

@@ -1,13 +1,18 @@
 #include "MonGen1SettingsComponent.h"
 
-MonGen1SettingsComponent::MonGen1SettingsComponent (SystemSetup& s, SpeakerNode& n, HexTestComponent* c)
-    : SettingsPanel (s, n, c)
+MonGen1SettingsComponent::MonGen1SettingsComponent (MainController& c, std::shared_ptr<const SetupView> v, juce::String name,
+                                                    HexTestComponent* hexCell)
+    : SettingsPanel (c, std::move (v), std::move (name), hexCell)
 {
-    auto hold = Hold();
     BuildMonitorRows (5, 112);
     setSize (kWidth, kHeight);
 
     ShowNameAndAttach();
+    ShowValues();
+}
+
+void MonGen1SettingsComponent::ShowValues()
+{
     if (ShowNoModelIfNeeded())
         return;
     ShowGroupStatus();
@@ -18,7 +23,6 @@ MonGen1SettingsComponent::MonGen1SettingsComponent (SystemSetup& s, SpeakerNode&
 
 void MonGen1SettingsComponent::comboBoxChanged (juce::ComboBox* combo)
 {
-    auto hold = Hold();
     if (combo == &groupStatus)
         ApplyGroupStatus();
     else if (combo == &crossover)
@@ -27,7 +31,6 @@ void MonGen1SettingsComponent::comboBoxChanged (juce::ComboBox* combo)
 
 void MonGen1SettingsComponent::buttonClicked (juce::Button* button)
 {
-    auto hold = Hold();
     if (button == &analogToggle || button == &digitalA || button == &digitalB)
         ApplyInputToggles (true);
 }

@@ -11,9 +11,11 @@ class MonGen1SettingsComponent final : public SettingsPanel
 public:
     static constexpr int kHeight = 280;
 
-    MonGen1SettingsComponent (SystemSetup& setup, SpeakerNode& node, HexTestComponent* cell);
+    MonGen1SettingsComponent (MainController& controller, std::shared_ptr<const SetupView> view, juce::String uniqueName,
+                              HexTestComponent* cell);
 
 private:
+    void ShowValues() override;
     void comboBoxChanged (juce::ComboBox*) override;
     void buttonClicked (juce::Button*) override;
 

@@ -2,12 +2,10 @@
 
 #include "SettingsPanelRules.h"
 
-#include "models/DeviceModel.h"
-
-MonQJSettingsComponent::MonQJSettingsComponent (SystemSetup& s, SpeakerNode& n, HexTestComponent* c)
-    : SettingsPanel (s, n, c)
+MonQJSettingsComponent::MonQJSettingsComponent (MainController& c, std::shared_ptr<const SetupView> v, juce::String name,
+                                                HexTestComponent* hexCell)
+    : SettingsPanel (c, std::move (v), std::move (name), hexCell)
 {
-    auto hold = Hold();
     SetUpNameEditor ({}, "Name of the monitor.");
     AddSeparator ({ 5, 32, 240, 2 }, true);
     AddLabel ("Group Status", { 8, 47, 104, 20 });
@@ -22,11 +20,16 @@ MonQJSettingsComponent::MonQJSettingsComponent (SystemSetup& s, SpeakerNode& n, 
     setSize (kWidth, kHeight);
 
     ShowNameAndAttach();
+    ShowValues();
+}
+
+void MonQJSettingsComponent::ShowValues()
+{
     if (ShowNoModelIfNeeded())
         return;
     ShowGroupStatus();
 
-    const int output = Model()->GetQJOutput();
+    const int output = Model()->qjOutput;
     const int pair = SettingsPanelRules::QJOutputPair (output);
     outputNumber->setText (pair > 0 ? juce::String (pair) : juce::String (kNoModelText), juce::dontSendNotification);
     const auto letter = SettingsPanelRules::QJOutputLetter (output);
@@ -35,7 +38,6 @@ MonQJSettingsComponent::MonQJSettingsComponent (SystemSetup& s, SpeakerNode& n, 
 
 void MonQJSettingsComponent::comboBoxChanged (juce::ComboBox* combo)
 {
-    auto hold = Hold();
     if (combo == &groupStatus)
         ApplyGroupStatus();
 }

@@ -10,12 +10,14 @@ class MonQJSettingsComponent final : public SettingsPanel
 public:
     static constexpr int kHeight = 300;
 
-    MonQJSettingsComponent (SystemSetup& setup, SpeakerNode& node, HexTestComponent* cell);
+    MonQJSettingsComponent (MainController& controller, std::shared_ptr<const SetupView> view, juce::String uniqueName,
+                              HexTestComponent* cell);
 
     const juce::Label& GetOutputNumber() const noexcept { return *outputNumber; }
     const juce::Label& GetChannelLetter() const noexcept { return *channelLetter; }
 
 private:
+    void ShowValues() override;
     void comboBoxChanged (juce::ComboBox*) override;
     void buttonClicked (juce::Button*) override {}
 

@@ -1,26 +1,31 @@
 #include "MonitorSettingsComponent.h"
 
-#include "network/SpeakerNode.h"
-
 namespace
 {
     constexpr int kDigitalMode = 1;
+    constexpr const char* kWooferSystemClass = "WooferExtensionGen2";
 }
 
-MonitorSettingsComponent::MonitorSettingsComponent (SystemSetup& s, SpeakerNode& n, HexTestComponent* c)
-    : SettingsPanel (s, n, c)
+MonitorSettingsComponent::MonitorSettingsComponent (MainController& c, std::shared_ptr<const SetupView> v, juce::String name,
+                                                    HexTestComponent* hexCell)
+    : SettingsPanel (c, std::move (v), std::move (name), hexCell)
 {
-    auto hold = Hold();
     BuildMonitorRows (8, 112);   // the label up to the combo: one German word is long
     setSize (kWidth, kHeight);
 
     ShowNameAndAttach();
+    ShowValues();
+}
+
+void MonitorSettingsComponent::ShowValues()
+{
     if (ShowNoModelIfNeeded())
         return;
     ShowGroupStatus();
     ShowInputs();
     EnableInputRows();
-    if (node.GetModelClassName() == "WooferExtensionGen2")
+    // A woofer system takes its crossover from its monitor.
+    if (Model()->className == kWooferSystemClass)
     {
         crossoverHint.setVisible (false);
         crossover.setVisible (false);
@@ -32,7 +37,6 @@ MonitorSettingsComponent::MonitorSettingsComponent (SystemSetup& s, SpeakerNode&
 
 void MonitorSettingsComponent::comboBoxChanged (juce::ComboBox* combo)
 {
-    auto hold = Hold();
     if (combo == &groupStatus)
         ApplyGroupStatus();
     else if (combo == &crossover)
@@ -41,7 +45,6 @@ void MonitorSettingsComponent::comboBoxChanged (juce::ComboBox* combo)
 
 void MonitorSettingsComponent::buttonClicked (juce::Button* button)
 {
-    auto hold = Hold();
     if (button == &analogToggle || button == &digitalA || button == &digitalB)
         ApplyInputToggles (InputMode() == kDigitalMode);
 }

@@ -12,9 +12,11 @@ class MonitorSettingsComponent final : public SettingsPanel
 public:
     static constexpr int kHeight = 280;
 
-    MonitorSettingsComponent (SystemSetup& setup, SpeakerNode& node, HexTestComponent* cell);
+    MonitorSettingsComponent (MainController& controller, std::shared_ptr<const SetupView> view, juce::String uniqueName,
+                              HexTestComponent* cell);
 
 private:
+    void ShowValues() override;
     void comboBoxChanged (juce::ComboBox*) override;
     void buttonClicked (juce::Button*) override;
 

@@ -1,10 +1,7 @@
 #include "ProfilerComponent.h"
 
-#include "controller/setupfiles/ConfirmedSetupValues.h"
 #include "controller/core/MainController.h"
-#include "controller/core/SpeakerGroup.h"
 
-#include <atomic>
 #include <memory>
 
 namespace
@@ -25,11 +22,19 @@ void SetUpLabel (juce::Component& parent, juce::Label& label, const char* text, 
 }
 
 ProfilerComponent::ProfilerComponent (MainController& c)
-    : controller (c)
+    : controller (c), view (c.View())
 {
+    setupId = view->setupId;
+    const auto* group = view->ActiveGroup();
+    if (group != nullptr)
     {
-        auto hold = controller.HoldSetup();
-        group = hold.ActiveGroup();
+        groupId = group->id;
+        // What Cancel puts back: the group's shelves and each active member's
+        // own shelf pair, nothing more.
+        savedMemberShelves = ProfilerRules::TakeMemberShelves (view->nodes);
+        savedPreset = currentPreset = group->roomProfile;
+        savedLowShelf = group->lowShelf;
+        savedHighShelf = group->highShelf;
     }
 
     auto addButton = [this] (juce::TextButton& b, const char* text, const char* tip)
@@ -63,28 +68,22 @@ ProfilerComponent::ProfilerComponent (MainController& c)
                 juce::Justification::topLeft);
 
     addAndMakeVisible (graph);
-    filterColumn = std::make_unique<FilterContainerComponent> (controller, group);
+    filterColumn = std::make_unique<FilterContainerComponent> (group != nullptr ? ProfilerRules::ProfileFilters (*group)
+                                                                                : std::vector<FilterRecord>());
     filterColumn->setSize (kColumnWidth, filterColumn->getHeight());
     filterView.setViewedComponent (filterColumn.get(), false);
     addAndMakeVisible (filterView);
     addAndMakeVisible (presetList);
 
-    if (auto hold = controller.HoldSetup(); group != nullptr)
-    {
-        // What Cancel puts back: the group's shelves and each active member's
-        // own shelf pair, nothing more.
-        savedMemberShelves = ProfilerRules::TakeMemberShelves (*group);
-        savedPreset = currentPreset = group->GetRoomProfile();
-        group->GetProfileShelves (savedLowShelf, savedHighShelf);
-    }
-
     setSize (kWidth, kHeight);
     presetList.setSelectedItemIndex (ProfilerRules::ListIndexForProfile (savedPreset), juce::dontSendNotification);
     Refresh();
+    controller.stateBroadcaster.addChangeListener (this);
 }
 
 ProfilerComponent::~ProfilerComponent()
 {
+    controller.stateBroadcaster.removeChangeListener (this);
     presetList.removeListener (this);
     confirmButton.removeListener (this);
     cancelButton.removeListener (this);
@@ -95,73 +94,57 @@ ProfilerComponent::~ProfilerComponent()
 
 void ProfilerComponent::Close()
 {
-    if (group == nullptr)
+    if (groupId == 0)
         return;
     // What the profiler set stays, or what was there goes back, behind the
     // window, while its group is the active one. The group's values held for
     // the file are let go once that is in the models, and the file is
     // written then when it must be.
-    auto acted = std::make_shared<std::atomic<bool>> (false);
-    auto release = [c = &controller, shownGroup = group, confirmedHere = confirmed, acted] (bool)
+    auto change = confirmed ? ProfilerChanges::Keep (groupId, currentPreset)
+                            : ProfilerChanges::PutBack (groupId, savedPreset, savedLowShelf, savedHighShelf, savedMemberShelves);
+    controller.RequestSetupChange (setupId, std::move (change),
+                                   [c = &controller, held = hold, confirmedHere = confirmed, id = setupId] (bool made)
+                                   {
+                                       const bool kept = confirmedHere && made;
+                                       const bool unwritten = held->Release (kept);
+                                       if (kept || (made && unwritten))
+                                           c->RequestWriteSetup (id, c->GetCurrentSetupPath(), false);
+                                   });
+}
+
+void ProfilerComponent::Send (SetupChange change)
+{
+    ++changesOnTheirWay;
+    juce::Component::SafePointer<ProfilerComponent> self (this);
+    controller.RequestSetupChange (setupId, std::move (change), [self] (bool)
     {
-        const bool kept = confirmedHere && acted->load();
-        const bool unwritten = ConfirmedSetupValues::ReleaseProfile (shownGroup, kept);
-        if (kept || (acted->load() && unwritten))
-            c->WriteSetup (c->GetCurrentSetupPath(), false);
-        if (acted->load() && ! confirmedHere)
-            c->filterBroadcaster.sendChangeMessage();
-    };
-    if (confirmed)
-    {
-        controller.RequestSetupChange ([shownGroup = group, preset = currentPreset, acted] (SystemSetup& setup)
-        {
-            if (setup.GetActiveGroup() != shownGroup)
-                return;
-            shownGroup->SetRoomProfile (preset);
-            acted->store (true);
-        }, release);
-        return;
-    }
-    // The saved preset and the group's shelf records exactly as they were,
-    // then each member's own pair: a member's other settings (an acoustic
-    // editor's change confirmed meanwhile) are not touched.
-    controller.RequestSetupChange ([shownGroup = group, preset = savedPreset, low = savedLowShelf, high = savedHighShelf,
-                                    members = savedMemberShelves, acted] (SystemSetup& setup)
-    {
-        // A group no longer active kept its values: the profiler's were only
-        // ever sent while it was.
-        if (setup.GetActiveGroup() != shownGroup)
+        if (self == nullptr)
             return;
-        shownGroup->SetRoomProfile (preset);
-        shownGroup->SetProfileShelves (low, high);
-        ProfilerRules::RestoreMemberShelves (*shownGroup, members);
-        acted->store (true);
-    }, release);
+        --self->changesOnTheirWay;
+        self->Refresh();
+    });
 }
 
 void ProfilerComponent::Refresh()
 {
-    if (group == nullptr)
+    if (groupId == 0 || changesOnTheirWay > 0)
         return;
-    std::vector<FilterRecord> played;
-    FilterRecord low, high;
-    {
-        auto hold = controller.HoldSetup();
-        if (! hold || ! hold->HasGroup (group))
-            return;
-        played = ProfilerRules::PlayedProfileFilters (*group);
-        group->GetProfileShelves (low, high);
-    }
-    graph.SetProfileFilters (played);
+    auto latest = controller.View();
+    const auto* group = latest->ActiveGroup();
+    // Another setup, or another group's members playing: not what the
+    // profiler shows.
+    if (latest->setupId != setupId || group == nullptr || group->id != groupId)
+        return;
+    view = std::move (latest);
+    graph.SetProfileFilters (ProfilerRules::PlayedProfileFilters (*group, view->nodes));
     if (filterColumn == nullptr)
         return;
     // The rows show what a preset set on the group.
     for (int i = 0; i < filterColumn->GetRowCount(); ++i)
     {
         auto* row = filterColumn->GetRow (i);
-        const auto& shelf = row->GetRecord().type == FilterRecord::kTypeLowShelf ? low : high;
-        row->GetFrequencyBox().setValue (shelf.frequency, juce::dontSendNotification);
-        row->GetGainBox().setValue (shelf.gain, juce::dontSendNotification);
+        const auto& shelf = row->GetRecord().type == FilterRecord::kTypeLowShelf ? group->lowShelf : group->highShelf;
+        row->ShowValues (shelf.frequency, shelf.gain);
     }
     filterColumn->repaint();
 }
@@ -171,27 +154,29 @@ void ProfilerComponent::SelectManualPreset()
     presetList.setSelectedItemIndex (ProfilerRules::kManualPreset, juce::dontSendNotification);
     currentPreset = ProfilerRules::kManualPreset;
     Refresh();
-    controller.filterBroadcaster.sendChangeMessage();
+}
+
+void ProfilerComponent::FilterRowEdited (FilterControlComponent& row, float frequency, float gain, float)
+{
+    const auto& type = row.GetRecord().type;
+    if (groupId == 0 || (type != FilterRecord::kTypeLowShelf && type != FilterRecord::kTypeHighShelf))
+        return;
+    Send (ProfilerChanges::Shelf (groupId, type == FilterRecord::kTypeLowShelf, frequency, gain));
+    SelectManualPreset();
 }
 
 void ProfilerComponent::comboBoxChanged (juce::ComboBox* box)
 {
-    if (box != &presetList || group == nullptr || presetList.getSelectedItemIndex() < 0)
+    if (box != &presetList || groupId == 0 || presetList.getSelectedItemIndex() < 0)
         return;
     currentPreset = presetList.getSelectedItemIndex();
-    juce::Component::SafePointer<ProfilerComponent> self (this);
-    controller.RequestSetupChange ([shownGroup = group, preset = currentPreset] (SystemSetup& setup)
-    {
-        if (setup.GetActiveGroup() == shownGroup)
-            shownGroup->SetRoomProfile (preset);
-    },
-    [self] (bool applied)
-    {
-        if (self == nullptr || ! applied)
-            return;
-        self->Refresh();
-        self->controller.filterBroadcaster.sendChangeMessage();
-    });
+    Send (ProfilerChanges::Preset (groupId, currentPreset));
+}
+
+void ProfilerComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &controller.stateBroadcaster)
+        Refresh();
 }
 
 void ProfilerComponent::buttonClicked (juce::Button* button)
@@ -214,8 +199,8 @@ void ProfilerComponent::parentHierarchyChanged()
     shown = true;
     // The choices are stored as they are made; until Confirm the setup file
     // keeps the group as it was when the profiler opened.
-    if (auto hold = controller.HoldSetup(); group != nullptr)
-        ConfirmedSetupValues::HoldProfile (*group);
+    if (groupId != 0)
+        controller.RequestSetupChange (setupId, ProfilerChanges::HoldForFile (groupId, hold));
 }
 
 void ProfilerComponent::paint (juce::Graphics& g)

@@ -1,8 +1,6 @@
 #include "ProfilerRules.h"
 
 #include "FilterRowRules.h"
-#include "controller/core/SpeakerGroup.h"
-#include "models/DeviceModel.h"
 
 #include <algorithm>
 
@@ -21,18 +19,24 @@ int ListIndexForProfile (int roomProfile)
     return roomProfile >= 0 && roomProfile < PresetNames().size() ? roomProfile : -1;
 }
 
-std::vector<FilterRecord> PlayedProfileFilters (const SpeakerGroup& group)
+std::vector<FilterRecord> ProfileFilters (const GroupView& group)
 {
-    auto filters = group.GetProfileFilters();
+    std::vector<FilterRecord> filters { group.lowShelf, group.highShelf };
+    for (auto& f : filters)
+        f.ComputeCoefficients();
+    return filters;
+}
+
+std::vector<FilterRecord> PlayedProfileFilters (const GroupView& group, const std::vector<NodeView>& nodes)
+{
+    auto filters = ProfileFilters (group);
     for (auto& f : filters)
     {
-        if (f.type != FilterRecord::kTypeLowShelf && f.type != FilterRecord::kTypeHighShelf)
-            continue;
-        for (auto& member : group.Members())
+        for (const auto& member : nodes)
         {
-            if (member == nullptr || ! member->GetGroupOn())
+            if (! member.IsInGroup())
                 continue;
-            const auto played = member->GetFilters();
+            const auto& played = member.settings->filters;
             const auto shelf = std::find_if (played.begin(), played.end(), [&f] (const FilterRecord& r) { return r.type == f.type; });
             if (shelf == played.end())
                 continue;
@@ -44,33 +48,19 @@ std::vector<FilterRecord> PlayedProfileFilters (const SpeakerGroup& group)
     return filters;
 }
 
-std::vector<MemberShelves> TakeMemberShelves (const SpeakerGroup& group)
+std::vector<MemberShelves> TakeMemberShelves (const std::vector<NodeView>& nodes)
 {
     std::vector<MemberShelves> list;
-    for (auto& member : group.Members())
+    for (const auto& member : nodes)
     {
-        if (member == nullptr || ! member->GetGroupOn())
+        if (! member.IsInGroup())
             continue;
         MemberShelves s;
-        s.model = member;
-        // As stored: opening the profiler asks the loudspeakers nothing.
-        FilterRowRules::StoredFirstShelf (*member, true, s.lowHz, s.lowGain);
-        FilterRowRules::StoredFirstShelf (*member, false, s.highHz, s.highGain);
+        s.uniqueName = member.uniqueName;
+        FilterRowRules::FirstShelf (member.settings->filters, true, s.lowHz, s.lowGain);
+        FilterRowRules::FirstShelf (member.settings->filters, false, s.highHz, s.highGain);
         list.push_back (s);
     }
     return list;
-}
-
-void RestoreMemberShelves (const SpeakerGroup& group, const std::vector<MemberShelves>& shelves)
-{
-    const auto members = group.Members();
-    for (auto s : shelves)
-    {
-        const bool stillMember = std::find (members.begin(), members.end(), s.model) != members.end();
-        if (! stillMember)
-            continue;
-        s.model->SetLowShelf (0, s.lowHz, s.lowGain, false);
-        s.model->SetHighShelf (0, s.highHz, s.highGain, false);
-    }
 }
 }

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "controller/changes/ProfilerChanges.h"
+#include "controller/view/SetupView.h"
 #include "models/FilterRecord.h"
 
 #include <juce_core/juce_core.h>
 
 #include <vector>
 
-class SpeakerGroup;
-class DeviceModel;
-
-// The profiler's rules without a window: its preset list and the shelf pair
-// it sets on each active member, kept so that Cancel puts back exactly what
-// the profiler changed and nothing else.
+// The profiler's rules without a window, on the copy of the setup: its
+// preset list, the curve the members play, and the shelf pair it sets on
+// each active member, kept so that Cancel puts back exactly what the
+// profiler changed and nothing else.
 namespace ProfilerRules
 {
 constexpr int kManualPreset = 5;
@@ -24,23 +24,19 @@ const juce::StringArray& PresetNames();
 // profile the list does not hold.
 int ListIndexForProfile (int roomProfile);
 
-// One active member's Low Shelf 1 and High Shelf 1 as the profiler found them.
-struct MemberShelves
-{
-    DeviceModel* model = nullptr;
-    float lowHz = 0, lowGain = 0, highHz = 0, highGain = 0;
-};
+using MemberShelves = ProfilerChanges::MemberShelves;
+
+// The group's two profile shelves, their responses computed: the profiler's rows.
+std::vector<FilterRecord> ProfileFilters (const GroupView& group);
 
 // The group's profile filters as its loudspeakers play them: each shelf with
-// the Q the first active member that has such a shelf is sent (the group's
-// records keep the Q the setup file holds).
-std::vector<FilterRecord> PlayedProfileFilters (const SpeakerGroup& group);
+// the Q the first active member (in the setup's order) that has such a shelf
+// is sent (the group's records keep the Q the setup file holds). nodes: the
+// copy's loudspeakers, the active group's members among them.
+std::vector<FilterRecord> PlayedProfileFilters (const GroupView& group, const std::vector<NodeView>& nodes);
 
-// The shelf pairs of the group's active members, in member order.
-std::vector<MemberShelves> TakeMemberShelves (const SpeakerGroup& group);
-
-// Sets (and sends) each member's shelf pair back where it was; members that
-// left the group meanwhile are not touched. Nothing else of the members
-// changes: an acoustic-editor change confirmed meanwhile stays.
-void RestoreMemberShelves (const SpeakerGroup& group, const std::vector<MemberShelves>& shelves);
+// The shelf pairs of the active group's active members, in the setup's
+// order, as they store them: opening the profiler asks the loudspeakers
+// nothing.
+std::vector<MemberShelves> TakeMemberShelves (const std::vector<NodeView>& nodes);
 }

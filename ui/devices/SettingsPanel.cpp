@@ -2,10 +2,8 @@
 
 #include "SettingsPanelRules.h"
 
-#include "controller/core/SystemSetup.h"
-#include "models/DeviceModel.h"
-#include "network/SpeakerNode.h"
-#include "ui/layout/CustomHexLayoutComponent.h"
+#include "controller/changes/PanelChanges.h"
+#include "controller/core/MainController.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "ui/layout/GroupEditorRules.h"
 #include "ui/layout/HexTestComponent.h"
@@ -22,37 +20,74 @@ namespace
     }
 }
 
-SettingsPanel::SettingsPanel (SystemSetup& s, SpeakerNode& n, HexTestComponent* c)
-    : setup (s), node (n), cell (c)
+SettingsPanel::SettingsPanel (MainController& c, std::shared_ptr<const SetupView> v, juce::String name, HexTestComponent* hexCell)
+    : controller (c), uniqueName (std::move (name)), cell (hexCell), view (std::move (v))
 {
+    if (view == nullptr)
+        view = controller.View();
+    controller.stateBroadcaster.addChangeListener (this);
 }
 
 SettingsPanel::~SettingsPanel()
 {
+    controller.stateBroadcaster.removeChangeListener (this);
     groupStatus.removeListener (this);
     crossover.removeListener (this);
     for (auto* toggle : { &analogToggle, &digitalA, &digitalB })
         toggle->removeListener (this);
 }
 
-ControllerLock::StepGuard SettingsPanel::Hold() const
+const NodeView* SettingsPanel::Node() const
 {
-    return ControllerLock::StepGuard (setup.GetNodeLock());
+    return view->FindNode (uniqueName);
 }
 
-DeviceModel* SettingsPanel::Model() const noexcept
+const ModelView* SettingsPanel::Model() const
 {
-    return node.GetDeviceModel();
+    auto* node = Node();
+    return node != nullptr && node->settings.has_value() ? &*node->settings : nullptr;
 }
 
-SpeakerGroup* SettingsPanel::Group() const noexcept
+const GroupView* SettingsPanel::Group() const
 {
-    return setup.GetActiveGroup();
+    return view->ActiveGroup();
 }
 
 int SettingsPanel::InputMode() const
 {
-    return setup.GetAudioInputMode();
+    return view->groupAudioInputMode;
+}
+
+void SettingsPanel::Send (SetupChange change, std::function<void (bool)> after)
+{
+    ++changesUnderWay;
+    juce::Component::SafePointer<SettingsPanel> panel (this);
+    controller.RequestSetupChange (view->setupId, std::move (change), [panel, after = std::move (after)] (bool applied)
+    {
+        if (panel == nullptr)
+            return;
+        --panel->changesUnderWay;
+        if (after != nullptr)
+            after (applied);
+        if (panel != nullptr && panel->changesUnderWay == 0)
+            panel->ShowLatest();
+    });
+}
+
+void SettingsPanel::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // What the user chose stays shown until the panel's own requests are made.
+    if (changesUnderWay == 0)
+        ShowLatest();
+}
+
+void SettingsPanel::ShowLatest()
+{
+    auto latest = controller.View();
+    if (latest->changing || latest->setupId != view->setupId)
+        return;
+    view = std::move (latest);
+    ShowValues();
 }
 
 void SettingsPanel::paint (juce::Graphics& g)
@@ -185,15 +220,15 @@ void SettingsPanel::BuildMonitorRows (int secondLineX, int bassLabelWidth)
 void SettingsPanel::ShowNameAndAttach()
 {
     nameEditor.onTextChange = nullptr;
-    nameEditor.setText (node.GetName(), juce::dontSendNotification);
-    nameEditor.onTextChange = [this] { auto hold = Hold(); ApplyName(); };
+    if (auto* node = Node())
+        nameEditor.setText (node->name, juce::dontSendNotification);
+    nameEditor.onTextChange = [this] { ApplyName(); };
 }
 
 void SettingsPanel::ShowGroupStatus()
 {
-    if (Model() == nullptr)
-        return;
-    groupStatus.setSelectedId (node.IsInGroup() ? kGroupOn : kGroupOff, juce::dontSendNotification);
+    if (auto* node = Node(); node != nullptr && Model() != nullptr)
+        groupStatus.setSelectedId (node->IsInGroup() ? kGroupOn : kGroupOff, juce::dontSendNotification);
 }
 
 void SettingsPanel::ShowCrossoverValue (juce::ComboBox& combo, int hz)
@@ -209,15 +244,15 @@ bool SettingsPanel::ShowBassManagement()
 {
     auto* model = Model();
     auto* group = Group();
-    int hz = group != nullptr ? group->GetCrossover() : GroupEditorRules::kDefaultCrossoverHz;
+    int hz = group != nullptr ? group->crossover : GroupEditorRules::kDefaultCrossoverHz;
     if (model != nullptr)
-        model->GetCrossover (hz);
+        hz = model->crossover;
     if (hz == 0)
     {
         crossover.setText (GroupEditorRules::CrossoverText (GroupEditorRules::kDefaultCrossoverHz), juce::dontSendNotification);
         return false;
     }
-    const bool global = group == nullptr || group->IsCrossoverGlobalMode();
+    const bool global = group == nullptr || group->crossoverGlobalMode;
     crossover.setEnabled (! global);
     crossoverHint.setVisible (global);
     ShowCrossoverValue (crossover, hz);
@@ -228,7 +263,7 @@ void SettingsPanel::ShowInputs()
 {
     if (auto* model = Model())
     {
-        const int code = model->GetInput();
+        const int code = model->input;
         digitalA.setToggleState (SettingsPanelRules::HasDigitalA (code), juce::dontSendNotification);
         digitalB.setToggleState (SettingsPanelRules::HasDigitalB (code), juce::dontSendNotification);
         analogToggle.setToggleState (SettingsPanelRules::HasAnalog (code), juce::dontSendNotification);
@@ -251,6 +286,8 @@ bool SettingsPanel::ShowNoModelIfNeeded()
 {
     if (Model() != nullptr)
         return false;
+    if (noModel != nullptr)
+        return true;
     // The name and the title rows stay; every row below them needs the model.
     constexpr int kLastTitleRowY = 70;
     for (auto* child : getChildren())
@@ -271,7 +308,7 @@ void SettingsPanel::ApplyName()
     // An emptied editor leaves the name as it was: a loudspeaker always has one.
     const auto text = nameEditor.getText();
     if (text.isNotEmpty())
-        node.SetName (text);
+        Send (PanelChanges::Name (uniqueName, text));
 }
 
 void SettingsPanel::ApplyGroupStatus()
@@ -279,44 +316,34 @@ void SettingsPanel::ApplyGroupStatus()
     if (Model() == nullptr || groupStatus.getSelectedId() == 0)
         return;
     const bool chosenOn = groupStatus.getSelectedId() == kGroupOn;
-    if (SettingsPanelRules::GroupStatusFlips (chosenOn, node.IsInGroup()))
-        setup.ToggleNodeGroupOn (node);
-    AfterGroupStatusChange();
-
-    // A change of membership can take other loudspeakers along (a woofer
-    // system's monitor, the multichannel subwoofers): the whole grid shows it.
-    if (cell != nullptr)
+    // Decided again on the bus side: a second choice acts on what the first did.
+    juce::Component::SafePointer<SettingsPanel> panel (this);
+    Send (PanelChanges::GroupStatus (uniqueName, chosenOn, statusMovesAesLink), [panel] (bool)
     {
-        if (auto* grid = cell->findParentComponentOfClass<CustomHexLayoutComponent>())
-            grid->RefreshCells();
-        else
-            cell->RefreshState();
-        cell->repaint();
-    }
-    // The setup may have kept the loudspeaker off (a family that cannot play
-    // in the group's input mode): the list shows what it is, not what was asked.
-    ShowGroupStatus();
+        // A change of membership can take other loudspeakers along (a woofer
+        // system's monitor, the multichannel subwoofers): the grid shows the
+        // copy that follows; the setup may have kept the loudspeaker off,
+        // which the list then shows.
+        if (panel != nullptr)
+            panel->AfterGroupStatusChange();
+    });
 }
 
 void SettingsPanel::ApplyCrossoverChoice()
 {
-    auto* model = Model();
     const auto hz = GroupEditorRules::CrossoverForIndex (crossover.getSelectedItemIndex());
-    if (model == nullptr || ! hz.has_value())
+    if (Model() == nullptr || ! hz.has_value())
         return;
-    model->SetCrossover (*hz, false);
+    Send (PanelChanges::Crossover (uniqueName, *hz));
 }
 
 void SettingsPanel::ApplyInputToggles (bool storeAesChannel)
 {
-    auto* model = Model();
-    if (model == nullptr)
+    if (Model() == nullptr)
         return;
     const int code = SettingsPanelRules::InputCode (digitalA.getToggleState(), digitalB.getToggleState(),
                                                     analogToggle.getToggleState());
-    model->SetInput (code, false, true, false, false);
-    if (storeAesChannel)
-        model->SetAesChannels (code, 0, 0, 0, false, false);
+    Send (PanelChanges::Input (uniqueName, code, storeAesChannel));
 }
 
 void SettingsPanel::RefreshGroupEditor()

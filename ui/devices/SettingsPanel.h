@@ -1,30 +1,36 @@
 #pragma once
 
-#include "controller/core/ControllerLock.h"
+#include "controller/core/SetupChange.h"
+#include "controller/view/SetupView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
-class DeviceModel;
 class HexTestComponent;
-class SpeakerGroup;
-class SpeakerNode;
-class SystemSetup;
+class MainController;
 
 // What the six loudspeaker settings panels share: the panel look (fixed
 // bounds, background fill, separators), the name editor, the group status,
 // the bass-management crossover and the analog and digital input toggles.
 // A panel is opened from a cell of the group editor's grid in a call-out box
-// that owns it; every control acts at once on the node's model of the active
-// group and there is nothing to confirm or cancel.
+// that owns it; every control acts at once on the loudspeaker's model of the
+// active group and there is nothing to confirm or cancel.
 //
-// The model is looked up at each use, never kept: a node without one shows
-// "N/A" and none of the controls that would need it.
+// The panel shows the loudspeaker (named by its unique name) from a copy of
+// the setup (MainController::View) and asks for every change by a request
+// the bus side makes after what was asked before: the window never waits.
+// A control shows the user's choice at once; once the panel's requests are
+// answered it shows the copy that followed them (the setup may have kept a
+// loudspeaker off), and a new copy whenever one comes while none is under
+// way. A loudspeaker without a model shows "N/A" and none of the controls
+// that would need it.
 class SettingsPanel : public juce::Component,
                       protected juce::ComboBox::Listener,
-                      protected juce::Button::Listener
+                      protected juce::Button::Listener,
+                      private juce::ChangeListener
 {
 public:
     static constexpr int kWidth = 250;
@@ -39,7 +45,9 @@ public:
     void resized() override {}
 
     // ---- what the panel shows (tests use it as a user would) ------------------------
-    SpeakerNode& GetNode() noexcept { return node; }
+    const juce::String& GetNodeName() const noexcept { return uniqueName; }
+    // The panel's requests not answered yet.
+    int GetChangesUnderWay() const noexcept { return changesUnderWay; }
     juce::TextEditor& GetNameEditor() noexcept { return nameEditor; }
     juce::ComboBox& GetGroupStatus() noexcept { return groupStatus; }
     juce::ComboBox& GetCrossover() noexcept { return crossover; }
@@ -50,16 +58,22 @@ public:
     const juce::Label* GetNoModelLabel() const noexcept { return noModel.get(); }
 
 protected:
-    SettingsPanel (SystemSetup& setup, SpeakerNode& node, HexTestComponent* cell);
+    SettingsPanel (MainController& controller, std::shared_ptr<const SetupView> view, juce::String uniqueName,
+                   HexTestComponent* cell);
 
-    DeviceModel* Model() const noexcept;
-    // The lock the setup's nodes and models follow, held for a handler's
-    // reads and changes: the network service binds the same models, and
-    // lends the lock while it waits for the bus. A handler's own requests
-    // lend it in turn.
-    ControllerLock::StepGuard Hold() const;
-    SpeakerGroup* Group() const noexcept;
+    // From the copy shown: the loudspeaker (null once it is gone), its model
+    // in the active group (null without one), the active group.
+    const NodeView* Node() const;
+    const ModelView* Model() const;
+    const GroupView* Group() const;
     int InputMode() const;
+
+    // Asks for a change of the loudspeaker; after (applied) runs once it was
+    // made or refused, then the panel shows the copy that followed.
+    void Send (SetupChange change, std::function<void (bool applied)> after = {});
+    // Shows every value of the copy but the name (which the user may be
+    // typing): each panel its own rows.
+    virtual void ShowValues() = 0;
 
     // ---- building -----------------------------------------------------------------------
     juce::Label& AddLabel (const juce::String& text, juce::Rectangle<int> bounds, float fontHeight = 15.0f,
@@ -98,10 +112,14 @@ protected:
 
     // ---- acting -------------------------------------------------------------------------------
     void ApplyName();
-    // Flips membership when the choice differs from it, lets the panel follow
-    // up, redraws the grid and shows the state the setup kept.
+    // Asks for the membership chosen (flipped on the bus side when it
+    // differs); the panel follows up once it is made and then shows the
+    // state the setup kept.
     void ApplyGroupStatus();
     virtual void AfterGroupStatusChange() {}
+    // The K240 interface's panel: the generation-2 subwoofers' link follows
+    // its membership.
+    bool statusMovesAesLink = false;
     // The crossover chosen in the list, stored and sent; nothing without a choice.
     void ApplyCrossoverChoice();
     // The input toggles' code as the model's input (and, when asked, as its
@@ -112,8 +130,8 @@ protected:
     // it can follow a subwoofer's membership.
     void RefreshGroupEditor();
 
-    SystemSetup& setup;
-    SpeakerNode& node;
+    MainController& controller;
+    const juce::String uniqueName;
     juce::Component::SafePointer<HexTestComponent> cell;
 
     juce::TextEditor nameEditor;
@@ -126,6 +144,12 @@ protected:
     juce::Label* bassLabel = nullptr;
 
 private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    // The latest copy, unless a change of the whole is under way.
+    void ShowLatest();
+
+    std::shared_ptr<const SetupView> view;
+    int changesUnderWay = 0;
     std::vector<std::unique_ptr<juce::Component>> owned;
     std::unique_ptr<juce::Label> noModel;
 

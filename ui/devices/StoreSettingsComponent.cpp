@@ -2,6 +2,7 @@
 
 #include "StoreSettingsRules.h"
 
+#include "controller/changes/DeviceChanges.h"
 #include "controller/core/MainController.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/main/PageNavigator.h"
@@ -19,7 +20,7 @@ constexpr float kLabelFontSize = 15.0f;
 }
 
 StoreSettingsComponent::StoreSettingsComponent (MainController& c, PageNavigator* mainNavigator)
-    : controller (c), navigator (mainNavigator)
+    : controller (c), navigator (mainNavigator), view (c.View())
 {
     auto addButton = [this] (juce::TextButton& b, const char* text, const char* tip)
     {
@@ -91,19 +92,20 @@ StoreSettingsComponent::StoreSettingsComponent (MainController& c, PageNavigator
                "always active. Digital: Digital input is always active.",
                { 0, 382, 150, 24 });
 
-    auto* setup = controller.GetSetup();
-    grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : SystemSetup::kDefaultGridSize, false);
+    grid = std::make_unique<CustomHexLayoutComponent> (view->hasSetup ? view->gridSize : SetupView::kDefaultGridSize, false);
     addAndMakeVisible (*grid);
     grid->toBack();
-    grid->SetDevices (controller.Nodes(), true);
-    grid->RefreshCells();
+    grid->ShowSetup (view, true);
+    ReadSwitches();
 
     LoadSettings();
     setSize (kWidth, kHeight);
+    controller.stateBroadcaster.addChangeListener (this);
 }
 
 StoreSettingsComponent::~StoreSettingsComponent()
 {
+    controller.stateBroadcaster.removeChangeListener (this);
     storeButton.removeListener (this);
     cancelButton.removeListener (this);
 }
@@ -129,23 +131,60 @@ void StoreSettingsComponent::AddItems (juce::ComboBox& box, std::initializer_lis
 
 void StoreSettingsComponent::LoadSettings()
 {
-    auto* setup = controller.GetSetup();
-    if (setup == nullptr)
+    if (! view->hasSetup)
         return;
     using namespace StoreSettingsRules;
-    startupBox.setValue ((double) setup->GetStartupLevel(), juce::dontSendNotification);
-    delayList.setSelectedItemIndex (DelayIndexForMinutes ((int) setup->GetQVZDelay()), juce::dontSendNotification);
-    sensitivityList.setSelectedItemIndex (SensitivityIndexForCode ((int) setup->GetQVZSensitivity()), juce::dontSendNotification);
-    ledList.setSelectedItemIndex (LedIndexForValue (setup->GetLedDisable()), juce::dontSendNotification);
-    inputList.setSelectedItemIndex (InputIndexForCode (setup->GetInputMode()), juce::dontSendNotification);
+    startupBox.setValue ((double) view->startupLevel, juce::dontSendNotification);
+    delayList.setSelectedItemIndex (DelayIndexForMinutes ((int) view->qvzDelay), juce::dontSendNotification);
+    sensitivityList.setSelectedItemIndex (SensitivityIndexForCode ((int) view->qvzSensitivity), juce::dontSendNotification);
+    ledList.setSelectedItemIndex (LedIndexForValue (view->ledDisable), juce::dontSendNotification);
+    inputList.setSelectedItemIndex (InputIndexForCode (view->inputMode), juce::dontSendNotification);
 }
 
-bool StoreSettingsComponent::StoreSettings()
+void StoreSettingsComponent::ReadSwitches()
 {
-    auto* setup = controller.GetSetup();
+    juce::Component::SafePointer<StoreSettingsComponent> self (this);
+    for (const auto& node : view->nodes)
+    {
+        if (! node.IsInGroup() || ! node.hasStoredSwitch)
+            continue;
+        auto on = std::make_shared<bool> (false);
+        controller.RequestSetupChange (view->setupId, DeviceChanges::ReadStoredSwitch (node.uniqueName, on),
+                                       [self, name = node.uniqueName, on] (bool made)
+                                       {
+                                           if (self == nullptr || ! made)
+                                               return;
+                                           self->switches[name] = *on;
+                                           if (self->grid != nullptr)
+                                               self->grid->RefreshCells();
+                                       });
+    }
+}
+
+std::optional<juce::String> StoreSettingsComponent::GetCellLabel (const NodeView& node) const
+{
+    if (! node.hasStoredSwitch)
+        return juce::translate ("N/A");
+    const auto it = switches.find (node.uniqueName);
+    if (it == switches.end())
+        return std::nullopt;
+    return juce::translate (it->second ? "On" : "Off");
+}
+
+void StoreSettingsComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source != &controller.stateBroadcaster || grid == nullptr)
+        return;
+    view = controller.View();
+    grid->ShowSetup (view, true);
+}
+
+void StoreSettingsComponent::StoreSettings()
+{
+    view = controller.View();
     // Not while the group of a store before is still being put back.
-    if (setup == nullptr || controller.IsApplyingGroup())
-        return false;
+    if (storing || ! view->hasSetup || controller.IsApplyingGroup())
+        return;
     auto& ui = controller.GetUi();
     using namespace StoreSettingsRules;
 
@@ -154,54 +193,76 @@ bool StoreSettingsComponent::StoreSettings()
         && ! ui.AskYesNo ("Low Startup Level",
                           "'Startup Level' is less than -40dB. That can cause inaudible audio with small signal levels and "
                           "without the TQX volume control. Are you sure that you want to save these settings?"))
-        return false;
+        return;
     if (! ui.AskYesNo ("Store Acoustic Settings",
                        "Previous settings stored to KJV monitors and subwoofers will be overwritten. Store the current "
                        "group settings?"))
-        return false;
+        return;
 
+    // The choices go into the setup's header behind the window; the store
+    // reads them from there.
+    DeviceChanges::StandAlone choices;
+    choices.startupLevel = startup;
+    choices.qvzDelayMinutes = MinutesForDelayIndex (delayList.getSelectedItemIndex());
+    choices.qvzSensitivity = SensitivityCodeForIndex (sensitivityList.getSelectedItemIndex());
+    choices.ledDisable = LedValueForIndex (ledList.getSelectedItemIndex());
+    choices.inputMode = InputCodeForIndex (inputList.getSelectedItemIndex());
+    storing = true;
+    juce::Component::SafePointer<StoreSettingsComponent> self (this);
+    controller.RequestSetupChange (view->setupId, DeviceChanges::KeepStandAlone (choices), [self] (bool made)
     {
-        // Values of the setup's header: a request's hold, which nothing that
-        // waits for the bus keeps from the window.
-        auto hold = controller.HoldSetup();
-        setup->SetStartupLevel (startup);
-        setup->SetQVZDelay ((float) MinutesForDelayIndex (delayList.getSelectedItemIndex()));
-        setup->SetQVZSensitivity ((float) SensitivityCodeForIndex (sensitivityList.getSelectedItemIndex()));
-        setup->SetLedDisable (LedValueForIndex (ledList.getSelectedItemIndex()));
-        setup->SetInputMode (InputCodeForIndex (inputList.getSelectedItemIndex()));
-    }
+        if (self == nullptr)
+            return;
+        if (! made)
+        {
+            self->storing = false;
+            return;
+        }
+        self->Store();
+    });
+}
+
+void StoreSettingsComponent::Store()
+{
+    auto& ui = controller.GetUi();
+    auto& c = controller;
+    auto* shownIn = navigator;
+    juce::Component::SafePointer<StoreSettingsComponent> self (this);
 
     // The store waits between its requests, so it runs behind a progress
     // window and the program keeps drawing.
-    bool stored = false;
-    int switchesOff = 0;
-    SystemSetup::StoreReport report;
-    ui.RunWithProgress ("Store Acoustic Settings", [&] (ControllerUi::Progress& progress)
+    DeviceChanges::StoreOutcome outcome;
+    ui.RunWithProgress ("Store Acoustic Settings", [&c, &outcome] (ControllerUi::Progress& progress)
     {
-        SystemSetup::StoreControl control;
-        control.shouldCancel = [&progress] { return progress.ShouldExit(); };
-        control.onProgress = [&progress] (double fraction) { progress.SetProgress (fraction); };
-        stored = controller.StoreToLoudspeakers (report, control, &switchesOff);
+        outcome = DeviceChanges::StoreToLoudspeakers (c, [&progress] { return progress.ShouldExit(); },
+                                                      [&progress] (double fraction) { progress.SetProgress (fraction); });
     });
+    if (self == nullptr)
+    {
+        // Closed meanwhile: the loudspeakers do not stay silent.
+        ReapplyGroup (c, nullptr);
+        return;
+    }
+    storing = false;
 
-    if (! stored)
+    if (! outcome.stored)
     {
         // The store silenced the loudspeakers and changed their input and
         // levels; a failure puts the group back as a store that succeeded
         // does (its level, mute and dim as the user left them).
-        ReapplyGroup (controller, navigator);
-        if (! report.DescribeFailures().isEmpty())
-            juce::Logger::writeToLog ("Not stored:\n" + report.DescribeFailures());
+        ReapplyGroup (c, shownIn);
+        if (outcome.failures.isNotEmpty())
+            juce::Logger::writeToLog ("Not stored:\n" + outcome.failures);
         ui.ShowMessage ("Operation Failed",
                         "Failed to store acoustic settings of the current group!! All KJV monitors and subwoofers not "
                         "found from the TQX network, please check the power and network connections.",
                         ControllerUi::Icon::warning);
-        if (grid != nullptr)
-            grid->RefreshCells();
-        return false;
+        if (self != nullptr)
+            self->ReadSwitches();
+        return;
     }
 
-    if (switchesOff > 0)
+    if (outcome.switchesOff > 0)
         ui.ShowMessage ("Settings Stored",
                         "WARNING! Please check the Stored switches of KJV monitors and subwoofers! Acoustic settings of "
                         "the current group have been stored to the KJV monitors and subwoofers.",
@@ -210,8 +271,10 @@ bool StoreSettingsComponent::StoreSettings()
         ui.ShowMessage ("Settings Stored",
                         "Acoustic settings of the current group have been stored to the KJV monitors and subwoofers.",
                         ControllerUi::Icon::info);
-    CloseWindow (true);
-    return true;
+    if (self != nullptr)
+        self->CloseWindow (true);
+    else
+        ReapplyGroup (c, shownIn);
 }
 
 void StoreSettingsComponent::ReapplyGroup (MainController& controller, PageNavigator* navigator)
@@ -225,8 +288,9 @@ void StoreSettingsComponent::ReapplyGroup (MainController& controller, PageNavig
             page->ApplyCurrentGroupBehindThePage (true);
             return;
         }
-    if (auto* setup = controller.GetSetup())
-        controller.ApplyGroupInBackground (setup->GetActiveGroupIndex(), {}, true);
+    const auto shown = controller.View();
+    if (shown->hasSetup)
+        controller.ApplyGroupInBackground (shown->activeGroup, {}, true);
 }
 
 void StoreSettingsComponent::CloseWindow (bool applyGroup)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "controller/view/SetupView.h"
 #include "ui/layout/GridPageHost.h"
 #include "ui/main/SizedPage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
 #include <memory>
 
 class MainController;
@@ -15,9 +17,16 @@ class CustomHexLayoutComponent;
 // memory, with the stand-alone options that go with them (start-up level,
 // QVZ power saving, LEDs, input), so that they play the same when powered
 // up without the program. The grid shows each loudspeaker's stored-settings
-// switch. Nothing takes effect before Store.
+// switch, asked of the loudspeakers behind the window when the dialog opens
+// (and again after a store that failed), each shown when its answer comes.
+// Nothing takes effect before Store.
+//
+// The dialog shows the copy of the setup (MainController::View); Store keeps
+// the choices in the setup by a request, then stores behind a progress
+// window.
 class StoreSettingsComponent final : public juce::Component,
                                      public juce::Button::Listener,
+                                     public juce::ChangeListener,
                                      public GridPageHost,
                                      public SizedPage
 {
@@ -45,15 +54,22 @@ public:
     ~StoreSettingsComponent() override;
 
     void LoadSettings();
-    // The whole store sequence: questions, setup, store on a worker, switch
-    // check, result. True when the loudspeakers stored.
-    bool StoreSettings();
+    // The whole store sequence: questions, the choices kept in the setup,
+    // store on a worker, switch check, result. Goes on after the choices
+    // were kept, behind the window; the result is said in a message box.
+    void StoreSettings();
+    // A store is under way (between Store and its result).
+    bool IsStoring() const noexcept { return storing; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
     void buttonClicked (juce::Button* button) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     GridPage GetGridPage() const override { return GridPage::store; }
+    // "On" or "Off" once the loudspeaker's switch was read, "N/A" for a
+    // Model without one.
+    std::optional<juce::String> GetCellLabel (const NodeView& node) const override;
     juce::Point<int> GetMinimumSize() const override { return { kMinimumWidth, kMinimumHeight }; }
     MainController* GetPageController() const override { return &controller; }
 
@@ -67,6 +83,9 @@ public:
     CustomHexLayoutComponent* GetGrid() const noexcept { return grid.get(); }
 
 private:
+    // Asks every loudspeaker of the group with a switch where it stands.
+    void ReadSwitches();
+    void Store();
     void CloseWindow (bool applyGroup);
     // Puts the active group back into the loudspeakers without waiting for the bus.
     static void ReapplyGroup (MainController& controller, PageNavigator* navigator);
@@ -75,6 +94,10 @@ private:
 
     MainController& controller;
     PageNavigator* navigator;
+    std::shared_ptr<const SetupView> view;
+    // The switches as the loudspeakers answered, by unique name.
+    std::map<juce::String, bool> switches;
+    bool storing = false;
 
     juce::TextButton storeButton, cancelButton;
     juce::Label startupLabel, delayLabel, sensitivityLabel, ledLabel, inputLabel, storeNote, switchNote;

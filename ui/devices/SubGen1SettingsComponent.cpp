@@ -2,12 +2,12 @@
 
 #include "SettingsPanelRules.h"
 
-#include "models/DeviceModel.h"
+#include "controller/changes/PanelChanges.h"
 
-SubGen1SettingsComponent::SubGen1SettingsComponent (SystemSetup& s, SpeakerNode& n, HexTestComponent* c)
-    : SettingsPanel (s, n, c)
+SubGen1SettingsComponent::SubGen1SettingsComponent (MainController& c, std::shared_ptr<const SetupView> v, juce::String name,
+                                                    HexTestComponent* hexCell)
+    : SettingsPanel (c, std::move (v), std::move (name), hexCell)
 {
-    auto hold = Hold();
     SetUpGroupStatus ("Select if the subwoofer should be active or deactive in the current group.", { 120, 45, 120, 24 });
     const char* names[] = { "1A", "1B", "2A", "2B", "3A", "3B", "4A", "4B" };
     const int rows[] = { 85, 107, 129, 151 };
@@ -37,19 +37,19 @@ SubGen1SettingsComponent::SubGen1SettingsComponent (SystemSetup& s, SpeakerNode&
     AddSeparator ({ 6, 255, 240, 2 }, false);
     setSize (kWidth, kHeight);
 
-    RefreshControls();
+    ShowNameAndAttach();
+    ShowValues();
 }
 
-void SubGen1SettingsComponent::RefreshControls()
+void SubGen1SettingsComponent::ShowValues()
 {
-    ShowNameAndAttach();
     if (ShowNoModelIfNeeded())
         return;
     ShowGroupStatus();
     auto* model = Model();
     for (int k = 1; k <= 4; ++k)
     {
-        const int mask = model->GetAesChannel (k);
+        const int mask = model->aesChannels[(size_t) (k - 1)];
         GetChannel (k, false).setToggleState ((mask & 1) != 0, juce::dontSendNotification);
         GetChannel (k, true).setToggleState ((mask & 2) != 0, juce::dontSendNotification);
     }
@@ -58,36 +58,29 @@ void SubGen1SettingsComponent::RefreshControls()
         toggle.setEnabled (digital);
     channelsTitle->setEnabled (digital);
 
-    int channel = 0, hz = 0, redirectChannel = 0;
-    bool lift = false, redirect = false;
-    model->GetLfeSettings (channel, hz, lift, redirect, redirectChannel);
-    lfe.setSelectedItemIndex (SettingsPanelRules::Gen1LfeIndexForCode (channel), juce::dontSendNotification);
-    plus10.setToggleState (lift, juce::dontSendNotification);
+    lfe.setSelectedItemIndex (SettingsPanelRules::Gen1LfeIndexForCode (model->lfeChannel), juce::dontSendNotification);
+    plus10.setToggleState (model->lfePlus10dB, juce::dontSendNotification);
 
     ShowBassManagement();
-
-    bool through = false;
-    model->GetPassThrough (through);
-    passThrough.setToggleState (through, juce::dontSendNotification);
+    passThrough.setToggleState (model->passThrough, juce::dontSendNotification);
 }
 
 void SubGen1SettingsComponent::ApplyAesChannels()
 {
-    if (auto* model = Model())
-    {
-        int masks[4] {};
-        for (int k = 1; k <= 4; ++k)
-            masks[k - 1] = SettingsPanelRules::ChannelMask (GetChannel (k, false).getToggleState(), GetChannel (k, true).getToggleState());
-        // Stored only: the subwoofer gets its channels with its next full send.
-        model->SetAesChannels (masks[0], masks[1], masks[2], masks[3], false, false);
-    }
+    if (Model() == nullptr)
+        return;
+    std::array<int, 4> masks {};
+    for (int k = 1; k <= 4; ++k)
+        masks[(size_t) (k - 1)] = SettingsPanelRules::ChannelMask (GetChannel (k, false).getToggleState(), GetChannel (k, true).getToggleState());
+    // Stored only: the subwoofer gets its channels with its next full send.
+    Send (PanelChanges::AesChannels (uniqueName, masks));
 }
 
 void SubGen1SettingsComponent::ApplyLfeSettings()
 {
-    if (auto* model = Model())
-        model->SetLfeSettings (SettingsPanelRules::Gen1LfeCodeForIndex (lfe.getSelectedItemIndex()),
-                               SettingsPanelRules::kLfeCrossoverHz, plus10.getToggleState(), false, 0);
+    if (Model() != nullptr)
+        Send (PanelChanges::Lfe (uniqueName, SettingsPanelRules::Gen1LfeCodeForIndex (lfe.getSelectedItemIndex()),
+                                 plus10.getToggleState()));
 }
 
 void SubGen1SettingsComponent::AfterGroupStatusChange()
@@ -98,12 +91,8 @@ void SubGen1SettingsComponent::AfterGroupStatusChange()
 
 void SubGen1SettingsComponent::comboBoxChanged (juce::ComboBox* combo)
 {
-    auto hold = Hold();
     if (combo == &groupStatus)
-    {
         ApplyGroupStatus();
-        RefreshControls();
-    }
     else if (combo == &lfe)
         ApplyLfeSettings();
     else if (combo == &crossover)
@@ -112,13 +101,11 @@ void SubGen1SettingsComponent::comboBoxChanged (juce::ComboBox* combo)
 
 void SubGen1SettingsComponent::buttonClicked (juce::Button* button)
 {
-    auto hold = Hold();
     for (auto& toggle : channels)
         if (button == &toggle)
             return ApplyAesChannels();
     if (button == &plus10)
         ApplyLfeSettings();
-    else if (button == &passThrough)
-        if (auto* model = Model())
-            model->SetPassThrough (passThrough.getToggleState(), false);
+    else if (button == &passThrough && Model() != nullptr)
+        Send (PanelChanges::PassThrough (uniqueName, passThrough.getToggleState()));
 }

@@ -14,9 +14,11 @@ class SubGen1SettingsComponent final : public SettingsPanel
 public:
     static constexpr int kHeight = 350;
 
-    SubGen1SettingsComponent (SystemSetup& setup, SpeakerNode& node, HexTestComponent* cell);
+    SubGen1SettingsComponent (MainController& controller, std::shared_ptr<const SetupView> view, juce::String uniqueName,
+                              HexTestComponent* cell);
 
-    void RefreshControls();
+    // Every row as the copy shows the subwoofer.
+    void ShowValues() override;
 
     // Channel toggles of input k (1..4): A and B.
     juce::ToggleButton& GetChannel (int input, bool b) noexcept { return channels[(size_t) ((input - 1) * 2 + (b ? 1 : 0))]; }

@@ -2,9 +2,7 @@
 
 #include "SettingsPanelRules.h"
 
-#include "controller/core/SystemSetup.h"
-#include "models/DeviceModel.h"
-#include "network/SpeakerNode.h"
+#include "controller/changes/PanelChanges.h"
 #include "ui/layout/GroupEditorRules.h"
 
 namespace
@@ -13,10 +11,10 @@ namespace
     constexpr int kHighPassCrossover = 0;
 }
 
-SubGen2SettingsComponent::SubGen2SettingsComponent (SystemSetup& s, SpeakerNode& n, HexTestComponent* c)
-    : SettingsPanel (s, n, c)
+SubGen2SettingsComponent::SubGen2SettingsComponent (MainController& c, std::shared_ptr<const SetupView> v, juce::String name,
+                                                    HexTestComponent* hexCell)
+    : SettingsPanel (c, std::move (v), std::move (name), hexCell)
 {
-    auto hold = Hold();
     SetUpGroupStatus ("Select if the subwoofer should be active or deactive in the current group.", { 120, 48, 120, 24 });
     const juce::String tip = "Select channel to be reproduced.";
     SetUpToggle (analogToggle, "On", tip, {});
@@ -50,7 +48,8 @@ SubGen2SettingsComponent::SubGen2SettingsComponent (SystemSetup& s, SpeakerNode&
     AddSeparator ({ 8, 256, 240, 2 }, false);
     setSize (kWidth, kHeight);
 
-    RefreshControls();
+    ShowNameAndAttach();
+    ShowValues();
 }
 
 void SubGen2SettingsComponent::resized()
@@ -61,17 +60,15 @@ void SubGen2SettingsComponent::resized()
     digitalB.setBounds (w - 50, 125, 45, 24);
 }
 
-void SubGen2SettingsComponent::RefreshControls()
+void SubGen2SettingsComponent::ShowValues()
 {
-    ShowNameAndAttach();
     if (ShowNoModelIfNeeded())
         return;
     ShowGroupStatus();
     ShowInputs();
 
     auto* model = Model();
-    bool linkOn = false;
-    model->GetMultiChannelAesEbu (linkOn);
+    const bool linkOn = model->multiChannelAesEbu;
     link.setToggleState (linkOn, juce::dontSendNotification);
     const auto enables = SettingsPanelRules::SubGen2EnablesFor (InputMode(), linkOn);
     analogToggle.setEnabled (enables.analog);
@@ -83,19 +80,15 @@ void SubGen2SettingsComponent::RefreshControls()
     lfe.setVisible (enables.lfeVisible);
     lfe.setEnabled (enables.lfeEnabled);
 
-    int channel = 0, hz = 0, redirectChannel = 0;
-    bool lift = false, redirect = false;
-    model->GetLfeSettings (channel, hz, lift, redirect, redirectChannel);
-    plus10.setToggleState (lift, juce::dontSendNotification);
-    const int index = SettingsPanelRules::Gen2LfeIndexForChannel (channel);
+    plus10.setToggleState (model->lfePlus10dB, juce::dontSendNotification);
+    const int index = SettingsPanelRules::Gen2LfeIndexForChannel (model->lfeChannel);
     if (index >= 0)
         lfe.setSelectedItemIndex (index, juce::dontSendNotification);
     else
         lfe.setSelectedId (0, juce::dontSendNotification);
 
-    highPass.setVisible (SettingsPanelRules::HasAnalogHighPass (node.GetModel()));
-    int x = Group() != nullptr ? Group()->GetCrossover() : GroupEditorRules::kDefaultCrossoverHz;
-    model->GetCrossover (x);
+    highPass.setVisible (Node() != nullptr && SettingsPanelRules::HasAnalogHighPass (Node()->model));
+    const int x = model->crossover;
     highPass.setToggleState (x == kHighPassCrossover, juce::dontSendNotification);
     crossover.setEnabled (x != kHighPassCrossover);
     ShowBassManagement();
@@ -108,16 +101,13 @@ void SubGen2SettingsComponent::ApplyInputSelection()
 
 void SubGen2SettingsComponent::ApplyLfeSettings()
 {
-    auto* model = Model();
-    if (model == nullptr)
+    if (Model() == nullptr)
         return;
-    int channel = 0, hz = 0, redirectChannel = 0;
-    bool lift = false, redirect = false;
-    model->GetLfeSettings (channel, hz, lift, redirect, redirectChannel);
     // Without a chosen item the channel stays what the subwoofer has.
+    std::optional<int> channel;
     if (lfe.getSelectedItemIndex() >= 0)
         channel = SettingsPanelRules::Gen2LfeChannelForIndex (lfe.getSelectedItemIndex());
-    model->SetLfeSettings (channel, SettingsPanelRules::kLfeCrossoverHz, plus10.getToggleState(), false, 0);
+    Send (PanelChanges::Lfe (uniqueName, channel, plus10.getToggleState()));
 }
 
 void SubGen2SettingsComponent::ApplyHighPass()
@@ -128,24 +118,22 @@ void SubGen2SettingsComponent::ApplyHighPass()
         return;
     if (highPass.getToggleState())
     {
-        int before = 0;
-        model->GetCrossover (before);
-        if (before != kHighPassCrossover)
-            crossoverBeforeHighPass = before;
-        model->SetCrossover (kHighPassCrossover, false);
+        if (model->crossover != kHighPassCrossover)
+            crossoverBeforeHighPass = model->crossover;
+        Send (PanelChanges::Crossover (uniqueName, kHighPassCrossover));
         crossover.setText (GroupEditorRules::CrossoverText (GroupEditorRules::kDefaultCrossoverHz), juce::dontSendNotification);
         crossover.setEnabled (false);
         crossoverHint.setVisible (false);
         return;
     }
 
-    const bool global = group == nullptr || group->IsCrossoverGlobalMode();
-    const int groupCrossover = group != nullptr ? group->GetCrossover() : GroupEditorRules::kDefaultCrossoverHz;
+    const bool global = group == nullptr || group->crossoverGlobalMode;
+    const int groupCrossover = group != nullptr ? group->crossover : GroupEditorRules::kDefaultCrossoverHz;
     const int x = SettingsPanelRules::CrossoverAfterHighPass (global, groupCrossover, crossoverBeforeHighPass);
     crossover.setEnabled (! global);
     crossoverHint.setVisible (global);
     ShowCrossoverValue (crossover, x);
-    model->SetCrossover (x, false);
+    Send (PanelChanges::Crossover (uniqueName, x));
 }
 
 void SubGen2SettingsComponent::AfterGroupStatusChange()
@@ -155,12 +143,8 @@ void SubGen2SettingsComponent::AfterGroupStatusChange()
 
 void SubGen2SettingsComponent::comboBoxChanged (juce::ComboBox* combo)
 {
-    auto hold = Hold();
     if (combo == &groupStatus)
-    {
         ApplyGroupStatus();
-        RefreshControls();
-    }
     else if (combo == &lfe)
         ApplyLfeSettings();
     else if (combo == &crossover)
@@ -169,14 +153,14 @@ void SubGen2SettingsComponent::comboBoxChanged (juce::ComboBox* combo)
 
 void SubGen2SettingsComponent::buttonClicked (juce::Button* button)
 {
-    auto hold = Hold();
     if (button == &analogToggle || button == &digitalA || button == &digitalB)
         ApplyInputSelection();
     else if (button == &link)
     {
-        if (auto* model = Model())
-            model->SetMultiChannelAesEbu (link.getToggleState(), false);
-        RefreshControls();
+        // The link takes the digital channels and the LFE over: the panel
+        // shows them as the subwoofer has them once it is sent.
+        if (Model() != nullptr)
+            Send (PanelChanges::AesLink (uniqueName, link.getToggleState()));
     }
     else if (button == &plus10)
         ApplyLfeSettings();

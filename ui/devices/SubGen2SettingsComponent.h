@@ -12,9 +12,11 @@ class SubGen2SettingsComponent final : public SettingsPanel
 public:
     static constexpr int kHeight = 350;
 
-    SubGen2SettingsComponent (SystemSetup& setup, SpeakerNode& node, HexTestComponent* cell);
+    SubGen2SettingsComponent (MainController& controller, std::shared_ptr<const SetupView> view, juce::String uniqueName,
+                              HexTestComponent* cell);
 
-    void RefreshControls();
+    // Every row as the copy shows the subwoofer.
+    void ShowValues() override;
 
     juce::ToggleButton& GetLink() noexcept { return link; }
     juce::ComboBox& GetLfe() noexcept { return lfe; }

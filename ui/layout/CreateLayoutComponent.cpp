@@ -2,10 +2,8 @@
 
 #include "LayoutRules.h"
 
-#include "controller/calibration/CalibrationFileExchange.h"
+#include "controller/changes/LayoutChanges.h"
 #include "controller/core/MainController.h"
-#include "models/DeviceModel.h"
-#include "network/SpeakerNode.h"
 #include "ui/calibration/TextProgressComponent.h"
 #include "ui/main/PageNavigator.h"
 
@@ -14,8 +12,6 @@
 
 namespace
 {
-    constexpr const char* kDraggedState = "layout_flashing";
-
     void SetUpCaption (juce::Label& label, const juce::String& text, float height, bool centred)
     {
         label.setText (juce::translate (text), juce::dontSendNotification);
@@ -27,17 +23,9 @@ namespace
         label.setEditable (false, false, false);
     }
 
-    LayoutDrop::Place PlaceOf (const SpeakerNode& node)
+    LayoutDrop::Place PlaceOf (const NodeView& node)
     {
-        return { node.GetRing(), node.GetIndex(), node.GetLayer() };
-    }
-
-    // The output of a loudspeaker that has been put down: the sixth flag,
-    // everything else off.
-    void RestoreOutputMode (SpeakerNode& node)
-    {
-        if (auto* model = node.GetDeviceModel())
-            model->SetOutputMode (false, false, false, false, false, true, false, false, false, 0, 0);
+        return { node.ring, node.index, node.layer };
     }
 }
 
@@ -46,7 +34,8 @@ CreateLayoutComponent::CreateLayoutComponent (MainController& c, bool edit)
 {
     setComponentID (editMode ? kEditPageId : kWizardPageId);
 
-    header = std::make_unique<TextProgressComponent> (1, [this]() -> const SystemSetup* { return controller.GetSetup(); });
+    view = controller.View();
+    header = std::make_unique<TextProgressComponent> (1, TextProgressComponent::ViewSource ([this] { return controller.View(); }));
     addAndMakeVisible (*header);
 
     SetUpCaption (styleCaption, "Layout Style", 15.0f, false);
@@ -90,9 +79,9 @@ CreateLayoutComponent::CreateLayoutComponent (MainController& c, bool edit)
 
     setSize (kInitialWidth, kInitialHeight);
 
-    if (auto* setup = controller.GetSetup())
+    if (view->hasSetup)
     {
-        const auto initial = LayoutRules::InitialTemplate (setup->GetLayoutTemplate(), setup->GetGridSize(), editMode);
+        const auto initial = LayoutRules::InitialTemplate (view->layoutTemplate, view->gridSize, editMode);
         const int item = LayoutRules::TemplateItems().indexOf (initial);
         if (item >= 0)
             templateCombo.setSelectedId (item + 1, juce::dontSendNotification);
@@ -161,22 +150,17 @@ void CreateLayoutComponent::comboBoxChanged (juce::ComboBox* box)
 
 void CreateLayoutComponent::ApplyTemplate (const juce::String& text)
 {
-    auto* setup = controller.GetSetup();
-    if (const auto chosen = LayoutRules::FindTemplate (text); chosen.has_value() && setup != nullptr)
+    if (const auto chosen = LayoutRules::FindTemplate (text); chosen.has_value() && view->hasSetup)
     {
-        setup->SetLayoutTemplate (chosen->name);
+        controller.RequestSetupChange (view->setupId, LayoutChanges::Template (chosen->name, chosen->rings));
         auto newGrid = std::make_unique<CustomHexLayoutComponent> (chosen->rings, true, chosen->name);
         removeChildComponent (grid.get());
         grid = std::move (newGrid);
         addAndMakeVisible (*grid);
-        setup->SetGridSize (chosen->rings);
         resized();
     }
     if (auto* hexGrid = GetGrid())
-    {
-        hexGrid->SetDevices (placed, false, &controller.GetControllerLock());
-        hexGrid->RefreshCells();
-    }
+        hexGrid->ShowSetup (view, false);
     grid->toBack();
 }
 
@@ -188,195 +172,220 @@ void CreateLayoutComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void CreateLayoutComponent::Refresh()
 {
+    auto latest = controller.View();
+    if (! moving.empty())
+    {
+        // The drops under way: their loudspeakers where they were dropped.
+        auto shown = std::make_shared<SetupView> (*latest);
+        for (const auto& m : moving)
+            for (auto& node : shown->nodes)
+                if (node.uniqueName == m.name)
+                {
+                    node.ring = m.place.ring;
+                    node.index = m.place.index;
+                    node.layer = m.place.layer;
+                }
+        latest = std::move (shown);
+    }
+    view = std::move (latest);
+
     unplaced.clear();
     notUsed.clear();
     placed.clear();
-    for (auto node : controller.Nodes())
+    for (const auto& node : view->nodes)
     {
-        if (node->GetRing() == LayoutDrop::kUnplacedRing)
-            unplaced.push_back (node.get());
-        else if (node->GetRing() == LayoutDrop::kNotUsedRing)
-            notUsed.push_back (node.get());
+        if (node.ring == LayoutDrop::kUnplacedRing)
+            unplaced.add (node.uniqueName);
+        else if (node.ring == LayoutDrop::kNotUsedRing)
+            notUsed.add (node.uniqueName);
         else
-            placed.push_back (node.get());
+            placed.add (node.uniqueName);
     }
 
     if (auto* hexGrid = GetGrid())
-    {
-        hexGrid->SetDevices (placed, false, &controller.GetControllerLock());
-        hexGrid->RefreshCells();
-    }
+        hexGrid->ShowSetup (view, false);
     ShowFirst (unplacedCell, unplaced);
     ShowFirst (notUsedCell, notUsed);
-    unplacedCount.setText (juce::String ((int) unplaced.size()), juce::dontSendNotification);
-    notUsedCount.setText (juce::String ((int) notUsed.size()), juce::dontSendNotification);
+    unplacedCount.setText (juce::String (unplaced.size()), juce::dontSendNotification);
+    notUsedCount.setText (juce::String (notUsed.size()), juce::dontSendNotification);
 }
 
-void CreateLayoutComponent::ShowFirst (HexTestComponent& cell, const std::vector<SpeakerNode*>& nodes)
+void CreateLayoutComponent::ShowFirst (HexTestComponent& cell, const juce::StringArray& names)
 {
-    if (nodes.empty())
-    {
-        cell.SetDevice (nullptr);
-        cell.repaint();
-        return;
-    }
-    cell.SetDevice (nodes.front());
-    cell.RefreshState();
+    cell.ShowNode (view, names.isEmpty() ? juce::String() : names[0]);
 }
 
-bool CreateLayoutComponent::IsInSetup (const SpeakerNode* node)
+void CreateLayoutComponent::ShowMoving (const juce::String& name, const LayoutDrop::Place& place, int drop)
 {
-    if (node == nullptr)
-        return false;
-    return controller.Nodes().Contains (node);
+    moving.push_back ({ name, place, drop });
+}
+
+void CreateLayoutComponent::DropAnswered (int drop)
+{
+    moving.erase (std::remove_if (moving.begin(), moving.end(), [drop] (const Moving& m) { return m.drop == drop; }),
+                  moving.end());
+    Refresh();
 }
 
 // ---- drag and drop --------------------------------------------------------------------------
 
-void CreateLayoutComponent::CellDragStarted (HexTestComponent&, SpeakerNode& node)
+void CreateLayoutComponent::CellDragStarted (HexTestComponent&, const NodeView& node)
 {
-    drag = Drag { &node, PlaceOf (node), false };
+    drag = Drag { node.uniqueName, PlaceOf (node), false };
 
     // Silence first: the output mode changes while the loudspeaker plays.
-    controller.SetVolume (kSilenceDb);
-    if (auto* setup = controller.GetSetup())
-    {
-        auto step = setup->Guard (node);
-        if (auto* model = node.GetDeviceModel())
-            model->SetOutputMode (true, false, false, false, false, false, false, false, false, 0, 0);
-        node.SetImageState (kDraggedState);
-    }
-    if (const auto level = LayoutRules::DragLevelDb (node.GetModelClassName()))
-        controller.SetVolume (*level);
+    controller.RequestVolume (kSilenceDb);
+    controller.RequestSetupChange (view->setupId, LayoutChanges::PickUp (node.uniqueName));
+    if (const auto level = LayoutRules::DragLevelDb (node.ModelClass()))
+        controller.RequestVolume (*level);
 }
 
 void CreateLayoutComponent::CellDropped (HexTestComponent& cell, const juce::DragAndDropTarget::SourceDetails& details)
 {
-    // The loudspeaker the drag began with; its barcode only when that one has
-    // gone from the setup meanwhile (barcodes repeat: QJ channels, unread
-    // barcodes, exchanged loudspeakers).
-    SpeakerNode* dropped = nullptr;
+    // The loudspeaker the drag began with (its unique name is the drag's
+    // description too).
+    juce::String droppedName = details.description.toString();
     if (drag.has_value())
     {
         drag->dropped = true;
-        if (IsInSetup (drag->node))
-            dropped = drag->node;
+        droppedName = drag->name;
     }
-    if (dropped == nullptr)
-        dropped = controller.FindNodeByBarcode (details.description.toString());
-
-    SpeakerNode* occupant = IsInSetup (cell.GetNode()) ? cell.GetNode() : nullptr;
+    const auto* dropped = view->FindNode (droppedName);
+    const auto occupantName = cell.GetNodeName();
+    const auto* occupant = view->FindNode (occupantName);
 
     LayoutDrop::Situation s;
     s.mode = editMode ? LayoutDrop::Mode::edit : LayoutDrop::Mode::wizard;
     s.cell = { cell.GetRing(), cell.GetIndex(), 0 };
     s.cellName = cell.getName();
     s.hasDropped = dropped != nullptr;
-    s.droppedNamed = dropped != nullptr && dropped->HasGivenName();
+    s.droppedNamed = dropped != nullptr && dropped->givenName;
     if (s.droppedNamed)
-        s.droppedName = dropped->GetName();
+        s.droppedName = dropped->name;
     if (dropped != nullptr)
-        s.dropped = drag.has_value() && drag->node == dropped ? drag->from : PlaceOf (*dropped);
+        s.dropped = drag.has_value() && drag->name == droppedName ? drag->from : PlaceOf (*dropped);
     s.hasOccupant = occupant != nullptr;
     if (occupant != nullptr)
     {
         s.occupantIsDropped = occupant == dropped;
         s.occupant = PlaceOf (*occupant);
-        s.occupantOnline = occupant->IsOnline();
-        s.sameModel = dropped != nullptr && controller.GetSetup() != nullptr
-                   && controller.GetSetup()->CanExchangeNodes (*occupant, *dropped);
+        s.occupantOnline = occupant->online;
+        // Decided again on the bus side, where the exchange is made.
+        s.sameModel = dropped != nullptr && occupant != dropped && ! occupant->online && occupant->model == dropped->model;
     }
 
-    Carry (LayoutDrop::Decide (s), &cell, dropped, occupant);
+    Carry (LayoutDrop::Decide (s), &cell, dropped != nullptr ? droppedName : juce::String(),
+           occupant != nullptr ? occupantName : juce::String());
 }
 
 void CreateLayoutComponent::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
 {
     const auto ended = drag;
     drag.reset();
-    if (! ended.has_value() || ended->dropped || ! IsInSetup (ended->node))
+    if (! ended.has_value() || ended->dropped)
+        return;
+    const auto* node = view->FindNode (ended->name);
+    if (node == nullptr)
         return;
     // Released outside every cell: it is put down where it stood.
-    Carry (LayoutDrop::DragAbandoned (PlaceOf (*ended->node)), nullptr, ended->node, nullptr);
+    Carry (LayoutDrop::DragAbandoned (PlaceOf (*node)), nullptr, ended->name, {});
 }
 
 void CreateLayoutComponent::Carry (const std::vector<LayoutDrop::Action>& actions, HexTestComponent* cell,
-                                   SpeakerNode* dropped, SpeakerNode* occupant)
+                                   const juce::String& dropped, const juce::String& occupant)
 {
     using Step = LayoutDrop::Step;
-    auto* setup = controller.GetSetup();
-    const int gridSize = setup != nullptr ? setup->GetGridSize() : 0;
-    // What the drop does to a loudspeaker is a step of its own: the service
-    // pass, which may be binding the same node and model, waits for it.
-    const auto onNode = [setup] (SpeakerNode* node, const std::function<void (SpeakerNode&)>& action)
+    const int setupId = view->setupId;
+    const int drop = ++drops;
+
+    // Each request goes out now; the last one tells the page that the drop
+    // is done, so that the copy that follows shows it.
+    std::vector<std::function<void (std::function<void (bool)>)>> requests;
+    const auto change = [&] (SetupChange c)
     {
-        if (node == nullptr || setup == nullptr)
-            return;
-        auto step = setup->Guard (*node);
-        action (*node);
+        requests.push_back ([this, setupId, c = std::move (c)] (std::function<void (bool)> done)
+                            { controller.RequestSetupChange (setupId, c, std::move (done)); });
     };
+    const auto step = [&] (SetupStep st)
+    {
+        requests.push_back ([this, setupId, st = std::move (st)] (std::function<void (bool)> done)
+                            { controller.RequestSetupStep (setupId, st, std::move (done)); });
+    };
+    bool refresh = false, repaint = false;
 
     for (const auto& a : actions)
     {
         switch (a.step)
         {
             case Step::placeDropped:
-                onNode (dropped, [&] (SpeakerNode& n) { n.SetLayoutPosition (gridSize, a.place.ring, a.place.index, a.place.layer, a.keep); });
-                break;
             case Step::placeOccupant:
-                onNode (occupant, [&] (SpeakerNode& n) { n.SetLayoutPosition (gridSize, a.place.ring, a.place.index, a.place.layer, a.keep); });
+            {
+                const auto& name = a.step == Step::placeDropped ? dropped : occupant;
+                if (name.isEmpty())
+                    break;
+                change (LayoutChanges::Place (name, a.place.ring, a.place.index, a.place.layer, a.keep));
+                ShowMoving (name, a.place, drop);
                 break;
+            }
             case Step::applyBassManagement:
-                if (setup != nullptr)
-                    setup->ApplyBassManagement();
+                requests.push_back ([this, setupId] (std::function<void (bool)> done)
+                                    { controller.RequestBassManagement (setupId, std::move (done)); });
                 break;
             case Step::exchange:
-                if (occupant != nullptr && dropped != nullptr)
+                if (occupant.isNotEmpty() && dropped.isNotEmpty())
                 {
-                    const auto serialA = juce::String (occupant->GetSerial());
-                    const auto serialB = juce::String (dropped->GetSerial());
-                    const bool complete = CalibrationFileExchange (controller).ExchangeNodes (*occupant, *dropped);
-                    if (juce::String (occupant->GetSerial()) == serialB)
-                        exchanges.push_back ({ serialA, serialB });
-                    if (! complete)
-                        juce::Logger::writeToLog ("\tExchange of " + serialA + " for " + serialB
-                                                  + " left a calibration result as it was");
+                    auto record = std::make_shared<CalibrationFileExchange::Record>();
+                    exchanges.push_back (record);
+                    step (CalibrationFileExchange::Exchange (occupant, dropped, record));
                 }
                 break;
             case Step::markStateDirty:
-                controller.SetStateDirty();
+                step (LayoutChanges::MarkStateDirty());
                 break;
             case Step::setImageState:
-                onNode (dropped, [&] (SpeakerNode& n) { n.SetImageState (a.text); });
+                if (dropped.isNotEmpty())
+                    change (LayoutChanges::ImageState (dropped, a.text));
                 break;
             case Step::settle:
-                juce::Thread::sleep (a.ms);
+                step (LayoutChanges::Settle (a.ms));
                 break;
             case Step::restoreOutputMode:
-                onNode (dropped, [] (SpeakerNode& n) { RestoreOutputMode (n); });
+                if (dropped.isNotEmpty())
+                    change (LayoutChanges::RestoreOutputMode (dropped));
                 break;
             case Step::updateState:
-                onNode (dropped, [] (SpeakerNode& n) { n.UpdateState(); });
+                if (dropped.isNotEmpty())
+                    change (LayoutChanges::UpdateState (dropped));
                 break;
             case Step::nameDropped:
-                onNode (dropped, [&] (SpeakerNode& n)
-                {
-                    n.SetName (a.keep ? a.text : LayoutDrop::CellNameInUsersLanguage (a.text), a.keep);
-                });
+                // The cell's name in the user's language, as the page shows it now.
+                if (dropped.isNotEmpty())
+                    change (LayoutChanges::Name (dropped, a.keep ? a.text : LayoutDrop::CellNameInUsersLanguage (a.text), a.keep));
                 break;
             case Step::showDroppedInCell:
-                if (cell != nullptr)
-                    cell->SetDevice (dropped);
-                break;
             case Step::refreshPage:
-                Refresh();
+                refresh = true;
                 break;
             case Step::repaintCell:
-                if (cell != nullptr)
-                    cell->repaint();
+                repaint = true;
                 break;
         }
     }
+
+    juce::Component::SafePointer<CreateLayoutComponent> page (this);
+    for (size_t i = 0; i < requests.size(); ++i)
+    {
+        if (i + 1 < requests.size())
+        {
+            requests[i] ({});
+            continue;
+        }
+        requests[i] ([page, drop] (bool) { if (page != nullptr) page->DropAnswered (drop); });
+    }
+    if (refresh || ! moving.empty())
+        Refresh();
+    if (repaint && cell != nullptr)
+        cell->repaint();
 }
 
 // ---- buttons --------------------------------------------------------------------------------
@@ -419,10 +428,10 @@ void CreateLayoutComponent::ConfirmLayout()
             break;
     }
 
+    const int setupId = view->setupId;
     if (! editMode)
     {
-        if (auto* setup = controller.GetSetup())
-            setup->ApplyBassManagement();
+        controller.RequestBassManagement (setupId);
         // The wizard goes on to the group: its Confirm writes the setup.
         auto* navigator = PageNavigator::For (*this);
         if (navigator != nullptr)
@@ -433,13 +442,17 @@ void CreateLayoutComponent::ConfirmLayout()
         }
     }
 
-    // The layout confirmed is the user's. A failed write has been reported;
-    // the page stays so nothing is lost.
-    controller.ConfirmSetupWork();
-    if (! controller.WriteSetup (PathToWrite(), false))
-        return;
-    exchanges.clear();
-    ShowMainPage();
+    // The layout confirmed is the user's, with every drop asked before. A
+    // failed write has been reported; the page stays so nothing is lost.
+    controller.RequestSetupStep (setupId, LayoutChanges::ConfirmWork());
+    juce::Component::SafePointer<CreateLayoutComponent> page (this);
+    controller.RequestWriteSetup (setupId, PathToWrite(), false, [page] (bool written)
+    {
+        if (page == nullptr || ! written)
+            return;
+        page->exchanges.clear();
+        page->ShowMainPage();
+    });
 }
 
 juce::String CreateLayoutComponent::PathToWrite() const
@@ -462,20 +475,28 @@ void CreateLayoutComponent::ResetLayout()
     if (! controller.GetUi().AskYesNo ("Notification", "Placements of all devices will be cleared and moved to the 'Unplaced' cell, are you sure you want to proceed?"))
         return;
 
-    auto* setup = controller.GetSetup();
-    if (setup == nullptr)
-        return;
-    for (auto node : controller.Nodes())
-        node->SetLayoutPosition (setup->GetGridSize(), LayoutDrop::kUnplacedRing, LayoutDrop::kUnplacedRing, -1, false);
-    controller.stateBroadcaster.sendChangeMessage();
+    // One change a loudspeaker, in the setup's order.
+    const int drop = ++drops;
+    const LayoutDrop::Place out { LayoutDrop::kUnplacedRing, LayoutDrop::kUnplacedRing, -1 };
+    juce::Component::SafePointer<CreateLayoutComponent> page (this);
+    const auto& nodes = view->nodes;
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        ShowMoving (nodes[i].uniqueName, out, drop);
+        std::function<void (bool)> done;
+        if (i + 1 == nodes.size())
+            done = [page, drop] (bool) { if (page != nullptr) page->DropAnswered (drop); };
+        controller.RequestSetupChange (view->setupId, LayoutChanges::Place (nodes[i].uniqueName, out.ring, out.index, out.layer, false),
+                                       std::move (done));
+    }
+    Refresh();
 }
 
 void CreateLayoutComponent::DropUnwrittenChanges()
 {
-    for (auto it = exchanges.rbegin(); it != exchanges.rend(); ++it)
-        if (! CalibrationFileExchange (controller).ReturnCloudResult (it->serialA, it->serialB))
-            juce::Logger::writeToLog ("\tThe calibration result of " + it->serialB + " could not be given back to "
-                                      + it->serialA);
+    // Made once the exchanges asked before are, whatever setup is open then.
+    if (! exchanges.empty())
+        controller.RequestSetupStep (0, CalibrationFileExchange::GiveBack (exchanges));
     exchanges.clear();
 }
 

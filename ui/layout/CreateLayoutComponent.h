@@ -5,6 +5,8 @@
 #include "HexTestComponent.h"
 #include "LayoutDrop.h"
 #include "LayoutDragHost.h"
+#include "controller/calibration/CalibrationFileExchange.h"
+#include "controller/view/SetupView.h"
 #include "ui/main/PageWork.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,7 +16,6 @@
 #include <vector>
 
 class MainController;
-class SpeakerNode;
 class TextProgressComponent;
 
 // The page on which the user tells the system where each loudspeaker stands
@@ -31,6 +32,13 @@ class TextProgressComponent;
 //     writes the setup and returns to the main page, Cancel returns with the
 //     setup as its file has it; a drop on an offline loudspeaker of the same
 //     model exchanges the two (a replaced loudspeaker keeps its settings).
+//
+// The page shows a copy of the setup (MainController::View). What a drag
+// and a drop do to the loudspeakers goes out as requests on the bus side,
+// in the order they were made (the drag's silence, drag mode and level
+// before the drop's changes); the window never waits for them. A loudspeaker
+// whose drop is under way is shown where it was dropped until the copy that
+// follows the drop shows it there.
 class CreateLayoutComponent : public juce::Component,
                               public juce::DragAndDropContainer,
                               public GridPageHost,
@@ -55,15 +63,16 @@ public:
     CreateLayoutComponent (MainController& controller, bool editMode);
     ~CreateLayoutComponent() override;
 
-    // Sorts the loudspeakers into UnPlaced, Not Used and placed again from
-    // their stored positions and shows them.
+    // Sorts the loudspeakers of the latest copy into UnPlaced, Not Used and
+    // placed again from their positions and shows them.
     void Refresh();
 
     bool IsEditMode() const noexcept { return editMode; }
 
-    // Edit Layout is left without Confirm and the setup will be read again
-    // from its file (the main window does so): calibration results that an exchange made here gave to the
-    // new loudspeaker go back to the one the file names.
+    // Edit Layout is left without Confirm and the confirmed setup comes back
+    // (the main window does so): calibration results that an exchange made
+    // here gave to the new loudspeaker go back to the one the file names,
+    // on the bus side after the exchanges asked before.
     void DropUnwrittenChanges();
     // This page is built again in place of another Edit Layout page (a
     // language change): the placements live in the open setup; what the
@@ -82,32 +91,37 @@ public:
     juce::TextButton& GetCancelButton() noexcept { return cancelButton; }
     juce::TextButton& GetResetButton() noexcept { return resetButton; }
     TextProgressComponent& GetHeader() noexcept { return *header; }
-    const std::vector<SpeakerNode*>& GetUnplaced() const noexcept { return unplaced; }
-    const std::vector<SpeakerNode*>& GetNotUsed() const noexcept { return notUsed; }
-    const std::vector<SpeakerNode*>& GetPlaced() const noexcept { return placed; }
+    // The loudspeakers' unique names, in the setup's order.
+    const juce::StringArray& GetUnplaced() const noexcept { return unplaced; }
+    const juce::StringArray& GetNotUsed() const noexcept { return notUsed; }
+    const juce::StringArray& GetPlaced() const noexcept { return placed; }
+    // The copy the page shows (with the drops under way).
+    const SetupView& GetView() const noexcept { return *view; }
 
     // ---- juce::Component, GridPageHost, LayoutDragHost ----------------------------------------
     void paint (juce::Graphics&) override;
     void resized() override;
     GridPage GetGridPage() const override { return GridPage::layout; }
     MainController* GetPageController() const override { return &controller; }
-    void CellDragStarted (HexTestComponent& cell, SpeakerNode& node) override;
+    void CellDragStarted (HexTestComponent& cell, const NodeView& node) override;
     void CellDropped (HexTestComponent& cell, const juce::DragAndDropTarget::SourceDetails& details) override;
     void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&) override;
 
 private:
     struct Drag
     {
-        SpeakerNode* node = nullptr;
+        juce::String name;   // the loudspeaker's unique name
         LayoutDrop::Place from;
         bool dropped = false;
     };
 
-    // An exchange made on the page, undone on Cancel: serial a held the
-    // place, b was dropped on it.
-    struct Exchange
+    // A loudspeaker a drop moves, shown at its new place until the drop's
+    // requests are answered.
+    struct Moving
     {
-        juce::String serialA, serialB;
+        juce::String name;
+        LayoutDrop::Place place;
+        int drop = 0;
     };
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
@@ -115,10 +129,15 @@ private:
     void buttonClicked (juce::Button*) override;
 
     void ApplyTemplate (const juce::String& text);
-    void ShowFirst (HexTestComponent& cell, const std::vector<SpeakerNode*>& nodes);
-    bool IsInSetup (const SpeakerNode* node);
-    void Carry (const std::vector<LayoutDrop::Action>& actions, HexTestComponent* cell, SpeakerNode* dropped,
-                SpeakerNode* occupant);
+    void ShowFirst (HexTestComponent& cell, const juce::StringArray& names);
+    // The drop's steps as requests, in their order; the page's own steps
+    // (refresh, repaint) at once.
+    void Carry (const std::vector<LayoutDrop::Action>& actions, HexTestComponent* cell, const juce::String& dropped,
+                const juce::String& occupant);
+    // Shows the loudspeaker at the place until the drop's requests are answered.
+    void ShowMoving (const juce::String& name, const LayoutDrop::Place& place, int drop);
+    // The drop's last request is answered: the copy shows what it did.
+    void DropAnswered (int drop);
 
     void ConfirmLayout();
     void ResetLayout();
@@ -131,7 +150,10 @@ private:
     MainController& controller;
     const bool editMode;
 
-    std::vector<SpeakerNode*> unplaced, notUsed, placed;
+    std::shared_ptr<const SetupView> view;
+    juce::StringArray unplaced, notUsed, placed;
+    std::vector<Moving> moving;
+    int drops = 0;
     std::unique_ptr<juce::Component> grid;
 
     std::unique_ptr<TextProgressComponent> header;
@@ -143,7 +165,8 @@ private:
     juce::TextButton resetButton, cancelButton, confirmButton;
 
     std::optional<Drag> drag;
-    std::vector<Exchange> exchanges;
+    // The exchanges asked on the page, undone on Cancel; filled on the bus side.
+    std::vector<std::shared_ptr<CalibrationFileExchange::Record>> exchanges;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CreateLayoutComponent)
 };

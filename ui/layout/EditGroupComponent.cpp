@@ -4,9 +4,8 @@
 #include "GroupEditorRules.h"
 #include "LayoutRules.h"
 
+#include "controller/changes/GroupChanges.h"
 #include "controller/core/MainController.h"
-#include "models/DeviceModel.h"
-#include "network/SpeakerNode.h"
 #include "shell/NameAndVersionChecks.h"
 #include "ui/calibration/TextProgressComponent.h"
 #include "ui/main/PageNavigator.h"
@@ -51,15 +50,21 @@ namespace
         combo.setTooltip (juce::translate (tooltip));
     }
 
-    // The nodes of the setup as the rules see them.
-    std::vector<GroupEditorRules::PhaseNode> PhaseNodes (const NodeWalk& nodes)
+    // The loudspeakers of the copy as the rules see them.
+    std::vector<GroupEditorRules::PhaseNode> PhaseNodes (const SetupView& view)
     {
         std::vector<GroupEditorRules::PhaseNode> result;
-        for (auto node : nodes)
-        {
-            auto* model = node->GetDeviceModel();
-            result.push_back ({ node->GetModel(), model != nullptr, model != nullptr && model->GetGroupOn() });
-        }
+        for (const auto& node : view.nodes)
+            result.push_back ({ node.model, node.settings.has_value(), node.IsInGroup() });
+        return result;
+    }
+
+    std::vector<GroupEditorRules::InputNode> InputNodes (const SetupView& view)
+    {
+        std::vector<GroupEditorRules::InputNode> result;
+        for (const auto& node : view.nodes)
+            result.push_back ({ node.model, node.settings.has_value() ? std::optional<int> (node.settings->aesChannels[0])
+                                                                     : std::nullopt });
         return result;
     }
 }
@@ -67,7 +72,7 @@ namespace
 EditGroupComponent::EditGroupComponent (MainController& c)
     : controller (c)
 {
-    header = std::make_unique<TextProgressComponent> (2, [this]() -> const SystemSetup* { return controller.GetSetup(); });
+    header = std::make_unique<TextProgressComponent> (2, TextProgressComponent::ViewSource ([this] { return controller.View(); }));
     addAndMakeVisible (*header);
 
     SetUpLabel (nameLabel, "Group Name");
@@ -142,34 +147,32 @@ EditGroupComponent::EditGroupComponent (MainController& c)
                               + "\n\n"
                               + juce::translate ("OFF setting keeps the delay constant down to 500 Hz and has short input-to-output latency."));
 
-    auto hold = controller.HoldSetup();
-    auto* setup = hold.get();
-    auto* group = hold.ActiveGroup();
-    shownGroup = group;
+    view = controller.View();
+    const auto* group = view->ActiveGroup();
+    shownGroupId = group != nullptr ? group->id : 0;
+    shownSetupId = view->setupId;
     KeepShownGroupAsFound();
 
     UpdateBassManagementControls();
     EnableInputSelector();
-    inputSelector.setSelectedId (GroupEditorRules::InputItemIdForMode (setup != nullptr ? setup->GetAudioInputMode() : 0),
-                                 juce::dontSendNotification);
+    inputSelector.setSelectedId (GroupEditorRules::InputItemIdForMode (view->groupAudioInputMode), juce::dontSendNotification);
 
-    delaySlider.setRange (0.0, setup != nullptr ? (double) setup->GetMaxSystemDelay() : (double) SpeakerGroup::kMaxDelayWithoutHeadroom, 1.0);
+    delaySlider.setRange (0.0, view->hasSetup ? (double) view->maxSystemDelay : (double) SetupViewDefaults::kMaxDelayWithoutHeadroom, 1.0);
     if (group != nullptr)
     {
-        delaySlider.setValue (group->GetVideoDelay(), juce::dontSendNotification);
-        sensitivitySlider.setValue (group->GetSensitivity(), juce::dontSendNotification);
+        delaySlider.setValue (group->videoDelay, juce::dontSendNotification);
+        sensitivitySlider.setValue (group->sensitivity, juce::dontSendNotification);
     }
 
-    auto hexGrid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : SystemSetup::kDefaultGridSize, false);
+    auto hexGrid = std::make_unique<CustomHexLayoutComponent> (view->hasSetup ? view->gridSize : SetupViewDefaults::kGridSize, false);
     removeChildComponent (grid.get());
     grid = std::move (hexGrid);
     addAndMakeVisible (*grid);
     grid->toBack();
-    GetGrid()->SetDevices (controller.Nodes(), false);
-    GetGrid()->RefreshCells();
+    GetGrid()->ShowSetup (view, false);
 
     if (group != nullptr)
-        nameEditor.setText (group->GetName(), juce::dontSendNotification);
+        nameEditor.setText (group->name, juce::dontSendNotification);
     header->SetStep (2);
     setName (kPageName);
     setComponentID (kPageName);
@@ -177,7 +180,7 @@ EditGroupComponent::EditGroupComponent (MainController& c)
     controller.groupBroadcaster.addChangeListener (this);
 
     cancelButton.setVisible (controller.GetCurrentSetupPath().isNotEmpty());
-    ShowPhaseLinearity();
+    ShowPhaseLinearity (true);
     resized();
 }
 
@@ -202,19 +205,19 @@ CustomHexLayoutComponent* EditGroupComponent::GetGrid() const noexcept
 
 void EditGroupComponent::UpdateBassManagementControls()
 {
-    auto hold = controller.HoldSetup();
-    auto* group = hold.ActiveGroup();
+    const auto latest = controller.View();
+    const auto* group = latest->GroupWithId (shownGroupId);
     if (group == nullptr)
         return;
 
-    const int hz = group->GetCrossover();
+    const int hz = group->crossover;
     const int index = GroupEditorRules::IndexForCrossover (hz);
     if (index >= 0)
         crossoverSelector.setSelectedItemIndex (index, juce::dontSendNotification);
     else
         crossoverSelector.setText (GroupEditorRules::CrossoverText (hz), juce::dontSendNotification);
 
-    const bool global = group->IsCrossoverGlobalMode();
+    const bool global = group->crossoverGlobalMode;
     modeSelector.setSelectedId (global ? kGlobalId : kIndividualId, juce::sendNotificationAsync);
     crossoverSelector.setVisible (global);
     individualHint.setVisible (! global);
@@ -222,25 +225,18 @@ void EditGroupComponent::UpdateBassManagementControls()
 
 void EditGroupComponent::EnableInputSelector()
 {
-    std::vector<GroupEditorRules::InputNode> nodes;
-    for (auto node : controller.Nodes())
-    {
-        auto* model = node->GetDeviceModel();
-        nodes.push_back ({ node->GetModel(), model != nullptr ? std::optional<int> (model->GetAesChannel (1)) : std::nullopt });
-    }
-    const bool enabled = GroupEditorRules::InputSelectorEnabled (nodes);
+    const bool enabled = GroupEditorRules::InputSelectorEnabled (InputNodes (*view));
     if (! enabled)
         inputSelector.setSelectedItemIndex (0, juce::dontSendNotification);
     inputSelector.setEnabled (enabled);
 }
 
-void EditGroupComponent::ShowPhaseLinearity()
+void EditGroupComponent::ShowPhaseLinearity (bool resend)
 {
     phaseLabel.setEnabled (false);
     phaseSelector.setEnabled (false);
-    auto hold = controller.HoldSetup();
-    auto* group = hold.ActiveGroup();
-    if (group == nullptr || ! GroupEditorRules::PhaseLinearityEligible (PhaseNodes (controller.Nodes())))
+    const auto* group = view->GroupWithId (shownGroupId);
+    if (group == nullptr || ! GroupEditorRules::PhaseLinearityEligible (PhaseNodes (*view)))
     {
         phaseSelector.setSelectedId (kPhaseOnId, juce::dontSendNotification);
         return;
@@ -248,51 +244,67 @@ void EditGroupComponent::ShowPhaseLinearity()
 
     phaseLabel.setEnabled (true);
     phaseSelector.setEnabled (true);
-    const int compensation = group->GetGroupDelayCompensation();
+    const int compensation = group->groupDelayCompensation;
     const int id = GroupEditorRules::PhaseItemIdForCompensation (compensation);
-    // The loudspeakers get the group's setting again: one may have been
-    // switched on since it was last sent.
-    if (id != 0)
-        ChangeShownGroup ([compensation] (SystemSetup&, SpeakerGroup& g) { g.SetGroupDelayCompensation (compensation); });
+    if (id != 0 && resend)
+        ChangeShownGroup (GroupChanges::PhaseLinearity (shownGroupId, compensation), false);
     phaseSelector.setSelectedId (id, juce::dontSendNotification);
 }
 
-void EditGroupComponent::ChangeShownGroup (std::function<void (SystemSetup&, SpeakerGroup&)> change)
+void EditGroupComponent::ChangeShownGroup (SetupChange change, bool again)
 {
     // Behind the window, and only while the group shown is still the
     // active one: a change meant for it never reaches another.
-    controller.RequestSetupChange ([shown = shownGroup, change = std::move (change)] (SystemSetup& setup)
+    ++changesUnderWay;
+    juce::Component::SafePointer<EditGroupComponent> page (this);
+    const int groupId = shownGroupId;
+    controller.RequestSetupChange (shownSetupId, change, [page, change, again, groupId] (bool applied)
     {
-        auto* active = setup.GetActiveGroup();
-        if (active == nullptr || active != shown)
-        {
-            juce::Logger::writeToLog ("\tThe group page's change was not made: its group is no longer the active one");
+        if (page == nullptr)
             return;
-        }
-        change (setup, *active);
+        --page->changesUnderWay;
+        // Another group was switched to before the page heard of it: the
+        // group shown is made active again and takes the change then.
+        if (! applied && again && groupId == page->shownGroupId)
+            page->StartReturn ([page, change]
+            {
+                if (page != nullptr)
+                    page->ChangeShownGroup (change, false);
+            });
+        else if (! page->IsBusy())
+            page->FollowActiveGroup();
     });
 }
 
-void EditGroupComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+void EditGroupComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    if (source == &controller.groupBroadcaster)
+    const auto latest = controller.View();
+    // A copy under way keeps the settled state from before: the page waits
+    // for the settled one after it.
+    if (latest->changing)
+        return;
+    view = latest;
+    if (auto* hexGrid = GetGrid())
+        hexGrid->ShowSetup (view, false);
+    if (! IsBusy())
         FollowActiveGroup();
-    if (source == &controller.stateBroadcaster)
-        if (auto* hexGrid = GetGrid())
-            hexGrid->RefreshCells();
 }
 
 bool EditGroupComponent::FollowActiveGroup()
 {
-    const void* active = nullptr;
-    {
-        auto hold = controller.HoldSetup();
-        active = hold.ActiveGroup();
-    }
-    if (active == shownGroup)
+    const auto latest = controller.View();
+    if (latest->changing || ! latest->hasSetup)
         return false;
-    DropEditsOfLeftGroup();
-    shownGroup = active;
+    view = latest;
+    const auto* active = view->ActiveGroup();
+    const int activeId = active != nullptr ? active->id : 0;
+    if (activeId == shownGroupId && view->setupId == shownSetupId)
+        return false;
+    // A setup replaced took the group along: nothing of it to put back.
+    if (view->setupId == shownSetupId)
+        DropEditsOfLeftGroup();
+    shownGroupId = activeId;
+    shownSetupId = view->setupId;
     KeepShownGroupAsFound();
     juce::Logger::writeToLog ("\tThe group page follows a group activated elsewhere");
     ShowGroupValues();
@@ -301,57 +313,72 @@ bool EditGroupComponent::FollowActiveGroup()
 
 bool EditGroupComponent::IsShownGroupActive() const
 {
-    auto hold = controller.HoldSetup();
-    return hold.ActiveGroup() != nullptr && hold.ActiveGroup() == shownGroup;
+    const auto latest = controller.View();
+    const auto* active = latest->ActiveGroup();
+    return latest->setupId == shownSetupId && active != nullptr && active->id == shownGroupId;
 }
 
 void EditGroupComponent::DropEditsOfLeftGroup()
 {
-    if (controller.RestoreGroup (static_cast<const SpeakerGroup*> (shownGroup), shownGroupAsFound))
-        juce::Logger::writeToLog ("\tThe group page left a group: its unconfirmed changes were dropped");
+    // Made after what the page asked before, with the block the bus side
+    // took when the page began to show the group.
+    controller.RequestSetupStep (shownSetupId, GroupChanges::PutBack (shownGroupId, shownGroupAsFound), [] (bool restored)
+    {
+        if (restored)
+            juce::Logger::writeToLog ("\tThe group page left a group: its unconfirmed changes were dropped");
+    });
 }
 
 void EditGroupComponent::KeepShownGroupAsFound()
 {
-    shownGroupAsFound.reset();
-    auto hold = controller.HoldSetup();
-    auto* group = hold.ActiveGroup();
-    if (group == nullptr || group != shownGroup)
-        return;
-    juce::MemoryOutputStream out (shownGroupAsFound, false);
-    group->WriteBlock (out);
+    shownGroupAsFound = std::make_shared<juce::MemoryBlock>();
+    if (shownGroupId != 0)
+        controller.RequestSetupChange (shownSetupId, GroupChanges::KeepBlock (shownGroupId, shownGroupAsFound));
 }
 
 bool EditGroupComponent::ReturnToShownGroup (std::function<void()> redo)
 {
-    int shownIndex = 0;
+    if (returning)
     {
-        auto hold = controller.HoldSetup();
-        if (! hold || hold.ActiveGroup() == shownGroup)
-            return true;
-        for (int n = 1; n <= hold->GetGroupCount(); ++n)
-            if (hold->GetGroup (n) == shownGroup)
-            {
-                juce::Logger::writeToLog ("\tThe group page activates the group it shows again: " + hold->GetGroupName (n));
-                shownIndex = n;
-                break;
-            }
+        afterReturn.push_back (std::move (redo));
+        return false;
     }
-    if (shownIndex != 0)
+    const auto latest = controller.View();
+    if (! latest->hasSetup || IsShownGroupActive())
+        return true;
+    StartReturn (std::move (redo));
+    return false;
+}
+
+void EditGroupComponent::StartReturn (std::function<void()> redo)
+{
+    if (redo != nullptr)
+        afterReturn.push_back (std::move (redo));
+    if (returning)
+        return;
+
+    const auto latest = controller.View();
+    const auto* shown = latest->setupId == shownSetupId ? latest->GroupWithId (shownGroupId) : nullptr;
+    if (shown != nullptr)
     {
-        // The group goes out behind the page; the change follows it.
+        juce::Logger::writeToLog ("\tThe group page activates the group it shows again: " + shown->name);
+        // The group goes out behind the page; the changes follow it.
         juce::Component::SafePointer<EditGroupComponent> page (this);
-        const bool asked = controller.RequestGroup (shownIndex, MainController::GroupLevels::bypassWhenChanged,
-                                                    [page, redo] (bool applied)
+        returning = controller.RequestGroup (shown->number, MainController::GroupLevels::bypassWhenChanged,
+                                             [page] (bool applied)
         {
             if (page == nullptr)
                 return;
+            page->returning = false;
             page->setMouseCursor (juce::MouseCursor::NormalCursor);
+            auto waiting = std::move (page->afterReturn);
+            page->afterReturn.clear();
             page->controller.groupBroadcaster.sendChangeMessage();
             if (applied && page->IsShownGroupActive())
             {
-                if (redo != nullptr)
-                    redo();
+                for (auto& redo : waiting)
+                    if (page != nullptr && redo != nullptr)
+                        redo();
                 return;
             }
             // Another group was switched to before this one was in force
@@ -361,36 +388,35 @@ bool EditGroupComponent::ReturnToShownGroup (std::function<void()> redo)
                                                   "Another group was activated before the change could be made. "
                                                   "The change was not made.",
                                                   ControllerUi::Icon::info);
-            page->FollowActiveGroup();
+            if (page != nullptr)
+                page->FollowActiveGroup();
         });
-        if (asked)
+        if (returning)
         {
             setMouseCursor (juce::MouseCursor::WaitCursor);
-            return false;
+            return;
         }
     }
+    afterReturn.clear();
     FollowActiveGroup();
-    return false;
 }
 
 void EditGroupComponent::ShowGroupValues()
 {
-    auto hold = controller.HoldSetup();
-    auto* setup = hold.get();
-    auto* group = hold.ActiveGroup();
+    const auto* group = view->GroupWithId (shownGroupId);
     UpdateBassManagementControls();
     EnableInputSelector();
-    inputSelector.setSelectedId (GroupEditorRules::InputItemIdForMode (setup != nullptr ? setup->GetAudioInputMode() : 0),
-                                 juce::dontSendNotification);
+    inputSelector.setSelectedId (GroupEditorRules::InputItemIdForMode (view->groupAudioInputMode), juce::dontSendNotification);
     if (group != nullptr)
     {
-        delaySlider.setValue (group->GetVideoDelay(), juce::dontSendNotification);
-        sensitivitySlider.setValue (group->GetSensitivity(), juce::dontSendNotification);
-        nameEditor.setText (group->GetName(), juce::dontSendNotification);
+        delaySlider.setRange (0.0, (double) view->maxSystemDelay, 1.0);
+        delaySlider.setValue (group->videoDelay, juce::dontSendNotification);
+        sensitivitySlider.setValue (group->sensitivity, juce::dontSendNotification);
+        nameEditor.setText (group->name, juce::dontSendNotification);
     }
-    ShowPhaseLinearity();
+    ShowPhaseLinearity (true);
     if (auto* hexGrid = GetGrid())
-        hexGrid->RefreshCells();
+        hexGrid->ShowSetup (view, false);
 }
 
 // ---- handlers ------------------------------------------------------------------------------------
@@ -399,8 +425,6 @@ void EditGroupComponent::comboBoxChanged (juce::ComboBox* combo)
 {
     juce::Component::SafePointer<EditGroupComponent> page (this);
     if (! ReturnToShownGroup ([page, combo] { if (page != nullptr) page->comboBoxChanged (combo); }))
-        return;
-    if (! IsShownGroupActive())
         return;
 
     if (combo == &modeSelector)
@@ -411,7 +435,7 @@ void EditGroupComponent::comboBoxChanged (juce::ComboBox* combo)
         if (global)
             ApplyCrossover();
         else
-            ChangeShownGroup ([] (SystemSetup&, SpeakerGroup& g) { g.SetCrossoverGlobalMode (false); });
+            ChangeShownGroup (GroupChanges::IndividualCrossovers (shownGroupId));
     }
     else if (combo == &crossoverSelector)
     {
@@ -419,16 +443,10 @@ void EditGroupComponent::comboBoxChanged (juce::ComboBox* combo)
     }
     else if (combo == &inputSelector)
     {
+        // The cells show the members the new input leaves in the group with
+        // the copy that follows it.
         const int mode = GroupEditorRules::GroupModeForInputIndex (inputSelector.getSelectedItemIndex());
-        ChangeShownGroup ([mode] (SystemSetup& s, SpeakerGroup&) { s.SetGroupInputMode (mode); });
-        // The cells show the members the new input leaves in the group once it is set.
-        juce::Component::SafePointer<EditGroupComponent> self (this);
-        controller.RequestSetupChange ([] (SystemSetup&) {}, [self] (bool)
-        {
-            if (self != nullptr)
-                if (auto* hexGrid = self->GetGrid())
-                    hexGrid->RefreshCells();
-        });
+        ChangeShownGroup (GroupChanges::InputMode (shownGroupId, mode));
     }
     else if (combo == &phaseSelector)
     {
@@ -443,23 +461,18 @@ void EditGroupComponent::ApplyCrossover()
     const auto hz = GroupEditorRules::CrossoverForIndex (crossoverSelector.getSelectedItemIndex());
     if (! hz.has_value())
         return;
-    ChangeShownGroup ([hz = *hz] (SystemSetup&, SpeakerGroup& g) { g.SetBassManagement (hz, true); });
+    ChangeShownGroup (GroupChanges::GlobalCrossover (shownGroupId, *hz));
 }
 
 void EditGroupComponent::ApplyPhaseLinearity()
 {
     const int compensation = GroupEditorRules::CompensationForPhaseItemId (phaseSelector.getSelectedId());
-    juce::String calibrated;
-    {
-        auto hold = controller.HoldSetup();
-        auto* group = hold.ActiveGroup();
-        if (group == nullptr || compensation == 0)
-            return;
-        calibrated = group->GetCalibrated();
-    }
-    ChangeShownGroup ([compensation] (SystemSetup&, SpeakerGroup& g) { g.SetGroupDelayCompensation (compensation); });
+    const auto* group = view->GroupWithId (shownGroupId);
+    if (group == nullptr || compensation == 0)
+        return;
+    ChangeShownGroup (GroupChanges::PhaseLinearity (shownGroupId, compensation));
 
-    if (GroupEditorRules::PhaseChangeNeedsRecalibration (calibrated, PhaseNodes (controller.Nodes())))
+    if (GroupEditorRules::PhaseChangeNeedsRecalibration (group->calibrated, PhaseNodes (*view)))
         controller.GetUi().ShowMessage ("Phase linearity changed",
                                         "Phase linearity has been changed and calibrations must be run again.",
                                         ControllerUi::Icon::info);
@@ -472,9 +485,9 @@ void EditGroupComponent::sliderValueChanged (juce::Slider* slider)
     if (! ReturnToShownGroup ([page, slider] { if (page != nullptr) page->sliderValueChanged (slider); }))
         return;
     if (slider == &delaySlider)
-        ChangeShownGroup ([ms = (int) delaySlider.getValue()] (SystemSetup& s, SpeakerGroup&) { s.SetSystemDelay (ms); });
+        ChangeShownGroup (GroupChanges::SystemDelay (shownGroupId, (int) delaySlider.getValue()));
     else if (slider == &sensitivitySlider)
-        ChangeShownGroup ([dB = (float) sensitivitySlider.getValue()] (SystemSetup& s, SpeakerGroup&) { s.SetGroupSensitivity (dB); });
+        ChangeShownGroup (GroupChanges::Sensitivity (shownGroupId, (float) sensitivitySlider.getValue()));
 }
 
 void EditGroupComponent::buttonClicked (juce::Button* button)
@@ -494,32 +507,50 @@ void EditGroupComponent::buttonClicked (juce::Button* button)
     });
 }
 
-bool EditGroupComponent::CheckGroupName()
+void EditGroupComponent::CheckGroupName (std::function<void()> onAccepted)
 {
-    auto text = nameEditor.getText();
+    const auto text = nameEditor.getText();
     if (! Utils::IsValidName (text))
     {
         controller.GetUi().ShowMessage ("Error",
                                         "Group name contains invalid charaters, please type in a name without special characters.",
                                         ControllerUi::Icon::warning);
-        return false;
+        return;
     }
-    const int result = controller.RenameGroup (text);
-    if (result == MainController::kRenameNameTaken)
+    // The other groups' names and the data folders are the bus side's to check.
+    auto result = std::make_shared<GroupChanges::RenameResult>();
+    juce::Component::SafePointer<EditGroupComponent> page (this);
+    ++changesUnderWay;
+    controller.RequestSetupStep (shownSetupId, GroupChanges::Rename (shownGroupId, text, result),
+                                 [page, result, text, onAccepted = std::move (onAccepted)] (bool done)
     {
-        controller.GetUi().ShowMessage ("Info", "Group name exists, please type in an unique name.", ControllerUi::Icon::info);
-        nameEditor.setText (text, juce::dontSendNotification);
-        return false;
-    }
-    if (result != 0)
-    {
-        // Typed characters were fine but the name cannot name the group's data folder.
-        controller.GetUi().ShowMessage ("Error",
-                                        "Group name contains invalid charaters, please type in a name without special characters.",
-                                        ControllerUi::Icon::warning);
-        return false;
-    }
-    return true;
+        if (page == nullptr)
+            return;
+        --page->changesUnderWay;
+        auto& ui = page->controller.GetUi();
+        if (! done)
+        {
+            // The group shown is no longer the active one (or the setup is gone).
+            page->FollowActiveGroup();
+            return;
+        }
+        if (result->code == MainController::kRenameNameTaken)
+        {
+            page->nameEditor.setText (result->nameKept, juce::dontSendNotification);
+            ui.ShowMessage ("Info", "Group name exists, please type in an unique name.", ControllerUi::Icon::info);
+            return;
+        }
+        if (result->code != 0)
+        {
+            // Typed characters were fine but the name cannot name the group's data folder.
+            ui.ShowMessage ("Error",
+                            "Group name contains invalid charaters, please type in a name without special characters.",
+                            ControllerUi::Icon::warning);
+            return;
+        }
+        if (onAccepted != nullptr)
+            onAccepted();
+    });
 }
 
 void EditGroupComponent::ConfirmGroup()
@@ -528,37 +559,36 @@ void EditGroupComponent::ConfirmGroup()
     juce::Component::SafePointer<EditGroupComponent> page (this);
     if (! ReturnToShownGroup ([page] { if (page != nullptr) page->ConfirmGroup(); }))
         return;
-    const auto text = nameEditor.getText();
-    if (! CheckGroupName())
-        return;
+    CheckGroupName ([page]
     {
-        auto hold = controller.HoldSetup();
-        if (! hold)
+        if (page == nullptr)
             return;
-        if (auto* group = hold.ActiveGroup())
-            group->SetName (text);
-        if (hold->GetGroupCount() > 0)
-            hold->MarkActiveGroupDefined();
-    }
-
-    // The page itself writes nothing: the calibration that follows ends the
-    // wizard and writes the setup.
-    auto* navigator = PageNavigator::For (*this);
-    if (navigator != nullptr)
-        navigator->ShowCalibration();
+        // The page itself writes nothing: the calibration that follows ends
+        // the wizard and writes the setup. It reads the group defined.
+        ++page->changesUnderWay;
+        page->controller.RequestSetupChange (page->shownSetupId, GroupChanges::MarkDefined (page->shownGroupId), [page] (bool done)
+        {
+            if (page == nullptr)
+                return;
+            --page->changesUnderWay;
+            if (! done)
+            {
+                page->FollowActiveGroup();
+                return;
+            }
+            if (auto* navigator = PageNavigator::For (*page))
+                navigator->ShowCalibration();
+        });
+    });
 }
 
 void EditGroupComponent::TakePendingEdits()
 {
     auto text = nameEditor.getText().trim();
-    if (text.isEmpty() || ! Utils::IsValidName (text) || ! IsShownGroupActive())
+    if (text.isEmpty() || ! Utils::IsValidName (text))
         return;
-    auto hold = controller.HoldSetup();
-    auto* group = hold.ActiveGroup();
-    if (group == nullptr || text == group->GetName() || hold->IsGroupNameTaken (text))
-        return;
-    group->SetName (text);
-    juce::Logger::writeToLog ("\tThe group name typed on the group page goes into the setup saved: " + text);
+    // After what the page asked before, and before the write that follows.
+    controller.RequestSetupChange (shownSetupId, GroupChanges::NameIfFree (shownGroupId, text));
 }
 
 void EditGroupComponent::ShowPrevious()
@@ -579,7 +609,7 @@ void EditGroupComponent::CancelGroup()
 
 void EditGroupComponent::TakeUnconfirmedWork (const EditGroupComponent& replaced)
 {
-    if (replaced.shownGroup != shownGroup)
+    if (replaced.shownGroupId != shownGroupId || replaced.shownSetupId != shownSetupId)
         return;
     nameEditor.setText (replaced.nameEditor.getText(), juce::dontSendNotification);
     shownGroupAsFound = replaced.shownGroupAsFound;

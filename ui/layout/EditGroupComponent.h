@@ -1,17 +1,18 @@
 #pragma once
 
 #include "GridPageHost.h"
+#include "controller/core/SetupChange.h"
+#include "controller/view/SetupView.h"
 #include "ui/main/PageWork.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CustomHexLayoutComponent;
 class MainController;
-class SpeakerGroup;
-class SystemSetup;
 class TextProgressComponent;
 
 // The page on which the user defines the active group preset: its name, the
@@ -26,6 +27,10 @@ class TextProgressComponent;
 // the group in memory and on the loudspeakers; the name takes effect with
 // Confirm Group, which writes the setup and shows the main page. Cancel
 // returns to the setup as its file has it.
+//
+// The page shows a copy of the setup (MainController::View) and names the
+// group it shows by its id; every change goes out as a request for that
+// group, which the bus side makes only while it is the active one.
 class EditGroupComponent : public juce::Component,
                            public GridPageHost,
                            public PageWork,
@@ -42,14 +47,15 @@ public:
     explicit EditGroupComponent (MainController& controller);
     ~EditGroupComponent() override;
 
-    // Checks the name in the editor: a name the user may type, and not the
-    // name of another group (which would share its data folder). A name that
-    // passes is given the group's data folder. False, with a message, when
-    // it does not pass.
-    bool CheckGroupName();
-    // Shows the group's bass management: mode, crossover and the hint. The
-    // subwoofer panels call it after switching a subwoofer in or out, which
-    // can change the group's crossover.
+    // Checks the name in the editor: a name the user may type, and, on the
+    // bus side, not the name of another group (which would share its data
+    // folder). A name that passes is given the group's data folder and
+    // becomes its name; then onAccepted runs. A name that does not pass is
+    // told in a message.
+    void CheckGroupName (std::function<void()> onAccepted = {});
+    // Shows the group's bass management from the latest copy: mode,
+    // crossover and the hint. The subwoofer panels call it once a subwoofer
+    // switched in or out is in force, which can change the group's crossover.
     void UpdateBassManagementControls();
     // After a language change: what the page this one replaces holds and
     // has not confirmed, when both show the same group: the name typed and
@@ -60,6 +66,8 @@ public:
 
     // ---- what the page shows (tests use it as a user would) ---------------------------------
     CustomHexLayoutComponent* GetGrid() const noexcept;
+    // The id of the group the controls show (GroupView::id); 0 for none.
+    int GetShownGroupId() const noexcept { return shownGroupId; }
     juce::TextEditor& GetNameEditor() noexcept { return nameEditor; }
     juce::Slider& GetDelaySlider() noexcept { return delaySlider; }
     juce::Slider& GetSensitivitySlider() noexcept { return sensitivitySlider; }
@@ -87,10 +95,15 @@ private:
 
     // A group activated elsewhere (MIDI, the knob, the adapter's remote)
     // while the page is open: the page shows that group from then on, so a
-    // change always goes to the group shown. True when it changed.
+    // change always goes to the group shown. Only a settled copy is
+    // followed, and not while the page's own requests are under way. True
+    // when it changed.
     bool FollowActiveGroup();
     bool IsShownGroupActive() const;
-    void ChangeShownGroup (std::function<void (SystemSetup&, SpeakerGroup&)> change);
+    // A change of the group shown, made on the bus side only while it is
+    // the active one. A change refused because another group was switched
+    // to first is made again once the group shown is active again (once).
+    void ChangeShownGroup (SetupChange change, bool again = true);
     // The step of every road that switches the group under the page: the
     // group the page leaves gets back what it held when the page began to
     // show it (the loudspeakers play the group switched to). Without this
@@ -104,18 +117,33 @@ private:
     // change now) while it is sent, and (the page then follows the active
     // group) when the group shown is gone.
     bool ReturnToShownGroup (std::function<void()> redo);
+    // Activates the group shown again behind the page, then runs what waited.
+    void StartReturn (std::function<void()> redo);
     void ShowGroupValues();
     void EnableInputSelector();
-    void ShowPhaseLinearity();
+    // resend: the loudspeakers get the group's setting again (one may have
+    // been switched on since it was last sent).
+    void ShowPhaseLinearity (bool resend);
     void ApplyPhaseLinearity();
     void ApplyCrossover();
     void ConfirmGroup();
     void ShowPrevious();
     void CancelGroup();
+    // Sent and not yet answered; while any is, the page keeps what the user
+    // chose and follows no other group.
+    bool IsBusy() const noexcept { return changesUnderWay > 0 || returning; }
 
     MainController& controller;
-    const void* shownGroup = nullptr;   // the group the controls show, compared only
-    juce::MemoryBlock shownGroupAsFound; // its block before the page's edits
+    // The copy the page shows.
+    std::shared_ptr<const SetupView> view;
+    int shownGroupId = 0;   // the group the controls show
+    int shownSetupId = 0;   // of the setup it is in: the page's requests name it
+    // Its block before the page's edits, filled on the bus side.
+    std::shared_ptr<juce::MemoryBlock> shownGroupAsFound;
+    int changesUnderWay = 0;
+    // The group shown is being activated again; what waits for it.
+    bool returning = false;
+    std::vector<std::function<void()>> afterReturn;
 
     std::unique_ptr<TextProgressComponent> header;
     std::unique_ptr<juce::Component> grid;

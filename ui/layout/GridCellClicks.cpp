@@ -3,7 +3,7 @@
 #include "HexTestComponent.h"
 
 #include "controller/core/MainController.h"
-#include "network/SpeakerNode.h"
+#include "controller/view/SetupView.h"
 #include "ui/devices/DK240SettingsComponent.h"
 #include "ui/devices/MonGen1SettingsComponent.h"
 #include "ui/devices/MonQJSettingsComponent.h"
@@ -25,24 +25,28 @@ namespace GridCellClicks
 
     bool OnEmptyCell (HexTestComponent& cell)
     {
-        if (cell.GetNode() != nullptr)
+        if (cell.GetNode() != nullptr || cell.GetNodeName().isNotEmpty())
             return false;
         if (auto* controller = ControllerFor (cell))
-            controller->RequestSetupChange ([] (SystemSetup& setup) { setup.ResetNodeStates(); });
+            controller->RequestResetNodeStates (controller->View()->setupId);
         return true;
     }
 
-    std::unique_ptr<juce::Component> CreateSettingsPanel (SystemSetup& setup, SpeakerNode& node, HexTestComponent* cell)
+    std::unique_ptr<juce::Component> CreateSettingsPanel (MainController& controller, std::shared_ptr<const SetupView> view,
+                                                          const juce::String& uniqueName, HexTestComponent* cell)
     {
+        const auto* node = view != nullptr ? view->FindNode (uniqueName) : nullptr;
+        if (node == nullptr)
+            return nullptr;
         using Kind = SettingsPanelRules::PanelKind;
-        switch (SettingsPanelRules::PanelForClass (node.GetModelClassName()))
+        switch (SettingsPanelRules::PanelForClass (node->ModelClass()))
         {
-            case Kind::monitorGen1: return std::make_unique<MonGen1SettingsComponent> (setup, node, cell);
-            case Kind::monitorGen2: return std::make_unique<MonitorSettingsComponent> (setup, node, cell);
-            case Kind::monitorQJ: return std::make_unique<MonQJSettingsComponent> (setup, node, cell);
-            case Kind::subwooferGen1: return std::make_unique<SubGen1SettingsComponent> (setup, node, cell);
-            case Kind::subwooferGen2: return std::make_unique<SubGen2SettingsComponent> (setup, node, cell);
-            case Kind::aesEbu: return std::make_unique<DK240SettingsComponent> (setup, node, cell);
+            case Kind::monitorGen1: return std::make_unique<MonGen1SettingsComponent> (controller, view, uniqueName, cell);
+            case Kind::monitorGen2: return std::make_unique<MonitorSettingsComponent> (controller, view, uniqueName, cell);
+            case Kind::monitorQJ: return std::make_unique<MonQJSettingsComponent> (controller, view, uniqueName, cell);
+            case Kind::subwooferGen1: return std::make_unique<SubGen1SettingsComponent> (controller, view, uniqueName, cell);
+            case Kind::subwooferGen2: return std::make_unique<SubGen2SettingsComponent> (controller, view, uniqueName, cell);
+            case Kind::aesEbu: return std::make_unique<DK240SettingsComponent> (controller, view, uniqueName, cell);
             case Kind::none: break;
         }
         return nullptr;
@@ -50,12 +54,11 @@ namespace GridCellClicks
 
     bool OnGroupPage (HexTestComponent& cell)
     {
-        auto* node = cell.GetNode();
         auto* controller = ControllerFor (cell);
-        auto* setup = controller != nullptr ? controller->GetSetup() : nullptr;
-        if (node == nullptr || setup == nullptr)
+        if (controller == nullptr || cell.GetNodeName().isEmpty())
             return false;
-        auto panel = CreateSettingsPanel (*setup, *node, &cell);
+        // The latest copy: the panel shows the loudspeaker as it stands now.
+        auto panel = CreateSettingsPanel (*controller, controller->View(), cell.GetNodeName(), &cell);
         if (panel == nullptr)
             return false;
         ShowCallOut (cell, std::move (panel));

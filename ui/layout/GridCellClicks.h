@@ -6,8 +6,7 @@
 
 class HexTestComponent;
 class MainController;
-class SpeakerNode;
-class SystemSetup;
+struct SetupView;
 
 // What a click on a grid cell does, by the page the cell sits in. Each page's
 // branch is its own function; the cell's mouseDown picks one.
@@ -25,8 +24,10 @@ namespace GridCellClicks
     // a model or of a family without a panel.
     bool OnGroupPage (HexTestComponent& cell);
 
-    // The settings panel of the node's family; null for none.
-    std::unique_ptr<juce::Component> CreateSettingsPanel (SystemSetup& setup, SpeakerNode& node, HexTestComponent* cell);
+    // The settings panel of the family of the loudspeaker of that unique
+    // name in the copy of the setup; null for none.
+    std::unique_ptr<juce::Component> CreateSettingsPanel (MainController& controller, std::shared_ptr<const SetupView> view,
+                                                          const juce::String& uniqueName, HexTestComponent* cell);
 
     // Shows a component in a call-out box pointing at the cell's area on the
     // screen; the box owns it and deletes it when dismissed.

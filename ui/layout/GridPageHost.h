@@ -1,7 +1,12 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
 namespace juce { class MouseEvent; }
 class HexTestComponent;
+struct NodeView;
 
 // The pages that show the room grid. A cell behaves by the page it sits in
 // (labels, level meter, later its clicks): it asks its nearest ancestor that
@@ -43,4 +48,13 @@ public:
     // The controller a click on a cell acts through; none when the page
     // does not say (an empty cell then changes nothing).
     virtual MainController* GetPageController() const { return nullptr; }
+
+    // The text a page gives a cell of the copy of the setup under its
+    // picture itself (the store dialog: the stored switch it read); none
+    // leaves it to the page's rule (CellLabels).
+    virtual std::optional<juce::String> GetCellLabel (const NodeView& node) const
+    {
+        (void) node;
+        return std::nullopt;
+    }
 };

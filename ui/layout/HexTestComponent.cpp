@@ -60,6 +60,7 @@ void HexTestComponent::SetDevice (SpeakerNode* newNode)
     ControllerLock::StepGuard hold (NodeLock());
     node = newNode;
     nodeName = {};
+    ownView.reset();
     // A new node always gets a fresh picture.
     picture.reset();
     if (node != nullptr)
@@ -75,6 +76,12 @@ void HexTestComponent::SetDevice (SpeakerNode* newNode)
         label.setText ({}, juce::dontSendNotification);
     }
     repaint();
+}
+
+void HexTestComponent::ShowNode (std::shared_ptr<const SetupView> view, const juce::String& uniqueName)
+{
+    ownView = std::move (view);
+    ShowNode (ownView != nullptr ? ownView->FindNode (uniqueName) : nullptr);
 }
 
 void HexTestComponent::ShowNode (const NodeView* shown)
@@ -98,12 +105,19 @@ void HexTestComponent::ShowNode (const NodeView* shown)
     RefreshState();
 }
 
+const SetupView* HexTestComponent::ShownView() const
+{
+    auto* grid = findParentComponentOfClass<CustomHexLayoutComponent>();
+    if (auto* view = grid != nullptr ? grid->GetView() : nullptr)
+        return view;
+    return ownView.get();
+}
+
 const NodeView* HexTestComponent::GetNodeView() const
 {
     if (nodeName.isEmpty())
         return nullptr;
-    auto* grid = findParentComponentOfClass<CustomHexLayoutComponent>();
-    auto* view = grid != nullptr ? grid->GetView() : nullptr;
+    auto* view = ShownView();
     return view != nullptr ? view->FindNode (nodeName) : nullptr;
 }
 
@@ -111,6 +125,7 @@ void HexTestComponent::ShowState (const GridCellState& newState)
 {
     node = nullptr;
     nodeName = {};
+    ownView.reset();
     state = newState;
     if (! state.hasDevice)
     {
@@ -130,13 +145,16 @@ void HexTestComponent::RefreshState()
     if (nodeName.isNotEmpty())
     {
         const auto* shown = GetNodeView();
-        auto* grid = findParentComponentOfClass<CustomHexLayoutComponent>();
-        if (shown == nullptr || grid == nullptr || grid->GetView() == nullptr)
+        if (shown == nullptr)
             return;
         state = GridCellState::FromView (*shown);
         ShowPicture (state.pictureKey);
         label.setText (state.model, juce::dontSendNotification);
-        if (const auto text = CellLabels::ForPage (page, *shown, grid->GetView()->nodes))
+        auto* host = findParentComponentOfClass<GridPageHost>();
+        auto text = host != nullptr ? host->GetCellLabel (*shown) : std::nullopt;
+        if (! text)
+            text = CellLabels::ForPage (page, *shown, ShownView()->nodes);
+        if (text)
         {
             state.showLabel = true;
             state.label = *text;
@@ -247,16 +265,18 @@ void HexTestComponent::mouseDrag (const juce::MouseEvent&)
     auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
     auto* host = dynamic_cast<LayoutDragHost*> (container);
     // A drag already under way gets mouse-drag events too: it is the one drag.
-    if (host == nullptr || node == nullptr || container->isDragAndDropActive())
+    const auto* shown = GetNodeView();
+    if (host == nullptr || shown == nullptr || container->isDragAndDropActive())
         return;
 
     juce::Image image;
     if (picture != nullptr && ! picture->getLocalBounds().isEmpty())
         image = picture->createComponentSnapshot (picture->getLocalBounds(), true, 1.0f)
                     .convertedToFormat (juce::Image::ARGB);
-    auto* dragged = node;
-    container->startDragging (dragged->GetBarcode(), this, juce::ScaledImage (image), false);
-    host->CellDragStarted (*this, *dragged);
+    // A copy: the page may show a newer copy of the setup as the drag begins.
+    const auto dragged = *shown;
+    container->startDragging (dragged.uniqueName, this, juce::ScaledImage (image), false);
+    host->CellDragStarted (*this, dragged);
 }
 
 void HexTestComponent::itemDropped (const SourceDetails& details)
@@ -291,7 +311,7 @@ void HexTestComponent::parentHierarchyChanged()
     // A cell learns its page only now that its grid sits in one: what the
     // page labels (the pair marks in force, the stored switch) shows at
     // once, not after the next change of state.
-    if (page != pageBefore && node != nullptr)
+    if (page != pageBefore && (node != nullptr || nodeName.isNotEmpty()))
         RefreshState();
 }
 

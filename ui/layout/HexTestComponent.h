@@ -13,6 +13,7 @@
 class ControllerLock;
 class SpeakerNode;
 struct NodeView;
+struct SetupView;
 
 // One hexagonal cell of the room grid: one place in the room where a
 // loudspeaker can stand. It shows the loudspeaker placed there (its picture
@@ -57,10 +58,15 @@ public:
     // Shows the loudspeaker of the grid's copy of the setup (null: none):
     // by the grid's ShowSetup.
     void ShowNode (const NodeView* node);
+    // For a cell in no grid (the layout page's UnPlaced and Not Used cells):
+    // the loudspeaker of that unique name in a copy of the setup the cell
+    // keeps while it shows it; an empty name shows none.
+    void ShowNode (std::shared_ptr<const SetupView> view, const juce::String& uniqueName);
     // The unique name of the loudspeaker the cell shows from its grid's copy
     // of the setup; empty when it shows none.
     const juce::String& GetNodeName() const noexcept { return nodeName; }
-    // That loudspeaker in the grid's copy; null when the cell shows none.
+    // That loudspeaker in the grid's (or the cell's own) copy; null when the
+    // cell shows none.
     const NodeView* GetNodeView() const;
 
     // Reads the node again (when there is one) and updates the picture's
@@ -109,7 +115,8 @@ public:
     // deletes it when it is dismissed.
     void ShowCallOut (std::unique_ptr<juce::Component> panel);
     // Starts dragging the cell's loudspeaker when the cell sits in a page
-    // that places loudspeakers by drag and drop.
+    // that places loudspeakers by drag and drop; the drag's description is
+    // the loudspeaker's unique name.
     void mouseDrag (const juce::MouseEvent&) override;
     // Wheel and pinch gestures over a cell stop here: they do not scroll or
     // zoom the page behind the grid.
@@ -132,6 +139,8 @@ public:
 
 private:
     void ShowPicture (const juce::String& pictureKey);
+    // The copy the cell's loudspeaker is read from: its grid's, else its own.
+    const SetupView* ShownView() const;
     void ApplyState();
     // The grid's node list in setup order (pair marks number by it).
     const std::vector<SpeakerNode*>& GridNodes() const;
@@ -143,6 +152,7 @@ private:
     bool dragOver = false;
     SpeakerNode* node = nullptr;
     juce::String nodeName;
+    std::shared_ptr<const SetupView> ownView;
     juce::Path hexPath;
     juce::Path insetPath;
     juce::Rectangle<int> centreRect;

@@ -1,7 +1,5 @@
 #include "LayoutDrop.h"
 
-#include "network/SpeakerNode.h"
-
 namespace
 {
     using namespace LayoutDrop;
@@ -109,11 +107,6 @@ juce::String LayoutDrop::ToString (const Action& a)
     else if (a.text.isNotEmpty())
         text << " \"" << a.text << "\"";
     return text;
-}
-
-bool LayoutDrop::IsGivenName (const juce::String& name, const juce::String& model, int64_t serial)
-{
-    return ! SpeakerNode::IsProgramName (name, model, serial);
 }
 
 juce::String LayoutDrop::CellNameInUsersLanguage (const juce::String& cellName)

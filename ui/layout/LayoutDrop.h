@@ -37,7 +37,7 @@ namespace LayoutDrop
         Mode mode = Mode::wizard;
         Place cell;                 // the cell's ring and index (layer 0)
         juce::String cellName;      // its template hint ("Left"); empty for most cells
-        bool droppedNamed = false;  // the dropped loudspeaker has a name the user or the scenario gave it
+        bool droppedNamed = false;  // the dropped loudspeaker has a name the user or the scenario gave it (NodeView::givenName)
         juce::String droppedName;   // that name, which it keeps through the move
 
         bool hasDropped = false;    // the dragged loudspeaker is still in the setup
@@ -82,11 +82,6 @@ namespace LayoutDrop
     };
 
     std::vector<Action> Decide (const Situation& situation);
-
-    // True for a name someone gave the loudspeaker: anything but nothing, the
-    // names the program gives ("K203A", "K203A 1000", "K203A - 1000") and a
-    // cell's name followed by the model ("Center K226A"), which a drop replaces.
-    bool IsGivenName (const juce::String& name, const juce::String& model, int64_t serial);
 
     // The name a cell's hint ("Left") gives an unnamed loudspeaker dropped on
     // it: the hint as the cell shows it, in the user's language.

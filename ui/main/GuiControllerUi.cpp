@@ -1,8 +1,11 @@
 #include "GuiControllerUi.h"
 
+#include "AlertBoxFit.h"
 #include "FileChooserDialog.h"
 #include "PopUpWindows.h"
 #include "WorkerProgressWindow.h"
+
+#include "shell/MessageTranslation.h"
 
 namespace
 {
@@ -51,7 +54,7 @@ void GuiControllerUi::Show (const Message& message, juce::Component* over)
                                                         : juce::MessageBoxIconType::InfoIcon;
     // Asynchronous: safe from any thread, and the caller does not wait.
     // Centred on the program's window, where the user looks, not on the screen.
-    juce::AlertWindow::showMessageBoxAsync (iconType, juce::translate (message.title), juce::translate (message.text),
+    juce::AlertWindow::showMessageBoxAsync (iconType, juce::translate (message.title), Utils::TranslateMessage (message.text),
                                             {}, over != nullptr ? over : Utils::ProgramWindow());
 }
 
@@ -98,7 +101,7 @@ void GuiControllerUi::ShowMessageAndWait (const juce::String& title, const juce:
     {
         juce::AlertWindow::showMessageBox (icon == Icon::warning ? juce::MessageBoxIconType::WarningIcon
                                                                  : juce::MessageBoxIconType::InfoIcon,
-                                           juce::translate (title), juce::translate (text), {}, Utils::ProgramWindow());
+                                           juce::translate (title), Utils::TranslateMessage (text), {}, Utils::ProgramWindow());
         return true;
     });
 }
@@ -108,12 +111,15 @@ ControllerUi::SaveChoice GuiControllerUi::AskSaveDontSaveCancel (const juce::Str
     return OnMessageThread<SaveChoice> ([&]
     {
         enum { cancelled = 0, saved = 1, notSaved = 2 };
-        juce::AlertWindow box (juce::translate (title), juce::translate (text), juce::MessageBoxIconType::QuestionIcon,
-                               Utils::ProgramWindow());
-        box.addButton (juce::translate ("Save"), saved, juce::KeyPress (juce::KeyPress::returnKey));
-        box.addButton (juce::translate ("Don't Save"), notSaved);
-        box.addButton (juce::translate ("Cancel"), cancelled, juce::KeyPress (juce::KeyPress::escapeKey));
-        switch (box.runModalLoop())
+        // Made by the look and feel, as every message box: its text fits the window.
+        auto* window = Utils::ProgramWindow();
+        std::unique_ptr<juce::AlertWindow> box (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
+            juce::translate (title), juce::translate (text), {}, {}, {}, juce::MessageBoxIconType::QuestionIcon, 0, window));
+        box->addButton (juce::translate ("Save"), saved, juce::KeyPress (juce::KeyPress::returnKey));
+        box->addButton (juce::translate ("Don't Save"), notSaved);
+        box->addButton (juce::translate ("Cancel"), cancelled, juce::KeyPress (juce::KeyPress::escapeKey));
+        AlertBoxFit::PlaceInside (*box, AlertBoxFit::WindowArea (window));
+        switch (box->runModalLoop())
         {
             case saved:    return SaveChoice::save;
             case notSaved: return SaveChoice::dontSave;

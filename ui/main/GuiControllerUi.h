@@ -10,8 +10,9 @@
 // as asynchronous message boxes, questions as modal boxes with "Yes" and "No",
 // tasks on the worker thread of a modal progress window (Cancel asks the task
 // to stop and the window waits, answering, until it has). Texts pass through
-// the translation lookup. A call from another thread is carried out on the
-// message thread.
+// the translation lookup, a message's reasons too (Utils::TranslateMessage).
+// Every box is made by the look and feel, which fits it to the program's
+// window. A call from another thread is carried out on the message thread.
 class GuiControllerUi final : public ControllerUi
 {
 public:

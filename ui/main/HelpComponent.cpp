@@ -13,10 +13,22 @@ constexpr float kSubheadingFontSize = 16.0f;
 constexpr float kBodyFontSize = 15.0f;
 constexpr int kTopMargin = 12;
 
-constexpr const char* kInformation =
-    "Store the current group acoustic settings to the memory of the KJV monitors and subwoofers. Set optional settings, "
-    "like QVZ Power Saving, before storing . Stored settings will be activated when the KJV monitors and subwoofers have "
-    "the Stored Switch in the ON position (if available on back panel), and are powered up without TQX.";
+// A plain paragraph's text in the language installed, when the language
+// translates it; empty otherwise.
+juce::String Translated (const ManualMarkdown::Block& block)
+{
+    if (block.kind != ManualMarkdown::Kind::paragraph)
+        return {};
+    juce::String text;
+    for (const auto& run : block.runs)
+    {
+        if (run.strong || run.emphasis || run.code)
+            return {};
+        text << run.text;
+    }
+    const auto translated = juce::translate (text);
+    return translated != text ? translated : juce::String();
+}
 
 // Where a video would play: it shows why none does.
 class VideoArea final : public juce::Component
@@ -61,12 +73,6 @@ HelpComponent::HelpComponent (int)
     setUp (trimora, "Trimora");
     setUp (sybrel, "Sybrel");
     setUp (quorvel, "Quorvel");
-
-    information.setText (juce::translate (kInformation), juce::dontSendNotification);
-    information.setFont (juce::Font (15.0f).withTypefaceStyle ("Regular"));
-    information.setJustificationType (juce::Justification::topLeft);
-    information.setEditable (false, false, false);
-    addAndMakeVisible (information);
 
     manual.setMultiLine (true, true);
     manual.setReadOnly (true);
@@ -154,6 +160,13 @@ void HelpComponent::ShowBlocks (const std::vector<ManualMarkdown::Block>& blocks
             manual.insertTextAtCaret (ManualMarkdown::Separator (blocks[i - 1], block));
         if (block.label.isNotEmpty())
             manual.insertTextAtCaret (block.label + " ");
+        // A paragraph the language translates reads in it (the part on
+        // storing, which the program says in every language).
+        if (const auto translated = Translated (block); translated.isNotEmpty())
+        {
+            manual.insertTextAtCaret (translated);
+            continue;
+        }
         for (const auto& run : block.runs)
         {
             manual.setFont (fontFor (block.kind, run));
@@ -186,7 +199,6 @@ void HelpComponent::resized()
     // height, and the text ends inside the right edge.
     const int w = getWidth(), h = getHeight();
     closeButton.setBounds (w - 166, h - 48, 150, 32);
-    information.setBounds (184, 24, w - 184 - 16, 72);
     placement.setBounds (16, 24, 150, 32);
     cabling.setBounds (16, 80, 150, 32);
     layout.setBounds (16, 168, 150, 32);
@@ -194,7 +206,7 @@ void HelpComponent::resized()
     trimora.setBounds (16, 280, 150, 32);
     sybrel.setBounds (16, 336, 150, 32);
     quorvel.setBounds (16, 400, 150, 32);
-    manual.setBounds (184, 104, w - 184 - 16, juce::jmax (0, h - 104 - 64));
+    manual.setBounds (184, 24, w - 184 - 16, juce::jmax (0, h - 24 - 64));
     if (video != nullptr)
         video->setBounds (manual.getBounds());
 }

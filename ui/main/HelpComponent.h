@@ -7,10 +7,11 @@
 #include <memory>
 #include <vector>
 
-// The help window's content: a column of topic buttons, a short text and the
-// program's manual (built in), which opens at its beginning and reads as
-// text (headings, lists and emphasis in their fonts); a topic shows its part
-// of it. Where a tutorial video was installed beside the program,
+// The help window's content: a column of topic buttons and the program's
+// manual (built in), which opens at its beginning and reads as text
+// (headings, lists and emphasis in their fonts); a topic shows its part of
+// it. A paragraph the language translates (the one on storing settings in
+// the loudspeakers) reads in the user's language, where the manual has it. Where a tutorial video was installed beside the program,
 // the Layout and Group topics show it instead; this platform's framework
 // plays no video, which the area and a message box then say. "Close" closes
 // the window.
@@ -57,7 +58,6 @@ private:
     void ShowBlocks (const std::vector<ManualMarkdown::Block>& blocks);
 
     juce::TextButton closeButton, placement, cabling, layout, group, trimora, sybrel, quorvel;
-    juce::Label information;
     juce::TextEditor manual;
     std::unique_ptr<juce::Component> video;
 

@@ -1,5 +1,7 @@
 #include "KestrovLookAndFeel.h"
 
+#include "AlertBoxFit.h"
+#include "FileRowTexts.h"
 #include "K_DocumentWindowButton.h"
 #include "SliderKnobPicture.h"
 #include "TextLines.h"
@@ -225,6 +227,25 @@ void KestrovLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& ale
                             .toFloat());
 }
 
+juce::AlertWindow* KestrovLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                         const juce::String& button1, const juce::String& button2,
+                                                         const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                         int numButtons, juce::Component* associatedComponent)
+{
+    const auto area = AlertBoxFit::WindowArea (associatedComponent);
+    const auto shown = area.isEmpty() ? message
+                                      : AlertBoxFit::Lines (title, message, getAlertWindowMessageFont(),
+                                                            iconType != juce::MessageBoxIconType::NoIcon, area.getWidth(),
+                                                            AlertBoxFit::ScreenWidthAt (area));
+    auto* box = LookAndFeel_V4::createAlertWindow (title, shown, button1, button2, button3, iconType, numButtons,
+                                                   associatedComponent);
+    // Read out as written, whatever lines it was given.
+    if (shown != message)
+        box->setDescription (title + ". " + message);
+    AlertBoxFit::PlaceInside (*box, area);
+    return box;
+}
+
 void KestrovLookAndFeel::drawMenuBarBackground (juce::Graphics& g, int width, int height, bool,
                                                 juce::MenuBarComponent&)
 {
@@ -413,16 +434,27 @@ juce::String KestrovLookAndFeel::TooltipLines (const juce::String& text, const j
     // The framework's layout breaks only at blanks: a Chinese or Japanese
     // tip would stand on one line as wide as the screen. Such a text gets
     // its lines from the script's rules; any other keeps the framework's.
-    bool cjk = false;
-    for (auto c : text)
-        cjk = cjk || TextLines::IsCjk (c);
-    if (! cjk)
-        return text;
-    juce::StringArray paragraphs, lines;
-    paragraphs.addLines (text);
-    for (auto& p : paragraphs)
-        lines.addArray (p.isEmpty() ? juce::StringArray ("") : TextLines::Break (p, font, width));
-    return lines.joinIntoString ("\n");
+    return TextLines::HasCjk (text) ? TextLines::BreakParagraphs (text, font, width) : text;
+}
+
+void KestrovLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File& file,
+                                              const juce::String& filename, juce::Image* icon,
+                                              const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+                                              bool isDirectory, bool isItemSelected, int itemIndex,
+                                              juce::DirectoryContentsDisplayComponent& list)
+{
+    // The list keeps each file's size and time as read; only their words
+    // are the framework's.
+    auto size = fileSizeDescription, time = fileTimeDescription;
+    juce::DirectoryContentsList::FileInfo info;
+    if (list.directoryContentsList.getFileInfo (itemIndex, info) && info.filename == filename)
+    {
+        const auto language = FileRowTexts::CurrentLanguage();
+        size = FileRowTexts::Size (info.fileSize, language);
+        time = FileRowTexts::Time (info.modificationTime, language);
+    }
+    LookAndFeel_V4::drawFileBrowserRow (g, width, height, file, filename, icon, size, time, isDirectory, isItemSelected,
+                                        itemIndex, list);
 }
 
 void KestrovLookAndFeel::layoutFileBrowserComponent (juce::FileBrowserComponent& browser,

@@ -283,9 +283,9 @@ void MainComponent::ShowWooferSystem()
     SetContent (std::make_unique<OxLemComponent> (controller, pages.calibration.wooferSystemCloud));
 }
 
-void MainComponent::ShowAcousticEditor (SpeakerNode& node, bool partnerRule)
+void MainComponent::ShowAcousticEditor (const juce::String& uniqueName, bool partnerRule)
 {
-    Utils::ShowAcousticEditor (controller, this, node, partnerRule);
+    Utils::ShowAcousticEditor (controller, this, uniqueName, partnerRule);
 }
 
 void MainComponent::ShowLogin()

@@ -121,7 +121,7 @@ public:
     void ShowPhaseAlignment() override;
     void ShowWooferSystem() override;
     // The acoustic editor's window, for a loudspeaker a page's cell shows.
-    void ShowAcousticEditor (SpeakerNode& node, bool partnerRule) override;
+    void ShowAcousticEditor (const juce::String& uniqueName, bool partnerRule) override;
     // The cloud account's pages, as the File, User and Help menus open them:
     // User > Login; File > Open from Cloud (writes the open setup, then the
     // list of the account's setups); File > Save to Cloud (saves at once

@@ -97,7 +97,7 @@ void MonitorControllerComponent::RunCellPlan (HexTestComponent& cell, const Main
             return;
         case Operation::showInfo:
             if (node != nullptr)
-                cell.ShowCallOut (std::make_unique<DeviceControlComponent> (node, &cell, controller));
+                cell.ShowCallOut (std::make_unique<DeviceControlComponent> (node->GetUniqueName(), &cell, controller));
             return;
         case Operation::openEditor:
             if (node != nullptr)
@@ -145,6 +145,8 @@ void MonitorControllerComponent::OpenEditorFor (SpeakerNode& node)
         return;
     // A monitor that forms a woofer system opens its woofer extension's
     // editor, which edits both.
-    auto* partner = nodes.WithAllHeld ([&node] (const std::vector<SpeakerNode*>& all) { return DeviceInfoRules::WooferSystemPartner (node, all); });
-    navigator->ShowAcousticEditor (partner != nullptr ? *partner : node, true);
+    const auto view = controller.View();
+    const auto* shown = view->FindNode (node.GetUniqueName());
+    const auto* partner = shown != nullptr ? DeviceInfoRules::WooferSystemPartner (*shown, view->nodes) : nullptr;
+    navigator->ShowAcousticEditor (partner != nullptr ? partner->uniqueName : node.GetUniqueName(), true);
 }

@@ -420,6 +420,16 @@ void MonitorControllerComponent::ConfirmFirmwareUpdate (SpeakerNode* node, MainC
     FirmwareUpdateProgressWindow::ConfirmAndLaunch (node, owner != nullptr ? owner->GetAdapter() : nullptr, owner);
 }
 
+void MonitorControllerComponent::ConfirmFirmwareUpdate (const juce::String& uniqueName, int checkResult, MainController& owner)
+{
+    if (! FirmwareUpdateProgressWindow::AskToUpdate (checkResult))
+        return;
+    // The update's worker drives the loudspeaker's node itself.
+    auto* node = owner.Nodes().Find ([&uniqueName] (const SpeakerNode& n) { return n.GetUniqueName() == uniqueName; });
+    if (node != nullptr)
+        FirmwareUpdateProgressWindow::Launch (std::make_unique<FirmwareUpdateProgressWindow> (node, owner.GetAdapter()), &owner);
+}
+
 juce::Point<int> MonitorControllerComponent::GetMinimumSize() const
 {
     int shown = 0;

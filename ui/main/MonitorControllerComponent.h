@@ -82,6 +82,9 @@ public:
     // nothing of a page. owner: the controller the node belongs to, whose
     // adapter pauses the network service meanwhile (null: none).
     static void ConfirmFirmwareUpdate (SpeakerNode* node, MainController* owner = nullptr);
+    // The same for a loudspeaker of the copy of the setup whose firmware was
+    // checked on the bus side (checkResult: DeviceChanges::kFirmware...).
+    static void ConfirmFirmwareUpdate (const juce::String& uniqueName, int checkResult, MainController& owner);
 
     // The cells of the grid behave as on the main control page.
     GridPage GetGridPage() const override { return GridPage::mainControl; }

@@ -18,6 +18,16 @@ juce::Rectangle<int> MainDisplayUserArea()
     return {};
 }
 
+// Where a call-out may lie in a window: over what the window shows, never
+// over its title bar and the buttons in it.
+juce::Rectangle<int> CallOutRoom (const juce::Component& window)
+{
+    if (const auto* framed = dynamic_cast<const juce::ResizableWindow*> (&window))
+        if (const auto* content = framed->getContentComponent())
+            return content->getScreenBounds();
+    return window.getScreenBounds();
+}
+
 juce::String KeyOf (const juce::Component* content)
 {
     if (const auto* single = dynamic_cast<const SingleWindowContent*> (content))
@@ -120,7 +130,7 @@ juce::CallOutBox& ShowCallOut (std::unique_ptr<juce::Component> panel, juce::Rec
     auto* window = opener.getTopLevelComponent();
     if (window != nullptr && window != &opener)
     {
-        const auto area = window->getScreenBounds();
+        const auto area = CallOutRoom (*window);
         box.updatePosition (target, WindowPlacement::CallOutArea (target, { box.getWidth(), box.getHeight() }, area));
         box.setBounds (WindowPlacement::Over (box.getBounds(), area));
     }

@@ -59,8 +59,8 @@ WindowWrapper* ShowInWindow (std::unique_ptr<juce::Component> content, const juc
 juce::DialogWindow* LaunchDialog (std::unique_ptr<juce::Component> content, const juce::String& title, int width, int height);
 
 // Shows a panel in a call-out box pointing at target (screen coordinates),
-// placed over the window `opener` sits in and inside it, beside the target
-// where there is room. The box owns the panel and deletes it when it is
+// placed over the window `opener` sits in and inside what it shows (its
+// title bar and buttons stay free), beside the target where there is room. The box owns the panel and deletes it when it is
 // dismissed: by a click outside it, or by Escape. Returns the box.
 juce::CallOutBox& ShowCallOut (std::unique_ptr<juce::Component> panel, juce::Rectangle<int> target, const juce::Component& opener);
 

@@ -149,6 +149,23 @@ juce::StringArray Break (const juce::String& text, const juce::Font& font, float
     return lines;
 }
 
+juce::String BreakParagraphs (const juce::String& text, const juce::Font& font, float width)
+{
+    juce::StringArray paragraphs, lines;
+    paragraphs.addLines (text);
+    for (auto& p : paragraphs)
+        lines.addArray (p.trim().isEmpty() ? juce::StringArray ("") : Break (p, font, width));
+    return lines.joinIntoString ("\n");
+}
+
+bool HasCjk (const juce::String& text)
+{
+    for (auto c : text)
+        if (IsCjk (c))
+            return true;
+    return false;
+}
+
 juce::GlyphArrangement Arrange (const juce::Font& font, const juce::String& text, juce::Rectangle<float> area,
                                 juce::Justification justification, int maximumLines, float minimumHorizontalScale)
 {

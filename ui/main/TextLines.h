@@ -31,6 +31,14 @@ bool IsHangul (juce::juce_wchar c);
 // keeps its own line.
 juce::StringArray Break (const juce::String& text, const juce::Font& font, float width);
 
+// A whole text broken so: each of its own lines (paragraphs) broken by the
+// rules at the width, the lines joined by line breaks; an empty paragraph
+// stays an empty line.
+juce::String BreakParagraphs (const juce::String& text, const juce::Font& font, float width);
+
+// Whether a text holds characters of the Chinese, Japanese or Korean scripts.
+bool HasCjk (const juce::String& text);
+
 // The glyphs of a text laid out in an area as the framework's fitted text
 // does (one line, squeezed down to minimumHorizontalScale when too wide, a
 // smaller font when more lines must fit in the height), with the lines

@@ -1,5 +1,6 @@
 #include "WorkerProgressWindow.h"
 
+#include "AlertBoxFit.h"
 #include "PopUpWindows.h"
 #include "WindowPlacement.h"
 
@@ -77,7 +78,7 @@ void WorkerProgressWindow::launchThread (juce::Thread::Priority priority)
     startTimer (kPollMs);
     {
         const juce::ScopedLock sl (messageLock);
-        alertWindow->setMessage (message);
+        AlertBoxFit::SetMessage (*alertWindow, message, AlertBoxFit::WindowArea (programWindow));
     }
     // Centred over the program's window at the size the window took by now
     // (a subclass may have widened it). Its layout is made for that size:
@@ -90,7 +91,8 @@ void WorkerProgressWindow::launchThread (juce::Thread::Priority priority)
 
 void WorkerProgressWindow::ShowMessage (const juce::String& text)
 {
-    alertWindow->setMessage (text);
+    // In lines that keep it inside the program's window, in any script.
+    AlertBoxFit::SetMessage (*alertWindow, text, AlertBoxFit::WindowArea (programWindow));
     if (programWindow == nullptr)
         return;
     const auto placed = WindowPlacement::Over (alertWindow->getBounds(), programWindow->getScreenBounds(),

@@ -78,19 +78,20 @@ INSTANTIATE_TEST_SUITE_P (Cases, StartCheckOrder, ::testing::Values (
     OrderCase { "PairedButTheAdapterIsOffline",  woofer, true, false,  false,  true,  0,    Problem::adapterOffline,        false, false }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-TEST (StartCheckWords, EachPageKeepsItsOwnWordsForTheSameProblem)
+TEST (StartCheckWords, EveryPageSaysTheSameProblemInTheSameWords)
 {
-    EXPECT_EQ (Check::Title (Problem::loudspeakerOffline, room), "Loudspeakers Offline");
-    EXPECT_EQ (Check::Title (Problem::loudspeakerOffline, woofer), "Loudspeakers Offline");
-    EXPECT_EQ (Check::Title (Problem::loudspeakerOffline, phase), "Loudspeakers offline");
-    EXPECT_EQ (Check::Message (Problem::adapterOffline, room), "The KNet adapter is offline, please check the USB connection and re-try.");
-    EXPECT_EQ (Check::Message (Problem::adapterOffline, phase), "The KNet adapter is offline, please check the USB connection and re-try.");
-    EXPECT_EQ (Check::Message (Problem::adapterOffline, woofer), "The Knet adapter is offline, please check the USB connection and re-try.");
+    // As the language files have them: one text to translate for each box.
+    for (auto page : { room, phase, woofer })
+    {
+        EXPECT_EQ (Check::Title (Problem::loudspeakerOffline, page), "Loudspeakers Offline");
+        EXPECT_EQ (Check::Title (Problem::adapterOffline, page), "KNet adapter offline");
+        EXPECT_EQ (Check::Message (Problem::adapterOffline, page), "The KNet adapter is offline, please check the USB connection and re-try.");
+        EXPECT_EQ (Check::Message (Problem::microphoneTooQuiet, page),
+                   "The microphone level is too low! There may be a connection issue, or the microphone may be faulty.");
+    }
     EXPECT_EQ (Check::Title (Problem::pairsIncomplete, phase), "Select the subwoofer and monitor pair(s)");
     EXPECT_EQ (Check::Title (Problem::pairsIncomplete, woofer), "Select the woofer extension and monitor pair(s)");
     EXPECT_EQ (Check::Title (Problem::none, room), "");
-    EXPECT_EQ (Check::Message (Problem::microphoneTooQuiet, phase),
-               "The microphone level is too low! There may be a connection issue, or the microphone may be faulty.");
 }
 
 //==============================================================================
@@ -192,5 +193,175 @@ TEST (StartCheckWithoutLoudspeakers, AnEmptySetupHasNoPairs)
     monitorsOnly.Add<VirtualTwowayGen2> ("K203A", 1001);
     monitorsOnly.Discover();
     EXPECT_FALSE (Check::Run (*monitorsOnly.sim, Page::phaseAlignment).Failed()) << "no subwoofer: nothing to pair";
+}
+}
+
+//==============================================================================
+// The check as the four starts run it (Pass): its box, the pictures, the
+// noise question, the page's own question and where the microphone stands
+// when each is asked. The simulated microphone has three listed positions
+// and starts at none (-1).
+namespace
+{
+class StartUi final : public ControllerUi
+{
+public:
+    explicit StartUi (VirtualTqxAdapter& a) : adapter (a) {}
+
+    juce::StringArray events;
+    bool continueWhenNoisy = true, start = true;
+
+    void ShowMessage (const juce::String& title, const juce::String& text, Icon icon) override
+    {
+        events.add ("box " + title + (icon == Icon::info ? " (info)" : " (warning)") + ": " + text + At());
+    }
+    bool AskYesNo (const juce::String& title, const juce::String&) override
+    {
+        events.add ("question " + title + At());
+        return continueWhenNoisy;
+    }
+    bool AskOkCancel (const juce::String& title, const juce::String&, const juce::String&, const juce::String&) override
+    {
+        events.add ("question " + title + At());
+        return start;
+    }
+    bool RunWithProgress (const juce::String&, Task) override { return false; }
+    void CloseAllWindows() override {}
+
+private:
+    juce::String At() const { return " @" + juce::String (adapter.microphone.position); }
+    VirtualTqxAdapter& adapter;
+};
+
+class StartCheckPass : public StartCheckOnTheBus
+{
+protected:
+    void SetUp() override
+    {
+        StartCheckOnTheBus::SetUp();
+        net.sim.adapter.microphone.positions.resize (3);
+        net.sim.adapter.microphone.position = -1;
+        net.sim->SetUi (&ui);
+    }
+    void TearDown() override { net.sim->SetUi (nullptr); }
+
+    // The page's start with its own question, as the room, phase and woofer-system pages ask it.
+    bool PageStart (Page page, bool showGroup)
+    {
+        return Check::Pass (*net.sim, { page, 0, showGroup, [this] { return ui.AskOkCancel ("Start", {}, "Start", "Cancel"); },
+                                        [this] { ++refused; } });
+    }
+    // The room's next position: the user said "Measure" already.
+    bool NextPosition (int position)
+    {
+        return Check::Pass (*net.sim, { Page::room, position, false, nullptr, [this] { ++refused; } });
+    }
+
+    bool AllInLayoutPicture()
+    {
+        for (auto serial : { kLeft, kRight, kSub, kMain, kWoofer })
+            if (net.NodeOf (serial).GetImageState() != SpeakerNode::kImageLayout)
+                return false;
+        return true;
+    }
+
+    StartUi ui { net.sim.adapter };
+    int refused = 0;
+};
+
+TEST_F (StartCheckPass, APageAsksToStartAndThenTheMicrophoneStandsAtTheListeningPosition)
+{
+    EXPECT_TRUE (PageStart (room, true));
+    EXPECT_EQ (ui.events, juce::StringArray ("question Start @-1")) << "asked before the microphone is placed";
+    EXPECT_EQ (net.sim.adapter.microphone.position, 0);
+    EXPECT_TRUE (AllInLayoutPicture()) << "the group shows as measured";
+    EXPECT_EQ (refused, 0);
+}
+
+TEST_F (StartCheckPass, AStartTheUserRefusesLeavesTheMicrophoneWhereItWas)
+{
+    ui.start = false;
+    EXPECT_FALSE (PageStart (woofer, true));
+    EXPECT_EQ (ui.events, juce::StringArray ("box Select the woofer extension and monitor pair(s) (info): "
+                                             + Check::Message (Problem::pairsIncomplete, woofer) + " @-1"));
+    EXPECT_EQ (refused, 1);
+
+    ui.events.clear();
+    refused = 0;
+    ASSERT_TRUE (OxLemCalibration (*net.sim).SelectOxLemPair (&net.NodeOf (kWoofer)));
+    ASSERT_TRUE (OxLemCalibration (*net.sim).SelectOxLemPair (&net.NodeOf (kMain)));
+    EXPECT_FALSE (PageStart (woofer, true));
+    EXPECT_EQ (ui.events, juce::StringArray ("question Start @-1"));
+    EXPECT_EQ (net.sim.adapter.microphone.position, -1);
+    EXPECT_EQ (refused, 1);
+}
+
+TEST_F (StartCheckPass, AFailedCheckSaysWhyAndShowsNoPictureNorQuestion)
+{
+    ASSERT_TRUE (OxLemCalibration (*net.sim).SelectOxLemPair (&net.NodeOf (kWoofer)));
+    ASSERT_TRUE (OxLemCalibration (*net.sim).SelectOxLemPair (&net.NodeOf (kMain)));
+    net.NodeOf (kRight).SetOnline (false);
+    const auto before = Pictures();
+    for (auto page : { room, woofer })
+    {
+        ui.events.clear();
+        EXPECT_FALSE (PageStart (page, true));
+        ASSERT_EQ (ui.events.size(), 1) << ui.events.joinIntoString ("; ");
+        EXPECT_TRUE (ui.events[0].startsWith ("box Loudspeakers Offline (info): One(or more) loudspeakers are offline")) << ui.events[0];
+        EXPECT_EQ (Pictures(), before);
+    }
+    EXPECT_EQ (refused, 2);
+    EXPECT_EQ (net.sim.adapter.microphone.position, -1);
+}
+
+TEST_F (StartCheckPass, ANoisyRoomAsksAndNoEndsTheStartBeforeItsQuestion)
+{
+    net.sim.adapter.microphone.rmsRaw = VirtualTqxAdapter::RawForDbFs (-30.0);
+    Settle();
+    ui.continueWhenNoisy = false;
+    EXPECT_FALSE (PageStart (room, true));
+    EXPECT_EQ (ui.events, juce::StringArray (juce::String ("question ") + Check::kNoisyTitle + " @-1"));
+    EXPECT_EQ (refused, 1);
+
+    ui.events.clear();
+    ui.continueWhenNoisy = true;
+    EXPECT_TRUE (PageStart (room, true));
+    EXPECT_EQ (ui.events, juce::StringArray (juce::String ("question ") + Check::kNoisyTitle + " @-1", "question Start @-1"));
+    EXPECT_EQ (net.sim.adapter.microphone.position, 0);
+}
+
+TEST_F (StartCheckPass, TheNextPositionPlacesTheMicrophoneFirstAndKeepsThePictures)
+{
+    const auto before = Pictures();
+    EXPECT_TRUE (NextPosition (2));
+    EXPECT_TRUE (ui.events.isEmpty()) << ui.events.joinIntoString ("; ");
+    EXPECT_EQ (net.sim.adapter.microphone.position, 2);
+    EXPECT_EQ (Pictures(), before);
+
+    // The check listens at the new place: what fails there is said there.
+    net.sim.adapter.microphone.present = false;
+    Settle();
+    EXPECT_FALSE (NextPosition (1));
+    ASSERT_EQ (ui.events.size(), 1);
+    EXPECT_TRUE (ui.events[0].startsWith ("box Microphone not connected (info)"));
+    EXPECT_TRUE (ui.events[0].endsWith (" @1"));
+    EXPECT_EQ (refused, 1) << "the pictures the measurement set go back";
+}
+
+TEST_F (StartCheckPass, ThePhaseAlignmentChecksItsPairsAndLeavesThePictures)
+{
+    const auto before = Pictures();
+    EXPECT_FALSE (PageStart (phase, false));
+    ASSERT_EQ (ui.events.size(), 1);
+    EXPECT_TRUE (ui.events[0].startsWith ("box Select the subwoofer and monitor pair(s) (info)"));
+
+    ui.events.clear();
+    ASSERT_TRUE (SybrelAlignment (*net.sim).SelectSybrelPair (&net.NodeOf (kSub)));
+    ASSERT_TRUE (SybrelAlignment (*net.sim).SelectSybrelPair (&net.NodeOf (kLeft)));
+    const auto paired = Pictures();
+    EXPECT_TRUE (PageStart (phase, false));
+    EXPECT_EQ (ui.events, juce::StringArray ("question Start @-1"));
+    EXPECT_EQ (Pictures(), paired);
+    EXPECT_EQ (net.sim.adapter.microphone.position, 0);
 }
 }

@@ -222,3 +222,51 @@ TEST_F (ReplacedLoudspeaker, TheDroppedLoudspeakersOwnEntryKeepsOneEntryPerSeria
     EXPECT_EQ (Tree (local), localBefore) << "the local folder's copies are gone again";
 }
 }
+
+namespace
+{
+// The layout page's road: the exchange asked by the loudspeakers' unique
+// names for the setup it saw, made on the bus side, and Cancel's give-back
+// made after it, whatever setup is open by then.
+TEST_F (ReplacedLoudspeaker, AnExchangeAskedByNameIsMadeOnTheBusSideAndGivenBackAfterIt)
+{
+    B().SetOnline (true);
+    sim->PublishView();
+    const auto cloudBefore = Tree (cloud), localBefore = Tree (local);
+    const int setupId = sim->View()->setupId;
+
+    auto record = std::make_shared<CalibrationFileExchange::Record>();
+    bool told = false, made = false;
+    sim->RequestSetupStep (setupId, CalibrationFileExchange::Exchange ("1001", "2002", record),
+                           [&] (bool done) { made = done; told = true; });
+    ASSERT_TRUE (PumpUntilTrue ([&told] { return told; }, "the exchange made"));
+    EXPECT_TRUE (made);
+    EXPECT_TRUE (record->exchanged);
+    EXPECT_TRUE (record->complete);
+    EXPECT_EQ (record->serialA, "1001");
+    EXPECT_EQ (record->serialB, "2002");
+    EXPECT_EQ (A().GetSerial(), 2002);
+    EXPECT_EQ (B().GetSerial(), 1001);
+    EXPECT_EQ (cloud.getChildFile ("2002.wav").loadFileAsString(), "cloud 1001.wav");
+    EXPECT_EQ (local.getChildFile ("2002.tt").loadFileAsString(), "local 1001.tt");
+
+    // A second exchange the setup refuses (the place is online now): recorded as not made.
+    auto refused = std::make_shared<CalibrationFileExchange::Record>();
+    A().SetOnline (true);
+    told = false;
+    sim->RequestSetupStep (setupId, CalibrationFileExchange::Exchange ("2002", "1001", refused),
+                           [&] (bool done) { made = done; told = true; });
+    ASSERT_TRUE (PumpUntilTrue ([&told] { return told; }, "the second exchange answered"));
+    EXPECT_FALSE (made);
+    EXPECT_FALSE (refused->exchanged);
+
+    // Cancel: the setup is read again (another setup), then the files come back.
+    sim->NewSetup();
+    told = false;
+    sim->RequestSetupStep (0, CalibrationFileExchange::GiveBack ({ record, refused }), [&] (bool done) { made = done; told = true; });
+    ASSERT_TRUE (PumpUntilTrue ([&told] { return told; }, "the files given back"));
+    EXPECT_TRUE (made);
+    EXPECT_EQ (Tree (cloud), cloudBefore);
+    EXPECT_EQ (Tree (local), localBefore);
+}
+}

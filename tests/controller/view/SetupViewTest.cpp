@@ -150,3 +150,40 @@ TEST_F (TwoGroupsView, WhileAChangeIsUnderWayTheCopyKeepsTheSettledStateAndSaysS
     sim.Setup().SetActiveGroupIndex (1);
 }
 }
+
+namespace
+{
+// What the loudspeaker pages read of a model: the serial its partner names
+// and whether it has ratings, published when they change.
+TEST_F (TwoGroupsView, AModelsPartnerSerialAndRatingsAreInTheCopy)
+{
+    const auto before = sim->View();
+    ASSERT_TRUE (before->FindNode ("1001")->settings.has_value());
+    EXPECT_EQ (before->FindNode ("1001")->settings->serialText, "1001");
+    EXPECT_FALSE (before->FindNode ("1001")->settings->hasRatings) << "a two-way monitor has none";
+
+    bool done = false;
+    sim->RequestSetupChange (before->setupId, SetupChange { "a woofer system's ratings", [] (SystemSetup& setup)
+    {
+        auto* group = setup.GetActiveGroup();
+        auto extension = ModelFactory::CreateByClassName ("WooferExtensionGen2");
+        extension->SetSerial (1003);
+        extension->SetRatings (87.5f, 90.0f);
+        extension->SetGroupOn (true);
+        auto node = MakeNode ("K236A", 1003, 1, 2);
+        node->SetDeviceModel (extension.get());
+        group->AddMember (std::move (extension));
+        setup.AddNode (std::move (node));
+        return true;
+    } }, [&done] (bool) { done = true; });
+    ASSERT_TRUE (PumpUntilTrue ([&done] { return done; }, "the change done"));
+
+    const auto* extension = sim->View()->FindNode ("1003");
+    ASSERT_NE (extension, nullptr);
+    ASSERT_TRUE (extension->settings.has_value());
+    EXPECT_TRUE (extension->settings->hasRatings);
+    EXPECT_FLOAT_EQ (extension->settings->ratingFlatness, 87.5f);
+    EXPECT_EQ (extension->settings->serialText, "1003");
+    EXPECT_NE (*sim->View(), *before);
+}
+}

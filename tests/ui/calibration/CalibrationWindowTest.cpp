@@ -117,12 +117,12 @@ private:
 struct EditorRecordingMain final : public MainComponent
 {
     using MainComponent::MainComponent;
-    void ShowAcousticEditor (SpeakerNode& node, bool partnerRule) override
+    void ShowAcousticEditor (const juce::String& uniqueName, bool partnerRule) override
     {
-        editorFor = &node;
+        editorFor = uniqueName;
         partnerRuleAsked = partnerRule;
     }
-    SpeakerNode* editorFor = nullptr;
+    juce::String editorFor;
     bool partnerRuleAsked = true;
 };
 
@@ -258,8 +258,7 @@ TEST_F (CalibrationWindow, TheLocalMethodMeasuresEveryLoudspeakerIntoTheDspFolde
     });
     ASSERT_NE (leftCell, nullptr);
     Click (*leftCell);
-    ASSERT_NE (main->editorFor, nullptr);
-    EXPECT_EQ (main->editorFor->GetSerial(), kLeft);
+    EXPECT_EQ (main->editorFor, juce::String (kLeft));
     EXPECT_FALSE (main->partnerRuleAsked) << "the loudspeaker's own editor";
 
     page->GetMethodCombo().setSelectedItemIndex (1, juce::sendNotificationSync);

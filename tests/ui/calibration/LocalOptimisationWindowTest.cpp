@@ -54,9 +54,10 @@ public:
     juce::StringArray statuses;
     std::function<void()> onOptimizing;
     // Where the optimiser stand-in waits for each loudspeaker to be shown
-    // (none: it does not wait).
+    // (none: it does not wait): until the window has named it and drawn its
+    // curve, which the test checks afterwards.
     juce::File stepGate;
-    int loudspeakersShown = 0;
+    int loudspeakersNamed = 0, loudspeakersShown = 0;
     // Every size the window's graph had, and whether it ever went blank
     // again after showing a loudspeaker's curve.
     std::set<std::pair<int, int>> graphSizes;
@@ -76,11 +77,15 @@ private:
         auto* alert = FindAlertWindow (OptimizationProgressWindow::kTitle);
         if (alert == nullptr)
             return;
+        FrequencyGraphMaths::Curve curve;
         for (auto* child : alert->getChildren())
             if (auto* graph = dynamic_cast<FrequencyGraphComponent*> (child))
             {
                 graphSizes.insert ({ graph->getWidth(), graph->getHeight() });
-                const bool hasCurve = ! graph->GetCurve (FrequencyGraphComponent::measurementCurve).empty();
+                const auto& held = graph->GetCurve (FrequencyGraphComponent::measurementCurve);
+                if (graph->isShowing())
+                    curve = held;
+                const bool hasCurve = ! held.empty();
                 curveLost = curveLost || (curveShown && ! hasCurve);
                 curveShown = curveShown || hasCurve;
             }
@@ -92,13 +97,29 @@ private:
             {
                 if (onOptimizing)
                     std::exchange (onOptimizing, nullptr)();
-                // A loudspeaker shown: the optimiser may go on to the next.
-                ++loudspeakersShown;
-                if (stepGate != juce::File())
-                    stepGate.getChildFile (juce::String (loudspeakersShown) + ".go").create();
+                ++loudspeakersNamed;
             }
         }
+        // The loudspeaker named has its own curve drawn (the window keeps the
+        // one before until the next arrives): the optimiser may go on.
+        if (loudspeakersShown < loudspeakersNamed && ! curve.empty() && ! SameCurve (curve, curveLetGo))
+        {
+            curveLetGo = curve;
+            ++loudspeakersShown;
+            if (stepGate != juce::File())
+                stepGate.getChildFile (juce::String (loudspeakersShown) + ".go").create();
+        }
     }
+
+    static bool SameCurve (const FrequencyGraphMaths::Curve& a, const FrequencyGraphMaths::Curve& b)
+    {
+        return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const auto& p, const auto& q)
+        {
+            return p.frequency == q.frequency && p.gain == q.gain;
+        });
+    }
+
+    FrequencyGraphMaths::Curve curveLetGo;
 };
 
 class LocalOptimisationWindow : public ::testing::Test
@@ -290,7 +311,7 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
         juce::String label;
         const auto fromTheRun = CalibrationResultFiles (*sim).ReadLocalResponseCurve (&NodeOf (sim, serial), label, false);
         EXPECT_FALSE (fromTheRun.empty()) << serial;
-        AcousticEditorComponent editor (*sim, &NodeOf (sim, serial), main.get());
+        AcousticEditorComponent editor (*sim, NodeOf (sim, serial).GetUniqueName(), main.get());
         EXPECT_EQ (editor.GetGraph().GetCurve (FrequencyGraphComponent::measurementCurve).size(), fromTheRun.size()) << serial;
     }
 

@@ -11,6 +11,7 @@
 #include "controller/DiscoveredNetwork.h"
 #include "sim/SimulatedCalibrationRoom.h"
 #include "sim/VirtualTwowayGen2.h"
+#include "shell/Language.h"
 #include "ui/calibration/RefCalComponent.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
@@ -91,6 +92,10 @@ TEST_F (ReferenceLevelWindow, TheSearchSetsLevelPreset1AndConfirmWritesIt)
 {
     main->SetContent (std::make_unique<RefCalComponent> (*net.sim));
     ASSERT_NE (Page(), nullptr);
+    // The page says what it is, as the menu item that opened it.
+    EXPECT_EQ (Page()->GetTitle().getText(), "Standard Loudness SPL Calibration");
+    EXPECT_TRUE (Page()->GetTitle().isShowing());
+    EXPECT_TRUE (ShowsWholeText (Page()->GetTitle()));
     EXPECT_EQ (Page()->GetLoudnessSlider().getValue(), -23.0);
     EXPECT_EQ (Page()->GetSplSlider().getValue(), 73.0);
     EXPECT_FALSE (Page()->GetConfirmButton().isEnabled());
@@ -120,7 +125,10 @@ TEST_F (ReferenceLevelWindow, TheSearchSetsLevelPreset1AndConfirmWritesIt)
     }
     const auto result = WaitForBoxAndClose (RefCalComponent::kResultTitle);
     EXPECT_TRUE (result.shown);
-    EXPECT_EQ (result.message, "Reference level calibration was successfully completed.");
+    // The room answers the target at -12 dB: with EBU R128 (-23 LUFS) the
+    // calibrated level is -12 - 23 + 23 - 8 = -20 dB, and the box says it.
+    EXPECT_EQ (result.message, "Reference level calibration was successfully completed.\n\n"
+                               "Calibrated monitoring level, now Level Preset 1: -20.0 dB");
     Screenshot ("reference-level-calibrated");
 
     int l = 0, t = 0;
@@ -198,5 +206,24 @@ TEST (ReferenceLevelPage, ConfirmOnASetupNeverSavedAsksForANameFirst)
     EXPECT_TRUE (written.existsAsFile());
     EXPECT_TRUE (written.loadFileAsString().contains ("Loudness_Calibrated_Level"));
     net.sim->SetUi (nullptr);
+}
+}
+
+namespace
+{
+// The closing box of a search that found the level gives the level, with
+// one decimal as the level boxes show it, in the user's language.
+TEST (ReferenceLevelPage, TheClosingBoxGivesTheLevelFoundInTheUsersLanguage)
+{
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    EXPECT_EQ (RefCalComponent::SuccessMessage (-23.0f), "Reference level calibration was successfully completed.\n\n"
+                                                         "Calibrated monitoring level, now Level Preset 1: -23.0 dB");
+    const auto* german = Utils::FindLanguage ("German");
+    ASSERT_NE (german, nullptr);
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (Utils::GetLanguageText (german->resourceName), false));
+    const auto text = RefCalComponent::SuccessMessage (-20.5f);
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    EXPECT_TRUE (text.endsWith (juce::String::fromUTF8 ("\n\nKalibrierter Abh\xc3\xb6rpegel, jetzt Pegel-Preset 1: -20.5 dB"))) << text;
+    EXPECT_FALSE (text.contains ("successfully")) << text;
 }
 }

@@ -13,6 +13,7 @@
 #include "models/DeviceModel.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualTwowayGen2.h"
+#include "support/MessageThreadBusWatch.h"
 #include "ui/devices/AcousticEditorComponent.h"
 #include "ui/devices/AcousticEditorRules.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
@@ -21,6 +22,9 @@
 #include "ui/main/MonitorControllerComponent.h"
 #include "ui/main/PopUpWindows.h"
 #include "ui/main/SetupOnQuit.h"
+#include "ui/main/StrictNumberBox.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +89,7 @@ protected:
         float f = kNotchHz, g = -3.0f, q = 2.0f;
         model.SetNotch (kNotchNumber, f, g, q, false);
         EXPECT_TRUE (sim->WriteSetup (sim->GetCurrentSetupPath(), false));
+        sim->PublishView();
 
         const juce::File group (sim->GetGroupFolder());
         EXPECT_TRUE (group.createDirectory());
@@ -116,6 +121,18 @@ protected:
         main.reset();
         return sim->OpenSetup (path);
     }
+
+    // The loudspeaker a cell of the main page shows, as the page shows it.
+    static int64_t SerialOf (HexTestComponent& cell)
+    {
+        if (const auto* shown = cell.GetNodeView())
+            return shown->serial;
+        return cell.GetNode() != nullptr ? cell.GetNode()->GetSerial() : 0;
+    }
+
+    // Everything the editor asked behind the window is done, the file
+    // written when it was to be.
+    void Sent() { ASSERT_TRUE (AllSent (*sim)); }
 
     SpeakerNode* LeftNode()
     {
@@ -181,8 +198,7 @@ protected:
         page->GetClickModeSelector().setSelectedItemIndex (page->GetClickModeSelector().getNumItems() - 1,
                                                            juce::sendNotificationSync);   // "edit"
         RunPostedMessages();
-        auto* cell = FindChild<HexTestComponent> (page->GetGrid(), [] (HexTestComponent& c)
-                                                  { return c.GetNode() != nullptr && c.GetNode()->GetSerial() == kLeft; });
+        auto* cell = FindChild<HexTestComponent> (page->GetGrid(), [] (HexTestComponent& c) { return SerialOf (c) == kLeft; });
         EXPECT_NE (cell, nullptr);
         if (cell == nullptr)
             return nullptr;
@@ -232,6 +248,7 @@ protected:
     }
 
     SimController sim;
+    MessageThreadBusWatch& watch = MessageThreadBusWatch::On (sim.network);
     std::unique_ptr<MainComponent> main;
     juce::DocumentWindow window { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons };
 };
@@ -240,10 +257,11 @@ TEST_F (AcousticEditorWindow, EditClickOpensTheEditorWithTheGroupsCurveAndTitle)
 {
     auto* editor = OpenEditorByEditClick();
     ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->GetNode()->GetSerial(), kLeft);
+    EXPECT_EQ (editor->GetNodeName(), juce::String (kLeft));
     auto* w = editor->findParentComponentOfClass<WindowWrapper>();
     ASSERT_NE (w, nullptr);
-    EXPECT_EQ (w->getName(), AcousticEditorRules::WindowTitle (*editor->GetNode()));
+    ASSERT_NE (sim->View()->FindNode (editor->GetNodeName()), nullptr);
+    EXPECT_EQ (w->getName(), AcousticEditorRules::WindowTitle (*sim->View()->FindNode (editor->GetNodeName())));
     EXPECT_TRUE (w->getName().startsWith ("Acoustic Editor - Left - "));
 
     auto& graph = editor->GetGraph();
@@ -271,12 +289,17 @@ TEST_F (AcousticEditorWindow, SteppedAndTypedNotchCancelledPutsOnlyTheNotchBack)
     EXPECT_EQ (row->GetNameLabel().getText(), "Notch 2");
     const auto slotBefore = Speaker().Slot (4 + kNotchNumber);
 
-    // One step down: exactly one request, to Left, and the curve follows at the notch.
+    // One step down: exactly one request, to Left, sent behind the window,
+    // and the curve follows at the notch.
+    Sent();
     sim.network.ClearLogs();
     const float before = CorrectedAt (*editor, kNotchHz);
     auto* down = FindChild<juce::Button> (row->GetGainBox(), [] (juce::Button& b) { return b.getButtonText() == "-"; });
     ASSERT_NE (down, nullptr);
+    watch.Start();
     Click (*down);
+    EXPECT_NEAR (CorrectedAt (*editor, kNotchHz), before - 0.1f, 0.02) << "shown at once";
+    Sent();
     EXPECT_EQ (sim.network.GetRequestLog().size(), 1u);
     EXPECT_NEAR (CorrectedAt (*editor, kNotchHz), before - 0.1f, 0.02);
     EXPECT_TRUE (editor->GetConfirmButton().isEnabled());
@@ -285,6 +308,7 @@ TEST_F (AcousticEditorWindow, SteppedAndTypedNotchCancelledPutsOnlyTheNotchBack)
     sim.network.ClearLogs();
     const float oldGain = CorrectedAt (*editor, kNotchHz);
     Type (row->GetGainBox(), "-12");
+    Sent();
     EXPECT_EQ (sim.network.GetRequestLog().size(), 1u);
     const float newGain = CorrectedAt (*editor, kNotchHz);
     EXPECT_NEAR (newGain, kMeasuredDb - 12.0f, 0.05);
@@ -301,6 +325,9 @@ TEST_F (AcousticEditorWindow, SteppedAndTypedNotchCancelledPutsOnlyTheNotchBack)
     juce::Component::SafePointer<AcousticEditorComponent> closing (editor);
     Click (editor->GetCancelButton());
     ASSERT_TRUE (PumpUntilTrue ([&] { return closing == nullptr; }, "the editor closed"));
+    Sent();
+    watch.Stop();
+    EXPECT_EQ (watch.Seen(), 0) << "a request from the window's thread: " << watch.LastCommand();
     EXPECT_TRUE (Utils::GetWindowList().empty() || Utils::GetWindowList().back() == nullptr);
     EXPECT_EQ (sim.network.GetRequestLog().size(), 1u);
     LeftModel()->GetNotch (kNotchNumber, f, g, q);
@@ -320,11 +347,15 @@ TEST_F (AcousticEditorWindow, ConfirmWritesTheNotchAndKeepsTheUntouchedLevel)
     auto* row = NotchRow (*editor);
     ASSERT_NE (row, nullptr);
     Type (row->GetGainBox(), "-9.5");
+    Sent();
     sim.network.ClearLogs();
+    const auto fileBefore = juce::File (sim->GetCurrentSetupPath()).loadFileAsString();
     juce::Component::SafePointer<AcousticEditorComponent> closing (editor);
     Click (editor->GetConfirmButton());
     ASSERT_TRUE (PumpUntilTrue ([&] { return closing == nullptr; }, "the editor closed"));
+    Sent();
     EXPECT_EQ (sim.network.GetRequestLog().size(), 0u);   // the level box was not touched: nothing more is sent
+    EXPECT_NE (juce::File (sim->GetCurrentSetupPath()).loadFileAsString(), fileBefore) << "Confirm wrote the setup";
 
     // The file as a new start reads it.
     const auto path = sim->GetCurrentSetupPath();
@@ -345,6 +376,7 @@ TEST_F (AcousticEditorWindow, QuittingWithTheEditorOpenWritesOnlyWhatWasConfirme
     const double playedLevel = Speaker().LevelDb();
     Type (row->GetGainBox(), "-12");
     Type (editor->GetLevelBox(), "-20");
+    Sent();
     ASSERT_NE (Speaker().LevelDb(), playedLevel);
     float f = 0, g = 0, q = 0;
     LeftModel()->GetNotch (kNotchNumber, f, g, q);
@@ -353,7 +385,7 @@ TEST_F (AcousticEditorWindow, QuittingWithTheEditorOpenWritesOnlyWhatWasConfirme
     // The way out every quit takes (File > Exit, the close button, a signal).
     sim.network.ClearLogs();
     Utils::CloseWindowsAndWriteSetup (*sim, main.get());
-    RunPostedMessages();
+    Sent();
     EXPECT_DOUBLE_EQ (Speaker().LevelDb(), playedLevel) << "the loudspeaker plays the stored level again";
 
     // The file as the next start reads it.
@@ -374,7 +406,7 @@ TEST_F (AcousticEditorWindow, ConfirmInAnotherEditorWritesNotThisEditorsUnconfir
             && n->GetModelClassName() == LeftNode()->GetModelClassName())
             other = n.get();
     ASSERT_NE (other, nullptr);
-    auto* otherWindow = Utils::ShowAcousticEditor (*sim, main.get(), *other, false);
+    auto* otherWindow = Utils::ShowAcousticEditor (*sim, main.get(), other->GetUniqueName(), false);
     ASSERT_NE (otherWindow, nullptr);
     auto* otherEditor = dynamic_cast<AcousticEditorComponent*> (otherWindow->getContentComponent());
     ASSERT_NE (otherEditor, nullptr);
@@ -385,6 +417,7 @@ TEST_F (AcousticEditorWindow, ConfirmInAnotherEditorWritesNotThisEditorsUnconfir
     auto* row = NotchRow (*left);
     ASSERT_NE (row, nullptr);
     Type (row->GetGainBox(), "-12");
+    Sent();
     float f = 0, g = 0, q = 0;
     LeftModel()->GetNotch (kNotchNumber, f, g, q);
     ASSERT_FLOAT_EQ (g, -12.0f);
@@ -394,6 +427,7 @@ TEST_F (AcousticEditorWindow, ConfirmInAnotherEditorWritesNotThisEditorsUnconfir
     juce::Component::SafePointer<AcousticEditorComponent> otherClosing (otherEditor);
     Click (otherEditor->GetConfirmButton());
     ASSERT_TRUE (PumpUntilTrue ([&] { return otherClosing == nullptr; }, "the other editor closed"));
+    Sent();
     const auto path = sim->GetCurrentSetupPath();
     const auto written = juce::File (path).loadFileAsString();
     ASSERT_TRUE (written.isNotEmpty());
@@ -404,6 +438,7 @@ TEST_F (AcousticEditorWindow, ConfirmInAnotherEditorWritesNotThisEditorsUnconfir
     juce::Component::SafePointer<AcousticEditorComponent> leftClosing (left);
     Click (left->GetCancelButton());
     ASSERT_TRUE (PumpUntilTrue ([&] { return leftClosing == nullptr; }, "Left's editor closed"));
+    Sent();
     EXPECT_EQ (juce::File (path).loadFileAsString(), written);
 
     // The file as the next start reads it.
@@ -428,7 +463,7 @@ TEST_F (AcousticEditorWindow, OpeningAndClosingWithoutAChangeSendsAndWritesNothi
     const auto fileBefore = juce::File (sim->GetCurrentSetupPath()).loadFileAsString();
     sim.network.ClearLogs();
     editor->findParentComponentOfClass<WindowWrapper>()->closeButtonPressed();
-    RunPostedMessages();
+    Sent();
     EXPECT_EQ (sim.network.GetRequestLog().size(), 0u);
     EXPECT_EQ (juce::File (sim->GetCurrentSetupPath()).loadFileAsString(), fileBefore);
 }
@@ -449,7 +484,7 @@ TEST_F (AcousticEditorWindow, OnTheCalibrationPageWithoutACloudResultTheEditorSa
     struct UiBack { MainController& c; ~UiBack() { c.SetUi (nullptr); } } uiBack { *sim };
     main->SetContent (std::make_unique<CalibrationPageStandIn>());
     RunPostedMessages();
-    auto* w = Utils::ShowAcousticEditor (*sim, main.get(), *LeftNode(), false);
+    auto* w = Utils::ShowAcousticEditor (*sim, main.get(), LeftNode()->GetUniqueName(), false);
     ASSERT_NE (w, nullptr);
     auto* editor = dynamic_cast<AcousticEditorComponent*> (w->getContentComponent());
     ASSERT_NE (editor, nullptr);
@@ -502,11 +537,58 @@ TEST_F (AcousticEditorWindow, OnePositiveGainWarningWhileTheSumStaysAboveSixDeci
     Type (lift->GetGainBox(), "0");
     Type (lift->GetGainBox(), "6");
     EXPECT_EQ (warnings, 2);   // back above after it was within the limit
+
+    // The copy confirms what was shown: no box more.
+    Sent();
+    EXPECT_EQ (warnings, 2);
+}
+
+// A gain typed beyond what the shelf may lift is taken at the limit, and
+// the editor says so: beside the box for a moment, and in the box's mark
+// and tooltip until a gain within the range is taken.
+TEST_F (AcousticEditorWindow, AGainTypedBeyondTheShelfsLimitIsTakenAtItAndTheLimitIsSaid)
+{
+    auto* editor = OpenEditorByEditClick();
+    ASSERT_NE (editor, nullptr);
+    auto* shelf = editor->GetFilterColumn().GetRowForIndex (0);
+    ASSERT_NE (shelf, nullptr);
+    ASSERT_EQ (shelf->GetNameLabel().getText(), "Low Shelf 1+") << "lifts up to +3 dB";
+    Type (shelf->GetFrequencyBox(), "100");
+    auto* window = editor->findParentComponentOfClass<WindowWrapper>();
+    ASSERT_NE (window, nullptr);
+
+    auto* text = FindChild<juce::Label> (shelf->GetGainBox());
+    ASSERT_NE (text, nullptr);
+    const auto ownTooltip = text->getTooltip();
+    Type (shelf->GetGainBox(), "6");
+    Sent();
+    EXPECT_NEAR (Speaker().LowShelfGainDb (0), 3.0, 0.05) << "the loudspeaker plays the limit";
+    EXPECT_EQ (text->getText(), "3.0");
+    EXPECT_TRUE (StrictNumberBox::IsShowingRefusal (*text));
+    EXPECT_TRUE (text->getTooltip().startsWith ("Highest value: 3.0\n")) << text->getTooltip();
+    auto* bubble = FindChild<juce::BubbleMessageComponent> (*window);
+    ASSERT_NE (bubble, nullptr) << "the limit is said beside the box";
+    EXPECT_TRUE (bubble->isVisible());
+    EXPECT_LT (bubble->getBounds().getCentre().getDistanceFrom (window->getLocalArea (text, text->getLocalBounds()).getCentre()), 120)
+        << "beside the box";
+    SaveScreenshot (Render (*window), "acoustic_editor_gain_limit");
+
+    Type (shelf->GetGainBox(), "-30");
+    Sent();
+    EXPECT_NEAR (Speaker().LowShelfGainDb (0), -20.0, 0.05);
+    EXPECT_TRUE (text->getTooltip().startsWith ("Lowest value: -20.0\n")) << text->getTooltip();
+
+    Type (shelf->GetGainBox(), "2");
+    Sent();
+    EXPECT_NEAR (Speaker().LowShelfGainDb (0), 2.0, 0.05);
+    EXPECT_FALSE (StrictNumberBox::IsShowingRefusal (*text)) << "a gain within the range ends the note";
+    EXPECT_EQ (text->getTooltip(), ownTooltip);
 }
 
 TEST_F (AcousticEditorWindow, ShelfOneUnderTheGroupsRoomProfileIsShownButNotEditable)
 {
     sim.Setup().GetActiveGroup()->SetRoomProfile (1);
+    sim->PublishView();
     auto* editor = OpenEditorByEditClick();
     ASSERT_NE (editor, nullptr);
     auto* lowShelf1 = editor->GetFilterColumn().GetRowForIndex (0);
@@ -520,6 +602,18 @@ TEST_F (AcousticEditorWindow, ShelfOneUnderTheGroupsRoomProfileIsShownButNotEdit
     float f = 0, g = 0;
     LeftModel()->GetLowShelf (0, f, g);
     EXPECT_DOUBLE_EQ (lowShelf1->GetFrequencyBox().getValue(), juce::roundToInt (f));
+
+    // The profile let go: the row follows the copy and can be edited again.
+    bool done = false;
+    sim->RequestSetupChange (sim->View()->setupId, SetupChange { "no profile", [] (SystemSetup& setup)
+    {
+        setup.GetActiveGroup()->SetRoomProfile (0);
+        return true;
+    } }, [&done] (bool) { done = true; });
+    ASSERT_TRUE (PumpUntilTrue ([&done] { return done; }, "the profile let go"));
+    RunPostedMessages();
+    EXPECT_TRUE (lowShelf1->GetGainBox().isEnabled());
+    EXPECT_FALSE (lowShelf1->IsUnderProfile());
 }
 }
 

@@ -4,7 +4,9 @@
 #include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
 
+#include "controller/ControllerTestSupport.h"
 #include "network/AdapterDevice.h"
+#include "support/MessageThreadBusWatch.h"
 #include "support/SimBus.h"
 #include "ui/devices/AdapterInfoComponent.h"
 #include "ui/main/FirmwareUpdateProgressWindow.h"
@@ -58,20 +60,23 @@ juce::String Text (AdapterInfoComponent& panel, Row row)
     return panel.GetValueLabel (row).getText();
 }
 
-TEST (AdapterInfoComponent, OpeningReadsNameFirmwareAndMicrophoneSerialOnce)
+TEST (AdapterInfoComponent, OpeningShowsNameFirmwareAndTheSerialReadLast)
 {
     AdapterPanelBench bench;
     bench.bus.adapter.microphone.serial = "M40123";
     bench.Connect();
     bench.bus.network.ClearLogs();
 
+    // Without a controller nothing asks the adapter again: the serial the
+    // handshake read shows.
     AdapterInfoComponent panel (&bench.adapter, nullptr);
     EXPECT_EQ (panel.getWidth(), AdapterInfoComponent::kWidth);
     EXPECT_EQ (panel.getHeight(), AdapterInfoComponent::kHeight);
     EXPECT_EQ (Text (panel, Row::title), "TQX Adapter");
     EXPECT_EQ (Text (panel, Row::serial), "M40123");
     EXPECT_EQ (Text (panel, Row::firmware), "TQX Adapter T 0.0.0 1.2.1.4167 4167");
-    EXPECT_EQ (bench.MicSerialRequests(), 1);
+    EXPECT_EQ (bench.MicSerialRequests(), 0);
+    EXPECT_FALSE (panel.IsMicSerialRead());
     EXPECT_TRUE (panel.isTimerRunning());
     EXPECT_EQ (panel.getTimerInterval(), AdapterInfoComponent::kRefreshMs);
 
@@ -84,16 +89,56 @@ TEST (AdapterInfoComponent, OpeningReadsNameFirmwareAndMicrophoneSerialOnce)
     for (const auto& [row, text] : firstTexts)
         EXPECT_EQ (Text (panel, row), text) << (int) row;
 
-    // An adapter that is gone gives the default serial.
+    // An adapter that is gone: the refresh says so.
     bench.adapter.Connect (false);
     bench.bus.adapter.pingsIgnored = 1000;
-    bench.bus.network.ClearLogs();
-    bench.bus.adapter.microphone.serial = "M40999";
     bench.Tick();
     AdapterInfoComponent offline (&bench.adapter, nullptr);
-    EXPECT_EQ (Text (offline, Row::serial), "000000");
     offline.timerCallback();
     EXPECT_EQ (Text (offline, Row::status), "Offline");
+}
+
+// The program's panel: the microphone may have been swapped since the
+// handshake, so the adapter is asked again, behind the window.
+TEST (AdapterInfoComponent, TheMicrophonesSerialIsAskedAgainBehindTheWindow)
+{
+    SimController sim;
+    auto& watch = MessageThreadBusWatch::On (sim.network);
+    sim.adapter.microphone.serial = "M40123";
+    sim.TicksThroughDiscovery();
+    ASSERT_TRUE (sim->GetAdapter()->IsOnline());
+    ASSERT_EQ (sim->GetAdapter()->GetMicSerial(), "M40123");
+
+    const auto micSerialRequests = [&sim]
+    {
+        int count = 0;
+        for (const auto& r : sim.network.GetRequestLog())
+            count += r.request.address == VirtualTqxAdapter::kAddress && r.request.command == AdapterDevice::kMicSerialCommand ? 1 : 0;
+        return count;
+    };
+
+    // Another microphone plugged in.
+    sim.adapter.microphone.serial = "M40999";
+    sim.network.ClearLogs();
+    watch.Start();
+    {
+        AdapterInfoComponent panel (sim->GetAdapter(), nullptr, &*sim);
+        EXPECT_EQ (Text (panel, Row::serial), "M40123") << "what was read last, at once";
+        ASSERT_TRUE (PumpUntilTrue ([&panel] { return panel.IsMicSerialRead(); }, "the serial read again"));
+        EXPECT_EQ (Text (panel, Row::serial), "M40999");
+        EXPECT_EQ (micSerialRequests(), 1);
+    }
+    {
+        // An adapter that does not answer gives the default serial.
+        sim.adapter.silent = true;
+        AdapterInfoComponent panel (sim->GetAdapter(), nullptr, &*sim);
+        ASSERT_TRUE (PumpUntilTrue ([&panel] { return panel.IsMicSerialRead(); }, "the serial asked again"));
+        EXPECT_EQ (Text (panel, Row::serial), AdapterDevice::kDefaultMicSerial);
+        sim.adapter.silent = false;
+    }
+    watch.Stop();
+    EXPECT_EQ (watch.Seen(), 0) << "a request from the window's thread: " << watch.LastCommand();
+    ASSERT_TRUE (AllSent (*sim));
 }
 
 TEST (AdapterInfoComponent, FixedAndLiveTextsAreInTheUsersLanguage)

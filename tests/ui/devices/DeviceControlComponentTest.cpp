@@ -100,7 +100,8 @@ TEST (DeviceControlComponent, AMonitorPairedWithAWooferExtensionShowsTheWooferSy
     room.ModelOf (monitor).wsCrossover = 1;
     room.ModelOf (extension).partner = monitor.GetUniqueName();
 
-    DeviceControlComponent panel (&monitor, nullptr, *room.sim);
+    room.sim->PublishView();
+    DeviceControlComponent panel (monitor.GetUniqueName(), nullptr, *room.sim);
     Answered (room);
     EXPECT_EQ (panel.GetCrossoverCaption().getText(), "WS Crossover (Hz):");
     EXPECT_EQ (Text (panel, Row::crossover), "Full Band");
@@ -109,7 +110,8 @@ TEST (DeviceControlComponent, AMonitorPairedWithAWooferExtensionShowsTheWooferSy
     // Off in the group, the extension does not count: bass management stays.
     room.ModelOf (extension).SetGroupOn (false);
     room.ModelOf (monitor).crossover = 0;
-    DeviceControlComponent alone (&monitor, nullptr, *room.sim);
+    room.sim->PublishView();
+    DeviceControlComponent alone (monitor.GetUniqueName(), nullptr, *room.sim);
     Answered (room);
     EXPECT_EQ (alone.GetCrossoverCaption().getText(), "Bass Management (Hz):");
     EXPECT_EQ (Text (alone, Row::crossover), "85Hz / A-HP");
@@ -131,7 +133,8 @@ TEST (DeviceControlComponent, WooferExtensionsShowTheirOwnSettingsOnlyAsK236A)
     room.ModelOf (k236).flatness = 87.5f;
     room.ModelOf (k236).correlated = 90.0f;
 
-    DeviceControlComponent p236 (&k236, nullptr, *room.sim);
+    room.sim->PublishView();
+    DeviceControlComponent p236 (k236.GetUniqueName(), nullptr, *room.sim);
     Answered (room);
     EXPECT_EQ (p236.GetCrossoverCaption().getText(), "WS Crossover (Hz):");
     EXPECT_EQ (Text (p236, Row::crossover), "85");
@@ -139,7 +142,8 @@ TEST (DeviceControlComponent, WooferExtensionsShowTheirOwnSettingsOnlyAsK236A)
     EXPECT_EQ (Text (p236, Row::flatness), "87.5");
     EXPECT_EQ (Text (p236, Row::correlated), "90");
 
-    DeviceControlComponent p237 (&k237, nullptr, *room.sim);
+    room.sim->PublishView();
+    DeviceControlComponent p237 (k237.GetUniqueName(), nullptr, *room.sim);
     Answered (room);
     EXPECT_EQ (p237.GetCrossoverCaption().getText(), "Bass Management (Hz):");
     EXPECT_EQ (Text (p237, Row::crossover), "80");
@@ -156,20 +160,23 @@ TEST (DeviceControlComponent, InputsAndBassManagementRows)
 
     model.input = 9;
     model.crossover = 1;
-    DeviceControlComponent a (&node, nullptr, *room.sim);
+    room.sim->PublishView();
+    DeviceControlComponent a (node.GetUniqueName(), nullptr, *room.sim);
     Answered (room);
     EXPECT_EQ (Text (a, Row::inputs), "");
     EXPECT_EQ (Text (a, Row::crossover), "Full Band");
 
     model.input = 5;
-    DeviceControlComponent b (&node, nullptr, *room.sim);
+    room.sim->PublishView();
+    DeviceControlComponent b (node.GetUniqueName(), nullptr, *room.sim);
     Answered (room);
     EXPECT_EQ (Text (b, Row::inputs), "Analog + Dig.A");
 
     // A loudspeaker that never took its crossover has no bass management.
     auto& other = room.Add ("K203A", "2", 2000102, "TwowayGen2");
     room.ModelOf (other).takesCrossover = false;
-    DeviceControlComponent c (&other, nullptr, *room.sim);
+    room.sim->PublishView();
+    DeviceControlComponent c (other.GetUniqueName(), nullptr, *room.sim);
     Answered (room);
     EXPECT_EQ (Text (c, Row::crossover), "N/A");
 }
@@ -181,7 +188,8 @@ TEST (DeviceControlComponent, AGeneration1MonitorShowsNoReadingsAndCannotBeUpdat
     node.SetOnline (true);
     node.SetImageState (SpeakerNode::kImageMuted);
 
-    DeviceControlComponent panel (&node, nullptr, *room.sim);
+    room.sim->PublishView();
+    DeviceControlComponent panel (node.GetUniqueName(), nullptr, *room.sim);
     EXPECT_EQ (Text (panel, Row::status), "Normal");   // until the first refresh
     EXPECT_TRUE (panel.GetMuteButton().getToggleState());
     EXPECT_FALSE (panel.GetSoloButton().getToggleState());
@@ -201,7 +209,8 @@ TEST (DeviceControlComponent, ANodeWithoutAModelShowsNotAvailableAndOffersNothin
     auto& node = room.Add ("K203A", "2", 2000101, nullptr);
     node.SetOnline (true);
 
-    DeviceControlComponent panel (&node, nullptr, *room.sim);
+    room.sim->PublishView();
+    DeviceControlComponent panel (node.GetUniqueName(), nullptr, *room.sim);
     EXPECT_EQ (Text (panel, Row::title), "K203A");
     EXPECT_EQ (Text (panel, Row::id), "2000101");
     for (auto row : { Row::crossover, Row::mode, Row::flatness, Row::correlated, Row::inputs })
@@ -220,6 +229,7 @@ TEST (DeviceControlComponent, ANodeWithoutAModelShowsNotAvailableAndOffersNothin
     panel.GetSoloButton().setEnabled (true);
     panel.GetSoloButton().triggerClick();
     RunPostedMessages();   // the click, which is posted
+    Answered (room);
     EXPECT_EQ (node.GetImageState(), before);
     EXPECT_FALSE (panel.GetSoloButton().getToggleState());
 }
@@ -228,11 +238,11 @@ TEST (DeviceControlComponent, ASetupClosedUnderThePanel)
 {
     InfoRoom room;
     auto& node = room.Add ("K203A", "2", 2000101, "TwowayGen2");
-    DeviceControlComponent panel (&node, nullptr, *room.sim);
-    ASSERT_EQ (panel.GetNode(), &node);
+    room.sim->PublishView();
+    DeviceControlComponent panel (node.GetUniqueName(), nullptr, *room.sim);
+    ASSERT_EQ (panel.CurrentPresence(), DeviceInfoRules::Presence::offline);
 
     room.sim->ReplaceSetup (room.sim->CreateSetup());   // frees the node
-    EXPECT_EQ (panel.GetNode(), nullptr);
     EXPECT_EQ (panel.CurrentPresence(), DeviceInfoRules::Presence::removed);
     panel.timerCallback();
     EXPECT_EQ (Text (panel, Row::status), "Removed");

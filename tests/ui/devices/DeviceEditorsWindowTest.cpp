@@ -86,7 +86,9 @@ protected:
 
     AcousticEditorComponent* OpenEditor (SpeakerNode& node)
     {
-        auto* w = Utils::ShowAcousticEditor (*sim, nullptr, node, false);
+        // The editor shows the copy of the setup as the loudspeakers stand now.
+        sim->PublishView();
+        auto* w = Utils::ShowAcousticEditor (*sim, nullptr, node.GetUniqueName(), false);
         RunPostedMessages();
         return w != nullptr ? dynamic_cast<AcousticEditorComponent*> (w->getContentComponent()) : nullptr;
     }
@@ -116,8 +118,10 @@ TEST_F (NumberBoxes, ATextWithoutANumberSendsNothingAndTheBoxShowsItsValueAgain)
         for (const char* text : { "abc", "", "  ", "-", "dB", "1e", "2e+", ",", "nan", "inf", "0x10", "12abc", "--3",
                                   "1e999", "12 13", "1.2.3", "3 dB" })
         {
+            ASSERT_TRUE (AllSent (*sim));
             sim.network.ClearLogs();
             Type (*box, text);
+            ASSERT_TRUE (AllSent (*sim));
             EXPECT_EQ (sim.network.GetRequestLog().size(), 0u) << box->getName() << " \"" << text << "\"";
             EXPECT_EQ (box->getValue(), before) << "\"" << text << "\"";
             auto* textBox = FindChild<juce::Label> (*box);
@@ -146,13 +150,13 @@ TEST_F (NumberBoxes, CommaMinusAndExponentAreReadAsTheUserMeantThem)
     auto* notch = editor->GetFilterColumn().GetRowForIndex (kNotchListIndex);
     ASSERT_NE (notch, nullptr);
 
-    struct Case { juce::Slider* box; juce::String text; double value; };
+    struct Case { juce::Slider* box; juce::String text; double value; bool limited = false; };
     const Case cases[] = {
         { &editor->GetLevelBox(), juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92" "3")), -3.0 },   // U+2212
         { &editor->GetLevelBox(), "-4,5", -4.5 },
         { &editor->GetDelayBox(), "1e1", 10.0 },
         { &editor->GetDelayBox(), "2.5E-1", 0.25 },
-        { &editor->GetDelayBox(), "1e9", 80.0 },      // a billion is held at the box's end, not read as 1
+        { &editor->GetDelayBox(), "1e9", 80.0, true },   // a billion is held at the box's end, not read as 1
         { &notch->GetQBox(), "0,7", 0.7 },
         { &notch->GetFrequencyBox(), "2,5e3", 2500.0 },
     };
@@ -160,12 +164,17 @@ TEST_F (NumberBoxes, CommaMinusAndExponentAreReadAsTheUserMeantThem)
     {
         Type (*c.box, "12abc");
         ASSERT_TRUE (StrictNumberBox::IsShowingRefusal (*FindChild<juce::Label> (*c.box)));
+        ASSERT_TRUE (AllSent (*sim));
         sim.network.ClearLogs();
         Type (*c.box, c.text);
         EXPECT_NEAR (c.box->getValue(), c.value, 1e-9) << c.text;
+        ASSERT_TRUE (AllSent (*sim));
         EXPECT_EQ (sim.network.GetRequestLog().size(), 1u) << c.text;
-        EXPECT_FALSE (StrictNumberBox::IsShowingRefusal (*FindChild<juce::Label> (*c.box))) << "a number taken ends the refusal";
+        // A number taken ends the refusal; one held at the box's end is
+        // marked again, for the limit.
+        EXPECT_EQ (StrictNumberBox::IsShowingRefusal (*FindChild<juce::Label> (*c.box)), c.limited) << c.text;
     }
+    ASSERT_TRUE (AllSent (*sim));
     float f = 0, g = 0, q = 0;
     left->GetDeviceModel()->GetNotch (kNotchNumber, f, g, q);
     EXPECT_FLOAT_EQ (q, 0.7f);
@@ -205,11 +214,12 @@ TEST (EditorBusTraffic, PaintingAShelfRowOrOpeningTheProfilerAsksTheBusNothing)
     RecordingUi ui;
     net.sim->SetUi (&ui);
 
-    auto* w = Utils::ShowAcousticEditor (*net.sim, nullptr, net.NodeOf (kGen1TwoWay), false);
+    net.sim->PublishView();
+    auto* w = Utils::ShowAcousticEditor (*net.sim, nullptr, net.NodeOf (kGen1TwoWay).GetUniqueName(), false);
     ASSERT_NE (w, nullptr);
     auto* editor = dynamic_cast<AcousticEditorComponent*> (w->getContentComponent());
     ASSERT_NE (editor, nullptr);
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*net.sim));
     auto* shelf = editor->GetFilterColumn().GetRowForIndex (0);
     ASSERT_NE (shelf, nullptr);
     net.sim.network.ClearLogs();
@@ -227,7 +237,7 @@ TEST (EditorBusTraffic, PaintingAShelfRowOrOpeningTheProfilerAsksTheBusNothing)
     }
 
     Utils::CloseAllWindows();
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*net.sim));
     net.sim->SetUi (nullptr);
 }
 }

@@ -92,63 +92,87 @@ TEST (DeviceInfoRules, StoredSwitchAndFirmwareButton)
     }
 }
 
-// A monitor M and woofer extensions that may name it back.
+// A monitor M and woofer extensions that may name it back, as the copy of
+// the setup gives them.
+NodeView Loudspeaker (const char* model, const char* className, int64_t serial, const juce::String& partner)
+{
+    NodeView n;
+    n.model = model;
+    n.serial = serial;
+    n.uniqueName = juce::String (serial);
+    n.settings.emplace();
+    n.settings->className = className;
+    n.settings->serialText = juce::String (serial);
+    n.settings->phaseCalibratedWith = partner;
+    n.settings->groupOn = true;
+    return n;
+}
+
 struct WooferSystemRoom
 {
-    PlacedNode monitor { "K203A", "2", 1, 0, "TwowayGen2", 2000101 };
-    PlacedNode strangerExtension { "K236A", "4", 1, 1, "WooferExtensionGen2", 4000001 };
-    PlacedNode extension { "K236A", "4", 1, 2, "WooferExtensionGen2", 4000002 };
-    PlacedNode subwoofer { "K226A", "1", 1, 3, "SubwooferGen2", 4000002 };
+    enum { monitor, subwoofer, strangerExtension, extension };
+    std::vector<NodeView> nodes { Loudspeaker ("K203A", "TwowayGen2", 2000101, "4000002"),
+                                  Loudspeaker ("K226A", "SubwooferGen2", 4000003, "2000101"),
+                                  Loudspeaker ("K236A", "WooferExtensionGen2", 4000001, "1234"),
+                                  Loudspeaker ("K236A", "WooferExtensionGen2", 4000002, "2000101") };
 
-    std::vector<SpeakerNode*> Nodes() { return { &monitor.node, &subwoofer.node, &strangerExtension.node, &extension.node }; }
-
-    WooferSystemRoom()
-    {
-        monitor.model->partner = "4000002";
-        extension.model->partner = monitor.node.GetUniqueName();
-        strangerExtension.model->partner = "1234";
-        subwoofer.model->partner = monitor.node.GetUniqueName();
-    }
+    NodeView& operator[] (int i) { return nodes[(size_t) i]; }
+    const NodeView* PartnerOf (int i) { return WooferSystemPartner (nodes[(size_t) i], nodes); }
 };
 
 TEST (DeviceInfoRules, WooferSystemPartnerNamesEachOther)
 {
     WooferSystemRoom room;
-    EXPECT_EQ (WooferSystemPartner (room.monitor.node, room.Nodes()), &room.extension.node);
+    EXPECT_EQ (room.PartnerOf (WooferSystemRoom::monitor), &room[WooferSystemRoom::extension]);
 
     // Only the monitor looks for a partner.
-    EXPECT_EQ (WooferSystemPartner (room.extension.node, room.Nodes()), nullptr);
-    EXPECT_EQ (WooferSystemPartner (room.subwoofer.node, room.Nodes()), nullptr);
+    EXPECT_EQ (room.PartnerOf (WooferSystemRoom::extension), nullptr);
+    EXPECT_EQ (room.PartnerOf (WooferSystemRoom::subwoofer), nullptr);
 }
 
 TEST (DeviceInfoRules, WooferSystemPartnerMustBeOnInTheGroupAndNameTheMonitorBack)
 {
     {
         WooferSystemRoom room;
-        room.extension.model->SetGroupOn (false);
-        EXPECT_EQ (WooferSystemPartner (room.monitor.node, room.Nodes()), nullptr);
+        room[WooferSystemRoom::extension].settings->groupOn = false;
+        EXPECT_EQ (room.PartnerOf (WooferSystemRoom::monitor), nullptr);
     }
     {
         WooferSystemRoom room;
-        room.extension.model->partner = "2000102";
-        EXPECT_EQ (WooferSystemPartner (room.monitor.node, room.Nodes()), nullptr);
+        room[WooferSystemRoom::extension].settings->phaseCalibratedWith = "2000102";
+        EXPECT_EQ (room.PartnerOf (WooferSystemRoom::monitor), nullptr);
     }
     {
         // A partner that is not in the setup.
         WooferSystemRoom room;
-        room.monitor.model->partner = "4999999";
-        EXPECT_EQ (WooferSystemPartner (room.monitor.node, room.Nodes()), nullptr);
+        room[WooferSystemRoom::monitor].settings->phaseCalibratedWith = "4999999";
+        EXPECT_EQ (room.PartnerOf (WooferSystemRoom::monitor), nullptr);
     }
     {
         WooferSystemRoom room;
-        room.monitor.model->partner = "";
-        EXPECT_EQ (WooferSystemPartner (room.monitor.node, room.Nodes()), nullptr);
+        room[WooferSystemRoom::monitor].settings->phaseCalibratedWith = "";
+        EXPECT_EQ (room.PartnerOf (WooferSystemRoom::monitor), nullptr);
     }
     {
-        // A monitor without a model has no partner and the search touches
-        // no model of it.
+        // A monitor without a model has no partner; neither has an
+        // extension without one.
         WooferSystemRoom room;
-        room.monitor.node.SetDeviceModel (nullptr);
-        EXPECT_EQ (WooferSystemPartner (room.monitor.node, room.Nodes()), nullptr);
+        room[WooferSystemRoom::monitor].settings.reset();
+        EXPECT_EQ (room.PartnerOf (WooferSystemRoom::monitor), nullptr);
+        WooferSystemRoom other;
+        other[WooferSystemRoom::extension].settings.reset();
+        EXPECT_EQ (other.PartnerOf (WooferSystemRoom::monitor), nullptr);
     }
+}
+
+TEST (DeviceInfoRules, PresenceFromTheCopy)
+{
+    EXPECT_EQ (PresenceOf (nullptr), Presence::removed);
+    auto n = Loudspeaker ("K203A", "TwowayGen2", 2000101, "");
+    n.online = true;
+    EXPECT_EQ (PresenceOf (&n), Presence::online);
+    n.online = false;
+    EXPECT_EQ (PresenceOf (&n), Presence::offline);
+    n.settings.reset();
+    EXPECT_EQ (PresenceOf (&n), Presence::noModel);
 }

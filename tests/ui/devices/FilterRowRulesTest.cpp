@@ -80,36 +80,29 @@ TEST (FilterColumn, GenerationOneShowsItsHfNotchesLast)
     EXPECT_TRUE (ColumnOrder ("AesEbuDev", 0).empty());
 }
 
-TEST (FilterRowCalls, ByFamilyAndType)
+TEST (FilterRowLooks, FirstShelfOfAKindAsTheListStoresIt)
 {
-    const struct { const char* c; int index; const char* type; Call call; int n; } cases[] = {
-        { "SubwooferGen2", 3, FilterRecord::kTypeNotch, Call::notch, 3 },
-        { "SubwooferGen2", 3, FilterRecord::kTypeLowShelf, Call::none, 0 },
-        { "TwowayGen2", 1, FilterRecord::kTypeLowShelf, Call::lowShelf, 1 },
-        { "TwowayGen2", 3, FilterRecord::kTypeHighShelf, Call::highShelf, 1 },
-        { "TwowayGen2", 7, FilterRecord::kTypeNotch, Call::notch, 3 },
-        { "WooferExtensionGen2", 5, FilterRecord::kTypeNotch, Call::notch, 1 },
-        { "TwowayGen2", 7, "notch", Call::none, 0 },   // types compare exactly
-    };
-    for (auto& c : cases)
-    {
-        const auto call = OwnCall (c.c, Record (c.index, c.type));
-        EXPECT_EQ (call.call, c.call) << c.c << " " << c.index;
-        EXPECT_EQ (call.index, c.n) << c.c << " " << c.index;
-    }
-}
+    auto low = Record (1, FilterRecord::kTypeLowShelf);
+    low.frequency = 150.0;
+    low.gain = -4.0;
+    auto high = Record (2, FilterRecord::kTypeHighShelf);
+    high.frequency = 8000.0;
+    high.gain = -2.5;
+    const std::vector<FilterRecord> list { Record (0, FilterRecord::kTypeNotch), low, high,
+                                           Record (3, FilterRecord::kTypeLowShelf) };
+    float f = -1.0f, g = -1.0f;
+    ASSERT_TRUE (FirstShelf (list, true, f, g));
+    EXPECT_FLOAT_EQ (f, 150.0f);
+    EXPECT_FLOAT_EQ (g, -4.0f);
+    ASSERT_TRUE (FirstShelf (list, false, f, g));
+    EXPECT_FLOAT_EQ (f, 8000.0f);
+    EXPECT_FLOAT_EQ (g, -2.5f);
 
-TEST (FilterRowCalls, WooferSystemMirrorsOntoItsPartner)
-{
-    // List index 5 is the woofer system's notch 1: the partner's notch 13.
-    auto call = PairedCall (Record (5, FilterRecord::kTypeNotch));
-    EXPECT_EQ (call.call, Call::notch);
-    EXPECT_EQ (call.index, 13);
-    EXPECT_EQ (PairedListIndex (Record (6, FilterRecord::kTypeNotch)), 18);   // its notch 14, counted from 0
-    call = PairedCall (Record (2, FilterRecord::kTypeHighShelf));
-    EXPECT_EQ (call.call, Call::highShelf);
-    EXPECT_EQ (call.index, 0);
-    EXPECT_EQ (PairedListIndex (Record (2, FilterRecord::kTypeHighShelf)), 2);
+    // A list without shelves leaves the values alone.
+    f = g = 7.0f;
+    EXPECT_FALSE (FirstShelf ({ Record (0, FilterRecord::kTypeNotch) }, true, f, g));
+    EXPECT_EQ (f, 7.0f);
+    EXPECT_EQ (g, 7.0f);
 }
 
 TEST (FilterRowLooks, GroupRows)
@@ -143,5 +136,32 @@ TEST (AcousticEditorDecisions, PhaseBoxAndLabel)
     EXPECT_TRUE (AcousticEditorRules::HasPhaseBox ("SubwooferGen2"));
     EXPECT_FALSE (AcousticEditorRules::HasPhaseBox ("TwowayGen2"));
     EXPECT_EQ (AcousticEditorRules::PhaseLabel (85), "Phase (degrees) - Crossover 85Hz");
+}
+}
+
+namespace
+{
+// The list the graph draws while a row's change is on its way: only the
+// row's filter changes, and it plays the new values (a peaking filter
+// reaches its gain at its frequency).
+TEST (AcousticEditorDecisions, ARowsValuesChangeOnlyItsFilterAndItPlaysThem)
+{
+    const std::vector<FilterRecord> list { FilterRecord::Computed (0, FilterRecord::kTypeLowShelf, 100, -2, 0.7, 48000),
+                                           FilterRecord::Computed (1, FilterRecord::kTypeNotch, 500, -3, 2, 48000),
+                                           FilterRecord::Computed (2, FilterRecord::kTypeNotch, 2000, -1, 4, 48000) };
+    const auto shown = AcousticEditorRules::WithRowValues (list, 1, 1000.0f, -9.0f, 3.0f, true);
+    ASSERT_EQ (shown.size(), list.size());
+    EXPECT_NEAR (shown[1].GetResponseDb (1000.0f), -9.0f, 0.01f);
+    EXPECT_DOUBLE_EQ (shown[1].q, 3.0);
+    EXPECT_TRUE (AcousticEditorRules::SameFilters ({ shown[0], shown[2] }, { list[0], list[2] }));
+    EXPECT_FALSE (AcousticEditorRules::SameFilters (shown, list));
+
+    // A row without a Q box (a shelf) keeps the filter's Q.
+    const auto shelf = AcousticEditorRules::WithRowValues (list, 0, 200.0f, -6.0f, 9.0f, false);
+    EXPECT_DOUBLE_EQ (shelf[0].q, 0.7);
+    EXPECT_DOUBLE_EQ (shelf[0].frequency, 200.0);
+
+    // A position the list does not hold changes nothing.
+    EXPECT_TRUE (AcousticEditorRules::SameFilters (AcousticEditorRules::WithRowValues (list, 7, 1, 1, 1, true), list));
 }
 }

@@ -16,7 +16,7 @@ ResponseCurve Points()
 
 TEST (FrequencyGraph, WithoutANodeTheGivenCurvesStayAsGiven)
 {
-    FrequencyGraphComponent graph (nullptr);
+    FrequencyGraphComponent graph;
     EXPECT_EQ (graph.getWidth(), 400);
     EXPECT_EQ (graph.getHeight(), 200);
     EXPECT_TRUE (graph.GetDrawingList().empty());
@@ -38,7 +38,7 @@ TEST (FrequencyGraph, WithoutANodeTheGivenCurvesStayAsGiven)
 
 TEST (FrequencyGraph, ProfileFiltersAloneOnAFreshGraph)
 {
-    FrequencyGraphComponent graph (nullptr);
+    FrequencyGraphComponent graph;
     graph.SetProfileFilters ({ FilterRecord::Computed (0, FilterRecord::kTypeLowShelf, 100, 2, 0.5, 48000),
                                FilterRecord::Computed (1, FilterRecord::kTypeHighShelf, 1000, -2, 0.5, 48000) });
     ASSERT_EQ (graph.GetDrawingList().size(), 1u);
@@ -51,7 +51,7 @@ TEST (FrequencyGraph, ProfileFiltersAloneOnAFreshGraph)
 TEST (FrequencyGraph, PaintsAtEverySizeIncludingNone)
 {
     Themes themes;
-    FrequencyGraphComponent graph (nullptr);
+    FrequencyGraphComponent graph;
     graph.setLookAndFeel (&themes.dark);
     graph.SetResponses (Points());
     for (auto size : { juce::Point<int> { 1, 1 }, { 40, 40 }, { 48, 300 }, { 900, 300 } })
@@ -61,5 +61,30 @@ TEST (FrequencyGraph, PaintsAtEverySizeIncludingNone)
         EXPECT_EQ (image.getWidth(), size.x);
     }
     graph.setLookAndFeel (nullptr);
+}
+}
+
+namespace
+{
+// The acoustic editor's graph: given the loudspeaker's filters, the filter
+// sum and the corrected curve follow them at the measured frequencies (a
+// peaking filter reaches its gain at its frequency), whatever the file said.
+TEST (FrequencyGraph, GivenFiltersTheSumAndTheCorrectedCurveFollowThem)
+{
+    FrequencyGraphComponent graph;
+    EXPECT_FALSE (graph.FollowsFilters());
+    graph.SetResponses (Points());
+    graph.SetFilters ({ FilterRecord::Computed (0, FilterRecord::kTypeNotch, 1000, -6, 2, 48000) });
+    EXPECT_TRUE (graph.FollowsFilters());
+    using G = FrequencyGraphComponent;
+    ASSERT_EQ (graph.GetCurve (G::filterSumCurve).size(), 3u);
+    EXPECT_NEAR (graph.GetCurve (G::filterSumCurve)[1].gain, -6.0f, 0.01f);
+    EXPECT_NEAR (graph.GetCurve (G::correctedCurve)[1].gain, -2.0f - 6.0f, 0.01f) << "the measured curve corrected";
+    EXPECT_EQ (graph.GetCurve (G::measurementCurve)[1].gain, -2.0f);
+
+    // Another list: the curves follow, without a new measurement.
+    graph.UpdateAndRepaint ({});
+    EXPECT_NEAR (graph.GetCurve (G::filterSumCurve)[1].gain, 0.0f, 0.01f);
+    EXPECT_NEAR (graph.GetCurve (G::correctedCurve)[1].gain, -2.0f, 0.01f);
 }
 }

@@ -15,6 +15,7 @@
 #include "sim/VirtualGen2Loudspeaker.h"
 #include "network/SpeakerNode.h"
 #include "sim/VirtualTwowayGen2.h"
+#include "support/MessageThreadBusWatch.h"
 #include "ui/devices/AcousticEditorComponent.h"
 #include "ui/devices/ProfilerComponent.h"
 #include "ui/devices/ProfilerRules.h"
@@ -196,6 +197,7 @@ protected:
     }
 
     SimController sim;
+    MessageThreadBusWatch& watch = MessageThreadBusWatch::On (sim.network);
     std::unique_ptr<MainComponent> main;
     juce::DocumentWindow window { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons };
 };
@@ -219,6 +221,7 @@ TEST_F (ProfilerWindow, ModifiedXCurveGoesToEveryActiveMemberAndCancelPutsEveryt
     EXPECT_EQ (profiler->GetPresetList().getSelectedItemIndex(), ProfilerRules::ListIndexForProfile (profileBefore));
 
     const auto writesBefore = FilterWrites();
+    watch.Start();
     profiler->GetPresetList().setSelectedItemIndex (4, juce::sendNotificationSync);   // "Modified X-Curve"
     ASSERT_TRUE (AllSent (*sim));
     const auto writesAfter = FilterWrites();
@@ -252,6 +255,8 @@ TEST_F (ProfilerWindow, ModifiedXCurveGoesToEveryActiveMemberAndCancelPutsEveryt
     profiler->GetCancelButton().triggerClick();
     EXPECT_TRUE (PumpUntilTrue ([] { return OpenProfiler() == nullptr; }, "the profiler closed"));
     ASSERT_TRUE (AllSent (*sim));
+    watch.Stop();
+    EXPECT_EQ (watch.Seen(), 0) << "a request from the window's thread: " << watch.LastCommand();
     for (auto* m : members)
         EXPECT_TRUE (ShelvesOf (*m) == before[m]) << m->GetSerial();
     FilterRecord low, high;
@@ -420,7 +425,7 @@ TEST_F (ProfilerWindow, ConfirmInAnAcousticEditorWritesNotTheOpenProfilersChoice
         if (n->GetDeviceModel() == members.front())
             node = n.get();
     ASSERT_NE (node, nullptr);
-    auto* window = Utils::ShowAcousticEditor (*sim, main.get(), *node, false);
+    auto* window = Utils::ShowAcousticEditor (*sim, main.get(), node->GetUniqueName(), false);
     ASSERT_NE (window, nullptr);
     auto* editor = dynamic_cast<AcousticEditorComponent*> (window->getContentComponent());
     ASSERT_NE (editor, nullptr);

@@ -1,12 +1,15 @@
 // The six loudspeaker settings panels at component level, each on a
 // loudspeaker of its family on the simulated network (the demo room with
-// every family, sim/scenarios/demo-families.json): a control is used as a
-// user would, and the test looks at the model's state and at the requests the
-// virtual loudspeaker received.
+// every family, sim/scenarios/demo-families.json): a panel shows the copy of
+// the setup, a control is used as a user would, and once the panel's requests
+// are made the test looks at the model's state and at the requests the
+// virtual loudspeaker received. A scene the test sets up on the bus side is
+// published before a panel reads it.
 
 #include "ui/GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
+#include "controller/view/SetupView.h"
 #include "models/DeviceModel.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualAesEbuDev.h"
@@ -47,6 +50,30 @@ protected:
             node->SetLayoutPosition (sim.Setup().GetGridSize(), 3, index++, 0, false);
     }
 
+    // The unique name a panel names the loudspeaker by.
+    juce::String Name (int64_t serial) { return Node (serial).GetUniqueName(); }
+
+    // What the test set up on the bus side, in the copy the panels read.
+    std::shared_ptr<const SetupView> Published()
+    {
+        sim->PublishView();
+        return sim->View();
+    }
+
+    // The copy with the loudspeaker's model taken away, as a copy shows a
+    // loudspeaker the active group has no model of.
+    std::shared_ptr<const SetupView> WithoutModel (int64_t serial, const juce::String& name)
+    {
+        auto view = std::make_shared<SetupView> (*Published());
+        for (auto& n : view->nodes)
+            if (n.serial == serial)
+            {
+                n.settings.reset();
+                n.name = name;
+            }
+        return view;
+    }
+
     SpeakerNode& Node (int64_t serial)
     {
         for (auto n : sim.Setup().Nodes())
@@ -79,33 +106,41 @@ protected:
         return *sim.Setup().Nodes()[0];
     }
 
-    // The user picks an item of a list (the list tells its listener at once).
-    static void Choose (juce::ComboBox& combo, const juce::String& item)
+    // The user picks an item of a list (the list tells its listener at
+    // once); the panel's requests are made and answered.
+    void Choose (juce::ComboBox& combo, const juce::String& item)
     {
         for (int i = 0; i < combo.getNumItems(); ++i)
             if (combo.getItemText (i) == item)
-                return combo.setSelectedItemIndex (i, juce::sendNotificationSync);
+            {
+                combo.setSelectedItemIndex (i, juce::sendNotificationSync);
+                EXPECT_TRUE (AllSent (*sim));
+                return;
+            }
         ADD_FAILURE() << "no item " << item;
     }
 
     // The user clicks a toggle.
-    static void Click (juce::ToggleButton& toggle)
+    void Click (juce::ToggleButton& toggle)
     {
         ASSERT_TRUE (toggle.isEnabled()) << toggle.getButtonText();
         toggle.triggerClick();
         RunPostedMessages();
+        EXPECT_TRUE (AllSent (*sim));
     }
 
     // The editor tells of a change once the message loop runs.
-    static void Type (juce::TextEditor& editor, const juce::String& text)
+    void Type (juce::TextEditor& editor, const juce::String& text)
     {
         editor.setText (text, true);
         RunPostedMessages();
+        EXPECT_TRUE (AllSent (*sim));
     }
 
-    void Digital() { sim.Setup().SetGroupInputMode (SpeakerGroup::kDigitalInput); }
-    void Analog() { sim.Setup().SetGroupInputMode (SpeakerGroup::kAnalogInput); }
-    void Individual() { Group().SetCrossoverGlobalMode (false); }
+    // The scene, set up on the bus side and published for the panels.
+    void Digital() { sim.Setup().SetGroupInputMode (SpeakerGroup::kDigitalInput); Published(); }
+    void Analog() { sim.Setup().SetGroupInputMode (SpeakerGroup::kAnalogInput); Published(); }
+    void Individual() { Group().SetCrossoverGlobalMode (false); Published(); }
 
     static int Crossover (DeviceModel& m)
     {
@@ -158,22 +193,21 @@ TEST_F (SettingsPanels, TheDemoRoomHasEveryFamilyAndEachGetsItsPanel)
     for (auto& c : cases)
     {
         EXPECT_EQ (c.node->GetModelClassName(), c.className);
-        auto panel = GridCellClicks::CreateSettingsPanel (sim.Setup(), *c.node, nullptr);
+        auto panel = GridCellClicks::CreateSettingsPanel (*sim, Published(), c.node->GetUniqueName(), nullptr);
         ASSERT_NE (panel, nullptr) << c.className;
         EXPECT_TRUE (c.isPanel (panel.get())) << c.className;
         EXPECT_EQ (panel->getWidth(), 250);
     }
 
-    // No model, no panel.
-    SpeakerNode lone;
-    EXPECT_EQ (GridCellClicks::CreateSettingsPanel (sim.Setup(), lone, nullptr), nullptr);
+    // No model, no panel; no such loudspeaker, no panel.
+    EXPECT_EQ (GridCellClicks::CreateSettingsPanel (*sim, WithoutModel (kLeft, "Spare"), Name (kLeft), nullptr), nullptr);
+    EXPECT_EQ (GridCellClicks::CreateSettingsPanel (*sim, Published(), "4711", nullptr), nullptr);
 }
 
 TEST_F (SettingsPanels, ANodeWithoutAModelShowsNAAndNothingThatNeedsIt)
 {
-    SpeakerNode lone;
-    lone.SetName ("Spare");
-    MonGen1SettingsComponent panel (sim.Setup(), lone, nullptr);
+    const auto copy = WithoutModel (kMonGen1, "Spare");
+    MonGen1SettingsComponent panel (*sim, copy, Name (kMonGen1), nullptr);
     ASSERT_NE (panel.GetNoModelLabel(), nullptr);
     EXPECT_EQ (panel.GetNoModelLabel()->getText(), "N/A");
     EXPECT_TRUE (panel.GetNoModelLabel()->isVisible());
@@ -183,9 +217,9 @@ TEST_F (SettingsPanels, ANodeWithoutAModelShowsNAAndNothingThatNeedsIt)
     EXPECT_EQ (panel.GetNameEditor().getText(), "Spare");
     SaveScreenshot (Render (panel), "settings-panel-no-model");
     Type (panel.GetNameEditor(), "Spare 2");
-    EXPECT_EQ (lone.GetName(), "Spare 2") << "the name lives in the node and needs no model";
+    EXPECT_EQ (Node (kMonGen1).GetName(), "Spare 2") << "the name lives in the node and needs no model";
 
-    SubGen2SettingsComponent sub (sim.Setup(), lone, nullptr);
+    SubGen2SettingsComponent sub (*sim, WithoutModel (kSubGen2, "Spare"), Name (kSubGen2), nullptr);
     EXPECT_NE (sub.GetNoModelLabel(), nullptr);
     EXPECT_FALSE (sub.GetLink().isVisible());
 }
@@ -193,7 +227,7 @@ TEST_F (SettingsPanels, ANodeWithoutAModelShowsNAAndNothingThatNeedsIt)
 TEST_F (SettingsPanels, TheNameFollowsEveryEditButNeverBecomesEmpty)
 {
     auto& node = Node (kMonGen1);
-    MonGen1SettingsComponent panel (sim.Setup(), node, nullptr);
+    MonGen1SettingsComponent panel (*sim, Published(), node.GetUniqueName(), nullptr);
     EXPECT_EQ (panel.GetNameEditor().getText(), node.GetName()) << "showing the name changes nothing";
     const auto before = node.GetName();
     Type (panel.GetNameEditor(), "R");
@@ -214,7 +248,7 @@ TEST_F (SettingsPanels, Gen1MonitorInputsAreStoredAndTheCrossoverIsSent)
     model.SetAesChannels (2, 0, 0, 0, false, false);
     sim.network.ClearLogs();
 
-    MonGen1SettingsComponent panel (sim.Setup(), node, nullptr);
+    MonGen1SettingsComponent panel (*sim, Published(), node.GetUniqueName(), nullptr);
     EXPECT_TRUE (Sent (node).empty()) << "opening sends nothing";
     EXPECT_TRUE (panel.GetAnalogToggle().getToggleState());
     EXPECT_FALSE (panel.GetDigitalA().getToggleState());
@@ -246,7 +280,7 @@ TEST_F (SettingsPanels, Gen1MonitorInTheDigitalModeKeepsADisabledAnalogTickInThe
     auto& model = Model (kMonGen1);
     Digital();
     model.SetInput (5, false, true, false, false);
-    MonGen1SettingsComponent panel (sim.Setup(), node, nullptr);
+    MonGen1SettingsComponent panel (*sim, Published(), node.GetUniqueName(), nullptr);
     EXPECT_TRUE (panel.GetAnalogToggle().getToggleState());
     EXPECT_FALSE (panel.GetAnalogToggle().isEnabled());
     EXPECT_TRUE (panel.GetDigitalA().getToggleState());
@@ -258,7 +292,7 @@ TEST_F (SettingsPanels, Gen1MonitorInTheDigitalModeKeepsADisabledAnalogTickInThe
 TEST_F (SettingsPanels, InGlobalBassManagementTheCrossoverListIsGreyedWithItsHint)
 {
     ASSERT_TRUE (Group().IsCrossoverGlobalMode());
-    MonGen1SettingsComponent panel (sim.Setup(), Node (kMonGen1), nullptr);
+    MonGen1SettingsComponent panel (*sim, Published(), Name (kMonGen1), nullptr);
     EXPECT_FALSE (panel.GetCrossover().isEnabled());
     EXPECT_TRUE (panel.GetCrossoverHint().isVisible());
     EXPECT_EQ (panel.GetCrossoverHint().getText(), "<- Set Globally");
@@ -273,7 +307,7 @@ TEST_F (SettingsPanels, Gen2MonitorStoresTheAesChannelOnlyInTheDigitalMode)
     model.SetInput (4, false, true, false, false);
     model.SetAesChannels (2, 0, 0, 0, false, false);
     {
-        MonitorSettingsComponent panel (sim.Setup(), node, nullptr);
+        MonitorSettingsComponent panel (*sim, Published(), node.GetUniqueName(), nullptr);
         Click (panel.GetAnalogToggle());   // analog mode: "On" off
         EXPECT_EQ (model.GetInput(), 0);
         EXPECT_EQ (model.GetAesChannel (1), 2) << "the channel stays in the analog mode";
@@ -281,7 +315,7 @@ TEST_F (SettingsPanels, Gen2MonitorStoresTheAesChannelOnlyInTheDigitalMode)
     Digital();
     model.SetInput (0, false, true, false, false);
     sim.network.ClearLogs();
-    MonitorSettingsComponent panel (sim.Setup(), node, nullptr);
+    MonitorSettingsComponent panel (*sim, Published(), node.GetUniqueName(), nullptr);
     EXPECT_TRUE (panel.GetDigitalA().isEnabled());
     EXPECT_FALSE (panel.GetAnalogToggle().isEnabled());
     Click (panel.GetDigitalA());
@@ -296,7 +330,7 @@ TEST_F (SettingsPanels, Gen2MonitorCrossoverIsStoredAndSent)
     auto& node = Node (kLeft);
     Individual();
     Model (kLeft).SetCrossover (85, false);
-    MonitorSettingsComponent panel (sim.Setup(), node, nullptr);
+    MonitorSettingsComponent panel (*sim, Published(), node.GetUniqueName(), nullptr);
     EXPECT_EQ (panel.GetCrossover().getText(), "85Hz");
     EXPECT_EQ (panel.GetCrossover().getSelectedItemIndex(), 8);
     Choose (panel.GetCrossover(), "60Hz");
@@ -309,7 +343,7 @@ TEST_F (SettingsPanels, AGroupStatusTheSetupRefusesShowsTheRealState)
     // A QJ monitor plays digital channels only: in the analog group "On" is refused.
     auto& monitor = QJMonitor (6);
     ASSERT_FALSE (monitor.IsInGroup());
-    MonQJSettingsComponent panel (sim.Setup(), monitor, nullptr);
+    MonQJSettingsComponent panel (*sim, Published(), monitor.GetUniqueName(), nullptr);
     EXPECT_EQ (panel.GetOutputNumber().getText(), "3");
     EXPECT_EQ (panel.GetChannelLetter().getText(), "B");
     EXPECT_EQ (panel.GetGroupStatus().getText(), "Off");
@@ -334,7 +368,7 @@ TEST_F (SettingsPanels, QJMonitorShowsItsOutputPairAndLetter)
 {
     for (int output = 1; output <= 8; ++output)
     {
-        MonQJSettingsComponent panel (sim.Setup(), QJMonitor (output), nullptr);
+        MonQJSettingsComponent panel (*sim, Published(), QJMonitor (output).GetUniqueName(), nullptr);
         EXPECT_EQ (panel.GetOutputNumber().getText(), juce::String ((output + 1) / 2)) << output;
         EXPECT_EQ (panel.GetChannelLetter().getText(), output % 2 == 1 ? "A" : "B") << output;
     }
@@ -347,7 +381,7 @@ TEST_F (SettingsPanels, Gen1SubwooferChannelsLfePassThroughAndCrossover)
     auto& device = Virtual<VirtualSubwooferGen1> (kSubGen1);
     model.SetAesChannels (1, 0, 3, 0, false, false);
     {
-        SubGen1SettingsComponent panel (sim.Setup(), node, nullptr);
+        SubGen1SettingsComponent panel (*sim, Published(), node.GetUniqueName(), nullptr);
         EXPECT_TRUE (panel.GetChannel (1, false).getToggleState());
         EXPECT_FALSE (panel.GetChannel (1, true).getToggleState());
         EXPECT_TRUE (panel.GetChannel (3, false).getToggleState());
@@ -361,7 +395,7 @@ TEST_F (SettingsPanels, Gen1SubwooferChannelsLfePassThroughAndCrossover)
 
     Digital();
     Individual();
-    SubGen1SettingsComponent panel (sim.Setup(), node, nullptr);
+    SubGen1SettingsComponent panel (*sim, Published(), node.GetUniqueName(), nullptr);
     sim.network.ClearLogs();
     Click (panel.GetChannel (2, true));
     EXPECT_EQ (model.GetAesChannel (2), 2);
@@ -408,7 +442,7 @@ TEST_F (SettingsPanels, Gen1SubwooferRefusedInTheAnalogGroupShowsOffAgain)
 {
     auto& node = Node (kSubGen1);
     ASSERT_FALSE (node.IsInGroup());
-    SubGen1SettingsComponent panel (sim.Setup(), node, nullptr);
+    SubGen1SettingsComponent panel (*sim, Published(), node.GetUniqueName(), nullptr);
     Choose (panel.GetGroupStatus(), "On");
     EXPECT_FALSE (node.IsInGroup());
     EXPECT_EQ (panel.GetGroupStatus().getText(), "Off");
@@ -426,7 +460,7 @@ TEST_F (SettingsPanels, Gen2SubwooferRowsFollowTheInputModeAndTheK240Link)
     auto& model = Model (kSubGen2);
     Analog();
     {
-        SubGen2SettingsComponent panel (sim.Setup(), node, nullptr);
+        SubGen2SettingsComponent panel (*sim, Published(), node.GetUniqueName(), nullptr);
         EXPECT_TRUE (panel.GetAnalogToggle().isEnabled());
         EXPECT_FALSE (panel.GetDigitalA().isEnabled());
         EXPECT_FALSE (panel.GetLink().isEnabled());
@@ -437,7 +471,7 @@ TEST_F (SettingsPanels, Gen2SubwooferRowsFollowTheInputModeAndTheK240Link)
 
     Digital();
     model.SetInput (0, false, true, false, false);
-    SubGen2SettingsComponent panel (sim.Setup(), node, nullptr);
+    SubGen2SettingsComponent panel (*sim, Published(), node.GetUniqueName(), nullptr);
     EXPECT_TRUE (panel.GetLfe().isVisible());
     EXPECT_TRUE (panel.GetLink().isEnabled());
     Click (panel.GetDigitalA());
@@ -472,7 +506,7 @@ TEST_F (SettingsPanels, Gen2SubwooferHighPassOffRestoresTheCrossoverItHadBefore)
     auto& device = Virtual<VirtualSubwooferGen2> (kSubGen2);
     Individual();
     model.SetCrossover (60, false);
-    SubGen2SettingsComponent panel (sim.Setup(), node, nullptr);
+    SubGen2SettingsComponent panel (*sim, Published(), node.GetUniqueName(), nullptr);
     EXPECT_FALSE (panel.GetHighPass().getToggleState());
     EXPECT_EQ (panel.GetCrossover().getText(), "60Hz");
 
@@ -497,7 +531,7 @@ TEST_F (SettingsPanels, Gen2SubwooferOpenedWithTheHighPassOnFallsBackToTheGroups
     Individual();
     Group().SetCrossover (75);
     model.SetCrossover (0, false);
-    SubGen2SettingsComponent panel (sim.Setup(), node, nullptr);
+    SubGen2SettingsComponent panel (*sim, Published(), node.GetUniqueName(), nullptr);
     EXPECT_TRUE (panel.GetHighPass().getToggleState());
     EXPECT_EQ (panel.GetCrossover().getText(), "85Hz");
     EXPECT_FALSE (panel.GetCrossover().isEnabled());
@@ -506,6 +540,8 @@ TEST_F (SettingsPanels, Gen2SubwooferOpenedWithTheHighPassOnFallsBackToTheGroups
 
     // In global mode the group's crossover comes back, greyed with the hint.
     Group().SetBassManagement (80, true);
+    Published();
+    ASSERT_TRUE (RunPostedMessages()) << "the panel reads the new copy";
     Click (panel.GetHighPass());
     Click (panel.GetHighPass());
     EXPECT_EQ (Crossover (model), 80);
@@ -518,7 +554,7 @@ TEST_F (SettingsPanels, AesEbuInterfaceWorksOnlyInTheDigitalModeAndLinksTheSubwo
     auto& node = Node (kAesEbu);
     auto& model = Model (kAesEbu);
     {
-        DK240SettingsComponent panel (sim.Setup(), node, nullptr);
+        DK240SettingsComponent panel (*sim, Published(), node.GetUniqueName(), nullptr);
         EXPECT_FALSE (panel.GetChannel (1, false).isEnabled());
         EXPECT_FALSE (panel.GetLfe().isEnabled());
         EXPECT_FALSE (panel.GetGroupStatus().isEnabled());
@@ -526,7 +562,7 @@ TEST_F (SettingsPanels, AesEbuInterfaceWorksOnlyInTheDigitalModeAndLinksTheSubwo
     }
 
     Digital();
-    DK240SettingsComponent panel (sim.Setup(), node, nullptr);
+    DK240SettingsComponent panel (*sim, Published(), node.GetUniqueName(), nullptr);
     for (int k = 1; k <= 4; ++k)
         for (bool b : { false, true })
             if (panel.GetChannel (k, b).getToggleState())
@@ -571,7 +607,8 @@ TEST (WooferSystemPanel, ShowsNoBassManagementRowWhateverTheGroupsMode)
     for (bool global : { true, false })
     {
         sim.Setup().GetActiveGroup()->SetCrossoverGlobalMode (global);
-        auto panel = GridCellClicks::CreateSettingsPanel (sim.Setup(), node, nullptr);
+        sim->PublishView();
+        auto panel = GridCellClicks::CreateSettingsPanel (*sim, sim->View(), node.GetUniqueName(), nullptr);
         auto* monitor = dynamic_cast<MonitorSettingsComponent*> (panel.get());
         ASSERT_NE (monitor, nullptr);
         EXPECT_FALSE (monitor->GetCrossover().isVisible());

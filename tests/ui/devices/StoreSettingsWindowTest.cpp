@@ -13,6 +13,7 @@
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualGen2Loudspeaker.h"
 #include "sim/VirtualTwowayGen2.h"
+#include "support/MessageThreadBusWatch.h"
 #include "ui/devices/StoreSettingsComponent.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
@@ -157,13 +158,21 @@ protected:
         {
             for (auto* child : c.getChildren())
             {
-                if (auto* cell = dynamic_cast<HexTestComponent*> (child); cell != nullptr && cell->GetNode() != nullptr)
-                    labels[cell->GetNode()->GetSerial()] = LabelOf (*cell);
+                if (auto* cell = dynamic_cast<HexTestComponent*> (child); cell != nullptr && cell->GetNodeView() != nullptr)
+                    labels[(uint32_t) cell->GetNodeView()->serial] = LabelOf (*cell);
                 walk (*child);
             }
         };
         walk (*dialog.GetGrid());
         return labels;
+    }
+
+    // Every cell of the dialog shows its switch: the answers have come.
+    static bool AllSwitchesShown (StoreSettingsComponent& dialog)
+    {
+        const auto labels = SwitchLabels (dialog);
+        return ! labels.empty()
+               && std::all_of (labels.begin(), labels.end(), [] (const auto& l) { return l.second.isNotEmpty(); });
     }
 
     void Screenshot (const juce::String& name)
@@ -173,6 +182,7 @@ protected:
     }
 
     SimController sim;
+    MessageThreadBusWatch& watch = MessageThreadBusWatch::On (sim.network);
     GuiControllerUi gui;
     std::unique_ptr<MainComponent> main;
     juce::DocumentWindow window { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons };
@@ -196,8 +206,10 @@ TEST_F (StoreSettingsWindow, ALowStartupLevelAsksTwiceThenStoresInEveryMemberAnd
     const auto playing = Speaker (kLeft).GetMasterGainWord();
     EXPECT_NE (playing, kesKNetEngine::MasterGainWord (-130.0f));
 
+    ASSERT_TRUE (PumpUntilTrue ([dialog] { return AllSwitchesShown (*dialog); }, "the switches shown"));
     for (auto label : SwitchLabels (*dialog))
         EXPECT_TRUE (label.second == "On" || label.second == "N/A") << label.first << ": " << label.second;
+    watch.Start();
 
     Type (dialog->GetStartupBox(), "-45");
     dialog->GetDelayList().setSelectedItemIndex (4, juce::dontSendNotification);   // "1 hour"
@@ -209,6 +221,9 @@ TEST_F (StoreSettingsWindow, ALowStartupLevelAsksTwiceThenStoresInEveryMemberAnd
     dialog->GetStoreButton().triggerClick();
     const auto result = WaitForBoxAndClose ("Settings Stored");
     EXPECT_TRUE (PumpUntilTrue ([] { return OpenDialog() == nullptr; }, "the dialog closed after the store"));
+    ASSERT_TRUE (AllSent (*sim));
+    watch.Stop();
+    EXPECT_EQ (watch.Seen(), 0) << "a request from the window's thread: " << watch.LastCommand();
 
     EXPECT_TRUE (low.pressed);
     EXPECT_TRUE (overwrite.pressed);
@@ -229,15 +244,34 @@ TEST_F (StoreSettingsWindow, ALowStartupLevelAsksTwiceThenStoresInEveryMemberAnd
     sim.Ticks (2);
     RunPostedMessages();
     EXPECT_EQ (Speaker (kLeft).GetMasterGainWord(), playing) << "the group's level is applied again";
+
+    // The choices are the setup's: the next write keeps them, as the next
+    // start reads the file.
+    const auto path = sim->GetCurrentSetupPath();
+    bool written = false;
+    sim->RequestWriteSetup (sim->View()->setupId, path, false, [&written] (bool w) { written = w; });
+    ASSERT_TRUE (AllSent (*sim));
+    ASSERT_TRUE (written);
+    Utils::CloseAllWindows();
+    RunPostedMessages();
+    window.clearContentComponent();
+    main.reset();
+    ASSERT_TRUE (sim->OpenSetup (path));
+    EXPECT_FLOAT_EQ (sim.Setup().GetStartupLevel(), -45.0f);
+    EXPECT_EQ ((int) sim.Setup().GetQVZDelay(), 60);
+    EXPECT_EQ (sim.Setup().GetLedDisable(), 1);
 }
 
 TEST_F (StoreSettingsWindow, ALoudspeakerWithItsSwitchOffTurnsTheResultIntoTheWarning)
 {
     Speaker (kLeft).storedSettingsSwitch = false;
     sim.Ticks (4);
+    watch.Start();
     auto* dialog = OpenFromMenu();
     ASSERT_NE (dialog, nullptr);
-    EXPECT_TRUE (PumpUntilTrue ([&] { return SwitchLabels (*dialog).count (kLeft) > 0; }, "the switches shown"));
+    EXPECT_TRUE (PumpUntilTrue ([&] { return AllSwitchesShown (*dialog); }, "the switches shown"));
+    watch.Stop();
+    EXPECT_EQ (watch.Seen(), 0) << "the switches were asked on the window's thread";
     const auto labels = SwitchLabels (*dialog);
     ASSERT_TRUE (labels.count (kLeft));
     EXPECT_EQ (labels.at (kLeft), "Off");
@@ -360,6 +394,7 @@ TEST_F (StoreSettingsWindow, CancelClosesWithoutStoringAndASetupValueOutsideTheL
 {
     sim.Setup().SetQVZDelay (45.0f);
     sim.Setup().SetStartupLevel (-12.3f);
+    sim->PublishView();
     auto* dialog = OpenFromMenu();
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->GetDelayList().getText(), "Never Sleep");

@@ -60,6 +60,7 @@ struct WooferSystem : public ::testing::Test
         MonitorModel().SetLowShelf (0, f, g, false);
         MonitorModel().SetLevel (-3.5, false);
         WooferModel().SetLevel (-8.0, false);
+        net.sim->PublishView();
     }
 
     SpeakerNode& Monitor() { return net.NodeOf (kMonitor); }
@@ -67,26 +68,39 @@ struct WooferSystem : public ::testing::Test
     DeviceModel& MonitorModel() { return *Monitor().GetDeviceModel(); }
     DeviceModel& WooferModel() { return *Woofer().GetDeviceModel(); }
 
-    std::vector<SpeakerNode*> Nodes()
+    // The loudspeakers as the copy of the setup shows them now.
+    std::shared_ptr<const SetupView> View()
     {
-        std::vector<SpeakerNode*> nodes;
-        nodes = net.sim->Nodes().Keep();
-        return nodes;
+        net.sim->PublishView();
+        return net.sim->View();
+    }
+
+    // Whose editor a click on the loudspeaker opens, and a woofer system's partner.
+    juce::String TargetOf (SpeakerNode& clicked, bool partnerRule)
+    {
+        const auto view = View();
+        return AcousticEditorRules::EditorTarget (*view->FindNode (clicked.GetUniqueName()), view->nodes, partnerRule).uniqueName;
+    }
+    juce::String PartnerOf (SpeakerNode& woofer)
+    {
+        const auto view = View();
+        const auto* partner = AcousticEditorRules::FindWooferPartner (*view->FindNode (woofer.GetUniqueName()), view->nodes);
+        return partner != nullptr ? partner->uniqueName : juce::String();
     }
 };
 
 TEST_F (WooferSystem, EditClickOnTheMonitorOpensTheWooferSystemWhenBothNameEachOther)
 {
-    EXPECT_EQ (AcousticEditorRules::EditorTarget (Monitor(), Nodes(), true), &Woofer());
-    EXPECT_EQ (AcousticEditorRules::EditorTarget (Monitor(), Nodes(), false), &Monitor());   // the calibration page
-    EXPECT_EQ (AcousticEditorRules::FindWooferPartner (Woofer(), Nodes()), &Monitor());
+    EXPECT_EQ (TargetOf (Monitor(), true), Woofer().GetUniqueName());
+    EXPECT_EQ (TargetOf (Monitor(), false), Monitor().GetUniqueName());   // the calibration page
+    EXPECT_EQ (PartnerOf (Woofer()), Monitor().GetUniqueName());
 
     WooferModel().SetGroupOn (false);
-    EXPECT_EQ (AcousticEditorRules::EditorTarget (Monitor(), Nodes(), true), &Monitor());
+    EXPECT_EQ (TargetOf (Monitor(), true), Monitor().GetUniqueName());
     WooferModel().SetGroupOn (true);
     WooferModel().SetPhaseCalibratedWith ("9999");
-    EXPECT_EQ (AcousticEditorRules::EditorTarget (Monitor(), Nodes(), true), &Monitor());
-    EXPECT_EQ (AcousticEditorRules::FindWooferPartner (Woofer(), Nodes()), nullptr);
+    EXPECT_EQ (TargetOf (Monitor(), true), Monitor().GetUniqueName());
+    EXPECT_EQ (PartnerOf (Woofer()), "");
 }
 
 TEST_F (WooferSystem, RowsMirrorOntoThePartnerAndCancelGivesEachItsOwnBack)
@@ -95,8 +109,8 @@ TEST_F (WooferSystem, RowsMirrorOntoThePartnerAndCancelGivesEachItsOwnBack)
     const auto monitorShelf = LowShelfOf (MonitorModel(), 0);
     const auto wooferNotch = NotchOf (WooferModel(), 1);
     {
-        AcousticEditorComponent editor (*net.sim, &Woofer(), nullptr);
-        ASSERT_EQ (editor.GetPairedNode(), &Monitor());
+        AcousticEditorComponent editor (*net.sim, Woofer().GetUniqueName(), nullptr);
+        ASSERT_EQ (editor.GetPartnerName(), Monitor().GetUniqueName());
 
         // List index 5 is the woofer system's notch 1: the monitor's notch 13.
         auto* notchRow = editor.GetFilterColumn().GetRowForIndex (5);
@@ -134,7 +148,7 @@ TEST_F (WooferSystem, RowsMirrorOntoThePartnerAndCancelGivesEachItsOwnBack)
 TEST_F (WooferSystem, CancelAfterOnlyALevelChangeSendsOnlyTheLevels)
 {
     {
-        AcousticEditorComponent editor (*net.sim, &Woofer(), nullptr);
+        AcousticEditorComponent editor (*net.sim, Woofer().GetUniqueName(), nullptr);
         editor.GetLevelBox().setValue (-12.0, juce::sendNotificationSync);
         ASSERT_TRUE (AllSent (*net.sim));
         net.sim.network.ClearLogs();
@@ -150,8 +164,9 @@ TEST_F (WooferSystem, CancelAfterOnlyALevelChangeSendsOnlyTheLevels)
 TEST_F (WooferSystem, ConfirmAfterAFilterChangeKeepsADelayBeyondTheBoxesRange)
 {
     WooferModel().SetDelay (95.0, false);
+    net.sim->PublishView();
     {
-        AcousticEditorComponent editor (*net.sim, &Woofer(), nullptr);
+        AcousticEditorComponent editor (*net.sim, Woofer().GetUniqueName(), nullptr);
         EXPECT_DOUBLE_EQ (editor.GetDelayBox().getValue(), 80.0);
         editor.GetFilterColumn().GetRowForIndex (5)->GetGainBox().setValue (-4.0, juce::sendNotificationSync);
         editor.buttonClicked (&editor.GetConfirmButton());

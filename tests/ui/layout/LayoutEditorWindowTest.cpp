@@ -2,8 +2,10 @@
 // inside the main component, on the simulated demo network: the user starts
 // with a new setup, drags each loudspeaker from the UnPlaced cell onto the
 // grid and confirms; and, with the demo's setup, exchanges a replaced
-// loudspeaker in Edit Layout and cancels. The test looks at what the virtual
-// loudspeakers received and what was written to disk. Mouse events enter
+// loudspeaker in Edit Layout and cancels. The page sends what a drag and a
+// drop do as requests: the test waits for them to be made (AllSent), then
+// looks at what the virtual loudspeakers received and what was written to
+// disk. Mouse events enter
 // through the window's peer, as the window system's own do. Pictures of the
 // page go to build/screenshots/.
 
@@ -11,6 +13,7 @@
 #include "ui/GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
+#include "controller/HeldCapture.h"
 #include "shell/Language.h"
 #include "sim/SimulatedScenario.h"
 #include "ui/FileAnsweringUi.h"
@@ -115,6 +118,17 @@ protected:
         return nullptr;
     }
 
+    // The loudspeaker a cell shows (by the unique name it shows it by).
+    SpeakerNode* Shown (const HexTestComponent& cell)
+    {
+        if (cell.GetNodeName().isEmpty())
+            return nullptr;
+        for (auto n : sim.Setup().Nodes())
+            if (n->GetUniqueName() == cell.GetNodeName())
+                return n.get();
+        return nullptr;
+    }
+
     // Master levels broadcast since the log was last cleared, each as its gain word.
     std::vector<uint32_t> MasterLevelsSent()
     {
@@ -160,13 +174,19 @@ protected:
             Mouse (from + (to - from) * ((float) i / steps), true);
             RunPostedMessages();
         }
-        RunPostedMessages();
+        // The drag's silence, drag mode and level made.
+        ASSERT_TRUE (AllSent (*sim));
     }
 
+    // The drag is over once the framework has let go of its image; the
+    // drop's requests are made, and the page shows what they did.
     void Release (juce::Point<float> at)
     {
         Mouse (at, false);
-        RunPostedMessages();
+        auto* page = Page();
+        ASSERT_NE (page, nullptr);
+        ASSERT_TRUE (PumpUntilTrue ([page] { return ! page->isDragAndDropActive(); }, "the drag over"));
+        ASSERT_TRUE (AllSent (*sim));
     }
 
     void Click (juce::Component& c)
@@ -176,6 +196,7 @@ protected:
         Mouse (centre, true);
         Mouse (centre, false);
         RunPostedMessages();
+        ASSERT_TRUE (AllSent (*sim));
     }
 
     // The wizard's later steps as they come: the group page confirmed, the
@@ -234,12 +255,12 @@ TEST_F (LayoutEditorWindow, ANewSetupIsPlacedByDraggingEachLoudspeakerAndConfirm
     EXPECT_EQ (page->GetGrid()->GetCell (1, 5)->getName(), "Left");
     EXPECT_EQ (page->GetUnplacedCounter().getText(), "4");
     EXPECT_EQ (page->GetNotUsedCounter().getText(), "0");
-    ASSERT_NE (page->GetUnplacedCell().GetNode(), nullptr);
+    ASSERT_NE (Shown (page->GetUnplacedCell()), nullptr);
     Screenshot ("layout-wizard-before");
 
     for (int placedSoFar = 0; placedSoFar < 4; ++placedSoFar)
     {
-        auto* node = page->GetUnplacedCell().GetNode();
+        auto* node = Shown (page->GetUnplacedCell());
         ASSERT_NE (node, nullptr);
         const auto serial = (uint32_t) node->GetSerial();
         ASSERT_EQ (kStereoPlaces.count (serial), 1u) << serial;
@@ -278,13 +299,13 @@ TEST_F (LayoutEditorWindow, ANewSetupIsPlacedByDraggingEachLoudspeakerAndConfirm
         {
             EXPECT_EQ (node->GetName(), target.name);
         }
-        EXPECT_EQ (cell->GetNode(), node);
+        EXPECT_EQ (Shown (*cell), node);
         EXPECT_EQ (Speaker (serial).GetLastSignalMode()[1], kPlacedFlags) << "back to its normal output";
         EXPECT_EQ (Speaker (serial).GetMasterGainWord(), kesKNetEngine::MasterGainWord (familyLevel))
             << "the level stays where the drag left it";
         EXPECT_EQ (page->GetUnplacedCounter().getText(), juce::String (3 - placedSoFar));
     }
-    EXPECT_EQ (page->GetUnplacedCell().GetNode(), nullptr);
+    EXPECT_EQ (Shown (page->GetUnplacedCell()), nullptr);
     Screenshot ("layout-wizard-after");
 
     // Everything placed: Confirm goes straight on to the group, whose
@@ -313,12 +334,86 @@ TEST_F (LayoutEditorWindow, ANewSetupIsPlacedByDraggingEachLoudspeakerAndConfirm
     }
 }
 
+// A drag and a drop while a measurement capture holds the bus: the window
+// goes on (the drag is over, the page shows the loudspeaker where it was
+// dropped) while nothing of it has gone out; once the bus is free the drag's
+// silence, drag mode and level go out before the drop's changes, in the
+// order they were asked.
+TEST_F (LayoutEditorWindow, ADropWhileTheBusIsHeldGoesOutAfterItInTheOrderAsked)
+{
+    Start (false);
+    auto* page = Page();
+    ASSERT_NE (page, nullptr);
+    auto* node = Shown (page->GetUnplacedCell());
+    ASSERT_NE (node, nullptr);
+    const auto serial = (uint32_t) node->GetSerial();
+    const auto address = (uint8_t) node->GetAddress();
+    ASSERT_NE (address, 0);
+    const auto target = kStereoPlaces.at (serial);
+    auto* cell = page->GetGrid()->GetCell (target.ring, target.index);
+    ASSERT_NE (cell, nullptr);
+
+    // The network's log is not read while the capture holds the bus.
+    sim.network.ClearLogs();
+    HeldCapture capture (sim.network, *sim->GetEngine());
+    ASSERT_TRUE (capture.Start());
+
+    // Pressed, moved over and let go without a pause, as a hand does.
+    const auto from = CentreOf (page->GetUnplacedCell()), to = CentreOf (*cell);
+    Mouse (from, false);
+    Mouse (from, true);
+    constexpr int steps = 12;
+    for (int i = 1; i <= steps; ++i)
+        Mouse (from + (to - from) * ((float) i / steps), true);
+    Mouse (to, false);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return ! page->isDragAndDropActive(); }, "the drag over while the bus is held"));
+    ASSERT_TRUE (RunPostedMessages());
+
+    EXPECT_TRUE (sim->IsUserActionWaitingForCapture()) << "the drag's and the drop's requests wait for the bus";
+    EXPECT_FALSE (capture.HasEnded());
+    EXPECT_EQ (cell->GetNodeName(), node->GetUniqueName()) << "the page shows the drop at once";
+    EXPECT_EQ (page->GetUnplacedCounter().getText(), "3");
+    Screenshot ("layout-wizard-drop-while-the-bus-is-held");
+
+    capture.Release();
+    ASSERT_TRUE (AllSent (*sim));
+
+    // What the loudspeaker and the broadcast level heard after the capture,
+    // in order.
+    const float familyLevel = serial == kSubwoofer ? -10.0f : -18.0f;
+    std::vector<std::string> heard;
+    for (auto& logged : sim.network.GetRequestLog())
+    {
+        const auto& r = logged.request;
+        if (r.address == 0xFF && r.command == kMasterLevelCommand && r.payload.size() == 3)
+        {
+            const uint32_t word = ((uint32_t) r.payload[0] << 16) | ((uint32_t) r.payload[1] << 8) | r.payload[2];
+            heard.push_back (word == kesKNetEngine::MasterGainWord (MainController::kMuteDb) ? "silence"
+                             : word == kesKNetEngine::MasterGainWord (familyLevel)           ? "family level"
+                                                                                             : "other level");
+        }
+        else if (r.address == address && r.command == VirtualLoudspeaker::kSignalModeCommand && r.payload.size() >= 2)
+        {
+            heard.push_back (r.payload[1] == kDraggedFlags ? "drag mode" : r.payload[1] == kPlacedFlags ? "put down" : "other mode");
+        }
+    }
+    const auto at = [&] (const char* what) { return std::find (heard.begin(), heard.end(), what) - heard.begin(); };
+    ASSERT_LT (at ("put down"), (long) heard.size()) << ::testing::PrintToString (heard);
+    EXPECT_LT (at ("silence"), at ("drag mode")) << ::testing::PrintToString (heard);
+    EXPECT_LT (at ("drag mode"), at ("family level")) << ::testing::PrintToString (heard);
+    EXPECT_LT (at ("family level"), at ("put down")) << ::testing::PrintToString (heard);
+    EXPECT_EQ (node->GetRing(), target.ring);
+    EXPECT_EQ (node->GetIndex(), target.index);
+    EXPECT_EQ (Speaker (serial).GetLastSignalMode()[1], kPlacedFlags);
+    EXPECT_EQ (Shown (*cell), node);
+}
+
 TEST_F (LayoutEditorWindow, ADragReleasedOutsideEveryCellPutsTheLoudspeakerBack)
 {
     Start (false);
     auto* page = Page();
     ASSERT_NE (page, nullptr);
-    auto* node = page->GetUnplacedCell().GetNode();
+    auto* node = Shown (page->GetUnplacedCell());
     ASSERT_NE (node, nullptr);
     const auto serial = (uint32_t) node->GetSerial();
 
@@ -327,14 +422,16 @@ TEST_F (LayoutEditorWindow, ADragReleasedOutsideEveryCellPutsTheLoudspeakerBack)
     DragTo (CentreOf (page->GetUnplacedCell()), away);
     EXPECT_EQ (node->GetImageState(), "layout_flashing");
     Release (away);
-    for (int i = 0; i < 40 && node->GetImageState() == "layout_flashing"; ++i)
-        RunPostedMessages();
+    // The framework ends the drag once it has let go of its image; then the
+    // page puts the loudspeaker down.
+    ASSERT_TRUE (PumpUntilTrue ([&] { return ! page->isDragAndDropActive(); }, "the drag over"));
+    ASSERT_TRUE (AllSent (*sim));
 
     EXPECT_EQ (node->GetRing(), -1);
     EXPECT_EQ (node->GetImageState(), "notplaced") << "nothing stays flashing";
     EXPECT_EQ (Speaker (serial).GetLastSignalMode()[1], kPlacedFlags);
     EXPECT_EQ (page->GetUnplacedCounter().getText(), "4");
-    EXPECT_EQ (page->GetUnplacedCell().GetNode(), node);
+    EXPECT_EQ (Shown (page->GetUnplacedCell()), node);
 }
 
 TEST_F (LayoutEditorWindow, ConfirmWithNothingPlacedSaysHowAndStays)
@@ -392,10 +489,10 @@ TEST_P (LayoutEditorExchange, AnExchangeInEditLayoutIsUndoneWithTheCalibrationKe
     EXPECT_TRUE (page->IsEditMode());
     EXPECT_TRUE (page->GetCancelButton().isVisible());
     EXPECT_EQ (page->GetGrid()->GetRingCount(), 3) << "a setup without a template: by its grid size";
-    ASSERT_EQ (page->GetUnplacedCell().GetNode(), replacement);
+    ASSERT_EQ (Shown (page->GetUnplacedCell()), replacement);
     auto* leftCell = page->GetGrid()->GetCell (oldLeft->GetRing(), oldLeft->GetIndex());
     ASSERT_NE (leftCell, nullptr);
-    ASSERT_EQ (leftCell->GetNode(), oldLeft);
+    ASSERT_EQ (Shown (*leftCell), oldLeft);
 
     DragTo (CentreOf (page->GetUnplacedCell()), CentreOf (*leftCell));
     Release (CentreOf (*leftCell));
@@ -412,9 +509,9 @@ TEST_P (LayoutEditorExchange, AnExchangeInEditLayoutIsUndoneWithTheCalibrationKe
         Click (page->GetCancelButton());
     else
         main->ShowMainView();
-    for (int i = 0; i < 20 && dynamic_cast<MonitorControllerComponent*> (main->GetContent()) == nullptr; ++i)
-        RunPostedMessages();
-    ASSERT_NE (dynamic_cast<MonitorControllerComponent*> (main->GetContent()), nullptr);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return dynamic_cast<MonitorControllerComponent*> (main->GetContent()) != nullptr; }, "the main page"));
+    // The files the exchange wrote are given back on the bus side.
+    ASSERT_TRUE (AllSent (*sim));
 
     // The setup as its file has it, the file untouched, the result back on Left.
     EXPECT_EQ (setupFile.loadFileAsString(), fileBefore);
@@ -446,7 +543,7 @@ TEST_F (LayoutEditorWindow, ALanguageChangeKeepsEditLayoutsUnconfirmedPlacements
     auto* to = page->GetGrid()->GetCell (1, 2);
     ASSERT_NE (from, nullptr);
     ASSERT_NE (to, nullptr);
-    ASSERT_EQ (to->GetNode(), nullptr);
+    ASSERT_EQ (Shown (*to), nullptr);
     DragTo (CentreOf (*from), CentreOf (*to));
     Release (CentreOf (*to));
     ASSERT_EQ (right->GetRing(), 1);
@@ -463,7 +560,7 @@ TEST_F (LayoutEditorWindow, ALanguageChangeKeepsEditLayoutsUnconfirmedPlacements
     EXPECT_EQ (right->GetRing(), 1);
     EXPECT_EQ (right->GetIndex(), 2);
     ASSERT_NE (Page()->GetGrid()->GetCell (1, 2), nullptr);
-    EXPECT_EQ (Page()->GetGrid()->GetCell (1, 2)->GetNode(), right) << "the page shows the placement";
+    EXPECT_EQ (Shown (*Page()->GetGrid()->GetCell (1, 2)), right) << "the page shows the placement";
     EXPECT_EQ (setupFile.loadFileAsString(), fileBefore) << "nothing written unconfirmed";
 }
 
@@ -483,7 +580,7 @@ TEST_F (LayoutEditorWindow, EditLayoutConfirmWritesTheSetupAndAFailedWriteKeepsT
     auto* to = page->GetGrid()->GetCell (1, 2);
     ASSERT_NE (from, nullptr);
     ASSERT_NE (to, nullptr);
-    ASSERT_EQ (to->GetNode(), nullptr);
+    ASSERT_EQ (Shown (*to), nullptr);
     DragTo (CentreOf (*from), CentreOf (*to));
     Release (CentreOf (*to));
     EXPECT_EQ (right->GetRing(), 1);
@@ -501,9 +598,7 @@ TEST_F (LayoutEditorWindow, EditLayoutConfirmWritesTheSetupAndAFailedWriteKeepsT
     ASSERT_TRUE (setupFile.deleteRecursively());
 
     Click (page->GetConfirmButton());
-    for (int i = 0; i < 20 && dynamic_cast<MonitorControllerComponent*> (main->GetContent()) == nullptr; ++i)
-        RunPostedMessages();
-    ASSERT_NE (dynamic_cast<MonitorControllerComponent*> (main->GetContent()), nullptr);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return dynamic_cast<MonitorControllerComponent*> (main->GetContent()) != nullptr; }, "the main page"));
     const auto block = NodeBlock (setupFile.loadFileAsString(), kRight);
     EXPECT_EQ (block.at ("XPos"), "1");
     EXPECT_EQ (block.at ("YPos"), "2");
@@ -523,10 +618,11 @@ TEST_F (LayoutEditorWindow, ResetLayoutAsksFirstThenSendsEveryLoudspeakerToTheUn
     ASSERT_NE (page, nullptr);
     // One loudspeaker marked Not Used beforehand.
     Node (kCentre)->SetLayoutPosition (3, -10, -10, 0, false);
+    sim->PublishView();
     page->Refresh();
     EXPECT_EQ (page->GetUnplacedCounter().getText(), "0");
     EXPECT_EQ (page->GetNotUsedCounter().getText(), "1");
-    EXPECT_EQ (page->GetNotUsedCell().GetNode(), Node (kCentre));
+    EXPECT_EQ (Shown (page->GetNotUsedCell()), Node (kCentre));
 
     {
         BoxAnswerer no ("Notification", "No");
@@ -542,7 +638,7 @@ TEST_F (LayoutEditorWindow, ResetLayoutAsksFirstThenSendsEveryLoudspeakerToTheUn
     Click (page->GetResetButton());
     PumpUntilTrue ([&] { return yes.pressed.load(); }, "the question answered");
     ASSERT_TRUE (yes.pressed);
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
     for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
     {
         EXPECT_EQ (Node (serial)->GetRing(), -1) << serial;
@@ -551,7 +647,7 @@ TEST_F (LayoutEditorWindow, ResetLayoutAsksFirstThenSendsEveryLoudspeakerToTheUn
     EXPECT_EQ (page->GetUnplacedCounter().getText(), "4");
     EXPECT_EQ (page->GetNotUsedCounter().getText(), "0");
     int shown = 0;
-    page->GetGrid()->ForEachCell ([&] (HexTestComponent& cell) { shown += cell.GetNode() != nullptr ? 1 : 0; });
+    page->GetGrid()->ForEachCell ([&] (HexTestComponent& cell) { shown += cell.GetNodeName().isNotEmpty() ? 1 : 0; });
     EXPECT_EQ (shown, 0) << "the grid is empty";
 }
 
@@ -565,17 +661,17 @@ TEST_F (LayoutEditorWindow, ATemplateChangeRebuildsTheGridAndKeepsEveryPlacement
     EXPECT_EQ (page->GetTemplateCombo().getText(), "Stereo") << "grid size 3 without a stored template";
 
     page->GetTemplateCombo().setSelectedId (LayoutRules::TemplateItems().indexOf ("5.1") + 1, juce::sendNotificationSync);
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
     ASSERT_EQ (page->GetGrid()->GetRingCount(), 3);
     EXPECT_EQ (sim.Setup().GetLayoutTemplate(), "5.1");
     EXPECT_EQ (page->GetGrid()->GetCell (1, 0)->getName(), "Center");
     EXPECT_EQ (page->GetGrid()->GetCell (2, 11)->getName(), "Sub");
 
     page->GetTemplateCombo().setSelectedId (LayoutRules::TemplateItems().indexOf ("Huge") + 1, juce::sendNotificationSync);
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
     ASSERT_EQ (page->GetGrid()->GetRingCount(), 6);
     EXPECT_EQ (sim.Setup().GetGridSize(), 6);
-    EXPECT_EQ (page->GetGrid()->GetCell (2, 11)->GetNode(), Node (kLeft)) << "the placement is kept";
+    EXPECT_EQ (Shown (*page->GetGrid()->GetCell (2, 11)), Node (kLeft)) << "the placement is kept";
     EXPECT_EQ (page->GetUnplacedCounter().getText(), "0");
     Screenshot ("layout-edit-huge");
 }
@@ -585,7 +681,7 @@ TEST_F (LayoutEditorWindow, WizardConfirmWithSomeLoudspeakersLeftUnplacedAsks)
     Start (false);
     auto* page = Page();
     ASSERT_NE (page, nullptr);
-    auto* node = page->GetUnplacedCell().GetNode();
+    auto* node = Shown (page->GetUnplacedCell());
     ASSERT_NE (node, nullptr);
     auto* cell = page->GetGrid()->GetCell (1, 5);
     DragTo (CentreOf (page->GetUnplacedCell()), CentreOf (*cell));
@@ -635,7 +731,7 @@ TEST_F (LayoutEditorWindow, TheDroppedLoudspeakerIsTheOneDraggedEvenWhenBarcodes
     auto* to = page->GetGrid()->GetCell (1, 3);
     ASSERT_NE (from, nullptr);
     ASSERT_NE (to, nullptr);
-    ASSERT_EQ (to->GetNode(), nullptr);
+    ASSERT_EQ (Shown (*to), nullptr);
     const int leftRing = left->GetRing(), leftIndex = left->GetIndex();
 
     DragTo (CentreOf (*from), CentreOf (*to));
@@ -645,8 +741,8 @@ TEST_F (LayoutEditorWindow, TheDroppedLoudspeakerIsTheOneDraggedEvenWhenBarcodes
     EXPECT_EQ (right->GetIndex(), 3);
     EXPECT_EQ (left->GetRing(), leftRing) << "the other loudspeaker with that barcode stays";
     EXPECT_EQ (left->GetIndex(), leftIndex);
-    EXPECT_EQ (to->GetNode(), right);
-    EXPECT_EQ (from->GetNode(), nullptr);
+    EXPECT_EQ (Shown (*to), right);
+    EXPECT_EQ (Shown (*from), nullptr);
 
     // Put back onto its own cell: it stays, nothing else moves.
     DragTo (CentreOf (*to), CentreOf (*to) + juce::Point<float> (3.0f, 3.0f));
@@ -654,7 +750,7 @@ TEST_F (LayoutEditorWindow, TheDroppedLoudspeakerIsTheOneDraggedEvenWhenBarcodes
     EXPECT_EQ (right->GetRing(), 1);
     EXPECT_EQ (right->GetIndex(), 3);
     EXPECT_EQ (right->GetImageState(), "layout");
-    EXPECT_EQ (to->GetNode(), right);
+    EXPECT_EQ (Shown (*to), right);
 }
 
 }
@@ -670,18 +766,18 @@ TEST_F (LayoutEditorWindow, WizardSwapsTheLoudspeakersOfAnOccupiedCell)
     auto* page = Page();
     ASSERT_NE (page, nullptr);
     auto* left = page->GetGrid()->GetCell (1, 5);
-    auto* first = page->GetUnplacedCell().GetNode();
+    auto* first = Shown (page->GetUnplacedCell());
     DragTo (CentreOf (page->GetUnplacedCell()), CentreOf (*left));
     Release (CentreOf (*left));
-    ASSERT_EQ (left->GetNode(), first);
+    ASSERT_EQ (Shown (*left), first);
 
-    auto* second = page->GetUnplacedCell().GetNode();
+    auto* second = Shown (page->GetUnplacedCell());
     ASSERT_NE (second, nullptr);
     ASSERT_NE (second, first);
     DragTo (CentreOf (page->GetUnplacedCell()), CentreOf (*left));
     Release (CentreOf (*left));
 
-    EXPECT_EQ (left->GetNode(), second);
+    EXPECT_EQ (Shown (*left), second);
     EXPECT_EQ (second->GetRing(), 1);
     EXPECT_EQ (second->GetIndex(), 5);
     EXPECT_EQ (second->GetName(), "Left");
@@ -747,6 +843,8 @@ TEST_F (LayoutEditorWindow, ADropKeepsAGivenNameAndNamesAnUnnamedLoudspeakerInTh
     ASSERT_NE (page, nullptr);
     ASSERT_NE (Node (kSubwoofer), nullptr);
     Node (kSubwoofer)->SetName ("Subwoofer");   // as the scenario names it when it is found
+    sim->PublishView();
+    ASSERT_TRUE (RunPostedMessages()) << "the page shows the name";
 
     // Where each goes, and what an unnamed loudspeaker is called there: the
     // Stereo template's hints, then the places' own names with the model.
@@ -759,7 +857,7 @@ TEST_F (LayoutEditorWindow, ADropKeepsAGivenNameAndNamesAnUnnamedLoudspeakerInTh
     bool subwooferDropped = false;
     for (const auto& d : drops)
     {
-        auto* node = page->GetUnplacedCell().GetNode();
+        auto* node = Shown (page->GetUnplacedCell());
         ASSERT_NE (node, nullptr);
         const bool named = node->GetSerial() == kSubwoofer;
         const auto tip = page->GetUnplacedCell().getTooltip();

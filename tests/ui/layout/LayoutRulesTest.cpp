@@ -226,27 +226,10 @@ TEST (LayoutDropDecision, ADragReleasedOutsideEveryCellPutsTheLoudspeakerDownWhe
 
 // ---- the dropped loudspeaker's name ----------------------------------------------------------
 
+// Which names are given (and kept) is the node's rule: SpeakerNodePlacing,
+// NamesTheProgramMakesAreNotGiven; the page reads it from the copy.
 TEST (LayoutDropNaming, ADropKeepsANameSomeoneGave)
 {
-    struct Case
-    {
-        const char* name;
-        bool given;
-    };
-    const Case cases[] = {
-        { "", false },
-        { "K226A", false },            // the names the program gives
-        { "K226A 4711", false },
-        { "K226A - 4711", false },
-        { "Center K226A", false },     // a cell's name and the model, from an earlier drop
-        { "Left K226A", false },
-        { "Subwoofer", true },         // the scenario's or the user's
-        { "Studio K226A", true },      // not a cell's name before the model
-        { "K226A 4712", true },        // another serial: someone typed it
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (LayoutDrop::IsGivenName (c.name, "K226A", 4711), c.given) << c.name;
-
     LayoutDrop::Situation s;
     s.cell = { 1, 0, 0 };
     s.cellName = "Center ";

@@ -9,10 +9,12 @@
 // among the dialogs, and a Korean text is broken only between its words.
 // Pictures of every page go to build/screenshots/pages-<language>-<page>.png.
 
+#include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
 #include "ui/PageFit.h"
 
 #include "controller/ControllerTestSupport.h"
+#include "ui/calibration/CalibrationRules.h"
 #include "controller/remote/MidiHandler.h"
 #include "shell/Language.h"
 #include "sim/SimulatedScenario.h"
@@ -37,6 +39,7 @@
 #include "ui/devices/SubGen2SettingsComponent.h"
 #include "ui/main/AboutComponent.h"
 #include "ui/main/FileChooserDialog.h"
+#include "ui/main/GuiControllerUi.h"
 #include "ui/main/HelpComponent.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/MidiSettingsComponent.h"
@@ -84,6 +87,8 @@ protected:
         sim.Setup().GetActiveGroup()->SetBassManagement (80, true);
         sim.Setup().ResetNodeStates();
         ASSERT_TRUE (sim->WriteSetup (sim.home.folder.getChildFile ("Studio.kjv").getFullPathName(), true));
+        // The pages and panels read the room as it was set up here.
+        sim->PublishView();
         sim->SetUi (&ui);
 
         juce::PropertiesFile::Options options;
@@ -191,7 +196,7 @@ protected:
                     window->setContentComponentSize (StoreSettingsComponent::kMinimumWidth, StoreSettingsComponent::kMinimumHeight);
                 return content (window);
             }),
-            opened ("acoustic-editor", [content] (EveryPage& t) { return content (Utils::ShowAcousticEditor (*t.sim, t.main.get(), t.Node (kLeft), false)); }),
+            opened ("acoustic-editor", [content] (EveryPage& t) { return content (Utils::ShowAcousticEditor (*t.sim, t.main.get(), t.Node (kLeft).GetUniqueName(), false)); }),
             opened ("profiler", [content] (EveryPage& t)
             {
                 return content (Utils::ShowInWindow (std::make_unique<ProfilerComponent> (*t.sim), ProfilerRules::kWindowTitle,
@@ -211,6 +216,8 @@ protected:
                 // The Save As dialog of a setup, in the Setup Files folder.
                 const auto folder = t.sim->GetFolders().GetSetupFilesDir();
                 folder.createDirectory();
+                // A setup there: its row gives its size and time in the language.
+                folder.getChildFile ("Mix Room.kjv").replaceWithText (juce::String::repeatedString ("Header_End: \r\n", 120));
                 t.chooser = std::make_unique<FileChooserDialog> (juce::translate ("TQX4 - Save As..."), folder.getChildFile ("Studio.kjv"),
                                                                  "*.kjv", true);
                 t.chooser->PlaceOver (nullptr);
@@ -229,13 +236,13 @@ protected:
             }),
             panel ("device-info", [] (EveryPage& t) -> C
             {
-                auto info = std::make_unique<DeviceControlComponent> (&t.Node (kLeft), nullptr, *t.sim);
+                auto info = std::make_unique<DeviceControlComponent> (t.Node (kLeft).GetUniqueName(), nullptr, *t.sim);
                 info->timerCallback();   // the live rows as the first refresh leaves them
                 return info;
             }),
             panel ("woofer-system-info", [] (EveryPage& t) -> C
             {
-                auto info = std::make_unique<DeviceControlComponent> (&t.Node (kWooferSystem), nullptr, *t.sim);
+                auto info = std::make_unique<DeviceControlComponent> (t.Node (kWooferSystem).GetUniqueName(), nullptr, *t.sim);
                 info->timerCallback();
                 return info;
             }),
@@ -245,14 +252,14 @@ protected:
                 info->timerCallback();
                 return info;
             }),
-            panel ("panel-monitor", [] (EveryPage& t) -> C { return std::make_unique<MonitorSettingsComponent> (t.sim.Setup(), t.Node (kLeft), nullptr); }),
-            panel ("panel-woofer-system", [] (EveryPage& t) -> C { return std::make_unique<MonitorSettingsComponent> (t.sim.Setup(), t.Node (kWooferSystem), nullptr); }),
-            panel ("panel-gen1-monitor", [] (EveryPage& t) -> C { return std::make_unique<MonGen1SettingsComponent> (t.sim.Setup(), t.Node (kMonGen1), nullptr); }),
-            panel ("panel-qj-monitor", [] (EveryPage& t) -> C { return std::make_unique<MonQJSettingsComponent> (t.sim.Setup(), t.FirstOfClass ("QJMonitorGen1"), nullptr); }),
-            panel ("panel-gen1-subwoofer", [] (EveryPage& t) -> C { return std::make_unique<SubGen1SettingsComponent> (t.sim.Setup(), t.Node (kSubGen1), nullptr); }),
-            panel ("panel-qj-subwoofer", [] (EveryPage& t) -> C { return std::make_unique<SubGen1SettingsComponent> (t.sim.Setup(), t.Node (kQJSub), nullptr); }),
-            panel ("panel-gen2-subwoofer", [] (EveryPage& t) -> C { return std::make_unique<SubGen2SettingsComponent> (t.sim.Setup(), t.Node (kSubwoofer), nullptr); }),
-            panel ("panel-aes-ebu", [] (EveryPage& t) -> C { return std::make_unique<DK240SettingsComponent> (t.sim.Setup(), t.Node (kAesEbu), nullptr); }),
+            panel ("panel-monitor", [] (EveryPage& t) -> C { return std::make_unique<MonitorSettingsComponent> (*t.sim, t.sim->View(), t.Node (kLeft).GetUniqueName(), nullptr); }),
+            panel ("panel-woofer-system", [] (EveryPage& t) -> C { return std::make_unique<MonitorSettingsComponent> (*t.sim, t.sim->View(), t.Node (kWooferSystem).GetUniqueName(), nullptr); }),
+            panel ("panel-gen1-monitor", [] (EveryPage& t) -> C { return std::make_unique<MonGen1SettingsComponent> (*t.sim, t.sim->View(), t.Node (kMonGen1).GetUniqueName(), nullptr); }),
+            panel ("panel-qj-monitor", [] (EveryPage& t) -> C { return std::make_unique<MonQJSettingsComponent> (*t.sim, t.sim->View(), t.FirstOfClass ("QJMonitorGen1").GetUniqueName(), nullptr); }),
+            panel ("panel-gen1-subwoofer", [] (EveryPage& t) -> C { return std::make_unique<SubGen1SettingsComponent> (*t.sim, t.sim->View(), t.Node (kSubGen1).GetUniqueName(), nullptr); }),
+            panel ("panel-qj-subwoofer", [] (EveryPage& t) -> C { return std::make_unique<SubGen1SettingsComponent> (*t.sim, t.sim->View(), t.Node (kQJSub).GetUniqueName(), nullptr); }),
+            panel ("panel-gen2-subwoofer", [] (EveryPage& t) -> C { return std::make_unique<SubGen2SettingsComponent> (*t.sim, t.sim->View(), t.Node (kSubwoofer).GetUniqueName(), nullptr); }),
+            panel ("panel-aes-ebu", [] (EveryPage& t) -> C { return std::make_unique<DK240SettingsComponent> (*t.sim, t.sim->View(), t.Node (kAesEbu).GetUniqueName(), nullptr); }),
         };
     }
 
@@ -368,6 +375,193 @@ TEST_P (EveryPage, IsWholeAtItsSmallestInTheLanguage)
 }
 
 INSTANTIATE_TEST_SUITE_P (Languages, EveryPage, ::testing::ValuesIn (Utils::kOfferedLanguages.begin(), Utils::kOfferedLanguages.end()),
+                          [] (const auto& info) { return std::string (info.param); });
+
+//==============================================================================
+// The message boxes of the program in the languages whose texts run longest
+// or break without blanks (Japanese, Chinese, German), each opened as the
+// user opens it over the main window at its default and at its smallest
+// size: every box inside the window, its whole text laid out in the box's
+// text area (no line wider than the area, every line above the buttons,
+// nothing of the text left out). Pictures of the screen go to
+// build/screenshots/boxes-<language>-<size>-<box>.png.
+namespace
+{
+// The text a box lays out, as it keeps it for screen readers ("title. text").
+juce::String LaidOutText (juce::AlertWindow& box)
+{
+    for (auto* child : box.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            if (label->getText().startsWith (box.getName() + ". "))
+                return label->getText().fromFirstOccurrenceOf (box.getName() + ". ", false, false);
+    return {};
+}
+
+juce::String WithoutBlanks (const juce::String& text)
+{
+    juce::String out;
+    for (auto c : text)
+        if (! juce::CharacterFunctions::isWhitespace (c))
+            out += c;
+    return out;
+}
+
+// The box inside the window and its title and text whole in it, laid out as
+// the framework lays out text: right of the icon's column, inside the box's
+// edges, above its buttons.
+::testing::AssertionResult FitsTheWindow (juce::AlertWindow& box, juce::Rectangle<int> window)
+{
+    const auto bounds = box.getScreenBounds();
+    if (! window.contains (bounds))
+        return ::testing::AssertionFailure() << "\"" << box.getName() << "\" at " << bounds.toString()
+                                             << " is not inside the window " << window.toString();
+    const auto text = LaidOutText (box);
+    if (WithoutBlanks (text) != WithoutBlanks (MessageOf (box)))
+        return ::testing::AssertionFailure() << "\"" << box.getName() << "\" lays out \"" << text << "\" for \"" << MessageOf (box) << "\"";
+
+    auto& lf = box.getLookAndFeel();
+    juce::AttributedString attributed;
+    attributed.append (box.getName(), lf.getAlertWindowTitleFont());
+    attributed.append ("\n\n" + text, lf.getAlertWindowMessageFont());
+    constexpr int kIconColumn = 80, kEdges = 20;
+    const float width = (float) (box.getWidth() - (box.getAlertType() != juce::MessageBoxIconType::NoIcon ? kIconColumn : 0) - kEdges);
+    juce::TextLayout layout;
+    layout.createLayout (attributed, width);
+    int buttonsTop = box.getHeight();
+    for (auto* child : box.getChildren())
+        if (dynamic_cast<juce::Button*> (child) != nullptr && child->isVisible())
+            buttonsTop = std::min (buttonsTop, child->getY());
+    constexpr float kTextTop = 30.0f;
+    if (layout.getWidth() > width + 0.5f)
+        return ::testing::AssertionFailure() << "\"" << box.getName() << "\": a line " << layout.getWidth() << " wide in a box leaving "
+                                             << width << " (" << bounds.toString() << ")";
+    if (kTextTop + layout.getHeight() > (float) buttonsTop)
+        return ::testing::AssertionFailure() << "\"" << box.getName() << "\": " << layout.getNumLines() << " lines reach "
+                                             << kTextTop + layout.getHeight() << ", the buttons begin at " << buttonsTop;
+    return ::testing::AssertionSuccess();
+}
+
+// Checks a box with the title as soon as it shows, pictures the screen, and
+// presses one of its buttons (a modal box waits for it).
+class BoxInspector : private juce::Timer
+{
+public:
+    BoxInspector (juce::String titleToFind, juce::String buttonToPress, std::function<void (juce::AlertWindow&)> checkBox)
+        : title (std::move (titleToFind)), button (std::move (buttonToPress)), check (std::move (checkBox))
+    {
+        startTimer (10);
+    }
+
+    bool done = false;
+
+private:
+    void timerCallback() override
+    {
+        auto* alert = FindAlertWindow (title);
+        auto* b = alert != nullptr ? FindButton (*alert, button) : nullptr;
+        if (b == nullptr)
+            return;
+        stopTimer();
+        check (*alert);
+        done = true;
+        b->triggerClick();
+    }
+
+    juce::String title, button;
+    std::function<void (juce::AlertWindow&)> check;
+};
+
+class EveryBox : public EveryPage {};
+}
+
+TEST_P (EveryBox, FitsTheWindowAtItsDefaultAndSmallestSize)
+{
+    const juce::String language = GetParam();
+    UseLanguage (language.toRawUTF8());
+    GuiControllerUi gui;
+    sim->SetUi (&gui);
+    struct UiBack { MainController& c; ~UiBack() { c.SetUi (nullptr); } } uiBack { *sim };
+    const auto blocked = sim.home.folder.getChildFile ("Blocked.kjv");
+    ASSERT_TRUE (blocked.createDirectory()) << "a folder where the setup is to be written";
+
+    window.setUsingNativeTitleBar (false);
+    window.setContentNonOwned (main.get(), true);
+    const auto border = window.getContentComponentBorder();
+    const auto minimum = main->GetMinimumSize();
+    const std::pair<const char*, juce::Point<int>> sizes[] = { { "default", { MainComponent::kDefaultWidth, MainComponent::kDefaultHeight } },
+                                                               { "smallest", minimum } };
+    for (const auto& [sizeName, content] : sizes)
+    {
+        SCOPED_TRACE (sizeName);
+        const auto name = "boxes-" + language.toLowerCase() + "-" + sizeName + "-";
+        window.centreWithSize (content.x + border.getLeftAndRight(), content.y + border.getTopAndBottom());
+        window.setVisible (true);
+        window.toFront (true);
+        ASSERT_TRUE (PumpUntilTrue ([&] { return Utils::ProgramWindow() == &window; }, "the main window in front"));
+        const auto area = window.getScreenBounds();
+        const auto inspect = [&] (const char* box)
+        {
+            return [&, box] (juce::AlertWindow& alert)
+            {
+                EXPECT_TRUE (FitsTheWindow (alert, area)) << box;
+                SaveScreenshot (RenderDesktop(), name + box);
+            };
+        };
+        const auto closeShown = [&] (const char* title, const char* box)
+        {
+            ASSERT_TRUE (PumpUntilTrue ([&] { return FindAlertWindow (juce::translate (title)) != nullptr; }, box));
+            juce::Component::SafePointer<juce::AlertWindow> alert (FindAlertWindow (juce::translate (title)));
+            inspect (box) (*alert);
+            alert->exitModalState (0);
+            PumpUntilTrue ([&] { return alert == nullptr || ! alert->isVisible(); }, "the box closed");
+        };
+
+        // The woofer-system page's Start without pairs.
+        main->SetContent (std::make_unique<OxLemComponent> (*sim, nullptr));
+        RunPostedMessages();
+        auto* wooferPage = dynamic_cast<OxLemComponent*> (main->GetContent());
+        ASSERT_NE (wooferPage, nullptr);
+        ClickThroughPeer (window, wooferPage->GetStartButton());
+        closeShown ("Select the woofer extension and monitor pair(s)", "quorvel-pairs");
+
+        // The room calibration's Start with the local method: the question to
+        // start, then the microphone correction file that cannot be had.
+        main->ShowCalibration();
+        RunPostedMessages();
+        auto* roomPage = dynamic_cast<CalibrateComponent*> (main->GetContent());
+        ASSERT_NE (roomPage, nullptr);
+        roomPage->GetMethodCombo().setSelectedItemIndex (CalibrationRules::kLocalMethod, juce::sendNotificationSync);
+        {
+            BoxInspector start (juce::translate ("Start Trimora"), juce::translate ("Start"), inspect ("trimora-start"));
+            ClickThroughPeer (window, roomPage->GetStartButton());
+            ASSERT_TRUE (PumpUntilTrue ([&] { return start.done; }, "the question to start"));
+        }
+        closeShown ("Error", "microphone-file");
+
+        // A setup written where a folder stands: the reason too in the language.
+        EXPECT_FALSE (sim->WriteSetup (blocked.getFullPathName(), false));
+        ASSERT_TRUE (PumpUntilTrue ([&] { return FindAlertWindow (juce::translate ("Error")) != nullptr; }, "the failed write"));
+        const auto failure = MessageOf (*FindAlertWindow (juce::translate ("Error")));
+        EXPECT_TRUE (failure.contains (juce::translate ("Cannot put %1 in place").replace ("%1", blocked.getFileName()))) << failure;
+        EXPECT_FALSE (failure.contains ("Cannot put") || failure.contains ("in place")) << failure;
+        closeShown ("Error", "failed-write");
+
+        // The reference level's question to start.
+        main->SetContent (std::make_unique<RefCalComponent> (*sim));
+        RunPostedMessages();
+        auto* levelPage = dynamic_cast<RefCalComponent*> (main->GetContent());
+        ASSERT_NE (levelPage, nullptr);
+        {
+            BoxInspector start (juce::translate (RefCalComponent::kPageTitle), juce::translate ("No"), inspect ("reference-level-start"));
+            ClickThroughPeer (window, levelPage->GetStartButton());
+            ASSERT_TRUE (PumpUntilTrue ([&] { return start.done; }, "the question to start"));
+        }
+        main->ShowMainPage();
+        RunPostedMessages();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Languages, EveryBox, ::testing::Values ("Japanese", "Chinese", "German"),
                           [] (const auto& info) { return std::string (info.param); });
 
 //==============================================================================

@@ -6,6 +6,7 @@
 
 #include "controller/ControllerTestSupport.h"
 #include "resources/EmbeddedData.h"
+#include "shell/Language.h"
 #include "support/WaitFor.h"
 #include "ui/main/HelpComponent.h"
 #include "ui/main/MainComponent.h"
@@ -157,5 +158,62 @@ TEST (HelpWindow, OpenedFromTheMenuItReadsAsTextInTheManualsOrder)
     Utils::CloseAllWindows();
     window.clearContentComponent();
     main.reset();
+}
+}
+
+namespace
+{
+constexpr const char* kStoringParagraph =
+    "Store the current group acoustic settings to the memory of the KJV monitors and subwoofers. Set optional settings, "
+    "like QVZ Power Saving, before storing . Stored settings will be activated when the KJV monitors and subwoofers have "
+    "the Stored Switch in the ON position (if available on back panel), and are powered up without TQX.";
+
+// The paragraph on storing settings in the loudspeakers stands in its place
+// in the manual, under its heading, in the user's language; a topic shows
+// its own part only, without it.
+TEST (HelpWindow, ThePartOnStoringStandsInItsPlaceInTheUsersLanguage)
+{
+    const auto* german = Utils::FindLanguage ("German");
+    ASSERT_NE (german, nullptr);
+    const juce::LocalisedStrings strings (Utils::GetLanguageText (german->resourceName), false);
+    const auto germanParagraph = strings.translate (kStoringParagraph);
+    ASSERT_NE (germanParagraph, kStoringParagraph) << "the language file says it in German";
+
+    for (auto* language : { "English", "German" })
+    {
+        SCOPED_TRACE (language);
+        const bool inGerman = juce::String (language) == "German";
+        juce::LocalisedStrings::setCurrentMappings (inGerman ? new juce::LocalisedStrings (Utils::GetLanguageText (german->resourceName), false)
+                                                             : nullptr);
+        const auto paragraph = inGerman ? germanParagraph : juce::String (kStoringParagraph);
+        HelpComponent help (1);
+        const auto whole = help.GetManualView().getText();
+        const auto lines = juce::StringArray::fromLines (whole);
+        const int heading = lines.indexOf ("Storing settings");
+        ASSERT_GE (heading, 0) << whole;
+        const int at = lines.indexOf (paragraph);
+        EXPECT_GT (at, heading) << "under its own heading";
+        EXPECT_LT (at, lines.indexOf ("Keyboard shortcuts"));
+        EXPECT_EQ (whole.indexOf (paragraph), whole.lastIndexOf (paragraph)) << "once";
+
+        for (auto* topic : { "Placement", "Trimora", "Quorvel" })
+        {
+            auto* button = help.FindTopic (juce::translate (topic));
+            ASSERT_NE (button, nullptr) << topic;
+            button->triggerClick();
+            RunPostedMessages();
+            EXPECT_FALSE (help.GetManualView().getText().contains (paragraph.substring (0, 40))) << topic;
+            EXPECT_TRUE (help.GetManualView().getText().startsWith (juce::String (topic) + "\n")) << topic;
+        }
+        // Nothing above the text says it either.
+        for (auto* child : help.getChildren())
+        {
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+            {
+                EXPECT_FALSE (label->getText().contains (paragraph.substring (0, 40)));
+            }
+        }
+    }
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
 }
 }

@@ -281,7 +281,8 @@ public:
         }
         MouseThroughPeer (window, b, false);
         ASSERT_TRUE (PumpUntilTrue ([container] { return ! container->isDragAndDropActive(); }, "the drag over"));
-        RunPostedMessages();
+        // What the drag and the drop asked is made.
+        ASSERT_TRUE (AllSent (*sim));
     }
 
     // File > New: the layout wizard, once the network's loudspeakers are
@@ -762,6 +763,7 @@ TEST_F (LeavingPagesWindow, AGroupSwitchedFromOutsidePutsBackTheEditsOfTheGroupL
     NoWindow noWindow;
     ShellCommands::Perform (ShellCommands::activateGroup1 + 1, sim.controller.get(), noWindow);
     ASSERT_TRUE (PumpUntilTrue ([&] { return page->GetNameEditor().getText() == "LCR with Sub"; }, "the page follows"));
+    ASSERT_TRUE (AllSent (*sim)) << "the group left put back on the bus side";
 
     EXPECT_EQ (sim.Setup().GetGroup (1)->GetVideoDelay(), 0) << "Stereo's edit is put back in memory";
     EXPECT_NEAR (Monitor (kLeft).DelayMs(), 0.0, 0.01) << "Left plays LCR with Sub's delay";
@@ -775,6 +777,7 @@ TEST_F (LeavingPagesWindow, AGroupSwitchedFromOutsidePutsBackTheEditsOfTheGroupL
 
     // An edit made now goes to the group shown.
     Click (*IncrementOf (page->GetDelaySlider()));
+    ASSERT_TRUE (AllSent (*sim));
     EXPECT_EQ (sim.Setup().GetActiveGroup()->GetName(), "LCR with Sub");
     EXPECT_EQ (sim.Setup().GetActiveGroup()->GetVideoDelay(), 1);
     EXPECT_NEAR (Monitor (kLeft).DelayMs(), 1.0, 0.01);

@@ -364,8 +364,7 @@ TEST_F (MidiKnobAndToast, NoToastWhileThisProgramIsInFrontOrSetToNever)
     // With the main window hidden (Hide UI) the toast shows, whoever is in front.
     mainWindowHidden = true;
     sim->SetVolumeFromRemote (-35.0f, true);
-    RunPostedMessages();
-    EXPECT_EQ (InfoPanel::GetOpenCount(), before + 1);
+    EXPECT_TRUE (PumpUntilTrue ([&] { return InfoPanel::GetOpenCount() == before + 1; }, "the toast shown"));
     InfoPanel::CloseAll();
     mainWindowHidden = false;
 

@@ -31,7 +31,7 @@ struct FakeNavigator final : public juce::Component, public PageNavigator
     void ShowCalibration() override { moves.add ("calibration"); }
     void ShowPhaseAlignment() override { moves.add ("phase alignment"); }
     void ShowWooferSystem() override { moves.add ("woofer system"); }
-    void ShowAcousticEditor (SpeakerNode&, bool) override { moves.add ("acoustic editor"); }
+    void ShowAcousticEditor (const juce::String&, bool) override { moves.add ("acoustic editor"); }
     void SetContent (std::unique_ptr<juce::Component> page) override { moves.add ("page " + page->getName()); }
     juce::Component* GetContent() const override { return nullptr; }
 };

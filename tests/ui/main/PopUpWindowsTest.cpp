@@ -321,6 +321,42 @@ TEST_F (OverTheProgramsWindow, ACallOutAtTheRightEdgeOpensInsideAndEscapeClosesI
     cell.getParentComponent()->removeChildComponent (&cell);
 }
 
+// The device call-out of a loudspeaker at the page's right edge, in the
+// main window at its default size: it keeps off the window's title bar and
+// its buttons (close, minimise), which stay where the user reaches them.
+TEST_F (OverTheProgramsWindow, ACallOutKeepsOffTheTitleBarAndItsButtons)
+{
+    program.setBounds (100, 60, 900, 678);
+    RunPostedMessages();
+    juce::Component cell;
+    page.addAndMakeVisible (cell);
+    cell.setBounds (page.getWidth() - 150, 60, 80, 80);
+    std::set<CountedContent*> panels;
+    auto panel = std::make_unique<CountedContent> ("", &panels);
+    panel->setSize (250, 515);   // as tall as a loudspeaker's information panel
+    auto& box = Utils::ShowCallOut (std::move (panel), cell.getScreenBounds(), cell);
+    boxes.emplace_back (&box);
+    RunPostedMessages();
+    EXPECT_TRUE (Inside (box));
+    EXPECT_GE (box.getScreenY(), page.getScreenY()) << "the title bar (" << program.getScreenY() << " to " << page.getScreenY()
+                                                    << ") is not covered: the box begins at " << box.getScreenY();
+    int titleButtons = 0;
+    for (auto* child : program.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->isVisible())
+        {
+            ++titleButtons;
+            EXPECT_FALSE (box.getScreenBounds().intersects (button->getScreenBounds())) << button->getName();
+        }
+    }
+    EXPECT_EQ (titleButtons, 3) << "close, minimise and maximise";
+    EXPECT_TRUE (box.getScreenBounds().expanded (30).intersects (cell.getScreenBounds())) << "it still points at the cell";
+    SaveScreenshot (RenderDesktop(), "call-out-right-edge");
+    box.dismiss();
+    EXPECT_TRUE (PumpUntilTrue ([&] { return panels.empty(); }, "the call-out closed"));
+    cell.getParentComponent()->removeChildComponent (&cell);
+}
+
 // A progress window (the optimisation's, with its graph) opens centred over
 // the program's window, not the screen, and keeps inside it as its texts grow.
 class GraphProgressWindow final : public WorkerProgressWindow
@@ -355,15 +391,14 @@ TEST_F (OverTheProgramsWindow, AProgressWindowOpensCentredOverItAndStaysInside)
     EXPECT_TRUE (Inside (*alert));
     EXPECT_LE (std::abs (alert->getBounds().getCentreX() - program.getBounds().getCentreX()), 1);
 
-    // A status so long that it widens the window beyond the program's: the
-    // window keeps the width its text is laid out for and lies over the
-    // program's window from its left edge.
-    const auto status = juce::String::repeatedString ("Optimierung des Lautsprechers hinten links ", 16);
+    // A status so long that the framework would widen the window beyond the
+    // program's: its lines are broken where the window leaves room, and the
+    // window stays inside the program's, the whole status said.
+    const auto status = juce::String::repeatedString ("Optimierung des Lautsprechers hinten links ", 16).trim();
     window->setStatusMessage (status);
     ASSERT_TRUE (PumpUntilTrue ([&] { return MessageOf (*alert) == status; }, "the long status shown"));
-    ASSERT_GT (alert->getWidth(), program.getWidth()) << "widened by its text";
-    EXPECT_EQ (alert->getX(), program.getX());
-    EXPECT_TRUE (program.getScreenBounds().contains (alert->getScreenBounds().withWidth (program.getWidth())));
+    EXPECT_LE (alert->getWidth(), program.getWidth()) << "its lines broken to fit";
+    EXPECT_TRUE (Inside (*alert));
 
     window->RequestStop();
     EXPECT_TRUE (PumpUntilTrue ([&] { return window->completed.load(); }, "the worker ended"));

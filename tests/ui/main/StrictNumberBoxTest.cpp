@@ -57,6 +57,43 @@ TEST (StrictNumberBoxes, ARefusedTextKeepsTheValueAndTheBoxSaysWhy)
     EXPECT_EQ (n.box.getValue(), 80.0) << "a number beyond the range is held at its end";
 }
 
+// A number beyond the range is taken at the range's end, and the box says
+// which end: marked, its tooltip naming the limit as the box shows it, until
+// a value within the range is taken.
+TEST (StrictNumberBoxes, ANumberBeyondTheRangeIsTakenAtItsEndAndTheBoxNamesTheLimit)
+{
+    struct Case
+    {
+        const char* typed;
+        double value;
+        const char* note;   // the first line of the tooltip; none: the box's own tooltip
+    };
+    const Case cases[] = {
+        { "500", 80.0, "Highest value: 80" },
+        { "79", 79.0, nullptr },
+        { "-3", 0.0, "Lowest value: 0" },
+        { "80", 80.0, nullptr },     // the limit itself is within the range
+        { "12.4", 12.0, nullptr },   // within the range; the step takes it
+        { "1e3", 80.0, "Highest value: 80" },
+    };
+    NumberBox n;
+    for (const auto& c : cases)
+    {
+        n.Type (c.typed);
+        EXPECT_EQ (n.box.getValue(), c.value) << c.typed;
+        EXPECT_EQ (StrictNumberBox::IsShowingRefusal (*n.text), c.note != nullptr) << c.typed;
+        if (c.note != nullptr)
+        {
+            EXPECT_EQ (n.text->getTooltip(), juce::String (c.note) + "\nThe number typed was brought within the limit.") << c.typed;
+            EXPECT_NE (n.text->findColour (juce::Label::outlineColourId), n.usualOutline) << c.typed;
+        }
+        else
+        {
+            EXPECT_EQ (n.text->getTooltip(), "Delay of the group.") << c.typed;
+        }
+    }
+}
+
 TEST (StrictNumberBoxes, AStepOfTheButtonsEndsTheRefusal)
 {
     NumberBox n;

@@ -215,7 +215,7 @@ TEST_F (UserActionsWindow, TheCallOutShowsWhatItLastReadWhileACaptureHoldsTheBus
             withSwitch = node;
     ASSERT_NE (withSwitch, nullptr);
 
-    DeviceControlComponent callOut (withSwitch, nullptr, *sim);
+    DeviceControlComponent callOut (withSwitch->GetUniqueName(), nullptr, *sim);
     callOut.setSize (DeviceControlComponent::kWidth, DeviceControlComponent::kHeight);
     auto& row = callOut.GetValueLabel (DeviceControlComponent::Row::storedSwitch);
     ASSERT_TRUE (AllSent (*sim));

@@ -3,8 +3,10 @@
 // finishes the setup wizard from the layout page through the group page
 // (name, 80 Hz crossover, Digital input) on the demo network; on the demo
 // room with every family they open each family's settings panel from the
-// grid and switch a member off. The test looks at what the virtual
-// loudspeakers received and what was written to disk. Pictures of the page
+// grid and switch a member off. The pages send their changes as requests:
+// the test waits for them to be made (AllSent), then looks at what the
+// virtual loudspeakers received and what was written to disk. A scene the
+// test sets up on the bus side is published before a page reads it. Pictures of the page
 // and of each panel in its call-out go to build/screenshots/.
 
 #include "ui/AlertBoxes.h"
@@ -14,6 +16,9 @@
 #include "controller/ControllerTestSupport.h"
 #include "models/DeviceModel.h"
 #include "sim/SimulatedScenario.h"
+#include "sim/VirtualAesEbuDev.h"
+#include "sim/VirtualGen1Monitor.h"
+#include "sim/VirtualSubwooferGen1.h"
 #include "sim/VirtualSubwooferGen2.h"
 #include "sim/VirtualThreewayGen2.h"
 #include "sim/VirtualTwowayGen2.h"
@@ -81,6 +86,41 @@ std::map<juce::String, juce::String> GroupBlock (const juce::String& setupText, 
     for (int i = at; at >= 0 && i < lines.size() && ! lines[i].startsWith ("Group_End"); ++i)
         block.emplace (lines[i].upToFirstOccurrenceOf (":", false, false), lines[i].fromFirstOccurrenceOf (":", false, false).trim());
     return block;
+}
+
+// The loudspeakers' blocks in the first group of a setup file (their models
+// there), each as its lines' keys and values.
+std::vector<std::map<juce::String, juce::String>> MemberBlocks (const juce::String& setupText)
+{
+    std::vector<std::map<juce::String, juce::String>> blocks;
+    bool inGroup = false;
+    for (const auto& line : juce::StringArray::fromLines (setupText))
+    {
+        if (line.startsWith ("Group_Name:"))
+        {
+            if (inGroup)
+                break;
+            inGroup = true;
+        }
+        else if (inGroup && line.startsWith ("Class:"))
+            blocks.emplace_back();
+        else if (inGroup && ! blocks.empty())
+            blocks.back().emplace (line.upToFirstOccurrenceOf (":", false, false), line.fromFirstOccurrenceOf (":", false, false).trim());
+    }
+    return blocks;
+}
+
+// The block of a loudspeaker by its serial (and, for a QJ monitor, its output).
+std::map<juce::String, juce::String> MemberBlock (const juce::String& setupText, int64_t serial, int qjOutput = 0)
+{
+    for (auto& block : MemberBlocks (setupText))
+    {
+        const auto serialLine = block.count ("Serial") ? block.at ("Serial") : juce::String();
+        const int output = block.count ("QJ_Output") ? block.at ("QJ_Output").getIntValue() : 0;
+        if (serialLine.upToFirstOccurrenceOf ("_", false, false) == juce::String (serial) && output == qjOutput)
+            return block;
+    }
+    return {};
 }
 
 class GroupEditorWindow : public ::testing::Test
@@ -192,7 +232,7 @@ protected:
             Mouse (from + (to - from) * ((float) i / steps), true);
         Mouse (to, false);
         ASSERT_TRUE (PumpUntilTrue ([container] { return ! container->isDragAndDropActive(); }, "the drag over"));
-        RunPostedMessages();
+        ASSERT_TRUE (AllSent (*sim));
     }
 
     void Click (juce::Component& c)
@@ -202,10 +242,12 @@ protected:
         Mouse (centre, true);
         Mouse (centre, false);
         RunPostedMessages();
+        ASSERT_TRUE (AllSent (*sim));
     }
 
-    // Picks an item of a list as the user would (the list tells at once).
-    static void Choose (juce::ComboBox& combo, const juce::String& item)
+    // Picks an item of a list as the user would (the list tells at once);
+    // what it asked is made.
+    void Choose (juce::ComboBox& combo, const juce::String& item)
     {
         ASSERT_TRUE (combo.isEnabled()) << item;
         for (int i = 0; i < combo.getNumItems(); ++i)
@@ -213,9 +255,26 @@ protected:
             {
                 combo.setSelectedItemIndex (i, juce::sendNotificationSync);
                 RunPostedMessages();
+                ASSERT_TRUE (AllSent (*sim));
                 return;
             }
         ADD_FAILURE() << "no item " << item;
+    }
+
+    // The scene set up on the bus side, in the copy the pages read.
+    void Publish()
+    {
+        sim->PublishView();
+        ASSERT_TRUE (RunPostedMessages());
+    }
+
+    // The loudspeaker a cell shows.
+    SpeakerNode* Shown (const HexTestComponent& cell)
+    {
+        for (auto n : sim.Setup().Nodes())
+            if (cell.GetNodeName().isNotEmpty() && n->GetUniqueName() == cell.GetNodeName())
+                return n.get();
+        return nullptr;
     }
 
     // Clicks a cell of the group page's grid and waits for the call-out.
@@ -223,7 +282,7 @@ protected:
     {
         auto* page = GroupPage();
         auto* cell = page != nullptr ? page->GetGrid()->GetCell (node.GetRing(), node.GetIndex()) : nullptr;
-        if (cell == nullptr || cell->GetNode() != &node)
+        if (cell == nullptr || cell->GetNodeName() != node.GetUniqueName())
         {
             ADD_FAILURE() << "no cell for " << node.GetName();
             return nullptr;
@@ -267,7 +326,7 @@ TEST_F (GroupEditorWindow, TheWizardGoesFromTheLayoutThroughTheGroupToTheMainPag
         { kLeft, { 1, 5 } }, { kRight, { 1, 1 } }, { kCentre, { 1, 0 } }, { kSubwoofer, { 2, 0 } } };
     for (int n = 0; n < 4; ++n)
     {
-        auto* node = layout->GetUnplacedCell().GetNode();
+        auto* node = Shown (layout->GetUnplacedCell());
         ASSERT_NE (node, nullptr);
         const auto [ring, index] = places.at ((uint32_t) node->GetSerial());
         DragTo (CentreOf (layout->GetUnplacedCell()), CentreOf (*layout->GetGrid()->GetCell (ring, index)));
@@ -283,7 +342,7 @@ TEST_F (GroupEditorWindow, TheWizardGoesFromTheLayoutThroughTheGroupToTheMainPag
     EXPECT_FALSE (page->GetCancelButton().isVisible()) << "a setup never saved has nothing to go back to";
     EXPECT_EQ (page->GetGrid()->GetRingCount(), 3);
     for (auto& [serial, place] : places)
-        EXPECT_EQ (page->GetGrid()->GetCell (place.first, place.second)->GetNode(), Node (serial)) << serial;
+        EXPECT_EQ (Shown (*page->GetGrid()->GetCell (place.first, place.second)), Node (serial)) << serial;
     EXPECT_FALSE (page->GetPhaseSelector().isEnabled()) << "no three-way monitor of the second generation";
     EXPECT_EQ (page->GetPhaseSelector().getText(), "ON");
     EXPECT_TRUE (page->GetCrossoverSelector().isVisible());
@@ -330,7 +389,7 @@ TEST_F (GroupEditorWindow, PreviousGoesBackToTheLayoutWizard)
 {
     Start ("demo.json");
     main->ShowGroupEditor();
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
     ASSERT_NE (GroupPage(), nullptr);
     Click (GroupPage()->GetPreviousButton());
     PumpUntilTrue ([&] { return dynamic_cast<CreateLayoutComponent*> (main->GetContent()) != nullptr; }, "the layout page");
@@ -362,8 +421,9 @@ protected:
         for (auto node : setup.Nodes())
             if (! node->IsInGroup())
                 setup.ToggleNodeGroupOn (*node);
+        Publish();
         main->ShowGroupEditor();
-        RunPostedMessages();
+        ASSERT_TRUE (AllSent (*sim));
         ASSERT_NE (GroupPage(), nullptr);
     }
 
@@ -449,6 +509,7 @@ TEST_F (GroupEditorPanels, ARightColumnPanelOpensInsideTheWindowAndEscapeClosesI
     ASSERT_TRUE (name.hasKeyboardFocus (false));
     box->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_TRUE (PumpUntilTrue ([&] { return CallOutBoxes().empty(); }, "Escape in the name field closed the call-out"));
+    ASSERT_TRUE (AllSent (*sim));
     EXPECT_EQ (rightmost->GetName(), "Right Top");
 }
 
@@ -490,8 +551,9 @@ TEST_F (GroupEditorPanels, ASubwooferSwitchedOffTakesTheGroupPageAlong)
     for (auto serial : { kSubGen1, kQJSub })
         if (Node (serial)->IsInGroup())
             sim.Setup().ToggleNodeGroupOn (*Node (serial));
+    Publish();
     main->ShowGroupEditor();
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
     auto* page = GroupPage();
     ASSERT_NE (page, nullptr);
     ASSERT_EQ (page->GetModeSelector().getText(), "Global");
@@ -509,15 +571,95 @@ TEST_F (GroupEditorPanels, ASubwooferSwitchedOffTakesTheGroupPageAlong)
     Close (box);
 }
 
+// Each family's panel opened from its cell as the user does: its change
+// reaches the virtual loudspeaker (or, stored only, reaches nothing yet), and
+// Confirm Group, the calibration steps skipped and Save As write it into the
+// loudspeaker's block of the group.
+TEST_F (GroupEditorPanels, EachFamilysChangeReachesTheLoudspeakerAndTheFile)
+{
+    // Each loudspeaker keeps a crossover of its own: the panels' lists are open.
+    Choose (GroupPage()->GetModeSelector(), "Individual");
+    const int aesRoutingBefore = Virtual<VirtualAesEbuDev> (kAesEbu).GetRoutingRequests();
+    auto& qj = QJMonitor (4);
+    const auto qjSerial = (uint32_t) qj.GetSerial();
+
+    struct Case
+    {
+        SpeakerNode* node;
+        const char* shot;
+        std::function<void (juce::CallOutBox&)> change;
+        std::function<bool()> heard;   // what the virtual loudspeaker shows of it
+        juce::String key, value;       // in the loudspeaker's block of the group
+    };
+    const std::vector<Case> cases = {
+        { Node (kLeft), "group-panel-monitor-gen2-changed",
+          [&] (juce::CallOutBox& b) { Choose (PanelIn<MonitorSettingsComponent> (b)->GetCrossover(), "60Hz"); },
+          [&] { return Virtual<VirtualTwowayGen2> (kLeft).Live().crossoverHz == 60; }, "CrossoverFrequency(Hz)", "60" },
+        { Node (kMonGen1), "group-panel-monitor-gen1-changed",
+          [&] (juce::CallOutBox& b) { Choose (PanelIn<MonGen1SettingsComponent> (b)->GetCrossover(), "70Hz"); },
+          [&] { return Virtual<VirtualGen1Monitor> (kMonGen1).Live().crossoverHz == 70; }, "CrossoverFrequency(Hz)", "70" },
+        { &qj, "group-panel-monitor-qj-changed",
+          [&] (juce::CallOutBox& b) { Choose (PanelIn<MonQJSettingsComponent> (b)->GetGroupStatus(), "Off"); },
+          [&] { return ! qj.IsInGroup(); }, "Group_ON", "0" },
+        { Node (kSubGen1), "group-panel-subwoofer-gen1-changed",
+          [&] (juce::CallOutBox& b) { PanelIn<SubGen1SettingsComponent> (b)->GetPassThrough().triggerClick(); },
+          [&] { return Virtual<VirtualSubwooferGen1> (kSubGen1).Live().passThrough == 0; }, "PassThrough", "0" },
+        // The K240 plays in the digital group: the subwoofer's link is on, and
+        // the user takes it off.
+        { Node (kSubwoofer), "group-panel-subwoofer-gen2-changed",
+          [&] (juce::CallOutBox& b)
+          {
+              auto& link = PanelIn<SubGen2SettingsComponent> (b)->GetLink();
+              ASSERT_TRUE (link.getToggleState());
+              link.triggerClick();
+          },
+          [&] { return Virtual<VirtualSubwooferGen2> (kSubwoofer).Live().multiChannel == 0; }, "MultiChannel_AES_EBU", "0" },
+        // Input 3 sums A and B; the user takes B off: stored only.
+        { Node (kAesEbu), "group-panel-aes-ebu-changed",
+          [&] (juce::CallOutBox& b)
+          {
+              auto* panel = PanelIn<DK240SettingsComponent> (b);
+              ASSERT_TRUE (panel->GetChannel (3, false).getToggleState());
+              ASSERT_TRUE (panel->GetChannel (3, true).getToggleState());
+              panel->GetChannel (3, true).triggerClick();
+          },
+          [&] { return Virtual<VirtualAesEbuDev> (kAesEbu).GetRoutingRequests() == aesRoutingBefore; }, "Input3_AES_EBUChannel", "1" },
+    };
+    for (auto& c : cases)
+    {
+        ASSERT_NE (c.node, nullptr);
+        auto* box = OpenPanelOf (*c.node);
+        ASSERT_NE (box, nullptr) << c.shot;
+        ASSERT_NO_FATAL_FAILURE (c.change (*box)) << c.shot;
+        RunPostedMessages();
+        ASSERT_TRUE (AllSent (*sim));
+        EXPECT_TRUE (c.heard()) << c.shot;
+        ScreenshotOfScreen (c.shot);
+        Close (box);
+    }
+
+    Click (GroupPage()->GetConfirmButton());
+    files.answer = juce::File (sim->GetSetupFilesDir()).getChildFile ("Families.kjv");
+    SkipTheCalibrationSteps (true);
+    const auto text = files.answer.loadFileAsString();
+    ASSERT_TRUE (text.isNotEmpty()) << "the setup was written";
+    for (auto& c : cases)
+    {
+        const auto block = c.node == &qj ? MemberBlock (text, qjSerial, 4) : MemberBlock (text, c.node->GetSerial());
+        EXPECT_EQ (block.count (c.key) ? block.at (c.key) : "-", c.value) << c.shot << ": " << c.key;
+    }
+}
+
 TEST_F (GroupEditorPanels, AClickOnAnEmptyCellSetsEveryLoudspeakerBackToNormal)
 {
     auto* left = Node (kLeft);
     sim.Setup().SetNodeSolo (*left, true, true);
+    Publish();
     ASSERT_EQ (left->GetImageState(), "soloed");
     ASSERT_EQ (Node (kRight)->GetImageState(), "muted");
     auto* empty = GroupPage()->GetGrid()->GetCell (1, 0);
     ASSERT_NE (empty, nullptr);
-    ASSERT_EQ (empty->GetNode(), nullptr);
+    ASSERT_EQ (empty->GetNodeName(), "");
     Click (*empty);
     EXPECT_EQ (left->GetImageState(), "normal");
     EXPECT_EQ (Node (kRight)->GetImageState(), "normal");
@@ -531,6 +673,7 @@ TEST_F (GroupEditorPanels, ACrossoverTheListDoesNotHoldSendsNothing)
     auto& group = *sim.Setup().GetActiveGroup();
     group.SetBassManagement (85, true);
     group.SetCrossover (120);   // as an older file may hold it
+    Publish();
     std::map<SpeakerNode*, int> before;
     for (auto n : sim.Setup().Nodes())
     {
@@ -540,7 +683,7 @@ TEST_F (GroupEditorPanels, ACrossoverTheListDoesNotHoldSendsNothing)
     }
     sim.network.ClearLogs();
     main->ShowGroupEditor();
-    RunPostedMessages();   // the mode list's notification queued at construction runs
+    ASSERT_TRUE (AllSent (*sim));   // the mode list's notification queued at construction runs
     auto* page = GroupPage();
     ASSERT_NE (page, nullptr);
     EXPECT_EQ (page->GetCrossoverSelector().getText(), "120Hz");
@@ -562,6 +705,7 @@ TEST_F (GroupEditorPanels, ACrossoverTheListDoesNotHoldSendsNothing)
     Choose (page->GetCrossoverSelector(), "90Hz");   // hidden, but the user chose it before
     page->GetModeSelector().setSelectedId (2, juce::dontSendNotification);
     group.SetCrossoverGlobalMode (false);
+    Publish();
     Choose (page->GetModeSelector(), "Global");
     EXPECT_TRUE (group.IsCrossoverGlobalMode());
     EXPECT_EQ (group.GetCrossover(), 90);
@@ -572,8 +716,9 @@ TEST_F (GroupEditorPanels, NameErrorsAreToldAndTheGroupKeepsItsName)
 {
     auto& setup = sim.Setup();
     setup.AddGroup();   // a second group; the page edits it
+    Publish();
     main->ShowGroupEditor();
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
     auto* page = GroupPage();
     ASSERT_NE (page, nullptr);
     const auto own = setup.GetActiveGroup()->GetName();
@@ -613,8 +758,9 @@ TEST_F (GroupEditorPanels, AGroupActivatedElsewhereIsShownBeforeAnyChangeReaches
 {
     auto& setup = sim.Setup();
     setup.AddGroup();   // a second group; the page edits it
+    Publish();
     main->ShowGroupEditor();
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
     auto* page = GroupPage();
     ASSERT_NE (page, nullptr);
     auto* second = setup.GetActiveGroup();
@@ -623,8 +769,9 @@ TEST_F (GroupEditorPanels, AGroupActivatedElsewhereIsShownBeforeAnyChangeReaches
 
     // MIDI "Activate Group", the knob or the remote switches to the first
     // group and says so: the page shows it.
-    sim->ActivateGroup (1, true);
-    RunPostedMessages();
+    ASSERT_TRUE (sim->RequestGroup (1, MainController::GroupLevels::bypassWhenChanged,
+                                    [this] (bool) { sim->groupBroadcaster.sendChangeMessage(); }));
+    ASSERT_TRUE (AllSent (*sim));
     auto* first = setup.GetActiveGroup();
     ASSERT_NE (first, second);
     EXPECT_EQ (page->GetNameEditor().getText(), first->GetName()) << "the page shows the group it now edits";
@@ -646,8 +793,9 @@ TEST_F (GroupEditorPanels, AChangeBeforeThePageLearntOfASwitchGoesToTheGroupShow
 {
     auto& setup = sim.Setup();
     setup.AddGroup();
+    Publish();
     main->ShowGroupEditor();
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
     auto* page = GroupPage();
     ASSERT_NE (page, nullptr);
     auto* second = setup.GetActiveGroup();
@@ -662,9 +810,10 @@ TEST_F (GroupEditorPanels, AChangeBeforeThePageLearntOfASwitchGoesToTheGroupShow
     // The user's first change is meant for the group the page shows: that
     // group is active again and takes it; the other is untouched.
     page->GetDelaySlider().setValue (secondDelay + 7.0, juce::sendNotificationSync);
-    ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions() && page->getMouseCursor() == juce::MouseCursor::NormalCursor; },
-                                "the group shown active again and the change redone"));
-    ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the change sent"));
+    // The bus side refuses the change for the group shown, the page makes
+    // that group active again, then the change is made.
+    ASSERT_TRUE (AllSent (*sim));
+    EXPECT_EQ (page->getMouseCursor(), juce::MouseCursor::NormalCursor);
     EXPECT_EQ (setup.GetActiveGroup(), second);
     EXPECT_EQ (second->GetVideoDelay(), secondDelay + 7);
     // The interface plays no sound of its own and takes no delay.
@@ -686,8 +835,9 @@ TEST_F (GroupEditorPanels, TheChangeRedoneAfterReturningToTheShownGroupReachesTh
 {
     auto& setup = sim.Setup();
     setup.AddGroup();
+    Publish();
     main->ShowGroupEditor();
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
     auto* page = GroupPage();
     ASSERT_NE (page, nullptr);
     auto* second = setup.GetActiveGroup();
@@ -712,9 +862,8 @@ TEST_F (GroupEditorPanels, TheChangeRedoneAfterReturningToTheShownGroupReachesTh
 
     page->GetDelaySlider().setValue (secondDelay + 7.0, juce::sendNotificationSync);
     EXPECT_EQ (page->getMouseCursor(), juce::MouseCursor::WaitCursor) << "the page waits for its group";
-    ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions() && page->getMouseCursor() == juce::MouseCursor::NormalCursor; },
-                                "the group shown active again and the change redone"));
-    ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the change sent"));
+    ASSERT_TRUE (AllSent (*sim)) << "the group shown active again and the change redone";
+    EXPECT_EQ (page->getMouseCursor(), juce::MouseCursor::NormalCursor);
     EXPECT_EQ (setup.GetActiveGroup(), second);
     EXPECT_EQ (second->GetVideoDelay(), secondDelay + 7);
     ASSERT_TRUE (RunPostedMessages());
@@ -774,9 +923,10 @@ TEST_F (GroupEditorWindow, PhaseLinearityIsSentAndAsksForANewCalibrationWhenItMa
     setup.GetActiveGroup()->SetGroupDelayCompensation (1);
     for (auto serial : { 3000101u, 3000102u, 3000103u })
         ASSERT_EQ (Virtual<VirtualThreewayGen2> (serial).Live().groupDelayMode, 1);
+    Publish();
 
     main->ShowGroupEditor();
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
     auto* page = GroupPage();
     ASSERT_NE (page, nullptr);
     EXPECT_TRUE (page->GetPhaseSelector().isEnabled());
@@ -795,6 +945,7 @@ TEST_F (GroupEditorWindow, PhaseLinearityIsSentAndAsksForANewCalibrationWhenItMa
     // Two K207A alone: no new calibration needed.
     for (auto serial : { 3000103, 3000104 })
         setup.ToggleNodeGroupOn (*Node (serial));
+    Publish();
     Choose (page->GetPhaseSelector(), "OFF");
     EXPECT_EQ (Virtual<VirtualThreewayGen2> (3000101).Live().groupDelayMode, 1);
     // The choice shows the box at once, as above: none is up.
@@ -814,7 +965,7 @@ TEST_F (GroupEditorWindow, EditingAGroupOfASavedSetupIsCancelledOrConfirmed)
     ASSERT_NE (crossover, 60);
 
     main->ShowGroupEditor();
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
     auto* page = GroupPage();
     ASSERT_NE (page, nullptr);
     EXPECT_TRUE (page->GetCancelButton().isVisible());
@@ -837,7 +988,7 @@ TEST_F (GroupEditorWindow, EditingAGroupOfASavedSetupIsCancelledOrConfirmed)
     EXPECT_NE (sim.Setup().GetActiveGroup()->GetCrossover(), 60) << "the setup as its file has it";
 
     main->ShowGroupEditor();
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
     page = GroupPage();
     ASSERT_NE (page, nullptr);
     page->GetNameEditor().setText ("Studio A", false);

@@ -10,6 +10,8 @@
 #include "controller/ControllerTestSupport.h"
 #include "controller/HeldCapture.h"
 #include "sim/SimulatedScenario.h"
+#include "sim/VirtualGen2Loudspeaker.h"
+#include "support/MessageThreadBusWatch.h"
 #include "ui/devices/DeviceControlComponent.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/MonitorControllerComponent.h"
@@ -58,12 +60,12 @@ juce::Component* OpenMenuWindow()
 struct EditorRecordingMain final : public MainComponent
 {
     using MainComponent::MainComponent;
-    void ShowAcousticEditor (SpeakerNode& node, bool partnerRule) override
+    void ShowAcousticEditor (const juce::String& uniqueName, bool partnerRule) override
     {
-        editorsAsked.push_back (&node);
+        editorsAsked.push_back (uniqueName);
         partnerRuleAsked = partnerRule;
     }
-    std::vector<SpeakerNode*> editorsAsked;
+    std::vector<juce::String> editorsAsked;
     bool partnerRuleAsked = false;
 };
 
@@ -221,6 +223,7 @@ protected:
     }
 
     SimController sim;
+    MessageThreadBusWatch& watch = MessageThreadBusWatch::On (sim.network);
     std::unique_ptr<EditorRecordingMain> main;
     juce::DocumentWindow window { "TQX4  4.1.0", juce::Colours::black, juce::DocumentWindow::allButtons };
     MonitorControllerComponent* page = nullptr;
@@ -395,7 +398,7 @@ TEST_F (MainPageClicksWindow, MenuItemsPlayAllShowLevelsAndShowInfo)
     const auto boxes = CallOutBoxes();
     ASSERT_EQ (boxes.size(), 1u);
     ASSERT_NE (PanelIn (*boxes[0]), nullptr);
-    EXPECT_EQ (PanelIn (*boxes[0])->GetNode(), &Node (kLeft));
+    EXPECT_EQ (PanelIn (*boxes[0])->GetNodeName(), Node (kLeft).GetUniqueName());
 }
 
 TEST_F (MainPageClicksWindow, InfoCallOutShowsLiveValuesOfAGeneration2Loudspeaker)
@@ -413,7 +416,7 @@ TEST_F (MainPageClicksWindow, InfoCallOutShowsLiveValuesOfAGeneration2Loudspeake
     {
         // Until the first refresh (a panel of its own, before any message
         // runs: the one shown may have refreshed while it opened).
-        DeviceControlComponent fresh (&Node (kLeft), nullptr, *sim);
+        DeviceControlComponent fresh (Node (kLeft).GetUniqueName(), nullptr, *sim);
         EXPECT_EQ (fresh.GetValueLabel (Row::status).getText(), "Normal");
         EXPECT_EQ (fresh.GetValueLabel (Row::inputLevel).getText(), "-20");
         EXPECT_EQ (fresh.GetValueLabel (Row::outputLevel).getText(), "-10");
@@ -470,6 +473,48 @@ TEST_F (MainPageClicksWindow, InfoCallOutSoloAndMuteButtons)
     EXPECT_TRUE (Audible (kLeft, true));
 }
 
+// What the call-out asks the loudspeaker (its firmware check, its stored
+// switch) and what its buttons do goes out behind the window and shows when
+// it comes back; nothing of it reaches the setup file.
+TEST_F (MainPageClicksWindow, InfoCallOutAsksTheLoudspeakerBehindTheWindowAndWritesNothing)
+{
+    using Row = DeviceControlComponent::Row;
+    auto* left = dynamic_cast<VirtualGen2Loudspeaker*> (&Speaker (kLeft));
+    ASSERT_NE (left, nullptr);
+    left->storedSettingsSwitch = false;
+    const juce::File file (sim->GetCurrentSetupPath());
+    const auto fileBefore = file.loadFileAsString();
+    for (auto serial : { kLeft, kRight, kCentre })
+        Speaker (serial).ClearIndicatorRequests();
+
+    watch.Start();
+    auto* panel = OpenInfoOn (kLeft);
+    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (PumpUntilTrue ([panel] { return panel->IsFirmwareChecked(); }, "the firmware check back"));
+    panel->timerCallback();
+    ASSERT_TRUE (PumpUntilTrue ([panel] { return panel->GetValueLabel (Row::storedSwitch).getText() == "Off"; }, "the switch read"));
+    left->storedSettingsSwitch = true;
+    panel->timerCallback();
+    ASSERT_TRUE (PumpUntilTrue ([panel] { return panel->GetValueLabel (Row::storedSwitch).getText() == "On"; }, "the switch read again"));
+    SaveScreenshot (Render (*CallOutBoxes().front()), "device_info_callout_switch");
+
+    panel->GetSoloButton().setToggleState (true, juce::sendNotificationSync);
+    WaitUntilSent();
+    EXPECT_TRUE (Audible (kLeft, true));
+    EXPECT_TRUE (Audible (kRight, false));
+    panel->GetSoloButton().setToggleState (false, juce::sendNotificationSync);
+    WaitUntilSent();
+    EXPECT_TRUE (Audible (kRight, true));
+    watch.Stop();
+    EXPECT_EQ (watch.Seen(), 0) << "a request from the window's thread: " << watch.LastCommand();
+
+    // The check is the loudspeaker's own, and the button follows it.
+    juce::String status;
+    EXPECT_EQ (panel->GetFirmwareCheck(), Node (kLeft).CheckFirmwareUpdate (status));
+    EXPECT_EQ (panel->GetUpdateButton().isEnabled(), DeviceInfoRules::ForFirmwareCheck (panel->GetFirmwareCheck()).enabled);
+    EXPECT_EQ (file.loadFileAsString(), fileBefore) << "the call-out changes nothing the setup file keeps";
+}
+
 TEST_F (MainPageClicksWindow, InfoCallOutOfALoudspeakerThatGoesOfflineOrAway)
 {
     auto* panel = OpenInfoOn (kLeft);
@@ -494,7 +539,7 @@ TEST_F (MainPageClicksWindow, InfoCallOutOfALoudspeakerThatGoesOfflineOrAway)
     const auto boxes = CallOutBoxes();
     ASSERT_EQ (boxes.size(), 1u);
     ASSERT_EQ (PanelIn (*boxes[0]), panel);
-    EXPECT_EQ (panel->GetNode(), nullptr);
+    EXPECT_EQ (panel->CurrentPresence(), DeviceInfoRules::Presence::removed);
     panel->timerCallback();
     EXPECT_EQ (panel->GetValueLabel (Row::status).getText(), "Removed");
     EXPECT_FALSE (panel->GetSoloButton().isEnabled());
@@ -557,7 +602,7 @@ TEST_F (MainPageClicksWindow, EditAsksThePagesNavigatorForTheEditor)
     ChooseClickMode ("Edit");
     PressCell (CellOf (kRight), juce::ModifierKeys::leftButtonModifier);
     ASSERT_EQ (main->editorsAsked.size(), 1u);
-    EXPECT_EQ (main->editorsAsked[0], &Node (kRight));
+    EXPECT_EQ (main->editorsAsked[0], Node (kRight).GetUniqueName());
     EXPECT_TRUE (main->partnerRuleAsked);
     EXPECT_EQ (Node (kRight).GetImageState(), "normal");
     EXPECT_TRUE (itemEnabled (*page, CellOf (kRight)));

@@ -1,0 +1,66 @@
+// A file's size and time in the file chooser's list, written the way the
+// program's language writes them.
+
+#include "shell/Language.h"
+#include "ui/main/FileRowTexts.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Mappings
+{
+    explicit Mappings (const char* language)
+    {
+        const auto* choice = Utils::FindLanguage (language);
+        juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (Utils::GetLanguageText (choice->resourceName), false));
+    }
+    ~Mappings() { juce::LocalisedStrings::setCurrentMappings (nullptr); }
+};
+
+TEST (FileRowTexts, DatesAndSizesTheLanguagesWay)
+{
+    const juce::Time time (2026, 2, 5, 14, 7);   // 5 March 2026, 14:07, local time
+    struct Case
+    {
+        const char* setting;
+        const char* time;
+        const char* sizes[4];   // 1 byte, 500 bytes, 1536 bytes, 5 MB
+    };
+    const Case cases[] = {
+        { "German", "05.03.26 14:07", { "1 Byte", "500 Bytes", "1,5 KB", "5,0 MB" } },
+        { "Japanese", "2026/03/05 14:07", { "1 \xe3\x83\x90\xe3\x82\xa4\xe3\x83\x88", "500 \xe3\x83\x90\xe3\x82\xa4\xe3\x83\x88", "1.5 KB", "5.0 MB" } },
+        { "Chinese", "2026/03/05 14:07", { "1 \xe5\xad\x97\xe8\x8a\x82", "500 \xe5\xad\x97\xe8\x8a\x82", "1.5 KB", "5.0 MB" } },
+        { "Korean", "2026. 3. 5. 14:07", { "1 \xeb\xb0\x94\xec\x9d\xb4\xed\x8a\xb8", "500 \xeb\xb0\x94\xec\x9d\xb4\xed\x8a\xb8", "1.5 KB", "5.0 MB" } },
+        { "French", "05/03/2026 14:07", { "1 octet", "500 octets", "1,5 Ko", "5,0 Mo" } },
+        { "Finnish", "5.3.2026 14.07", { "1 tavu", "500 tavua", "1,5 kt", "5,0 Mt" } },
+        { "Spanish", "05/03/2026 14:07", { "1 byte", "500 bytes", "1,5 KB", "5,0 MB" } },
+    };
+    const juce::int64 sizes[] = { 1, 500, 1536, 5 * 1024 * 1024 };
+    for (const auto& c : cases)
+    {
+        Mappings mappings (c.setting);
+        const auto language = FileRowTexts::CurrentLanguage();
+        EXPECT_EQ (FileRowTexts::Time (time, language), c.time) << c.setting;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (FileRowTexts::Size (sizes[i], language), juce::String::fromUTF8 (c.sizes[i])) << c.setting << " " << sizes[i];
+    }
+}
+
+// English keeps the framework's own words, whatever the size.
+TEST (FileRowTexts, EnglishIsTheFrameworksOwn)
+{
+    const juce::Time time (2026, 2, 5, 14, 7);
+    for (auto* english : { "English", "" })
+    {
+        std::unique_ptr<Mappings> mappings;
+        if (juce::String (english).isNotEmpty())
+            mappings = std::make_unique<Mappings> (english);
+        const auto language = FileRowTexts::CurrentLanguage();
+        EXPECT_EQ (FileRowTexts::Time (time, language), time.formatted ("%d %b '%y %H:%M"));
+        for (juce::int64 size : { (juce::int64) 0, (juce::int64) 1, (juce::int64) 1023, (juce::int64) 1024, (juce::int64) 1048575,
+                                  (juce::int64) 3 << 30, (juce::int64) 7 << 40 })
+            EXPECT_EQ (FileRowTexts::Size (size, language), juce::File::descriptionOfSizeInBytes (size)) << size;
+    }
+}
+}

@@ -1,0 +1,88 @@
+#include "AlertBoxFit.h"
+
+#include "PopUpWindows.h"
+#include "TextLines.h"
+#include "WindowPlacement.h"
+
+#include <cmath>
+
+namespace AlertBoxFit
+{
+namespace
+{
+    // The framework measures the text it is given, line breaks included, a
+    // little differently from the text as written: lines are made this much
+    // narrower than its width, so that it never breaks one of them again.
+    constexpr float kLayoutSlack = 8.0f;
+
+    // The framework's box is at most this share of the screen wide.
+    constexpr float kScreenShare = 0.7f;
+    constexpr int kBaseTextWidth = 300;
+}
+
+float FrameworkTextWidth (const juce::String& title, const juce::String& message, const juce::Font& messageFont,
+                          int screenWidth)
+{
+    const auto widest = juce::jmax (messageFont.getStringWidth (message), messageFont.getStringWidth (title));
+    const auto side = (int) std::sqrt (messageFont.getHeight() * (float) widest);
+    return (float) juce::jmin (kBaseTextWidth + side * 2, (int) ((float) screenWidth * kScreenShare));
+}
+
+float WidestLine (int windowWidth, bool hasIcon)
+{
+    return (float) (windowWidth - 2 * kWindowMargin - kLookAndFeelFrame - kTextGaps - (hasIcon ? kIconColumn : 0));
+}
+
+juce::String Lines (const juce::String& title, const juce::String& message, const juce::Font& messageFont, bool hasIcon,
+                    int windowWidth, int screenWidth)
+{
+    if (message.trim().isEmpty())
+        return message;
+    const auto own = FrameworkTextWidth (title, message, messageFont, screenWidth);
+    const auto window = WidestLine (windowWidth, hasIcon);
+    if (! TextLines::HasCjk (message) && own <= window)
+        return message;
+    return TextLines::BreakParagraphs (message, messageFont, juce::jmax (1.0f, juce::jmin (own, window) - kLayoutSlack));
+}
+
+juce::Rectangle<int> WindowArea (const juce::Component* associated)
+{
+    if (associated == nullptr)
+        associated = Utils::ProgramWindow();
+    if (associated == nullptr)
+        return {};
+    auto area = associated->getTopLevelComponent()->getScreenBounds();
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (area))
+        area = area.getIntersection (display->userArea);
+    return area;
+}
+
+int ScreenWidthAt (juce::Rectangle<int> area)
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (area))
+        return display->userArea.getWidth();
+    return area.getWidth();
+}
+
+void SetMessage (juce::AlertWindow& box, const juce::String& message, juce::Rectangle<int> windowArea)
+{
+    const auto shown = windowArea.isEmpty()
+                         ? message
+                         : Lines (box.getName(), message, box.getLookAndFeel().getAlertWindowMessageFont(),
+                                  box.getAlertType() != juce::MessageBoxIconType::NoIcon, windowArea.getWidth(),
+                                  ScreenWidthAt (windowArea));
+    box.setMessage (shown);
+    box.setDescription (box.getName() + ". " + message);
+}
+
+void PlaceInside (juce::AlertWindow& box, juce::Rectangle<int> windowArea)
+{
+    if (windowArea.isEmpty())
+        return;
+    const auto inner = windowArea.reduced (kWindowMargin);
+    const bool fitsInner = inner.getWidth() >= box.getWidth() && inner.getHeight() >= box.getHeight();
+    const auto placed = WindowPlacement::Over (box.getBounds(), fitsInner ? inner : windowArea, { box.getWidth(), box.getHeight() });
+    if (placed != box.getBounds())
+        box.setBounds (placed);
+}
+}
