@@ -7,8 +7,10 @@
 namespace
 {
     std::atomic<bool> watched { false };
+    std::atomic<bool> eventsWatched { false };
     std::atomic<ThreadRules::BreachHandler> handler { nullptr };
     std::atomic<int> breaches { 0 };
+    thread_local int windowEventDepth = 0;
 }
 
 void ThreadRules::WatchWindowThread (bool on) noexcept
@@ -18,8 +20,16 @@ void ThreadRules::WatchWindowThread (bool on) noexcept
 
 bool ThreadRules::OnWindowThread() noexcept
 {
-    return watched.load() && juce::MessageManager::existsAndIsCurrentThread();
+    return (watched.load() || (eventsWatched.load() && windowEventDepth > 0)) && juce::MessageManager::existsAndIsCurrentThread();
 }
+
+void ThreadRules::WatchWindowEvents (bool on) noexcept
+{
+    eventsWatched = on;
+}
+
+ThreadRules::WindowEvents::WindowEvents() noexcept { ++windowEventDepth; }
+ThreadRules::WindowEvents::~WindowEvents() { --windowEventDepth; }
 
 ThreadRules::BreachHandler ThreadRules::SetBreachHandler (BreachHandler h) noexcept
 {

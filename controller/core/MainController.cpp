@@ -2,8 +2,6 @@
 
 #include "ControllerEnd.h"
 
-juce::String MainController::pathSeparator;
-
 MainController::MainController()
     : MainController (Options())
 {
@@ -70,8 +68,6 @@ void MainController::Initialise (const juce::String& version)
     {
         SleepMs (kInitialisePauseMs);
     }
-
-    pathSeparator = juce::File::getSeparatorString();
 
     appVersion = version;
     stateDirty = false;

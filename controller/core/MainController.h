@@ -707,8 +707,6 @@ public:
     // call back into the controller's locked operations).
     void SetMicrophoneSerialHandler (std::function<void (const juce::String& serial)> handler);
 
-    // Path separator of the controller's file paths; empty before Initialise.
-    static juce::String pathSeparator;
 
     juce::ChangeBroadcaster stateBroadcaster;    // network or setup state changed
     juce::ChangeBroadcaster knobBroadcaster;     // volume or mute changed by a knob or the remote

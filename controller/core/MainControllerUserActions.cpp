@@ -241,16 +241,30 @@ void MainController::RequestSetupStep (int setupId, SetupStep step, std::functio
         reply->Tell (false);
 }
 
+// Every loudspeaker's requests are a step of their own, the setup kept
+// alive between them: a request asked meanwhile waits for one loudspeaker.
 void MainController::RequestBassManagement (int setupId, std::function<void (bool)> onDone)
 {
-    RequestSetupChange (setupId, { "bass management", [] (SystemSetup& s) { s.ApplyBassManagement(); return true; } },
-                        std::move (onDone));
+    RequestSetupStep (setupId, { "bass management", [this] (MainController&)
+    {
+        const auto keep = setup.Share();
+        if (keep == nullptr)
+            return false;
+        keep->ApplyBassManagement();
+        return true;
+    } }, std::move (onDone));
 }
 
 void MainController::RequestResetNodeStates (int setupId, std::function<void (bool)> onDone)
 {
-    RequestSetupChange (setupId, { "every loudspeaker back to normal play", [] (SystemSetup& s) { s.ResetNodeStates(); return true; } },
-                        std::move (onDone));
+    RequestSetupStep (setupId, { "every loudspeaker back to normal play", [this] (MainController&)
+    {
+        const auto keep = setup.Share();
+        if (keep == nullptr)
+            return false;
+        keep->ResetNodeStates();
+        return true;
+    } }, std::move (onDone));
 }
 
 void MainController::RequestWriteSetup (int setupId, const juce::String& path, bool duplicate, std::function<void (bool)> onDone)
