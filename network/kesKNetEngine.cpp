@@ -1,4 +1,5 @@
 #include "kesKNetEngine.h"
+#include "ThreadRules.h"
 
 #include "KNetFrame.h"
 
@@ -45,8 +46,7 @@ namespace
     }
 
     std::atomic<kesKNetEngine::RequestGate> requestGate { nullptr };
-    std::atomic<kesKNetEngine::BusWaitHook> busWaitEnter { nullptr };
-    std::atomic<kesKNetEngine::BusWaitHook> busWaitLeave { nullptr };
+    std::atomic<kesKNetEngine::BusWaitHook> busWaitHook { nullptr };
 }
 
 void kesKNetEngine::SetRequestGate (RequestGate gate) noexcept
@@ -54,22 +54,17 @@ void kesKNetEngine::SetRequestGate (RequestGate gate) noexcept
     requestGate.store (gate);
 }
 
-void kesKNetEngine::SetBusWaitHooks (BusWaitHook enter, BusWaitHook leave) noexcept
+void kesKNetEngine::SetBusWaitHook (BusWaitHook hook) noexcept
 {
-    busWaitEnter.store (enter);
-    busWaitLeave.store (leave);
+    busWaitHook.store (hook);
 }
 
 kesKNetEngine::BusWait::BusWait()
 {
-    if (auto enter = busWaitEnter.load())
-        enter();
-}
-
-kesKNetEngine::BusWait::~BusWait()
-{
-    if (auto leave = busWaitLeave.load())
-        leave();
+    if (ThreadRules::OnWindowThread())
+        ThreadRules::Breach ("the window's thread waited for the bus");
+    if (auto hook = busWaitHook.load())
+        hook();
 }
 
 kesKNetEngine::kesKNetEngine (std::unique_ptr<HidApi> hid, Clock& clockToUse)
@@ -81,7 +76,7 @@ kesKNetEngine::kesKNetEngine (std::unique_ptr<HidApi> hid, Clock& clockToUse)
 
 kesKNetEngine::~kesKNetEngine()
 {
-    std::lock_guard<std::mutex> lock (busLock);
+    std::lock_guard<FifoMutex> lock (busLock);
     if (link != nullptr)
     {
         link->Close();
@@ -145,7 +140,7 @@ void kesKNetEngine::PlayHeldRequests (const std::function<bool()>& shouldStop)
         message.request = step.request;
         message.requestFramed = step.framed;
         BusWait wait;
-        std::lock_guard<std::mutex> lock (busLock);
+        std::lock_guard<FifoMutex> lock (busLock);
         TransactLocked (message);
     }
 }
@@ -184,7 +179,7 @@ void kesKNetEngine::Transact (KNetMessage& message)
     }
 
     BusWait wait;
-    std::lock_guard<std::mutex> lock (busLock);
+    std::lock_guard<FifoMutex> lock (busLock);
     TransactLocked (message);
 }
 
@@ -198,7 +193,7 @@ void kesKNetEngine::TransactCapture (KNetMessage& message)
         captureStateChanged.wait (g, [this] { return masterSendsStarting == 0; });
     }
 
-    std::lock_guard<std::mutex> lock (busLock);
+    std::lock_guard<FifoMutex> lock (busLock);
     TransactLocked (message);
 
     bool levelKept = false;
@@ -267,7 +262,7 @@ int kesKNetEngine::CheckAdapter()
     if (! link->IsOpen())
     {
         BusWait wait;
-        std::lock_guard<std::mutex> lock (busLock);
+        std::lock_guard<FifoMutex> lock (busLock);
         adapterState = link->Open() ? kAdapterStateOpen : kAdapterStateNone;
         return adapterState;
     }
@@ -294,7 +289,7 @@ int kesKNetEngine::CheckAdapter()
     link->SetOpeningsLogged (firstSilence);
     {
         BusWait wait;
-        std::lock_guard<std::mutex> lock (busLock);
+        std::lock_guard<FifoMutex> lock (busLock);
         adapterState = kAdapterStateNone;
         link->Close();
         adapterState = link->Open() ? kAdapterStateOpen : kAdapterStateNone;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "FifoMutex.h"
 #include "RepeatingFailureLog.h"
 #include "HidApi.h"
 #include "KNetMessage.h"
@@ -62,8 +63,8 @@ public:
     void Transact (KNetMessage& message);
 
     // Asked on the requesting thread before each request takes the bus, with
-    // no bus lock held: the program's service lets pages in between its
-    // requests there, and drops the rest of a pass that is to end. false:
+    // no bus lock held: the program's service drops the rest of a pass that
+    // is to end there. false:
     // the request is not sent and the message carries no reply. One for the
     // process; none by default.
     using RequestGate = bool (*)();
@@ -73,18 +74,18 @@ public:
     // pauses included. True without a gate.
     static bool MayRequest();
 
-    // Told on the waiting thread when it starts and stops waiting for the
-    // bus: a request and its reply, a pause between requests, a capture.
-    // The program lends its locks to other threads for the length of each
-    // wait. One pair for the process; none by default.
+    // Told on the waiting thread each time it waits for the bus: a request
+    // and its reply, a pause between requests, a capture's report. The
+    // program counts them against the locks the thread holds. One for the
+    // process; none by default. A wait on the window's thread breaks a thread
+    // rule (ThreadRules).
     using BusWaitHook = void (*)();
-    static void SetBusWaitHooks (BusWaitHook enter, BusWaitHook leave) noexcept;
-    // The hooks for one wait, as a scope.
+    static void SetBusWaitHook (BusWaitHook hook) noexcept;
+    // One wait, as a scope.
     class BusWait
     {
     public:
         BusWait();
-        ~BusWait();
         BusWait (const BusWait&) = delete;
         BusWait& operator= (const BusWait&) = delete;
     };
@@ -233,7 +234,7 @@ private:
     std::atomic<unsigned> discoveryStopsThisPass { 0 };
     mutable std::mutex deviceFaultLock;
     juce::String deviceFault;
-    std::mutex busLock;
+    FifoMutex busLock;   // the bus, in the order asked for
     // Kept at start-up: a request, or a pause when pauseMs > 0.
     struct HeldStep
     {

@@ -2,85 +2,63 @@
 
 #include <juce_core/juce_core.h>
 
-#include <condition_variable>
+#include <atomic>
 #include <mutex>
 #include <thread>
-#include <vector>
 
-// The controller lock. Not recursive.
+// The controller lock: one plain, non-recursive lock around the open setup,
+// its groups, nodes and models. The threads that talk to the bus (the
+// service pass, the user actions, the workers) take it in turn, each for its
+// memory work and at most one step of bus requests (one loudspeaker's
+// requests, one request of a sequence); a long sequence (a group switch,
+// loudspeakers being bound, a measurement run) is a walk of such steps and
+// lets go of the lock between them, so that the others, a user's request
+// above all, wait for one step at most. It is never lent.
 //
-// What the service thread may change, and how every other thread reads and
-// changes the same nodes, models and lists:
-//  - Only an ordinary holder changes the node list or a group's member list
-//    (the service pass appends newly found loudspeakers; the setup is
-//    replaced, groups added or removed). Nodes are never taken out of a live
-//    setup, so a pointer copied from the list stays valid until the setup
-//    is replaced, and that takes the lock as an ordinary holder.
-//  - Every other thread walks a copy of the list taken under the lock and
-//    holds the lock (as a request, StepGuard) around each node's step: the
-//    reads and writes of that node, its model and the group, and the bus
-//    requests that go with them. A thread that holds the lock already takes
-//    no second hold. NodeWalk is that walk, and the only one there is: the
-//    list itself is reached by no one (NodeList).
+// The window's thread never takes it: the pages read the copy of the setup
+// the bus side publishes (MainController::View) and send requests. Taking it
+// there, or holding it across more than kMaxBusWaitsPerHold waits for the bus,
+// breaks a thread rule (ThreadRules: logged, and a test fails).
 //
-// Two kinds of holders. An ordinary holder (lock) may change what the setup
-// is made of: replace it, add or remove groups, rebind nodes. A request
-// (LockForRequest) is a short operation that changes nothing the network
-// service walks (a page's reads, the master level, a list copy, the
-// adapter's pending events).
-//
-// Never held across a wait for the bus. A holder that waits for the bus (a
-// request and its reply, a pause between requests, a capture) lends the
-// lock to requests for the length of the wait (BusWait, from the bus
-// master): a page's request goes in at once, whatever the holder is
-// sending, and never waits for the bus itself. Ordinary holders still wait
-// until every holder is done, so nothing the lender walks changes under it.
-// Lends nest: a request that came in during a lend and waits for the bus
-// lends in turn, and the first lender takes the lock back only after the
-// later one has.
+// A thread that holds it already takes no second hold for a step
+// (StepGuard), so a walk inside a held section goes on under the same hold.
 class ControllerLock
 {
 public:
+    // The waits for the bus (requests, pauses, a capture's reports) one hold
+    // may span: a loudspeaker's whole settings with their pauses fit.
+    static constexpr int kMaxBusWaitsPerHold = 160;
+
     ControllerLock() = default;
 
     void lock();
     void unlock();
     bool try_lock();
 
-    void LockForRequest();
-    bool TryLockForRequest();
+    // Whether the calling thread holds the lock.
+    bool IsHeldByCurrentThread() const noexcept { return holder.load() == std::this_thread::get_id(); }
 
-    // By the holder only: lets every request that waits run, then holds the
-    // lock again. Returns at once when none waits.
-    void LendToWaitingRequests();
+    // Told by the bus master each time the calling thread waits for the bus
+    // (kesKNetEngine::SetBusWaitHooks): counted against every lock it holds.
+    static void NoteBusWait();
 
-    // By a thread that does not hold the lock and is about to make a bus
-    // request: a request that holds the lock, or lent it while it waits for
-    // the bus, goes first.
-    void WaitWhileRequestHolds();
+    // The most waits for the bus one hold has spanned so far, and the
+    // threads waiting to take the lock now (for the tests and benchmarks
+    // that look at them).
+    int GetLongestHold() const noexcept { return longestHold.load(); }
+    int GetWaitingCount() const noexcept { return waiting.load(); }
 
-    int GetWaitingRequestCount();
-
-    // Whether the calling thread holds the lock (either kind of holder).
-    bool IsHeldByCurrentThread();
-
-    // The calling thread is about to wait for the bus, and back from it:
-    // every controller lock it holds is lent to requests meanwhile. Called
-    // by the bus master around each wait (kesKNetEngine::SetBusWaitHooks);
-    // a thread that holds none does nothing.
-    static void EnterBusWait();
-    static void LeaveBusWait();
-
-    // One step of a walk over a copy of the node list: a request's hold, or
-    // none when there is no lock or the calling thread holds it already.
+    // One step with the lock held: taken here, or none when there is no lock
+    // or the calling thread holds it already.
     class StepGuard
     {
     public:
         explicit StepGuard (ControllerLock* l) : lock (l != nullptr && ! l->IsHeldByCurrentThread() ? l : nullptr)
         {
             if (lock != nullptr)
-                lock->LockForRequest();
+                lock->lock();
         }
+        explicit StepGuard (ControllerLock& l) : StepGuard (&l) {}
         ~StepGuard()
         {
             if (lock != nullptr)
@@ -92,40 +70,17 @@ public:
         JUCE_DECLARE_NON_COPYABLE (StepGuard)
     };
 
-    // A request's hold for a scope; none when the calling thread holds the
-    // lock already.
-    class RequestGuard
-    {
-    public:
-        explicit RequestGuard (ControllerLock& l) : step (&l) {}
-
-    private:
-        StepGuard step;
-        JUCE_DECLARE_NON_COPYABLE (RequestGuard)
-    };
-
 private:
-    // The holder lends for a wait for the bus, and takes the lock back.
-    void BeginLend();
-    void EndLend();
     void NoteHeldHere();
     void NoteReleasedHere();
 
-    struct Lender
-    {
-        std::thread::id thread;
-        bool asRequest = false;
-    };
-
     std::mutex mutex;
-    std::condition_variable changed;
-    bool held = false;
-    bool lending = false;
-    bool heldByRequest = false;
-    int requestsWaiting = 0;
-    std::thread::id holder;
-    // Holders that lent the lock for a wait for the bus, the latest last.
-    std::vector<Lender> lenders;
+    std::atomic<std::thread::id> holder {};
+    // Waits for the bus in the current hold (by the holder only).
+    int busWaitsThisHold = 0;
+    bool reportedThisHold = false;
+    std::atomic<int> longestHold { 0 };
+    std::atomic<int> waiting { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControllerLock)
 };

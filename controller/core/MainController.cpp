@@ -2,8 +2,6 @@
 
 #include "ControllerEnd.h"
 
-juce::String MainController::pathSeparator;
-
 MainController::MainController()
     : MainController (Options())
 {
@@ -25,7 +23,7 @@ MainController::MainController (Options options)
 {
     userActions.SetAfterEachAction ([this] { PublishView(); });
     kesKNetEngine::SetRequestGate (&MainController::AtRequestBoundary);
-    kesKNetEngine::SetBusWaitHooks (&ControllerLock::EnterBusWait, &ControllerLock::LeaveBusWait);
+    kesKNetEngine::SetBusWaitHook (&ControllerLock::NoteBusWait);
 }
 
 MainController::~MainController()
@@ -70,8 +68,6 @@ void MainController::Initialise (const juce::String& version)
     {
         SleepMs (kInitialisePauseMs);
     }
-
-    pathSeparator = juce::File::getSeparatorString();
 
     appVersion = version;
     stateDirty = false;
@@ -185,7 +181,7 @@ std::unique_ptr<SystemSetup> MainController::CreateSetup() const
 
 void MainController::ReplaceSetup (std::unique_ptr<SystemSetup> newSetup)
 {
-    std::unique_ptr<SystemSetup> old;
+    std::shared_ptr<SystemSetup> old;
     {
         // A pass on the service thread may be walking the old setup: it
         // drops what it still had to send, and a later pass sees the new one.
@@ -197,7 +193,6 @@ void MainController::ReplaceSetup (std::unique_ptr<SystemSetup> newSetup)
         old = setup.Exchange (std::move (newSetup));
         measuredGroup = nullptr;
         ++setupGeneration;
-        PublishNodeList();
         PublishView();
     }
     RetireSetup (std::move (old));
@@ -208,13 +203,15 @@ void MainController::PublishView()
     bool changed = false;
     {
         ControllerLock::StepGuard hold (&deviceListMutex);
+        auto* group = GetActiveGroup();
+        activeGroupCalibrated = group != nullptr && group->IsCalibrated();
         changed = viewPublisher.Publish (setup.get(), setupGeneration);
     }
     if (changed)
         stateBroadcaster.sendChangeMessage();
 }
 
-void MainController::RetireSetup (std::unique_ptr<SystemSetup> old)
+void MainController::RetireSetup (std::shared_ptr<SystemSetup> old)
 {
     if (old == nullptr)
         return;
@@ -231,7 +228,7 @@ void MainController::RetireSetup (std::unique_ptr<SystemSetup> old)
     {
         if (! alive->load())
             return;
-        std::vector<std::unique_ptr<SystemSetup>> going;
+        std::vector<std::shared_ptr<SystemSetup>> going;
         std::lock_guard<std::mutex> g (retiredLock);
         going.swap (retiredSetups);
     });
@@ -287,23 +284,7 @@ void MainController::NewSetup()
 
 NodeWalk MainController::Nodes()
 {
-    if (deviceListMutex.IsHeldByCurrentThread())
-        return setup != nullptr ? setup->Nodes() : NodeWalk();
-
-    if (! deviceListMutex.TryLockForRequest())
-    {
-        // While the service pass binds or re-synchronises: the list as it
-        // stood at its last bus request, so that the page does not wait for
-        // the copy (each step still waits for the pass's next request).
-        if (passHoldsLock)
-        {
-            std::lock_guard<std::mutex> g (snapshotMutex);
-            return NodeWalk (nodeSnapshot, &deviceListMutex);
-        }
-        deviceListMutex.LockForRequest();
-    }
-
-    std::unique_lock<ControllerLock> g (deviceListMutex, std::adopt_lock);
+    ControllerLock::StepGuard g (deviceListMutex);
     return setup != nullptr ? setup->Nodes() : NodeWalk();
 }
 

@@ -365,7 +365,7 @@ public:
         SpeakerGroup* ActiveGroup() const noexcept { return setup != nullptr ? setup->GetActiveGroup() : nullptr; }
 
     private:
-        ControllerLock::RequestGuard guard;
+        ControllerLock::StepGuard guard;
         SystemSetup* setup;
         JUCE_DECLARE_NON_COPYABLE (SetupHold)
     };
@@ -712,8 +712,6 @@ public:
     // call back into the controller's locked operations).
     void SetMicrophoneSerialHandler (std::function<void (const juce::String& serial)> handler);
 
-    // Path separator of the controller's file paths; empty before Initialise.
-    static juce::String pathSeparator;
 
     juce::ChangeBroadcaster stateBroadcaster;    // network or setup state changed
     juce::ChangeBroadcaster knobBroadcaster;     // volume or mute changed by a knob or the remote
@@ -738,12 +736,13 @@ private:
     void PausePass (int milliseconds);
     static bool AtRequestBoundary();
     bool BeforePassRequest();
-    void PublishNodeList();
     void TakeNodesOffline();
     bool BindAddressesToNodes (bool& changed, int generation);
-    void Resynchronise();
+    // Binds the loudspeakers the bus found and sends them their settings,
+    // one a step, while stillCurrent (asked in each step) holds.
+    void Resynchronise (SystemSetup& bound, const std::function<bool()>& stillCurrent);
     void BroadcastBypassState (KNetMessage& message);
-    void SendCalibrationBypassToNodes();
+    void SendCalibrationBypassToNodes (SystemSetup& bound);
     bool ApplyVolumeStep (int steps);
     void HandleKnob();
     void HandleAdapterEvents();
@@ -786,9 +785,12 @@ private:
     // At the end, for what the queue could not send: the group, mute, dim
     // and bypass the user asked for, in the setup the file is written from.
     void KeepAskedStateInSetup (int askedGroup);
-    // Controller lock held. False when stopAsked stopped it before the end.
-    bool ActivateGroupLocked (int n, const UserActionQueue::StopAsked& stopAsked = {});
+    // A group switch of the setup bound, each loudspeaker a step of its own
+    // (the controller lock not held). False when stopAsked stopped it
+    // before the end.
+    bool ActivateGroupSteps (SystemSetup& bound, int n, const UserActionQueue::StopAsked& stopAsked);
     bool ApplySettingsToAllNodes (const UserActionQueue::StopAsked& stopAsked);
+    bool ApplySettingsToAllNodes (SystemSetup& bound, const UserActionQueue::StopAsked& stopAsked);
     void ApplyMute (bool mute);         // SetMute without the remote's feedback
     void StopStartup();
     std::atomic<bool> startupStopping { false };
@@ -812,8 +814,8 @@ private:
     // Setups replaced off the message thread, destroyed there once the
     // pages have let go of them.
     std::mutex retiredLock;
-    std::vector<std::unique_ptr<SystemSetup>> retiredSetups;
-    void RetireSetup (std::unique_ptr<SystemSetup> old);
+    std::vector<std::shared_ptr<SystemSetup>> retiredSetups;
+    void RetireSetup (std::shared_ptr<SystemSetup> old);
     PairSelection pairSelection;
     juce::StringArray importedResultFiles;
     juce::CriticalSection importedResultFilesLock;   // imports run on workers
@@ -836,14 +838,6 @@ private:
     // One pass at a time: the service thread's, or a worker's.
     std::mutex passMutex;
     std::atomic<std::thread::id> passThread {};
-    // Set while the pass holds the controller lock.
-    std::atomic<bool> passHoldsLock { false };
-    // The node list as it stood at the pass's last bus request, for pages
-    // that ask while the pass holds the controller lock.
-    std::mutex snapshotMutex;
-    std::vector<SpeakerNode*> nodeSnapshot;
-    const SystemSetup* publishedSetup = nullptr;   // whose nodes the snapshot holds
-    bool NodeListChangedSincePublished();
     // Counts replaced setups: a pass that let go of the lock checks that its
     // setup is still the open one.
     std::atomic<int> setupGeneration { 0 };
@@ -876,6 +870,11 @@ private:
     std::atomic<bool> dimmed { false };
     std::atomic<bool> subwooferBypassed { false };
     std::atomic<bool> calibrationBypassed { false };
+    // Whether the active group is calibrated, kept by the bus side at every
+    // copy it publishes and every group it activates: the level is sent
+    // without the controller lock.
+    std::atomic<bool> activeGroupCalibrated { false };
+    void NoteActiveGroupCalibrated (const SystemSetup& bound);
     std::atomic<bool> standby { false };
     std::atomic<int> serviceTick { 0 };
 

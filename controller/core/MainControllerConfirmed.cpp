@@ -119,13 +119,17 @@ bool MainController::RestoreConfirmedSetup (bool sendNow)
         // are bound to them now and sent the confirmed settings, as the
         // service pass does when they come online, and play as the main
         // page has them play (for a program that quits: no pass follows).
-        std::lock_guard<ControllerLock> g (deviceListMutex);
-        Resynchronise();
-        // A node takes its indicators once its status says it is ready.
-        for (auto node : setup->Nodes())
-            if (node->IsOnline() && node->Ping())
-                node->ParseStatusReply();
-        setup->ResetNodeStates();
+        // Each loudspeaker a step of its own.
+        if (const auto keep = setup.Share())
+        {
+            const int generation = setupGeneration;
+            Resynchronise (*keep, [this, generation] { return setupGeneration == generation; });
+            // A node takes its indicators once its status says it is ready.
+            for (auto node : keep->Nodes())
+                if (node->IsOnline() && node->Ping())
+                    node->ParseStatusReply();
+            keep->ResetNodeStates();
+        }
     }
     {
         auto hold = HoldSetup();

@@ -12,14 +12,12 @@ void MainController::SetVolume (float x)
 
 void MainController::SendLevel (float x)
 {
-    // One broadcast: served between two requests of a service pass.
-    ControllerLock::RequestGuard g (deviceListMutex);
-
+    // One broadcast, from values kept atomically: it waits for the bus
+    // request in progress alone, never for another thread's step.
     requestedLevel = x;
     float offset = 0.0f;
-    if (calibrationBypassed)
-        if (auto* group = GetActiveGroup(); group != nullptr && group->IsCalibrated())
-            offset = kCalibrationBypassOffsetDb;
+    if (calibrationBypassed && activeGroupCalibrated)
+        offset = kCalibrationBypassOffsetDb;
 
     float level = kMuteDb;
     if (x > kMuteDb && ! muted)
@@ -47,18 +45,18 @@ void MainController::ApplyMute (bool mute)
     // The level asked last, which a page may change meanwhile: sent, not rewritten.
     SendLevel (volumeDb);
 
+    const auto keep = setup.Share();
     {
-        // Changes no list: held as a request, and lent while the nodes'
-        // indicators wait for the bus.
-        ControllerLock::RequestGuard g (deviceListMutex);
-        if (setup != nullptr)
-            setup->SetMute (mute);
-        if (auto* group = GetActiveGroup())
+        ControllerLock::StepGuard g (deviceListMutex);
+        if (auto* group = keep != nullptr ? keep->GetActiveGroup() : nullptr)
             group->SetVolumeMute (mute);
         // Mute presses of the adapter still pending are settled by this one.
         if (adapter != nullptr)
             adapter->TakeMuteToggle();
     }
+    // The nodes' indicators, one loudspeaker a step.
+    if (keep != nullptr)
+        keep->SetMute (mute);
 }
 
 void MainController::SetDim (bool dim)
@@ -66,7 +64,7 @@ void MainController::SetDim (bool dim)
     dimmed = dim;
     SendLevel (volumeDb);
 
-    ControllerLock::RequestGuard g (deviceListMutex);
+    ControllerLock::StepGuard g (deviceListMutex);
     if (auto* group = GetActiveGroup())
         group->SetVolumeDim (dim);
 }
@@ -78,12 +76,11 @@ void MainController::SetCalibrationBypass (bool bypass)
         return;
     engine->SetMasterVolume (kSilenceDb);
 
+    if (const auto keep = setup.Share())
     {
-        // The node list is walked while a worker's service pass might grow it.
-        std::lock_guard<ControllerLock> g (deviceListMutex);
-        if (setup != nullptr)
         {
-            for (auto node : setup->Nodes())
+            // One loudspeaker a step.
+            for (auto node : keep->Nodes())
             {
                 auto* model = node->GetDeviceModel();
                 if (! node->IsOnline() || model == nullptr || ! model->GetGroupOn())
@@ -115,7 +112,7 @@ void MainController::SetSubwooferBypass (bool bypass)
     BroadcastBypassState (message);
 
     {
-        ControllerLock::RequestGuard g (deviceListMutex);
+        ControllerLock::StepGuard g (deviceListMutex);
         if (auto* group = GetActiveGroup())
             group->SetSubwooferBypass (bypass);
     }
@@ -199,10 +196,10 @@ void MainController::ActivateGroup (int n, bool notify)
 
     const float remembered = volumeDb;
     SetVolume (kSilenceDb);
-
     {
-        std::lock_guard<ControllerLock> g (deviceListMutex);
-        ActivateGroupLocked (n);
+        auto switching = BeginViewChange (n);
+        if (const auto keep = setup.Share())
+            ActivateGroupSteps (*keep, n, {});
     }
 
     SetVolume (remembered);
@@ -212,14 +209,29 @@ void MainController::ActivateGroup (int n, bool notify)
         feedback->SendGroupFeedback();
 }
 
-bool MainController::ActivateGroupLocked (int n, const UserActionQueue::StopAsked& stopAsked)
+bool MainController::ActivateGroupSteps (SystemSetup& bound, int n, const UserActionQueue::StopAsked& stopAsked)
 {
     engine->SetMasterVolume (kSilenceDb);
     SleepMs (kSilencePauseMs);
-    setup->ActivateGroup (n);
-    if (! ApplySettingsToAllNodes (stopAsked))
+    bound.ActivateGroup (n);
+    NoteActiveGroupCalibrated (bound);
+    if (! ApplySettingsToAllNodes (bound, stopAsked))
         return false;
-    if (auto* group = setup->GetActiveGroup())
-        setup->SetMute (group->GetVolumeMute());
+    bool mute = false;
+    {
+        ControllerLock::StepGuard g (deviceListMutex);
+        auto* group = bound.GetActiveGroup();
+        if (group == nullptr)
+            return true;
+        mute = group->GetVolumeMute();
+    }
+    bound.SetMute (mute);
     return true;
+}
+
+void MainController::NoteActiveGroupCalibrated (const SystemSetup& bound)
+{
+    ControllerLock::StepGuard g (deviceListMutex);
+    auto* group = bound.GetActiveGroup();
+    activeGroupCalibrated = group != nullptr && group->IsCalibrated();
 }

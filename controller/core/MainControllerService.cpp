@@ -61,17 +61,11 @@ private:
     JUCE_DECLARE_NON_COPYABLE (CurrentPass)
 };
 
-// The controller lock held by the pass, lent to pages' requests between the
-// pass's bus requests.
+// The controller lock held by the pass for one of its steps.
 class MainController::PassSection
 {
 public:
-    explicit PassSection (MainController& c) : controller (c)
-    {
-        controller.deviceListMutex.lock();
-        controller.passHoldsLock = true;
-        controller.PublishNodeList();
-    }
+    explicit PassSection (MainController& c) : controller (c) { controller.deviceListMutex.lock(); }
     ~PassSection() { Release(); }
 
     void Release()
@@ -79,8 +73,6 @@ public:
         if (! held)
             return;
         held = false;
-        controller.PublishNodeList();
-        controller.passHoldsLock = false;
         controller.deviceListMutex.unlock();
     }
 
@@ -100,39 +92,7 @@ bool MainController::BeforePassRequest()
 {
     // A pass whose setup is going, or a program that quits, has nothing
     // left to say to the bus: it runs out without waiting for replies.
-    if (abandonPass || serviceStopping)
-        return false;
-    if (passHoldsLock)
-    {
-        // Only the pass changes the list while it holds the lock, and it only
-        // appends: a list of the same setup and length is the one published.
-        if (NodeListChangedSincePublished())
-            PublishNodeList();
-        deviceListMutex.LendToWaitingRequests();
-    }
-    else
-    {
-        // Discovery and the adapter's pings run without the lock: a page's
-        // request that came meanwhile goes on the bus first.
-        deviceListMutex.WaitWhileRequestHolds();
-    }
-    return true;
-}
-
-void MainController::PublishNodeList()
-{
-    std::lock_guard<std::mutex> g (snapshotMutex);
-    nodeSnapshot.clear();
-    publishedSetup = setup.get();
-    if (setup == nullptr)
-        return;
-    nodeSnapshot = setup->Nodes().Keep();
-}
-
-bool MainController::NodeListChangedSincePublished()
-{
-    std::lock_guard<std::mutex> g (snapshotMutex);
-    return setup.get() != publishedSetup || (setup != nullptr && (size_t) setup->GetNodeCount() != nodeSnapshot.size());
+    return ! (abandonPass || serviceStopping);
 }
 
 bool MainController::ServiceMayRun() const
@@ -180,6 +140,10 @@ void MainController::ServiceNetwork()
     if (! ServiceMayRun())
         return;
     CurrentPass current (*this);
+    // The pass lets go of the lock between its steps: the setup it began
+    // with stays alive until it ends, whoever replaces it meanwhile (the
+    // steps then see that it is no longer current).
+    const auto keep = setup.Share();
 
     bool changed = false;
     int generation = 0;
@@ -234,6 +198,8 @@ void MainController::ServiceNetwork()
         if (setup != nullptr && setup->GetAutomaticPowerUp())
             SetSystemStandby (false);
         const auto micSerial = adapter->ReadMicSerial();
+        section.Release();
+        // The correction file is read from the disk, outside the lock.
         ReadMicCorrection (micSerial);
         if (microphoneSerialHandler != nullptr)
             microphoneSerialHandler (micSerial);
@@ -294,12 +260,8 @@ void MainController::ServiceNetwork()
     if (tick >= kPassesPerDiscovery && changed)
         stateDirty = true;
 
-    if (stateDirty)
-    {
-        PassSection section (*this);
-        if (setup != nullptr && PassStillCurrent (generation))
-            Resynchronise();
-    }
+    if (stateDirty && setup.get() == keep.get() && keep != nullptr && PassStillCurrent (generation))
+        Resynchronise (*keep, [this, generation] { return PassStillCurrent (generation); });
 }
 
 bool MainController::BindAddressesToNodes (bool& changed, int generation)
@@ -373,9 +335,9 @@ void MainController::BroadcastBypassState (KNetMessage& message)
     engine->Transact (message);
 }
 
-void MainController::SendCalibrationBypassToNodes()
+void MainController::SendCalibrationBypassToNodes (SystemSetup& bound)
 {
-    for (auto node : setup->Nodes())
+    for (auto node : bound.Nodes())
     {
         auto* model = node->GetDeviceModel();
         if (node->IsOnline() && model != nullptr && model->GetGroupOn())
@@ -383,24 +345,30 @@ void MainController::SendCalibrationBypassToNodes()
     }
 }
 
-void MainController::Resynchronise()
+void MainController::Resynchronise (SystemSetup& bound, const std::function<bool()>& stillCurrent)
 {
     {
         // The copy the pages read keeps the settled state until every
-        // loudspeaker found has been bound and sent its settings.
+        // loudspeaker found has been bound and sent its settings, each a
+        // step of its own.
         auto binding = BeginViewChange (0);
-        setup->UpdateNodesFromBus();
+        bound.UpdateNodesFromBus (stillCurrent);
     }
 
-    if (auto* group = setup->GetActiveGroup())
     {
-        group->SetVolumeMute (muted);
-        group->SetVolumeDim (dimmed);
+        ControllerLock::StepGuard g (deviceListMutex);
+        if (! stillCurrent())
+            return;
+        if (auto* group = bound.GetActiveGroup())
+        {
+            group->SetVolumeMute (muted);
+            group->SetVolumeDim (dimmed);
+        }
     }
 
     BroadcastBypassState (*busMessage);
     if (calibrationBypassed)
-        SendCalibrationBypassToNodes();
+        SendCalibrationBypassToNodes (bound);
 
     stateDirty = false;
     stateBroadcaster.sendChangeMessage();
@@ -413,9 +381,16 @@ void MainController::ApplySettingsToAllNodes()
 
 bool MainController::ApplySettingsToAllNodes (const UserActionQueue::StopAsked& stopAsked)
 {
-    if (setup == nullptr || engine == nullptr)
+    const auto keep = setup.Share();
+    return keep == nullptr || ApplySettingsToAllNodes (*keep, stopAsked);
+}
+
+bool MainController::ApplySettingsToAllNodes (SystemSetup& bound, const UserActionQueue::StopAsked& stopAsked)
+{
+    if (engine == nullptr)
         return true;
-    for (auto node : setup->Nodes())
+    // One loudspeaker's settings a step.
+    for (auto node : bound.Nodes())
     {
         if (stopAsked != nullptr && stopAsked())
             return false;
@@ -538,7 +513,7 @@ MainController::AdapterEvents MainController::TakeAdapterEvents()
     // the same lock. While the pass holds it the events stay where they are
     // and are taken after the pass: the message thread does not wait.
     AdapterEvents events;
-    if (! deviceListMutex.TryLockForRequest())
+    if (! deviceListMutex.try_lock())
         return events;
     std::unique_lock<ControllerLock> g (deviceListMutex, std::adopt_lock);
     if (adapter == nullptr || ! adapter->HasPendingEvents())
@@ -604,43 +579,46 @@ bool MainController::ApplyGroupInBackground (int n, std::function<void (bool)> o
 bool MainController::ApplyGroupOnThisThread (int n, bool inputsLast, GroupLevels levels,
                                              const UserActionQueue::StopAsked& stopAsked, int generation)
 {
-    // The level goes back as the user last asked for it, which may have
-    // changed while the group was sent.
     // The copy the pages read shows the group before the switch, saying
     // that it is under way, until the group is in force with its levels.
     auto switching = BeginViewChange (n);
+    // Each loudspeaker is a step of its own: the setup the switch is for
+    // stays alive, and a step finds out when it is no longer the open one.
+    const auto keep = setup.Share();
+    if (keep == nullptr || setupGeneration != generation)
+    {
+        juce::Logger::writeToLog ("\tA group switch asked for a setup that is no longer open was dropped");
+        return false;
+    }
+    const auto stop = [this, &stopAsked, generation] { return setupGeneration != generation || (stopAsked != nullptr && stopAsked()); };
+
+    // The level goes back as the user last asked for it, which may have
+    // changed while the group was sent.
     SendLevel (kSilenceDb);
     {
-        // Held as the service pass holds it: lent to the pages while the
-        // group's requests wait for the bus.
-        PollingPause pause (*this);
         CurrentPass current (*this);
-        PassSection section (*this);
-        if (setup == nullptr || setupGeneration != generation)
-        {
-            juce::Logger::writeToLog ("\tA group switch asked for a setup that is no longer open was dropped");
-            return false;
-        }
         // A switch that a later one superseded leaves the system silent for
         // the later one; its own level and mute are not sent.
-        if (! ActivateGroupLocked (n, stopAsked))
+        if (! ActivateGroupSteps (*keep, n, stop))
             return false;
         if (inputsLast)
         {
             // A full resend begins with a reset, after which a loudspeaker
             // takes the input it stored (a store's stand-alone input).
-            for (auto node : setup->Nodes())
+            for (auto node : keep->Nodes())
                 if (auto* model = node->GetDeviceModel(); model != nullptr && model->GetGroupOn() && node->IsOnline())
                     model->SetInput (model->GetInput(), false, false, true, true);
         }
     }
+    if (stop())
+        return false;
     SendLevel (volumeDb);
 
     // The group's mute, dim and subwoofer bypass, sent with the level in force.
     bool mute = false, dim = false, bypass = false, haveGroup = false;
     {
-        ControllerLock::RequestGuard g (deviceListMutex);
-        if (auto* group = GetActiveGroup(); group != nullptr && setupGeneration == generation)
+        ControllerLock::StepGuard g (deviceListMutex);
+        if (auto* group = keep->GetActiveGroup(); group != nullptr && setupGeneration == generation)
         {
             haveGroup = true;
             mute = group->GetVolumeMute();

@@ -82,7 +82,7 @@ bool MainController::PostGroup (int n, GroupLevels levels, GroupDone onDone, boo
 {
     int groups = 0;
     {
-        ControllerLock::RequestGuard g (deviceListMutex);
+        ControllerLock::StepGuard g (deviceListMutex);
         groups = setup != nullptr ? setup->GetGroupCount() : 0;
     }
     if (engine == nullptr || n < 1 || n > groups || serviceStopping)
@@ -124,7 +124,7 @@ void MainController::RequestVolume (float dB)
 void MainController::RequestSetupVolume (float dB)
 {
     RequestVolume (dB);
-    ControllerLock::RequestGuard g (deviceListMutex);
+    ControllerLock::StepGuard g (deviceListMutex);
     if (setup != nullptr)
         setup->SetVolume (dB);
 }
@@ -180,7 +180,7 @@ void MainController::RequestSetupChange (std::function<void (SystemSetup&)> chan
         bool applied = false;
         if (WaitWhileCaptureRuns (stopAsked))
         {
-            ControllerLock::RequestGuard g (deviceListMutex);
+            ControllerLock::StepGuard g (deviceListMutex);
             if (setup != nullptr && setupGeneration == generation)
             {
                 step (*setup);
@@ -209,7 +209,7 @@ void MainController::RequestSetupChange (int setupId, SetupChange change, std::f
         bool applied = false;
         if (WaitWhileCaptureRuns (stopAsked))
         {
-            ControllerLock::RequestGuard g (deviceListMutex);
+            ControllerLock::StepGuard g (deviceListMutex);
             if (setup == nullptr || setupGeneration != setupId)
                 juce::Logger::writeToLog ("\tA change asked for a setup that is no longer open was dropped: " + change.what);
             else if (! (applied = change.apply (*setup)))
@@ -241,16 +241,30 @@ void MainController::RequestSetupStep (int setupId, SetupStep step, std::functio
         reply->Tell (false);
 }
 
+// Every loudspeaker's requests are a step of their own, the setup kept
+// alive between them: a request asked meanwhile waits for one loudspeaker.
 void MainController::RequestBassManagement (int setupId, std::function<void (bool)> onDone)
 {
-    RequestSetupChange (setupId, { "bass management", [] (SystemSetup& s) { s.ApplyBassManagement(); return true; } },
-                        std::move (onDone));
+    RequestSetupStep (setupId, { "bass management", [this] (MainController&)
+    {
+        const auto keep = setup.Share();
+        if (keep == nullptr)
+            return false;
+        keep->ApplyBassManagement();
+        return true;
+    } }, std::move (onDone));
 }
 
 void MainController::RequestResetNodeStates (int setupId, std::function<void (bool)> onDone)
 {
-    RequestSetupChange (setupId, { "every loudspeaker back to normal play", [] (SystemSetup& s) { s.ResetNodeStates(); return true; } },
-                        std::move (onDone));
+    RequestSetupStep (setupId, { "every loudspeaker back to normal play", [this] (MainController&)
+    {
+        const auto keep = setup.Share();
+        if (keep == nullptr)
+            return false;
+        keep->ResetNodeStates();
+        return true;
+    } }, std::move (onDone));
 }
 
 void MainController::RequestWriteSetup (int setupId, const juce::String& path, bool duplicate, std::function<void (bool)> onDone)

@@ -6,6 +6,9 @@
 #include "network/KNetFrame.h"
 #include "network/kesKNetEngine.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace
 {
     constexpr const char* kSubwooferGen1Class = "SubwooferGen1";
@@ -27,60 +30,85 @@ namespace
 
 void SystemSetup::ActivateGroup (int n, bool onTheBus)
 {
-    if (engine == nullptr)
-        return;
-    auto* group = GetGroup (n);
-    if (group == nullptr)
+    struct Bound
     {
-        juce::Logger::writeToLog ("In SystemSetup.ActivateGroup(), there is no group " + juce::String (n));
-        return;
-    }
-
-    activeGroup = n;
-    group->SetEngine (engine);
-
-    // Only the active group's models may reach the loudspeakers: a model of
-    // another group that kept its address would change what plays when a
-    // page edits that group.
-    for (auto& other : groups)
-        if (other.get() != group)
-            for (auto& member : other->Members())
-                member->SetBusAddress (SpeakerNode::kNoAddress);
-
-    NodeLookup lookup (nodes, group);
-
-    // A group made before a node joined the setup gets a silent member for it.
-    if (group->GetMemberCount() < GetNodeCount())
+        SpeakerNode* node;
+        DeviceModel* member;
+        juce::String previousClass;
+        bool added;
+    };
+    std::vector<Bound> bound;
+    SpeakerGroup* group = nullptr;
     {
-        for (auto node : Nodes())
+        // The group becomes the active one whole, in one step that sends
+        // nothing: every other thread sees the setup before it or after it.
+        ControllerLock::StepGuard step (GetNodeLock());
+        if (engine == nullptr)
+            return;
+        group = GetGroup (n);
+        if (group == nullptr)
         {
-            lookup.Update();
-            if (lookup.FirstMemberNamed (node->GetUniqueName()) != nullptr)
+            juce::Logger::writeToLog ("In SystemSetup.ActivateGroup(), there is no group " + juce::String (n));
+            return;
+        }
+
+        activeGroup = n;
+        group->SetEngine (engine);
+
+        // Only the active group's models may reach the loudspeakers: a model of
+        // another group that kept its address would change what plays when a
+        // page edits that group.
+        for (auto& other : groups)
+            if (other.get() != group)
+                for (auto& member : other->Members())
+                    member->SetBusAddress (SpeakerNode::kNoAddress);
+
+        NodeLookup lookup (nodes, group);
+
+        // A group made before a node joined the setup gets a silent member for it.
+        std::vector<DeviceModel*> added;
+        if (group->GetMemberCount() < GetNodeCount())
+        {
+            for (auto* node : Nodes().Keep())
+            {
+                lookup.Update();
+                if (lookup.FirstMemberNamed (node->GetUniqueName()) != nullptr)
+                    continue;
+                auto& member = group->AddDevice (*node);
+                BindNode (*node, member);
+                member.SetGroupOn (false);
+                member.SetEngine (engine);
+                added.push_back (&member);
+            }
+        }
+
+        lookup.Update();
+        for (auto* member : group->Members())
+        {
+            member->SetEngine (engine);
+            auto* node = lookup.FirstNodeNamed (member->GetSerialString());
+            if (node == nullptr)
                 continue;
-            auto& member = group->AddDevice (*node);
-            BindNode (*node, member);
-            member.SetGroupOn (false);
-            member.SetEngine (engine);
-            LeaveSignalModes (member);
+            const bool isNew = std::find (added.begin(), added.end(), member) != added.end();
+            bound.push_back ({ node, member, node->GetModelClassName(), isNew });
+            BindNode (*node, *member);
         }
     }
 
-    lookup.Update();
-    for (auto* memberPtr : group->Members())
+    // Then each loudspeaker hears of its member, a step of its own.
+    for (const auto& b : bound)
     {
-        auto& member = *memberPtr;
-        member.SetEngine (engine);
-        auto* found = lookup.FirstNodeNamed (member.GetSerialString());
-        if (found == nullptr)
-            continue;
-
-        auto& node = *found;
-        const auto previousClass = node.GetModelClassName();
-        BindNode (node, member);
+        ControllerLock::StepGuard step (GetNodeLock());
+        if (activeGroup != n || GetGroup (n) != group)
+            return;   // another switch took this one's place
+        auto& node = *b.node;
+        auto& member = *b.member;
+        if (b.added)
+            LeaveSignalModes (member);
 
         if (member.GetGroupOn() && onTheBus)
             engine->BroadcastCommand04();
-        else if (previousClass == kSubwooferGen1Class || previousClass == kQJSubwooferGen1Class)
+        else if (b.previousClass == kSubwooferGen1Class || b.previousClass == kQJSubwooferGen1Class)
             member.SetPassThrough (true, true);
 
         LeaveSignalModes (member);
@@ -101,70 +129,91 @@ void SystemSetup::ActivateGroup (int n, bool onTheBus)
         UpdateNodesFromBus();
 }
 
-void SystemSetup::UpdateNodesFromBus()
+void SystemSetup::UpdateNodesFromBus (const std::function<bool()>& stillCurrent)
 {
-    auto* group = GetActiveGroup();
-    if (group == nullptr || engine == nullptr)
-        return;
-
-    // Nodes by serial and members by name: a look at every node for every
-    // address would grow with the square of the loudspeakers.
-    NodeLookup lookup (nodes, group);
+    // One address's loudspeaker at a time, each a step of its own under the
+    // controller lock: a request of another thread waits for one binding,
+    // never for all of them.
+    std::optional<NodeLookup> lookup;
+    const SpeakerGroup* bindingFor = nullptr;
 
     for (int a = kFirstAddress; a <= kLastAddress; ++a)
     {
-        const uint32_t s = engine->GetAddressTableEntry (a);
-        if (s == 0)
+        if (engine == nullptr || engine->GetAddressTableEntry (a) == 0)
             continue;
         // A pass that is to end sends nothing more: its pauses go too.
         if (! kesKNetEngine::MayRequest())
             break;
 
-        bool found = false;
-        lookup.Update();   // takes in the nodes AddNewNode made for earlier addresses
-        for (auto* nodePtr : lookup.NodesWithSerial ((int64_t) s))
+        ControllerLock::StepGuard step (GetNodeLock());
+        if (stillCurrent != nullptr && ! stillCurrent())
+            return;
+        // Between two steps another group may have become the active one:
+        // its switch binds the loudspeakers itself.
+        auto* group = GetActiveGroup();
+        if (group == nullptr || (bindingFor != nullptr && group != bindingFor))
+            return;
+        if (! lookup.has_value())
         {
-            auto& node = *nodePtr;
-            if (IsQJMonitor (node))
-                continue;
-            found = true;
-            if (node.IsOnline())
-                continue;
-
-            node.SetAddress (a);
-            node.SetOnline (true);
-
-            auto* member = lookup.FirstMemberNamed (node.GetUniqueName());
-            if (member == nullptr)
-                continue;
-
-            engine->BroadcastCommand04();
-            BindNode (node, *member);
-            member->SendReset();
-            LeaveSignalModes (*member);
-            if (node.GetAddress() != SpeakerNode::kNoAddress)
-                member->SendAllSettings();
-            member->SetInput (member->GetInput(), false, false, true, true);
-            if (IsPlaced (node))
-                node.SetInGroup (member->GetGroupOn());
-            else
-                node.SetInGroup (false);   // an unplaced loudspeaker plays in no group
-            node.QueryIdentity();
-            node.ReadBarcode();
-
-            if (node.GetModel() == kQJSubwooferModel)
-                BindQJMonitors (node, a, lookup);
+            // Nodes by serial and members by name: a look at every node for
+            // every address would grow with the square of the loudspeakers.
+            lookup.emplace (nodes, group);
+            bindingFor = group;
         }
-
-        if (! found)
-        {
-            SleepMs (kNewNodePauseMs);
-            engine->BroadcastCommand04();
-            AddNewNode (a);
-        }
+        BindAddress (a, *lookup);
     }
 
     SetLedOff (ledOff);
+}
+
+void SystemSetup::BindAddress (int a, NodeLookup& lookup)
+{
+    const uint32_t s = engine->GetAddressTableEntry (a);
+    if (s == 0)
+        return;
+
+    bool found = false;
+    lookup.Update();   // takes in the nodes AddNewNode made for earlier addresses
+    for (auto* nodePtr : lookup.NodesWithSerial ((int64_t) s))
+    {
+        auto& node = *nodePtr;
+        if (IsQJMonitor (node))
+            continue;
+        found = true;
+        if (node.IsOnline())
+            continue;
+
+        node.SetAddress (a);
+        node.SetOnline (true);
+
+        auto* member = lookup.FirstMemberNamed (node.GetUniqueName());
+        if (member == nullptr)
+            continue;
+
+        engine->BroadcastCommand04();
+        BindNode (node, *member);
+        member->SendReset();
+        LeaveSignalModes (*member);
+        if (node.GetAddress() != SpeakerNode::kNoAddress)
+            member->SendAllSettings();
+        member->SetInput (member->GetInput(), false, false, true, true);
+        if (IsPlaced (node))
+            node.SetInGroup (member->GetGroupOn());
+        else
+            node.SetInGroup (false);   // an unplaced loudspeaker plays in no group
+        node.QueryIdentity();
+        node.ReadBarcode();
+
+        if (node.GetModel() == kQJSubwooferModel)
+            BindQJMonitors (node, a, lookup);
+    }
+
+    if (! found)
+    {
+        SleepMs (kNewNodePauseMs);
+        engine->BroadcastCommand04();
+        AddNewNode (a);
+    }
 }
 
 void SystemSetup::BindQJMonitors (SpeakerNode& subwoofer, int address, const NodeLookup& lookup)

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-NodeWalk::NodeWalk (std::vector<SpeakerNode*> copy, ControllerLock* controllerLock) noexcept
-    : nodes (std::move (copy)), lock (controllerLock)
+NodeWalk::NodeWalk (std::vector<SpeakerNode*> copy, ControllerLock* controllerLock, std::shared_ptr<const void> keepAlive) noexcept
+    : nodes (std::move (copy)), lock (controllerLock), keep (std::move (keepAlive))
 {
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 // The only way to go through a setup's nodes from outside the setup: a copy
@@ -29,8 +30,9 @@
 // A step holds the lock: inside it, nothing that takes the lock as an
 // ordinary holder (SetVolume, ActivateGroup, NewSetup) may be called.
 //
-// Nodes are never taken out of a live setup, so the copy's nodes stay valid
-// until the setup is replaced; a walk does not outlive the setup it came from.
+// Nodes are never taken out of a live setup, and a walk keeps its setup
+// alive: the copy's nodes stay valid for as long as the walk lives, also
+// when another thread replaces the setup between two steps.
 class NodeWalk
 {
 public:
@@ -77,7 +79,9 @@ public:
 
     NodeWalk() = default;
     // nodes: a copy taken under lock (null for a setup no other thread sees).
-    NodeWalk (std::vector<SpeakerNode*> nodes, ControllerLock* lock) noexcept;
+    // keep: what keeps the nodes alive for as long as the walk lives (the
+    // setup, which another thread may replace between two steps).
+    NodeWalk (std::vector<SpeakerNode*> nodes, ControllerLock* lock, std::shared_ptr<const void> keep = {}) noexcept;
 
     Iterator begin() const noexcept { return { *this, 0 }; }
     Iterator end() const noexcept { return { *this, nodes.size() }; }
@@ -119,4 +123,5 @@ public:
 private:
     std::vector<SpeakerNode*> nodes;
     ControllerLock* lock = nullptr;
+    std::shared_ptr<const void> keep;
 };

@@ -6,17 +6,19 @@
 #include <memory>
 
 // Where the controller keeps the open setup. It is replaced whole, under
-// the controller lock, by whichever thread opens another setup (a page, a
-// cloud download's worker), and its address is read by every thread: the
-// address is published atomically, so a reader sees the old setup or the
-// new one, each complete.
+// the controller lock, by whichever thread opens another setup, and its
+// address is read by every thread on the bus side. The slot shares the
+// setup: a sequence that lets go of the lock between its steps (a service
+// pass, a group switch, a walk) keeps the setup it began with alive
+// (Share, or the walk's own keep), finds it is no longer the open one, and
+// stops; the setup goes with the last of them.
 class SetupSlot
 {
 public:
     SetupSlot() = default;
-    ~SetupSlot() { delete current.exchange (nullptr); }
 
-    SystemSetup* get() const noexcept { return current.load (std::memory_order_acquire); }
+    SystemSetup* get() const noexcept { return std::atomic_load (&current).get(); }
+    std::shared_ptr<SystemSetup> Share() const noexcept { return std::atomic_load (&current); }
     SystemSetup* operator->() const noexcept { return get(); }
     SystemSetup& operator*() const noexcept { return *get(); }
     explicit operator bool() const noexcept { return get() != nullptr; }
@@ -24,9 +26,9 @@ public:
     bool operator!= (std::nullptr_t) const noexcept { return get() != nullptr; }
 
     // Puts next in place and hands back the setup it replaces.
-    std::unique_ptr<SystemSetup> Exchange (std::unique_ptr<SystemSetup> next) noexcept
+    std::shared_ptr<SystemSetup> Exchange (std::shared_ptr<SystemSetup> next) noexcept
     {
-        return std::unique_ptr<SystemSetup> (current.exchange (next.release(), std::memory_order_acq_rel));
+        return std::atomic_exchange (&current, std::move (next));
     }
     void reset() noexcept { Exchange (nullptr); }
 
@@ -34,5 +36,5 @@ public:
     SetupSlot& operator= (const SetupSlot&) = delete;
 
 private:
-    std::atomic<SystemSetup*> current { nullptr };
+    std::shared_ptr<SystemSetup> current;
 };

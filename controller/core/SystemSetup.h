@@ -33,7 +33,7 @@ class NodeLookup;
 // under the lock, the lock held around each node's step. A walk on a thread
 // that holds the lock already (the binding, the operations the controller
 // runs under its lock) takes no second hold.
-class SystemSetup
+class SystemSetup : public std::enable_shared_from_this<SystemSetup>
 {
 public:
     static constexpr const char* kDefaultTheme = "DARK";
@@ -85,7 +85,7 @@ public:
     // The nodes: a copy of the list taken under the controller lock, walked
     // with the lock held around each node's step (NodeWalk). The list itself
     // is reached by no one, this setup's own operations included.
-    NodeWalk Nodes() const { return nodes.Walk(); }
+    NodeWalk Nodes() const { return NodeWalk (nodes.CopyFrom (0), nodes.GetLock(), weak_from_this().lock()); }
     // step (node) for each node of Nodes(), in its node's step.
     void ForEachNode (const std::function<void (SpeakerNode&)>& step) const;
     // The first node for which test holds (asked in its node's step); null
@@ -156,14 +156,18 @@ public:
     // Binds every address of the bus master's table to the node of that
     // serial; nodes already online are left alone; a serial no node has gets
     // a new node.
-    void UpdateNodesFromBus();
+    // Each address's loudspeaker is a step of its own under the controller
+    // lock; the binding stops when stillCurrent (asked in each step) says
+    // the setup is no longer the one to bind, or another group became the
+    // active one. Called without the lock held.
+    void UpdateNodesFromBus (const std::function<bool()>& stillCurrent = {});
     // A node for the device at a bus address, added to the active group (and
     // for a QJ subwoofer its eight monitor outputs). False when the device
     // could not be identified.
     bool AddNewNode (int address);
     // System mute: the adapter and every node follow.
     void SetMute (bool mute);
-    bool IsMuted() const noexcept { return muted; }
+    bool IsMuted() const noexcept { return muted.load(); }
 
     // ---- node states ------------------------------------------------------------------
 
@@ -396,6 +400,9 @@ private:
     // A group joins the list (an ordinary holder's step), following the lock.
     SpeakerGroup& AppendGroup (std::unique_ptr<SpeakerGroup> group);
     void BindNode (SpeakerNode& node, DeviceModel& member);
+    // The loudspeaker at bus address a: bound to its node and sent its
+    // settings, or a new node made for it. Controller lock held.
+    void BindAddress (int a, NodeLookup& lookup);
     void BindQJMonitors (SpeakerNode& subwoofer, int address, const NodeLookup& lookup);
     void AddQJMonitors (const SpeakerNode& subwoofer, int address);
     void PairWooferSystem (SpeakerNode& wooferSystem, bool wasOn);
@@ -424,7 +431,8 @@ private:
     int micReferenceLevel = kDefaultMicReferenceLevel;
     float volume = kDefaultVolume;
     float volumeMaxLimit = kMaxVolumeLimit;
-    bool muted = false;
+    // Set by the user's actions while the pass reads it.
+    std::atomic<bool> muted { false };
     bool powerMateEnabled = false;
     bool levelPanelEnabled = false;
     bool automaticPowerUp = true;

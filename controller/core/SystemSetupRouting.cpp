@@ -132,12 +132,19 @@ void SystemSetup::UpdateSubwooferAesLink()
 
 void SystemSetup::ApplyBassManagement()
 {
-    ControllerLock::StepGuard step (GetNodeLock());
-    auto* group = GetActiveGroup();
+    // A step per loudspeaker: a request asked meanwhile goes out between two
+    // of them. Groups change only on the thread that runs this (or under a
+    // hold it already has), so the group stays.
+    SpeakerGroup* group = nullptr;
+    bool subwoofer = false;
+    {
+        ControllerLock::StepGuard step (GetNodeLock());
+        group = GetActiveGroup();
+        subwoofer = group != nullptr && HasActiveSubwoofer();
+    }
     if (group == nullptr)
         return;
 
-    const bool subwoofer = HasActiveSubwoofer();
     bool fullBandEverywhere = false;
     for (auto node : Nodes())
     {
@@ -165,6 +172,7 @@ void SystemSetup::ApplyBassManagement()
     // part is the same for every node, so it is done once.
     if (fullBandEverywhere)
     {
+        ControllerLock::StepGuard step (GetNodeLock());
         if (group->IsCrossoverGlobalMode())
         {
             group->SetCrossover (DeviceModel::kFullBandCrossover);

@@ -44,6 +44,12 @@ void SetupViewPublisher::BeginChange (int toGroup)
     std::lock_guard<std::mutex> g (writers);
     if (changeDepth++ == 0 || toGroup != 0)
         changingTo = toGroup;
+    // Said at once: a change shorter than the next publication is still
+    // one the pages may be reading across.
+    auto flagged = std::make_shared<SetupView> (*std::atomic_load (&latest));
+    flagged->changing = true;
+    flagged->changingTo = changingTo;
+    Store (std::move (flagged));
 }
 
 void SetupViewPublisher::EndChange()

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -68,10 +69,17 @@ inline ::testing::AssertionResult RepeatUntil (const std::function<bool()>& act,
 class Process
 {
 public:
+    // Under ThreadSanitizer (TSAN_OPTIONS set for the test) the program gets
+    // the same options, its reports written beside its output: a report of
+    // the program fails the test (checked when the process object goes).
     Process (const std::string& path, const std::map<std::string, std::string>& environment, const juce::File& output)
+        : reportStem (output.getSiblingFile (output.getFileNameWithoutExtension() + "-tsan"))
     {
+        auto given = environment;
+        if (const char* tsan = std::getenv ("TSAN_OPTIONS"); tsan != nullptr && given.count ("TSAN_OPTIONS") == 0)
+            given["TSAN_OPTIONS"] = std::string (tsan) + " log_path=" + reportStem.getFullPathName().toStdString();
         std::vector<std::string> env;
-        for (auto& [name, value] : environment)
+        for (auto& [name, value] : given)
             env.push_back (name + "=" + value);
         std::vector<char*> envp;
         for (auto& e : env)
@@ -102,6 +110,9 @@ public:
             kill (pid, SIGKILL);
             waitpid (pid, nullptr, 0);
         }
+        for (const auto& report : reportStem.getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                                   reportStem.getFileName() + ".*"))
+            ADD_FAILURE() << "ThreadSanitizer reported in the program:\n" << report.loadFileAsString();
     }
 
     pid_t Pid() const { return pid; }
@@ -129,6 +140,7 @@ public:
     void Signal (int signal) { kill (pid, signal); }
 
 private:
+    const juce::File reportStem;
     pid_t pid = -1;
     std::optional<int> exitStatus;
 };

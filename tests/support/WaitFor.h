@@ -1,5 +1,7 @@
 #pragma once
 
+#include "network/ThreadRules.h"
+
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,8 @@ inline ::testing::AssertionResult PumpUntilTrue (const std::function<bool()>& ho
     {
         if (juce::Time::getMillisecondCounterHiRes() > deadline)
             return ::testing::AssertionFailure() << "waited " << deadlineMs << " ms for " << what;
+        // What the loop runs is the window's: watched in the window tests.
+        ThreadRules::WindowEvents events;
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
     return ::testing::AssertionSuccess();

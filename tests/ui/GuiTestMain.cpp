@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "network/ThreadRules.h"
 #include "ui/main/StrandedXEvents.h"
 #include "ui/main/XDesktop.h"
 #include "XlibAsForAnApplication.h"
@@ -41,6 +42,8 @@ int main (int argc, char** argv)
     if (GTEST_FLAG_GET (list_tests))
         return RUN_ALL_TESTS();
 
+    // A thread rule broken on any thread fails the test it happens in.
+    ThreadRules::SetBreachHandler ([] (const juce::String& what) { ADD_FAILURE() << "Thread rule broken: " << what; });
     UseTheDisplayCTestGave();
     PrepareXlibAsForAnApplication();
     // The first window on a bare X server (Xvfb without a window manager)

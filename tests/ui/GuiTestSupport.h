@@ -2,6 +2,7 @@
 
 #include "models/TestModels.h"
 #include "network/SpeakerNode.h"
+#include "network/ThreadRules.h"
 #include "ui/main/KestrovLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -26,6 +27,7 @@ struct Themes
 // from the display: moved there, with the left button down or up.
 inline void MouseThroughPeer (juce::Component& window, juce::Point<float> at, bool leftDown)
 {
+    ThreadRules::WindowEvents events;
     juce::ModifierKeys::currentModifiers = leftDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
     window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
                                         juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,

@@ -1,13 +1,16 @@
-// The controller lock is never held across a wait for the bus: a holder that
-// waits lends it to requests, which go in at once, while an ordinary holder
-// (one that may change what the setup is made of) still waits for the
-// lender to finish.
+// The controller lock is a plain lock, held by the bus side for one step at
+// a time and never lent: a holder that waits for the bus keeps it. What may
+// not happen is checked where it would: the window's thread taking it, a
+// hold spanning more than one step's waits for the bus.
 
 #include "controller/core/ControllerLock.h"
+#include "network/ThreadRules.h"
 
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <thread>
@@ -15,118 +18,108 @@
 namespace
 {
 
-// A thread that holds the lock and sits in a wait for the bus until told to
-// come back, as a pass or a group switch does while a loudspeaker answers.
-struct Lender
+// The breaches reported while it lives, instead of failing the test.
+class ExpectedBreaches
 {
-    ControllerLock& lock;
-    std::atomic<bool> waiting { false }, comeBack { false }, back { false }, done { false };
-    std::thread thread;
+public:
+    ExpectedBreaches() : previous (ThreadRules::SetBreachHandler (&Counted)) { count = 0; }
+    ~ExpectedBreaches() { ThreadRules::SetBreachHandler (previous); }
+    int Count() const { return count.load(); }
 
-    Lender (ControllerLock& l, bool asRequest) : lock (l)
-    {
-        thread = std::thread ([this, asRequest]
-        {
-            if (asRequest)
-                lock.LockForRequest();
-            else
-                lock.lock();
-            ControllerLock::EnterBusWait();
-            waiting = true;
-            while (! comeBack)
-                std::this_thread::yield();
-            ControllerLock::LeaveBusWait();
-            back = lock.IsHeldByCurrentThread();
-            lock.unlock();
-            done = true;
-        });
-    }
-    ~Lender()
-    {
-        comeBack = true;
-        thread.join();
-    }
+private:
+    static void Counted (const juce::String&) { ++count; }
+    static inline std::atomic<int> count { 0 };
+    ThreadRules::BreachHandler previous;
 };
 
-TEST (ControllerLock, ARequestGoesInWhileTheHolderWaitsForTheBus)
-{
-    for (bool holderIsRequest : { false, true })
-    {
-        SCOPED_TRACE (holderIsRequest ? "the holder is a request" : "the holder is an ordinary holder");
-        ControllerLock lock;
-        Lender holder (lock, holderIsRequest);
-        ASSERT_TRUE (WaitUntilTrue ([&] { return holder.waiting.load(); }, "the holder waiting for the bus"));
-
-        // A page's read: in at once, without a wait for the holder's bus.
-        ASSERT_TRUE (lock.TryLockForRequest());
-        EXPECT_TRUE (lock.IsHeldByCurrentThread());
-
-        // The holder's bus answers while the page still reads: it takes the
-        // lock back only after the page.
-        holder.comeBack = true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));   // its chance to take it wrongly
-        EXPECT_FALSE (holder.done.load());
-        lock.unlock();
-        ASSERT_TRUE (WaitUntilTrue ([&] { return holder.done.load(); }, "the holder done"));
-        EXPECT_TRUE (holder.back.load()) << "the holder holds the lock again after its wait";
-    }
-}
-
-TEST (ControllerLock, AnOrdinaryHolderWaitsForTheLenderToFinish)
+TEST (ControllerLock, AHolderWaitingForTheBusKeepsTheLock)
 {
     ControllerLock lock;
-    Lender holder (lock, true);
-    ASSERT_TRUE (WaitUntilTrue ([&] { return holder.waiting.load(); }, "the holder waiting for the bus"));
-
-    // A setup replacement may not change what the lender walks.
-    EXPECT_FALSE (lock.try_lock());
-    std::atomic<bool> replaced { false }, holderWasBack { false };
-    std::thread replacement ([&]
+    std::atomic<bool> holding { false }, release { false };
+    std::thread holder ([&]
     {
-        lock.lock();
-        holderWasBack = holder.back.load();
-        replaced = true;
-        lock.unlock();
+        std::lock_guard<ControllerLock> g (lock);
+        ControllerLock::NoteBusWait();   // as the bus master says while a loudspeaker answers
+        holding = true;
+        while (! release)
+            std::this_thread::yield();
     });
-    std::this_thread::sleep_for (std::chrono::milliseconds (20));   // its chance to go in wrongly
-    EXPECT_FALSE (replaced.load());
+    ASSERT_TRUE (WaitUntilTrue ([&] { return holding.load(); }, "the holder waiting for the bus"));
 
-    holder.comeBack = true;
-    replacement.join();
-    EXPECT_TRUE (holderWasBack.load()) << "the replacement came after the lender's step";
+    EXPECT_FALSE (lock.try_lock()) << "the lock was lent";
+    std::atomic<bool> taken { false };
+    std::thread other ([&] { std::lock_guard<ControllerLock> g (lock); taken = true; });
+    ASSERT_TRUE (WaitUntilTrue ([&] { return lock.GetWaitingCount() == 1; }, "the other thread waiting"));
+    EXPECT_FALSE (taken.load());
+
+    release = true;
+    holder.join();
+    other.join();
+    EXPECT_TRUE (taken.load());
 }
 
-TEST (ControllerLock, LendsNestAndTheFirstLenderComesBackLast)
+TEST (ControllerLock, AStepInsideAHoldTakesNoSecondHold)
 {
     ControllerLock lock;
-    Lender first (lock, false);
-    ASSERT_TRUE (WaitUntilTrue ([&] { return first.waiting.load(); }, "the first holder waiting for the bus"));
-    // A worker's step goes in during that wait and waits for the bus in turn.
-    Lender second (lock, true);
-    ASSERT_TRUE (WaitUntilTrue ([&] { return second.waiting.load(); }, "the second holder waiting for the bus"));
-
-    // A page still goes in.
-    ASSERT_TRUE (lock.TryLockForRequest());
+    {
+        ControllerLock::StepGuard outer (lock);
+        EXPECT_TRUE (lock.IsHeldByCurrentThread());
+        {
+            ControllerLock::StepGuard inner (lock);   // would deadlock if it took the lock again
+            EXPECT_TRUE (lock.IsHeldByCurrentThread());
+        }
+        EXPECT_TRUE (lock.IsHeldByCurrentThread()) << "the inner step let go of the outer hold";
+    }
+    EXPECT_FALSE (lock.IsHeldByCurrentThread());
+    EXPECT_TRUE (lock.try_lock());
     lock.unlock();
-
-    // The first one's bus answers first: it waits for the second one's step.
-    first.comeBack = true;
-    std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    EXPECT_FALSE (first.done.load());
-    second.comeBack = true;
-    ASSERT_TRUE (WaitUntilTrue ([&] { return first.done.load() && second.done.load(); }, "both done"));
-    EXPECT_TRUE (first.back.load());
-    EXPECT_TRUE (second.back.load());
 }
 
-TEST (ControllerLock, AThreadThatHoldsNothingLendsNothing)
+TEST (ControllerLock, AHoldAcrossMoreThanOneStepsWaitsForTheBusBreaksARule)
 {
+    ExpectedBreaches breaches;
     ControllerLock lock;
-    ControllerLock::EnterBusWait();
-    ControllerLock::LeaveBusWait();
-    ASSERT_TRUE (lock.try_lock());
-    EXPECT_TRUE (lock.IsHeldByCurrentThread());
-    lock.unlock();
+    {
+        std::lock_guard<ControllerLock> g (lock);
+        for (int i = 0; i < ControllerLock::kMaxBusWaitsPerHold; ++i)
+            ControllerLock::NoteBusWait();
+    }
+    EXPECT_EQ (breaches.Count(), 0) << "a step within its waits";
+    EXPECT_EQ (lock.GetLongestHold(), ControllerLock::kMaxBusWaitsPerHold);
+
+    {
+        std::lock_guard<ControllerLock> g (lock);
+        for (int i = 0; i <= 2 * ControllerLock::kMaxBusWaitsPerHold; ++i)
+            ControllerLock::NoteBusWait();
+    }
+    EXPECT_EQ (breaches.Count(), 1) << "once for the hold";
+
+    // Waits without the lock count against nothing.
+    for (int i = 0; i <= 2 * ControllerLock::kMaxBusWaitsPerHold; ++i)
+        ControllerLock::NoteBusWait();
+    EXPECT_EQ (breaches.Count(), 1);
+}
+
+TEST (ControllerLock, TheWindowsThreadTakingItBreaksARule)
+{
+    ExpectedBreaches breaches;
+    ControllerLock lock;
+    ASSERT_TRUE (juce::MessageManager::existsAndIsCurrentThread()) << "the test runs on the message thread";
+
+    // Not watched (a headless test drives the bus from its own thread).
+    {
+        std::lock_guard<ControllerLock> g (lock);
+    }
+    EXPECT_EQ (breaches.Count(), 0);
+
+    ThreadRules::WatchWindowThread (true);
+    {
+        std::lock_guard<ControllerLock> g (lock);
+    }
+    std::thread bus ([&] { std::lock_guard<ControllerLock> g (lock); });
+    bus.join();
+    ThreadRules::WatchWindowThread (false);
+    EXPECT_EQ (breaches.Count(), 1) << "the window's hold, and only it";
 }
 
 } // namespace

@@ -29,7 +29,6 @@ TEST (MainControllerStart, BeginsWithANewSetupOfOneGroup)
     EXPECT_EQ (sim->GetVolume(), -130.0f);
     EXPECT_EQ (sim->GetServiceTick(), 0);
     EXPECT_FALSE (sim->IsMuted() || sim->IsDimmed() || sim->IsSubwooferBypassed() || sim->IsCalibrationBypassed());
-    EXPECT_FALSE (MainController::pathSeparator.isEmpty());
     EXPECT_GE (sim.clock.NowMs(), 500.0) << "the start waits for a pass that may still run";
 }
 

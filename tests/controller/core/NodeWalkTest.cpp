@@ -54,7 +54,7 @@ TEST (NodeWalk, AStepHoldsTheLockAndALoudspeakerFoundMeanwhileJoinsAfterIt)
                 appendedAfterStep = stepEnded.load();
                 appended = true;
             });
-            ASSERT_TRUE (WaitUntilTrue ([&] { return s.lock.GetWaitingRequestCount() == 1; }, "the append waiting for the step"));
+            ASSERT_TRUE (WaitUntilTrue ([&] { return s.lock.GetWaitingCount() == 1; }, "the append waiting for the step"));
             EXPECT_FALSE (appended.load()) << "nothing joins the list under a step";
             stepEnded = true;
         }

@@ -204,7 +204,7 @@ TEST (ServiceThread, PageRequestDuringAPassIsServedBetweenItsRequests)
         // level waits for the bus alone.
         auto& page = threads.Start ([&sim] { sim->SetVolume (-12.0f); });
         ASSERT_TRUE (PumpUntilTrue ([&] { return sim->GetEngine()->GetMasterLevel() == -12.0f; }, "the page's level"));
-        EXPECT_EQ (sim->GetControllerLock().GetWaitingRequestCount(), 0);
+        EXPECT_EQ (sim->GetControllerLock().GetWaitingCount(), 0);
         holder.Release();
         page.join();
 

@@ -29,7 +29,13 @@ struct Levels : public ::testing::Test
         sim->SetUi (nullptr);
     }
 
-    void Calibrate() { sim->GetActiveGroup()->SetCalibrationTexts ("by Ann", "Calibrated 2024-05-01"); }
+    // A calibration imported, published as the bus side does after every
+    // change (the level rule reads whether the group is calibrated there).
+    void Calibrate()
+    {
+        sim->GetActiveGroup()->SetCalibrationTexts ("by Ann", "Calibrated 2024-05-01");
+        sim->PublishView();
+    }
 };
 
 //==============================================================================

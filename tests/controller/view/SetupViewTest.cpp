@@ -135,8 +135,9 @@ TEST_F (TwoGroupsView, WhileAChangeIsUnderWayTheCopyKeepsTheSettledStateAndSaysS
     EXPECT_FALSE (publisher.Publish (&sim.Setup(), 7)) << "an equal copy is published again";
 
     publisher.BeginChange (2);
+    EXPECT_TRUE (publisher.Latest()->changing) << "said at once, before anything else is published";
     sim.Setup().SetActiveGroupIndex (2);
-    ASSERT_TRUE (publisher.Publish (&sim.Setup(), 7));
+    EXPECT_FALSE (publisher.Publish (&sim.Setup(), 7)) << "half a switch is nothing new to publish";
     auto during = publisher.Latest();
     EXPECT_TRUE (during->changing);
     EXPECT_EQ (during->changingTo, 2);
