@@ -134,6 +134,9 @@ struct GroupView
 
 struct SetupView
 {
+    // A setup holds at most this many group presets.
+    static constexpr int kMaxGroups = 10;
+
     // The setup this copy is of: a request made from it names it, and is
     // dropped when another setup has been opened since. 0: no setup.
     int setupId = 0;
