@@ -189,3 +189,15 @@ struct SetupView
     bool operator== (const SetupView& other) const;
     bool operator!= (const SetupView& other) const { return ! (*this == other); }
 };
+
+// What the main window shows of the live classes' own values, without them:
+// the builder checks that they agree.
+namespace SetupViewLimits
+{
+    // A group's calibrated loudness before its reference level was calibrated.
+    constexpr float kNoLoudnessCalibration = -120.0f;
+    // The setup's maximum level when none is set.
+    constexpr float kNoMaxLevel = 0.0f;
+    // The room grid's rings without a setup.
+    constexpr int kGridSizeWithoutSetup = 7;
+}
