@@ -167,4 +167,3 @@ SetupView SetupViewBuilder::Build (const SystemSetup& setup, int setupId)
 static_assert (SetupViewLimits::kNoLoudnessCalibration == SpeakerGroup::kNoLoudnessCalibration);
 static_assert (SetupViewLimits::kNoMaxLevel == SystemSetup::kMaxVolumeLimit);
 static_assert (SetupViewLimits::kGridSizeWithoutSetup == SystemSetup::kDefaultGridSize);
-static_assert (SetupView::kMaxGroups == 10);
