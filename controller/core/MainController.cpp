@@ -2,6 +2,8 @@
 
 #include "ControllerEnd.h"
 
+#include <algorithm>
+
 juce::String MainController::pathSeparator;
 
 MainController::MainController()
@@ -197,10 +199,29 @@ void MainController::ReplaceSetup (std::unique_ptr<SystemSetup> newSetup)
         old = setup.Exchange (std::move (newSetup));
         measuredGroup = nullptr;
         ++setupGeneration;
+        if (! replacingSameSetup)
+            openSetupId = setupGeneration.load();
         PublishNodeList();
         PublishView();
     }
     RetireSetup (std::move (old));
+}
+
+void MainController::PutBackSameSetup (std::unique_ptr<SystemSetup> confirmed)
+{
+    if (confirmed == nullptr)
+        return;
+    {
+        // Its groups are the ones a page names: each keeps the id of the
+        // group in its place.
+        ControllerLock::RequestGuard g (deviceListMutex);
+        if (setup != nullptr)
+            for (int n = 1; n <= std::min (setup->GetGroupCount(), confirmed->GetGroupCount()); ++n)
+                confirmed->GetGroup (n)->TakeIdOf (*setup->GetGroup (n));
+    }
+    replacingSameSetup = true;
+    ReplaceSetup (std::move (confirmed));
+    replacingSameSetup = false;
 }
 
 void MainController::PublishView()
@@ -208,7 +229,7 @@ void MainController::PublishView()
     bool changed = false;
     {
         ControllerLock::StepGuard hold (&deviceListMutex);
-        changed = viewPublisher.Publish (setup.get(), setupGeneration);
+        changed = viewPublisher.Publish (setup.get(), openSetupId);
     }
     if (changed)
         stateBroadcaster.sendChangeMessage();

@@ -50,9 +50,8 @@ int MonitorControllerComponent::ClickModeIndex (const juce::String& word)
 }
 
 MonitorControllerComponent::MonitorControllerComponent (MainController& c, juce::ApplicationCommandManager* commands)
-    : controller (c)
+    : controller (c), view (c.View())
 {
-    auto hold = controller.HoldSetup();
     setName (kComponentId);
     CreateControls();
     setSize (kInitialWidth, kInitialHeight);
@@ -66,10 +65,8 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& c, juce:
 
     volumeSlider.addListener (this);
 
-    auto* setup = controller.GetSetup();
-    grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : SystemSetup::kDefaultGridSize, false);
+    grid = std::make_unique<CustomHexLayoutComponent> (view->hasSetup ? view->gridSize : SetupViewLimits::kGridSizeWithoutSetup, false);
     addAndMakeVisible (*grid);
-    nodes = controller.Nodes();
     ShowGroupMembers();
 
     muteButton.setToggleState (controller.IsMuted(), juce::dontSendNotification);
@@ -292,10 +289,41 @@ void MonitorControllerComponent::lookAndFeelChanged()
 }
 
 //==============================================================================
+bool MonitorControllerComponent::TakeLatestView()
+{
+    auto latest = controller.View();
+    if (latest == view)
+        return false;
+    view = std::move (latest);
+    return true;
+}
+
+void MonitorControllerComponent::ShowLatest()
+{
+    if (TakeLatestView())
+    {
+        ShowGroupMembers();
+        BuildGroupPresetButtons();
+        UpdateCalibrationButton();
+        UpdatePresetButtons();
+        maxLevelLabel.setVisible (MainPageLevels::IsAtMaximum (controller.GetVolume(), VolumeMaxLimit()));
+        UpdateStatus();
+    }
+    ShowToggles();
+}
+
+void MonitorControllerComponent::ShowToggles()
+{
+    muteButton.setToggleState (controller.IsMuted(), juce::dontSendNotification);
+    dimButton.setToggleState (controller.IsDimmed(), juce::dontSendNotification);
+    bassManagementButton.setToggleState (controller.IsSubwooferBypassed(), juce::dontSendNotification);
+    bassManagementButton.setEnabled (HasActiveSubwoofer() && ! controller.IsApplyingGroup());
+    UpdateCalibrationButton();
+}
+
 void MonitorControllerComponent::timerCallback()
 {
-    auto hold = controller.HoldSetup();
-    grid->RefreshCells();
+    ShowLatest();
     auto* adapter = controller.GetAdapter();
     const bool present = adapter != nullptr && adapter->IsMicConnected();
     microphoneLabel.setText (MainPageLevels::MicrophoneText (present, present ? adapter->GetMicRmsLevel() : 0,
@@ -322,7 +350,6 @@ bool MonitorControllerComponent::IsLevelWaitingForCapture() const
 
 void MonitorControllerComponent::UpdateStatus()
 {
-    auto hold = controller.HoldSetup();
     auto* adapter = controller.GetAdapter();
     auto* engine = controller.GetEngine();
     shownDeviceFault = engine != nullptr ? engine->GetDeviceFault() : juce::String();
@@ -334,7 +361,6 @@ void MonitorControllerComponent::UpdateStatus()
         shownLoudspeakerOffline = false;
     else if (! controller.IsSendingUserActions())
     {
-        const auto view = controller.View();
         shownLoudspeakerOffline = std::any_of (view->nodes.begin(), view->nodes.end(),
                                                [] (const NodeView& node) { return node.IsInGroup() && ! node.online; });
     }
@@ -352,21 +378,26 @@ void MonitorControllerComponent::changeListenerCallback (juce::ChangeBroadcaster
     auto* adapter = controller.GetAdapter();
     if (source == &controller.volumeBroadcaster || source == &controller.knobBroadcaster)
     {
-        auto hold = controller.HoldSetup();
+        // Whatever the keys, the remote or the knob asked: the level, mute,
+        // dim and bass management (the knob's long press) as they are now.
+        TakeLatestView();
         levelValue = controller.GetVolume();
         maxLevelLabel.setVisible (MainPageLevels::IsAtMaximum (controller.GetVolume(), VolumeMaxLimit()));
-        muteButton.setToggleState (controller.IsMuted(), juce::dontSendNotification);
+        ShowToggles();
         UpdatePresetButtons();
         UpdateVolumeLabel();
     }
     else if (source == &controller.groupBroadcaster)
     {
+        TakeLatestView();
         BuildGroupPresetButtons();
         ReloadGroup();
     }
     else if (source == &controller.stateBroadcaster)
     {
-        // A group asked for by a key or the remote is being sent, or is sent.
+        // A group asked for by a key or the remote is being sent, or is
+        // sent; a new copy of the setup shows what any road changed.
+        ShowLatest();
         if (controller.IsApplyingGroup() != shownApplyingGroup)
             ShowBusy (controller.IsApplyingGroup());
         else
@@ -388,7 +419,7 @@ void MonitorControllerComponent::comboBoxChanged (juce::ComboBox* box)
     if (box != &clickModeSelector)
         return;
 
-    SendNodeOperation (MainPageClicks::Operation::playAll, nullptr);
+    SendNodeOperation (MainPageClicks::Operation::playAll, {});
     // Play All undoes what the clicks do; a narrow page has no room for it.
     playAllButton.setVisible (getWidth() >= MainPageLayout::kGridMinPageWidth);
 
@@ -415,9 +446,9 @@ void MonitorControllerComponent::mouseDown (const juce::MouseEvent& e)
                         GetAdapterCallOutTarget(), *this);
 }
 
-void MonitorControllerComponent::ConfirmFirmwareUpdate (SpeakerNode* node, MainController* owner)
+void MonitorControllerComponent::ConfirmFirmwareUpdate (MainController& owner, const juce::String& uniqueName)
 {
-    FirmwareUpdateProgressWindow::ConfirmAndLaunch (node, owner != nullptr ? owner->GetAdapter() : nullptr, owner);
+    FirmwareUpdateProgressWindow::ConfirmAndLaunch (owner, uniqueName);
 }
 
 juce::Point<int> MonitorControllerComponent::GetMinimumSize() const

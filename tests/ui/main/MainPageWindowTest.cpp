@@ -15,6 +15,7 @@
 #include "sim/VirtualTwowayGen2.h"
 #include "ui/devices/AdapterInfoComponent.h"
 #include "ui/main/MainComponent.h"
+#include "ui/main/FirmwareUpdateProgressWindow.h"
 #include "ui/main/MonitorControllerComponent.h"
 #include "ui/main/StrictNumberBox.h"
 
@@ -580,21 +581,32 @@ TEST_F (MainPageWindow, PressOnTheAdapterOpensItsPanel)
 
 TEST_F (MainPageWindow, FirmwareUpdateOfALoudspeakerIsAskedFirst)
 {
-    // The centre runs the firmware of the image built into the program.
-    SpeakerNode* centre = nullptr;
-    for (auto node : room.sim.Setup().Nodes())
-        if (node->GetSerial() == kCentre)
-            centre = node.get();
+    // The centre runs the firmware of the image built into the program; the
+    // loudspeaker is asked behind the window, then the user.
+    const NodeView* centre = nullptr;
+    const auto view = room.sim->View();
+    for (const auto& node : view->nodes)
+        if (node.serial == kCentre)
+            centre = &node;
     ASSERT_NE (centre, nullptr);
 
     BoxAnswerer user ("Firmware update", "No");
-    MonitorControllerComponent::ConfirmFirmwareUpdate (centre);
+    std::optional<bool> launched;
+    FirmwareUpdateProgressWindow::ConfirmAndLaunch (*room.sim, centre->uniqueName, [&] (bool l) { launched = l; });
+    ASSERT_TRUE (PumpUntilTrue ([&] { return launched.has_value(); }, "asked"));
+    EXPECT_FALSE (*launched);
     EXPECT_TRUE (user.pressed);
     EXPECT_TRUE (user.message.contains ("UP-TO-DATE")) << user.message;
     RunPostedMessages();
     EXPECT_EQ (FindAlertWindow ("Firmware update"), nullptr) << "no update after No";
 
-    MonitorControllerComponent::ConfirmFirmwareUpdate (nullptr);
+    // A loudspeaker the setup does not have: nothing to ask.
+    BoxAnswerer nobody ("Firmware update", "Yes");
+    launched.reset();
+    FirmwareUpdateProgressWindow::ConfirmAndLaunch (*room.sim, "no such loudspeaker", [&] (bool l) { launched = l; });
+    ASSERT_TRUE (PumpUntilTrue ([&] { return launched.has_value(); }, "answered"));
+    EXPECT_FALSE (*launched);
+    EXPECT_FALSE (nobody.pressed);
     EXPECT_EQ (FindAlertWindow ("Firmware update"), nullptr);
 }
 
