@@ -282,7 +282,8 @@ public:
     // the one before it still waits is sent in its place.
     void RequestVolume (float dB);
     // The same for a level the setup keeps (what a page, the knob or the
-    // remote sets): kept in the setup at once as well.
+    // remote sets): the setup keeps it as it goes out (or as the setup is
+    // written or left first).
     void RequestSetupVolume (float dB);
     void RequestMute (bool mute, bool notify);
     void RequestDim (bool dim);

@@ -59,7 +59,7 @@ bool UserActionQueue::Post (Kind kind, Action action, int target, Dropped onDrop
         if (s.stopRunning)
             runningStopAsked = true;
 
-        queued.push_back ({ kind, std::move (action), target, std::move (onDropped) });
+        queued.push_back ({ kind, std::move (action), target, std::move (onDropped), 0.0, nullptr });
         if (! worker.joinable())
             worker = std::thread ([this] { Run(); });
         wake.notify_all();

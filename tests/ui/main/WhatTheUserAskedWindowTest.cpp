@@ -504,7 +504,9 @@ TEST_P (AFailedLastWrite, AsksOneQuestionWhoseAnswersAreClicked)
     EXPECT_EQ (quits, answer == "Cancel" ? 0 : 1);
     EXPECT_EQ (ui.file.existsAsFile(), answer == "Save");
     if (answer == "Save")
+    {
         EXPECT_TRUE (ui.file.loadFileAsString().contains ("Group_Name:Stereo"));
+    }
     sim->SetUi (&user);
 }
 
