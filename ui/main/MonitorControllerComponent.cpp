@@ -333,7 +333,9 @@ void MonitorControllerComponent::timerCallback()
     // A misbehaving device changes nothing in the setup, so no state change
     // announces it: the status line looks for it here.
     auto* engine = controller.GetEngine();
-    if (controller.IsApplyingGroup() != shownApplyingGroup)
+    // The buttons' own state, not the status line's: a new copy may have
+    // redrawn the status line after the switch ended, the buttons not.
+    if (controller.IsApplyingGroup() != shownBusy)
         ShowBusy (controller.IsApplyingGroup());
     else if ((engine != nullptr ? engine->GetDeviceFault() : juce::String()) != shownDeviceFault
              || IsLevelWaitingForCapture() != shownLevelWaiting)
@@ -398,7 +400,7 @@ void MonitorControllerComponent::changeListenerCallback (juce::ChangeBroadcaster
         // A group asked for by a key or the remote is being sent, or is
         // sent; a new copy of the setup shows what any road changed.
         ShowLatest();
-        if (controller.IsApplyingGroup() != shownApplyingGroup)
+        if (controller.IsApplyingGroup() != shownBusy)
             ShowBusy (controller.IsApplyingGroup());
         else
             UpdateStatus();

@@ -203,6 +203,7 @@ private:
     juce::String shownDeviceFault;   // what the status line says of a misbehaving device
     bool shownLevelWaiting = false;  // the status line says the level waits for a measurement
     bool shownApplyingGroup = false; // the status line says a group is being applied
+    bool shownBusy = false;          // the buttons wait for a group being applied (ShowBusy)
     bool shownLoudspeakerOffline = false; // the status line says a loudspeaker of the group is offline
     bool IsLevelWaitingForCapture() const;
     juce::ComboBox clickModeSelector;

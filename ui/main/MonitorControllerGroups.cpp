@@ -143,6 +143,7 @@ void MonitorControllerComponent::ShowAppliedGroup()
 
 void MonitorControllerComponent::ShowBusy (bool busy)
 {
+    shownBusy = busy;
     for (auto& b : groupButtons)
         b->setEnabled (! busy && b->isVisible());
     for (auto* b : { (juce::Button*) &muteButton, (juce::Button*) &dimButton, (juce::Button*) &calibrationButton })
