@@ -408,6 +408,10 @@ public:
     // onDone (written) on the message thread. A setup no longer open is not
     // written: onDone (false).
     void RequestWriteSetup (int setupId, const juce::String& path, bool duplicate, std::function<void (bool written)> onDone = {});
+    // The same to the setup's own file as it is when the write's turn comes
+    // (a Save As asked before it names another): nothing is written for a
+    // setup without a file (onDone (false)).
+    void RequestWriteSetupToItsFile (int setupId, std::function<void (bool written)> onDone = {});
     // The same for a caller that says a failure itself (the quit's one
     // question): no message is shown; onDone gets the reason.
     void RequestWriteSetupSayingWhy (int setupId, const juce::String& path, bool duplicate,

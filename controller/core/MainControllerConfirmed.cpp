@@ -22,14 +22,16 @@ namespace
 
     // What the user asks of the system while a page edits (by the keys, the
     // remote, the knob, the main page's buttons): none of it is the page's
-    // edit, so none of it goes back with the page's edits.
+    // edit, so none of it goes back with the page's edits. The reference
+    // level is not among them: only the main page's button (not shown while
+    // a page edits) and the reference-level search (a page's edit) set it.
     struct AskedState
     {
         float level = 0.0f;
         int activeGroup = 0;
         struct Group
         {
-            bool mute = false, dim = false, subwooferBypass = false, referenceLevel = false;
+            bool mute = false, dim = false, subwooferBypass = false;
         };
         std::vector<Group> groups;
 
@@ -41,7 +43,7 @@ namespace
             for (int n = 1; n <= setup.GetGroupCount(); ++n)
             {
                 auto* g = setup.GetGroup (n);
-                state.groups.push_back ({ g->GetVolumeMute(), g->GetVolumeDim(), g->GetSubwooferBypass(), g->GetReferenceLevelActive() });
+                state.groups.push_back ({ g->GetVolumeMute(), g->GetVolumeDim(), g->GetSubwooferBypass() });
             }
             return state;
         }
@@ -61,7 +63,6 @@ namespace
                 g->SetVolumeMute (asked.mute);
                 g->SetVolumeDim (asked.dim);
                 g->SetSubwooferBypass (asked.subwooferBypass);
-                g->SetReferenceLevelActive (asked.referenceLevel);
             }
         }
     };

@@ -95,6 +95,19 @@ void MainController::RequestWriteSetup (int setupId, const juce::String& path, b
         reply->Tell (false);
 }
 
+void MainController::RequestWriteSetupToItsFile (int setupId, std::function<void (bool)> onDone)
+{
+    auto reply = Reply::Make (aliveToken, std::move (onDone));
+    const bool posted = userActions.Post (Kind::other, [this, setupId, reply] (const UserActionQueue::StopAsked&)
+    {
+        KeepAskedSetupVolume();
+        const auto path = currentSetupPath.Get();
+        reply->Tell (IsOpenSetup (setupId, "write") && path.isNotEmpty() && WriteSetup (path, false));
+    }, 0, [reply] { reply->Tell (false); });
+    if (! posted)
+        reply->Tell (false);
+}
+
 void MainController::RequestWriteSetupSayingWhy (int setupId, const juce::String& path, bool duplicate,
                                                  std::function<void (bool, const juce::String&)> onDone)
 {

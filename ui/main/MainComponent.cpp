@@ -240,7 +240,7 @@ void MainComponent::WriteMainPageWork()
     // setup only until it is written: written behind the window, after what
     // the page asked.
     if (IsShowingMainPage())
-        controller.RequestWriteSetup (ShownSetupId(), controller.GetCurrentSetupPath(), false);
+        controller.RequestWriteSetupToItsFile (ShownSetupId());
 }
 
 void MainComponent::ShowMainPage()

@@ -272,7 +272,7 @@ void MainComponent::PerformFileItem (int id)
             if (controller.GetCurrentSetupPath().isEmpty())
                 SaveSetupAs();
             else
-                controller.RequestWriteSetup (ShownSetupId(), controller.GetCurrentSetupPath(), false);
+                controller.RequestWriteSetupToItsFile (ShownSetupId());
             break;
 
         case saveAs:
@@ -324,7 +324,7 @@ void MainComponent::PerformGroupItem (int id)
     if (! view->hasSetup)
         return;
     const int setupId = view->setupId;
-    const auto writeSetup = [this, setupId] { controller.RequestWriteSetup (setupId, controller.GetCurrentSetupPath(), false); };
+    const auto writeSetup = [this, setupId] { controller.RequestWriteSetupToItsFile (setupId); };
     juce::Component::SafePointer<MainComponent> self (this);
     // The main page for the group in force, sent to the loudspeakers anew.
     const auto showMainPageWithGroup = [self] (bool)
@@ -481,12 +481,15 @@ void MainComponent::PerformSetupItem (int id)
             change (SetupMenuChanges::MaxLevel (limit));
             auto& ui = controller.GetUi();
             const bool set = id == maxLevelSet;
-            controller.RequestWriteSetup (now, controller.GetCurrentSetupPath(), false, [&ui, set, limit] (bool)
+            auto* c = &controller;
+            controller.RequestWriteSetupToItsFile (now, [c, &ui, set] (bool)
             {
+                // The limit the setup took, within its range: the copy
+                // published after the change says it.
                 if (set)
                     ui.ShowMessage ("Info",
                                     juce::translate ("Max level restriction is set to") + " "
-                                        + juce::String::formatted ("%g", (double) limit) + " dB.",
+                                        + juce::String::formatted ("%g", (double) c->View()->volumeMaxLimit) + " dB.",
                                     Icon::info);
                 else
                     ui.ShowMessage ("Info", "Max level restriction is removed.", Icon::info);
@@ -699,7 +702,7 @@ void MainComponent::PerformHelpItem (int id)
                     ui.ShowMessage ("Error", "The setup could not be exported to the desktop.", Icon::warning);
             };
             if (IsShowingMainPage())
-                controller.RequestWriteSetup (ShownSetupId(), controller.GetCurrentSetupPath(), false, zip);
+                controller.RequestWriteSetupToItsFile (ShownSetupId(), zip);
             else
                 zip (true);
             break;

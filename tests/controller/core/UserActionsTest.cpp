@@ -451,8 +451,10 @@ TEST (UserActions, AMuteAskedRightBeforeTheQuitReachesTheLoudspeakersAndTheFile)
         }
         EXPECT_TRUE (secondMuted);
         if (busFreesInTime)
+        {
             for (auto* s : demo.Loudspeakers())
                 EXPECT_EQ (s->GetMasterGainWord(), kesKNetEngine::MasterGainWord (MainController::kMuteDb)) << s->GetSerial();
+        }
         capture.reset();
     }
 }

@@ -130,10 +130,12 @@ protected:
         WaitForTheGroup();
     }
 
-    // A group's settings go out behind the page; the page shows them when sent.
+    // A group's settings, a level or a button's request go out behind the
+    // page; the page shows them when sent.
     void WaitForTheGroup()
     {
         EXPECT_TRUE (PumpUntilTrue ([&] { return ! room.sim->IsApplyingGroup(); }, "the group applied"));
+        EXPECT_TRUE (PumpUntilTrue ([&] { return ! room.sim->IsSendingUserActions(); }, "the requests sent"));
         RunPostedMessages();
     }
 
@@ -173,7 +175,7 @@ protected:
     int CellsShown()
     {
         int shown = 0;
-        page->GetGrid().ForEachCell ([&] (HexTestComponent& cell) { shown += cell.GetNode() != nullptr ? 1 : 0; });
+        page->GetGrid().ForEachCell ([&] (HexTestComponent& cell) { shown += cell.GetNodeView() != nullptr ? 1 : 0; });
         return shown;
     }
 
@@ -190,6 +192,7 @@ protected:
             Mouse (from + (to - from) * ((float) step / 5.0f), true);
         Mouse (to, false);
         RunPostedMessages();
+        WaitForTheGroup();
     }
 
     void Type (juce::Label& label, const juce::String& text)
@@ -200,6 +203,7 @@ protected:
         editor->setText (text, false);
         editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
         RunPostedMessages();
+        WaitForTheGroup();
     }
 
     juce::TextButton& GroupButton (const juce::String& name)
@@ -277,6 +281,8 @@ TEST_F (MainPageWindow, DraggingTheSliderSetsTheLevelOfEveryLoudspeaker)
 TEST_F (MainPageWindow, MaximumLevelHoldsTheSliderBack)
 {
     room.sim.Setup().SetVolumeMaxLimit (-20.0f);
+    room.sim->PublishView();
+    RunPostedMessages();
     EXPECT_FALSE (page->GetMaxLevelLabel().isVisible());
 
     DragSliderTo (-10.0);
@@ -648,6 +654,8 @@ TEST_F (MainPageWindow, TypedLevels)
 
     // Above the maximum: the maximum plays and shows.
     room.sim.Setup().SetVolumeMaxLimit (-25.0f);
+    room.sim->PublishView();
+    RunPostedMessages();
     Type (page->GetVolumeReadout(), "-10");
     EXPECT_TRUE (room.AllPlayAt (-25.0f));
     EXPECT_EQ (page->GetVolumeSlider().getValue(), -25.0);
@@ -659,6 +667,8 @@ TEST_F (MainPageWindow, ReferenceLevelShowsSoundPressureLevels)
 {
     auto& group = *room.sim.Setup().GetActiveGroup();
     group.SetLoudness (-23, 85, -25.0f);
+    room.sim->PublishView();
+    RunPostedMessages();
     page->UpdateGroupButtons();
     EXPECT_TRUE (page->GetReferenceLevelButton().isEnabled());
     EXPECT_TRUE (page->GetLinkBar().isVisible());
