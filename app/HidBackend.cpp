@@ -28,7 +28,7 @@ HidBackend::~HidBackend()
     midiPorts.reset();
 }
 
-SystemSetup::KnobFactory HidBackend::GetKnobFactory() const
+HidBackend::KnobFactory HidBackend::GetKnobFactory() const
 {
     if (network == nullptr)
         return {};
@@ -50,7 +50,7 @@ std::function<void (int)> HidBackend::GetMicrophonePlacement() const
     };
 }
 
-SystemSetup::LoudspeakerNames HidBackend::GetLoudspeakerNames() const
+HidBackend::LoudspeakerNames HidBackend::GetLoudspeakerNames() const
 {
     if (network == nullptr || loudspeakerNames.empty())
         return {};

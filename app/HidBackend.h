@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/core/SystemSetup.h"
+#include "controller/remote/UsbVolumeKnob.h"
 
 #include <juce_core/juce_core.h>
 
@@ -24,6 +24,11 @@ class VirtualMidiController;
 class HidBackend
 {
 public:
+    // What the controller's options take (MainController::Options): how the
+    // USB knob is made, and the names the scenario gives its loudspeakers.
+    using KnobFactory = std::function<std::unique_ptr<UsbVolumeKnob>()>;
+    using LoudspeakerNames = std::function<juce::String (int64_t serial)>;
+
     static constexpr const char* kScenarioVariable = "TQX4_SCENARIO";
     // A file the simulated network writes every request to (its journal),
     // for a test that watches the program from outside; unset, none.
@@ -42,7 +47,7 @@ public:
     // For MainController::Options::knobFactory: on a simulated network the
     // PowerMate is looked for on the same simulated USB bus; empty (the
     // system's) otherwise.
-    SystemSetup::KnobFactory GetKnobFactory() const;
+    KnobFactory GetKnobFactory() const;
 
     // For MainController::Options::microphonePlaced: on a simulated network
     // the adapter's microphone goes to the scenario's listening position
@@ -52,7 +57,7 @@ public:
 
     // For MainController::Options::loudspeakerNames: on a simulated network
     // the names its scenario gives the loudspeakers; empty otherwise.
-    SystemSetup::LoudspeakerNames GetLoudspeakerNames() const;
+    LoudspeakerNames GetLoudspeakerNames() const;
 
     // The MIDI devices: the scenario's virtual MIDI controller when it
     // declares one (its script starts with StartMidiScript), else the

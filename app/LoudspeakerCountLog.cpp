@@ -2,6 +2,8 @@
 
 #include "controller/core/MainController.h"
 
+#include <algorithm>
+
 LoudspeakerCountLog::LoudspeakerCountLog (MainController& c)
     : controller (c)
 {
@@ -15,9 +17,8 @@ LoudspeakerCountLog::~LoudspeakerCountLog()
 
 void LoudspeakerCountLog::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    int online = 0;
-    for (auto node : controller.Nodes())
-        online += node->IsOnline() ? 1 : 0;
+    const auto view = controller.View();
+    const int online = (int) std::count_if (view->nodes.begin(), view->nodes.end(), [] (const NodeView& n) { return n.online; });
 
     if (online != lastCount)
         juce::Logger::writeToLog (kLinePrefix + juce::String (online));

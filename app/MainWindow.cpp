@@ -3,7 +3,6 @@
 #include "controller/core/MainController.h"
 #include "resources/EmbeddedData.h"
 #include "shell/UserSettings.h"
-#include "ui/main/SetupOnQuit.h"
 #include "ui/main/WindowPlacement.h"
 #include "ui/main/XDesktop.h"
 
@@ -85,13 +84,20 @@ void TQXv4Application::MainWindow::closeButtonPressed()
         main->LeaveForMainView();
         return;
     }
-    // A setup that no file holds yet is saved, or dropped, at the user's word.
-    if (! main->AskBeforeLeaving (true) || ! main->WriteBeforeQuitting())
+    // A setup that no file holds yet is saved, or dropped, at the user's
+    // word; the file is written behind the window, and the end writes it
+    // once more when the bus has stopped.
+    if (! main->AskBeforeLeaving (true))
         return;
-    StoreBounds();
-    Utils::CloseWindowsAndWriteSetup (controller, main);
-    if (quit != nullptr)
-        quit();
+    juce::Component::SafePointer<MainWindow> self (this);
+    main->WriteThenQuit ([self]
+    {
+        if (self == nullptr)
+            return;
+        self->StoreBounds();
+        if (self->quit != nullptr)
+            self->quit();
+    });
 }
 
 void TQXv4Application::MainWindow::activeWindowStatusChanged()

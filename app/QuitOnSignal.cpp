@@ -35,6 +35,14 @@ struct QuitOnSignal::Shared
 {
     std::function<void()> quit;
     int pipe[2] { -1, -1 };
+    // When the count to the forced end started, plus its length; 0 before.
+    std::atomic<double> endsBy { 0.0 };
+
+    void StartCount (int endAfterMs)
+    {
+        double none = 0.0;
+        endsBy.compare_exchange_strong (none, juce::Time::getMillisecondCounterHiRes() + endAfterMs);
+    }
 };
 
 QuitOnSignal::QuitOnSignal (std::function<void()> q, int endAfter, std::function<void()> before, std::function<void (int)> exitNow)
@@ -85,10 +93,16 @@ QuitOnSignal::~QuitOnSignal()
     shared->quit = nullptr;
 }
 
+double QuitOnSignal::EndsByMs() const
+{
+    return shared->endsBy.load();
+}
+
 void QuitOnSignal::BeginEnd()
 {
     if (shared->pipe[1] < 0 || ! watcher.joinable())
         return;
+    shared->StartCount (endAfterMs);
     const char begun = kEndBegun;
     [[maybe_unused]] const auto written = ::write (shared->pipe[1], &begun, 1);
 }
@@ -125,6 +139,7 @@ void QuitOnSignal::Watch()
             {
                 counting = true;
                 countFrom = juce::Time::getMillisecondCounter();
+                shared->StartCount (endAfterMs);
             }
             if (byte == kEndBegun)
                 continue;

@@ -36,6 +36,9 @@ public:
     // request) it has endAfterMs to end by itself. From any thread; a
     // second call changes nothing.
     void BeginEnd();
+    // When the watcher ends the program unless it has ended by itself (ms
+    // of juce::Time::getMillisecondCounterHiRes); 0 before any end began.
+    double EndsByMs() const;
 
 private:
     struct Shared;

@@ -328,9 +328,15 @@ void TQXv4Application::shutdown()
 
     // Whatever way the program ends, the levels, toggles, active group and
     // loudspeakers found since the last save go into the setup file; the
-    // pop-ups put back their unconfirmed edits before it is written.
+    // pop-ups put back their unconfirmed edits before it is written. The
+    // loudspeakers get a page's dropped edits back after the file, with
+    // what the forced end leaves of its bound.
     if (controller != nullptr)
-        Utils::CloseWindowsAndWriteSetup (*controller, mainWindow != nullptr ? &mainWindow->GetMainComponent() : nullptr);
+    {
+        const double endsBy = quitOnSignal != nullptr ? quitOnSignal->EndsByMs() : 0.0;
+        Utils::CloseWindowsAndWriteSetup (*controller, mainWindow != nullptr ? &mainWindow->GetMainComponent() : nullptr,
+                                          endsBy > 0.0 ? endsBy - kEndSendsMarginMs : 0.0);
+    }
 
     if (mainWindow != nullptr && mainWindow->isVisible() && settings != nullptr)
         mainWindow->StoreBounds();

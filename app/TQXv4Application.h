@@ -43,6 +43,9 @@ public:
     static constexpr int kSplashMinimumVisibleMs = 2000;
     // How long the end waits for a running optimiser to be stopped and reaped.
     static constexpr int kChildEndWaitMs = 500;
+    // What the end keeps of the forced end's bound for its steps after the
+    // loudspeakers' last sends (log-out, standby, the windows, the settings).
+    static constexpr int kEndSendsMarginMs = 1000;
     static constexpr int kSplashFirstPaintWaitMs = 500;
     static constexpr const char* kTrayTip = "TQX4 running!";
     static constexpr const char* kIconResource = "icon64_png";

@@ -2,6 +2,8 @@
 
 #include "ControllerEnd.h"
 
+#include <algorithm>
+
 MainController::MainController()
     : MainController (Options())
 {
@@ -193,9 +195,28 @@ void MainController::ReplaceSetup (std::unique_ptr<SystemSetup> newSetup)
         old = setup.Exchange (std::move (newSetup));
         measuredGroup = nullptr;
         ++setupGeneration;
+        if (! replacingSameSetup)
+            openSetupId = setupGeneration.load();
         PublishView();
     }
     RetireSetup (std::move (old));
+}
+
+void MainController::PutBackSameSetup (std::unique_ptr<SystemSetup> confirmed)
+{
+    if (confirmed == nullptr)
+        return;
+    {
+        // Its groups are the ones a page names: each keeps the id of the
+        // group in its place.
+        ControllerLock::RequestGuard g (deviceListMutex);
+        if (setup != nullptr)
+            for (int n = 1; n <= std::min (setup->GetGroupCount(), confirmed->GetGroupCount()); ++n)
+                confirmed->GetGroup (n)->TakeIdOf (*setup->GetGroup (n));
+    }
+    replacingSameSetup = true;
+    ReplaceSetup (std::move (confirmed));
+    replacingSameSetup = false;
 }
 
 void MainController::PublishView()
@@ -205,7 +226,7 @@ void MainController::PublishView()
         ControllerLock::StepGuard hold (&deviceListMutex);
         auto* group = GetActiveGroup();
         activeGroupCalibrated = group != nullptr && group->IsCalibrated();
-        changed = viewPublisher.Publish (setup.get(), setupGeneration);
+        changed = viewPublisher.Publish (setup.get(), openSetupId);
     }
     if (changed)
         stateBroadcaster.sendChangeMessage();

@@ -55,6 +55,8 @@
 // level may be sent from inside a held section.
 //
 // Notifications: five change broadcasters, delivered on the message thread.
+class FirmwareUpdateProgress;
+
 class MainController : public juce::Timer,
                        public juce::ChangeListener
 {
@@ -280,13 +282,28 @@ public:
     // the one before it still waits is sent in its place.
     void RequestVolume (float dB);
     // The same for a level the setup keeps (what a page, the knob or the
-    // remote sets): kept in the setup at once as well.
+    // remote sets): the setup keeps it as it goes out (or as the setup is
+    // written or left first).
     void RequestSetupVolume (float dB);
     void RequestMute (bool mute, bool notify);
     void RequestDim (bool dim);
     void RequestSubwooferBypass (bool bypass);
     void RequestCalibrationBypass (bool bypass);
     void RequestStandby (bool goToStandby);
+    // The same, asked for the setup the caller saw: setupId is the copy's
+    // (View()->setupId); the forms above name the setup open when they are
+    // asked (CurrentSetupId). A request for a setup that is no longer open,
+    // when it is asked or when its turn comes, is dropped and changes
+    // nothing; the state shown is the open setup's.
+    void RequestVolume (int setupId, float dB);
+    void RequestSetupVolume (int setupId, float dB);
+    void RequestMute (int setupId, bool mute, bool notify);
+    void RequestDim (int setupId, bool dim);
+    void RequestSubwooferBypass (int setupId, bool bypass);
+    void RequestCalibrationBypass (int setupId, bool bypass);
+    void RequestStandby (int setupId, bool goToStandby);
+    // The setup open now, as a copy names it (SetupView::setupId).
+    int CurrentSetupId() const noexcept { return openSetupId.load(); }
     // Changes the open setup behind the window: what the loudspeakers play
     // (solo, mute, play all), a group's or a loudspeaker's settings, which
     // `change` sets and sends. It runs on the user-action thread, after what
@@ -408,6 +425,44 @@ public:
     // files, as one): its failure is the write's.
     using SetupFileWrite = std::function<juce::Result (const juce::File& target, const juce::MemoryBlock& content)>;
     bool WriteSetup (const juce::String& path, const SetupFileWrite& writeFile);
+    // The same to the setup's own file as it is when the write's turn comes
+    // (a Save As asked before it names another): nothing is written for a
+    // setup without a file (onDone (false)).
+    void RequestWriteSetupToItsFile (int setupId, std::function<void (bool written)> onDone = {});
+    // The same for a caller that says a failure itself (the quit's one
+    // question): no message is shown; onDone gets the reason.
+    void RequestWriteSetupSayingWhy (int setupId, const juce::String& path, bool duplicate,
+                                     std::function<void (bool written, const juce::String& why)> onDone);
+
+    // ---- the window's requests for the setup as a whole (MainControllerSetupFiles.cpp) ----
+    //
+    // What changes the setup as a whole, or replaces it, runs on the bus
+    // side after what was asked before, for the setup the window saw
+    // (setupId); onDone then runs on the message thread. Nothing of it
+    // waits on the message thread.
+
+    // Group Preset > Add: a copy of the active group without its calibration
+    // becomes the new active group and is sent; every loudspeaker back to
+    // normal play.
+    void RequestAddGroup (int setupId, std::function<void (bool added)> onDone = {});
+    // Group Preset > Duplicate, Delete: DuplicateGroup, DeleteGroup (the
+    // group groupId must still be the active one), then the file written.
+    void RequestDuplicateGroup (int setupId, std::function<void (bool duplicated)> onDone = {});
+    void RequestDeleteGroup (int setupId, int groupId, std::function<void (bool deleted)> onDone = {});
+    // The group page's name for the group groupId (the active one):
+    // RenameGroup's answer, and the name the group has then.
+    void RequestRenameGroup (int setupId, int groupId, const juce::String& newName,
+                             std::function<void (int result, const juce::String& name)> onDone);
+    // File > Open (and its recent files, Import) and File > New. What was
+    // asked before goes out first, within kUserActionsAtEndMs as at the end;
+    // what could not go out (the group, mute, dim and bypass asked last) is
+    // kept in the setup left, which is then written to its file (when it
+    // has one). Then the file's setup is opened (a file that does not read
+    // leaves the open one: onDone (false)), or a new one made, and the
+    // system plays as the new setup keeps it (its group's mute, dim and
+    // bypass; the level stays).
+    void RequestOpenSetup (int setupId, const juce::String& path, std::function<void (bool opened)> onDone = {});
+    void RequestNewSetup (int setupId, std::function<void (bool made)> onDone = {});
     // A ZIP file (entries stored) of the setup file, its data folder and the
     // program log: target "Desktop" (<setup name>.zip on the desktop) or
     // "SetupDir" ("setup.zip" in the Setup Files folder). True when it was
@@ -462,8 +517,27 @@ public:
     // a group's new name and folder): made in the confirmed setup too, so
     // that leaving the page keeps it. False when nothing is held.
     bool ChangeConfirmedSetup (const std::function<void (SystemSetup&)>& change);
-    // Every way out but the Confirm: the confirmed setup is open again (the
-    // level the user set stays). The loudspeakers get its settings when the
+    // The same steps in order with the requests, on the bus side: a page
+    // shown holds what is open when the requests asked before it have run;
+    // its Confirm or its end releases it after what it asked.
+    void RequestHoldConfirmedSetup();
+    void RequestReleaseConfirmedSetup (bool confirmFirst);
+    // Every way out but the Confirm, behind the window: RestoreConfirmedSetup
+    // (false) after what was asked before; onDone (restored).
+    void RequestRestoreConfirmedSetup (std::function<void (bool restored)> onDone = {});
+    // The program's end, once the bus threads have stopped: the setup's file
+    // is written first, with what is confirmed when a page edits (and what
+    // the user asked meanwhile); then, when a page's edits were dropped, the
+    // loudspeakers get the confirmed settings until deadlineMs (ms of the
+    // system clock). A loudspeaker not reached by then gets them when the
+    // program next starts. False when the file could not be written.
+    // dropEdits: a page's unconfirmed edits are dropped (its Cancel's way);
+    // false keeps what is open (a kept run), the file still written as above.
+    bool EndWithConfirmedSetup (double deadlineMs, bool dropEdits);
+    // Every way out but the Confirm: the confirmed setup is open again, with
+    // what the user asked meanwhile by keys, the remote, the knob and the
+    // main page (the level, the active group, each group's mute, dim and
+    // bypass): only what the page edited goes back. The loudspeakers get its settings when the
     // service pass binds them again, or with sendNow at once (for a program
     // that quits). False, changing nothing, when nothing is held.
     bool RestoreConfirmedSetup (bool sendNow);
@@ -538,6 +612,16 @@ public:
     // measurement clears the folder.
     void NoteImportedResults (const juce::StringArray& fileNames);
     juce::StringArray GetImportedResultFiles() const;
+
+    // ---- a loudspeaker's firmware (MainControllerFirmware.cpp) -------------------------------
+
+    // Asks the loudspeaker uniqueName on the bus side whether its firmware
+    // can be updated (FirmwareUpdaterGen2's check results); onDone on the
+    // message thread. kCheckNoImage for a loudspeaker not in the setup.
+    void RequestFirmwareCheck (int setupId, const juce::String& uniqueName, std::function<void (int checkResult)> onDone);
+    // Updates the loudspeaker's firmware on the calling worker thread (a
+    // progress window's); false for a loudspeaker not in the open setup.
+    bool UpdateLoudspeakerFirmware (const juce::String& uniqueName, FirmwareUpdateProgress& progress);
 
     // ---- storing the settings in the loudspeakers (MainControllerStore.cpp) ----------------
 
@@ -777,6 +861,28 @@ private:
     // False once the controller is gone: a finished group switch's onDone,
     // posted to the message thread, then does nothing.
     std::shared_ptr<std::atomic<bool>> aliveToken = std::make_shared<std::atomic<bool>> (true);
+    // The request asked for setupId may go out: that setup is the open one.
+    // Logs what is dropped otherwise.
+    bool IsOpenSetup (int setupId, const char* what) const;
+    // A level the setup keeps, asked and not yet in it (the level requests
+    // supersede each other in the queue): put into the setup it was asked
+    // for by whichever level request runs next, at the end, or before the
+    // setup is written or left.
+    struct AskedSetupVolume
+    {
+        bool pending = false;
+        float dB = 0.0f;
+        int setupId = 0;
+    };
+    std::mutex askedSetupVolumeLock;
+    AskedSetupVolume askedSetupVolume;
+    void KeepAskedSetupVolume();
+    // After another setup was opened: the system plays as it keeps its
+    // active group (mute, dim, bypass), whatever the one left did.
+    void PlayAsOpenedSetupKeepsIt();
+    // On the calling thread, bus requests stop being sent once the system
+    // clock passes deadlineMs (0: no bound); for the end's last sends.
+    static void BoundRequestsOnThisThread (double deadlineMs);
     // Returns false when stopAsked stopped it before the end.
     // generation: the setup the switch was asked for; another one is left alone.
     bool ApplyGroupOnThisThread (int n, bool inputsLast, GroupLevels levels, const UserActionQueue::StopAsked& stopAsked,
@@ -805,8 +911,15 @@ private:
     // The confirmed setup's text while a page edits; see HoldConfirmedSetup.
     mutable std::mutex confirmedLock;
     std::optional<juce::MemoryBlock> confirmedSetup;
-    // The confirmed text, when held, for the file; false when none is held.
-    bool WriteConfirmedText (juce::MemoryOutputStream& content);
+    // The confirmed text with the level, group, mute, dim and bypasses the
+    // user asked meanwhile (which it then keeps); none when none is held.
+    std::optional<juce::MemoryBlock> ConfirmedTextWithAskedState();
+    // The confirmed setup, read from that text, no longer held; null when
+    // none was held or it does not read.
+    std::unique_ptr<SystemSetup> TakeConfirmedSetupBack();
+    // Binds the loudspeakers to the open setup and sends them its settings
+    // at once (no service pass follows at the end).
+    void SendConfirmedSetup();
 
     std::unique_ptr<kesKNetEngine> engine;
     SetupSlot setup;
@@ -841,6 +954,15 @@ private:
     // Counts replaced setups: a pass that let go of the lock checks that its
     // setup is still the open one.
     std::atomic<int> setupGeneration { 0 };
+    // The setup the user has open, as requests name it (SetupView::setupId):
+    // changed when a setup is opened or made anew, not when what was
+    // confirmed is put back in place of a page's edits, which leaves the
+    // user's setup open.
+    std::atomic<int> openSetupId { 0 };
+    // ReplaceSetup for what was confirmed of the same setup: requests asked
+    // for it stay, and its groups keep their ids.
+    void PutBackSameSetup (std::unique_ptr<SystemSetup> confirmed);
+    std::atomic<bool> replacingSameSetup { false };
     // A setup is about to be replaced, or the program quits: the pass in
     // progress sends no further request.
     std::atomic<bool> abandonPass { false };

@@ -1,7 +1,9 @@
 // What the user confirmed, kept apart while a page edits the open setup.
 #include "MainController.h"
+#include "RequestReply.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -17,6 +19,72 @@ namespace
             return nullptr;
         return aside;
     }
+
+    // What the user asks of the system while a page edits (by the keys, the
+    // remote, the knob, the main page's buttons): none of it is the page's
+    // edit, so none of it goes back with the page's edits. The reference
+    // level is not among them: only the main page's button (not shown while
+    // a page edits) and the reference-level search (a page's edit) set it.
+    struct AskedState
+    {
+        float level = 0.0f;
+        int activeGroup = 0;
+        struct Group
+        {
+            bool mute = false, dim = false, subwooferBypass = false;
+        };
+        std::vector<Group> groups;
+
+        static AskedState Of (const SystemSetup& setup)
+        {
+            AskedState state;
+            state.level = std::min (setup.GetVolumeMaxLimit(), setup.GetVolume());
+            state.activeGroup = setup.GetActiveGroupIndex();
+            for (int n = 1; n <= setup.GetGroupCount(); ++n)
+            {
+                auto* g = setup.GetGroup (n);
+                state.groups.push_back ({ g->GetVolumeMute(), g->GetVolumeDim(), g->GetSubwooferBypass() });
+            }
+            return state;
+        }
+
+        // Groups are matched by their place: a page adds groups at the end
+        // and removes none, so a group the confirmed setup does not have
+        // (one the page added) leaves it as it was.
+        void PutInto (SystemSetup& confirmed) const
+        {
+            confirmed.SetVolume (level);
+            if (activeGroup >= 1 && activeGroup <= confirmed.GetGroupCount())
+                confirmed.SetActiveGroupIndex (activeGroup);
+            for (int n = 1; n <= std::min (confirmed.GetGroupCount(), (int) groups.size()); ++n)
+            {
+                auto* g = confirmed.GetGroup (n);
+                const auto& asked = groups[(size_t) (n - 1)];
+                g->SetVolumeMute (asked.mute);
+                g->SetVolumeDim (asked.dim);
+                g->SetSubwooferBypass (asked.subwooferBypass);
+            }
+        }
+    };
+}
+
+// Bus side: the confirmed text with what the user asked meanwhile, read
+// from the open setup; nothing when none is held or it does not read.
+std::optional<juce::MemoryBlock> MainController::ConfirmedTextWithAskedState()
+{
+    AskedState asked;
+    {
+        auto hold = HoldSetup();
+        if (! hold)
+            return std::nullopt;
+        asked = AskedState::Of (*hold);
+    }
+    if (! ChangeConfirmedSetup ([&asked] (SystemSetup& confirmed) { asked.PutInto (confirmed); }))
+        return std::nullopt;
+    std::lock_guard<std::mutex> g (confirmedLock);
+    if (! confirmedSetup.has_value())
+        return std::nullopt;
+    return *confirmedSetup;
 }
 
 // The lock order: the controller lock (a hold of the setup) before the
@@ -87,55 +155,13 @@ bool MainController::ChangeConfirmedSetup (const std::function<void (SystemSetup
 
 bool MainController::RestoreConfirmedSetup (bool sendNow)
 {
-    juce::MemoryBlock text;
-    {
-        std::lock_guard<std::mutex> g (confirmedLock);
-        if (! confirmedSetup.has_value())
-            return false;
-        text = std::move (*confirmedSetup);
-        confirmedSetup.reset();
-    }
-    auto restored = CreateSetup();
-    juce::MemoryInputStream in (text, false);
-    if (! restored->ReadFromStream (&in))
-    {
-        juce::Logger::writeToLog ("\tThe confirmed setup does not read: what the page changed stays in memory");
+    auto restored = TakeConfirmedSetupBack();
+    if (restored == nullptr)
         return false;
-    }
-    juce::Logger::writeToLog ("\tWhat was not confirmed is dropped: the setup as it was confirmed comes back");
-
-    // The level the user asked for last stays (the knob's, the remote's: the
-    // setup keeps it as it is asked), whatever level the page played at.
-    float level = volumeDb;
-    {
-        auto hold = HoldSetup();
-        if (hold)
-            level = std::min (hold->GetVolumeMaxLimit(), hold->GetVolume());
-    }
-    ReplaceSetup (std::move (restored));
+    const float level = restored->GetVolume();
+    PutBackSameSetup (std::move (restored));
     if (sendNow)
-    {
-        // The bus master still knows every loudspeaker's address: the nodes
-        // are bound to them now and sent the confirmed settings, as the
-        // service pass does when they come online, and play as the main
-        // page has them play (for a program that quits: no pass follows).
-        // Each loudspeaker a step of its own.
-        if (const auto keep = setup.Share())
-        {
-            const int generation = setupGeneration;
-            Resynchronise (*keep, [this, generation] { return setupGeneration == generation; });
-            // A node takes its indicators once its status says it is ready.
-            for (auto node : keep->Nodes())
-                if (node->IsOnline() && node->Ping())
-                    node->ParseStatusReply();
-            keep->ResetNodeStates();
-        }
-    }
-    {
-        auto hold = HoldSetup();
-        if (hold)
-            hold->SetVolume (level);
-    }
+        SendConfirmedSetup();
     // Heard again: at once for a program that quits, else behind the window.
     if (sendNow)
     {
@@ -149,11 +175,109 @@ bool MainController::RestoreConfirmedSetup (bool sendNow)
     return true;
 }
 
-bool MainController::WriteConfirmedText (juce::MemoryOutputStream& content)
+std::unique_ptr<SystemSetup> MainController::TakeConfirmedSetupBack()
 {
-    std::lock_guard<std::mutex> g (confirmedLock);
-    if (! confirmedSetup.has_value())
-        return false;
-    content.write (confirmedSetup->getData(), confirmedSetup->getSize());
-    return true;
+    KeepAskedSetupVolume();
+    auto text = ConfirmedTextWithAskedState();
+    if (! text.has_value())
+    {
+        ReleaseConfirmedSetup();
+        return nullptr;
+    }
+    ReleaseConfirmedSetup();
+    auto restored = CreateSetup();
+    juce::MemoryInputStream in (*text, false);
+    if (! restored->ReadFromStream (&in))
+    {
+        juce::Logger::writeToLog ("\tThe confirmed setup does not read: what the page changed stays in memory");
+        return nullptr;
+    }
+    juce::Logger::writeToLog ("\tWhat was not confirmed is dropped: the setup as it was confirmed comes back, "
+                              "with the level, group, mute, dim and bypasses asked meanwhile");
+    return restored;
+}
+
+void MainController::SendConfirmedSetup()
+{
+    // The bus master still knows every loudspeaker's address: the nodes
+    // are bound to them now and sent the confirmed settings, as the
+    // service pass does when they come online, and play as the main
+    // page has them play (for a program that quits: no pass follows).
+    // Each loudspeaker a step of its own.
+    const auto keep = setup.Share();
+    if (keep == nullptr)
+        return;
+    const int generation = setupGeneration;
+    Resynchronise (*keep, [this, generation] { return setupGeneration == generation; });
+    // A node takes its indicators once its status says it is ready.
+    for (auto node : keep->Nodes())
+        if (node->IsOnline() && node->Ping())
+            node->ParseStatusReply();
+    keep->ResetNodeStates();
+}
+
+void MainController::RequestHoldConfirmedSetup()
+{
+    userActions.Post (UserActionQueue::Kind::other, [this] (const UserActionQueue::StopAsked&) { HoldConfirmedSetup(); });
+}
+
+void MainController::RequestReleaseConfirmedSetup (bool confirmFirst)
+{
+    userActions.Post (UserActionQueue::Kind::other, [this, confirmFirst] (const UserActionQueue::StopAsked&)
+    {
+        if (confirmFirst)
+            ConfirmSetupWork();
+        ReleaseConfirmedSetup();
+    });
+}
+
+void MainController::RequestRestoreConfirmedSetup (std::function<void (bool)> onDone)
+{
+    auto reply = Reply::Make (aliveToken, [this, done = std::move (onDone)] (bool restored)
+    {
+        if (restored)
+        {
+            // The group the user asked for meanwhile is the one in force:
+            // the remote and the pages show it.
+            if (feedback != nullptr)
+            {
+                feedback->SendGroupFeedback();
+                feedback->SendMuteFeedback();
+            }
+            groupBroadcaster.sendChangeMessage();
+        }
+        if (done != nullptr)
+            done (restored);
+    });
+    const bool posted = userActions.Post (UserActionQueue::Kind::other, [this, reply] (const UserActionQueue::StopAsked&)
+    {
+        const bool restored = RestoreConfirmedSetup (false);
+        PublishView();
+        reply->Tell (restored);
+    }, 0, [reply] { reply->Tell (false); });
+    if (! posted)
+        reply->Tell (false);
+}
+
+bool MainController::EndWithConfirmedSetup (double deadlineMs, bool dropEdits)
+{
+    // The bus threads have stopped: this thread alone reaches the setup.
+    KeepAskedSetupVolume();
+    auto restored = dropEdits ? TakeConfirmedSetupBack() : nullptr;
+    const bool putBack = restored != nullptr;
+    if (putBack)
+        PutBackSameSetup (std::move (restored));
+    // The file first: it holds what the user confirmed and asked last,
+    // whatever the loudspeakers still take of the time left.
+    const auto path = currentSetupPath.Get();
+    const bool written = path.isEmpty() || WriteSetup (path, false);
+    ReleaseConfirmedSetup();
+    if (! putBack)
+        return written;
+
+    BoundRequestsOnThisThread (deadlineMs);
+    SendConfirmedSetup();
+    SendLevel (volumeDb);
+    BoundRequestsOnThisThread (0.0);
+    return written;
 }

@@ -39,6 +39,13 @@ namespace
 {
     // The controller whose pass runs on this thread, for the request gate.
     thread_local MainController* passOnThisThread = nullptr;
+    // The end's last sends stop at this time (system clock, ms; 0: none).
+    thread_local double requestsEndAtMs = 0.0;
+}
+
+void MainController::BoundRequestsOnThisThread (double deadlineMs)
+{
+    requestsEndAtMs = deadlineMs;
 }
 
 // Marks the calling thread as running the pass, for the request gate.
@@ -84,6 +91,8 @@ private:
 
 bool MainController::AtRequestBoundary()
 {
+    if (requestsEndAtMs > 0.0 && juce::Time::getMillisecondCounterHiRes() >= requestsEndAtMs)
+        return false;
     auto* controller = passOnThisThread;
     return controller == nullptr || controller->BeforePassRequest();
 }
@@ -453,6 +462,7 @@ void MainController::StopNetworkService()
 void MainController::KeepAskedStateInSetup (int askedGroup)
 {
     juce::Logger::writeToLog ("\tWhat the user asked last could not all reach the loudspeakers before the end: the setup keeps it");
+    KeepAskedSetupVolume();
     std::lock_guard<ControllerLock> g (deviceListMutex);
     if (setup == nullptr)
         return;
@@ -484,10 +494,9 @@ bool MainController::ApplyVolumeStep (int steps)
 
 void MainController::HandleKnob()
 {
-    auto* knob = setup != nullptr ? setup->GetKnob() : nullptr;
     int rotation = 0;
     bool pressed = false, longPressed = false;
-    if (knob == nullptr || ! knob->Poll (rotation, pressed, longPressed))
+    if (setup == nullptr || ! setup->PollKnob (rotation, pressed, longPressed))
         return;
 
     if (rotation != 0)

@@ -1,4 +1,5 @@
 #include "MainController.h"
+#include "RequestReply.h"
 
 #include "controller/setupfiles/FileOperations.h"
 #include "controller/setupfiles/SafeFileWriter.h"
@@ -52,10 +53,294 @@ namespace
     };
 }
 
+namespace
+{
+    using Kind = UserActionQueue::Kind;
+
+    // A failure the caller says itself (the quit's one question) is kept
+    // here on the thread that writes, instead of a message of its own.
+    thread_local juce::String* failureForCaller = nullptr;
+
+    class FailureToCaller
+    {
+    public:
+        explicit FailureToCaller (juce::String& why) : previous (failureForCaller) { failureForCaller = &why; }
+        ~FailureToCaller() { failureForCaller = previous; }
+
+    private:
+        juce::String* previous;
+    };
+}
+
 void MainController::ReportFailure (const juce::String& text)
 {
     juce::Logger::writeToLog ("\t" + text);
-    ui->ShowMessage ("Error", text, ControllerUi::Icon::warning);
+    if (failureForCaller != nullptr)
+        *failureForCaller = text;
+    else
+        ui->ShowMessage ("Error", text, ControllerUi::Icon::warning);
+}
+
+// ---- the window's requests -------------------------------------------------------------------
+
+void MainController::RequestWriteSetup (int setupId, const juce::String& path, bool duplicate, std::function<void (bool)> onDone)
+{
+    auto reply = Reply::Make (aliveToken, std::move (onDone));
+    const bool posted = userActions.Post (Kind::other, [this, setupId, path, duplicate, reply] (const UserActionQueue::StopAsked&)
+    {
+        KeepAskedSetupVolume();
+        reply->Tell (IsOpenSetup (setupId, "write") && WriteSetup (path, duplicate));
+    }, 0, [reply] { reply->Tell (false); });
+    if (! posted)
+        reply->Tell (false);
+}
+
+void MainController::RequestWriteSetupToItsFile (int setupId, std::function<void (bool)> onDone)
+{
+    auto reply = Reply::Make (aliveToken, std::move (onDone));
+    const bool posted = userActions.Post (Kind::other, [this, setupId, reply] (const UserActionQueue::StopAsked&)
+    {
+        KeepAskedSetupVolume();
+        const auto path = currentSetupPath.Get();
+        reply->Tell (IsOpenSetup (setupId, "write") && path.isNotEmpty() && WriteSetup (path, false));
+    }, 0, [reply] { reply->Tell (false); });
+    if (! posted)
+        reply->Tell (false);
+}
+
+void MainController::RequestWriteSetupSayingWhy (int setupId, const juce::String& path, bool duplicate,
+                                                 std::function<void (bool, const juce::String&)> onDone)
+{
+    using WriteReply = RequestReply<bool, juce::String>;
+    auto reply = WriteReply::Make (aliveToken, std::move (onDone));
+    const bool posted = userActions.Post (Kind::other, [this, setupId, path, duplicate, reply] (const UserActionQueue::StopAsked&)
+    {
+        KeepAskedSetupVolume();
+        juce::String why;
+        bool written = false;
+        if (! IsOpenSetup (setupId, "write"))
+        {
+            why = juce::translate ("Another setup was opened meanwhile.");
+        }
+        else
+        {
+            FailureToCaller toCaller (why);
+            written = WriteSetup (path, duplicate);
+        }
+        reply->Tell (written, why);
+    }, 0, [reply] { reply->Tell (false, {}); });
+    if (! posted)
+        reply->Tell (false, {});
+}
+
+void MainController::RequestAddGroup (int setupId, std::function<void (bool)> onDone)
+{
+    auto reply = Reply::Make (aliveToken, std::move (onDone));
+    const bool posted = userActions.Post (Kind::other, [this, setupId, reply] (const UserActionQueue::StopAsked& stopAsked)
+    {
+        bool added = false;
+        if (IsOpenSetup (setupId, "group added") && WaitWhileCaptureRuns (stopAsked))
+        {
+            // The copy keeps the group in force until the new one is.
+            auto adding = BeginViewChange (View()->GroupCount() + 1);
+            std::lock_guard<ControllerLock> g (deviceListMutex);
+            if (setup != nullptr && setup->GetGroupCount() < SetupView::kMaxGroups)
+            {
+                setup->AddGroup();
+                setup->ResetNodeStates();
+                added = true;
+            }
+        }
+        PublishView();
+        if (added)
+            groupBroadcaster.sendChangeMessage();
+        reply->Tell (added);
+    }, 0, [reply] { reply->Tell (false); });
+    if (! posted)
+        reply->Tell (false);
+}
+
+void MainController::RequestDuplicateGroup (int setupId, std::function<void (bool)> onDone)
+{
+    auto reply = Reply::Make (aliveToken, std::move (onDone));
+    const bool posted = userActions.Post (Kind::other, [this, setupId, reply] (const UserActionQueue::StopAsked& stopAsked)
+    {
+        bool duplicated = false;
+        if (IsOpenSetup (setupId, "group duplicated") && WaitWhileCaptureRuns (stopAsked)
+            && View()->GroupCount() < SetupView::kMaxGroups)
+        {
+            DuplicateGroup();
+            KeepAskedSetupVolume();
+            WriteSetup (currentSetupPath.Get(), false);
+            duplicated = true;
+        }
+        PublishView();
+        reply->Tell (duplicated);
+    }, 0, [reply] { reply->Tell (false); });
+    if (! posted)
+        reply->Tell (false);
+}
+
+void MainController::RequestDeleteGroup (int setupId, int groupId, std::function<void (bool)> onDone)
+{
+    auto reply = Reply::Make (aliveToken, std::move (onDone));
+    const bool posted = userActions.Post (Kind::other, [this, setupId, groupId, reply] (const UserActionQueue::StopAsked& stopAsked)
+    {
+        bool deleted = false;
+        if (IsOpenSetup (setupId, "group deleted") && WaitWhileCaptureRuns (stopAsked))
+        {
+            bool activeIsAsked = false;
+            {
+                ControllerLock::RequestGuard g (deviceListMutex);
+                auto* active = GetActiveGroup();
+                activeIsAsked = active != nullptr && active->GetId() == groupId && setup->GetGroupCount() > 1;
+            }
+            if (activeIsAsked)
+            {
+                DeleteGroup();
+                KeepAskedSetupVolume();
+                WriteSetup (currentSetupPath.Get(), false);
+                deleted = true;
+            }
+            else
+            {
+                juce::Logger::writeToLog ("\tA group asked to be deleted is no longer the active one, or the last: nothing deleted");
+            }
+        }
+        PublishView();
+        reply->Tell (deleted);
+    }, 0, [reply] { reply->Tell (false); });
+    if (! posted)
+        reply->Tell (false);
+}
+
+void MainController::RequestRenameGroup (int setupId, int groupId, const juce::String& newName,
+                                         std::function<void (int, const juce::String&)> onDone)
+{
+    using RenameReply = RequestReply<int, juce::String>;
+    auto reply = RenameReply::Make (aliveToken, std::move (onDone));
+    const bool posted = userActions.Post (Kind::other, [this, setupId, groupId, newName, reply] (const UserActionQueue::StopAsked&)
+    {
+        int result = kRenameNameRefused;
+        auto name = newName;
+        bool activeIsAsked = false;
+        if (IsOpenSetup (setupId, "group renamed"))
+        {
+            ControllerLock::RequestGuard g (deviceListMutex);
+            auto* active = GetActiveGroup();
+            activeIsAsked = active != nullptr && active->GetId() == groupId;
+        }
+        if (activeIsAsked)
+        {
+            result = RenameGroup (name);
+            if (result == 0)
+            {
+                ControllerLock::RequestGuard g (deviceListMutex);
+                if (auto* active = GetActiveGroup())
+                {
+                    active->SetName (name.trim());
+                    name = active->GetName();
+                }
+            }
+        }
+        PublishView();
+        reply->Tell (result, name);
+    }, 0, [reply, newName] { reply->Tell (kRenameNameRefused, newName); });
+    if (! posted)
+        reply->Tell (kRenameNameRefused, newName);
+}
+
+namespace
+{
+    // The remote and the pages hear that another setup plays now.
+    std::function<void (bool)> TellingTheWindow (MainController& c, std::function<void (bool)> onDone)
+    {
+        return [&c, done = std::move (onDone)] (bool replaced)
+        {
+            if (replaced)
+            {
+                if (auto* feedback = c.GetRemoteFeedback())
+                {
+                    feedback->SendGroupFeedback();
+                    feedback->SendMuteFeedback();
+                    feedback->SendVolumeFeedback();
+                }
+                c.groupBroadcaster.sendChangeMessage();
+                c.volumeBroadcaster.sendChangeMessage();
+            }
+            if (done != nullptr)
+                done (replaced);
+        };
+    }
+}
+
+void MainController::RequestOpenSetup (int setupId, const juce::String& path, std::function<void (bool)> onDone)
+{
+    auto reply = Reply::Make (aliveToken, TellingTheWindow (*this, std::move (onDone)));
+    const int askedGroup = GetRequestedGroupIndex();
+    const bool posted = userActions.PostAfterBounded ([this, setupId, path, askedGroup, reply] (bool cutShort)
+    {
+        bool opened = false;
+        if (IsOpenSetup (setupId, "open"))
+        {
+            if (cutShort)
+                KeepAskedStateInSetup (askedGroup);
+            KeepAskedSetupVolume();
+            // The setup left keeps what the user asked of it, in its file.
+            WriteSetup (currentSetupPath.Get(), false);
+            ReleaseConfirmedSetup();
+            opened = OpenSetup (path);
+            if (opened)
+                PlayAsOpenedSetupKeepsIt();
+        }
+        PublishView();
+        reply->Tell (opened);
+    }, juce::Time::getMillisecondCounterHiRes() + kUserActionsAtEndMs, [reply] { reply->Tell (false); });
+    if (! posted)
+        reply->Tell (false);
+}
+
+void MainController::RequestNewSetup (int setupId, std::function<void (bool)> onDone)
+{
+    auto reply = Reply::Make (aliveToken, TellingTheWindow (*this, std::move (onDone)));
+    const int askedGroup = GetRequestedGroupIndex();
+    const bool posted = userActions.PostAfterBounded ([this, setupId, askedGroup, reply] (bool cutShort)
+    {
+        bool made = false;
+        if (IsOpenSetup (setupId, "new setup"))
+        {
+            if (cutShort)
+                KeepAskedStateInSetup (askedGroup);
+            KeepAskedSetupVolume();
+            WriteSetup (currentSetupPath.Get(), false);
+            ReleaseConfirmedSetup();
+            ResetNodesForNewSetup();
+            NewSetup();
+            made = true;
+        }
+        PublishView();
+        reply->Tell (made);
+    }, juce::Time::getMillisecondCounterHiRes() + kUserActionsAtEndMs, [reply] { reply->Tell (false); });
+    if (! posted)
+        reply->Tell (false);
+}
+
+void MainController::PlayAsOpenedSetupKeepsIt()
+{
+    bool mute = false, dim = false, bypass = false;
+    {
+        ControllerLock::RequestGuard g (deviceListMutex);
+        if (auto* group = GetActiveGroup())
+        {
+            mute = group->GetVolumeMute();
+            dim = group->GetVolumeDim();
+            bypass = group->GetSubwooferBypass();
+        }
+    }
+    ApplyMute (mute);
+    SetDim (dim);
+    if (bypass != subwooferBypassed.load())
+        SetSubwooferBypass (bypass);
 }
 
 // ---- open, write, zip ------------------------------------------------------------------------
@@ -198,6 +483,13 @@ bool MainController::WriteSetup (const juce::String& path, bool duplicate, const
 
     juce::Logger::writeToLog ("\tOpening file for writing: " + normalised);
     juce::MemoryOutputStream content;
+    // While a page edits, the file gets what was confirmed, with the level,
+    // group, mute, dim and bypasses the user asked meanwhile.
+    if (const auto confirmed = ConfirmedTextWithAskedState())
+    {
+        content.write (confirmed->getData(), confirmed->getSize());
+    }
+    else
     {
         // One hold for the whole text: a group switch or a found loudspeaker
         // changes the setup between two of the file's lines never.
@@ -207,12 +499,7 @@ bool MainController::WriteSetup (const juce::String& path, bool duplicate, const
             juce::Logger::writeToLog ("WriteSetup END");
             return false;
         }
-        // While a page edits, the file gets what was confirmed, with the
-        // level the user set meanwhile.
-        const float level = hold->GetVolume();
-        ChangeConfirmedSetup ([level] (SystemSetup& confirmed) { confirmed.SetVolume (level); });
-        if (! WriteConfirmedText (content))
-            hold->WriteToStream (&content);
+        hold->WriteToStream (&content);
     }
 
     if (! target.getParentDirectory().isDirectory())
@@ -375,7 +662,11 @@ void MainController::DuplicateGroup()
         return;
 
     const auto source = FileOf (GetGroupFolder());
-    setup->DuplicateGroup();
+    {
+        // The group list changes: an ordinary holder's work.
+        std::lock_guard<ControllerLock> g (deviceListMutex);
+        setup->DuplicateGroup();
+    }
     const auto destination = FileOf (GetGroupFolder());
 
     if (source.isDirectory() && destination != juce::File() && destination != source)

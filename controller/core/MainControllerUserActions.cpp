@@ -1,59 +1,16 @@
 // The user's actions that talk to the bus, sent behind the window on the
 // user-action thread (UserActionQueue) in the order they were asked for.
 #include "MainController.h"
+#include "RequestReply.h"
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace
 {
     using Kind = UserActionQueue::Kind;
     constexpr int kCaptureEndPollMs = 10;
-
-    // Runs done on the message thread, unless the controller has ended by then.
-    void CallWhileAlive (std::shared_ptr<std::atomic<bool>> alive, std::function<void()> done)
-    {
-        if (done == nullptr)
-            return;
-        juce::MessageManager::callAsync ([alive = std::move (alive), finished = std::move (done)]
-        {
-            if (alive->load())
-                finished();
-        });
-    }
-
-    // The caller's answer to a request: told once, from whichever thread
-    // settles it (the action that ran, or the queue that dropped it), on the
-    // message thread while the controller lives.
-    class Reply
-    {
-    public:
-        using Done = std::function<void (bool applied)>;
-
-        static std::shared_ptr<Reply> Make (std::shared_ptr<std::atomic<bool>> alive, Done done)
-        {
-            return std::make_shared<Reply> (std::move (alive), std::move (done));
-        }
-
-        Reply (std::shared_ptr<std::atomic<bool>> a, Done d) : alive (std::move (a)), done (std::move (d)) {}
-
-        void Tell (bool applied)
-        {
-            Done toCall;
-            {
-                std::lock_guard<std::mutex> g (lock);
-                toCall = std::move (done);
-                done = nullptr;
-            }
-            if (toCall != nullptr)
-                CallWhileAlive (alive, [toCall = std::move (toCall), applied] { toCall (applied); });
-        }
-
-    private:
-        std::shared_ptr<std::atomic<bool>> alive;
-        std::mutex lock;
-        Done done;
-    };
 }
 
 bool MainController::WaitWhileCaptureRuns (const UserActionQueue::StopAsked& stopAsked) const
@@ -71,33 +28,42 @@ bool MainController::WaitWhileCaptureRuns (const UserActionQueue::StopAsked& sto
     return true;
 }
 
+bool MainController::IsOpenSetup (int setupId, const char* what) const
+{
+    if (setupId == openSetupId.load())
+        return true;
+    juce::Logger::writeToLog (juce::String ("\tA request asked for a setup that is no longer open was dropped: ") + what);
+    return false;
+}
+
 bool MainController::RequestGroup (int n, GroupLevels levels, GroupDone onDone, bool inputsLast)
 {
-    if (setup != nullptr && n >= 1 && n <= setup->GetGroupCount())
+    const auto view = View();
+    if (view->hasSetup && n >= 1 && n <= view->GroupCount())
         ui->CloseAllWindows();
     return PostGroup (n, levels, std::move (onDone), inputsLast);
 }
 
 bool MainController::PostGroup (int n, GroupLevels levels, GroupDone onDone, bool inputsLast)
 {
-    int groups = 0;
-    {
-        ControllerLock::StepGuard g (deviceListMutex);
-        groups = setup != nullptr ? setup->GetGroupCount() : 0;
-    }
+    // Counted from the copy: a change of the setup that runs now is not
+    // waited for. The switch itself checks the group again when its turn
+    // comes, in the setup it was asked for.
+    const int groups = View()->GroupCount();
     if (engine == nullptr || n < 1 || n > groups || serviceStopping)
     {
         juce::Logger::writeToLog ("tried to activate invalid group with id: " + juce::String (n));
         return false;
     }
 
-    const int generation = setupGeneration;
+    const int setupId = CurrentSetupId();
     auto reply = Reply::Make (aliveToken, std::move (onDone));
     const bool posted = userActions.Post (Kind::groupSwitch,
-        [this, n, levels, inputsLast, generation, reply] (const UserActionQueue::StopAsked& stopAsked)
+        [this, n, levels, inputsLast, setupId, reply] (const UserActionQueue::StopAsked& stopAsked)
         {
             const auto stop = [this, &stopAsked] { return serviceStopping.load() || stopAsked(); };
-            const bool applied = WaitWhileCaptureRuns (stop) && ApplyGroupOnThisThread (n, inputsLast, levels, stop, generation);
+            const bool applied = IsOpenSetup (setupId, "group switch") && WaitWhileCaptureRuns (stop)
+                              && ApplyGroupOnThisThread (n, inputsLast, levels, stop, setupGeneration.load());
             PublishView();
             if (applied)
                 stateBroadcaster.sendChangeMessage();
@@ -112,34 +78,76 @@ int MainController::GetRequestedGroupIndex() const
 {
     if (const int target = userActions.GetLastGroupTarget(); target > 0)
         return target;
-    return setup != nullptr ? setup->GetActiveGroupIndex() : 0;
+    return View()->activeGroup;
+}
+
+void MainController::KeepAskedSetupVolume()
+{
+    AskedSetupVolume asked;
+    {
+        std::lock_guard<std::mutex> g (askedSetupVolumeLock);
+        asked = std::exchange (askedSetupVolume, {});
+    }
+    if (! asked.pending)
+        return;
+    ControllerLock::RequestGuard g (deviceListMutex);
+    if (setup != nullptr && openSetupId == asked.setupId)
+        setup->SetVolume (asked.dB);
 }
 
 void MainController::RequestVolume (float dB)
 {
+    RequestVolume (CurrentSetupId(), dB);
+}
+
+void MainController::RequestVolume (int setupId, float dB)
+{
+    if (! IsOpenSetup (setupId, "level"))
+        return;
     volumeDb = dB;
-    userActions.Post (Kind::volume, [this, dB] (const UserActionQueue::StopAsked&) { SendLevel (dB); });
+    userActions.Post (Kind::volume, [this, dB, setupId] (const UserActionQueue::StopAsked&)
+    {
+        // A level the setup keeps, asked before this one, stays in it.
+        KeepAskedSetupVolume();
+        if (IsOpenSetup (setupId, "level"))
+            SendLevel (dB);
+    });
 }
 
 void MainController::RequestSetupVolume (float dB)
 {
-    RequestVolume (dB);
-    ControllerLock::StepGuard g (deviceListMutex);
-    if (setup != nullptr)
-        setup->SetVolume (dB);
+    RequestSetupVolume (CurrentSetupId(), dB);
+}
+
+void MainController::RequestSetupVolume (int setupId, float dB)
+{
+    if (! IsOpenSetup (setupId, "level"))
+        return;
+    {
+        std::lock_guard<std::mutex> g (askedSetupVolumeLock);
+        askedSetupVolume = { true, dB, setupId };
+    }
+    RequestVolume (setupId, dB);
 }
 
 void MainController::RequestMute (bool mute, bool notify)
 {
+    RequestMute (CurrentSetupId(), mute, notify);
+}
+
+void MainController::RequestMute (int setupId, bool mute, bool notify)
+{
+    if (! IsOpenSetup (setupId, "mute"))
+        return;
     // The state the pages and the remote show is the one asked for.
     muted = mute;
     if (feedback != nullptr)
         feedback->SendMuteFeedback();
     if (notify)
         volumeBroadcaster.sendChangeMessage();
-    userActions.Post (Kind::other, [this, mute] (const UserActionQueue::StopAsked& stopAsked)
+    userActions.Post (Kind::other, [this, mute, setupId] (const UserActionQueue::StopAsked& stopAsked)
     {
-        if (! WaitWhileCaptureRuns (stopAsked))
+        if (! IsOpenSetup (setupId, "mute") || ! WaitWhileCaptureRuns (stopAsked))
             return;
         ApplyMute (mute);
         stateBroadcaster.sendChangeMessage();
@@ -148,31 +156,75 @@ void MainController::RequestMute (bool mute, bool notify)
 
 void MainController::RequestDim (bool dim)
 {
+    RequestDim (CurrentSetupId(), dim);
+}
+
+void MainController::RequestDim (int setupId, bool dim)
+{
+    if (! IsOpenSetup (setupId, "dim"))
+        return;
     dimmed = dim;
-    userActions.Post (Kind::other, [this, dim] (const UserActionQueue::StopAsked& s) { if (WaitWhileCaptureRuns (s)) SetDim (dim); });
+    userActions.Post (Kind::other, [this, dim, setupId] (const UserActionQueue::StopAsked& s)
+    {
+        if (IsOpenSetup (setupId, "dim") && WaitWhileCaptureRuns (s))
+            SetDim (dim);
+    });
 }
 
 void MainController::RequestSubwooferBypass (bool bypass)
 {
+    RequestSubwooferBypass (CurrentSetupId(), bypass);
+}
+
+void MainController::RequestSubwooferBypass (int setupId, bool bypass)
+{
+    if (! IsOpenSetup (setupId, "subwoofer bypass"))
+        return;
     subwooferBypassed = bypass;
-    userActions.Post (Kind::other, [this, bypass] (const UserActionQueue::StopAsked& s) { if (WaitWhileCaptureRuns (s)) SetSubwooferBypass (bypass); });
+    userActions.Post (Kind::other, [this, bypass, setupId] (const UserActionQueue::StopAsked& s)
+    {
+        if (IsOpenSetup (setupId, "subwoofer bypass") && WaitWhileCaptureRuns (s))
+            SetSubwooferBypass (bypass);
+    });
 }
 
 void MainController::RequestCalibrationBypass (bool bypass)
 {
+    RequestCalibrationBypass (CurrentSetupId(), bypass);
+}
+
+void MainController::RequestCalibrationBypass (int setupId, bool bypass)
+{
+    if (! IsOpenSetup (setupId, "calibration bypass"))
+        return;
     calibrationBypassed = bypass;
-    userActions.Post (Kind::other, [this, bypass] (const UserActionQueue::StopAsked& s) { if (WaitWhileCaptureRuns (s)) SetCalibrationBypass (bypass); });
+    userActions.Post (Kind::other, [this, bypass, setupId] (const UserActionQueue::StopAsked& s)
+    {
+        if (IsOpenSetup (setupId, "calibration bypass") && WaitWhileCaptureRuns (s))
+            SetCalibrationBypass (bypass);
+    });
 }
 
 void MainController::RequestStandby (bool goToStandby)
 {
+    RequestStandby (CurrentSetupId(), goToStandby);
+}
+
+void MainController::RequestStandby (int setupId, bool goToStandby)
+{
+    if (! IsOpenSetup (setupId, "standby"))
+        return;
     standby = goToStandby;
-    userActions.Post (Kind::other, [this, goToStandby] (const UserActionQueue::StopAsked& s) { if (WaitWhileCaptureRuns (s)) SetSystemStandby (goToStandby); });
+    userActions.Post (Kind::other, [this, goToStandby, setupId] (const UserActionQueue::StopAsked& s)
+    {
+        if (IsOpenSetup (setupId, "standby") && WaitWhileCaptureRuns (s))
+            SetSystemStandby (goToStandby);
+    });
 }
 
 void MainController::RequestSetupChange (std::function<void (SystemSetup&)> change, std::function<void (bool)> onDone)
 {
-    const int generation = setupGeneration;
+    const int generation = CurrentSetupId();
     auto reply = Reply::Make (aliveToken, std::move (onDone));
     const bool posted = userActions.Post (Kind::other, [this, generation, reply, step = std::move (change)]
                                           (const UserActionQueue::StopAsked& stopAsked)
@@ -181,7 +233,7 @@ void MainController::RequestSetupChange (std::function<void (SystemSetup&)> chan
         if (WaitWhileCaptureRuns (stopAsked))
         {
             ControllerLock::StepGuard g (deviceListMutex);
-            if (setup != nullptr && setupGeneration == generation)
+            if (setup != nullptr && openSetupId == generation)
             {
                 step (*setup);
                 applied = true;
@@ -210,7 +262,7 @@ void MainController::RequestSetupChange (int setupId, SetupChange change, std::f
         if (WaitWhileCaptureRuns (stopAsked))
         {
             ControllerLock::StepGuard g (deviceListMutex);
-            if (setup == nullptr || setupGeneration != setupId)
+            if (setup == nullptr || openSetupId != setupId)
                 juce::Logger::writeToLog ("\tA change asked for a setup that is no longer open was dropped: " + change.what);
             else if (! (applied = change.apply (*setup)))
                 juce::Logger::writeToLog ("\tA change could not be made: " + change.what);
@@ -231,7 +283,7 @@ void MainController::RequestSetupStep (int setupId, SetupStep step, std::functio
         bool done = false;
         if (! WaitWhileCaptureRuns (stopAsked))
             juce::Logger::writeToLog ("\tA step was not made: the program ends");
-        else if (setupId != 0 && setupGeneration != setupId)
+        else if (setupId != 0 && openSetupId != setupId)
             juce::Logger::writeToLog ("\tA step asked for a setup that is no longer open was dropped: " + step.what);
         else if (! (done = step.run (*this)))
             juce::Logger::writeToLog ("\tA step could not be made: " + step.what);
@@ -265,22 +317,6 @@ void MainController::RequestResetNodeStates (int setupId, std::function<void (bo
         keep->ResetNodeStates();
         return true;
     } }, std::move (onDone));
-}
-
-void MainController::RequestWriteSetup (int setupId, const juce::String& path, bool duplicate, std::function<void (bool)> onDone)
-{
-    auto reply = Reply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (Kind::other, [this, setupId, path, duplicate, reply] (const UserActionQueue::StopAsked&)
-    {
-        bool written = false;
-        if (setupGeneration != setupId)
-            juce::Logger::writeToLog ("\tA write asked for a setup that is no longer open was dropped: " + path);
-        else
-            written = WriteSetup (path, duplicate);
-        reply->Tell (written);
-    }, 0, [reply] { reply->Tell (false); });
-    if (! posted)
-        reply->Tell (false);
 }
 
 bool MainController::IsUserActionWaitingForCapture() const

@@ -262,6 +262,7 @@ bool SystemSetup::SetNodeDelay (int nodeIndex, double ms)
 
 bool SystemSetup::EnablePowerMate()
 {
+    std::lock_guard<std::mutex> g (knobLock);
     if (knob == nullptr)
         knob = knobFactory != nullptr ? knobFactory() : std::make_unique<kesPowerMateUSB> (CreateSystemHidApi());
     if (knob == nullptr)
@@ -272,10 +273,23 @@ bool SystemSetup::EnablePowerMate()
 
 void SystemSetup::DisablePowerMate()
 {
+    std::lock_guard<std::mutex> g (knobLock);
     if (knob == nullptr)
         return;
     knob->Close();
     knob.reset();
+}
+
+bool SystemSetup::PollKnob (int& rotation, bool& pressed, bool& longPressed)
+{
+    std::lock_guard<std::mutex> g (knobLock);
+    return knob != nullptr && knob->Poll (rotation, pressed, longPressed);
+}
+
+bool SystemSetup::IsKnobConnected() const
+{
+    std::lock_guard<std::mutex> g (knobLock);
+    return knob != nullptr && knob->IsConnected();
 }
 
 void SystemSetup::SetPowerMateEnabled (bool on)

@@ -391,6 +391,12 @@ public:
     void SetPowerMateEnabledValue (bool on) noexcept { powerMateEnabled = on; }
     bool GetPowerMateEnabled() const noexcept { return powerMateEnabled; }
     UsbVolumeKnob* GetKnob() const noexcept { return knob.get(); }
+    // The knob's pending events (UsbVolumeKnob::Poll), and whether it is
+    // connected: safe while another thread enables or disables it (the
+    // Setup menu's choice goes out behind the window, the knob is read
+    // after each service pass).
+    bool PollKnob (int& rotation, bool& pressed, bool& longPressed);
+    bool IsKnobConnected() const;
 
 private:
     friend class SetupFileReader;
@@ -410,6 +416,7 @@ private:
     void StoreLevelOnly (SpeakerNode& node);
     bool IsPlaced (const SpeakerNode& node) const noexcept { return node.GetRing() >= 0 && node.GetIndex() >= 0; }
 
+    mutable std::mutex knobLock;
     std::unique_ptr<UsbVolumeKnob> knob;
     KnobFactory knobFactory;
     LoudspeakerNames loudspeakerNames;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 UserActionQueue::Supersession UserActionQueue::Supersede (Kind incoming, const std::vector<Kind>& queuedKinds,
                                                           std::optional<Kind> runningKind)
@@ -58,13 +59,41 @@ bool UserActionQueue::Post (Kind kind, Action action, int target, Dropped onDrop
         if (s.stopRunning)
             runningStopAsked = true;
 
-        queued.push_back ({ kind, std::move (action), target, std::move (onDropped) });
+        queued.push_back ({ kind, std::move (action), target, std::move (onDropped), 0.0, nullptr });
         if (! worker.joinable())
             worker = std::thread ([this] { Run(); });
         wake.notify_all();
     }
     TellDropped (dropped);
     return true;
+}
+
+bool UserActionQueue::PostAfterBounded (BoundedAction action, double deadlineMs, Dropped onDropped)
+{
+    std::lock_guard<std::mutex> g (lock);
+    if (stopping || finishing || action == nullptr)
+        return false;
+    Entry entry { Kind::other, nullptr, 0, std::move (onDropped), std::max (deadlineMs, 1.0), std::move (action) };
+    queued.push_back (std::move (entry));
+    if (! worker.joinable())
+        worker = std::thread ([this] { Run(); });
+    wake.notify_all();
+    return true;
+}
+
+double UserActionQueue::QueuedDeadline() const
+{
+    double earliest = 0.0;
+    for (auto& e : queued)
+        if (e.deadlineMs > 0.0 && (earliest == 0.0 || e.deadlineMs < earliest))
+            earliest = e.deadlineMs;
+    return earliest;
+}
+
+bool UserActionQueue::PastQueuedDeadline() const
+{
+    const double deadline = QueuedDeadline();
+    return deadline > 0.0 && juce::Time::getMillisecondCounterHiRes() >= deadline;
 }
 
 bool UserActionQueue::IsBusy() const
@@ -141,18 +170,47 @@ void UserActionQueue::Run()
 
         auto entry = std::move (queued.front());
         queued.pop_front();
+        if (entry.bounded == nullptr && PastQueuedDeadline())
+        {
+            // A setup is about to be replaced and its bound is over: what
+            // was asked for the one it leaves is not sent any more.
+            cutBeforeBounded = true;
+            std::vector<Entry> dropped;
+            dropped.push_back (std::move (entry));
+            g.unlock();
+            TellDropped (dropped);
+            g.lock();
+            if (queued.empty())
+                idle.notify_all();
+            continue;
+        }
         running = entry.kind;
         runningTarget = entry.target;
         runningStopAsked = false;
+        const bool cutShort = entry.bounded != nullptr && std::exchange (cutBeforeBounded, false);
         g.unlock();
 
-        entry.action ([this]
+        if (entry.bounded != nullptr)
         {
-            std::lock_guard<std::mutex> h (lock);
-            return runningStopAsked;
-        });
+            entry.bounded (cutShort);
+        }
+        else
+        {
+            entry.action ([this]
+            {
+                std::lock_guard<std::mutex> h (lock);
+                if (! runningStopAsked && PastQueuedDeadline())
+                {
+                    // Stops at its next step for the setup that takes its place.
+                    runningStopAsked = true;
+                    cutBeforeBounded = true;
+                }
+                return runningStopAsked;
+            });
+        }
         // The action's own captures go before the queue says it is idle.
         entry.action = nullptr;
+        entry.bounded = nullptr;
         if (afterEach != nullptr)
             afterEach();
 

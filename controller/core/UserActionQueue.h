@@ -70,6 +70,16 @@ public:
     // The group the last group switch still queued or running is for; 0 when none.
     int GetLastGroupTarget() const;
 
+    // For an action that replaces the open setup (File > Open, File > New):
+    // what was asked before it goes out first, as at the end, but for at
+    // most until deadlineMs (ms of the system clock); then the running
+    // action is asked to stop and what is still queued before it is dropped
+    // (its onDropped told). The action runs after them, told whether any of
+    // them was cut short (cutShort), so that it can keep what was asked in
+    // the setup it leaves. Actions asked after it wait for it as for any.
+    using BoundedAction = std::function<void (bool cutShort)>;
+    bool PostAfterBounded (BoundedAction action, double deadlineMs, Dropped onDropped = {});
+
     // Drops what is queued, asks the running action to stop and waits for it;
     // nothing is run afterwards.
     void Stop();
@@ -86,10 +96,18 @@ private:
         Action action;
         int target = 0;
         Dropped onDropped;
+        // An action posted by PostAfterBounded: what is before it ends by
+        // this time (0: an ordinary action).
+        double deadlineMs = 0.0;
+        BoundedAction bounded;
     };
     static void TellDropped (std::vector<Entry>& dropped);
 
     void Run();
+    // Lock held: the earliest deadline of a bounded action still queued,
+    // 0 when none is.
+    double QueuedDeadline() const;
+    bool PastQueuedDeadline() const;
 
     mutable std::mutex lock;
     std::condition_variable wake;
@@ -100,6 +118,9 @@ private:
     bool runningStopAsked = false;
     bool stopping = false;
     bool finishing = false;
+    // Something before a bounded action was dropped or asked to stop at its
+    // deadline; told to the bounded action, then cleared.
+    bool cutBeforeBounded = false;
     std::thread worker;
     std::function<void()> afterEach;
 

@@ -208,7 +208,10 @@ void MidiHandler::AddMessageToList (const uint8_t* data, int size, double timeSt
 
 void MidiHandler::MapControlChange (int c, int v)
 {
-    auto* setup = controller.GetSetup();
+    // The setup as the window sees it: the remote waits for nothing the
+    // bus side holds, and its requests name the setup open now.
+    const auto view = controller.View();
+    const auto* setup = view->hasSetup ? view.get() : nullptr;
 
     if (c == muteMessageId)
     {
@@ -224,17 +227,17 @@ void MidiHandler::MapControlChange (int c, int v)
 
     if (c == groupChangeMessageId)
     {
-        if (setup != nullptr && v >= 1 && v <= setup->GetGroupCount())
+        if (setup != nullptr && v >= 1 && v <= setup->GroupCount())
             RequestGroup (v);
         return;
     }
 
     if (c == activatePresetLevel1MessageId || c == activatePresetLevel2MessageId)
     {
-        if (v == 0 || setup == nullptr)
+        if (v == 0 || setup == nullptr || setup->ActiveGroup() == nullptr)
             return;
         const int n = c == activatePresetLevel1MessageId ? 1 : 2;
-        controller.SetVolumeFromRemote (setup->GetVolumePreset (n), true);
+        controller.SetVolumeFromRemote (setup->ActiveGroup()->volumePresets[(size_t) (n - 1)], true);
         SendVolumeFeedback();
         return;
     }
@@ -246,14 +249,14 @@ void MidiHandler::MapControlChange (int c, int v)
 
         // The value is not looked at: a button that sends 0 on release acts as well.
         const int n = i + 1;
-        if (setup == nullptr || n > setup->GetGroupCount())
+        if (setup == nullptr || n > setup->GroupCount())
             return;
 
         // The group switch restores the level in force when it ends: the
-        // level within the setup's maximum.
-        const float volume = std::min (setup->GetVolumeMaxLimit(), controller.GetVolume());
-        controller.StoreVolume (volume);
-        setup->SetVolume (volume);
+        // level within the setup's maximum, which the setup keeps.
+        const float volume = std::min (setup->volumeMaxLimit, controller.GetVolume());
+        if (volume != controller.GetVolume())
+            controller.RequestSetupVolume (volume);
         SendVolumeFeedback();
         RequestGroup (n);
         return;
@@ -291,8 +294,7 @@ void MidiHandler::SendGroupFeedback()
     for (int id : activateGroupMessageId)
         SendControlChange (id, 0);
 
-    const auto* setup = controller.GetSetup();
-    const int active = setup != nullptr ? setup->GetActiveGroupIndex() : 0;
+    const int active = controller.View()->activeGroup;
     if (active >= 1 && active <= 5)
         SendControlChange (activateGroupMessageId[(size_t) (active - 1)], kFeedbackOn);
 }

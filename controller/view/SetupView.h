@@ -147,6 +147,8 @@ struct SetupView
 {
     // The rings of the room grid of a setup that does not say.
     static constexpr int kDefaultGridSize = 7;
+    // A setup holds at most this many group presets.
+    static constexpr int kMaxGroups = 10;
 
     // The setup this copy is of: a request made from it names it, and is
     // dropped when another setup has been opened since. 0: no setup.
@@ -212,4 +214,16 @@ namespace SetupViewDefaults
     // A group's input modes.
     constexpr int kAnalogInput = 4;
     constexpr int kDigitalInput = 1;
+}
+
+// What the main window shows of the live classes' own values, without them:
+// the builder checks that they agree.
+namespace SetupViewLimits
+{
+    // A group's calibrated loudness before its reference level was calibrated.
+    constexpr float kNoLoudnessCalibration = -120.0f;
+    // The setup's maximum level when none is set.
+    constexpr float kNoMaxLevel = 0.0f;
+    // The room grid's rings without a setup.
+    constexpr int kGridSizeWithoutSetup = 7;
 }

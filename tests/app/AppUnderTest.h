@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,19 +66,31 @@ inline ::testing::AssertionResult RepeatUntil (const std::function<bool()>& act,
     return ::testing::AssertionSuccess();
 }
 
-// A program started with an environment of the test's choosing.
+// A program started with an environment of the test's choosing. With
+// aTerminal its standard input is a terminal the test types into (Type), as
+// a user types into the terminal scripts/run.sh runs it in.
 class Process
 {
 public:
     // Under ThreadSanitizer (TSAN_OPTIONS set for the test) the program gets
     // the same options, its reports written beside its output: a report of
     // the program fails the test (checked when the process object goes).
-    Process (const std::string& path, const std::map<std::string, std::string>& environment, const juce::File& output)
+    Process (const std::string& path, const std::map<std::string, std::string>& environment, const juce::File& output,
+             bool aTerminal = false)
         : reportStem (output.getSiblingFile (output.getFileNameWithoutExtension() + "-tsan"))
     {
         auto given = environment;
         if (const char* tsan = std::getenv ("TSAN_OPTIONS"); tsan != nullptr && given.count ("TSAN_OPTIONS") == 0)
             given["TSAN_OPTIONS"] = std::string (tsan) + " log_path=" + reportStem.getFullPathName().toStdString();
+        std::string terminalName;
+        if (aTerminal)
+        {
+            terminal = posix_openpt (O_RDWR | O_NOCTTY);
+            if (terminal >= 0 && grantpt (terminal) == 0 && unlockpt (terminal) == 0)
+                if (const char* name = ptsname (terminal))
+                    terminalName = name;
+            EXPECT_FALSE (terminalName.empty()) << "no terminal for the program's input";
+        }
         std::vector<std::string> env;
         for (auto& [name, value] : given)
             env.push_back (name + "=" + value);
@@ -98,6 +111,9 @@ public:
                 dup2 (fd, 1);
                 dup2 (fd, 2);
             }
+            if (! terminalName.empty())
+                if (const int in = open (terminalName.c_str(), O_RDWR | O_NOCTTY); in >= 0)
+                    dup2 (in, 0);
             execve (program.c_str(), argv, envp.data());
             _exit (127);
         }
@@ -113,6 +129,15 @@ public:
         for (const auto& report : reportStem.getParentDirectory().findChildFiles (juce::File::findFiles, false,
                                                                                    reportStem.getFileName() + ".*"))
             ADD_FAILURE() << "ThreadSanitizer reported in the program:\n" << report.loadFileAsString();
+        if (terminal >= 0)
+            close (terminal);
+    }
+
+    // A line typed into the program's terminal (started with aTerminal).
+    bool Type (const std::string& line)
+    {
+        const std::string text = line + "\n";
+        return terminal >= 0 && write (terminal, text.data(), text.size()) == (ssize_t) text.size();
     }
 
     pid_t Pid() const { return pid; }
@@ -142,6 +167,7 @@ public:
 private:
     const juce::File reportStem;
     pid_t pid = -1;
+    int terminal = -1;
     std::optional<int> exitStatus;
 };
 

@@ -5,7 +5,6 @@
 #include "network/AdapterDevice.h"
 #include "network/Clock.h"
 #include "network/FirmwareUpdaterGen2.h"
-#include "network/SpeakerNode.h"
 #include "network/kesKNetEngine.h"
 
 namespace
@@ -16,9 +15,10 @@ namespace
     constexpr double kIndefiniteProgress = -1.0;
 }
 
-FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (SpeakerNode* nodeToUpdate, AdapterDevice* adapterToPause)
+FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (Update updateToRun, AdapterDevice* adapterToPause, Clock& clock)
     : WorkerProgressWindow (juce::translate (kTitle), true, true, juce::translate ("Cancel"), Utils::ProgramWindow()),
-      node (nodeToUpdate),
+      update (std::move (updateToRun)),
+      updateClock (&clock),
       busyAdapter (adapterToPause)
 {
     setStatusMessage (kPreparingText);
@@ -73,14 +73,32 @@ bool FirmwareUpdateProgressWindow::AskToUpdate (int checkResult)
                                                juce::translate ("No"), Utils::ProgramWindow(), nullptr);
 }
 
-bool FirmwareUpdateProgressWindow::ConfirmAndLaunch (SpeakerNode* node, AdapterDevice* busyAdapter, MainController* owner)
+void FirmwareUpdateProgressWindow::ConfirmAndLaunch (MainController& owner, const juce::String& uniqueName,
+                                                     std::function<void (bool)> onLaunched)
 {
-    if (node == nullptr)
+    // The check asks the loudspeaker: behind the window, after what was
+    // asked before. The controller outlives its answer (it is dropped
+    // with the controller).
+    auto* c = &owner;
+    owner.RequestFirmwareCheck (owner.CurrentSetupId(), uniqueName, [c, uniqueName, onLaunched] (int checkResult)
+    {
+        const bool launched = AskAndLaunch (checkResult, [c, uniqueName]
+        {
+            return std::make_unique<FirmwareUpdateProgressWindow> (
+                [c, uniqueName] (FirmwareUpdateProgress& progress) { return c->UpdateLoudspeakerFirmware (uniqueName, progress); },
+                c->GetAdapter(), c->GetClock());
+        }, c);
+        if (onLaunched != nullptr)
+            onLaunched (launched);
+    });
+}
+
+bool FirmwareUpdateProgressWindow::AskAndLaunch (int checkResult, const std::function<std::unique_ptr<FirmwareUpdateProgressWindow>()>& make,
+                                                 MainController* owner)
+{
+    if (! AskToUpdate (checkResult))
         return false;
-    juce::String status;
-    if (! AskToUpdate (node->CheckFirmwareUpdate (status)))
-        return false;
-    Launch (std::make_unique<FirmwareUpdateProgressWindow> (node, busyAdapter), owner);
+    Launch (make(), owner);
     return true;
 }
 
@@ -96,8 +114,8 @@ void FirmwareUpdateProgressWindow::run()
         busyAdapter->SetBusy (true);
 
     bool updated = false;
-    if (node != nullptr)
-        updated = node->UpdateFirmware (this);
+    if (update != nullptr)
+        updated = update (*this);
     else if (adapter != nullptr)
         updated = UpdateAdapter();
     outcome = updated ? Outcome::completed : Outcome::failed;
@@ -169,7 +187,9 @@ bool FirmwareUpdateProgressWindow::ShouldCancel() const
 
 Clock& FirmwareUpdateProgressWindow::GetClock() const
 {
-    kesKNetEngine* engine = node != nullptr ? node->GetEngine() : adapter != nullptr ? adapter->GetEngine() : nullptr;
+    if (updateClock != nullptr)
+        return *updateClock;
+    kesKNetEngine* engine = adapter != nullptr ? adapter->GetEngine() : nullptr;
     if (engine == nullptr && busyAdapter != nullptr)
         engine = busyAdapter->GetEngine();
     return engine != nullptr ? engine->GetClock() : SystemClock::Instance();

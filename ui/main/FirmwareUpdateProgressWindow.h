@@ -6,12 +6,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class AdapterDevice;
 class Clock;
 class MainController;
-class SpeakerNode;
 
 // A firmware update of one loudspeaker or of the TQX Adapter, on the worker
 // thread of a modal progress window. The adapter's busy flag pauses the
@@ -37,9 +37,12 @@ public:
 
     enum class Outcome { pending, completed, failed };
 
-    // A loudspeaker update. busyAdapter: the adapter whose busy flag pauses
-    // the network service (the controller's adapter).
-    explicit FirmwareUpdateProgressWindow (SpeakerNode* node, AdapterDevice* busyAdapter = nullptr);
+    // A loudspeaker update: update runs on the worker (for the program the
+    // controller's MainController::UpdateLoudspeakerFirmware); busyAdapter's
+    // busy flag pauses the network service meanwhile; clock: the bus's, for
+    // the device's restart.
+    using Update = std::function<bool (FirmwareUpdateProgress& progress)>;
+    FirmwareUpdateProgressWindow (Update update, AdapterDevice* busyAdapter, Clock& clock);
     // An update of the adapter itself.
     explicit FirmwareUpdateProgressWindow (AdapterDevice* adapter);
     ~FirmwareUpdateProgressWindow() override;
@@ -49,10 +52,16 @@ public:
     // the adapter belong to (null: none). Message thread only.
     static void Launch (std::unique_ptr<FirmwareUpdateProgressWindow> window, MainController* owner = nullptr);
 
-    // Asks whether to update the loudspeaker and, on "Yes", launches a window
-    // for it. Nothing is asked when the node's firmware cannot be updated.
-    // True when an update was started.
-    static bool ConfirmAndLaunch (SpeakerNode* node, AdapterDevice* busyAdapter, MainController* owner = nullptr);
+    // Asks the loudspeaker behind the window whether its firmware can be
+    // updated, then the user whether to update it, and on "Yes" launches a
+    // window for it. Nothing is asked when its firmware cannot be updated.
+    // onLaunched (true) once an update was started, (false) when none was.
+    static void ConfirmAndLaunch (MainController& owner, const juce::String& uniqueName,
+                                  std::function<void (bool launched)> onLaunched = {});
+    // Asks for a check's result and, on "Yes", launches the window make
+    // builds (owned by itself, ending with owner). True when launched.
+    static bool AskAndLaunch (int checkResult, const std::function<std::unique_ptr<FirmwareUpdateProgressWindow>()>& make,
+                              MainController* owner = nullptr);
 
     // The question before an update for a firmware check result (1 update
     // available, 0 up to date); empty when there is nothing to ask.
@@ -74,7 +83,8 @@ private:
     void Wait (int milliseconds);
     Clock& GetClock() const;
 
-    SpeakerNode* node = nullptr;
+    Update update;
+    Clock* updateClock = nullptr;
     AdapterDevice* adapter = nullptr;
     AdapterDevice* busyAdapter = nullptr;
     std::atomic<Outcome> outcome { Outcome::pending };

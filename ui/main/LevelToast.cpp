@@ -142,18 +142,21 @@ void InfoPanel::AddLabel (juce::Label& label, juce::Rectangle<int> bounds, float
 
 void InfoPanel::Fill (MainController& controller)
 {
-    auto hold = controller.HoldSetup();
+    const auto view = controller.View();
     const float volume = controller.GetVolume();
-    auto* activeGroup = hold.ActiveGroup();
+    auto* activeGroup = view->ActiveGroup();
 
-    int signalLevel = 0, targetLevel = 0;
-    float calibratedLevel = SpeakerGroup::kNoLoudnessCalibration;
+    int targetLevel = 0;
+    float calibratedLevel = SetupViewLimits::kNoLoudnessCalibration;
     if (activeGroup != nullptr)
-        activeGroup->GetLoudness (signalLevel, targetLevel, calibratedLevel);
+    {
+        targetLevel = activeGroup->loudnessTargetLevel;
+        calibratedLevel = activeGroup->loudnessCalibratedLevel;
+    }
 
     const auto& lf = getLookAndFeel();
     const auto muted = lf.findColour (KestrovLookAndFeel::mutedColourId);
-    if (activeGroup != nullptr && activeGroup->GetReferenceLevelActive() && calibratedLevel > -120.0f)
+    if (activeGroup != nullptr && activeGroup->referenceLevelActive && calibratedLevel > SetupViewLimits::kNoLoudnessCalibration)
     {
         levelCaption.setText (juce::translate ("Level (dB SPL)"), juce::dontSendNotification);
         level.setText (juce::String::formatted ("%.1f", (double) (volume - calibratedLevel + (float) targetLevel)),
@@ -170,7 +173,7 @@ void InfoPanel::Fill (MainController& controller)
 
     setup.setText (controller.GetSetupFileName(), juce::dontSendNotification);
     setup.setTooltip (setup.getText());
-    const auto groupName = activeGroup != nullptr ? activeGroup->GetName() : juce::String();
+    const auto groupName = activeGroup != nullptr ? activeGroup->name : juce::String();
     group.setText (groupName, juce::dontSendNotification);
     group.setTooltip (groupName);
 
@@ -192,7 +195,8 @@ void InfoPanel::Fill (MainController& controller)
         return;
     }
 
-    const bool memberOffline = controller.Nodes().Find ([] (const SpeakerNode& n) { return n.IsInGroup() && ! n.IsOnline(); }) != nullptr;
+    const bool memberOffline = std::any_of (view->nodes.begin(), view->nodes.end(),
+                                            [] (const NodeView& n) { return n.IsInGroup() && ! n.online; });
     if (memberOffline)
     {
         status.setText (juce::translate ("Status: LS Offline"), juce::dontSendNotification);

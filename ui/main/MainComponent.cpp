@@ -166,9 +166,10 @@ void MainComponent::ReplaceContent (std::unique_ptr<juce::Component> page)
     menuBar->setModel (this);
     menuBar->setVisible (true);
     // A page that edits the setup: what is open now is what was confirmed,
-    // kept apart until the page confirms or is left.
+    // kept apart until the page confirms or is left (behind the window,
+    // after what was asked before the page came).
     if (auto* work = dynamic_cast<PageWork*> (content.get()); work != nullptr && work->HoldsSetupEdits())
-        controller.HoldConfirmedSetup();
+        controller.RequestHoldConfirmedSetup();
     resized();
     FocusMainPage();
     if (onPageChanged != nullptr)
@@ -190,6 +191,11 @@ juce::Point<int> MainComponent::GetMinimumSize() const
     return { page.x, page.y + menuHeight + kLogoStripHeight };
 }
 
+int MainComponent::ShownSetupId() const
+{
+    return controller.View()->setupId;
+}
+
 void MainComponent::ShowMainView()
 {
     // A setup that no file holds has nothing to go back to: the main view
@@ -203,39 +209,44 @@ void MainComponent::ShowMainView()
         ShowSetupInMemory();
         return;
     }
-    // What the main page changed is written first: the file stays the
-    // setup the user works with.
-    WriteMainPageWork();
     // Leaving a page without its Confirm drops what it changed outside the
     // setup, as every way out does (Edit Layout's exchanges give the group's
     // cloud result back first), then what it changed in the setup: what was
-    // confirmed comes back, never read from the file.
-    DropPageOwnChanges();
-    // The page shown may point at nodes and groups of the setup about to go.
-    content.reset();
+    // confirmed comes back behind the window, never read from the file,
+    // with what the user asked meanwhile. What the main page changed is
+    // written first: the file stays the setup the user works with.
+    DropPageWork();
+    menuBar->setModel (this);
     // The setup open stays as memory holds it; only at the start, with none
     // open yet, is the last used one read.
-    if (controller.IsConfirmedSetupHeld())
-        controller.RestoreConfirmedSetup (false);
-    else if (! controller.IsSetupLoaded())
-        controller.LoadLastUsedSetup();
-    menuBar->setModel (this);
+    juce::String lastUsed;
+    if (! controller.IsSetupLoaded() && controller.ReadLastUsedSetup (lastUsed) && juce::File::isAbsolutePath (lastUsed)
+        && juce::File (lastUsed).existsAsFile())
+    {
+        juce::Component::SafePointer<MainComponent> self (this);
+        controller.RequestOpenSetup (ShownSetupId(), lastUsed, [self] (bool)
+        {
+            if (self != nullptr)
+                self->ShowSetupInMemory();
+        });
+    }
     ReplaceContent (controller.IsSetupLoaded() ? pages.mainPage() : pages.layoutWizard());
 }
 
 void MainComponent::WriteMainPageWork()
 {
     // Levels, mute, dim, bypasses and the active group live in the open
-    // setup only until it is written.
+    // setup only until it is written: written behind the window, after what
+    // the page asked.
     if (IsShowingMainPage())
-        controller.WriteSetup (controller.GetCurrentSetupPath(), false);
+        controller.RequestWriteSetupToItsFile (ShownSetupId());
 }
 
 void MainComponent::ShowMainPage()
 {
-    // The end of a page's Confirm: what is open is the user's setup.
-    controller.ConfirmSetupWork();
-    controller.ReleaseConfirmedSetup();
+    // The end of a page's Confirm: what is open is the user's setup, once
+    // what the page asked has been made.
+    controller.RequestReleaseConfirmedSetup (true);
     menuBar->setModel (this);
     SetContent (pages.mainPage());
 }
@@ -334,7 +345,7 @@ void MainComponent::LogOut()
     // with the page that shows it when that page is one of its own.
     if (controller.GetCurrentSetupPath().isEmpty() && dynamic_cast<PageWork*> (content.get()) != nullptr)
         return;
-    DropPageWork (false);
+    DropPageWork();
     ShowSetupInMemory();
 }
 

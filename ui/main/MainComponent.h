@@ -146,17 +146,21 @@ public:
     // user chose Cancel or a save did not happen: nothing has changed then.
     bool AskBeforeLeaving (bool setupGoes);
     // Drops what the page shown holds unconfirmed, as its Cancel does: what
-    // it changed outside the setup goes back, the confirmed setup comes back
-    // and, with loudspeakersFollow, is sent to the loudspeakers at once (no
-    // service pass may follow); then the page goes (the main page writes
-    // its work first). Leaves no page shown.
-    void DropPageWork (bool loudspeakersFollow);
+    // it changed outside the setup goes back, then the page goes (the main
+    // page writes its work first), and behind the window the confirmed
+    // setup comes back with what the user asked meanwhile (the level, the
+    // group, mute, dim, bypasses). Leaves no page shown.
+    void DropPageWork();
+    // The same at the program's end, with the bus threads stopped: the page
+    // goes, nothing is sent; true when its edits are to be dropped (the
+    // controller then puts back the confirmed setup, EndWithConfirmedSetup).
+    bool LeavePageAtEnd();
     // The user quits (File > Exit, the close button): the setup's file is
-    // written now, while the user can still answer. When the write fails
-    // the user chooses: save it elsewhere ("Save"), quit without it ("Don't
-    // Save"), or stay and try again later ("Cancel"). True to go on
-    // quitting.
-    bool WriteBeforeQuitting();
+    // written behind the window while the user can still answer, then quit
+    // runs. When the write fails one question says why, and the user
+    // chooses: save it elsewhere ("Save"), quit without it ("Don't Save"),
+    // or stay and try again later ("Cancel").
+    void WriteThenQuit (std::function<void()> quitNow);
     // Before a choice that writes the open setup while the page shown holds
     // unconfirmed work (a Setup menu choice that any page offers): the page
     // is left as every way out leaves it (asked, then dropped) for the main
@@ -227,6 +231,8 @@ private:
     // The page shown goes before the setup it shows is replaced or its
     // groups change: no page keeps pointers into a setup that is gone.
     void RetirePage();
+    // The page shown goes without writing anything.
+    void RemovePage();
     // The setup in memory, kept: the main page when it is loaded or has a
     // defined group, else the layout wizard over its placements.
     void ShowSetupInMemory();
@@ -239,6 +245,11 @@ private:
     // Before a cloud page takes the page shown's place.
     bool LeaveForCloudPage();
     void OpenSetupFile (const juce::String& path);
+    void StartNewSetup();
+    // The quit's question after a failed write, and its answer's road.
+    void AskAfterFailedWrite (const juce::String& path, const juce::String& why, std::function<void()> quitNow);
+    // What the window saw last of the setup: the setup its requests name.
+    int ShownSetupId() const;
     void SaveSetupAs();
     void UseTheme (bool dark);
     void ChangeLanguage (const juce::String& name);

@@ -92,13 +92,24 @@ bool MainComponent::DropPageOwnChanges()
     return readAgain;
 }
 
-void MainComponent::DropPageWork (bool loudspeakersFollow)
+void MainComponent::DropPageWork()
 {
     const bool readAgain = DropPageOwnChanges();
-    // The page may point into the setup about to be put back.
+    // The page shows the setup about to be put back.
     RetirePage();
-    if (readAgain && ! controller.RestoreConfirmedSetup (loudspeakersFollow))
-        juce::Logger::writeToLog ("\tNothing confirmed to put back: what the page changed stays in memory");
+    if (readAgain)
+        controller.RequestRestoreConfirmedSetup ([] (bool restored)
+        {
+            if (! restored)
+                juce::Logger::writeToLog ("\tNothing confirmed to put back: what the page changed stays in memory");
+        });
+}
+
+bool MainComponent::LeavePageAtEnd()
+{
+    const bool readAgain = DropPageOwnChanges();
+    RemovePage();
+    return readAgain;
 }
 
 bool MainComponent::LeaveUnconfirmedWork()
@@ -109,7 +120,7 @@ bool MainComponent::LeaveUnconfirmedWork()
         return true;
     if (! AskBeforeLeaving (false))
         return false;
-    DropPageWork (false);
+    DropPageWork();
     ShowSetupInMemory();
     return true;
 }
@@ -121,32 +132,63 @@ void MainComponent::LeaveForMainView()
     ShowMainView();
 }
 
-bool MainComponent::WriteBeforeQuitting()
+void MainComponent::WriteThenQuit (std::function<void()> quitNow)
 {
     const auto path = controller.GetCurrentSetupPath();
-    if (path.isEmpty() || controller.WriteSetup (path, false))
-        return true;
+    if (path.isEmpty())
+    {
+        quitNow();
+        return;
+    }
+    // The file gets what the user asked last: the write goes behind what
+    // was asked before it. A failure is said in the one question below.
+    juce::Component::SafePointer<MainComponent> self (this);
+    controller.RequestWriteSetupSayingWhy (ShownSetupId(), path, false, [self, path, quitNow] (bool written, const juce::String& why)
+    {
+        if (written)
+            quitNow();
+        else if (self != nullptr)
+            self->AskAfterFailedWrite (path, why, quitNow);
+    });
+}
 
+void MainComponent::AskAfterFailedWrite (const juce::String& path, const juce::String& why, std::function<void()> quitNow)
+{
     auto& ui = controller.GetUi();
-    switch (ui.AskSaveDontSaveCancel ("Setup not saved",
-                                      juce::translate ("The setup could not be written to its file:") + " " + path + "\n\n"
-                                          + juce::translate ("Save it elsewhere, quit without saving it, or cancel to stay and try again.")))
+    const auto text = juce::translate ("The setup could not be written to its file:") + " " + path
+                    + (why.isNotEmpty() ? "\n" + why : juce::String()) + "\n\n"
+                    + juce::translate ("Save it elsewhere, quit without saving it, or cancel to stay and try again.");
+    switch (ui.AskSaveDontSaveCancel ("Setup not saved", text))
     {
         case ControllerUi::SaveChoice::save:
         {
             const auto file = CalibrationPageSupport::AskForNewSetupFile (controller);
-            if (file == juce::File() || ! controller.WriteSetup (file.getFullPathName(), true))
-                return false;
-            juce::Logger::writeToLog ("\tThe setup was saved elsewhere before quitting: " + file.getFullPathName());
-            return true;
+            if (file == juce::File())
+                return;
+            juce::Component::SafePointer<MainComponent> self (this);
+            const auto elsewhere = file.getFullPathName();
+            controller.RequestWriteSetupSayingWhy (ShownSetupId(), elsewhere, true,
+                                                   [self, elsewhere, quitNow] (bool written, const juce::String& failure)
+            {
+                if (written)
+                {
+                    juce::Logger::writeToLog ("\tThe setup was saved elsewhere before quitting: " + elsewhere);
+                    quitNow();
+                }
+                else if (self != nullptr)
+                {
+                    self->AskAfterFailedWrite (elsewhere, failure, quitNow);
+                }
+            });
+            return;
         }
         case ControllerUi::SaveChoice::dontSave:
             juce::Logger::writeToLog ("\tThe setup could not be written; the program ends without it at the user's word");
-            return true;
+            quitNow();
+            return;
         case ControllerUi::SaveChoice::cancel:
-            break;
+            return;
     }
-    return false;
 }
 
 bool MainComponent::SaveSetupNamingIt()
@@ -160,7 +202,8 @@ bool MainComponent::SaveSetupNamingIt()
 void MainComponent::ShowSetupInMemory()
 {
     menuBar->setModel (this);
-    auto* group = controller.GetActiveGroup();
-    const bool mainPage = controller.IsSetupLoaded() || (group != nullptr && group->IsDefined());
+    const auto view = controller.View();
+    auto* group = view->ActiveGroup();
+    const bool mainPage = controller.IsSetupLoaded() || (group != nullptr && group->defined);
     ReplaceContent (mainPage ? pages.mainPage() : pages.layoutWizard());
 }

@@ -13,8 +13,9 @@
 #include "ShellLanguage.h"
 #include "UnsavedSetup.h"
 
+#include "controller/changes/MainPageChanges.h"
+#include "controller/changes/SetupMenuChanges.h"
 #include "controller/core/MainController.h"
-#include "controller/remote/UsbVolumeKnob.h"
 #include "shell/NameAndVersionChecks.h"
 #include "shell/UserSettings.h"
 #include "ui/calibration/CalibrateComponent.h"
@@ -29,7 +30,6 @@
 
 namespace
 {
-constexpr int kMaxGroups = 10;
 constexpr const char* kSetupPattern = "*.kjv";
 constexpr const char* kSetupExtension = ".kjv";
 constexpr const char* kManualFileName = "TQX4Manual.pdf";
@@ -63,20 +63,16 @@ MainMenu::State MainComponent::GetMenuState() const
     s.loggedIn = login.IsLoggedIn();
     s.userName = login.GetIdentity().userName;
 
-    if (auto* setup = controller.GetSetup())
+    const auto view = controller.View();
+    if (view->hasSetup)
     {
-        s.automaticPowerUp = setup->GetAutomaticPowerUp();
-        s.automaticShutDown = setup->GetAutomaticShutDown();
-        s.powerMateEnabled = setup->GetPowerMateEnabled();
-        s.ledOff = setup->GetLedOff();
+        s.automaticPowerUp = view->automaticPowerUp;
+        s.automaticShutDown = view->automaticShutDown;
+        s.powerMateEnabled = view->powerMateEnabled;
+        s.ledOff = view->ledOff;
     }
-    if (auto* group = controller.GetActiveGroup())
-    {
-        int signal = 0, target = 0;
-        float calibrated = SpeakerGroup::kNoLoudnessCalibration;
-        group->GetLoudness (signal, target, calibrated);
-        s.referenceLevelCalibrated = calibrated > SpeakerGroup::kNoLoudnessCalibration;
-    }
+    if (auto* group = view->ActiveGroup())
+        s.referenceLevelCalibrated = group->loudnessCalibratedLevel > SetupViewLimits::kNoLoudnessCalibration;
 
     s.recentFiles = controller.GetRecentFiles();
     s.languages = languages.getAllKeys();
@@ -107,7 +103,7 @@ bool MainComponent::PerformItem (int id, int menuIndex)
 {
     // Refusals that change nothing end here; everything else tells the bar.
     if (menuIndex == MainMenu::groupPreset && (id == MainMenu::GroupItem::add || id == MainMenu::GroupItem::duplicate)
-        && controller.GetSetup() != nullptr && controller.GetSetup()->GetGroupCount() >= kMaxGroups)
+        && controller.View()->GroupCount() >= SetupView::kMaxGroups)
     {
         controller.GetUi().ShowMessage ("Info", kNoMoreGroups, Icon::info);
         return false;
@@ -147,6 +143,11 @@ void MainComponent::globalFocusChanged (juce::Component* focused)
 void MainComponent::RetirePage()
 {
     WriteMainPageWork();
+    RemovePage();
+}
+
+void MainComponent::RemovePage()
+{
     if (content != nullptr)
         removeChildComponent (content.get());
     content.reset();
@@ -166,20 +167,44 @@ bool MainComponent::LeaveForAnotherSetup()
     controller.GetUi().CloseAllWindows();
     if (! AskBeforeLeaving (true))
         return false;
-    // What the page shown did not confirm never reaches the file: the file
-    // gets what the user confirmed, with the level they have now.
-    DropPageWork (false);
-    controller.WriteSetup (controller.GetCurrentSetupPath(), false);
+    // What the page shown did not confirm never reaches the file: the
+    // request that replaces the setup puts the confirmed one back first and
+    // writes it, with what the user asked meanwhile.
+    DropPageOwnChanges();
+    RetirePage();
     return true;
 }
 
 void MainComponent::OpenSetupFile (const juce::String& path)
 {
+    const int setupId = ShownSetupId();
     if (! LeaveForAnotherSetup())
         return;
-    // A file that does not read leaves the open setup as it was.
-    controller.OpenSetup (path);
+    // The setup left stays shown until the file's has taken its place; a
+    // file that does not read leaves it as it was.
     ShowSetupInMemory();
+    juce::Component::SafePointer<MainComponent> self (this);
+    controller.RequestOpenSetup (setupId, path, [self] (bool opened)
+    {
+        if (self != nullptr && opened)
+            self->ShowSetupInMemory();
+    });
+}
+
+void MainComponent::StartNewSetup()
+{
+    const int setupId = ShownSetupId();
+    if (! LeaveForAnotherSetup())
+        return;
+    ShowSetupInMemory();
+    juce::Component::SafePointer<MainComponent> self (this);
+    controller.RequestNewSetup (setupId, [self] (bool made)
+    {
+        if (self == nullptr || ! made)
+            return;
+        self->menuBar->setModel (self);
+        self->ReplaceContent (self->pages.layoutWizard());
+    });
 }
 
 void MainComponent::SaveSetupAs()
@@ -203,7 +228,7 @@ void MainComponent::SaveSetupAs()
                                               + file.getFullPathName());
         // A failed write says so itself and leaves the file on disk as it was.
         if (replace)
-            controller.WriteSetup (file.getFullPathName(), true);
+            controller.RequestWriteSetup (ShownSetupId(), file.getFullPathName(), true);
     }
     if (controller.IsSetupLoaded())
         SetContent (pages.mainPage());
@@ -228,12 +253,7 @@ void MainComponent::PerformFileItem (int id)
     switch (id)
     {
         case newSetup:
-            if (! LeaveForAnotherSetup())
-                break;
-            controller.ResetNodesForNewSetup();
-            controller.NewSetup();
-            menuBar->setModel (this);
-            ReplaceContent (pages.layoutWizard());
+            StartNewSetup();
             break;
 
         case open:
@@ -252,7 +272,7 @@ void MainComponent::PerformFileItem (int id)
             if (controller.GetCurrentSetupPath().isEmpty())
                 SaveSetupAs();
             else
-                controller.WriteSetup (controller.GetCurrentSetupPath(), false);
+                controller.RequestWriteSetupToItsFile (ShownSetupId());
             break;
 
         case saveAs:
@@ -284,10 +304,9 @@ void MainComponent::PerformFileItem (int id)
         case exitProgram:
             // What the page shown holds unconfirmed is dropped on the way
             // out (Utils::CloseWindowsAndWriteSetup), for every way out.
-            if (! AskBeforeLeaving (true) || ! WriteBeforeQuitting())
+            if (! AskBeforeLeaving (true))
                 break;
-            if (quit != nullptr)
-                quit();
+            WriteThenQuit ([q = quit] { if (q != nullptr) q(); });
             break;
 
         default:
@@ -301,16 +320,23 @@ void MainComponent::PerformGroupItem (int id)
 {
     using namespace MainMenu::GroupItem;
     auto& ui = controller.GetUi();
-    auto* setup = controller.GetSetup();
-    if (setup == nullptr)
+    const auto view = controller.View();
+    if (! view->hasSetup)
         return;
-    const auto writeSetup = [this] { controller.WriteSetup (controller.GetCurrentSetupPath(), false); };
-    const auto showMainPageWithGroup = [this]
+    const int setupId = view->setupId;
+    const auto writeSetup = [this, setupId] { controller.RequestWriteSetupToItsFile (setupId); };
+    juce::Component::SafePointer<MainComponent> self (this);
+    // The main page for the group in force, sent to the loudspeakers anew.
+    const auto showMainPageWithGroup = [self] (bool)
     {
-        SetContent (pages.mainPage());
-        if (auto* page = dynamic_cast<MonitorControllerComponent*> (content.get()))
+        if (self == nullptr)
+            return;
+        self->SetContent (self->pages.mainPage());
+        if (auto* page = dynamic_cast<MonitorControllerComponent*> (self->content.get()))
             page->ApplyCurrentGroup();
     };
+    // Every loudspeaker back to normal play, behind the page.
+    const auto playAll = [this, setupId] { controller.RequestSetupChange (setupId, MainPageChanges::NodePlay (MainPageChanges::Play::all, {})); };
 
     switch (id)
     {
@@ -319,18 +345,22 @@ void MainComponent::PerformGroupItem (int id)
                 break;
             ui.CloseAllWindows();
             writeSetup();
-            RetirePage();
-            setup->AddGroup();
-            RunOpener (MainMenu::Opener::editGroup);
-            setup->ResetNodeStates();
+            // The main page stays until the new group is in force; then the
+            // group page shows it.
+            controller.RequestAddGroup (setupId, [self] (bool added)
+            {
+                if (self == nullptr || ! added)
+                    return;
+                // Written before the group came; the group page's own work
+                // reaches the file only with its Confirm.
+                self->RemovePage();
+                self->RunOpener (MainMenu::Opener::editGroup);
+            });
             break;
 
         case duplicate:
             ui.CloseAllWindows();
-            RetirePage();
-            controller.DuplicateGroup();
-            writeSetup();
-            showMainPageWithGroup();
+            controller.RequestDuplicateGroup (setupId, showMainPageWithGroup);
             break;
 
         case edit:
@@ -343,7 +373,7 @@ void MainComponent::PerformGroupItem (int id)
             writeSetup();
             RetirePage();
             RunOpener (which);
-            setup->ResetNodeStates();
+            playAll();
             break;
         }
 
@@ -353,15 +383,14 @@ void MainComponent::PerformGroupItem (int id)
             ui.CloseAllWindows();
             if (! yes)
                 break;
-            if (setup->GetGroupCount() <= 1)
+            const auto shown = controller.View();
+            if (shown->GroupCount() <= 1)
             {
                 ui.ShowMessage ("Info", "The last group cannot be deleted, there must be at least one group.", Icon::info);
                 break;
             }
-            RetirePage();
-            controller.DeleteGroup();
-            writeSetup();
-            showMainPageWithGroup();
+            if (auto* group = shown->ActiveGroup())
+                controller.RequestDeleteGroup (shown->setupId, group->id, showMainPageWithGroup);
             break;
         }
 
@@ -380,9 +409,9 @@ void MainComponent::PerformGroupItem (int id)
 
         case preset1:
         case preset2:
-            setup->SetVolumePreset (id == preset1 ? 1 : 2, controller.GetVolume());
-            if (auto* page = dynamic_cast<MonitorControllerComponent*> (content.get()))
-                page->UpdateGroupButtons();
+            if (auto* group = view->ActiveGroup())
+                controller.RequestSetupChange (setupId, MainPageChanges::VolumePreset (group->id, id == preset1 ? 1 : 2, controller.GetVolume()));
+            // The page shows the preset from the copy that has it.
             break;
 
         default:
@@ -395,51 +424,46 @@ void MainComponent::PerformGroupItem (int id)
 void MainComponent::PerformSetupItem (int id)
 {
     using namespace MainMenu::SetupItem;
-    auto* setup = controller.GetSetup();
-    if (setup == nullptr)
+    const auto view = controller.View();
+    if (! view->hasSetup)
         return;
-    auto* mainPage = dynamic_cast<MonitorControllerComponent*> (content.get());
+    const int setupId = view->setupId;
+    auto change = [this, setupId] (SetupChange c, std::function<void (bool)> onDone = {})
+    {
+        controller.RequestSetupChange (setupId, std::move (c), std::move (onDone));
+    };
 
     switch (id)
     {
         // Choices that apply at once: also what a page that edits the setup
         // puts back when it is left without its Confirm.
-        case automaticWakeUp:
-        {
-            const bool on = ! setup->GetAutomaticPowerUp();
-            setup->SetAutomaticPowerUp (on);
-            controller.ChangeConfirmedSetup ([on] (SystemSetup& s) { s.SetAutomaticPowerUp (on); });
-            break;
-        }
-        case automaticShutDown:
-        {
-            const bool on = ! setup->GetAutomaticShutDown();
-            setup->SetAutomaticShutDown (on);
-            controller.ChangeConfirmedSetup ([on] (SystemSetup& s) { s.SetAutomaticShutDown (on); });
-            break;
-        }
-        case wakeUpAll:         controller.RequestStandby (false); break;
-        case shutDownAll:       controller.RequestStandby (true); break;
+        case automaticWakeUp:   change (SetupMenuChanges::AutomaticPowerUp (controller, ! view->automaticPowerUp)); break;
+        case automaticShutDown: change (SetupMenuChanges::AutomaticShutDown (controller, ! view->automaticShutDown)); break;
+        case wakeUpAll:         controller.RequestStandby (setupId, false); break;
+        case shutDownAll:       controller.RequestStandby (setupId, true); break;
 
         case usbController:
         {
             // Switching it on opens the knob, off closes it.
-            const bool enable = ! setup->GetPowerMateEnabled();
-            setup->SetPowerMateEnabled (enable);
-            controller.ChangeConfirmedSetup ([enable] (SystemSetup& s) { s.SetPowerMateEnabledValue (enable); });
-            if (! enable)
+            const bool enable = ! view->powerMateEnabled;
+            auto found = std::make_shared<std::atomic<bool>> (false);
+            auto& ui = controller.GetUi();
+            change (SetupMenuChanges::UsbController (controller, enable, found), [enable, found, &ui] (bool made)
             {
-                juce::Logger::writeToLog ("USB volume knob disabled");
-                break;
-            }
-            if (auto* knob = setup->GetKnob(); knob != nullptr && knob->IsConnected())
-            {
-                juce::Logger::writeToLog ("USB volume knob enabled: Griffin PowerMate connected");
-                break;
-            }
-            // A tick alone would say it works; the knob would do nothing.
-            juce::Logger::writeToLog ("USB volume knob enabled, but no Griffin PowerMate was found");
-            controller.GetUi().ShowMessage (kUsbControllerTitle, kNoUsbKnobFound, ControllerUi::Icon::info);
+                if (! made || ! enable)
+                {
+                    juce::Logger::writeToLog ("USB volume knob disabled");
+                    return;
+                }
+                if (found->load())
+                {
+                    juce::Logger::writeToLog ("USB volume knob enabled: Griffin PowerMate connected");
+                    return;
+                }
+                // A tick alone would say it works; the knob would do nothing.
+                juce::Logger::writeToLog ("USB volume knob enabled, but no Griffin PowerMate was found");
+                ui.ShowMessage (kUsbControllerTitle, kNoUsbKnobFound, ControllerUi::Icon::info);
+            });
             break;
         }
 
@@ -450,33 +474,33 @@ void MainComponent::PerformSetupItem (int id)
             // unconfirmed never does.
             if (! LeaveUnconfirmedWork())
                 break;
-            // The page's work gone, the setup and the page may be new ones.
-            setup = controller.GetSetup();
-            mainPage = dynamic_cast<MonitorControllerComponent*> (content.get());
-            if (setup == nullptr)
-                break;
-            setup->SetVolumeMaxLimit (id == maxLevelSet ? controller.GetVolume() : 0.0f);
-            if (mainPage != nullptr)
+            const float limit = id == maxLevelSet ? controller.GetVolume() : SetupViewLimits::kNoMaxLevel;
+            if (auto* mainPage = dynamic_cast<MonitorControllerComponent*> (content.get()))
                 mainPage->GetMaxLevelLabel().setVisible (id == maxLevelSet);
-            controller.WriteSetup (controller.GetCurrentSetupPath(), false);
-            if (id == maxLevelSet)
-                controller.GetUi().ShowMessage ("Info",
-                                                juce::translate ("Max level restriction is set to") + " "
-                                                    + juce::String::formatted ("%g", (double) setup->GetVolumeMaxLimit()) + " dB.",
-                                                Icon::info);
-            else
-                controller.GetUi().ShowMessage ("Info", "Max level restriction is removed.", Icon::info);
+            const int now = controller.CurrentSetupId();
+            change (SetupMenuChanges::MaxLevel (limit));
+            auto& ui = controller.GetUi();
+            const bool set = id == maxLevelSet;
+            auto* c = &controller;
+            controller.RequestWriteSetupToItsFile (now, [c, &ui, set] (bool)
+            {
+                // The limit the setup took, within its range: the copy
+                // published after the change says it.
+                if (set)
+                    ui.ShowMessage ("Info",
+                                    juce::translate ("Max level restriction is set to") + " "
+                                        + juce::String::formatted ("%g", (double) c->View()->volumeMaxLimit) + " dB.",
+                                    Icon::info);
+                else
+                    ui.ShowMessage ("Info", "Max level restriction is removed.", Icon::info);
+            });
             break;
         }
 
         case ledOn:
         case ledOff:
-        {
-            const int off = id == ledOff ? 1 : 0;
-            setup->SetLedOff (off);
-            controller.ChangeConfirmedSetup ([off] (SystemSetup& s) { s.SetLedOff (off); });
+            change (SetupMenuChanges::LedOff (controller, id == ledOff ? 1 : 0));
             break;
-        }
         case editLayout: ShowLayoutEditor(); break;
         default:         break;
     }
@@ -633,7 +657,7 @@ bool MainComponent::LeaveForCloudPage()
     // its Cancel leaves it. A setup that no file holds stays in memory.
     if (! AskBeforeLeaving (false))
         return false;
-    DropPageWork (false);
+    DropPageWork();
     return true;
 }
 
@@ -667,13 +691,22 @@ void MainComponent::PerformHelpItem (int id)
             break;
 
         case exportSetup:
-            // What the main page changed goes into the ZIP file too.
-            WriteMainPageWork();
-            if (controller.ZipSetup ("Desktop"))
-                ui.ShowMessage ("Info", "The setup was exported to the desktop.", Icon::info);
+        {
+            // What the main page changed goes into the ZIP file too: the
+            // file is zipped once it is written.
+            auto zip = [&ui, &c = controller] (bool)
+            {
+                if (c.ZipSetup ("Desktop"))
+                    ui.ShowMessage ("Info", "The setup was exported to the desktop.", Icon::info);
+                else
+                    ui.ShowMessage ("Error", "The setup could not be exported to the desktop.", Icon::warning);
+            };
+            if (IsShowingMainPage())
+                controller.RequestWriteSetupToItsFile (ShownSetupId(), zip);
             else
-                ui.ShowMessage ("Error", "The setup could not be exported to the desktop.", Icon::warning);
+                zip (true);
             break;
+        }
 
         case about:
             Utils::LaunchDialog (std::make_unique<AboutComponent> (controller), AboutComponent::kTitle,

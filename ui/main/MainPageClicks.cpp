@@ -1,18 +1,17 @@
 #include "MainPageClicks.h"
 
-#include "controller/core/SystemSetup.h"
-#include "network/SpeakerNode.h"
+#include "network/NodeImageStates.h"
 
 namespace MainPageClicks
 {
 Plan ToggleSolo (const juce::String& imageState, bool systemMuted)
 {
-    return { imageState == SpeakerNode::kImageSoloed ? Operation::mute : Operation::solo, systemMuted };
+    return { imageState == NodeImageStates::kSoloed ? Operation::mute : Operation::solo, systemMuted };
 }
 
 Plan ToggleMute (const juce::String& imageState, bool systemMuted)
 {
-    return { imageState == SpeakerNode::kImageMuted ? Operation::solo : Operation::mute, systemMuted };
+    return { imageState == NodeImageStates::kMuted ? Operation::solo : Operation::mute, systemMuted };
 }
 
 Plan ForClick (const Click& click, bool systemMuted)
@@ -29,7 +28,7 @@ Plan ForClick (const Click& click, bool systemMuted)
         return ToggleSolo (click.imageState, systemMuted);
     if (mode.equalsIgnoreCase ("solo-x"))
     {
-        if (click.imageState == SpeakerNode::kImageSoloed)
+        if (click.imageState == NodeImageStates::kSoloed)
             return { Operation::playAll, systemMuted };
         return { click.ctrl ? Operation::solo : Operation::exclusiveSolo, systemMuted };
     }
@@ -46,23 +45,11 @@ bool ChangesNodeStates (Operation operation)
         || operation == Operation::exclusiveSolo || operation == Operation::mute;
 }
 
-void ApplyToNodes (Operation operation, SystemSetup& setup, SpeakerNode* target)
-{
-    if (operation == Operation::playAll)
-        setup.ResetNodeStates();
-    else if (target == nullptr)
-        return;
-    else if (operation == Operation::solo || operation == Operation::exclusiveSolo)
-        setup.SetNodeSolo (*target, true, operation == Operation::exclusiveSolo);
-    else if (operation == Operation::mute)
-        setup.SetNodeMute (*target, true);
-}
-
 std::vector<MenuItem> MenuItems (const juce::String& imageState, bool editorAvailable)
 {
     return {
-        { menuSolo, NEEDS_TRANS ("Solo"), imageState != SpeakerNode::kImageSoloed },
-        { menuMute, NEEDS_TRANS ("Mute"), imageState != SpeakerNode::kImageMuted },
+        { menuSolo, NEEDS_TRANS ("Solo"), imageState != NodeImageStates::kSoloed },
+        { menuMute, NEEDS_TRANS ("Mute"), imageState != NodeImageStates::kMuted },
         { menuPlayAll, NEEDS_TRANS ("Play All"), true },
         { 0, {}, false },
         { menuShowInfo, NEEDS_TRANS ("Show Info"), true },

@@ -4,9 +4,6 @@
 
 #include <vector>
 
-class SpeakerNode;
-class SystemSetup;
-
 // What a click on a loudspeaker of the main control page does, as plain
 // rules: the cell hands over the click mode, the button, Ctrl and the
 // loudspeaker's image state; the answer names the one operation to run.
@@ -54,11 +51,9 @@ namespace MainPageClicks
     Plan ForClick (const Click& click, bool systemMuted);
 
     // Solo, mute and play all change what the loudspeakers play: they go
-    // out behind the window (MainController::RequestSetupChange).
+    // out behind the window (MainController::RequestSetupChange with
+    // MainPageChanges::NodePlay).
     bool ChangesNodeStates (Operation operation);
-    // Carries out such an operation on the setup; target: the clicked
-    // loudspeaker (none for play all).
-    void ApplyToNodes (Operation operation, SystemSetup& setup, SpeakerNode* target);
 
     // The solo and mute toggles of a loudspeaker in this image state: a
     // soloed one is muted by the solo toggle, a muted one soloed by the mute

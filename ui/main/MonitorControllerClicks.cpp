@@ -4,17 +4,38 @@
 #include "MonitorControllerComponent.h"
 #include "PageNavigator.h"
 
+#include "controller/changes/MainPageChanges.h"
+#include "ui/devices/DeviceControlComponent.h"
 #include "controller/core/MainController.h"
 #include "shell/UserSettings.h"
-#include "ui/devices/DeviceControlComponent.h"
-#include "ui/devices/DeviceInfoRules.h"
 
 using MainPageClicks::Operation;
 
+namespace
+{
+// The loudspeaker a cell shows, as the copy the grid shows has it.
+juce::String ImageStateOf (const HexTestComponent& cell)
+{
+    auto* node = cell.GetNodeView();
+    return node != nullptr ? node->imageState : juce::String();
+}
+
+std::optional<MainPageChanges::Play> PlayOf (Operation operation)
+{
+    switch (operation)
+    {
+        case Operation::playAll:       return MainPageChanges::Play::all;
+        case Operation::solo:          return MainPageChanges::Play::solo;
+        case Operation::exclusiveSolo: return MainPageChanges::Play::exclusiveSolo;
+        case Operation::mute:          return MainPageChanges::Play::mute;
+        default:                       return std::nullopt;
+    }
+}
+}
+
 void MonitorControllerComponent::CellClicked (HexTestComponent& cell, const juce::MouseEvent& event)
 {
-    auto* node = cell.GetNode();
-    if (node == nullptr)
+    if (cell.GetNodeName().isEmpty())
     {
         RunCellPlan (cell, { Operation::playAll, false });
         return;
@@ -24,7 +45,7 @@ void MonitorControllerComponent::CellClicked (HexTestComponent& cell, const juce
     click.clickMode = cell.GetClickMode();
     click.rightButton = event.mods.isPopupMenu();
     click.ctrl = event.mods.isCtrlDown();
-    click.imageState = node->GetImageState();
+    click.imageState = ImageStateOf (cell);
     const auto plan = MainPageClicks::ForClick (click, controller.IsMuted());
     if (plan.operation == Operation::showMenu)
         ShowCellMenu (cell, event.getScreenPosition());
@@ -40,9 +61,7 @@ void MonitorControllerComponent::CellClicked (HexTestComponent& cell, const juce
 juce::PopupMenu MonitorControllerComponent::CreateCellMenu (const HexTestComponent& cell) const
 {
     juce::PopupMenu menu;
-    auto* node = cell.GetNode();
-    const auto state = node != nullptr ? node->GetImageState() : juce::String();
-    for (const auto& item : MainPageClicks::MenuItems (state, PageNavigator::Enclosing (*this) != nullptr))
+    for (const auto& item : MainPageClicks::MenuItems (ImageStateOf (cell), PageNavigator::Enclosing (*this) != nullptr))
     {
         if (item.id == 0)
             menu.addSeparator();
@@ -61,10 +80,9 @@ void MonitorControllerComponent::ShowCellMenu (HexTestComponent& cell, juce::Poi
     CreateCellMenu (cell).showMenuAsync (
         juce::PopupMenu::Options().withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 }),
         [self, target] (int id) {
-            if (self == nullptr || target == nullptr || target->GetNode() == nullptr || id == 0)
+            if (self == nullptr || target == nullptr || target->GetNodeName().isEmpty() || id == 0)
                 return;
-            const auto plan = MainPageClicks::ForMenuChoice (id, target->GetNode()->GetImageState(),
-                                                             self->controller.IsMuted());
+            const auto plan = MainPageClicks::ForMenuChoice (id, ImageStateOf (*target), self->controller.IsMuted());
             self->RunCellPlan (*target, plan, [id] (const juce::String& imageState)
             {
                 return MainPageClicks::ForMenuChoice (id, imageState, false).operation;
@@ -74,19 +92,19 @@ void MonitorControllerComponent::ShowCellMenu (HexTestComponent& cell, juce::Poi
 
 void MonitorControllerComponent::RunCellPlan (HexTestComponent& cell, const MainPageClicks::Plan& plan, DecideAgain decideAgain)
 {
-    auto* node = cell.GetNode();
-    if (controller.GetSetup() == nullptr)
+    if (! view->hasSetup)
         return;
+    const auto name = cell.GetNodeName();
 
     if (MainPageClicks::ChangesNodeStates (plan.operation))
     {
         // The unmute goes first, so that what the click asks for is heard.
         if (plan.unmuteFirst && controller.IsMuted())
         {
-            controller.RequestMute (false, false);
+            controller.RequestMute (view->setupId, false, false);
             UpdateGroupButtons();
         }
-        SendNodeOperation (plan.operation, node, std::move (decideAgain));
+        SendNodeOperation (plan.operation, name, std::move (decideAgain));
         return;
     }
 
@@ -96,12 +114,12 @@ void MonitorControllerComponent::RunCellPlan (HexTestComponent& cell, const Main
             cell.repaint();
             return;
         case Operation::showInfo:
-            if (node != nullptr)
-                cell.ShowCallOut (std::make_unique<DeviceControlComponent> (node->GetUniqueName(), &cell, controller));
+            if (name.isNotEmpty())
+                cell.ShowCallOut (std::make_unique<DeviceControlComponent> (name, &cell, controller));
             return;
         case Operation::openEditor:
-            if (node != nullptr)
-                OpenEditorFor (*node);
+            if (name.isNotEmpty())
+                OpenEditorFor (name);
             return;
         case Operation::toggleLevels:
             ToggleLevelMeters();
@@ -111,20 +129,24 @@ void MonitorControllerComponent::RunCellPlan (HexTestComponent& cell, const Main
     }
 }
 
-void MonitorControllerComponent::SendNodeOperation (Operation operation, SpeakerNode* node, DecideAgain decideAgain)
+void MonitorControllerComponent::SendNodeOperation (Operation operation, const juce::String& uniqueName, DecideAgain decideAgain)
 {
+    const auto play = PlayOf (operation);
+    if (! play.has_value())
+        return;
+    MainPageChanges::DecideAgain again;
+    if (decideAgain != nullptr)
+        again = [decide = std::move (decideAgain)] (const juce::String& imageState) { return PlayOf (decide (imageState)); };
+
     juce::Component::SafePointer<MonitorControllerComponent> self (this);
-    controller.RequestSetupChange ([operation, node, decide = std::move (decideAgain)] (SystemSetup& setup)
-    {
-        const auto now = decide != nullptr && node != nullptr ? decide (node->GetImageState()) : operation;
-        if (MainPageClicks::ChangesNodeStates (now))
-            MainPageClicks::ApplyToNodes (now, setup, node);
-    },
-    [self] (bool)
+    controller.RequestSetupChange (view->setupId,
+                                   MainPageChanges::NodePlay (*play, *play == MainPageChanges::Play::all ? juce::String() : uniqueName,
+                                                              std::move (again)),
+                                   [self] (bool)
     {
         // The cells show the new states at once, not at the next refresh.
         if (self != nullptr)
-            self->grid->RefreshCells();
+            self->ShowLatest();
     });
 }
 
@@ -137,16 +159,11 @@ void MonitorControllerComponent::ToggleLevelMeters()
     grid->repaint();
 }
 
-void MonitorControllerComponent::OpenEditorFor (SpeakerNode& node)
+void MonitorControllerComponent::OpenEditorFor (const juce::String& uniqueName)
 {
-    // The editor's window is the navigator's to open; a page in none opens nothing.
-    auto* navigator = PageNavigator::For (*this);
-    if (navigator == nullptr)
-        return;
-    // A monitor that forms a woofer system opens its woofer extension's
-    // editor, which edits both.
-    const auto view = controller.View();
-    const auto* shown = view->FindNode (node.GetUniqueName());
-    const auto* partner = shown != nullptr ? DeviceInfoRules::WooferSystemPartner (*shown, view->nodes) : nullptr;
-    navigator->ShowAcousticEditor (partner != nullptr ? partner->uniqueName : node.GetUniqueName(), true);
+    // The editor's window is the navigator's to open; a page in none opens
+    // nothing. A monitor that forms a woofer system opens its woofer
+    // extension's editor, which edits both.
+    if (auto* navigator = PageNavigator::For (*this))
+        navigator->ShowAcousticEditor (uniqueName, true);
 }

@@ -50,9 +50,8 @@ int MonitorControllerComponent::ClickModeIndex (const juce::String& word)
 }
 
 MonitorControllerComponent::MonitorControllerComponent (MainController& c, juce::ApplicationCommandManager* commands)
-    : controller (c)
+    : controller (c), view (c.View())
 {
-    auto hold = controller.HoldSetup();
     setName (kComponentId);
     CreateControls();
     setSize (kInitialWidth, kInitialHeight);
@@ -66,10 +65,8 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& c, juce:
 
     volumeSlider.addListener (this);
 
-    auto* setup = controller.GetSetup();
-    grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : SystemSetup::kDefaultGridSize, false);
+    grid = std::make_unique<CustomHexLayoutComponent> (view->hasSetup ? view->gridSize : SetupViewLimits::kGridSizeWithoutSetup, false);
     addAndMakeVisible (*grid);
-    nodes = controller.Nodes();
     ShowGroupMembers();
 
     muteButton.setToggleState (controller.IsMuted(), juce::dontSendNotification);
@@ -292,10 +289,41 @@ void MonitorControllerComponent::lookAndFeelChanged()
 }
 
 //==============================================================================
+bool MonitorControllerComponent::TakeLatestView()
+{
+    auto latest = controller.View();
+    if (latest == view)
+        return false;
+    view = std::move (latest);
+    return true;
+}
+
+void MonitorControllerComponent::ShowLatest()
+{
+    if (TakeLatestView())
+    {
+        ShowGroupMembers();
+        BuildGroupPresetButtons();
+        UpdateCalibrationButton();
+        UpdatePresetButtons();
+        maxLevelLabel.setVisible (MainPageLevels::IsAtMaximum (controller.GetVolume(), VolumeMaxLimit()));
+        UpdateStatus();
+    }
+    ShowToggles();
+}
+
+void MonitorControllerComponent::ShowToggles()
+{
+    muteButton.setToggleState (controller.IsMuted(), juce::dontSendNotification);
+    dimButton.setToggleState (controller.IsDimmed(), juce::dontSendNotification);
+    bassManagementButton.setToggleState (controller.IsSubwooferBypassed(), juce::dontSendNotification);
+    bassManagementButton.setEnabled (HasActiveSubwoofer() && ! controller.IsApplyingGroup());
+    UpdateCalibrationButton();
+}
+
 void MonitorControllerComponent::timerCallback()
 {
-    auto hold = controller.HoldSetup();
-    grid->RefreshCells();
+    ShowLatest();
     auto* adapter = controller.GetAdapter();
     const bool present = adapter != nullptr && adapter->IsMicConnected();
     microphoneLabel.setText (MainPageLevels::MicrophoneText (present, present ? adapter->GetMicRmsLevel() : 0,
@@ -305,7 +333,9 @@ void MonitorControllerComponent::timerCallback()
     // A misbehaving device changes nothing in the setup, so no state change
     // announces it: the status line looks for it here.
     auto* engine = controller.GetEngine();
-    if (controller.IsApplyingGroup() != shownApplyingGroup)
+    // The buttons' own state, not the status line's: a new copy may have
+    // redrawn the status line after the switch ended, the buttons not.
+    if (controller.IsApplyingGroup() != shownBusy)
         ShowBusy (controller.IsApplyingGroup());
     else if ((engine != nullptr ? engine->GetDeviceFault() : juce::String()) != shownDeviceFault
              || IsLevelWaitingForCapture() != shownLevelWaiting)
@@ -322,7 +352,6 @@ bool MonitorControllerComponent::IsLevelWaitingForCapture() const
 
 void MonitorControllerComponent::UpdateStatus()
 {
-    auto hold = controller.HoldSetup();
     auto* adapter = controller.GetAdapter();
     auto* engine = controller.GetEngine();
     shownDeviceFault = engine != nullptr ? engine->GetDeviceFault() : juce::String();
@@ -334,7 +363,6 @@ void MonitorControllerComponent::UpdateStatus()
         shownLoudspeakerOffline = false;
     else if (! controller.IsSendingUserActions())
     {
-        const auto view = controller.View();
         shownLoudspeakerOffline = std::any_of (view->nodes.begin(), view->nodes.end(),
                                                [] (const NodeView& node) { return node.IsInGroup() && ! node.online; });
     }
@@ -352,22 +380,27 @@ void MonitorControllerComponent::changeListenerCallback (juce::ChangeBroadcaster
     auto* adapter = controller.GetAdapter();
     if (source == &controller.volumeBroadcaster || source == &controller.knobBroadcaster)
     {
-        auto hold = controller.HoldSetup();
+        // Whatever the keys, the remote or the knob asked: the level, mute,
+        // dim and bass management (the knob's long press) as they are now.
+        TakeLatestView();
         levelValue = controller.GetVolume();
         maxLevelLabel.setVisible (MainPageLevels::IsAtMaximum (controller.GetVolume(), VolumeMaxLimit()));
-        muteButton.setToggleState (controller.IsMuted(), juce::dontSendNotification);
+        ShowToggles();
         UpdatePresetButtons();
         UpdateVolumeLabel();
     }
     else if (source == &controller.groupBroadcaster)
     {
+        TakeLatestView();
         BuildGroupPresetButtons();
         ReloadGroup();
     }
     else if (source == &controller.stateBroadcaster)
     {
-        // A group asked for by a key or the remote is being sent, or is sent.
-        if (controller.IsApplyingGroup() != shownApplyingGroup)
+        // A group asked for by a key or the remote is being sent, or is
+        // sent; a new copy of the setup shows what any road changed.
+        ShowLatest();
+        if (controller.IsApplyingGroup() != shownBusy)
             ShowBusy (controller.IsApplyingGroup());
         else
             UpdateStatus();
@@ -388,7 +421,7 @@ void MonitorControllerComponent::comboBoxChanged (juce::ComboBox* box)
     if (box != &clickModeSelector)
         return;
 
-    SendNodeOperation (MainPageClicks::Operation::playAll, nullptr);
+    SendNodeOperation (MainPageClicks::Operation::playAll, {});
     // Play All undoes what the clicks do; a narrow page has no room for it.
     playAllButton.setVisible (getWidth() >= MainPageLayout::kGridMinPageWidth);
 
@@ -415,19 +448,21 @@ void MonitorControllerComponent::mouseDown (const juce::MouseEvent& e)
                         GetAdapterCallOutTarget(), *this);
 }
 
-void MonitorControllerComponent::ConfirmFirmwareUpdate (SpeakerNode* node, MainController* owner)
+void MonitorControllerComponent::ConfirmFirmwareUpdate (MainController& owner, const juce::String& uniqueName)
 {
-    FirmwareUpdateProgressWindow::ConfirmAndLaunch (node, owner != nullptr ? owner->GetAdapter() : nullptr, owner);
+    FirmwareUpdateProgressWindow::ConfirmAndLaunch (owner, uniqueName);
 }
 
 void MonitorControllerComponent::ConfirmFirmwareUpdate (const juce::String& uniqueName, int checkResult, MainController& owner)
 {
-    if (! FirmwareUpdateProgressWindow::AskToUpdate (checkResult))
-        return;
-    // The update's worker drives the loudspeaker's node itself.
-    auto* node = owner.Nodes().Find ([&uniqueName] (const SpeakerNode& n) { return n.GetUniqueName() == uniqueName; });
-    if (node != nullptr)
-        FirmwareUpdateProgressWindow::Launch (std::make_unique<FirmwareUpdateProgressWindow> (node, owner.GetAdapter()), &owner);
+    // The update's worker drives the loudspeaker by its name, on the bus side.
+    auto* c = &owner;
+    FirmwareUpdateProgressWindow::AskAndLaunch (checkResult, [c, uniqueName]
+    {
+        return std::make_unique<FirmwareUpdateProgressWindow> (
+            [c, uniqueName] (FirmwareUpdateProgress& progress) { return c->UpdateLoudspeakerFirmware (uniqueName, progress); },
+            c->GetAdapter(), c->GetClock());
+    }, c);
 }
 
 juce::Point<int> MonitorControllerComponent::GetMinimumSize() const

@@ -7,7 +7,7 @@
 #include "MainPageLevels.h"
 #include "MasterSlider.h"
 
-#include "controller/core/NodeWalk.h"
+#include "controller/view/SetupView.h"
 
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/GridPageHost.h"
@@ -18,7 +18,6 @@
 #include <vector>
 
 class MainController;
-class SpeakerGroup;
 class SpeakerNode;
 
 // The page the user operates the loudspeaker system from: the system volume
@@ -28,13 +27,14 @@ class SpeakerNode;
 // active group, the network status, the setup's name, and the adapter and
 // microphone pictures with the microphone's sound pressure level.
 //
-// The page keeps no level state of its own: it reads and writes the
-// controller's volume and mute, the open setup and its active group, and
-// calls the controller's level operations. Whatever changes them elsewhere
-// (keys, knobs, MIDI, the adapter's potentiometer, menus) reaches the page
-// through the controller's and the adapter's broadcasters. A page is never
-// reused: every return to the main view builds a new one, which takes its
-// copy of the node list once.
+// The page keeps no level state of its own: it shows the controller's
+// volume, mute, dim and bypasses as they were asked last, and the copy of
+// the setup the controller publishes (its groups, loudspeakers and their
+// states); what it changes goes out as requests for the setup it shows,
+// behind the window. Whatever changes them elsewhere (keys, knobs, MIDI,
+// the adapter's potentiometer, menus, another page) reaches the page
+// through the controller's and the adapter's broadcasters, and a new copy.
+// A page is never reused: every return to the main view builds a new one.
 //
 // Message thread only.
 class MonitorControllerComponent : public juce::Component,
@@ -78,12 +78,13 @@ public:
     // until the group is applied. inputsLast: the inputs go out once more at
     // the end (after a store).
     void ApplyCurrentGroupBehindThePage (bool inputsLast = false);
-    // Asks whether to update the node's firmware and starts the update; uses
-    // nothing of a page. owner: the controller the node belongs to, whose
-    // adapter pauses the network service meanwhile (null: none).
-    static void ConfirmFirmwareUpdate (SpeakerNode* node, MainController* owner = nullptr);
-    // The same for a loudspeaker of the copy of the setup whose firmware was
-    // checked on the bus side (checkResult: DeviceChanges::kFirmware...).
+    // Asks the loudspeaker behind the window whether its firmware can be
+    // updated, then the user whether to update it, and starts the update;
+    // uses nothing of a page. The controller's adapter pauses the network
+    // service meanwhile.
+    static void ConfirmFirmwareUpdate (MainController& owner, const juce::String& uniqueName);
+    // The same for a loudspeaker whose firmware was checked on the bus side
+    // already (checkResult: DeviceChanges::kFirmware...).
     static void ConfirmFirmwareUpdate (const juce::String& uniqueName, int checkResult, MainController& owner);
 
     // The cells of the grid behave as on the main control page.
@@ -100,8 +101,11 @@ public:
     // while the first is still sending acts on what the first one did.
     using DecideAgain = std::function<MainPageClicks::Operation (const juce::String& imageState)>;
     void RunCellPlan (HexTestComponent& cell, const MainPageClicks::Plan& plan, DecideAgain decideAgain = {});
-    // Solo, mute or play all, sent behind the window; the cells show it when sent.
-    void SendNodeOperation (MainPageClicks::Operation operation, SpeakerNode* node, DecideAgain decideAgain = {});
+    // Solo, mute or play all of the loudspeaker uniqueName (none for play
+    // all), sent behind the window; the cells show it when sent.
+    void SendNodeOperation (MainPageClicks::Operation operation, const juce::String& uniqueName, DecideAgain decideAgain = {});
+    // The copy of the setup the page shows; its requests name its setup.
+    const SetupView& GetShownView() const noexcept { return *view; }
     // The right-click menu of a cell, as it is shown for its loudspeaker now.
     juce::PopupMenu CreateCellMenu (const HexTestComponent& cell) const;
 
@@ -155,7 +159,14 @@ private:
     void UpdateCalibrationButton();
     void ShowCellMenu (HexTestComponent& cell, juce::Point<int> screenPosition);
     void ToggleLevelMeters();
-    void OpenEditorFor (SpeakerNode& node);
+    void OpenEditorFor (const juce::String& uniqueName);
+    // Takes the latest copy of the setup; true when it is another one.
+    bool TakeLatestView();
+    // Shows what the latest copy and the controller's state say.
+    void ShowLatest();
+    // The mute, dim and bypass buttons show what was asked last, whatever
+    // road asked it (keys, remote, knob, this page).
+    void ShowToggles();
     void BuildGroupPresetButtons();
     void ReloadGroup();
     void UpdateStatus();
@@ -169,14 +180,16 @@ private:
     void ShowBusy (bool busy);
     void SendVolumeFeedback();
     bool IsPotentiometerConnected() const;
-    SpeakerGroup* ActiveGroup() const;
+    const GroupView* ActiveGroup() const;
     MainPageLevels::Reference GroupReference (bool on) const;
     float VolumeMaxLimit() const;
+    bool HasActiveSubwoofer() const;
 
     MainController& controller;
 
     juce::Value levelValue;
-    NodeWalk nodes;   // the setup's nodes as the page was built
+    // The copy of the setup shown, kept for as long as it is shown.
+    std::shared_ptr<const SetupView> view;
     std::vector<std::unique_ptr<juce::TextButton>> groupButtons;
     std::unique_ptr<juce::Drawable> adapterPicture;
     std::unique_ptr<juce::Drawable> microphonePicture;
@@ -191,6 +204,7 @@ private:
     juce::String shownDeviceFault;   // what the status line says of a misbehaving device
     bool shownLevelWaiting = false;  // the status line says the level waits for a measurement
     bool shownApplyingGroup = false; // the status line says a group is being applied
+    bool shownBusy = false;          // the buttons wait for a group being applied (ShowBusy)
     bool shownLoudspeakerOffline = false; // the status line says a loudspeaker of the group is offline
     bool IsLevelWaitingForCapture() const;
     juce::ComboBox clickModeSelector;

@@ -5,31 +5,36 @@
 #include "KestrovLookAndFeel.h"
 #include "PopUpWindows.h"
 
+#include "controller/changes/MainPageChanges.h"
 #include "controller/core/MainController.h"
 
 void MonitorControllerComponent::ShowGroupMembers()
 {
-    grid->SetDevices (nodes, true);
+    grid->ShowSetup (view, true);
+}
+
+bool MonitorControllerComponent::HasActiveSubwoofer() const
+{
+    return view->hasActiveSubwoofer;
 }
 
 void MonitorControllerComponent::buttonClicked (juce::Button* button)
 {
-
     // The loudspeakers get what a button asks for behind the page, after
-    // what was asked before; a button set to the state in force asks nothing.
+    // what was asked before, for the setup the page shows; a button set to
+    // the state in force asks nothing.
+    const int setupId = view->setupId;
     if (button == &muteButton)
     {
         if (muteButton.getToggleState() != controller.IsMuted())
-            controller.RequestMute (muteButton.getToggleState(), false);
-        // The cells show what they read: the mute shows at once, not on the
-        // next refresh.
-        grid->RefreshCells();
+            controller.RequestMute (setupId, muteButton.getToggleState(), false);
+        // The cells show the mute when the copy shows it.
         UpdateGroupButtons();
     }
     else if (button == &dimButton)
     {
         if (dimButton.getToggleState() != controller.IsDimmed())
-            controller.RequestDim (dimButton.getToggleState());
+            controller.RequestDim (setupId, dimButton.getToggleState());
         UpdateGroupButtons();
     }
     else if (button == &preset1Button || button == &preset2Button)
@@ -39,20 +44,26 @@ void MonitorControllerComponent::buttonClicked (juce::Button* button)
     else if (button == &bassManagementButton)
     {
         if (bassManagementButton.getToggleState() != controller.IsSubwooferBypassed())
-            controller.RequestSubwooferBypass (bassManagementButton.getToggleState());
+            controller.RequestSubwooferBypass (setupId, bassManagementButton.getToggleState());
     }
     else if (button == &referenceLevelButton)
     {
+        if (auto* group = ActiveGroup())
         {
-            auto hold = controller.HoldSetup();
-            if (auto* group = ActiveGroup())
-                group->SetReferenceLevelActive (referenceLevelButton.getToggleState());
+            // Shown at once; the copy confirms it.
+            juce::Component::SafePointer<MonitorControllerComponent> self (this);
+            controller.RequestSetupChange (setupId, MainPageChanges::ReferenceLevelActive (group->id, referenceLevelButton.getToggleState()),
+                                           [self] (bool)
+            {
+                if (self != nullptr)
+                    self->ShowLatest();
+            });
         }
-        UpdateGroupButtons();
+        UpdateVolumeLabel();
     }
     else if (button == &playAllButton)
     {
-        SendNodeOperation (MainPageClicks::Operation::playAll, nullptr);
+        SendNodeOperation (MainPageClicks::Operation::playAll, {});
         // An active mute is released through the mute button's own handling.
         muteButton.setToggleState (false, juce::sendNotification);
     }
@@ -60,7 +71,7 @@ void MonitorControllerComponent::buttonClicked (juce::Button* button)
     {
         // The button shows the calibration as on: a click while it is on
         // bypasses the calibration, a click while it is off brings it back.
-        controller.RequestCalibrationBypass (calibrationButton.getToggleState());
+        controller.RequestCalibrationBypass (setupId, calibrationButton.getToggleState());
         UpdateCalibrationButton();
     }
     else
@@ -70,8 +81,7 @@ void MonitorControllerComponent::buttonClicked (juce::Button* button)
                 GroupButtonClicked ((int) i + 1);
     }
 
-    auto hold = controller.HoldSetup();
-    bassManagementButton.setEnabled (hold && hold->HasActiveSubwoofer() && ! controller.IsApplyingGroup());
+    bassManagementButton.setEnabled (HasActiveSubwoofer() && ! controller.IsApplyingGroup());
 }
 
 void MonitorControllerComponent::GroupButtonClicked (int n)
@@ -104,14 +114,13 @@ bool MonitorControllerComponent::ApplyGroupBehindThePage (int n, bool inputsLast
 
 void MonitorControllerComponent::ApplyCurrentGroupBehindThePage (bool inputsLast)
 {
-    auto hold = controller.HoldSetup();
-    if (auto* setup = controller.GetSetup())
-        ApplyGroupBehindThePage (setup->GetActiveGroupIndex(), inputsLast);
+    TakeLatestView();
+    if (view->activeGroup >= 1)
+        ApplyGroupBehindThePage (view->activeGroup, inputsLast);
 }
 
 void MonitorControllerComponent::ShowAppliedGroup()
 {
-    auto hold = controller.HoldSetup();
     // Another group asked for meanwhile is still being sent.
     ShowBusy (controller.IsApplyingGroup());
     if (auto* feedback = controller.GetRemoteFeedback())
@@ -122,46 +131,39 @@ void MonitorControllerComponent::ShowAppliedGroup()
 
     // The controller sent the group's mute, dim and bypass: the buttons only
     // show them.
-    auto* setup = controller.GetSetup();
-    auto* group = ActiveGroup();
-    if (group != nullptr)
-    {
-        muteButton.setToggleState (group->GetVolumeMute(), juce::dontSendNotification);
-        dimButton.setToggleState (group->GetVolumeDim(), juce::dontSendNotification);
-        bassManagementButton.setToggleState (group->GetSubwooferBypass(), juce::dontSendNotification);
-    }
-    bassManagementButton.setEnabled (setup != nullptr && setup->HasActiveSubwoofer() && ! controller.IsApplyingGroup());
+    TakeLatestView();
+    ShowToggles();
     controller.SetStateDirty();
     BuildGroupPresetButtons();
     ShowGroupMembers();
-    grid->RefreshCells();
     UpdateCalibrationButton();
+    UpdatePresetButtons();
     UpdateStatus();
 }
 
 void MonitorControllerComponent::ShowBusy (bool busy)
 {
-    auto hold = controller.HoldSetup();
+    shownBusy = busy;
     for (auto& b : groupButtons)
         b->setEnabled (! busy && b->isVisible());
     for (auto* b : { (juce::Button*) &muteButton, (juce::Button*) &dimButton, (juce::Button*) &calibrationButton })
         b->setEnabled (! busy);
-    auto* setup = controller.GetSetup();
-    bassManagementButton.setEnabled (! busy && setup != nullptr && setup->HasActiveSubwoofer());
+    bassManagementButton.setEnabled (! busy && HasActiveSubwoofer());
     setMouseCursor (busy ? juce::MouseCursor::WaitCursor : juce::MouseCursor::NormalCursor);
+    if (! busy)
+        UpdateCalibrationButton();
     UpdateStatus();
 }
 
 void MonitorControllerComponent::UpdateCalibrationButton()
 {
-    auto hold = controller.HoldSetup();
     auto* group = ActiveGroup();
     const auto normal = getLookAndFeel().findColour (juce::TextButton::buttonColourId);
-    if (group != nullptr && group->GetCalibrated() != kNotCalibrated)
+    if (group != nullptr && group->isCalibrated)
     {
         calibrationButton.setColour (juce::TextButton::buttonColourId, normal);
         calibrationButton.setColour (juce::TextButton::buttonOnColourId, findColour (KestrovLookAndFeel::soloedColourId));
-        calibrationButton.setEnabled (true);
+        calibrationButton.setEnabled (! controller.IsApplyingGroup());
         calibrationButton.setButtonText (juce::translate ("Calibrated"));
         if (controller.IsCalibrationBypassed())
         {
@@ -185,18 +187,11 @@ void MonitorControllerComponent::UpdateCalibrationButton()
 
 void MonitorControllerComponent::BuildGroupPresetButtons()
 {
-    auto hold = controller.HoldSetup();
     juce::StringArray names;
-    juce::String activeName;
-    if (auto* setup = controller.GetSetup())
-    {
-        for (int n = 1; n <= setup->GetGroupCount(); ++n)
-            names.add (setup->GetGroupName (n));
-        if (auto* active = setup->GetActiveGroup())
-            activeName = active->GetName();
-    }
-
-    const auto plan = GroupPresetPlan::Make (names, activeName);
+    for (const auto& group : view->groups)
+        names.add (group.name);
+    const auto* active = ActiveGroup();
+    const auto plan = GroupPresetPlan::Make (names, active != nullptr ? active->name : juce::String());
     for (size_t i = 0; i < plan.buttons.size(); ++i)
     {
         const auto& wanted = plan.buttons[i];
@@ -222,27 +217,23 @@ void MonitorControllerComponent::ReloadGroup()
 {
     ShowGroupMembers();
     UpdateGroupButtons();
-    // Outside any hold of the lock: a window that closes may wait for a
-    // worker that takes it.
     Utils::CloseAllWindows();
     UpdateCalibrationButton();
 }
 
 void MonitorControllerComponent::UpdateGroupButtons()
 {
-    auto hold = controller.HoldSetup();
     ApplySliderVolume();
     controller.SetStateDirty();
 
     // The buttons show what was asked last; the loudspeakers may still be
     // getting it.
-    auto* setup = controller.GetSetup();
     if (ActiveGroup() != nullptr)
     {
         dimButton.setToggleState (controller.IsDimmed(), juce::sendNotification);
         muteButton.setToggleState (controller.IsMuted(), juce::sendNotification);
     }
-    bassManagementButton.setEnabled (setup != nullptr && setup->HasActiveSubwoofer() && ! controller.IsApplyingGroup());
+    bassManagementButton.setEnabled (HasActiveSubwoofer() && ! controller.IsApplyingGroup());
     if (ActiveGroup() != nullptr)
         bassManagementButton.setToggleState (controller.IsSubwooferBypassed(), juce::sendNotification);
 }

@@ -5,16 +5,14 @@
 #include "controller/core/MainController.h"
 #include "ui/main/StrictNumberBox.h"
 
-SpeakerGroup* MonitorControllerComponent::ActiveGroup() const
+const GroupView* MonitorControllerComponent::ActiveGroup() const
 {
-    auto* setup = controller.GetSetup();
-    return setup != nullptr ? setup->GetActiveGroup() : nullptr;
+    return view->ActiveGroup();
 }
 
 float MonitorControllerComponent::VolumeMaxLimit() const
 {
-    auto* setup = controller.GetSetup();
-    return setup != nullptr ? setup->GetVolumeMaxLimit() : SystemSetup::kMaxVolumeLimit;
+    return view->hasSetup ? view->volumeMaxLimit : SetupViewLimits::kNoMaxLevel;
 }
 
 MainPageLevels::Reference MonitorControllerComponent::GroupReference (bool on) const
@@ -23,8 +21,8 @@ MainPageLevels::Reference MonitorControllerComponent::GroupReference (bool on) c
     reference.on = on;
     if (auto* group = ActiveGroup())
     {
-        int signalLevel = 0;
-        group->GetLoudness (signalLevel, reference.targetLevel, reference.calibratedLevel);
+        reference.targetLevel = group->loudnessTargetLevel;
+        reference.calibratedLevel = group->loudnessCalibratedLevel;
     }
     return reference;
 }
@@ -79,7 +77,7 @@ void MonitorControllerComponent::ApplySliderVolume()
     const float v = MainPageLevels::LimitToMaximum ((float) volumeSlider.getValue(), VolumeMaxLimit());
     // Sent behind the page: a slider dragged over a slow bus sends the
     // level it came to.
-    controller.RequestSetupVolume (v);
+    controller.RequestSetupVolume (view->setupId, v);
     SendVolumeFeedback();
     UpdateVolumeLabel();
     UpdatePresetButtons();
@@ -110,7 +108,7 @@ void MonitorControllerComponent::ApplyTypedVolume()
             const float volume = MainPageLevels::LimitToMaximum ((float) v, VolumeMaxLimit());
             volumeSlider.setValue (volume, juce::dontSendNotification);
             ShowMaxLevelLabelFor (v);
-            controller.RequestSetupVolume (volume);
+            controller.RequestSetupVolume (view->setupId, volume);
             SendVolumeFeedback();
             UpdatePresetButtons();
         }
@@ -130,7 +128,7 @@ void MonitorControllerComponent::UpdatePresetButtons()
     if (group == nullptr)
         return;
 
-    const auto reference = GroupReference (group->GetReferenceLevelActive());
+    const auto reference = GroupReference (group->referenceLevelActive);
     if (reference.ShowsSpl())
     {
         referenceLevelButton.setButtonText ("SPL");
@@ -145,8 +143,8 @@ void MonitorControllerComponent::UpdatePresetButtons()
     }
     linkBar.setVisible (referenceLevelButton.isEnabled());
 
-    const float preset1 = group->GetVolumePreset (1);
-    const float preset2 = group->GetVolumePreset (2);
+    const float preset1 = group->volumePresets[0];
+    const float preset2 = group->volumePresets[1];
     preset1Button.setButtonText (MainPageLevels::PresetText (preset1, reference));
     preset2Button.setButtonText (MainPageLevels::PresetText (preset2, reference));
     preset1Button.setToggleState (controller.GetVolume() == preset1, juce::dontSendNotification);
@@ -159,7 +157,7 @@ void MonitorControllerComponent::PresetClicked (int which)
     if (group == nullptr)
         return;
 
-    const float preset = group->GetVolumePreset (which);
+    const float preset = group->volumePresets[(size_t) (which == 1 ? 0 : 1)];
     const float maxLimit = VolumeMaxLimit();
     const bool restricted = maxLimit < preset;
     levelValue = restricted ? maxLimit : preset;

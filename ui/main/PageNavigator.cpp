@@ -13,3 +13,8 @@ PageNavigator* PageNavigator::For (const juce::Component& page)
                               + ") is shown in no navigator: it cannot move to another page.");
     return nullptr;
 }
+
+void PageNavigator::ShowAcousticEditor (const juce::String& uniqueName, bool)
+{
+    juce::Logger::writeToLog ("This navigator opens no acoustic editor (asked for " + uniqueName + ")");
+}

@@ -32,10 +32,11 @@ public:
     virtual void ShowPhaseAlignment() = 0;
     // The calibration's woofer-system step, for a group with a woofer extension.
     virtual void ShowWooferSystem() = 0;
-    // The acoustic editor of a loudspeaker a page's cell shows (its unique
-    // name), in a window of its own. partnerRule: a monitor that forms a
-    // woofer system opens the woofer system's editor.
-    virtual void ShowAcousticEditor (const juce::String& uniqueName, bool partnerRule) = 0;
+    // The acoustic editor of a loudspeaker a page's cell shows (by its
+    // unique name), in a window of its own. partnerRule: a monitor that
+    // forms a woofer system opens the woofer system's editor. A navigator
+    // that opens no editors logs that it does not.
+    virtual void ShowAcousticEditor (const juce::String& uniqueName, bool partnerRule);
     // Shows the given page; the page shown so far is deleted.
     virtual void SetContent (std::unique_ptr<juce::Component> page) = 0;
     virtual juce::Component* GetContent() const = 0;

@@ -28,11 +28,12 @@ void PlaceholderPage::Refresh()
 {
     loudspeakerLines.clear();
     int online = 0;
-    for (auto node : controller->Nodes())
+    const auto view = controller->View();
+    for (const auto& node : view->nodes)
     {
-        online += node->IsOnline() ? 1 : 0;
-        loudspeakerLines.add (node->GetModel() + "   " + juce::String (node->GetSerial()) + "   "
-                              + (node->IsOnline() ? juce::translate ("online") : juce::translate ("offline")));
+        online += node.online ? 1 : 0;
+        loudspeakerLines.add (node.model + "   " + juce::String (node.serial) + "   "
+                              + (node.online ? juce::translate ("online") : juce::translate ("offline")));
     }
     loudspeakerLines.insert (0, juce::translate ("Loudspeakers found:") + " " + juce::String (online));
     repaint();

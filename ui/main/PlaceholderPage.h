@@ -6,7 +6,7 @@ class MainController;
 
 // Stands in the main window for a page that is not built yet and says so.
 // The main page's stand-in also lists the loudspeakers the controller has
-// found, from the controller's own node list, so the network can be watched
+// found, from the copy of the setup the controller publishes, so the network can be watched
 // before the main control page exists.
 class PlaceholderPage : public juce::Component,
                         private juce::ChangeListener

@@ -7,11 +7,10 @@
 
 namespace Utils
 {
-void CloseWindowsAndWriteSetup (MainController& controller, MainComponent* main)
+void CloseWindowsAndWriteSetup (MainController& controller, MainComponent* main, double endByMs)
 {
     CloseAllWindows();
-    if (main != nullptr)
-        main->DropPageWork (true);
-    controller.WriteSetup (controller.GetCurrentSetupPath(), false);
+    const bool dropEdits = main != nullptr && main->LeavePageAtEnd();
+    controller.EndWithConfirmedSetup (endByMs, dropEdits);
 }
 }

@@ -1,11 +1,25 @@
 #include "UnsavedSetup.h"
 
 #include "controller/core/MainController.h"
+#include "controller/view/SetupView.h"
+
+#include <algorithm>
 
 namespace UnsavedSetup
 {
+bool HasWorkWithoutFile (const SetupView& view, bool setupHasFile)
+{
+    if (setupHasFile || ! view.hasSetup)
+        return false;
+    if (view.GroupCount() > 1)
+        return true;
+    if (std::any_of (view.groups.begin(), view.groups.end(), [] (const GroupView& g) { return g.defined; }))
+        return true;
+    return std::any_of (view.nodes.begin(), view.nodes.end(), [] (const NodeView& n) { return n.ring >= 0; });
+}
+
 bool HasWorkWithoutFile (MainController& controller)
 {
-    return controller.HasWorkWithoutFile();
+    return HasWorkWithoutFile (*controller.View(), controller.GetCurrentSetupPath().isNotEmpty());
 }
 }

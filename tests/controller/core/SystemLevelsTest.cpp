@@ -227,9 +227,9 @@ TEST_F (Levels, RemoteVolumeIsLimitedAndStored)
 
     sim->SetVolumeFromRemote (-5.0f, true);
     EXPECT_EQ (sim->GetVolume(), -20.0f);
-    EXPECT_EQ (sim.Setup().GetVolume(), -20.0f);
-    // The level goes out behind the window.
+    // The level goes out behind the window, and the setup keeps it.
     ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the level sent"));
+    EXPECT_EQ (sim.Setup().GetVolume(), -20.0f);
     EXPECT_EQ (sim.Requests().back(), MasterLevelRequest (-20.0f));
     EXPECT_EQ (volume.Take(), 1);
     EXPECT_EQ (feedback.volume, 0);

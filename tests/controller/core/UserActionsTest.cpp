@@ -332,11 +332,11 @@ TEST (UserActions, RemoteLevelsDuringACaptureAreSentAfterItTheLastOnce)
     sim->SetVolumeFromRemote (-10.0f, true);
     EXPECT_FALSE (capture.HasEnded()) << "the remote's levels returned while the capture holds the bus";
     EXPECT_EQ (sim->GetVolume(), -20.0f) << "shown at once, within the maximum";
-    EXPECT_EQ (sim.Setup().GetVolume(), -20.0f);
     EXPECT_TRUE (sim->IsUserActionWaitingForCapture());
 
     capture.Release();
     ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the levels sent"));
+    EXPECT_EQ (sim.Setup().GetVolume(), -20.0f) << "kept in the setup";
     auto requests = sim.Requests();
     requests.erase (requests.begin(), requests.begin() + (long) before);
     const auto count = [&] (const std::string& r) { return (int) std::count (requests.begin(), requests.end(), r); };
@@ -451,8 +451,10 @@ TEST (UserActions, AMuteAskedRightBeforeTheQuitReachesTheLoudspeakersAndTheFile)
         }
         EXPECT_TRUE (secondMuted);
         if (busFreesInTime)
+        {
             for (auto* s : demo.Loudspeakers())
                 EXPECT_EQ (s->GetMasterGainWord(), kesKNetEngine::MasterGainWord (MainController::kMuteDb)) << s->GetSerial();
+        }
         capture.reset();
     }
 }

@@ -144,11 +144,14 @@ struct Midi : public ::testing::Test
         EXPECT_TRUE (RunPostedMessages());
     }
 
+    // The setup's groups, as the window and the remote see them: the copy
+    // the controller publishes.
     void Groups (int count)
     {
         while (sim.Setup().GetGroupCount() < count)
             sim.Setup().AddGroup();
         sim.Setup().SetActiveGroupIndex (1);
+        sim->PublishView();
     }
 
     std::string LastMasterLevel() const
@@ -289,6 +292,7 @@ TEST_F (Midi, GroupButtonsActEvenWithValueZeroAndKeepTheVolumeWithinTheMaximum)
     Groups (4);
     sim->SetVolume (-20.0f);
     sim.Setup().SetVolumeMaxLimit (-25.0f);
+    sim->PublishView();
     BroadcastCounter groupChanges (sim->groupBroadcaster);
     surface.ClearReceived();
 
@@ -341,6 +345,7 @@ TEST_F (Midi, FeedbackMessages)
     Start();
     Groups (7);
     sim.Setup().SetActiveGroupIndex (7);
+    sim->PublishView();
     surface.ClearReceived();
     handler->SendGroupFeedback();
     auto received = surface.GetReceived();

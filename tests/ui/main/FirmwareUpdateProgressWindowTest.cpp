@@ -75,6 +75,19 @@ struct UpdateBench
     {
         return speaker->firmware.GetHeadersReceived() + bus.adapter.firmware.GetHeadersReceived();
     }
+
+    // The question for the loudspeaker's check, then the window that
+    // updates it (as the controller's road does with its node).
+    bool AskAndLaunch()
+    {
+        juce::String status;
+        const int check = node.CheckFirmwareUpdate (status);
+        return Window::AskAndLaunch (check, [this]
+        {
+            return std::make_unique<Window> ([this] (FirmwareUpdateProgress& p) { return node.UpdateFirmware (&p); },
+                                             &adapter, bus.engine->GetClock());
+        });
+    }
 };
 
 TEST (FirmwareUpdateProgressWindow, QuestionForEachCheckResult)
@@ -123,7 +136,7 @@ TEST_P (FirmwareUpdateOutcome, BoxTellsWhatTheDeviceDid)
     else
     {
         BoxAnswerer user (Window::kTitle, "Yes");
-        ASSERT_TRUE (Window::ConfirmAndLaunch (&bench.node, &bench.adapter));
+        ASSERT_TRUE (bench.AskAndLaunch());
         EXPECT_EQ (user.message, "Firmware will be updated, are you sure? ");
     }
     EXPECT_NE (FindAlertWindow (Window::kTitle), nullptr) << "the progress window is up";
@@ -183,7 +196,7 @@ TEST_P (FirmwareUpdateConfirmation, NothingStartsWithoutYes)
     UpdateBench bench (c.speakerBuild, c.modelClass);
 
     BoxAnswerer user (Window::kTitle, c.answer != nullptr ? c.answer : "No");
-    EXPECT_FALSE (Window::ConfirmAndLaunch (&bench.node, &bench.adapter));
+    EXPECT_FALSE (bench.AskAndLaunch());
     EXPECT_EQ (user.pressed.load(), c.answer != nullptr);
     if (c.answer != nullptr)
     {

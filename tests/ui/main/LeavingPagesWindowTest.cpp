@@ -173,15 +173,27 @@ public:
         juce::LocalisedStrings::setCurrentMappings (nullptr);
     }
 
+    // What was asked behind the window has gone out, and what it told the
+    // window on its way back (which may ask for more) has run.
+    void Settle()
+    {
+        for (int i = 0; i < 6; ++i)
+        {
+            ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the requests sent"));
+            RunPostedMessages();
+        }
+    }
+
     void Choose (int menu, int id)
     {
         main->menuItemSelected (id, menu);
         RunPostedMessages();
+        Settle();
     }
 
     // Ends the program the given way, as far as the setup and the
     // loudspeakers see it: File > Exit asks (and may be refused), then the
-    // shutdown closes the windows and writes the setup.
+    // shutdown stops the bus threads, closes the windows and writes the setup.
     bool QuitBy (Quit road)
     {
         if (road == Quit::fileExit)
@@ -191,6 +203,8 @@ public:
             if (quits == before)
                 return false;
         }
+        sim->BeginEnd();
+        sim->StopNetworkService();
         Utils::CloseWindowsAndWriteSetup (*sim, main.get());
         return true;
     }
@@ -206,6 +220,7 @@ public:
     {
         ClickThroughPeer (window, c);
         RunPostedMessages();
+        Settle();
     }
 
     // The "+" of a number box with increment and decrement buttons.
@@ -478,11 +493,13 @@ TEST_P (QuitAfterAKeptRun, DropsTheRunOfALaterPageInTheKeptPagesMemory)
 {
     // A run kept on the way to the main view: the file holds its 5 ms.
     main->SetContent (std::make_unique<DelayRunPage> (*sim));
+    Settle();
     auto* kept = main->GetContent();
     dynamic_cast<DelayRunPage&> (*kept).Run (5);
     ASSERT_NEAR (Monitor (kLeft).DelayMs(), 5.0, 0.01);
     user.choices = { Choice::save };
     main->LeaveForMainView();
+    Settle();
     ASSERT_TRUE (main->IsShowingMainPage());
     ASSERT_TRUE (GroupLines (studio.loadFileAsString(), "Stereo").contains ("Video_Delay:5"));
     // The setup read again: its loudspeakers are bound by the next passes.
@@ -492,6 +509,7 @@ TEST_P (QuitAfterAKeptRun, DropsTheRunOfALaterPageInTheKeptPagesMemory)
 
     // A later run the user never kept, on a page where the kept one was.
     main->SetContent (std::make_unique<DelayRunPage> (*sim));
+    Settle();
     ASSERT_EQ (main->GetContent(), kept) << "the new page lives where the kept page lived";
     dynamic_cast<DelayRunPage&> (*main->GetContent()).Run (7);
     ASSERT_NEAR (Monitor (kLeft).DelayMs(), 7.0, 0.01);
@@ -870,6 +888,7 @@ TEST_F (LeavingPagesWindow, ARenameWritesOnlyWhatWasConfirmedAndCancelPutsItBack
     page->GetNameEditor().setText ("Zed", true);
     page->GetNameEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     ASSERT_TRUE (RunPostedMessages()) << "the editor's Return, which it posts";
+    Settle();
     EXPECT_TRUE (folder.getSiblingFile ("Zed").getChildFile ("result.txt").existsAsFile()) << "the group's folder under its new name";
     EXPECT_FALSE (studio.loadFileAsString().contains ("Video_Delay:5")) << "the rename's write took the page's delay";
 
@@ -966,6 +985,7 @@ TEST_F (NewSetupOnTheGroupPage, SavedOnTheWayOutWithTheGroupNameTyped)
     page->GetNameEditor().setText ("MyRoom", true);
     page->GetNameEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     ASSERT_TRUE (RunPostedMessages()) << "the editor's Return, which it posts";
+    Settle();
     auto* plus = IncrementOf (page->GetDelaySlider());
     ASSERT_NE (plus, nullptr);
     Click (*plus);

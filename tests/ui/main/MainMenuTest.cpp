@@ -147,7 +147,23 @@ protected:
 
     std::multimap<int, FlatItem> Menu (int index) { return Items (main->getMenuForIndex (index, {})); }
 
-    void Choose (int index, int id) { main->menuItemSelected (id, index); }
+    // What an item asked behind the window has gone out, and what it told
+    // the window on its way back (which may ask for more) has run.
+    void Settle()
+    {
+        for (int i = 0; i < 6; ++i)
+        {
+            ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the requests sent"));
+            RunPostedMessages();
+        }
+    }
+
+    void Choose (int index, int id)
+    {
+        main->menuItemSelected (id, index);
+        RunPostedMessages();
+        Settle();
+    }
 
     SimController sim;
     ScriptedUi ui;
@@ -567,6 +583,7 @@ TEST_F (MainMenuTest, ExitAsksBeforeDroppingASetupThatWasNeverSaved)
     Choose (file, FileItem::newSetup);
     ASSERT_TRUE (sim->GetCurrentSetupPath().isEmpty());
     sim->GetSetup()->AddGroup();   // the wizard's work so far
+    sim->PublishView();
     const auto question = juce::String ("Setup not saved: This setup has never been saved and will be lost. Save it first?");
 
     // "Yes", then the chooser cancelled: nothing is saved, the program stays.
@@ -585,6 +602,7 @@ TEST_F (MainMenuTest, ExitAsksBeforeDroppingASetupThatWasNeverSaved)
     // A new setup again, and "No": dropped at the user's word.
     Choose (file, FileItem::newSetup);
     sim->GetSetup()->AddGroup();
+    sim->PublishView();
     ui.answer = false;
     Choose (file, FileItem::exitProgram);
     EXPECT_EQ (ui.questions.size(), 3);
@@ -634,6 +652,7 @@ TEST_F (MainMenuTest, GroupsAreDuplicatedAndDeletedWithinTheirLimits)
 
     while (setup.GetGroupCount() < 10)
         setup.AddGroup();
+    sim->PublishView();
     ui.messages.clear();
     Choose (groupPreset, GroupItem::duplicate);
     EXPECT_EQ (setup.GetGroupCount(), 10);
@@ -781,6 +800,7 @@ TEST_F (MainMenuTest, LanguageChangeKeepsASetupBeingBuiltAndItsPage)
     Make();
     Choose (file, FileItem::newSetup);
     sim->GetSetup()->AddGroup();   // the wizard's work so far
+    sim->PublishView();
     auto* building = sim->GetSetup();
     const int groups = building->GetGroupCount();
 
@@ -887,7 +907,16 @@ protected:
         sim->SetUi (nullptr);
     }
 
-    void ChooseItem() { main->menuItemSelected (SetupItem::usbController, setup); }
+    // The item's change goes out behind the window; what it tells comes back after.
+    void ChooseItem()
+    {
+        main->menuItemSelected (SetupItem::usbController, setup);
+        for (int i = 0; i < 4; ++i)
+        {
+            ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the change made"));
+            RunPostedMessages();
+        }
+    }
 
     SimController sim { false, [this] {
         return std::unique_ptr<UsbVolumeKnob> (std::make_unique<kesPowerMateUSB> (sim.network.CreateHidApi(), false));

@@ -15,6 +15,7 @@
 #include "sim/VirtualTwowayGen2.h"
 #include "ui/devices/AdapterInfoComponent.h"
 #include "ui/main/MainComponent.h"
+#include "ui/main/FirmwareUpdateProgressWindow.h"
 #include "ui/main/MonitorControllerComponent.h"
 #include "ui/main/StrictNumberBox.h"
 
@@ -129,10 +130,12 @@ protected:
         WaitForTheGroup();
     }
 
-    // A group's settings go out behind the page; the page shows them when sent.
+    // A group's settings, a level or a button's request go out behind the
+    // page; the page shows them when sent.
     void WaitForTheGroup()
     {
         EXPECT_TRUE (PumpUntilTrue ([&] { return ! room.sim->IsApplyingGroup(); }, "the group applied"));
+        EXPECT_TRUE (PumpUntilTrue ([&] { return ! room.sim->IsSendingUserActions(); }, "the requests sent"));
         RunPostedMessages();
     }
 
@@ -172,7 +175,7 @@ protected:
     int CellsShown()
     {
         int shown = 0;
-        page->GetGrid().ForEachCell ([&] (HexTestComponent& cell) { shown += cell.GetNode() != nullptr ? 1 : 0; });
+        page->GetGrid().ForEachCell ([&] (HexTestComponent& cell) { shown += cell.GetNodeView() != nullptr ? 1 : 0; });
         return shown;
     }
 
@@ -189,6 +192,7 @@ protected:
             Mouse (from + (to - from) * ((float) step / 5.0f), true);
         Mouse (to, false);
         RunPostedMessages();
+        WaitForTheGroup();
     }
 
     void Type (juce::Label& label, const juce::String& text)
@@ -199,6 +203,7 @@ protected:
         editor->setText (text, false);
         editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
         RunPostedMessages();
+        WaitForTheGroup();
     }
 
     juce::TextButton& GroupButton (const juce::String& name)
@@ -276,6 +281,8 @@ TEST_F (MainPageWindow, DraggingTheSliderSetsTheLevelOfEveryLoudspeaker)
 TEST_F (MainPageWindow, MaximumLevelHoldsTheSliderBack)
 {
     room.sim.Setup().SetVolumeMaxLimit (-20.0f);
+    room.sim->PublishView();
+    RunPostedMessages();
     EXPECT_FALSE (page->GetMaxLevelLabel().isVisible());
 
     DragSliderTo (-10.0);
@@ -580,21 +587,32 @@ TEST_F (MainPageWindow, PressOnTheAdapterOpensItsPanel)
 
 TEST_F (MainPageWindow, FirmwareUpdateOfALoudspeakerIsAskedFirst)
 {
-    // The centre runs the firmware of the image built into the program.
-    SpeakerNode* centre = nullptr;
-    for (auto node : room.sim.Setup().Nodes())
-        if (node->GetSerial() == kCentre)
-            centre = node.get();
+    // The centre runs the firmware of the image built into the program; the
+    // loudspeaker is asked behind the window, then the user.
+    const NodeView* centre = nullptr;
+    const auto view = room.sim->View();
+    for (const auto& node : view->nodes)
+        if (node.serial == kCentre)
+            centre = &node;
     ASSERT_NE (centre, nullptr);
 
     BoxAnswerer user ("Firmware update", "No");
-    MonitorControllerComponent::ConfirmFirmwareUpdate (centre);
+    std::optional<bool> launched;
+    FirmwareUpdateProgressWindow::ConfirmAndLaunch (*room.sim, centre->uniqueName, [&] (bool l) { launched = l; });
+    ASSERT_TRUE (PumpUntilTrue ([&] { return launched.has_value(); }, "asked"));
+    EXPECT_FALSE (*launched);
     EXPECT_TRUE (user.pressed);
     EXPECT_TRUE (user.message.contains ("UP-TO-DATE")) << user.message;
     RunPostedMessages();
     EXPECT_EQ (FindAlertWindow ("Firmware update"), nullptr) << "no update after No";
 
-    MonitorControllerComponent::ConfirmFirmwareUpdate (nullptr);
+    // A loudspeaker the setup does not have: nothing to ask.
+    BoxAnswerer nobody ("Firmware update", "Yes");
+    launched.reset();
+    FirmwareUpdateProgressWindow::ConfirmAndLaunch (*room.sim, "no such loudspeaker", [&] (bool l) { launched = l; });
+    ASSERT_TRUE (PumpUntilTrue ([&] { return launched.has_value(); }, "answered"));
+    EXPECT_FALSE (*launched);
+    EXPECT_FALSE (nobody.pressed);
     EXPECT_EQ (FindAlertWindow ("Firmware update"), nullptr);
 }
 
@@ -636,6 +654,8 @@ TEST_F (MainPageWindow, TypedLevels)
 
     // Above the maximum: the maximum plays and shows.
     room.sim.Setup().SetVolumeMaxLimit (-25.0f);
+    room.sim->PublishView();
+    RunPostedMessages();
     Type (page->GetVolumeReadout(), "-10");
     EXPECT_TRUE (room.AllPlayAt (-25.0f));
     EXPECT_EQ (page->GetVolumeSlider().getValue(), -25.0);
@@ -647,6 +667,8 @@ TEST_F (MainPageWindow, ReferenceLevelShowsSoundPressureLevels)
 {
     auto& group = *room.sim.Setup().GetActiveGroup();
     group.SetLoudness (-23, 85, -25.0f);
+    room.sim->PublishView();
+    RunPostedMessages();
     page->UpdateGroupButtons();
     EXPECT_TRUE (page->GetReferenceLevelButton().isEnabled());
     EXPECT_TRUE (page->GetLinkBar().isVisible());

@@ -438,6 +438,8 @@ TEST_F (MidiKnobAndToast, ToastContent)
     group.SetReferenceLevelActive (true);
     group.SetLoudness (-23, 73, -20.0f);
     sim->StoreVolume (-30.0f);
+    // The panel reads the copy of the setup the window reads.
+    sim->PublishView();
     {
         InfoPanel panel (*sim, 0, true);
         EXPECT_EQ (panel.GetLevelCaption(), "Level (dB SPL)");
@@ -449,6 +451,7 @@ TEST_F (MidiKnobAndToast, ToastContent)
 
     group.SetLoudness (-23, 73, -120.0f);
     sim->SetMute (true, false);
+    sim->PublishView();
     {
         InfoPanel panel (*sim, 0, false);
         EXPECT_EQ (panel.GetLevelCaption(), "Level (dBFS)") << "a calibrated level of -120 or lower falls back";

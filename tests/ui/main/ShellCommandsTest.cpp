@@ -151,6 +151,8 @@ TEST (ShellCommands, MuteToggleAndGroupChoice)
     sim.Setup().AddGroup();
     sim.Setup().AddGroup();
     sim->ActivateGroup (1, false);
+    // The keys read the groups from the copy the window reads.
+    sim->PublishView();
     BroadcastCounter volume (sim->volumeBroadcaster);
     BroadcastCounter group (sim->groupBroadcaster);
 

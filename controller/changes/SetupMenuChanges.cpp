@@ -1,0 +1,69 @@
+#include "SetupMenuChanges.h"
+
+#include "controller/core/MainController.h"
+
+namespace SetupMenuChanges
+{
+namespace
+{
+// The choice in the open setup, and in the confirmed one while a page edits.
+SetupChange InBoth (MainController& controller, const juce::String& what, std::function<void (SystemSetup&)> set)
+{
+    SetupChange change;
+    change.what = what;
+    change.apply = [&controller, set = std::move (set)] (SystemSetup& setup)
+    {
+        set (setup);
+        controller.ChangeConfirmedSetup (set);
+        return true;
+    };
+    return change;
+}
+}
+
+SetupChange AutomaticPowerUp (MainController& controller, bool on)
+{
+    return InBoth (controller, juce::String ("automatic wake-up ") + (on ? "on" : "off"),
+                   [on] (SystemSetup& s) { s.SetAutomaticPowerUp (on); });
+}
+
+SetupChange AutomaticShutDown (MainController& controller, bool on)
+{
+    return InBoth (controller, juce::String ("automatic shut-down ") + (on ? "on" : "off"),
+                   [on] (SystemSetup& s) { s.SetAutomaticShutDown (on); });
+}
+
+SetupChange LedOff (MainController& controller, int off)
+{
+    return InBoth (controller, juce::String ("LEDs ") + (off != 0 ? "off" : "on"), [off] (SystemSetup& s) { s.SetLedOff (off); });
+}
+
+SetupChange UsbController (MainController& controller, bool enable, std::shared_ptr<std::atomic<bool>> knobFound)
+{
+    SetupChange change;
+    change.what = juce::String ("USB controller ") + (enable ? "enabled" : "disabled");
+    change.apply = [&controller, enable, knobFound] (SystemSetup& setup)
+    {
+        // Switching it on opens the knob, off closes it; the confirmed copy
+        // opens none.
+        setup.SetPowerMateEnabled (enable);
+        controller.ChangeConfirmedSetup ([enable] (SystemSetup& s) { s.SetPowerMateEnabledValue (enable); });
+        if (knobFound != nullptr)
+            knobFound->store (enable && setup.IsKnobConnected());
+        return true;
+    };
+    return change;
+}
+
+SetupChange MaxLevel (float dB)
+{
+    SetupChange change;
+    change.what = "max level " + juce::String (dB);
+    change.apply = [dB] (SystemSetup& setup)
+    {
+        setup.SetVolumeMaxLimit (dB);
+        return true;
+    };
+    return change;
+}
+}
