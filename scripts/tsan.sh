@@ -3,7 +3,9 @@
 # after free across threads or a lock taken out of order fails the test it
 # happens in. The window tests run too, each on a virtual display of its own,
 # with the program's pages, menus and user actions beside the network
-# service and the user-action thread. Too slow for every CI run; run it
+# service and the user-action thread; the app tests hand the program they
+# start these options and fail on a report it writes (tests/app/AppUnderTest.h).
+# Too slow for every CI run; run it
 # after a change to threads, locks or what they share.
 #   ./scripts/tsan.sh                 every test, the window tests included
 #   ./scripts/tsan.sh -L core         the headless tests alone
