@@ -42,7 +42,8 @@ bool SpeakerMeasurement::MeasureSpeaker (float level, SpeakerNode* node, bool by
     PollingPause hold (controller);
     // The results of the optimisation go to the group measured, whatever
     // group is active when it ends.
-    controller.NoteMeasuredGroup (controller.GetActiveGroup());
+    if (auto* group = controller.GetActiveGroup())
+        controller.NoteMeasuredGroup (group->GetId());
     controller.SetMeasureMode (bypass, true);
 
     controller.GetEngine()->SetMasterVolume (MainController::kSilenceDb);
