@@ -20,17 +20,13 @@ namespace
 {
     bool IsWooferExtension (const SpeakerNode& n)
     {
-        return n.GetModelClassName().equalsIgnoreCase (OxLemRules::kWooferExtensionClass);
+        return OxLemRules::IsWooferExtension (n.GetModelClassName());
     }
 
     // The monitors a woofer extension can work under.
     bool CarriesWooferExtension (const SpeakerNode& n)
     {
-        const auto m = n.GetModel();
-        for (auto* model : { "K207A", "K208A", "K205B", "K206A" })
-            if (m.equalsIgnoreCase (model))
-                return true;
-        return false;
+        return OxLemRules::CarriesWooferExtension (n.GetModel());
     }
 
     bool TakesPart (const SpeakerNode& n)

@@ -69,16 +69,32 @@ void SpeakerMeasurement::RestoreMeasuredLoudspeakers()
         // loudspeaker its settings.
         if (controller.IsEnding())
             break;
-        auto* model = node->GetDeviceModel();
-        if (model == nullptr || ! node->IsInGroup() || ! node->IsOnline()
-            || ! RoomMeasurementRun::IsMeasuredClass (node->GetModelClassName()))
-            continue;
-        if (controller.GetEngine() != nullptr)
-            controller.GetEngine()->BroadcastCommand04();
-        model->SendAllSettings();
+        SendSettingsBack (*node);
     }
     if (controller.GetEngine() != nullptr)
         controller.GetEngine()->BroadcastCommand04();
+}
+
+bool SpeakerMeasurement::RestoreMeasuredLoudspeaker (SpeakerNode& node)
+{
+    if (! SendSettingsBack (node))
+        return false;
+    if (controller.GetEngine() != nullptr)
+        controller.GetEngine()->BroadcastCommand04();
+    return true;
+}
+
+bool SpeakerMeasurement::SendSettingsBack (SpeakerNode& node)
+{
+    auto* model = node.GetDeviceModel();
+    if (model == nullptr || ! node.IsInGroup() || ! node.IsOnline() || ! RoomMeasurementRun::IsMeasuredClass (node.GetModelClassName())
+        || controller.IsEnding())
+        return false;
+    // Every loudspeaker hears the bus master's keep-alive between two steps.
+    if (controller.GetEngine() != nullptr)
+        controller.GetEngine()->BroadcastCommand04();
+    model->SendAllSettings();
+    return true;
 }
 
 bool SpeakerMeasurement::IsMeasurementStreamPending() const
