@@ -3,11 +3,11 @@
 #include "ui/main/PopUpWindows.h"
 
 #include "CalibrateComponent.h"
+#include "CalibrationPageSupport.h"
 #include "CalibrationRules.h"
 
 #include "controller/core/MainController.h"
 #include "controller/calibration/CalibrationStartCheck.h"
-#include "controller/calibration/SpeakerMeasurement.h"
 
 namespace
 {
@@ -79,6 +79,10 @@ void MeasurementProgressWindow::Launch (std::unique_ptr<MeasurementProgressWindo
 
 void MeasurementProgressWindow::run()
 {
+    // What the page asked before it started (the group's road, the
+    // loudspeakers' pictures) is made first; a Cancel meanwhile ends the
+    // run at its first look.
+    CalibrationPageSupport::WaitForRequests (controller, [this] { return threadShouldExit(); });
     RoomMeasurementRun measurement (controller, positionsMeasured, method);
     result = measurement.Run (*this);
 }
@@ -132,12 +136,12 @@ void MeasurementProgressWindow::AskForAnotherPosition()
     if (check.Failed())
     {
         controller.GetUi().ShowMessage (check.title, check.message, ControllerUi::Icon::info);
-        SpeakerMeasurement (controller).RestoreMeasuredLoudspeakers();
+        CalibrationPageSupport::RestoreMeasuredLoudspeakers (controller);
         return;
     }
     if (check.noisy && ! controller.GetUi().AskYesNo (CalibrationStartCheck::kNoisyTitle, CalibrationStartCheck::kNoisyQuestion))
     {
-        SpeakerMeasurement (controller).RestoreMeasuredLoudspeakers();
+        CalibrationPageSupport::RestoreMeasuredLoudspeakers (controller);
         return;
     }
 
@@ -159,6 +163,6 @@ void MeasurementProgressWindow::EndWithoutOptimisation (MainController& controll
 {
     juce::Logger::writeToLog ("Room measurement done: " + juce::String (loudspeakers) + " loudspeakers, "
                               + juce::String (positions) + " positions; no optimisation to hand over to");
-    SpeakerMeasurement (controller).RestoreMeasuredLoudspeakers();
+    CalibrationPageSupport::RestoreMeasuredLoudspeakers (controller);
     controller.GetUi().ShowMessage (kHandOverTitle, HandOverMessage (methodCode, loudspeakers, positions), ControllerUi::Icon::info);
 }

@@ -1,6 +1,7 @@
 #include "TextProgressComponent.h"
 
-#include "controller/core/SystemSetup.h"
+#include "controller/core/MainController.h"
+#include "controller/view/SetupView.h"
 
 namespace
 {
@@ -42,8 +43,20 @@ juce::String TextProgressComponent::ChooseSlantedStyle (const juce::StringArray&
     return "Italic";
 }
 
-TextProgressComponent::TextProgressComponent (int firstStep, SetupSource setup)
-    : setupSource (std::move (setup))
+TextProgressComponent::GroupSteps TextProgressComponent::StepsOf (const SetupView* view)
+{
+    if (view == nullptr)
+        return {};
+    return { view->hasActiveSubwoofer, view->hasActiveWooferExtension };
+}
+
+TextProgressComponent::StepsSource TextProgressComponent::StepsOfSetup (MainController& controller)
+{
+    return [&controller] { return StepsOf (controller.View().get()); };
+}
+
+TextProgressComponent::TextProgressComponent (int firstStep, StepsSource steps)
+    : stepsSource (std::move (steps))
 {
 
     for (int i = 0; i < kSteps; ++i)
@@ -92,10 +105,10 @@ void TextProgressComponent::SetStep (int newStep)
         stepLabels[(size_t) newStep - 1]->setFont (Face (kCurrentFontHeight, "Bold"));
     }
 
-    const auto* setup = setupSource ? setupSource() : nullptr;
-    if (setup == nullptr || ! setup->HasActiveSubwoofer())
+    const auto steps = stepsSource ? stepsSource() : GroupSteps();
+    if (! steps.subwoofer)
         stepLabels[kSybrelStep - 1]->setFont (Face (kStepFontHeight, SlantedStyle()));
-    if (setup == nullptr || ! setup->HasActiveWooferExtension())
+    if (! steps.wooferExtension)
         stepLabels[kQuorvelStep - 1]->setFont (Face (kStepFontHeight, SlantedStyle()));
 }
 

@@ -4,8 +4,10 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
-class SystemSetup;
+class MainController;
+struct SetupView;
 
 // The wizard's header row on its five pages from layout to calibration:
 // the five steps, the page's own step in bold with its description above,
@@ -24,12 +26,36 @@ public:
     static constexpr float kCurrentFontHeight = 16.0f;
     static constexpr float kDescriptionFontHeight = 18.0f;
 
-    // Where the header learns what the current group holds: the page's
-    // open setup.
-    using SetupSource = std::function<const SystemSetup*()>;
+    // What the current group holds that the two calibration steps are for.
+    struct GroupSteps
+    {
+        bool subwoofer = false;
+        bool wooferExtension = false;
+    };
+    // As a copy of the setup shows it (none: nothing).
+    static GroupSteps StepsOf (const SetupView* view);
+    // Where the header learns it, each time it sets its step.
+    using StepsSource = std::function<GroupSteps()>;
+    // The latest copy of the controller's setup (MainController::View).
+    static StepsSource StepsOfSetup (MainController& controller);
 
     // step: 1 layout, 2 group, 3 Trimora, 4 Sybrel, 5 Quorvel.
-    TextProgressComponent (int step, SetupSource setup);
+    TextProgressComponent (int step, StepsSource steps);
+
+    // For the pages not yet on the copy of the setup: the source answers
+    // the live setup (a pointer whose class has HasActiveSubwoofer and
+    // HasActiveWooferExtension). Goes once every page reads the copy.
+    template <typename SetupPointerSource,
+              typename = std::enable_if_t<std::is_pointer_v<std::invoke_result_t<SetupPointerSource>>>>
+    TextProgressComponent (int firstStep, SetupPointerSource setup)
+        : TextProgressComponent (firstStep, StepsSource ([setup]
+          {
+              const auto* s = setup();
+              return GroupSteps { s != nullptr && s->HasActiveSubwoofer(), s != nullptr && s->HasActiveWooferExtension() };
+          }))
+    {
+    }
+
     ~TextProgressComponent() override;
 
     // Marks the step bold and shows its description (steps 1 to 5 only),
@@ -53,7 +79,7 @@ public:
 
 private:
     int step = 1;
-    SetupSource setupSource;
+    StepsSource stepsSource;
     std::unique_ptr<juce::Label> stepLabels[kSteps];
     juce::Label description;
 
