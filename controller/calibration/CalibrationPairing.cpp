@@ -4,17 +4,22 @@
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
 
+SpeakerNode* CalibrationPairing::Find (const SystemSetup& setup, const juce::String& uniqueName)
+{
+    if (uniqueName.isEmpty())
+        return nullptr;
+    return setup.FindNode ([&uniqueName] (const SpeakerNode& node) { return node.GetUniqueName() == uniqueName; });
+}
+
 void CalibrationPairing::Restart (MainController::PairSelection& selection, const SystemSetup& setup)
 {
-    const auto nodes = setup.Nodes();
-    if (! nodes.Contains (selection.main))
-        selection.main = nullptr;
-    if (! nodes.Contains (selection.partner))
-        selection.partner = nullptr;
-
-    for (auto* n : { selection.main, selection.partner })
-        if (n != nullptr)
-            n->SetImageState (SpeakerNode::kImageLayout);
+    for (auto* half : { &selection.main, &selection.partner })
+    {
+        if (auto* node = Find (setup, *half))
+            node->SetImageState (SpeakerNode::kImageLayout);
+        else
+            half->clear();
+    }
 }
 
 void CalibrationPairing::LinkPartner (SpeakerNode& from, SpeakerNode& to)
@@ -23,14 +28,15 @@ void CalibrationPairing::LinkPartner (SpeakerNode& from, SpeakerNode& to)
         from.GetDeviceModel()->SetPhaseCalibratedWith (to.GetDeviceModel()->GetSerialString());
 }
 
-void CalibrationPairing::ChooseMain (MainController::PairSelection& selection, SpeakerNode& main)
+void CalibrationPairing::ChooseMain (MainController::PairSelection& selection, const SystemSetup& setup, SpeakerNode& main)
 {
-    selection.main = &main;
+    selection.main = main.GetUniqueName();
     main.SetImageState (SpeakerNode::kImageLayoutFlashingMute);
-    if (selection.partner == nullptr)
+    auto* partner = Find (setup, selection.partner);
+    if (partner == nullptr)
         return;
-    LinkPartner (*selection.partner, main);
-    selection.partner->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
-    LinkPartner (main, *selection.partner);
-    selection.main = selection.partner = nullptr;
+    LinkPartner (*partner, main);
+    partner->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+    LinkPartner (main, *partner);
+    selection = {};
 }

@@ -4,6 +4,7 @@
 #include "ResultFileReader.h"
 
 #include "controller/core/MainController.h"
+#include "controller/view/SetupView.h"
 #include "controller/setupfiles/FileOperations.h"
 #include "controller/setupfiles/ProgramLeftovers.h"
 #include "controller/setupfiles/SafeFileWriter.h"
@@ -67,6 +68,23 @@ CalibrationResultFiles::KeptFiles CalibrationResultFiles::PlanTrimoraFiles (cons
     if (controller.GetCurrentSetupPath().isEmpty() || groupFolder.isEmpty() || ! juce::File::isAbsolutePath (groupFolder))
     {
         // Without a saved setup there is no group folder to keep results in.
+        juce::Logger::writeToLog ("\tNo setup file: the calibration files stay in the DSP folder");
+        return kept;
+    }
+    kept.groupFolder = juce::File (groupFolder);
+    return kept;
+}
+
+CalibrationResultFiles::KeptFiles CalibrationResultFiles::PlanTrimoraFiles (const juce::StringArray& resultFiles,
+                                                                             const GroupView* group) const
+{
+    KeptFiles kept;
+    kept.dsp = FileIn (controller.GetDspDir(), {});
+    kept.resultFiles = resultFiles;
+    kept.cloud = group != nullptr && group->cloudCalibrated;
+    const auto groupFolder = group != nullptr ? controller.GroupFolderFor (group->name) : juce::String();
+    if (controller.GetCurrentSetupPath().isEmpty() || groupFolder.isEmpty() || ! juce::File::isAbsolutePath (groupFolder))
+    {
         juce::Logger::writeToLog ("\tNo setup file: the calibration files stay in the DSP folder");
         return kept;
     }
@@ -362,4 +380,36 @@ ResponseCurve CalibrationResultFiles::ReadLocalResponseCurve (const SpeakerNode*
     const auto columns = IsWooferExtension (target->GetModelClassName()) ? ResponseCurves::Columns::wooferExtension
                                                                          : ResponseCurves::Columns::standard;
     return ResponseCurves::ReadLocalPoints (text.dataLines, columns, sub);
+}
+
+ResponseCurve CalibrationResultFiles::ReadLocalProgressCurve (const SetupView& view, juce::String& label) const
+{
+    const auto file = FileIn (controller.GetDspDir(), kProgressFile);
+    if (! file.existsAsFile())
+        return ResponseCurves::FlatCurve();
+    juce::MemoryBlock bytes;
+    if (! ResultFileReader::Read (file, bytes).Read())
+        return {};
+
+    const auto text = ResponseCurves::SplitLocalCurve (ResponseCurves::DecodeText (bytes));
+    const NodeView* target = nullptr;
+    int count = 0, index = 0;
+    for (const auto& node : view.nodes)
+    {
+        if (! IsCounted (node.ModelClass()))
+            continue;
+        if (node.IsInGroup())
+            ++count;
+        if (node.uniqueName == text.name)
+        {
+            target = &node;
+            index = count;
+        }
+    }
+    label = (target != nullptr ? target->name : juce::String()) + " (" + juce::String (index) + "/" + juce::String (count) + ")";
+    if (target == nullptr)
+        return {};
+    const auto columns = IsWooferExtension (target->ModelClass()) ? ResponseCurves::Columns::wooferExtension
+                                                                  : ResponseCurves::Columns::standard;
+    return ResponseCurves::ReadLocalPoints (text.dataLines, columns, IsSubwoofer (target->ModelClass()));
 }

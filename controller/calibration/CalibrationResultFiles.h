@@ -10,6 +10,8 @@
 
 class MainController;
 class SpeakerNode;
+struct GroupView;
+struct SetupView;
 
 // The files a room calibration leaves: kept in the active group's folder
 // once the calibration is confirmed, and read back as the response curves
@@ -53,6 +55,9 @@ public:
     // What to keep where: the import's result files, on the road the
     // calibration took. On the message thread.
     KeptFiles PlanTrimoraFiles (const juce::StringArray& resultFiles) const;
+    // The same for the group as a copy of the setup shows it (none: nothing
+    // to keep), for a page.
+    KeptFiles PlanTrimoraFiles (const juce::StringArray& resultFiles, const GroupView* group) const;
     // Copies the files aside, beside the group's folder, from any thread; a
     // second call copies what the first did not (result files named since).
     static void Stage (KeptFiles& kept, const std::function<bool()>& shouldStop = {});
@@ -94,6 +99,10 @@ public:
     // place among the active members ("Left (3/4)"). The flat curve when
     // there is no file; none when it cannot be read.
     ResponseCurve ReadLocalResponseCurve (const SpeakerNode* node, juce::String& label, bool live);
+    // The optimiser's progress file "trimora.txt" of the DSP folder, as the
+    // live read above, with the loudspeaker it names found in a copy of the
+    // setup: for the window that shows the optimiser at work.
+    ResponseCurve ReadLocalProgressCurve (const SetupView& view, juce::String& label) const;
 
     // The same two reads from a group's folder for a loudspeaker named by
     // its values, as a page reads them from the copy of the setup: its curve

@@ -1,9 +1,15 @@
 #include "CalibrationStartCheck.h"
 
-#include "controller/core/MainController.h"
-#include "OxLemCalibration.h"
+#include "OxLemRules.h"
 #include "SpeakerMeasurement.h"
-#include "network/SpeakerNode.h"
+#include "controller/changes/CalibrationChanges.h"
+#include "network/NodeImageStates.h"
+
+#include "controller/core/MainController.h"
+#include "controller/view/SetupView.h"
+#include "models/ModelClasses.h"
+
+#include <algorithm>
 
 CalibrationStartCheck::Result CalibrationStartCheck::Decide (Page page, const Readings& readings)
 {
@@ -34,24 +40,20 @@ CalibrationStartCheck::Result CalibrationStartCheck::Decide (Page page, const Re
 
 CalibrationStartCheck::Result CalibrationStartCheck::Run (MainController& controller, Page page)
 {
+    const auto view = controller.View();
     Readings readings;
-    auto* setup = controller.GetSetup();
     switch (page)
     {
         case Page::room: break;
-        case Page::phaseAlignment: readings.pairsComplete = setup != nullptr && setup->AreSybrelPairsComplete(); break;
-        case Page::wooferSystem: readings.pairsComplete = setup != nullptr && OxLemCalibration::AreOxLemPairsComplete (*setup); break;
+        case Page::phaseAlignment: readings.pairsComplete = SybrelPairsComplete (*view); break;
+        case Page::wooferSystem: readings.pairsComplete = WooferSystemPairsComplete (*view); break;
     }
 
     auto* adapter = controller.GetAdapter();
     readings.adapterOnline = adapter != nullptr && adapter->IsOnline();
     readings.microphoneConnected = adapter != nullptr && adapter->IsMicConnected();
-    for (auto node : controller.Nodes())
-        if (node->IsInGroup() && ! node->IsOnline())
-        {
-            readings.loudspeakerOffline = true;
-            break;
-        }
+    readings.loudspeakerOffline = std::any_of (view->nodes.begin(), view->nodes.end(),
+                                               [] (const NodeView& node) { return node.IsInGroup() && ! node.online; });
     readings.microphoneLevel = [&controller] { return SpeakerMeasurement (controller).CheckMicrophoneLevel(); };
     return Decide (page, readings);
 }
@@ -75,9 +77,13 @@ bool CalibrationStartCheck::Pass (MainController& controller, const Start& start
         return refuse();
     }
     if (start.showGroupAsMeasured)
-        for (auto node : controller.Nodes())
-            if (node->IsInGroup())
-                node->SetImageState (SpeakerNode::kImageLayout);
+    {
+        // Each picture by a request of its own, behind the window.
+        const auto view = controller.View();
+        for (const auto& node : view->nodes)
+            if (node.IsInGroup())
+                controller.RequestSetupChange (view->setupId, CalibrationChanges::ImageState (node.uniqueName, NodeImageStates::kLayout));
+    }
     if (check.noisy && ! ui.AskYesNo (kNoisyTitle, kNoisyQuestion))
         return refuse();
     if (start.askToStart != nullptr)
@@ -87,6 +93,46 @@ bool CalibrationStartCheck::Pass (MainController& controller, const Start& start
         controller.MicrophonePlaced (start.position);
     }
     return true;
+}
+
+namespace
+{
+    // Every loudspeaker of the group that the test picks has a partner of
+    // the group that answers; its own answer is asked for by mustBeOnline.
+    template <typename Picks>
+    bool PairsComplete (const SetupView& view, Picks picks, bool mustBeOnline)
+    {
+        bool complete = true;
+        for (const auto& node : view.nodes)
+        {
+            if (! node.IsInGroup() || ! picks (node.ModelClass()))
+                continue;
+            const auto partner = node.settings->phaseCalibratedWith;
+            if (partner.isEmpty() || (mustBeOnline && ! node.online))
+                return false;
+            bool paired = false;
+            for (const auto& other : view.nodes)
+            {
+                if (other.uniqueName != partner)
+                    continue;
+                if (! other.online || ! other.IsInGroup())
+                    return false;
+                paired = true;
+            }
+            complete = complete && paired;
+        }
+        return complete && ! view.nodes.empty();
+    }
+}
+
+bool CalibrationStartCheck::SybrelPairsComplete (const SetupView& view)
+{
+    return PairsComplete (view, [] (const juce::String& c) { return ModelClasses::IsSubwoofer (c); }, false);
+}
+
+bool CalibrationStartCheck::WooferSystemPairsComplete (const SetupView& view)
+{
+    return PairsComplete (view, [] (const juce::String& c) { return c == OxLemRules::kWooferExtensionClass; }, true);
 }
 
 juce::String CalibrationStartCheck::Title (Problem problem, Page page)

@@ -5,6 +5,7 @@
 #include <functional>
 
 class MainController;
+struct SetupView;
 
 // What must hold before a calibration measures at a microphone position, for
 // the room page's Start, its next position in multi-point mode, the phase
@@ -53,9 +54,19 @@ public:
     };
 
     static Result Decide (Page page, const Readings& readings);
-    // Reads the controller's adapter, the active group and, for the phase
-    // and woofer-system pages, their pairs.
+    // Reads the controller's adapter, and from the latest copy of the setup
+    // (MainController::View) the active group and, for the phase and
+    // woofer-system pages, their pairs. Sends nothing and waits for nothing:
+    // a page's check.
     static Result Run (MainController& controller, Page page);
+
+    // The pairs as a copy of the setup shows them. The phase alignment's:
+    // every subwoofer of the group has an online monitor of the group as its
+    // partner. The woofer systems': every woofer extension of the group is
+    // online, with an online monitor of the group as its partner. False
+    // for a setup without loudspeakers.
+    static bool SybrelPairsComplete (const SetupView& view);
+    static bool WooferSystemPairsComplete (const SetupView& view);
 
     static juce::String Title (Problem problem, Page page);
     static juce::String Message (Problem problem, Page page);

@@ -20,17 +20,13 @@ namespace
 {
     bool IsWooferExtension (const SpeakerNode& n)
     {
-        return n.GetModelClassName().equalsIgnoreCase (OxLemRules::kWooferExtensionClass);
+        return OxLemRules::IsWooferExtension (n.GetModelClassName());
     }
 
     // The monitors a woofer extension can work under.
     bool CarriesWooferExtension (const SpeakerNode& n)
     {
-        const auto m = n.GetModel();
-        for (auto* model : { "K207A", "K208A", "K205B", "K206A" })
-            if (m.equalsIgnoreCase (model))
-                return true;
-        return false;
+        return OxLemRules::CarriesWooferExtension (n.GetModel());
     }
 
     bool TakesPart (const SpeakerNode& n)
@@ -55,24 +51,25 @@ bool OxLemCalibration::SelectOxLemPair (SpeakerNode* c)
     {
         if (! CarriesWooferExtension (*c))
             return false;
-        CalibrationPairing::ChooseMain (selection, *c);
+        CalibrationPairing::ChooseMain (selection, *setup, *c);
     }
     else
     {
-        if (c != selection.partner && selection.main != nullptr)
+        if (auto* main = CalibrationPairing::Find (*setup, selection.main);
+            main != nullptr && c->GetUniqueName() != selection.partner)
         {
-            CalibrationPairing::LinkPartner (*c, *selection.main);
-            CalibrationPairing::LinkPartner (*selection.main, *c);
+            CalibrationPairing::LinkPartner (*c, *main);
+            CalibrationPairing::LinkPartner (*main, *c);
         }
-        selection.partner = c;
+        selection.partner = c->GetUniqueName();
         // A woofer extension already paired shows its monitor too.
         const auto t = c->GetDeviceModel() != nullptr ? c->GetDeviceModel()->GetPhaseCalibratedWith() : juce::String();
         for (auto node : setup->Nodes())
         {
             if (t.isNotEmpty() && node->GetDeviceModel() != nullptr && node->GetDeviceModel()->GetSerialString() == t)
             {
-                selection.main = node.get();
-                selection.main->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+                selection.main = node->GetUniqueName();
+                node->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
                 break;
             }
         }

@@ -6,6 +6,24 @@
 
 namespace OxLemRules
 {
+bool IsWooferExtension (const juce::String& modelClass)
+{
+    return modelClass.equalsIgnoreCase (kWooferExtensionClass);
+}
+
+bool CarriesWooferExtension (const juce::String& model)
+{
+    for (auto* carrier : { "K207A", "K208A", "K205B", "K206A" })
+        if (model.equalsIgnoreCase (carrier))
+            return true;
+    return false;
+}
+
+bool CanBeInPair (const juce::String& modelClass, const juce::String& model)
+{
+    return IsWooferExtension (modelClass) || CarriesWooferExtension (model);
+}
+
 
 juce::String ModeName (int index)
 {

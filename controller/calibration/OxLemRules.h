@@ -19,6 +19,13 @@ namespace OxLemRules
     constexpr const char* kErrorFileName = "error.txt";
     constexpr const char* kWooferExtensionClass = "WooferExtensionGen2";
 
+    // The loudspeakers that can be one of a woofer-system pair: a woofer
+    // extension (by its model class), or a monitor a woofer extension can
+    // work under (by its model).
+    bool IsWooferExtension (const juce::String& modelClass);
+    bool CarriesWooferExtension (const juce::String& model);
+    bool CanBeInPair (const juce::String& modelClass, const juce::String& model);
+
     // Modes, by the index the group stores.
     constexpr int kModeCount = 5;
     constexpr int kComplementary = 0;

@@ -42,7 +42,8 @@ bool SpeakerMeasurement::MeasureSpeaker (float level, SpeakerNode* node, bool by
     PollingPause hold (controller);
     // The results of the optimisation go to the group measured, whatever
     // group is active when it ends.
-    controller.NoteMeasuredGroup (controller.GetActiveGroup());
+    if (auto* group = controller.GetActiveGroup())
+        controller.NoteMeasuredGroup (group->GetId());
     controller.SetMeasureMode (bypass, true);
 
     controller.GetEngine()->SetMasterVolume (MainController::kSilenceDb);
@@ -68,16 +69,32 @@ void SpeakerMeasurement::RestoreMeasuredLoudspeakers()
         // loudspeaker its settings.
         if (controller.IsEnding())
             break;
-        auto* model = node->GetDeviceModel();
-        if (model == nullptr || ! node->IsInGroup() || ! node->IsOnline()
-            || ! RoomMeasurementRun::IsMeasuredClass (node->GetModelClassName()))
-            continue;
-        if (controller.GetEngine() != nullptr)
-            controller.GetEngine()->BroadcastCommand04();
-        model->SendAllSettings();
+        SendSettingsBack (*node);
     }
     if (controller.GetEngine() != nullptr)
         controller.GetEngine()->BroadcastCommand04();
+}
+
+bool SpeakerMeasurement::RestoreMeasuredLoudspeaker (SpeakerNode& node)
+{
+    if (! SendSettingsBack (node))
+        return false;
+    if (controller.GetEngine() != nullptr)
+        controller.GetEngine()->BroadcastCommand04();
+    return true;
+}
+
+bool SpeakerMeasurement::SendSettingsBack (SpeakerNode& node)
+{
+    auto* model = node.GetDeviceModel();
+    if (model == nullptr || ! node.IsInGroup() || ! node.IsOnline() || ! RoomMeasurementRun::IsMeasuredClass (node.GetModelClassName())
+        || controller.IsEnding())
+        return false;
+    // Every loudspeaker hears the bus master's keep-alive between two steps.
+    if (controller.GetEngine() != nullptr)
+        controller.GetEngine()->BroadcastCommand04();
+    model->SendAllSettings();
+    return true;
 }
 
 bool SpeakerMeasurement::IsMeasurementStreamPending() const

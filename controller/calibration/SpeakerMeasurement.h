@@ -31,6 +31,10 @@ public:
     // the setup holds (its delay, level, filters, crossover and input): at
     // every end of a run that does not import a result.
     void RestoreMeasuredLoudspeakers();
+    // One of them, when it is one a room measurement plays through (in the
+    // active group, online, of a measured family); false, sending nothing,
+    // for any other.
+    bool RestoreMeasuredLoudspeaker (SpeakerNode& node);
     // A capture stopped early, and the rest of its stream still to come.
     bool IsMeasurementStreamPending() const;
     // A woofer extension measured with the main monitor's settings it is
@@ -61,6 +65,7 @@ public:
     juce::String GetMeasurementMicSerial() const;
 
 private:
+    bool SendSettingsBack (SpeakerNode& node);
     void WriteJsonDescription (SpeakerNode* node, SpeakerNode* partner, int position, double level);
     void WriteTextDescription (SpeakerNode* node, SpeakerNode* partner, int position, double level);
 

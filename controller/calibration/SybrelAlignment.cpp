@@ -117,19 +117,20 @@ bool SybrelAlignment::SelectSybrelPair (SpeakerNode* c)
 
     if (IsSubwooferNode (*c))
     {
-        if (c != selection.partner && selection.main != nullptr)
-            CalibrationPairing::LinkPartner (*c, *selection.main);
-        selection.partner = c;
+        auto* main = CalibrationPairing::Find (*setup, selection.main);
+        if (c->GetUniqueName() != selection.partner && main != nullptr)
+            CalibrationPairing::LinkPartner (*c, *main);
+        selection.partner = c->GetUniqueName();
         const auto t = c->GetDeviceModel() != nullptr ? c->GetDeviceModel()->GetPhaseCalibratedWith() : juce::String();
-        if (! t.equalsIgnoreCase ("0") && t.isNotEmpty() && selection.main != nullptr)
+        if (! t.equalsIgnoreCase ("0") && t.isNotEmpty() && main != nullptr)
         {
             if (auto* named = setup->FindNode ([&t] (const SpeakerNode& node)
                                                { return node.GetDeviceModel() != nullptr && node.GetDeviceModel()->GetSerialString() == t; }))
-                selection.main = named;
-            CalibrationPairing::LinkPartner (*selection.main, *c);
-            selection.main->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
+                main = named;
+            CalibrationPairing::LinkPartner (*main, *c);
+            main->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
             c->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
-            selection.main = selection.partner = nullptr;
+            selection = {};
         }
         else
             c->SetImageState (SpeakerNode::kImageLayoutFlashingMute);
@@ -140,7 +141,7 @@ bool SybrelAlignment::SelectSybrelPair (SpeakerNode* c)
     if (c->GetModelClassName().equalsIgnoreCase ("WooferExtensionGen2"))
         return false;
 
-    CalibrationPairing::ChooseMain (selection, *c);
+    CalibrationPairing::ChooseMain (selection, *setup, *c);
     controller.stateBroadcaster.sendChangeMessage();
     return true;
 }

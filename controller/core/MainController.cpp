@@ -193,7 +193,7 @@ void MainController::ReplaceSetup (std::unique_ptr<SystemSetup> newSetup)
         if (newSetup != nullptr)
             newSetup->SetNodeLock (&deviceListMutex);
         old = setup.Exchange (std::move (newSetup));
-        measuredGroup = nullptr;
+        measuredGroupId = 0;
         ++setupGeneration;
         if (! replacingSameSetup)
             openSetupId = setupGeneration.load();
@@ -269,11 +269,12 @@ juce::StringArray MainController::GetImportedResultFiles() const
 
 SpeakerGroup* MainController::GetMeasuredGroup() const
 {
-    if (setup == nullptr || measuredGroup == nullptr)
+    const int id = measuredGroupId.load();
+    if (setup == nullptr || id == 0)
         return nullptr;
     for (int n = 1; n <= setup->GetGroupCount(); ++n)
-        if (setup->GetGroup (n) == measuredGroup)
-            return measuredGroup;
+        if (auto* group = setup->GetGroup (n); group != nullptr && group->GetId() == id)
+            return group;
     return nullptr;
 }
 

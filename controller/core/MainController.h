@@ -588,20 +588,25 @@ public:
     // controller keeps what must outlive one call of theirs.
 
     // The group whose loudspeakers were measured last, when it is still one
-    // of the setup's; else null.
+    // of the setup's; else null. Bus side (the caller holds the controller
+    // lock or works on the setup as a worker).
     SpeakerGroup* GetMeasuredGroup() const;
+    // That group's id (SpeakerGroup::GetId); 0 when none was measured since
+    // the setup was opened.
+    int GetMeasuredGroupId() const noexcept { return measuredGroupId.load(); }
     // A group was measured since the setup was opened (it may be gone since).
-    bool WasAnyGroupMeasured() const noexcept { return measuredGroup != nullptr; }
+    bool WasAnyGroupMeasured() const noexcept { return measuredGroupId.load() != 0; }
 
     static constexpr int kMeasurementTableSize = 100;
 
     // The halves of a pair being formed on a calibration grid (the phase
-    // alignment's, the woofer-system calibration's); checked against the
-    // setup's nodes before use, as a new setup drops them.
+    // alignment's, the woofer-system calibration's), by unique name (empty:
+    // none); looked up in the setup's nodes before use, as a new setup drops
+    // them. Bus side: changed by the pair clicks' requests.
     struct PairSelection
     {
-        SpeakerNode* main = nullptr;
-        SpeakerNode* partner = nullptr;
+        juce::String main;
+        juce::String partner;
     };
     PairSelection& GetPairSelection() noexcept { return pairSelection; }
     // Which positions of the node list the measurements so far took as a
@@ -650,9 +655,9 @@ public:
     // The user has put the microphone where a page asked: at the primary
     // listening position (0) or at optional position k.
     void MicrophonePlaced (int position);
-    // The group a measurement is about to measure: the optimisation's
-    // results go to it, whatever group is active when it ends.
-    void NoteMeasuredGroup (SpeakerGroup* group) noexcept { measuredGroup = group; }
+    // The group a measurement is about to measure, by its id (0: none): the
+    // optimisation's results go to it, whatever group is active when it ends.
+    void NoteMeasuredGroup (int groupId) noexcept { measuredGroupId = groupId; }
     // Whether the measurement plays with the calibration bypassed and with
     // its crossover.
     void SetMeasureMode (bool bypass, bool crossover) noexcept
@@ -942,9 +947,9 @@ private:
     };
     std::map<std::pair<juce::String, juce::String>, std::vector<KeptFile>> exchangeKeptFiles;
     std::vector<KeptFile>* keptForCancel = nullptr;
-    // The group of the last measurement; checked against the setup's groups
-    // before use.
-    SpeakerGroup* measuredGroup = nullptr;
+    // The id of the group of the last measurement (0: none); looked up in
+    // the setup's groups before use. Written by the measurement's worker.
+    std::atomic<int> measuredGroupId { 0 };
     std::unique_ptr<AdapterDevice> adapter;
     std::unique_ptr<KNetMessage> busMessage;
     ControllerLock deviceListMutex;

@@ -44,6 +44,8 @@ struct DiscoveredNetwork
         // Leaving the layout page: the group plays again.
         sim->ActivateGroup (1, false);
         sim.Setup().ResetNodeStates();
+        // The pages read the copy of the scene set up here.
+        sim->PublishView();
     }
 
     // The node of a loudspeaker by its serial (a QJ subwoofer's own node,

@@ -6,16 +6,16 @@
 #include "MeasurementProgressWindow.h"
 #include "TextProgressComponent.h"
 
-#include "controller/core/MainController.h"
 #include "controller/calibration/CalibrationStartCheck.h"
-#include "controller/calibration/MicrophoneCorrection.h"
-#include "network/SpeakerNode.h"
-#include "shell/NameAndVersionChecks.h"
+#include "controller/calibration/SpeakerMeasurement.h"
+#include "controller/changes/CalibrationChanges.h"
+#include "controller/core/MainController.h"
+#include "controller/view/SetupView.h"
+#include "network/AdapterDevice.h"
 #include "ui/devices/AcousticEditorComponent.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/PageNavigator.h"
-#include "controller/calibration/SpeakerMeasurement.h"
 
 namespace
 {
@@ -84,29 +84,30 @@ CalibrateComponent::CalibrateComponent (MainController& c, MeasurementProgressWi
     setButton (cancelButton, "Cancel", nullptr);
     setButton (skipButton, "Skip Trimora", "Skip the system calibration and continue to the next phase.");
 
-    auto* setup = controller.GetSetup();
-    grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : 3, false);
-    grid->SetDevices (controller.Nodes(), true);
+    view = controller.View();
+    grid = std::make_unique<CustomHexLayoutComponent> (view->hasSetup ? view->gridSize : 3, false);
     addAndMakeVisible (*grid);
+    // Shown once in the page: a cell labels itself by the page it is in.
+    grid->ShowSetup (view, true);
     // The cells' clicks come here: on this page a loudspeaker's cell opens
     // its acoustic editor.
     grid->addMouseListener (this, true);
 
-    header = std::make_unique<TextProgressComponent> (kStep, [this]() -> const SystemSetup* { return controller.GetSetup(); });
+    header = std::make_unique<TextProgressComponent> (kStep, TextProgressComponent::StepsOfSetup (controller));
     header->SetStep (kStep);
     addAndMakeVisible (*header);
 
-    if (replaced == nullptr)
-        LoadMicSerial();
     serialEditor.setInputRestrictions (kMicSerialChars, "0123456789");
     serialEditor.addListener (this);
+    if (replaced == nullptr)
+        LoadMicSerial();
     setComponentID (kComponentId);
     controller.stateBroadcaster.addChangeListener (this);
 
     modeCombo.setSelectedItemIndex (0, juce::dontSendNotification);
     cancelButton.setVisible (controller.GetCurrentSetupPath().isNotEmpty());
-    auto* group = controller.GetActiveGroup();
-    eqCombo.setSelectedItemIndex (group != nullptr && group->GetSymmetricalEq() != 0 ? 1 : 0, juce::dontSendNotification);
+    const auto* group = view->ActiveGroup();
+    eqCombo.setSelectedItemIndex (group != nullptr && group->symmetricalEq != 0 ? 1 : 0, juce::dontSendNotification);
 
     if (replaced == nullptr)
     {
@@ -119,7 +120,7 @@ CalibrateComponent::CalibrateComponent (MainController& c, MeasurementProgressWi
     if (! localInstalled)
         methodCombo.setItemEnabled (CalibrationRules::kLocalMethod + 1, false);
     else
-        methodCombo.setSelectedItemIndex (CalibrationRules::InitialMethod (true, group == nullptr || group->IsCloudCalibrated()),
+        methodCombo.setSelectedItemIndex (CalibrationRules::InitialMethod (true, group == nullptr || group->cloudCalibrated),
                                           juce::dontSendNotification);
 
     if (replaced != nullptr)
@@ -127,6 +128,8 @@ CalibrateComponent::CalibrateComponent (MainController& c, MeasurementProgressWi
         micSerial = replaced->micSerial;
         serialEditor.setText (replaced->serialEditor.getText(), false);
         modeCombo.setSelectedItemIndex (replaced->modeCombo.getSelectedItemIndex(), juce::dontSendNotification);
+        // Chosen there: the group may not hold it yet.
+        eqCombo.setSelectedItemIndex (replaced->eqCombo.getSelectedItemIndex(), juce::dontSendNotification);
         methodCombo.setSelectedItemIndex (replaced->methodCombo.getSelectedItemIndex(), juce::dontSendNotification);
         if (replaced->calibrationDone)
             SetCalibrationDone (! replaced->unsavedCalibration);
@@ -144,12 +147,14 @@ CalibrateComponent::~CalibrateComponent()
 
 void CalibrateComponent::LoadMicSerial()
 {
+    // The serial the bus side read from the adapter when it came online, or
+    // last wrote into it: asking the adapter again is a bus request.
     auto* adapter = controller.GetAdapter();
-    micSerial = adapter != nullptr ? adapter->ReadMicSerial() : juce::String (AdapterDevice::kDefaultMicSerial);
-    serialEditor.setText (micSerial, true);
+    serialEditor.setText (adapter != nullptr && adapter->IsOnline() ? adapter->GetMicSerial() : juce::String (AdapterDevice::kDefaultMicSerial),
+                          true);
     micSerial = CalibrationRules::GroupMicSerial (serialEditor.getText());
-    if (auto* group = controller.GetActiveGroup())
-        group->SetMicrophoneSerial (micSerial);
+    if (const auto* group = view->ActiveGroup())
+        controller.RequestSetupChange (view->setupId, CalibrationChanges::MicrophoneSerial (group->id, micSerial));
 }
 
 void CalibrateComponent::SetCalibrationDone (bool saved)
@@ -166,24 +171,29 @@ void CalibrateComponent::SetCalibrationDone (bool saved)
 void CalibrateComponent::comboBoxChanged (juce::ComboBox* combo)
 {
     if (combo == &eqCombo)
-        if (auto* group = controller.GetActiveGroup())
-            group->SetSymmetricalEq (eqCombo.getSelectedItemIndex());
+        if (const auto* group = view->ActiveGroup())
+            controller.RequestSetupChange (view->setupId, CalibrationChanges::SymmetricalEq (group->id, eqCombo.getSelectedItemIndex()));
 }
 
 void CalibrateComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &controller.stateBroadcaster)
-        grid->RefreshCells();
+        ShowView();
+}
+
+void CalibrateComponent::ShowView()
+{
+    view = controller.View();
+    grid->ShowSetup (view, true);
 }
 
 void CalibrateComponent::mouseDown (const juce::MouseEvent& e)
 {
     auto* cell = CalibrationPageSupport::CellPressed (e);
-    if (cell == nullptr || cell->GetNode() == nullptr)
+    if (cell == nullptr || cell->GetNodeName().isEmpty())
         return;
     // The loudspeaker's own editor: every family, without the woofer-system partner rule.
-    if (auto* navigator = PageNavigator::For (*this))
-        navigator->ShowAcousticEditor (cell->GetNode()->GetUniqueName(), false);
+    CalibrationPageSupport::ShowAcousticEditor (controller, PageNavigator::For (*this), cell->GetNodeName(), false);
 }
 
 void CalibrateComponent::buttonClicked (juce::Button* button)
@@ -226,7 +236,8 @@ bool CalibrateComponent::CheckMicrophoneFile (int method)
     auto& c = controller;
     const auto serial = serialEditor.getText();
     const bool cloudMethod = method != CalibrationRules::kLocalMethod;
-    c.SetCloudCalibrated (cloudMethod);
+    if (const auto* group = view->ActiveGroup())
+        c.RequestSetupChange (view->setupId, CalibrationChanges::CloudCalibrated (group->id, cloudMethod));
 
     return CalibrationPageSupport::CheckMicrophoneFile (
         c, serial, cloudMethod, true,
@@ -235,10 +246,13 @@ bool CalibrateComponent::CheckMicrophoneFile (int method)
 
 void CalibrateComponent::ShowMainPageAfterWrite (const juce::String& path)
 {
-    // The page's Confirm: its work is the user's.
-    controller.ConfirmSetupWork();
-    if (controller.WriteSetup (path, false))
-        CalibrationPageSupport::ShowMainPageWithTheGroup (controller, PageNavigator::For (*this), false);
+    // The page's Confirm: its work is the user's, written after what it asked.
+    juce::Component::SafePointer<CalibrateComponent> page (this);
+    CalibrationPageSupport::WriteSetupThen (controller, path, false, [page] (bool written)
+    {
+        if (page != nullptr && written)
+            CalibrationPageSupport::ShowMainPageWithTheGroup (page->controller, PageNavigator::For (*page), false);
+    });
 }
 
 void CalibrateComponent::SkipOrConfirm()
@@ -246,9 +260,8 @@ void CalibrateComponent::SkipOrConfirm()
     auto* navigator = PageNavigator::For (*this);
     if (navigator == nullptr)
         return;
-    auto* setup = controller.GetSetup();
-    auto forward = CalibrationRules::DecideForward (setup != nullptr && setup->HasActiveSubwoofer(),
-                                                    setup != nullptr && setup->HasActiveWooferExtension(),
+    const auto latest = controller.View();
+    auto forward = CalibrationRules::DecideForward (latest->hasActiveSubwoofer, latest->hasActiveWooferExtension,
                                                     controller.GetCurrentSetupPath().isNotEmpty());
     switch (forward)
     {

@@ -11,7 +11,7 @@
 
 class CustomHexLayoutComponent;
 class MainController;
-class SpeakerNode;
+struct SetupView;
 class TextProgressComponent;
 
 // Step 3 of the calibration wizard: room calibration of the current group.
@@ -21,6 +21,10 @@ class TextProgressComponent;
 // sure the microphone's correction file is there, and starts the room
 // measurement (MeasurementProgressWindow), which hands over to the
 // optimisation the page was given.
+//
+// The page shows the latest copy of the setup (MainController::View) and
+// changes the group and the loudspeakers by requests: the adapter's
+// microphone serial is read on the bus side when the page opens.
 class CalibrateComponent : public juce::Component,
                            public GridPageHost,
                            public PageWork,
@@ -52,7 +56,6 @@ public:
     void SetCalibrationDone (bool saved = true);
     static constexpr const char* kDropUnsavedQuestion
         = "The calibration has not been saved to the setup file. Leave the page and lose it?";
-    void LoadMicSerial();
 
     GridPage GetGridPage() const override { return GridPage::calibrate; }
     MainController* GetPageController() const override { return &controller; }
@@ -93,10 +96,14 @@ public:
     CustomHexLayoutComponent& GetGrid() noexcept { return *grid; }
 
 private:
+    // The editor and the group take the microphone serial the adapter reports.
+    void LoadMicSerial();
+    void ShowView();
     bool CheckMicrophoneFile (int method);
     void ShowMainPageAfterWrite (const juce::String& path);
 
     MainController& controller;
+    std::shared_ptr<const SetupView> view;
     const MeasurementProgressWindow::OptimisationStarter startOptimisation;
     juce::String micSerial;
     bool calibrationDone = false;

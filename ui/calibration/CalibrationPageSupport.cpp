@@ -1,12 +1,17 @@
 #include "CalibrationPageSupport.h"
-#include "controller/calibration/CalibrationResultFiles.h"
 
 #include "CalibrationRules.h"
 
-#include "controller/cloud/CloudAccount.h"
-#include "controller/core/MainController.h"
+#include "controller/calibration/CalibrationResultFiles.h"
+#include "controller/calibration/CalibrationRoadChanges.h"
 #include "controller/calibration/CalibrationServices.h"
 #include "controller/calibration/MicrophoneFileCheck.h"
+#include "controller/calibration/RoomMeasurementRun.h"
+#include "controller/changes/CalibrationChanges.h"
+#include "controller/cloud/CloudAccount.h"
+#include "controller/core/MainController.h"
+#include "controller/view/SetupView.h"
+#include "network/NodeImageStates.h"
 #include "shell/NameAndVersionChecks.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/PageNavigator.h"
@@ -28,6 +33,72 @@ HexTestComponent* CellPressed (const juce::MouseEvent& e)
     return cell;
 }
 
+void ShowPictures (MainController& controller, const std::function<juce::String (const NodeView&)>& stateFor)
+{
+    const auto view = controller.View();
+    for (const auto& node : view->nodes)
+    {
+        const auto state = stateFor (node);
+        if (state.isNotEmpty())
+            controller.RequestSetupChange (view->setupId, CalibrationChanges::ImageState (node.uniqueName, state));
+    }
+}
+
+void ShowGroupAsMeasured (MainController& controller)
+{
+    ShowPictures (controller, [] (const NodeView& node) { return node.IsInGroup() ? juce::String (NodeImageStates::kLayout) : juce::String(); });
+}
+
+void RestoreMeasuredLoudspeakers (MainController& controller)
+{
+    // The bus side looks again whether each still answers.
+    const auto view = controller.View();
+    for (const auto& node : view->nodes)
+        if (node.IsInGroup() && RoomMeasurementRun::IsMeasuredClass (node.ModelClass()))
+            controller.RequestSetupChange (view->setupId, CalibrationRoadChanges::RestoreMeasuredLoudspeaker (controller, node.uniqueName));
+}
+
+bool WaitForRequests (MainController& controller, const std::function<bool()>& stop)
+{
+    while (controller.IsSendingUserActions())
+    {
+        if (stop != nullptr && stop())
+            return false;
+        juce::Thread::sleep (5);
+    }
+    return stop == nullptr || ! stop();
+}
+
+void WriteSetupThen (MainController& controller, const juce::String& path, bool duplicate, std::function<void (bool)> then)
+{
+    const int setupId = controller.View()->setupId;
+    controller.RequestSetupChange (setupId, CalibrationChanges::ConfirmPageWork (controller));
+    controller.RequestWriteSetup (setupId, path, duplicate, std::move (then));
+}
+
+bool WriteSetupAndWait (MainController& controller, const juce::String& path, bool duplicate)
+{
+    if (path.isEmpty())
+        return false;
+    const int setupId = controller.View()->setupId;
+    bool written = false;
+    controller.GetUi().RunWithProgress (kSavingTitle, [&] (ControllerUi::Progress& progress)
+    {
+        progress.SetProgress (-1.0);
+        if (! WaitForRequests (controller, [&progress] { return progress.ShouldExit(); }))
+            return;
+        if (controller.View()->setupId != setupId)
+        {
+            juce::Logger::writeToLog ("\tA write asked for a setup that is no longer open was dropped: " + path);
+            return;
+        }
+        // What the page did, with the requests it made, is the user's.
+        controller.ConfirmSetupWork();
+        written = controller.WriteSetup (path, duplicate);
+    });
+    return written;
+}
+
 bool CheckMicrophoneFile (MainController& c, const juce::String& serial, bool cloudMethod, bool askCloudForFile,
                           const juce::String& noCorrectionFileMessage)
 {
@@ -40,6 +111,10 @@ bool CheckMicrophoneFile (MainController& c, const juce::String& serial, bool cl
             progress.SetProgress (-1.0);
             progress.SetStatus ("Checking the microphone correction file...");
             outcome = MicrophoneFileCheck::Run (cloud, microphone, cloudMethod, serial, askCloudForFile);
+            // The serial goes into the adapter, a request on the bus.
+            if (outcome == MicrophoneFileCheck::Outcome::writeSerial)
+                if (auto* adapter = c.GetAdapter())
+                    adapter->WriteMicSerial (serial);
         }))
     {
         c.GetUi().ShowMessage ("Microphone correction file", juce::translate (CloudAccount::kRequestCancelled),
@@ -57,9 +132,6 @@ bool CheckMicrophoneFile (MainController& c, const juce::String& serial, bool cl
                                    ControllerUi::Icon::warning);
             return false;
         case MicrophoneFileCheck::Outcome::writeSerial:
-            if (auto* adapter = c.GetAdapter())
-                adapter->WriteMicSerial (serial);
-            return true;
         case MicrophoneFileCheck::Outcome::ready:
             break;
     }
@@ -159,8 +231,7 @@ bool NameBeforeApplying (MainController& controller, const KeptResults& kept)
 {
     if (! kept.keep || kept.writeTo.isEmpty() || controller.GetCurrentSetupPath().isNotEmpty())
         return true;
-    controller.ConfirmSetupWork();
-    if (controller.WriteSetup (kept.writeTo, false))
+    if (WriteSetupAndWait (controller, kept.writeTo, false))
         return true;
     controller.GetUi().ShowMessage ("Error", "The setup could not be saved.", ControllerUi::Icon::warning);
     return false;
@@ -214,7 +285,7 @@ bool WriteAndTell (MainController& controller, CalibrationResultFiles::KeptFiles
 bool ApplyKeepingFiles (MainController& controller, const juce::StringArray& resultFiles, const std::function<bool()>& apply,
                         CalibrationResultFiles::KeptFiles& staged)
 {
-    staged = CalibrationResultFiles (controller).PlanTrimoraFiles (resultFiles);
+    staged = CalibrationResultFiles (controller).PlanTrimoraFiles (resultFiles, controller.View()->ActiveGroup());
     if (! StageWithProgress (controller, staged))
         return false;
     if (apply == nullptr || ! apply())
@@ -231,7 +302,7 @@ bool ApplyKeepingFiles (MainController& controller, const juce::StringArray& res
 
 bool StageCalibrationFiles (MainController& controller, CalibrationResultFiles::KeptFiles& staged)
 {
-    staged = CalibrationResultFiles (controller).PlanTrimoraFiles (controller.GetImportedResultFiles());
+    staged = CalibrationResultFiles (controller).PlanTrimoraFiles (controller.GetImportedResultFiles(), controller.View()->ActiveGroup());
     return StageWithProgress (controller, staged);
 }
 
@@ -262,12 +333,24 @@ bool WriteSetupNamingItFirst (MainController& controller)
 {
     // Written at the user's word (a page's Confirm, a setup saved on the way
     // out): what is open is the user's.
-    controller.ConfirmSetupWork();
     const auto path = controller.GetCurrentSetupPath();
     if (path.isNotEmpty())
-        return controller.WriteSetup (path, false);
+        return WriteSetupAndWait (controller, path, false);
 
     const auto file = AskForNewSetupFile (controller);
-    return file != juce::File() && controller.WriteSetup (file.getFullPathName(), true);
+    return file != juce::File() && WriteSetupAndWait (controller, file.getFullPathName(), true);
+}
+
+void WriteSetupNamingItFirst (MainController& controller, std::function<void (bool)> then)
+{
+    const auto path = controller.GetCurrentSetupPath();
+    if (path.isNotEmpty())
+    {
+        WriteSetupThen (controller, path, false, std::move (then));
+        return;
+    }
+    const auto file = AskForNewSetupFile (controller);
+    if (file != juce::File())
+        WriteSetupThen (controller, file.getFullPathName(), true, std::move (then));
 }
 }

@@ -10,6 +10,7 @@
 class HexTestComponent;
 class PageNavigator;
 class MainController;
+struct NodeView;
 
 // What the calibration pages share.
 namespace CalibrationPageSupport
@@ -24,12 +25,53 @@ constexpr int kButtonRowBottomMargin = 8;
     HexTestComponent* CellPressed (const juce::MouseEvent& e);
 
     // The microphone-file check of a calibration's Start: the cloud probe, the
-    // correction-file check and a download wait on the network, so they run
-    // on a worker behind a progress window; the outcome is told and the
-    // serial written into the adapter here. False when nothing may be
-    // measured (told, or the check's window was cancelled).
+    // correction-file check, a download and the serial written into the
+    // adapter wait on the network, so they run on a worker behind a progress
+    // window; the outcome is told here. False when nothing may be measured
+    // (told, or the check's window was cancelled).
     bool CheckMicrophoneFile (MainController& controller, const juce::String& serial, bool cloudMethod, bool askCloudForFile,
                               const juce::String& noCorrectionFileMessage);
+
+    // The pictures of the loudspeakers of the latest copy of the setup, each
+    // set by a request of its own (the picture also sets what the
+    // loudspeaker's indicators and mute say): stateFor names a loudspeaker's
+    // new picture (NodeImageStates), or nothing to leave it as it is.
+    void ShowPictures (MainController& controller, const std::function<juce::String (const NodeView&)>& stateFor);
+
+    // A calibration whose checks have passed shows the group's loudspeakers
+    // as its measurement does (the "layout" picture), also while the user is
+    // asked to start; a check that fails leaves every picture as it was.
+    void ShowGroupAsMeasured (MainController& controller);
+
+    // Every loudspeaker a room measurement played through gets back what the
+    // setup holds for it, each by a request of its own: at every end of a
+    // room calibration that imports no result.
+    void RestoreMeasuredLoudspeakers (MainController& controller);
+
+    // On a worker: waits until the requests asked so far have been made (a
+    // run that must find what the page asked for: a solo, the pairs, the
+    // group's values). False when stop answered true first.
+    bool WaitForRequests (MainController& controller, const std::function<bool()>& stop);
+
+    // Writes the open setup on the bus side, after every request the page
+    // asked before: what the page did becomes the user's setup, then the
+    // file is written (MainController::RequestWriteSetup); then (written)
+    // on the message thread. duplicate: Save As, the data folder copied
+    // along.
+    void WriteSetupThen (MainController& controller, const juce::String& path, bool duplicate,
+                         std::function<void (bool written)> then);
+    // The same for a caller that must know the outcome before it goes on
+    // (a way out of the page that keeps its run, a calibration's
+    // completion): written on a worker behind a progress window. False when
+    // it was not written (a failed write is told by the controller).
+    static constexpr const char* kSavingTitle = "Saving the setup";
+    bool WriteSetupAndWait (MainController& controller, const juce::String& path, bool duplicate);
+
+    // Opens the acoustic editor of the loudspeaker a page's cell shows.
+    // partnerRule: a monitor that forms a woofer system opens the woofer
+    // system's editor.
+    void ShowAcousticEditor (MainController& controller, PageNavigator* navigator, const juce::String& uniqueName,
+                             bool partnerRule);
 
     // Asks for the file a setup never saved is to be written to: a ".kjv"
     // file in the Setup Files folder, replacing an existing one only when the
@@ -99,7 +141,11 @@ constexpr int kButtonRowBottomMargin = 8;
     // file has it, dropping what the page changed.
     void ShowMainPageWithTheGroup (MainController& controller, PageNavigator* navigator, bool reopenTheFile);
 
-    // Writes the open setup to its file; a setup never saved gets its name
-    // first. False when no name was given or the write failed.
+    // Writes the open setup to its file (WriteSetupAndWait); a setup never
+    // saved gets its name first. False when no name was given or the write
+    // failed.
     bool WriteSetupNamingItFirst (MainController& controller);
+    // The same without waiting: then (written) on the message thread; not
+    // called when the user gave no name.
+    void WriteSetupNamingItFirst (MainController& controller, std::function<void (bool written)> then);
 }

@@ -1,5 +1,8 @@
 #include "CalibrationRules.h"
 
+#include "controller/view/SetupView.h"
+#include "network/NodeImageStates.h"
+
 namespace CalibrationRules
 {
 
@@ -32,6 +35,25 @@ juce::String SetupNameOfPath (const juce::String& path)
 int InitialMethod (bool localInstalled, bool groupCloudCalibrated)
 {
     return localInstalled && ! groupCloudCalibrated ? kLocalMethod : kCloudMethod;
+}
+
+bool CanPlayTheReference (const juce::String& modelClass)
+{
+    for (auto* sub : { "SubwooferGen1", "SubwooferGen2", "QJSubwooferGen1", "WooferExtensionGen2" })
+        if (modelClass.equalsIgnoreCase (sub))
+            return false;
+    return true;
+}
+
+juce::String ReferenceSoloPicture (const NodeView& node, const juce::String& soloed)
+{
+    if (! node.settings.has_value())
+        return {};
+    if (soloed.isEmpty())
+        return node.IsInGroup() ? juce::String (NodeImageStates::kNormal) : juce::String();
+    if (! node.IsInGroup())
+        return NodeImageStates::kGroupOff;
+    return node.uniqueName == soloed ? NodeImageStates::kSoloed : NodeImageStates::kMuted;
 }
 
 }

@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-// The room-calibration page's rules, without a window.
+struct NodeView;
+
+// The calibration pages' rules, without a window.
 namespace CalibrationRules
 {
     // Method combo indexes.
@@ -24,4 +26,14 @@ namespace CalibrationRules
     // The method the page opens with: the local one only when it is
     // installed and the group was last calibrated locally.
     int InitialMethod (bool localInstalled, bool groupCloudCalibrated);
+
+    // The reference-level page: the monitor the search listens to is soloed
+    // on its grid; subwoofers and woofer extensions cannot play the
+    // reference.
+    bool CanPlayTheReference (const juce::String& modelClass);
+    // A loudspeaker's picture once the reference is soloed (the group's
+    // others muted, those outside the group shown so), or after a click
+    // that soloed nothing (soloed empty: the group plays again). Empty:
+    // left as it is (no model in the group).
+    juce::String ReferenceSoloPicture (const NodeView& node, const juce::String& soloed);
 }

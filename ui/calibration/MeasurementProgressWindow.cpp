@@ -3,11 +3,11 @@
 #include "ui/main/PopUpWindows.h"
 
 #include "CalibrateComponent.h"
+#include "CalibrationPageSupport.h"
 #include "CalibrationRules.h"
 
 #include "controller/core/MainController.h"
 #include "controller/calibration/CalibrationStartCheck.h"
-#include "controller/calibration/SpeakerMeasurement.h"
 
 namespace
 {
@@ -79,6 +79,10 @@ void MeasurementProgressWindow::Launch (std::unique_ptr<MeasurementProgressWindo
 
 void MeasurementProgressWindow::run()
 {
+    // What the page asked before it started (the group's road, the
+    // loudspeakers' pictures) is made first; a Cancel meanwhile ends the
+    // run at its first look.
+    CalibrationPageSupport::WaitForRequests (controller, [this] { return threadShouldExit(); });
     RoomMeasurementRun measurement (controller, positionsMeasured, method);
     result = measurement.Run (*this);
 }
@@ -129,7 +133,7 @@ void MeasurementProgressWindow::AskForAnotherPosition()
     // loudspeakers back their own pictures.
     auto& c = controller;
     if (! CalibrationStartCheck::Pass (c, { CalibrationStartCheck::Page::room, positionsMeasured, false, nullptr,
-                                            [&c] { SpeakerMeasurement (c).RestoreMeasuredLoudspeakers(); } }))
+                                            [&c] { CalibrationPageSupport::RestoreMeasuredLoudspeakers (c); } }))
         return;
 
     Launch (std::make_unique<MeasurementProgressWindow> (controller, parentPage.getComponent(), positionsMeasured, multiPoint, method,
@@ -150,6 +154,6 @@ void MeasurementProgressWindow::EndWithoutOptimisation (MainController& controll
 {
     juce::Logger::writeToLog ("Room measurement done: " + juce::String (loudspeakers) + " loudspeakers, "
                               + juce::String (positions) + " positions; no optimisation to hand over to");
-    SpeakerMeasurement (controller).RestoreMeasuredLoudspeakers();
+    CalibrationPageSupport::RestoreMeasuredLoudspeakers (controller);
     controller.GetUi().ShowMessage (kHandOverTitle, HandOverMessage (methodCode, loudspeakers, positions), ControllerUi::Icon::info);
 }

@@ -7,7 +7,7 @@
 #include "controller/calibration/LocalOptimiserRules.h"
 #include "controller/calibration/ResultFileReader.h"
 #include "controller/core/MainController.h"
-#include "controller/calibration/SpeakerMeasurement.h"
+#include "controller/view/SetupView.h"
 
 namespace OptimisationCompletion
 {
@@ -24,8 +24,9 @@ Road LocalRoad()
     // neither an error nor a result: nothing may be stamped calibrated then.
     road.hasResults = [] (MainController& controller)
     {
-        auto* setup = controller.GetSetup();
-        const auto names = setup != nullptr ? setup->GetUniqueNames() : juce::StringArray();
+        juce::StringArray names;
+        for (const auto& node : controller.View()->nodes)
+            names.add (node.uniqueName);
         if (LocalOptimiserRules::ClassifyRun (juce::File (controller.GetDspDir()), names) == LocalOptimiserRules::Outcome::results)
             return true;
         controller.GetUi().ShowMessage (kFailureTitle, kNoResultMessage, ControllerUi::Icon::warning);
@@ -96,6 +97,8 @@ bool ImportResults (MainController& controller, const Road& road, CalibrationRes
     {
         progress.SetProgress (-1.0);
         returned = RoomResultImport (controller).ReturnToMeasuredGroup();
+        // The pages see the group the results go to.
+        controller.PublishView();
     });
     if (! returned)
     {
@@ -133,6 +136,7 @@ bool ImportResults (MainController& controller, const Road& road, CalibrationRes
         {
             progress.SetProgress (-1.0);
             applied = RoomResultImport (controller).ApplyRoomResults (results);
+            controller.PublishView();
         });
         return applied;
     }, staged);
@@ -149,7 +153,7 @@ Outcome Finish (MainController& controller, bool cancelled, const Road& road, co
     // Without an imported result the loudspeakers must not stay as they
     // were measured.
     if (outcome != Outcome::applied)
-        SpeakerMeasurement (controller).RestoreMeasuredLoudspeakers();
+        CalibrationPageSupport::RestoreMeasuredLoudspeakers (controller);
     return outcome;
 }
 

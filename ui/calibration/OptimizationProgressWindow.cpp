@@ -5,6 +5,7 @@
 #include "OptimisationCompletion.h"
 
 #include "controller/core/MainController.h"
+#include "controller/view/SetupView.h"
 
 OptimizationProgressWindow::OptimizationProgressWindow (MainController& c, CalibrateComponent* page, int positions,
                                                         int loudspeakers)
@@ -50,7 +51,7 @@ void OptimizationProgressWindow::run()
 juce::String OptimizationProgressWindow::ShowCurrentResult()
 {
     juce::String label;
-    const auto curve = CalibrationResultFiles (controller).ReadLocalResponseCurve (nullptr, label, true);
+    const auto curve = CalibrationResultFiles (controller).ReadLocalProgressCurve (*controller.View(), label);
     const bool progressFileExists = juce::File (controller.GetDspDir()).getChildFile ("trimora.txt").existsAsFile();
     ShowResult (curve, label, progressFileExists);
     return StatusFor (label, progressFileExists);
@@ -94,10 +95,12 @@ void OptimizationProgressWindow::ShowLiveResult()
         return;   // the last read has not ended yet
     if (reader == nullptr)
         reader = std::make_unique<juce::ThreadPool> (1);
-    reader->addJob ([this, result = live]
+    // The loudspeaker the file names is looked up in the copy of the setup
+    // the window shows.
+    reader->addJob ([this, result = live, view = controller.View()]
     {
         juce::String label;
-        auto curve = CalibrationResultFiles (controller).ReadLocalResponseCurve (nullptr, label, true);
+        auto curve = CalibrationResultFiles (controller).ReadLocalProgressCurve (*view, label);
         const bool exists = juce::File (controller.GetDspDir()).getChildFile ("trimora.txt").existsAsFile();
         {
             std::lock_guard<std::mutex> g (result->mutex);

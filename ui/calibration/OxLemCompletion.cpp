@@ -66,6 +66,7 @@ Outcome Finish (MainController& controller, bool cancelled, bool local, bool clo
         {
             progress.SetProgress (-1.0);
             imported = OxLemCalibration (controller).ImportOxLemResults (&refused);
+            controller.PublishView();
         });
         return imported;
     }, staged);

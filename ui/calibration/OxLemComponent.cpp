@@ -1,17 +1,18 @@
 #include "OxLemComponent.h"
-#include "controller/calibration/OxLemCalibration.h"
 
 #include "CalibrationPageSupport.h"
 #include "CalibrationRules.h"
 #include "OxLemMeasurementProgressWindow.h"
 #include "TextProgressComponent.h"
 
-#include "controller/core/MainController.h"
+#include "controller/calibration/CalibrationRoadChanges.h"
 #include "controller/calibration/CalibrationStartCheck.h"
-#include "controller/calibration/MicrophoneCorrection.h"
+#include "controller/calibration/OxLemCalibration.h"
 #include "controller/calibration/OxLemRules.h"
-#include "network/SpeakerNode.h"
-#include "shell/NameAndVersionChecks.h"
+#include "controller/changes/CalibrationChanges.h"
+#include "controller/core/MainController.h"
+#include "controller/view/SetupView.h"
+#include "network/AdapterDevice.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/PageNavigator.h"
@@ -112,26 +113,28 @@ OxLemComponent::OxLemComponent (MainController& c, OxLemCloudRoad::Runner cloud,
     setButton (previousButton, "Previous", "Back to the previous page.");
     setButton (cancelButton, "Cancel", nullptr);
 
-    header = std::make_unique<TextProgressComponent> (kStep, [this]() -> const SystemSetup* { return controller.GetSetup(); });
+    header = std::make_unique<TextProgressComponent> (kStep, TextProgressComponent::StepsOfSetup (controller));
     header->SetStep (kStep);
     addAndMakeVisible (*header);
 
-    auto* setup = controller.GetSetup();
-    grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : 3, false);
-    grid->SetDevices (controller.Nodes(), true);
+    view = controller.View();
+    grid = std::make_unique<CustomHexLayoutComponent> (view->hasSetup ? view->gridSize : 3, false);
     addAndMakeVisible (*grid);
+    // Shown once in the page: a cell marks its pair by the page it is in.
+    grid->ShowSetup (view, true);
     // A click on a woofer extension and one on a monitor make a pair.
     grid->addMouseListener (this, true);
 
-    LoadCrossoverSettings();
+    ReadCrossoverSettings();
+    ShowCrossoverSettings();
     setComponentID (kComponentId);
     controller.stateBroadcaster.addChangeListener (this);
     cancelButton.setVisible (controller.GetCurrentSetupPath().isNotEmpty());
 
     methodCombo.setSelectedItemIndex (OxLemRules::kCloudMethod, juce::dontSendNotification);
-    auto* group = controller.GetActiveGroup();
+    const auto* group = view->ActiveGroup();
     if (OxLemCalibration (controller).IsLocalWooferOptimizerInstalled())
-        methodCombo.setSelectedItemIndex (CalibrationRules::InitialMethod (true, group == nullptr || group->IsCloudCalibrated()),
+        methodCombo.setSelectedItemIndex (CalibrationRules::InitialMethod (true, group == nullptr || group->cloudCalibrated),
                                           juce::dontSendNotification);
     else
         methodCombo.setItemEnabled (OxLemRules::kLocalMethod + 1, false);
@@ -139,10 +142,15 @@ OxLemComponent::OxLemComponent (MainController& c, OxLemCloudRoad::Runner cloud,
     if (replaced != nullptr)
     {
         methodCombo.setSelectedItemIndex (replaced->methodCombo.getSelectedItemIndex(), juce::dontSendNotification);
-        // The window moved on the page narrowed the sliders' ranges.
+        // The window moved on the page narrowed the sliders' ranges; what
+        // the page stored may still be on its way to the group.
         lowerSlider.setRange (replaced->lowerSlider.getRange(), OxLemRules::kStepHz);
         upperSlider.setRange (replaced->upperSlider.getRange(), OxLemRules::kStepHz);
-        LoadCrossoverSettings();
+        storedWindow = replaced->storedWindow;
+        modeIndex = replaced->modeIndex;
+        lowerCrossover = replaced->lowerCrossover;
+        upperCrossover = replaced->upperCrossover;
+        ShowCrossoverSettings();
         calibrationStarted = replaced->calibrationStarted;
         if (replaced->calibrationDone)
             SetCalibrationDone();
@@ -158,14 +166,22 @@ OxLemComponent::~OxLemComponent()
         grid->removeMouseListener (this);
 }
 
-void OxLemComponent::LoadCrossoverSettings()
+void OxLemComponent::ReadCrossoverSettings()
 {
     int stored = 0;
-    if (auto* group = controller.GetActiveGroup())
-        group->GetBassExtension (stored, lowerCrossover, upperCrossover);
+    if (const auto* group = view->ActiveGroup())
+    {
+        stored = group->bassExtensionMode;
+        lowerCrossover = group->bassExtensionLowerHz;
+        upperCrossover = group->bassExtensionUpperHz;
+    }
+    storedWindow = { lowerCrossover, upperCrossover };
     modeIndex = OxLemRules::ValidModeIndex (stored);
-    modeCombo.setSelectedItemIndex (modeIndex, juce::dontSendNotification);
+}
 
+void OxLemComponent::ShowCrossoverSettings()
+{
+    modeCombo.setSelectedItemIndex (modeIndex, juce::dontSendNotification);
     const bool shown = OxLemRules::ShowsCrossover (modeIndex);
     if (shown)
     {
@@ -179,14 +195,12 @@ void OxLemComponent::LoadCrossoverSettings()
 
 void OxLemComponent::StoreWindow (int lower, int upper)
 {
-    auto* group = controller.GetActiveGroup();
+    const auto* group = view->ActiveGroup();
     if (group == nullptr)
         return;
-    int storedMode = 0;
-    OxLemRules::Window stored;
-    group->GetBassExtension (storedMode, stored.lower, stored.upper);
-    const auto kept = OxLemRules::StoreMovedWindow (stored, { lower, upper });
-    group->SetBassExtension (modeIndex, kept.lower, kept.upper);
+    storedWindow = OxLemRules::StoreMovedWindow (storedWindow, { lower, upper });
+    controller.RequestSetupChange (view->setupId,
+                                   CalibrationChanges::BassExtension (group->id, modeIndex, storedWindow.lower, storedWindow.upper));
 }
 
 void OxLemComponent::sliderValueChanged (juce::Slider*)
@@ -195,10 +209,7 @@ void OxLemComponent::sliderValueChanged (juce::Slider*)
     upperCrossover = (int) upperSlider.getValue();
     StoreWindow (lowerCrossover, upperCrossover);
 
-    int mode = 0;
-    OxLemRules::Window stored;
-    if (auto* group = controller.GetActiveGroup())
-        group->GetBassExtension (mode, stored.lower, stored.upper);
+    const auto stored = storedWindow;
     lowerSlider.setValue (stored.lower, juce::dontSendNotification);
     upperSlider.setValue (stored.upper, juce::dontSendNotification);
     const auto lowerRange = OxLemRules::LowerSliderRange (stored), upperRange = OxLemRules::UpperSliderRange (stored);
@@ -215,31 +226,43 @@ void OxLemComponent::comboBoxChanged (juce::ComboBox* combo)
         return;
     modeIndex = OxLemRules::ValidModeIndex (modeCombo.getSelectedItemIndex());
     StoreWindow (lowerCrossover, upperCrossover);
-    LoadCrossoverSettings();
+    lowerCrossover = storedWindow.lower;
+    upperCrossover = storedWindow.upper;
+    ShowCrossoverSettings();
 }
 
 void OxLemComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &controller.stateBroadcaster)
-        grid->RefreshCells();
+        ShowView();
+}
+
+void OxLemComponent::ShowView()
+{
+    view = controller.View();
+    grid->ShowSetup (view, true);
 }
 
 void OxLemComponent::mouseDown (const juce::MouseEvent& e)
 {
     auto* cell = CalibrationPageSupport::CellPressed (e);
-    if (cell == nullptr || cell->GetNode() == nullptr)
+    const auto* node = cell != nullptr ? cell->GetNodeView() : nullptr;
+    if (node == nullptr)
         return;
     if (calibrationStarted)
     {
         // After a calibration a cell shows what the woofer system now plays.
-        if (auto* navigator = PageNavigator::For (*this))
-            navigator->ShowAcousticEditor (cell->GetNode()->GetUniqueName(), true);
+        CalibrationPageSupport::ShowAcousticEditor (controller, PageNavigator::For (*this), node->uniqueName, true);
         return;
     }
-    if (! OxLemCalibration (controller).SelectOxLemPair (cell->GetNode()))
+    if (! OxLemRules::CanBeInPair (node->ModelClass(), node->model))
+    {
         controller.GetUi().ShowMessage ("Invalid loudspeaker type selected for the calibration",
                                         "Please select a valid monitor/K236 pair to calibrate the woofer system.", ControllerUi::Icon::info);
-    grid->RefreshCells();
+        return;
+    }
+    // The pair's pictures come back with the copy of the setup.
+    controller.RequestSetupChange (view->setupId, CalibrationRoadChanges::OxLemPairClick (controller, node->uniqueName));
 }
 
 void OxLemComponent::buttonClicked (juce::Button* b)
@@ -281,11 +304,13 @@ bool OxLemComponent::CheckMicrophoneFile (bool local)
 {
     // Locals only from here: the page may be gone when the window closes.
     auto& c = controller;
-    auto* group = c.GetActiveGroup();
-    auto serial = group != nullptr ? group->GetMicrophoneSerial() : juce::String();
+    const auto* group = c.View()->ActiveGroup();
+    auto serial = group != nullptr ? group->microphoneSerial : juce::String();
+    // The serial the bus side read from the adapter when it came online.
     if (serial.isEmpty())
         if (auto* adapter = c.GetAdapter())
-            serial = CalibrationRules::GroupMicSerial (adapter->ReadMicSerial());
+            serial = CalibrationRules::GroupMicSerial (adapter->IsOnline() ? adapter->GetMicSerial()
+                                                                            : juce::String (AdapterDevice::kDefaultMicSerial));
     // The group's method flag is the room calibration's: its results (the
     // cloud curves kept with the group) and what it says of the group stay
     // as that calibration left them, whichever road the woofer systems take.
@@ -304,10 +329,13 @@ void OxLemComponent::SetCalibrationDone()
 
 void OxLemComponent::ShowMainPageAfterWrite (const juce::String& path)
 {
-    // The page's Confirm: its work is the user's.
-    controller.ConfirmSetupWork();
-    if (controller.WriteSetup (path, false))
-        CalibrationPageSupport::ShowMainPageWithTheGroup (controller, PageNavigator::For (*this), false);
+    // The page's Confirm: its work is the user's, written after what it asked.
+    juce::Component::SafePointer<OxLemComponent> page (this);
+    CalibrationPageSupport::WriteSetupThen (controller, path, false, [page] (bool written)
+    {
+        if (page != nullptr && written)
+            CalibrationPageSupport::ShowMainPageWithTheGroup (page->controller, PageNavigator::For (*page), false);
+    });
 }
 
 void OxLemComponent::SkipOrConfirm()
@@ -323,11 +351,10 @@ void OxLemComponent::SkipOrConfirm()
 
 void OxLemComponent::GoBack()
 {
-    auto* setup = controller.GetSetup();
     auto* navigator = PageNavigator::For (*this);
     if (navigator == nullptr)
         return;
-    if (setup != nullptr && setup->HasActiveSubwoofer())
+    if (controller.View()->hasActiveSubwoofer)
         navigator->ShowPhaseAlignment();
     else
         navigator->ShowCalibration();

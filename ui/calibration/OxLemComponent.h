@@ -9,8 +9,11 @@
 
 #include <memory>
 
+#include "controller/calibration/OxLemRules.h"
+
 class CustomHexLayoutComponent;
 class MainController;
+struct SetupView;
 class TextProgressComponent;
 
 // Step 5 of the calibration wizard: the woofer-system calibration of the
@@ -21,6 +24,9 @@ class TextProgressComponent;
 // (OxLemMeasurementProgressWindow), which the optimisation follows on the
 // method chosen: the local optimiser, or the cloud road the page is handed.
 // Skip (Confirm after a calibration) writes the setup and shows the main page.
+//
+// The page shows the latest copy of the setup (MainController::View); the
+// pair clicks and the group's mode and window go out as requests.
 class OxLemComponent final : public juce::Component,
                              public GridPageHost,
                              public SizedPage,
@@ -88,14 +94,22 @@ private:
     // Places the left column from the top down (or only measures it) and
     // answers where it ends: the bottom of Start Calibration.
     int LayOutColumn (bool place);
-    void LoadCrossoverSettings();
-    // Stores the window read from the sliders (or the page's copy) in the group.
+    // The group's mode and window as the copy of the setup shows them.
+    void ReadCrossoverSettings();
+    // The mode and the window the page keeps, on its controls.
+    void ShowCrossoverSettings();
+    // Stores the window read from the sliders (or the page's copy) in the
+    // group: the page keeps what the group will hold, and asks for it.
     void StoreWindow (int lower, int upper);
+    void ShowView();
     bool CheckMicrophoneFile (bool local);
     void ShowMainPageAfterWrite (const juce::String& path);
 
     MainController& controller;
     const OxLemCloudRoad::Runner cloudRoad;
+    std::shared_ptr<const SetupView> view;
+    // The window the group holds, as the page last stored or read it.
+    OxLemRules::Window storedWindow;
     int lowerCrossover = 150, upperCrossover = 250, modeIndex = 0;
     bool calibrationStarted = false;
     bool calibrationDone = false;

@@ -1,11 +1,13 @@
 #include "OxLemMeasurementProgressWindow.h"
 
+#include "CalibrationPageSupport.h"
 #include "MeasurementProgressWindow.h"
 
 #include "OxLemComponent.h"
 #include "OxLemOptimizationProgressWindow.h"
 
 #include "controller/core/MainController.h"
+#include "controller/view/SetupView.h"
 
 OxLemMeasurementProgressWindow::OxLemMeasurementProgressWindow (MainController& c, OxLemComponent* p, int positionIndex,
                                                                 bool localOptimisation, OxLemCloudRoad::Runner cloud)
@@ -44,9 +46,12 @@ void OxLemMeasurementProgressWindow::Launch (std::unique_ptr<OxLemMeasurementPro
 
 void OxLemMeasurementProgressWindow::run()
 {
-    int lower = 0, upper = 0;
-    if (auto* group = controller.GetActiveGroup())
-        group->GetBassExtension (mode, lower, upper);
+    // What the page asked before it started (the woofer-system window and
+    // mode, the pairs, the pictures) is made first.
+    CalibrationPageSupport::WaitForRequests (controller, [this] { return threadShouldExit(); });
+    // The mode the optimisation is for, as the group holds it then.
+    if (const auto* group = controller.View()->ActiveGroup())
+        mode = group->bassExtensionMode;
     OxLemMeasurementRun measurement (controller, position);
     result = measurement.Run (*this);
 }

@@ -1,15 +1,17 @@
 #include "RefCalComponent.h"
-#include "controller/calibration/ReferenceLevelSearch.h"
 
 #include "CalibrationPageSupport.h"
+#include "CalibrationRules.h"
 
 #include "controller/calibration/CalibrationRules.h"
+#include "controller/calibration/ReferenceLevelSearch.h"
+#include "controller/changes/CalibrationChanges.h"
 #include "controller/core/MainController.h"
+#include "controller/view/SetupView.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/PageNavigator.h"
 #include "ui/main/StrictNumberBox.h"
-#include "controller/calibration/SpeakerMeasurement.h"
 
 namespace
 {
@@ -55,11 +57,6 @@ RefCalComponent::RefCalComponent (MainController& c, const RefCalComponent* repl
         StrictNumberBox::ReadTypedTextStrictly (*s);
         addAndMakeVisible (*s);
     }
-    int l = SpeakerGroup::kDefaultLoudnessSignalLevel, t = SpeakerGroup::kDefaultLoudnessTargetLevel;
-    float cal = SpeakerGroup::kNoLoudnessCalibration;
-    SpeakerMeasurement (controller).GetLoudnessCalibration (l, t, cal);
-    loudnessSlider.setValue (l, juce::dontSendNotification);
-    splSlider.setValue (t, juce::dontSendNotification);
 
     startButton.setButtonText (juce::translate ("Start Calibration"));
     cancelButton.setButtonText (juce::translate ("Cancel"));
@@ -71,18 +68,17 @@ RefCalComponent::RefCalComponent (MainController& c, const RefCalComponent* repl
     }
     confirmButton.setEnabled (false);
 
-    auto* setup = controller.GetSetup();
-    grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : 3, false);
-    std::vector<SpeakerNode*> members;
-    for (auto n : controller.Nodes())
-        if (n->GetDeviceModel() != nullptr && n->GetDeviceModel()->GetGroupOn())
-            members.push_back (n.get());
-    grid->SetDevices (members, true, &controller.GetControllerLock());
+    const auto view = controller.View();
+    grid = std::make_unique<CustomHexLayoutComponent> (view->hasSetup ? view->gridSize : 3, false);
     addAndMakeVisible (*grid);
+    // The group's loudspeakers, as the latest copy of the setup shows them,
+    // once in the page: a cell labels itself by the page it is in.
+    grid->ShowSetup (view, true);
     // A click solos the reference monitor the search listens to.
     grid->addMouseListener (this, true);
     controller.stateBroadcaster.addChangeListener (this);
-    // The page opens on the first standard, whatever the group holds.
+    // The page opens on the first standard (its levels on the sliders),
+    // whatever the group holds.
     standard.setSelectedId (1, juce::sendNotificationSync);
     if (replaced != nullptr)
     {
@@ -105,29 +101,28 @@ RefCalComponent::~RefCalComponent()
 
 void RefCalComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    grid->RefreshCells();
+    grid->ShowSetup (controller.View(), true);
 }
 
 void RefCalComponent::mouseDown (const juce::MouseEvent& e)
 {
     auto* cell = CalibrationPageSupport::CellPressed (e);
-    auto* setup = controller.GetSetup();
-    if (cell == nullptr || cell->GetNode() == nullptr || setup == nullptr)
+    const auto* node = cell != nullptr ? cell->GetNodeView() : nullptr;
+    if (node == nullptr)
         return;
-    auto& node = *cell->GetNode();
-    setup->ResetNodeStates();
-    const auto c = node.GetModelClassName();
-    for (auto* sub : { "SubwooferGen1", "SubwooferGen2", "QJSubwooferGen1", "WooferExtensionGen2" })
-        if (c.equalsIgnoreCase (sub))
-        {
-            controller.GetUi().ShowMessage ("Invalid loudspeaker type selected for the calibration",
-                                            "Please select a monitor to calibrate the standard reference level, subwoofers not allowed.",
-                                            Icon::info);
-            grid->RefreshCells();
-            return;
-        }
-    setup->SetNodeSolo (node, true, false);
-    grid->RefreshCells();
+    // Each loudspeaker's picture and mute go out as a request of its own;
+    // the grid shows them as the copy of the setup brings them back.
+    if (! CalibrationRules::CanPlayTheReference (node->ModelClass()))
+    {
+        // The group plays again, as it does after any click.
+        CalibrationPageSupport::ShowPictures (controller, [] (const NodeView& n) { return CalibrationRules::ReferenceSoloPicture (n, {}); });
+        controller.GetUi().ShowMessage ("Invalid loudspeaker type selected for the calibration",
+                                        "Please select a monitor to calibrate the standard reference level, subwoofers not allowed.",
+                                        Icon::info);
+        return;
+    }
+    const auto soloed = node->uniqueName;
+    CalibrationPageSupport::ShowPictures (controller, [soloed] (const NodeView& n) { return CalibrationRules::ReferenceSoloPicture (n, soloed); });
 }
 
 juce::String RefCalComponent::StartQuestion (int loudness, int spl)
@@ -178,13 +173,26 @@ void RefCalComponent::StartCalibration (int loudness, int spl)
         return;
     controller.MicrophonePlaced (0);
 
-    SpeakerMeasurement (controller).SetLoudnessCalibration (loudness, spl, ReferenceLevelRules::kUncalibratedDb);
+    // The standard the search calibrates to, uncalibrated until it succeeds.
+    const auto view = controller.View();
+    if (const auto* group = view->ActiveGroup())
+        controller.RequestSetupChange (view->setupId, CalibrationChanges::Loudness (group->id, loudness, spl, ReferenceLevelRules::kUncalibratedDb));
     auto outcome = ReferenceLevelRules::SearchOutcome::failed;
-    const bool finished = ui.RunWithProgress ("Measuring", [this, &outcome] (ControllerUi::Progress& p)
+    auto& c = controller;
+    const bool finished = ui.RunWithProgress ("Measuring", [&c, &outcome] (ControllerUi::Progress& p)
     {
         p.SetStatus (juce::translate ("Calibrating, please wait..."));
         p.SetProgress (0.5);
-        outcome = ReferenceLevelSearch (controller).RunReferenceLevelSearch ([&p] { return p.ShouldExit(); });
+        // The search listens to the monitor the page soloed, in the
+        // standard the page asked for: those requests are made first.
+        if (! CalibrationPageSupport::WaitForRequests (c, [&p] { return p.ShouldExit(); }))
+        {
+            outcome = ReferenceLevelRules::SearchOutcome::cancelled;
+            return;
+        }
+        outcome = ReferenceLevelSearch (c).RunReferenceLevelSearch ([&p] { return p.ShouldExit(); });
+        // The page shows the group's calibrated level.
+        c.PublishView();
         p.SetProgress (1.0);
     });
 
@@ -209,18 +217,28 @@ void RefCalComponent::RemoveCalibration()
     if (! controller.GetUi().AskYesNo ("Remove Standard Loudness SPL Calibration",
                                        "The standard loudness SPL calibration will be removed, are you sure?"))
         return;
-    int l = 0, t = 0;
-    float cal = 0.0f;
-    SpeakerMeasurement (controller).GetLoudnessCalibration (l, t, cal);
-    SpeakerMeasurement (controller).SetLoudnessCalibration (l, t, ReferenceLevelRules::kUncalibratedDb);
-    if (WriteSetup())
-        Leave();
+    // The group keeps its standard; only the calibrated level goes.
+    const auto view = controller.View();
+    if (const auto* group = view->ActiveGroup())
+        controller.RequestSetupChange (view->setupId, CalibrationChanges::Loudness (group->id, group->loudnessSignalLevel,
+                                                                                    group->loudnessTargetLevel,
+                                                                                    ReferenceLevelRules::kUncalibratedDb));
+    WriteSetupAndLeave();
 }
 
 void RefCalComponent::Confirm()
 {
-    if (WriteSetup())
-        Leave();
+    WriteSetupAndLeave();
+}
+
+void RefCalComponent::WriteSetupAndLeave()
+{
+    juce::Component::SafePointer<RefCalComponent> page (this);
+    CalibrationPageSupport::WriteSetupNamingItFirst (controller, [page] (bool written)
+    {
+        if (page != nullptr && written)
+            page->Leave();
+    });
 }
 
 PageWork::Question RefCalComponent::GetKeepQuestion() const

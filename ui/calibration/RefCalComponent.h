@@ -13,9 +13,11 @@ class MainController;
 
 // Calibrates the listening level of the active group to a loudness
 // standard: the user picks the standard, solos the reference monitor on the
-// main page (or lets the search take the group's first monitor) and starts
+// page's grid (or lets the search take the group's first monitor) and starts
 // the search; Confirm writes the setup with Level Preset 1 at the calibrated
-// level, or removes the calibration.
+// level, or removes the calibration. The page shows the latest copy of the
+// setup (MainController::View); the solo and the group's loudness go out as
+// requests, the search runs on a worker.
 class RefCalComponent final : public juce::Component,
                               public GridPageHost,
                               public PageWork,
@@ -68,7 +70,11 @@ private:
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    // Waits for the write: a way out keeps the run before the page goes.
     bool WriteSetup();
+    // The page's own Confirm: the setup written after what the page asked,
+    // then the page left.
+    void WriteSetupAndLeave();
     void Leave();
 
     MainController& controller;

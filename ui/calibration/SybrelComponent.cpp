@@ -1,12 +1,14 @@
 #include "SybrelComponent.h"
-#include "controller/calibration/CalibrationResultFiles.h"
-#include "controller/calibration/SybrelAlignment.h"
 
 #include "CalibrationPageSupport.h"
 #include "TextProgressComponent.h"
 
-#include "controller/core/MainController.h"
+#include "controller/calibration/CalibrationRoadChanges.h"
 #include "controller/calibration/CalibrationStartCheck.h"
+#include "controller/calibration/SybrelAlignment.h"
+#include "controller/changes/CalibrationChanges.h"
+#include "controller/core/MainController.h"
+#include "controller/view/SetupView.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/PageNavigator.h"
@@ -41,24 +43,23 @@ SybrelComponent::SybrelComponent (MainController& c, const SybrelComponent* repl
     setButton (previousButton, "Previous", "Back to the previous page.");
     setButton (cancelButton, "Cancel", "");
 
-    auto* setup = controller.GetSetup();
-    if (setup != nullptr)
-    {
-        std::lock_guard<ControllerLock> hold (controller.GetControllerLock());
-        setup->ApplyBassManagement();
-    }
-    grid = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->GetGridSize() : 3, false);
-    grid->SetDevices (controller.Nodes(), true);
+    const auto view = controller.View();
+    // The subwoofers and their monitors play as the group's bass management
+    // routes them: sent again on the bus side.
+    if (view->hasSetup)
+        controller.RequestSetupChange (view->setupId, CalibrationChanges::BassManagement());
+    grid = std::make_unique<CustomHexLayoutComponent> (view->hasSetup ? view->gridSize : 3, false);
     addAndMakeVisible (*grid);
+    // Shown once in the page: a cell marks its pair by the page it is in.
+    grid->ShowSetup (view, true);
     // A click on a subwoofer and one on a monitor make a pair.
     grid->addMouseListener (this, true);
 
-    header = std::make_unique<TextProgressComponent> (kStep, [this]() -> const SystemSetup* { return controller.GetSetup(); });
+    header = std::make_unique<TextProgressComponent> (kStep, TextProgressComponent::StepsOfSetup (controller));
     header->SetStep (kStep);
     addAndMakeVisible (*header);
 
     controller.stateBroadcaster.addChangeListener (this);
-    grid->RefreshCells();
     // A setup never saved has no file to go back to.
     cancelButton.setVisible (controller.GetCurrentSetupPath().isNotEmpty());
     if (replaced != nullptr && replaced->sweepDone)
@@ -82,16 +83,16 @@ SybrelComponent::~SybrelComponent()
 
 void SybrelComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    grid->RefreshCells();
+    grid->ShowSetup (controller.View(), true);
 }
 
 void SybrelComponent::mouseDown (const juce::MouseEvent& e)
 {
     auto* cell = CalibrationPageSupport::CellPressed (e);
-    if (cell == nullptr || cell->GetNode() == nullptr)
+    if (cell == nullptr || cell->GetNodeName().isEmpty())
         return;
-    SybrelAlignment (controller).SelectSybrelPair (cell->GetNode());
-    grid->RefreshCells();
+    // The pair's pictures and marks come back with the copy of the setup.
+    controller.RequestSetupChange (controller.View()->setupId, CalibrationRoadChanges::SybrelPairClick (controller, cell->GetNodeName()));
 }
 
 void SybrelComponent::buttonClicked (juce::Button* b)
@@ -118,10 +119,17 @@ void SybrelComponent::StartSweep()
         return;
 
     SybrelAlignment::Report report;
-    const bool finished = ui.RunWithProgress ("Measuring", [this, &report] (ControllerUi::Progress& p)
+    auto& c = controller;
+    const bool finished = ui.RunWithProgress ("Measuring", [&c, &report] (ControllerUi::Progress& p)
     {
         p.SetStatus (juce::translate ("Preparing..."));
-        report = SybrelAlignment (controller).RunSybrelSweep ([&p] { return p.ShouldExit(); }, [&p] (int pair, int pairs, double fraction)
+        // The pairs the page asked for are made first.
+        if (! CalibrationPageSupport::WaitForRequests (c, [&p] { return p.ShouldExit(); }))
+        {
+            report.cancelled = true;
+            return;
+        }
+        report = SybrelAlignment (c).RunSybrelSweep ([&p] { return p.ShouldExit(); }, [&p] (int pair, int pairs, double fraction)
         {
             p.SetStatus (juce::translate ("Calibrating subwoofer ") + juce::String (pair) + " / " + juce::String (pairs)
                          + juce::translate (", please wait..."));
@@ -131,6 +139,8 @@ void SybrelComponent::StartSweep()
             p.SetStatus (juce::translate ("Measurement starts in ") + juce::String (secondsLeft) + juce::translate (" Seconds"));
             p.SetProgress (0.0);
         });
+        // The page shows the phases the sweep kept.
+        c.PublishView();
     });
 
     if (! finished || report.cancelled)
@@ -160,8 +170,7 @@ void SybrelComponent::SkipOrConfirm()
     auto* navigator = PageNavigator::For (*this);
     if (navigator == nullptr)
         return;
-    auto* setup = controller.GetSetup();
-    if (setup != nullptr && setup->HasActiveWooferExtension())
+    if (controller.View()->hasActiveWooferExtension)
     {
         navigator->ShowWooferSystem();   // the woofer-system step writes the setup
         return;

@@ -1,6 +1,6 @@
 #include "TextProgressComponent.h"
 
-#include "controller/core/SystemSetup.h"
+#include "controller/core/MainController.h"
 #include "controller/view/SetupView.h"
 
 namespace
@@ -43,15 +43,20 @@ juce::String TextProgressComponent::ChooseSlantedStyle (const juce::StringArray&
     return "Italic";
 }
 
-TextProgressComponent::TextProgressComponent (int firstStep, ViewSource view)
-    : TextProgressComponent (firstStep, SetupSource())
+TextProgressComponent::GroupSteps TextProgressComponent::StepsOf (const SetupView* view)
 {
-    viewSource = std::move (view);
-    SetStep (firstStep);
+    if (view == nullptr)
+        return {};
+    return { view->hasActiveSubwoofer, view->hasActiveWooferExtension };
 }
 
-TextProgressComponent::TextProgressComponent (int firstStep, SetupSource setup)
-    : setupSource (std::move (setup))
+TextProgressComponent::StepsSource TextProgressComponent::StepsOfSetup (MainController& controller)
+{
+    return [&controller] { return StepsOf (controller.View().get()); };
+}
+
+TextProgressComponent::TextProgressComponent (int firstStep, StepsSource steps)
+    : stepsSource (std::move (steps))
 {
 
     for (int i = 0; i < kSteps; ++i)
@@ -100,20 +105,10 @@ void TextProgressComponent::SetStep (int newStep)
         stepLabels[(size_t) newStep - 1]->setFont (Face (kCurrentFontHeight, "Bold"));
     }
 
-    bool subwoofer = false, wooferExtension = false;
-    if (const auto view = viewSource ? viewSource() : nullptr)
-    {
-        subwoofer = view->hasActiveSubwoofer;
-        wooferExtension = view->hasActiveWooferExtension;
-    }
-    else if (const auto* setup = setupSource ? setupSource() : nullptr)
-    {
-        subwoofer = setup->HasActiveSubwoofer();
-        wooferExtension = setup->HasActiveWooferExtension();
-    }
-    if (! subwoofer)
+    const auto steps = stepsSource ? stepsSource() : GroupSteps();
+    if (! steps.subwoofer)
         stepLabels[kSybrelStep - 1]->setFont (Face (kStepFontHeight, SlantedStyle()));
-    if (! wooferExtension)
+    if (! steps.wooferExtension)
         stepLabels[kQuorvelStep - 1]->setFont (Face (kStepFontHeight, SlantedStyle()));
 }
 

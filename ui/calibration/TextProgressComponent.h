@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-class SystemSetup;
+class MainController;
 struct SetupView;
 
 // The wizard's header row on its five pages from layout to calibration:
@@ -25,15 +25,22 @@ public:
     static constexpr float kCurrentFontHeight = 16.0f;
     static constexpr float kDescriptionFontHeight = 18.0f;
 
-    // Where the header learns what the current group holds: the page's
-    // open setup.
-    using SetupSource = std::function<const SystemSetup*()>;
-    // Or the copy of the setup the page reads (MainController::View).
-    using ViewSource = std::function<std::shared_ptr<const SetupView>()>;
+    // What the current group holds that the two calibration steps are for.
+    struct GroupSteps
+    {
+        bool subwoofer = false;
+        bool wooferExtension = false;
+    };
+    // As a copy of the setup shows it (none: nothing).
+    static GroupSteps StepsOf (const SetupView* view);
+    // Where the header learns it, each time it sets its step.
+    using StepsSource = std::function<GroupSteps()>;
+    // The latest copy of the controller's setup (MainController::View).
+    static StepsSource StepsOfSetup (MainController& controller);
 
     // step: 1 layout, 2 group, 3 Trimora, 4 Sybrel, 5 Quorvel.
-    TextProgressComponent (int step, SetupSource setup);
-    TextProgressComponent (int step, ViewSource view);
+    TextProgressComponent (int step, StepsSource steps);
+
     ~TextProgressComponent() override;
 
     // Marks the step bold and shows its description (steps 1 to 5 only),
@@ -57,8 +64,7 @@ public:
 
 private:
     int step = 1;
-    SetupSource setupSource;
-    ViewSource viewSource;
+    StepsSource stepsSource;
     std::unique_ptr<juce::Label> stepLabels[kSteps];
     juce::Label description;
 

@@ -35,7 +35,7 @@ CreateLayoutComponent::CreateLayoutComponent (MainController& c, bool edit)
     setComponentID (editMode ? kEditPageId : kWizardPageId);
 
     view = controller.View();
-    header = std::make_unique<TextProgressComponent> (1, TextProgressComponent::ViewSource ([this] { return controller.View(); }));
+    header = std::make_unique<TextProgressComponent> (1, TextProgressComponent::StepsOfSetup (controller));
     addAndMakeVisible (*header);
 
     SetUpCaption (styleCaption, "Layout Style", 15.0f, false);

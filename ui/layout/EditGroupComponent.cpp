@@ -72,7 +72,7 @@ namespace
 EditGroupComponent::EditGroupComponent (MainController& c)
     : controller (c)
 {
-    header = std::make_unique<TextProgressComponent> (2, TextProgressComponent::ViewSource ([this] { return controller.View(); }));
+    header = std::make_unique<TextProgressComponent> (2, TextProgressComponent::StepsOfSetup (controller));
     addAndMakeVisible (*header);
 
     SetUpLabel (nameLabel, "Group Name");

@@ -3,6 +3,7 @@
 #include "controller/calibration/CalibrationStartCheck.h"
 #include "controller/calibration/OxLemCalibration.h"
 #include "controller/calibration/SybrelAlignment.h"
+#include "controller/view/SetupView.h"
 
 #include "sim/VirtualSubwooferGen2.h"
 #include "sim/VirtualThreewayGen2.h"
@@ -111,7 +112,14 @@ protected:
         net.Discover();
     }
 
-    Problem Run (Page page) { return Check::Run (*net.sim, page).problem; }
+    // The check reads the copy of the setup: what the test changed on the
+    // bus side directly is published first, as every request's end does.
+    Problem Run (Page page) { return RunChecked (page).problem; }
+    Check::Result RunChecked (Page page)
+    {
+        net.sim->PublishView();
+        return Check::Run (*net.sim, page);
+    }
 
     void Settle() { net.sim.Ticks (6); }
 
@@ -168,7 +176,7 @@ TEST_F (StartCheckOnTheBus, TheMicrophoneLevelStopsOrOnlyAsks)
 
     net.sim.adapter.microphone.rmsRaw = VirtualTqxAdapter::RawForDbFs (-30.0);
     Settle();
-    const auto noisy = Check::Run (*net.sim, room);
+    const auto noisy = RunChecked (room);
     EXPECT_FALSE (noisy.Failed());
     EXPECT_TRUE (noisy.noisy);
 }
@@ -183,6 +191,68 @@ TEST_F (StartCheckOnTheBus, AFailedCheckLeavesEveryLoudspeakersPictureAsItWas)
         EXPECT_EQ (Run (page), Problem::loudspeakerOffline);
     EXPECT_EQ (Pictures(), before);
 }
+
+//==============================================================================
+// The pairs as a copy of the setup shows them, for both pages.
+NodeView ViewOf (const char* name, const char* modelClass, bool online, bool inGroup, const char* partner = "")
+{
+    NodeView node;
+    node.uniqueName = name;
+    node.online = online;
+    node.settings = ModelView();
+    node.settings->className = modelClass;
+    node.settings->groupOn = inGroup;
+    node.settings->phaseCalibratedWith = partner;
+    return node;
+}
+
+struct PairsCase
+{
+    const char* name;
+    std::vector<NodeView> nodes;
+    bool sybrel, wooferSystem;
+};
+
+void PrintTo (const PairsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PairsInTheCopy : public ::testing::TestWithParam<PairsCase> {};
+
+TEST_P (PairsInTheCopy, EveryBassLoudspeakerOfTheGroupHasAnAnsweringMonitorOfTheGroup)
+{
+    SetupView view;
+    view.hasSetup = true;
+    view.nodes = GetParam().nodes;
+    EXPECT_EQ (Check::SybrelPairsComplete (view), GetParam().sybrel);
+    EXPECT_EQ (Check::WooferSystemPairsComplete (view), GetParam().wooferSystem);
+}
+
+INSTANTIATE_TEST_SUITE_P (Groups, PairsInTheCopy, ::testing::Values (
+    PairsCase { "no loudspeakers", {}, false, false },
+    PairsCase { "monitors only", { ViewOf ("M", "TwowayGen2", true, true) }, true, true },
+    PairsCase { "a subwoofer without partner", { ViewOf ("M", "TwowayGen2", true, true), ViewOf ("S", "SubwooferGen2", true, true) },
+                false, true },
+    PairsCase { "a subwoofer paired", { ViewOf ("M", "TwowayGen2", true, true), ViewOf ("S", "SubwooferGen2", true, true, "M") },
+                true, true },
+    PairsCase { "its monitor offline", { ViewOf ("M", "TwowayGen2", false, true), ViewOf ("S", "SubwooferGen2", true, true, "M") },
+                false, true },
+    PairsCase { "its monitor out of the group", { ViewOf ("M", "TwowayGen2", true, false), ViewOf ("S", "SubwooferGen2", true, true, "M") },
+                false, true },
+    PairsCase { "its partner gone", { ViewOf ("M", "TwowayGen2", true, true), ViewOf ("S", "SubwooferGen2", true, true, "X") },
+                false, true },
+    PairsCase { "a subwoofer out of the group", { ViewOf ("M", "TwowayGen2", true, true), ViewOf ("S", "SubwooferGen2", true, false) },
+                true, true },
+    PairsCase { "a woofer extension paired", { ViewOf ("M", "ThreewayGen2", true, true), ViewOf ("W", "WooferExtensionGen2", true, true, "M") },
+                true, true },
+    PairsCase { "a woofer extension without partner", { ViewOf ("M", "ThreewayGen2", true, true), ViewOf ("W", "WooferExtensionGen2", true, true) },
+                true, false },
+    // The woofer extension itself must answer; a subwoofer's need not.
+    PairsCase { "a woofer extension offline", { ViewOf ("M", "ThreewayGen2", true, true), ViewOf ("W", "WooferExtensionGen2", false, true, "M") },
+                true, false },
+    PairsCase { "a subwoofer offline", { ViewOf ("M", "TwowayGen2", true, true), ViewOf ("S", "SubwooferGen2", false, true, "M") },
+                true, true }));
 
 TEST (StartCheckWithoutLoudspeakers, AnEmptySetupHasNoPairs)
 {

@@ -140,6 +140,8 @@ TEST_F (SubwooferLanguageWindow, TheFinishedPhaseSweepWaitsForItsConfirmInTheNew
     ASSERT_NE (page, nullptr);
     ClickCellOf (page->GetGrid(), net.NodeOf (3001));
     ClickCellOf (page->GetGrid(), net.NodeOf (1001));
+    // The clicks go out as requests on the bus side.
+    ASSERT_TRUE (PumpUntilTrue ([this] { return ! net.sim->IsSendingUserActions(); }, "the pair made"));
     const auto partner = net.MemberOf (1001).GetSerialString();
     ASSERT_EQ (net.MemberOf (3001).GetPhaseCalibratedWith(), partner);
 
@@ -168,7 +170,7 @@ TEST_F (SubwooferLanguageWindow, TheFinishedPhaseSweepWaitsForItsConfirmInTheNew
 
     // Confirm writes what the sweep found.
     Click (rebuilt->GetSkipButton());
-    EXPECT_TRUE (main->IsShowingMainPage());
+    EXPECT_TRUE (PumpUntilTrue ([this] { return main->IsShowingMainPage(); }, "the main page after the write"));
     EXPECT_NE (Read (setupFile), written);
     ASSERT_TRUE (net.sim->OpenSetup (setupFile.getFullPathName())) << "the setup read back from its file";
     main->ShowMainView();
@@ -303,6 +305,8 @@ protected:
         setupFile = sim.home.folder.getChildFile ("studio.kjv");
         ASSERT_TRUE (sim->WriteSetup (setupFile.getFullPathName(), true));
         sim->SetUi (&gui);
+        // The pages read the copy of the scene the test set up.
+        sim->PublishView();
         Open (*sim, sim.settings);
     }
 
@@ -339,6 +343,8 @@ TEST_F (WooferLanguageWindow, TheWooferSystemPageKeepsItsPairsMethodWindowAndRes
     ASSERT_NE (page, nullptr) << "the forward button leads to the woofer-system page";
     ClickCellOf (page->GetGrid(), Node (kWoofer));
     ClickCellOf (page->GetGrid(), Node (kMain));
+    // The clicks go out as requests on the bus side.
+    ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the pair made"));
     ASSERT_TRUE (OxLemCalibration::AreOxLemPairsComplete (sim.Setup()));
     page->GetMethodCombo().setSelectedItemIndex (OxLemRules::kLocalMethod, juce::sendNotificationSync);
     page->GetLowerSlider().setValue (225.0, juce::sendNotificationSync);   // kept 50 Hz under the upper end
@@ -359,6 +365,7 @@ TEST_F (WooferLanguageWindow, TheWooferSystemPageKeepsItsPairsMethodWindowAndRes
     EXPECT_EQ (rebuilt->GetUpperSlider().getValue(), 250.0);
     EXPECT_EQ (rebuilt->GetLowerSlider().getMaximum(), 200.0) << "the window keeps its gap";
     EXPECT_EQ (sim->GetSetup(), setup);
+    ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the window stored"));
     EXPECT_TRUE (OxLemCalibration::AreOxLemPairsComplete (sim.Setup()));
     int mode = -1, lower = 0, upper = 0;
     sim->GetActiveGroup()->GetBassExtension (mode, lower, upper);

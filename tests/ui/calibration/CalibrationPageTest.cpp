@@ -1,8 +1,8 @@
-// The room-calibration page's rules and its step header, without a window.
+// The calibration pages' rules and their step header, without a window.
 #include "ui/GuiTestSupport.h"
 
-#include "controller/ControllerTestSupport.h"
-#include "controller/core/SystemSetup.h"
+#include "controller/view/SetupView.h"
+#include "network/NodeImageStates.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/CalibrationRules.h"
 #include "ui/calibration/TextProgressComponent.h"
@@ -55,6 +55,55 @@ TEST (CalibrationRules, TheLocalMethodIsPreselectedOnlyWhenInstalledAndUsedLast)
     EXPECT_EQ (CalibrationRules::InitialMethod (false, false), CalibrationRules::kCloudMethod);
 }
 
+// The reference-level page: what a click on a cell makes of each
+// loudspeaker's picture.
+TEST (ReferenceLevelRules, OnlyAMonitorPlaysTheReference)
+{
+    for (auto* monitor : { "TwowayGen2", "TwowayGen1", "ThreewayGen2", "ThreewayGen1_1", "QJMonitorGen1", "AesEbuDev" })
+        EXPECT_TRUE (CalibrationRules::CanPlayTheReference (monitor)) << monitor;
+    for (auto* bass : { "SubwooferGen1", "SubwooferGen2", "QJSubwooferGen1", "WooferExtensionGen2", "subwoofergen2" })
+        EXPECT_FALSE (CalibrationRules::CanPlayTheReference (bass)) << bass;
+}
+
+NodeView Loudspeaker (const char* name, bool hasModel, bool inGroup)
+{
+    NodeView node;
+    node.uniqueName = name;
+    if (hasModel)
+    {
+        node.settings = ModelView();
+        node.settings->className = "TwowayGen2";
+        node.settings->groupOn = inGroup;
+    }
+    return node;
+}
+
+struct SoloCase
+{
+    bool hasModel, inGroup;
+    const char* soloed;        // the clicked loudspeaker ("" none)
+    const char* expected;      // for loudspeaker "A"
+};
+
+class ReferenceSolo : public ::testing::TestWithParam<SoloCase> {};
+
+TEST_P (ReferenceSolo, SolosTheClickedMonitorAndMutesTheRestOfTheGroup)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (CalibrationRules::ReferenceSoloPicture (Loudspeaker ("A", c.hasModel, c.inGroup), c.soloed), juce::String (c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P (Pictures, ReferenceSolo, ::testing::Values (
+    SoloCase { true, true, "A", NodeImageStates::kSoloed },
+    SoloCase { true, true, "B", NodeImageStates::kMuted },
+    SoloCase { true, false, "A", NodeImageStates::kGroupOff },
+    SoloCase { true, false, "B", NodeImageStates::kGroupOff },
+    SoloCase { false, false, "B", "" },
+    // A click that solos nothing: the group plays again.
+    SoloCase { true, true, "", NodeImageStates::kNormal },
+    SoloCase { true, false, "", "" },
+    SoloCase { false, false, "", "" }));
+
 //==============================================================================
 struct HeaderCase
 {
@@ -80,8 +129,9 @@ char StyleOf (const juce::Label& label)
 TEST_P (StepHeader, MarksItsStepAndTheStepsTheGroupHasNothingFor)
 {
     const auto& c = GetParam();
-    SystemSetup setup;   // a group without subwoofer and woofer extension
-    TextProgressComponent header (c.step, [&setup] { return &setup; });
+    SetupView view;   // a group without subwoofer and woofer extension
+    view.hasSetup = true;
+    TextProgressComponent header (c.step, [&view] { return TextProgressComponent::StepsOf (&view); });
 
     EXPECT_EQ (header.GetDescription().getText(), juce::String (c.description));
     std::string styles;
@@ -103,10 +153,46 @@ INSTANTIATE_TEST_SUITE_P (Steps, StepHeader, ::testing::Values (
     HeaderCase { 0, "Trimora - Acoustic Calibration of the Group", "RRRII" },
     HeaderCase { 6, "Trimora - Acoustic Calibration of the Group", "RRRII" }));
 
+// A group with a subwoofer, a woofer extension or both: the steps for them
+// are plain, the others sloped, as the copy of the setup says.
+struct GroupStepsCase
+{
+    bool subwoofer, wooferExtension;
+    const char* styles;
+};
+
+class StepHeaderOfTheGroup : public ::testing::TestWithParam<GroupStepsCase> {};
+
+TEST_P (StepHeaderOfTheGroup, SlopesOnlyTheStepsTheGroupHasNothingFor)
+{
+    SetupView view;
+    view.hasSetup = true;
+    view.hasActiveSubwoofer = GetParam().subwoofer;
+    view.hasActiveWooferExtension = GetParam().wooferExtension;
+    TextProgressComponent header (3, [&view] { return TextProgressComponent::StepsOf (&view); });
+    std::string styles;
+    for (int i = 1; i <= 5; ++i)
+        styles += StyleOf (header.GetStepLabel (i));
+    EXPECT_EQ (styles, GetParam().styles);
+}
+
+INSTANTIATE_TEST_SUITE_P (Groups, StepHeaderOfTheGroup, ::testing::Values (
+    GroupStepsCase { false, false, "RRBII" },
+    GroupStepsCase { true, false, "RRBRI" },
+    GroupStepsCase { false, true, "RRBIR" },
+    GroupStepsCase { true, true, "RRBRR" }));
+
+TEST (StepHeaderOfTheGroup, WithoutACopyBothCalibrationStepsAreSloped)
+{
+    TextProgressComponent header (3, [] { return TextProgressComponent::StepsOf (nullptr); });
+    EXPECT_EQ (StyleOf (header.GetStepLabel (4)), 'I');
+    EXPECT_EQ (StyleOf (header.GetStepLabel (5)), 'I');
+}
+
 TEST (StepHeaderFonts, ALabelMadeBoldStaysBold)
 {
-    SystemSetup setup;
-    TextProgressComponent header (1, [&setup] { return &setup; });
+    SetupView view;
+    TextProgressComponent header (1, [&view] { return TextProgressComponent::StepsOf (&view); });
     header.SetStep (3);
     EXPECT_EQ (StyleOf (header.GetStepLabel (1)), 'B');
     EXPECT_EQ (StyleOf (header.GetStepLabel (3)), 'B');

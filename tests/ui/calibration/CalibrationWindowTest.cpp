@@ -6,6 +6,7 @@
 // loudspeaker too quiet to be measured, and a microphone check cancelled
 // before anything is measured. Pictures go to build/screenshots/.
 
+#include "MessageThreadBusWatch.h"
 #include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
 
@@ -145,7 +146,8 @@ protected:
         const auto copy = sim.home.folder.getChildFile ("demo.kjv");
         ASSERT_TRUE (scenarios.getChildFile ("demo.kjv").copyFileTo (copy));
         sim.settings.setValue ("lastUsedSetup", copy.getFullPathName());
-        sim->Initialise ("4.1.0");
+        // The controller, initialised, with its adapter link watched.
+        watch = std::make_unique<MessageThreadBusWatch> (sim);
         ASSERT_TRUE (sim->IsSetupLoaded());
         sim->SetUi (&gui);
         sim.TicksThroughDiscovery();
@@ -221,12 +223,15 @@ protected:
 
     GuiControllerUi gui;
     SimController sim { false };
+    std::unique_ptr<MessageThreadBusWatch> watch;
     std::unique_ptr<EditorRecordingMain> main;
     juce::DocumentWindow window { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true };
 };
 
 TEST_F (CalibrationWindow, TheLocalMethodMeasuresEveryLoudspeakerIntoTheDspFolder)
 {
+    // From here the page and its windows do what the user asks.
+    watch->Arm();
     main->ShowCalibration();
     RunPostedMessages();
     auto* page = Page();
@@ -247,13 +252,13 @@ TEST_F (CalibrationWindow, TheLocalMethodMeasuresEveryLoudspeakerIntoTheDspFolde
     EXPECT_TRUE (header.GetStepLabel (5).getFont().isItalic()) << "no woofer extension";
 
     int shown = 0;
-    page->GetGrid().ForEachCell ([&shown] (HexTestComponent& cell) { shown += cell.GetNode() != nullptr ? 1 : 0; });
+    page->GetGrid().ForEachCell ([&shown] (HexTestComponent& cell) { shown += cell.GetNodeView() != nullptr ? 1 : 0; });
     EXPECT_EQ (shown, 4);
 
     // A loudspeaker's cell opens its acoustic editor.
     HexTestComponent* leftCell = nullptr;
     page->GetGrid().ForEachCell ([&leftCell] (HexTestComponent& cell) {
-        if (cell.GetNode() != nullptr && cell.GetNode()->GetSerial() == kLeft)
+        if (cell.GetNodeView() != nullptr && cell.GetNodeView()->serial == kLeft)
             leftCell = &cell;
     });
     ASSERT_NE (leftCell, nullptr);
@@ -298,6 +303,11 @@ TEST_F (CalibrationWindow, TheLocalMethodMeasuresEveryLoudspeakerIntoTheDspFolde
     EXPECT_FALSE (sim.Setup().GetActiveGroup()->IsCloudCalibrated()) << "the local method was used";
     EXPECT_EQ (sim->GetVolume(), -130.0f) << "the loudspeakers are silent after the run";
     EXPECT_TRUE (sim->IsPollingEnabled());
+    // The group's microphone serial and road, and the loudspeakers' pictures
+    // and settings around the run, went out on the bus side.
+    ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the page's requests made"));
+    EXPECT_EQ (sim.Setup().GetActiveGroup()->GetMicrophoneSerial(), "204711");
+    EXPECT_EQ (watch->MessageThreadWrites(), 0) << "the window's thread made a bus request";
     Screenshot ("calibration-page-after-run");
 }
 
@@ -493,6 +503,8 @@ TEST_F (CalibrationWindow, StartWithALoudspeakerOfflineSaysSoAndChangesNoLoudspe
     for (auto node : sim.Setup().Nodes())
         if (node->GetSerial() == kCentre)
             node->SetOnline (false);
+    // The page reads the copy the bus side publishes.
+    sim->PublishView();
 
     Click (Page()->GetStartButton());
     const auto box = WaitForBoxAndClose ("Loudspeakers Offline");
@@ -522,13 +534,15 @@ TEST_F (CalibrationWindow, SkipWritesTheSetupAndShowsTheMainPage)
     main->ShowCalibration();
     RunPostedMessages();
     Page()->GetEqCombo().setSelectedItemIndex (0, juce::sendNotificationSync);
+    // The choice goes out as a request on the bus side.
+    ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the EQ choice made"));
     EXPECT_EQ (sim.Setup().GetActiveGroup()->GetSymmetricalEq(), 0);
     Click (Page()->GetSkipButton());
     // The group's subwoofer leads on to the phase alignment; skipping it writes the setup.
     auto* sybrel = dynamic_cast<SybrelComponent*> (main->GetContent());
     ASSERT_NE (sybrel, nullptr);
     Click (sybrel->GetSkipButton());
-    EXPECT_TRUE (main->IsShowingMainPage());
+    ASSERT_TRUE (PumpUntilTrue ([this] { return main->IsShowingMainPage(); }, "the main page after the write"));
     EXPECT_TRUE (juce::File (sim->GetCurrentSetupPath()).loadFileAsString().contains ("Group_SymmetricalEQ:0"));
 }
 

@@ -74,7 +74,8 @@ TEST_P (LevelAfterCalibration, TheMainPagePlaysAtTheUsersLevelAgain)
     EXPECT_LT (monitor->GetMasterGainWord(), userWord / 1000) << "the sweep leaves the system silent";
 
     Click (c.road == Road::sweepThenConfirm ? Page()->GetSkipButton() : Page()->GetCancelButton());
-    ASSERT_TRUE (main->IsShowingMainPage());
+    // Confirm leaves once the setup is written on the bus side.
+    ASSERT_TRUE (PumpUntilTrue ([this] { return main->IsShowingMainPage(); }, "the main page"));
     // After a reopened setup the adapter is greeted anew and its
     // potentiometer reports again.
     net.sim.TicksThroughDiscovery();

@@ -4,6 +4,7 @@
 // results saved with the group; then an optimiser that fails, one that
 // crashes and one that hangs until the user cancels. Pictures go to
 // build/screenshots/.
+#include "MessageThreadBusWatch.h"
 #include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
 #include "support/WaitFor.h"
@@ -142,7 +143,8 @@ protected:
         const auto copy = sim.home.folder.getChildFile ("demo.kjv");
         ASSERT_TRUE (scenarios.getChildFile ("demo.kjv").copyFileTo (copy));
         sim.settings.setValue ("lastUsedSetup", copy.getFullPathName());
-        sim->Initialise ("4.1.0");
+        // The controller, initialised, with its adapter link watched.
+        watch = std::make_unique<MessageThreadBusWatch> (sim);
         ASSERT_TRUE (sim->IsSetupLoaded());
         sim->SetUi (&gui);
         sim.TicksThroughDiscovery();
@@ -196,6 +198,7 @@ protected:
 
     GuiControllerUi gui;
     SimController sim { false };
+    std::unique_ptr<MessageThreadBusWatch> watch;
     std::unique_ptr<MainComponent> main;
     juce::DocumentWindow window { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true };
 };
@@ -224,6 +227,8 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
         playing[i] = SpeakerOf<VirtualTwowayGen2> (sim, monitors[i]).DelayMs();
 
     BoxAnswerer save ("Calibration Completed", "Yes");
+    // From here the page and its windows do what the user asks.
+    watch->Arm();
     MeasureAndOptimise();
     ASSERT_TRUE (PumpUntilTrue ([&] { return save.pressed.load(); }, "the question to save"))
         << watcher.statuses.joinIntoString (" | ");
@@ -236,6 +241,10 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
     {
         return Page() != nullptr && (bool) Page()->getProperties().getWithDefault (AcousticEditorComponent::kLocalResultProperty, false);
     }, "the page told of its result"));
+    // The results were applied, the files kept and the setup written off the
+    // window's thread.
+    EXPECT_EQ (watch->MessageThreadWrites(), 0) << "the window's thread made a bus request";
+    watch->Disarm();
     sim.Ticks (2);
 
     // The graph kept its size and, once drawn, a curve.

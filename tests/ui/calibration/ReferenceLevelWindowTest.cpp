@@ -1,14 +1,17 @@
 // The reference-level page in a real window (under Xvfb when there is no
-// display) on the simulated bus: the standards set the sliders, Start asks,
-// the search runs on the simulated room and the group's Level Preset 1
-// becomes the calibrated level; Confirm writes it to the setup file.
-// Pictures go to build/screenshots/.
+// display) on the simulated bus: the standards set the sliders, a click
+// solos the reference monitor (its requests made on the bus side, none on
+// the window's thread), Start asks, the search runs on the simulated room
+// and the group's Level Preset 1 becomes the calibrated level; Confirm
+// writes it to the setup file. Pictures go to build/screenshots/.
 
+#include "MessageThreadBusWatch.h"
 #include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
 #include "support/WaitFor.h"
 
 #include "controller/DiscoveredNetwork.h"
+#include "network/NodeImageStates.h"
 #include "sim/SimulatedCalibrationRoom.h"
 #include "sim/VirtualTwowayGen2.h"
 #include "shell/Language.h"
@@ -21,7 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include "controller/calibration/SpeakerMeasurement.h"
 
 namespace
 {
@@ -31,8 +33,9 @@ protected:
     void SetUp() override
     {
         juce::LocalisedStrings::setCurrentMappings (nullptr);
+        watch = std::make_unique<MessageThreadBusWatch> (net.sim);
         monitor = &net.Add<VirtualTwowayGen2> ("K203A", 1001);
-        net.Add<VirtualTwowayGen2> ("K203A", 1002);
+        secondMonitor = &net.Add<VirtualTwowayGen2> ("K203A", 1002);
         net.Discover();
         SimulatedCalibrationRoom::Scenario s;
         s.calibratedVolumeDb = -12.0f;
@@ -80,7 +83,9 @@ protected:
     }
 
     DiscoveredNetwork net;
+    std::unique_ptr<MessageThreadBusWatch> watch;
     VirtualTwowayGen2* monitor = nullptr;
+    VirtualTwowayGen2* secondMonitor = nullptr;
     std::unique_ptr<SimulatedCalibrationRoom> room;
     juce::File setupFile;
     GuiControllerUi gui;
@@ -108,12 +113,26 @@ TEST_F (ReferenceLevelWindow, TheSearchSetsLevelPreset1AndConfirmWritesIt)
     EXPECT_EQ (Page()->GetLoudnessSlider().getValue(), -20.0);
     EXPECT_EQ (Page()->GetSplSlider().getValue(), 80.0);
     Page()->GetStandardBox().setSelectedId (1, juce::sendNotificationSync);
-    // The user picks the reference monitor on the grid.
-    auto& second = net.NodeOf (1002);
-    auto* cell = Page()->GetGrid().GetCell (second.GetRing(), second.GetIndex());
+    // The user picks the reference monitor on the grid: the solo goes out on
+    // the bus side, and the grid shows it as the copy of the setup brings it.
+    const auto secondName = net.NodeOf (1002).GetUniqueName();
+    const auto* shown = net.sim->View()->FindNode (secondName);
+    ASSERT_NE (shown, nullptr);
+    auto* cell = Page()->GetGrid().GetCell (shown->ring, shown->index);
     ASSERT_NE (cell, nullptr);
+    monitor->ClearIndicatorRequests();
+    secondMonitor->ClearIndicatorRequests();
+    watch->Arm();
     Click (*cell);
-    EXPECT_EQ (second.GetImageState(), SpeakerNode::kImageSoloed);
+    constexpr uint8_t kNotAudibleBit = 0x01;
+    ASSERT_TRUE (PumpUntilTrue ([&]
+    {
+        return ! secondMonitor->GetIndicatorRequests().empty() && ! monitor->GetIndicatorRequests().empty()
+            && cell->GetState().imageState == NodeImageStates::kSoloed;
+    }, "the solo sent and shown"));
+    EXPECT_EQ (secondMonitor->GetIndicatorRequests().back() & kNotAudibleBit, 0) << "the reference plays";
+    EXPECT_NE (monitor->GetIndicatorRequests().back() & kNotAudibleBit, 0) << "the other monitor is muted";
+    EXPECT_EQ (net.NodeOf (1002).GetImageState(), SpeakerNode::kImageSoloed);
     EXPECT_EQ (net.NodeOf (1001).GetImageState(), SpeakerNode::kImageMuted);
     Screenshot ("reference-level-page");
 
@@ -133,19 +152,24 @@ TEST_F (ReferenceLevelWindow, TheSearchSetsLevelPreset1AndConfirmWritesIt)
 
     int l = 0, t = 0;
     float c = 0;
-    SpeakerMeasurement (*net.sim).GetLoudnessCalibration (l, t, c);
+    net.sim->GetActiveGroup()->GetLoudness (l, t, c);
+    EXPECT_EQ (l, -23);
+    EXPECT_EQ (t, 73);
     EXPECT_FLOAT_EQ (c, -20.0f);
     EXPECT_FLOAT_EQ (net.sim->GetActiveGroup()->GetVolumePreset (1), -20.0f);
+    EXPECT_FLOAT_EQ (net.sim->View()->ActiveGroup()->volumePresets[0], -20.0f) << "the page's copy shows it";
     ASSERT_NE (Page(), nullptr);
     ASSERT_TRUE (ConfirmBecomes (true));
+    EXPECT_EQ (watch->MessageThreadWrites(), 0) << "the window's thread made a bus request";
+    watch->Disarm();
 
     ASSERT_TRUE (setupFile.deleteFile());
     Click (Page()->GetConfirmButton());
+    ASSERT_TRUE (PumpUntilTrue ([&] { return Page() == nullptr; }, "Confirm leaving the page once the setup is written"));
     ASSERT_TRUE (setupFile.existsAsFile());
     const auto text = setupFile.loadFileAsString();
     EXPECT_TRUE (text.contains ("Loudness_Calibrated_Level")) << text.substring (0, 400);
     EXPECT_TRUE (text.contains ("-20")) << text.substring (0, 400);
-    EXPECT_EQ (Page(), nullptr) << "Confirm leaves the page";
 }
 }
 
@@ -197,13 +221,14 @@ TEST (ReferenceLevelPage, ConfirmOnASetupNeverSavedAsksForANameFirst)
     // The user closes the file chooser: nothing is written anywhere.
     page.RemoveCalibration();
     EXPECT_EQ (ui.choices, 1);
+    EXPECT_TRUE (WaitUntilTrue ([&net] { return ! net.sim->IsSendingUserActions(); }, "the removal made"));
     EXPECT_TRUE (net.sim->GetCurrentSetupPath().isEmpty());
 
     ui.answer = net.sim.home.folder.getChildFile ("named");
     page.RemoveCalibration();
     EXPECT_EQ (ui.choices, 2);
     const auto written = net.sim.home.folder.getChildFile ("named.kjv");
-    EXPECT_TRUE (written.existsAsFile());
+    ASSERT_TRUE (PumpUntilTrue ([&written] { return written.existsAsFile(); }, "the setup written"));
     EXPECT_TRUE (written.loadFileAsString().contains ("Loudness_Calibrated_Level"));
     net.sim->SetUi (nullptr);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MessageThreadBusWatch.h"
 #include "ui/GuiTestSupport.h"
 
 #include "controller/DiscoveredNetwork.h"
@@ -59,6 +60,8 @@ protected:
 
     void AddThePair()
     {
+        // The controller again, its adapter link watched.
+        watch = std::make_unique<MessageThreadBusWatch> (net.sim);
         monitor = &net.Add<VirtualTwowayGen2> ("K203A", 1001);
         subwoofer = &net.Add<VirtualSubwooferGen2> ("K226A", 3001, "1");
         net.Discover();
@@ -91,6 +94,9 @@ protected:
     // the subwoofer with the monitor on the grid.
     void ShowThePageWithThePairChosen()
     {
+        // From here the pages do what the user asks.
+        if (watch != nullptr)
+            watch->Arm();
         main->ShowCalibration();
         RunPostedMessages();
         main->ShowPhaseAlignment();
@@ -98,7 +104,17 @@ protected:
         ASSERT_NE (Page(), nullptr);
         ASSERT_NO_FATAL_FAILURE (ClickCellOf (net.NodeOf (3001)));
         ASSERT_NO_FATAL_FAILURE (ClickCellOf (net.NodeOf (1001)));
+        ASSERT_NO_FATAL_FAILURE (RequestsMade());
         ASSERT_EQ (net.MemberOf (3001).GetPhaseCalibratedWith(), net.MemberOf (1001).GetSerialString());
+    }
+
+    // The page's clicks go out as requests on the bus side: made once the
+    // controller has no more to send, and shown once the window has read the
+    // copy they published.
+    void RequestsMade()
+    {
+        ASSERT_TRUE (PumpUntilTrue ([this] { return ! net.sim->IsSendingUserActions(); }, "the page's requests made"));
+        RunPostedMessages();
     }
 
     void TearDown() override
@@ -128,6 +144,7 @@ protected:
     }
 
     DiscoveredNetwork net;
+    std::unique_ptr<MessageThreadBusWatch> watch;
     VirtualTwowayGen2* monitor = nullptr;
     VirtualSubwooferGen2* subwoofer = nullptr;
     std::unique_ptr<SimulatedCalibrationRoom> room;

@@ -41,11 +41,19 @@ TEST_F (SybrelWindow, TheSweepKeepsThePhaseOppositeTheNullAndConfirmWritesIt)
     int phase = 0;
     net.MemberOf (3001).GetPhase (phase);
     EXPECT_EQ (phase, -135);
+    // What the loudspeaker received: its delay turns its tone by the phase kept.
+    EXPECT_NEAR (std::fmod (subwoofer->DelayMs() * subwoofer->Live().crossoverHz * 0.36 + 360.0, 360.0), 360.0 - 135.0, 1.0);
+    // The bass management, the pair and the sweep went out off the window's thread.
+    EXPECT_EQ (watch->MessageThreadWrites(), 0) << "the window's thread made a bus request";
+    watch->Disarm();
 
     ASSERT_TRUE (setupFile.deleteFile());
     Click (Page()->GetSkipButton());
+    ASSERT_TRUE (PumpUntilTrue ([this] { return Page() == nullptr; }, "Confirm leaving the page"));
     ASSERT_TRUE (setupFile.existsAsFile());
-    EXPECT_EQ (Page(), nullptr) << "Confirm leaves the page";
+    // The file holds the phase the sweep kept, and the pair.
+    const auto text = setupFile.loadFileAsString();
+    EXPECT_TRUE (text.contains ("PhaseCalibratedWith:" + net.MemberOf (1001).GetSerialString())) << text.substring (0, 2000);
 }
 
 TEST_F (SybrelWindow, ASilentMicrophoneFailsAndKeepsThePhase)
@@ -112,6 +120,8 @@ TEST_F (SybrelWindow, AnUnpairedSubwooferIsNamedBeforeAnythingPlays)
 {
     Build ({});
     net.MemberOf (3001).SetPhaseCalibratedWith ("0");
+    // The page reads the copy the bus side publishes.
+    net.sim->PublishView();
     Click (Page()->GetStartButton());
     const auto box = WaitForBoxAndClose ("Select the subwoofer and monitor pair(s)");
     EXPECT_TRUE (box.shown);
@@ -158,8 +168,9 @@ TEST_F (SybrelWindow, PreviousCancelAndSkipLeadWhereTheWizardGoes)
     RunPostedMessages();
     ClickCellOf (net.NodeOf (3001));
     ClickCellOf (net.NodeOf (1001));
+    // Skip at once: the file is written after the clicks' requests.
     Click (Page()->GetSkipButton());
-    EXPECT_TRUE (main->IsShowingMainPage());
+    ASSERT_TRUE (PumpUntilTrue ([this] { return main->IsShowingMainPage(); }, "the main page after the write"));
     EXPECT_TRUE (setupFile.loadFileAsString().contains ("PhaseCalibratedWith:" + net.MemberOf (1001).GetSerialString()))
         << setupFile.loadFileAsString().substring (0, 2000);
 }

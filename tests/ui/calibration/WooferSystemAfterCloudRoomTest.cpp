@@ -102,6 +102,8 @@ protected:
         ASSERT_FALSE (HasFatalFailure());
 
         sim->SetUi (&gui);
+        // The pages read the copy of the scene the test set up.
+        sim->PublishView();
         main = std::make_unique<MainComponent> (*sim, sim.settings, MainComponent::ProgramPages (*sim), std::function<void()>());
         window.setUsingNativeTitleBar (false);
         window.setContentNonOwned (main.get(), true);
@@ -210,9 +212,13 @@ TEST_F (WooferSystemAfterCloudRoom, TheLocalWooferSystemRunLeavesTheRoomCalibrat
     RunPostedMessages();
     ASSERT_NE (Page(), nullptr);
     EXPECT_EQ (Page()->GetMethodCombo().getText(), "Cloud Quorvel") << "the group's room was calibrated in the cloud";
+    // The clicks go out as requests on the bus side.
+    const auto requestsMade = [this] { return PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the click made"); };
     ClickCellOf (kWoofer);
+    ASSERT_TRUE (requestsMade());
     ASSERT_FALSE (OxLemCalibration::AreOxLemPairsComplete (sim.Setup())) << "a woofer extension alone is no pair";
     ClickCellOf (kMain);
+    ASSERT_TRUE (requestsMade());
     ASSERT_TRUE (OxLemCalibration::AreOxLemPairsComplete (sim.Setup()));
     Page()->GetMethodCombo().setSelectedItemIndex (OxLemRules::kLocalMethod, juce::sendNotificationSync);
     ASSERT_EQ (Page()->GetMethodCombo().getText(), "Local Quorvel");

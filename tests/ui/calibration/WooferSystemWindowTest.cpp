@@ -6,6 +6,7 @@
 // optimiser and sends its filters and crossover to the virtual loudspeakers.
 // Then an optimiser that fails and a measurement the user cancels. Pictures
 // go to build/screenshots/.
+#include "MessageThreadBusWatch.h"
 #include "ui/AlertBoxes.h"
 #include "ui/StepsShownGate.h"
 #include "support/HeldFirstRecording.h"
@@ -140,7 +141,8 @@ protected:
         sim.settings.setValue ("CloudBaseUrl", cloudUrl);
         sim.adapter.microphone.serial = "204711";
         sim.adapter.microphone.room = true;
-        sim->Initialise ("4.1.0");
+        // The controller, initialised, with its adapter link watched.
+        watch = std::make_unique<MessageThreadBusWatch> (sim);
 
         main3 = &Add<VirtualThreewayGen2> ("K207A", kMain, "3");
         woofer = &Add<VirtualWooferExtensionGen2> ("K236A", kWoofer, "4");
@@ -160,6 +162,8 @@ protected:
         setupFile = sim.home.folder.getChildFile ("studio.kjv");
         ASSERT_TRUE (sim->WriteSetup (setupFile.getFullPathName(), true));
         sim->SetUi (&gui);
+        // The pages read the copy of the scene the test set up.
+        sim->PublishView();
 
         auto pages = MainComponent::ProgramPages (*sim);
         pages.calibration.wooferSystemCloud = CloudRoad();
@@ -226,10 +230,20 @@ protected:
         Click (*cell);
     }
 
+    // The page's clicks and choices go out as requests on the bus side:
+    // made once the controller has no more to send, and shown once the
+    // window has read the copy they published.
+    void RequestsMade()
+    {
+        ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the page's requests made"));
+        RunPostedMessages();
+    }
+
     void PairAndChooseLocal()
     {
         ClickCellOf (kWoofer);
         ClickCellOf (kMain);
+        ASSERT_NO_FATAL_FAILURE (RequestsMade());
         ASSERT_TRUE (OxLemCalibration::AreOxLemPairsComplete (sim.Setup()));
         Page()->GetMethodCombo().setSelectedItemIndex (OxLemRules::kLocalMethod, juce::sendNotificationSync);
         ASSERT_EQ (Page()->GetMethodCombo().getText(), "Local Quorvel");
@@ -254,6 +268,7 @@ protected:
     juce::String cloudUrl { "http://127.0.0.1:9/" };   // nobody answers there
     GuiControllerUi gui;
     SimController sim { false };
+    std::unique_ptr<MessageThreadBusWatch> watch;
     VirtualThreewayGen2* main3 = nullptr;
     VirtualWooferExtensionGen2* woofer = nullptr;
     juce::File setupFile;
@@ -263,6 +278,8 @@ protected:
 
 TEST_F (WooferSystemWindow, TheLocalMethodSendsTheOptimisersFiltersAndCrossoverToTheWooferSystem)
 {
+    // From here the page and its windows do what the user asks.
+    watch->Arm();
     auto* page = Page();
     EXPECT_EQ (page->getComponentID(), "Quorvel");
     EXPECT_EQ (page->GetModeCombo().getText(), "Complementary");
@@ -279,6 +296,7 @@ TEST_F (WooferSystemWindow, TheLocalMethodSendsTheOptimisersFiltersAndCrossoverT
     EXPECT_EQ (page->GetLowerSlider().getValue(), 200.0);
     EXPECT_EQ (page->GetLowerSlider().getMaximum(), 200.0);
     EXPECT_EQ (page->GetUpperSlider().getMinimum(), 250.0);
+    ASSERT_NO_FATAL_FAILURE (RequestsMade());
     int mode = -1, lower = 0, upper = 0;
     sim->GetActiveGroup()->GetBassExtension (mode, lower, upper);
     EXPECT_EQ (lower, 200);
@@ -343,11 +361,17 @@ TEST_F (WooferSystemWindow, TheLocalMethodSendsTheOptimisersFiltersAndCrossoverT
     const auto groupFiles = setupFile.getSiblingFile ("_studio").findChildFiles (juce::File::findFiles, true, "4000001_WS.txt");
     EXPECT_EQ (groupFiles.size(), 1);
 
+    // The window, the pairs, the run and its results went out off the
+    // window's thread.
+    EXPECT_EQ (watch->MessageThreadWrites(), 0) << "the window's thread made a bus request";
+    watch->Disarm();
+
     // Confirm writes the setup and leaves the page.
     ASSERT_TRUE (setupFile.deleteFile());
     Click (Page()->GetSkipButton());
+    ASSERT_TRUE (WaitFor ([this] { return Page() == nullptr; })) << "Confirm leaves the page once the setup is written";
     EXPECT_TRUE (setupFile.existsAsFile());
-    EXPECT_EQ (Page(), nullptr);
+    EXPECT_TRUE (setupFile.loadFileAsString().contains ("PhaseCalibratedWith:3000101")) << "the pair in the file";
 }
 
 // The pair a user made and saved is the pair in force the next time the page
@@ -364,15 +388,19 @@ TEST_F (WooferSystemWindow, ASavedPairShowsItsNumberOnTheNextVisit)
     };
     ClickCellOf (kWoofer);
     ClickCellOf (kMain);
+    ASSERT_NO_FATAL_FAILURE (RequestsMade());
     EXPECT_EQ (markOf (kWoofer), "[1]");
     EXPECT_EQ (markOf (kMain), "[1]");
 
     // Skip writes the setup; it is read back from its file.
     ASSERT_TRUE (setupFile.deleteFile());
     Click (Page()->GetSkipButton());
+    ASSERT_TRUE (WaitFor ([this] { return Page() == nullptr; })) << "Skip leaves the page once the setup is written";
     ASSERT_TRUE (setupFile.existsAsFile());
     ASSERT_TRUE (sim->OpenSetup (setupFile.getFullPathName()));
     main->ShowMainView();
+    // The bus side publishes the setup it read, as its next pass does.
+    sim->PublishView();
     RunPostedMessages();
     ASSERT_NE (Node (kWoofer).GetDeviceModel(), nullptr);
     EXPECT_EQ (Node (kWoofer).GetDeviceModel()->GetPhaseCalibratedWith(), "3000101") << "the pair read back from the file";
@@ -487,6 +515,7 @@ protected:
     {
         ClickCellOf (kWoofer);
         ClickCellOf (kMain);
+        ASSERT_NO_FATAL_FAILURE (RequestsMade());
         ASSERT_TRUE (OxLemCalibration::AreOxLemPairsComplete (sim.Setup()));
         Page()->GetMethodCombo().setSelectedItemIndex (OxLemRules::kCloudMethod, juce::sendNotificationSync);
         ASSERT_EQ (Page()->GetMethodCombo().getText(), "Cloud Quorvel");

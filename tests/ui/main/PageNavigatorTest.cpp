@@ -148,6 +148,8 @@ protected:
         DemoSetup::SetUp();
         sim->ActivateGroup (kLcrWithSub, false);
         ASSERT_EQ (sim.Setup().GetActiveGroup()->GetName(), "LCR with Sub");
+        // The page reads the copy the bus side publishes.
+        sim->PublishView();
         page = std::make_unique<CalibrateComponent> (*sim, nullptr);
         page->setSize (900, 600);
     }

@@ -1,0 +1,42 @@
+#include "CalibrationRoadChanges.h"
+
+#include "CalibrationPairing.h"
+#include "OxLemCalibration.h"
+#include "SpeakerMeasurement.h"
+#include "SybrelAlignment.h"
+
+#include "controller/core/SystemSetup.h"
+#include "network/SpeakerNode.h"
+
+namespace
+{
+    SetupChange OfNode (const juce::String& what, const juce::String& uniqueName, std::function<bool (SpeakerNode&)> change)
+    {
+        return { what + " " + uniqueName, [uniqueName, change = std::move (change)] (SystemSetup& setup)
+        {
+            auto* node = CalibrationPairing::Find (setup, uniqueName);
+            return node != nullptr && change (*node);
+        } };
+    }
+}
+
+namespace CalibrationRoadChanges
+{
+SetupChange SybrelPairClick (MainController& controller, const juce::String& uniqueName)
+{
+    return OfNode ("phase alignment pair click on", uniqueName,
+                   [&controller] (SpeakerNode& node) { return SybrelAlignment (controller).SelectSybrelPair (&node); });
+}
+
+SetupChange OxLemPairClick (MainController& controller, const juce::String& uniqueName)
+{
+    return OfNode ("woofer-system pair click on", uniqueName,
+                   [&controller] (SpeakerNode& node) { return OxLemCalibration (controller).SelectOxLemPair (&node); });
+}
+
+SetupChange RestoreMeasuredLoudspeaker (MainController& controller, const juce::String& uniqueName)
+{
+    return OfNode ("measured settings back to", uniqueName,
+                   [&controller] (SpeakerNode& node) { return SpeakerMeasurement (controller).RestoreMeasuredLoudspeaker (node); });
+}
+}

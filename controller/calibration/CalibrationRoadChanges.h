@@ -1,0 +1,25 @@
+#pragma once
+
+#include "controller/core/SetupChange.h"
+
+#include <juce_core/juce_core.h>
+
+class MainController;
+
+// The calibration pages' clicks and clean-ups that go through the calibration
+// roads, as changes for MainController::RequestSetupChange: made on the bus
+// side, in turn with every other request, for the loudspeaker the page names
+// by its unique name. A loudspeaker that is gone changes nothing and answers
+// false. (The changes of the setup's own values are CalibrationChanges.)
+namespace CalibrationRoadChanges
+{
+    // A click on the phase alignment's grid (SybrelAlignment::SelectSybrelPair):
+    // false also for a loudspeaker that cannot be one of a pair.
+    SetupChange SybrelPairClick (MainController& controller, const juce::String& uniqueName);
+    // A click on the woofer-system grid (OxLemCalibration::SelectOxLemPair):
+    // false also for a loudspeaker that cannot be one of a pair.
+    SetupChange OxLemPairClick (MainController& controller, const juce::String& uniqueName);
+    // A loudspeaker a room measurement played through gets back what the
+    // setup holds for it (SpeakerMeasurement::RestoreMeasuredLoudspeaker).
+    SetupChange RestoreMeasuredLoudspeaker (MainController& controller, const juce::String& uniqueName);
+}
