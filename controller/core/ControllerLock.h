@@ -39,7 +39,7 @@ public:
     bool IsHeldByCurrentThread() const noexcept { return holder.load() == std::this_thread::get_id(); }
 
     // Told by the bus master each time the calling thread waits for the bus
-    // (kesKNetEngine::SetBusWaitHooks): counted against every lock it holds.
+    // (kesKNetEngine::SetBusWaitHook): counted against every lock it holds.
     static void NoteBusWait();
 
     // The most waits for the bus one hold has spanned so far, and the
