@@ -143,11 +143,13 @@ void MainController::RequestAddGroup (int setupId, std::function<void (bool)> on
         {
             // The copy keeps the group in force until the new one is.
             auto adding = BeginViewChange (View()->GroupCount() + 1);
-            std::lock_guard<ControllerLock> g (deviceListMutex);
-            if (setup != nullptr && setup->GetGroupCount() < SetupView::kMaxGroups)
+            // A loudspeaker's requests at a time, the setup kept alive: what
+            // is asked meanwhile goes out between two of them.
+            const auto keep = setup.Share();
+            if (keep != nullptr && keep->GetGroupCount() < SetupView::kMaxGroups)
             {
-                setup->AddGroup();
-                setup->ResetNodeStates();
+                keep->AddGroup();
+                keep->ResetNodeStates();
                 added = true;
             }
         }

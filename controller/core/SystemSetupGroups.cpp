@@ -22,27 +22,47 @@ void SystemSetup::MarkActiveGroupDefined()
 
 void SystemSetup::AddGroup()
 {
-    if (auto* active = GetActiveGroup(); active != nullptr || ! groups.empty())
+    // The group list changes in one step; the new group is then activated
+    // and routed a loudspeaker at a time (ActivateGroup, ApplyBassManagement).
+    bool copied = false;
     {
-        const auto& source = active != nullptr ? *active : *groups.back();
-        AppendGroup (std::make_unique<SpeakerGroup> (source, false));
+        ControllerLock::StepGuard step (GetNodeLock());
+        if (auto* active = GetActiveGroup(); active != nullptr || ! groups.empty())
+        {
+            const auto& source = active != nullptr ? *active : *groups.back();
+            AppendGroup (std::make_unique<SpeakerGroup> (source, false));
+            groups.back()->SetEngine (engine);
+            copied = true;
+        }
+        else
+        {
+            AppendGroup (std::make_unique<SpeakerGroup>()).SetEngine (engine);
+        }
+    }
+    if (copied)
+    {
         SleepMs (kNewGroupPauseMs);
-        activeGroup = GetGroupCount();
-        groups.back()->SetEngine (engine);
-        MakeUniqueGroupName();
-        ActivateGroup (activeGroup);
+        {
+            ControllerLock::StepGuard step (GetNodeLock());
+            activeGroup = GetGroupCount();
+            MakeUniqueGroupName();
+        }
+        ActivateGroup (GetGroupCount());
     }
     else
     {
-        auto& group = AppendGroup (std::make_unique<SpeakerGroup>());
-        group.SetEngine (engine);
+        auto& group = *groups.back();
         for (auto node : Nodes())
         {
             BindNode (*node, group.AddDevice (*node));
             node->UpdateState();
         }
-        activeGroup = GetGroupCount();
-        ActivateGroup (activeGroup);
+        {
+            ControllerLock::StepGuard step (GetNodeLock());
+            activeGroup = GetGroupCount();
+        }
+        ActivateGroup (GetGroupCount());
+        ControllerLock::StepGuard step (GetNodeLock());
         UpdateSubwooferAesLink();
     }
     ApplyBassManagement();
