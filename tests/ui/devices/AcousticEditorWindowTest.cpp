@@ -182,7 +182,7 @@ protected:
                                                            juce::sendNotificationSync);   // "edit"
         RunPostedMessages();
         auto* cell = FindChild<HexTestComponent> (page->GetGrid(), [] (HexTestComponent& c)
-                                                  { return c.GetNode() != nullptr && c.GetNode()->GetSerial() == kLeft; });
+                                                  { return c.GetNodeView() != nullptr && c.GetNodeView()->serial == kLeft; });
         EXPECT_NE (cell, nullptr);
         if (cell == nullptr)
             return nullptr;

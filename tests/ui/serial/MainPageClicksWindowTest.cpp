@@ -58,12 +58,14 @@ juce::Component* OpenMenuWindow()
 struct EditorRecordingMain final : public MainComponent
 {
     using MainComponent::MainComponent;
-    void ShowAcousticEditor (SpeakerNode& node, bool partnerRule) override
+    using MainComponent::ShowAcousticEditor;
+    // The page names the loudspeaker by its unique name.
+    void ShowAcousticEditor (const juce::String& uniqueName, bool partnerRule) override
     {
-        editorsAsked.push_back (&node);
+        editorsAsked.push_back (uniqueName);
         partnerRuleAsked = partnerRule;
     }
-    std::vector<SpeakerNode*> editorsAsked;
+    std::vector<juce::String> editorsAsked;
     bool partnerRuleAsked = false;
 };
 
@@ -123,7 +125,7 @@ protected:
     {
         HexTestComponent* found = nullptr;
         page->GetGrid().ForEachCell ([&] (HexTestComponent& cell) {
-            if (cell.GetNode() != nullptr && cell.GetNode()->GetSerial() == (int64_t) serial)
+            if (cell.GetNodeView() != nullptr && cell.GetNodeView()->serial == (int64_t) serial)
                 found = &cell;
         });
         EXPECT_NE (found, nullptr) << "no cell shows " << serial;
@@ -362,7 +364,7 @@ TEST_F (MainPageClicksWindow, MenuItemsPlayAllShowLevelsAndShowInfo)
 
     auto choose = [this] (uint32_t serial, int id) {
         auto& cell = CellOf (serial);
-        page->RunCellPlan (cell, MainPageClicks::ForMenuChoice (id, cell.GetNode()->GetImageState(), sim->IsMuted()));
+        page->RunCellPlan (cell, MainPageClicks::ForMenuChoice (id, Node (serial).GetImageState(), sim->IsMuted()));
         WaitUntilSent();
     };
 
@@ -513,7 +515,7 @@ TEST_F (MainPageClicksWindow, ClickOnAnEmptyCellPlaysAll)
 
     HexTestComponent* empty = nullptr;
     page->GetGrid().ForEachCell ([&] (HexTestComponent& cell) {
-        if (empty == nullptr && cell.GetNode() == nullptr && ! cell.IsBorder() && cell.isVisible())
+        if (empty == nullptr && cell.GetNodeView() == nullptr && ! cell.IsBorder() && cell.isVisible())
             empty = &cell;
     });
     ASSERT_NE (empty, nullptr);
@@ -557,7 +559,7 @@ TEST_F (MainPageClicksWindow, EditAsksThePagesNavigatorForTheEditor)
     ChooseClickMode ("Edit");
     PressCell (CellOf (kRight), juce::ModifierKeys::leftButtonModifier);
     ASSERT_EQ (main->editorsAsked.size(), 1u);
-    EXPECT_EQ (main->editorsAsked[0], &Node (kRight));
+    EXPECT_EQ (main->editorsAsked[0], Node (kRight).GetUniqueName());
     EXPECT_TRUE (main->partnerRuleAsked);
     EXPECT_EQ (Node (kRight).GetImageState(), "normal");
     EXPECT_TRUE (itemEnabled (*page, CellOf (kRight)));
@@ -568,7 +570,7 @@ TEST_F (MainPageClicksWindow, EditAsksThePagesNavigatorForTheEditor)
     HexTestComponent* cell = nullptr;
     alone.GetGrid().ForEachCell ([&] (HexTestComponent& c)
     {
-        if (c.GetNode() == &Node (kRight))
+        if (c.GetNodeView() != nullptr && c.GetNodeView()->serial == (int64_t) kRight)
             cell = &c;
     });
     ASSERT_NE (cell, nullptr);
