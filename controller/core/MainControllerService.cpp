@@ -356,13 +356,10 @@ void MainController::SendCalibrationBypassToNodes (SystemSetup& bound)
 
 void MainController::Resynchronise (SystemSetup& bound, const std::function<bool()>& stillCurrent)
 {
-    {
-        // The copy the pages read keeps the settled state until every
-        // loudspeaker found has been bound and sent its settings, each a
-        // step of its own.
-        auto binding = BeginViewChange (0);
-        bound.UpdateNodesFromBus (stillCurrent);
-    }
+    // Each loudspeaker is bound and sent its settings whole, in a step of
+    // its own, and published as it is: on a slow link the window sees the
+    // loudspeakers come online one by one, each one whole.
+    bound.UpdateNodesFromBus (stillCurrent, [this] { PublishView(); });
 
     {
         ControllerLock::StepGuard g (deviceListMutex);

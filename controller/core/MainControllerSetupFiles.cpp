@@ -290,10 +290,14 @@ void MainController::RequestOpenSetup (int setupId, const juce::String& path, st
             KeepAskedSetupVolume();
             // The setup left keeps what the user asked of it, in its file.
             WriteSetup (currentSetupPath.Get(), false);
-            ReleaseConfirmedSetup();
+            // A page's unconfirmed edits go with the page: should the file
+            // not read, the setup left stays open as its file now holds it.
+            auto confirmed = TakeConfirmedSetupBack();
             opened = OpenSetup (path);
             if (opened)
                 PlayAsOpenedSetupKeepsIt();
+            else if (confirmed != nullptr)
+                PutBackSameSetup (std::move (confirmed));
         }
         PublishView();
         reply->Tell (opened);

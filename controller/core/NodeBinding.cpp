@@ -129,7 +129,7 @@ void SystemSetup::ActivateGroup (int n, bool onTheBus)
         UpdateNodesFromBus();
 }
 
-void SystemSetup::UpdateNodesFromBus (const std::function<bool()>& stillCurrent)
+void SystemSetup::UpdateNodesFromBus (const std::function<bool()>& stillCurrent, const std::function<void()>& afterEach)
 {
     // One address's loudspeaker at a time, each a step of its own under the
     // controller lock: a request of another thread waits for one binding,
@@ -145,22 +145,26 @@ void SystemSetup::UpdateNodesFromBus (const std::function<bool()>& stillCurrent)
         if (! kesKNetEngine::MayRequest())
             break;
 
-        ControllerLock::StepGuard step (GetNodeLock());
-        if (stillCurrent != nullptr && ! stillCurrent())
-            return;
-        // Between two steps another group may have become the active one:
-        // its switch binds the loudspeakers itself.
-        auto* group = GetActiveGroup();
-        if (group == nullptr || (bindingFor != nullptr && group != bindingFor))
-            return;
-        if (! lookup.has_value())
         {
-            // Nodes by serial and members by name: a look at every node for
-            // every address would grow with the square of the loudspeakers.
-            lookup.emplace (nodes, group);
-            bindingFor = group;
+            ControllerLock::StepGuard step (GetNodeLock());
+            if (stillCurrent != nullptr && ! stillCurrent())
+                return;
+            // Between two steps another group may have become the active one:
+            // its switch binds the loudspeakers itself.
+            auto* group = GetActiveGroup();
+            if (group == nullptr || (bindingFor != nullptr && group != bindingFor))
+                return;
+            if (! lookup.has_value())
+            {
+                // Nodes by serial and members by name: a look at every node for
+                // every address would grow with the square of the loudspeakers.
+                lookup.emplace (nodes, group);
+                bindingFor = group;
+            }
+            BindAddress (a, *lookup);
         }
-        BindAddress (a, *lookup);
+        if (afterEach != nullptr)
+            afterEach();
     }
 
     SetLedOff (ledOff);

@@ -160,7 +160,8 @@ public:
     // lock; the binding stops when stillCurrent (asked in each step) says
     // the setup is no longer the one to bind, or another group became the
     // active one. Called without the lock held.
-    void UpdateNodesFromBus (const std::function<bool()>& stillCurrent = {});
+    // afterEach: after each address's loudspeaker was bound, outside its step.
+    void UpdateNodesFromBus (const std::function<bool()>& stillCurrent = {}, const std::function<void()>& afterEach = {});
     // A node for the device at a bus address, added to the active group (and
     // for a QJ subwoofer its eight monitor outputs). False when the device
     // could not be identified.

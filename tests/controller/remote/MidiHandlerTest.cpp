@@ -230,9 +230,9 @@ TEST_P (MidiVolume, ValueIsDecibelsBelowTheTop)
 
     Send (7, c.value);
     EXPECT_EQ (sim->GetVolume(), c.expected);
-    EXPECT_EQ (sim.Setup().GetVolume(), c.expected);
-    // The level goes out behind the window.
+    // The level goes out behind the window, and the setup keeps it.
     ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the level sent"));
+    EXPECT_EQ (sim.Setup().GetVolume(), c.expected);
     EXPECT_EQ (LastMasterLevel(), MasterLevelRequest (c.expected <= MainController::kMuteDb ? MainController::kMuteDb : c.expected));
     EXPECT_EQ (volumeChanges.Take(), 1);
 }

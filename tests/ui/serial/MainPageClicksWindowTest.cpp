@@ -60,6 +60,7 @@ juce::Component* OpenMenuWindow()
 struct EditorRecordingMain final : public MainComponent
 {
     using MainComponent::MainComponent;
+    // The page names the loudspeaker by its unique name.
     void ShowAcousticEditor (const juce::String& uniqueName, bool partnerRule) override
     {
         editorsAsked.push_back (uniqueName);
@@ -125,7 +126,7 @@ protected:
     {
         HexTestComponent* found = nullptr;
         page->GetGrid().ForEachCell ([&] (HexTestComponent& cell) {
-            if (cell.GetNode() != nullptr && cell.GetNode()->GetSerial() == (int64_t) serial)
+            if (cell.GetNodeView() != nullptr && cell.GetNodeView()->serial == (int64_t) serial)
                 found = &cell;
         });
         EXPECT_NE (found, nullptr) << "no cell shows " << serial;
@@ -365,7 +366,7 @@ TEST_F (MainPageClicksWindow, MenuItemsPlayAllShowLevelsAndShowInfo)
 
     auto choose = [this] (uint32_t serial, int id) {
         auto& cell = CellOf (serial);
-        page->RunCellPlan (cell, MainPageClicks::ForMenuChoice (id, cell.GetNode()->GetImageState(), sim->IsMuted()));
+        page->RunCellPlan (cell, MainPageClicks::ForMenuChoice (id, Node (serial).GetImageState(), sim->IsMuted()));
         WaitUntilSent();
     };
 
@@ -558,7 +559,7 @@ TEST_F (MainPageClicksWindow, ClickOnAnEmptyCellPlaysAll)
 
     HexTestComponent* empty = nullptr;
     page->GetGrid().ForEachCell ([&] (HexTestComponent& cell) {
-        if (empty == nullptr && cell.GetNode() == nullptr && ! cell.IsBorder() && cell.isVisible())
+        if (empty == nullptr && cell.GetNodeView() == nullptr && ! cell.IsBorder() && cell.isVisible())
             empty = &cell;
     });
     ASSERT_NE (empty, nullptr);
@@ -613,7 +614,7 @@ TEST_F (MainPageClicksWindow, EditAsksThePagesNavigatorForTheEditor)
     HexTestComponent* cell = nullptr;
     alone.GetGrid().ForEachCell ([&] (HexTestComponent& c)
     {
-        if (c.GetNode() == &Node (kRight))
+        if (c.GetNodeView() != nullptr && c.GetNodeView()->serial == (int64_t) kRight)
             cell = &c;
     });
     ASSERT_NE (cell, nullptr);

@@ -252,6 +252,13 @@ protected:
         Key (juce::KeyPress::returnKey);
         PumpUntilTrue ([] { return MenuWindows().empty(); }, "the menus closed");
         RunPostedMessages();
+        // What the item asked goes out behind the window; what it tells
+        // the window on its way back runs after.
+        for (int i = 0; i < 4; ++i)
+        {
+            ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the requests sent"));
+            RunPostedMessages();
+        }
     }
 
     // As the window system delivers it: the space bar also types a blank.
