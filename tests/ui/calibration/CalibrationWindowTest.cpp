@@ -526,6 +526,8 @@ TEST_F (CalibrationWindow, TheCloudMethodWithoutTheCloudStopsWithTheConnectionEr
     EXPECT_TRUE (closeError.pressed.load());
     EXPECT_EQ (FindAlertWindow (MeasurementProgressWindow::kTitle), nullptr);
     EXPECT_EQ (Speaker (kLeft).GetCaptureRequests(), 0);
+    // The road is the group's by a request on the bus side.
+    ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the page's requests made"));
     EXPECT_TRUE (sim.Setup().GetActiveGroup()->IsCloudCalibrated());
 }
 

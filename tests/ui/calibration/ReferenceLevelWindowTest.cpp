@@ -125,11 +125,14 @@ TEST_F (ReferenceLevelWindow, TheSearchSetsLevelPreset1AndConfirmWritesIt)
     watch->Arm();
     Click (*cell);
     constexpr uint8_t kNotAudibleBit = 0x01;
+    // The virtual loudspeakers are read once the user-action thread that
+    // sends to them has nothing left to send.
     ASSERT_TRUE (PumpUntilTrue ([&]
     {
-        return ! secondMonitor->GetIndicatorRequests().empty() && ! monitor->GetIndicatorRequests().empty()
-            && cell->GetState().imageState == NodeImageStates::kSoloed;
+        return ! net.sim->IsSendingUserActions() && cell->GetState().imageState == NodeImageStates::kSoloed;
     }, "the solo sent and shown"));
+    ASSERT_FALSE (secondMonitor->GetIndicatorRequests().empty());
+    ASSERT_FALSE (monitor->GetIndicatorRequests().empty());
     EXPECT_EQ (secondMonitor->GetIndicatorRequests().back() & kNotAudibleBit, 0) << "the reference plays";
     EXPECT_NE (monitor->GetIndicatorRequests().back() & kNotAudibleBit, 0) << "the other monitor is muted";
     EXPECT_EQ (net.NodeOf (1002).GetImageState(), SpeakerNode::kImageSoloed);
