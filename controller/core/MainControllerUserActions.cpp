@@ -62,8 +62,18 @@ bool MainController::PostGroup (int n, GroupLevels levels, GroupDone onDone, boo
         [this, n, levels, inputsLast, setupId, reply] (const UserActionQueue::StopAsked& stopAsked)
         {
             const auto stop = [this, &stopAsked] { return serviceStopping.load() || stopAsked(); };
-            const bool applied = IsOpenSetup (setupId, "group switch") && WaitWhileCaptureRuns (stop)
-                              && ApplyGroupOnThisThread (n, inputsLast, levels, stop, setupGeneration.load());
+            // The setup is asked for once the capture let the bus go (another
+            // may have been opened meanwhile); the switch then stops at the
+            // first step that finds it no longer open.
+            bool applied = WaitWhileCaptureRuns (stop);
+            int generation = 0;
+            if (applied)
+            {
+                ControllerLock::StepGuard g (deviceListMutex);   // a setup is replaced whole under it
+                generation = setupGeneration.load();
+                applied = IsOpenSetup (setupId, "group switch");
+            }
+            applied = applied && ApplyGroupOnThisThread (n, inputsLast, levels, stop, generation);
             PublishView();
             if (applied)
                 stateBroadcaster.sendChangeMessage();

@@ -316,15 +316,24 @@ protected:
     void TearDown() override { net.sim->SetUi (nullptr); }
 
     // The page's start with its own question, as the room, phase and woofer-system pages ask it.
+    // The check reads the copy of the setup the bus side publishes (the
+    // scene here is set on the setup itself), and the pictures it shows go
+    // out as requests: the page's view of it is once they are made.
     bool PageStart (Page page, bool showGroup)
     {
-        return Check::Pass (*net.sim, { page, 0, showGroup, [this] { return ui.AskOkCancel ("Start", {}, "Start", "Cancel"); },
-                                        [this] { ++refused; } });
+        net.sim->PublishView();
+        const bool started = Check::Pass (*net.sim, { page, 0, showGroup, [this] { return ui.AskOkCancel ("Start", {}, "Start", "Cancel"); },
+                                                      [this] { ++refused; } });
+        EXPECT_TRUE (WaitUntilTrue ([this] { return ! net.sim->IsSendingUserActions(); }, "the pictures asked for made"));
+        return started;
     }
     // The room's next position: the user said "Measure" already.
     bool NextPosition (int position)
     {
-        return Check::Pass (*net.sim, { Page::room, position, false, nullptr, [this] { ++refused; } });
+        net.sim->PublishView();
+        const bool started = Check::Pass (*net.sim, { Page::room, position, false, nullptr, [this] { ++refused; } });
+        EXPECT_TRUE (WaitUntilTrue ([this] { return ! net.sim->IsSendingUserActions(); }, "the pictures asked for made"));
+        return started;
     }
 
     bool AllInLayoutPicture()
