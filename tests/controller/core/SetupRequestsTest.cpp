@@ -237,8 +237,10 @@ TEST_P (WhatWasAskedBeforeLeaving, GoesIntoTheFileLeftAndNotTheNextSetup)
     // The bus is let go in time, or once the setup left is written.
     std::thread release ([&]
     {
+        // (The file left is written before the next setup's loudspeakers
+        // are reset, which needs the bus.)
         if (! c.busFreesInTime)
-            WaitUntilTrue ([&] { return sim->GetCurrentSetupPath() != demo.studio.getFullPathName(); }, "the setup left");
+            WaitUntilTrue ([&] { return GroupLines (demo.studio, 1).contains ("VolumeMute:1"); }, "the setup left written", kStateDeadlineMs, 5);
         capture->Release();
     });
     ASSERT_TRUE (PumpUntilTrue ([&] { return replaced.has_value(); }, "the setup replaced"));
