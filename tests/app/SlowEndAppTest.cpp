@@ -149,8 +149,10 @@ TEST_P (SlowEnd, FromTheGroupPageEndsByItselfWithTheLevelInTheFile)
     ASSERT_TRUE (WaitUntilShown ([&] { return (window = x.Find (app.Pid(), kMainWindowTitle)).has_value() || ! app.IsRunning(); },
                                  "the main window"));
     ASSERT_TRUE (window.has_value()) << profile.Output().loadFileAsString();
-    ASSERT_TRUE (WaitUntilShown ([&] { return profile.LogContains ("Loudspeakers online: " + juce::String (kLoudspeakers)); },
-                                 "every loudspeaker online"))
+    // Finding and binding 36 loudspeakers over a 50 ms link takes most of a
+    // minute of the link's own time, before any load: the bound is wider.
+    ASSERT_TRUE (WaitUntilTrue ([&] { return profile.LogContains ("Loudspeakers online: " + juce::String (kLoudspeakers)); },
+                                "every loudspeaker online", 4 * kStateDeadlineMs, kLookEveryMs))
         << profile.LogFile().loadFileAsString();
     ASSERT_TRUE (WaitUntilShown ([&] { return ! x.Find (app.Pid(), kSplashTitle).has_value(); }, "the splash gone"));
     ASSERT_TRUE (setupFile.existsAsFile());
