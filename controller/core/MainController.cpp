@@ -209,7 +209,7 @@ void MainController::PutBackSameSetup (std::unique_ptr<SystemSetup> confirmed)
     {
         // Its groups are the ones a page names: each keeps the id of the
         // group in its place.
-        ControllerLock::RequestGuard g (deviceListMutex);
+        ControllerLock::StepGuard g (deviceListMutex);
         if (setup != nullptr)
             for (int n = 1; n <= std::min (setup->GetGroupCount(), confirmed->GetGroupCount()); ++n)
                 confirmed->GetGroup (n)->TakeIdOf (*setup->GetGroup (n));

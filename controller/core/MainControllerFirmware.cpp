@@ -26,7 +26,7 @@ void MainController::RequestFirmwareCheck (int setupId, const juce::String& uniq
             // and this thread is the one that replaces it.
             SpeakerNode* node = nullptr;
             {
-                ControllerLock::RequestGuard g (deviceListMutex);
+                ControllerLock::StepGuard g (deviceListMutex);
                 node = setup != nullptr ? NodeNamed (*setup, uniqueName) : nullptr;
             }
             juce::String status;
@@ -43,7 +43,7 @@ bool MainController::UpdateLoudspeakerFirmware (const juce::String& uniqueName, 
 {
     SpeakerNode* node = nullptr;
     {
-        ControllerLock::RequestGuard g (deviceListMutex);
+        ControllerLock::StepGuard g (deviceListMutex);
         node = setup != nullptr ? NodeNamed (*setup, uniqueName) : nullptr;
     }
     if (node == nullptr)

@@ -191,7 +191,7 @@ void MainController::RequestDeleteGroup (int setupId, int groupId, std::function
         {
             bool activeIsAsked = false;
             {
-                ControllerLock::RequestGuard g (deviceListMutex);
+                ControllerLock::StepGuard g (deviceListMutex);
                 auto* active = GetActiveGroup();
                 activeIsAsked = active != nullptr && active->GetId() == groupId && setup->GetGroupCount() > 1;
             }
@@ -226,7 +226,7 @@ void MainController::RequestRenameGroup (int setupId, int groupId, const juce::S
         bool activeIsAsked = false;
         if (IsOpenSetup (setupId, "group renamed"))
         {
-            ControllerLock::RequestGuard g (deviceListMutex);
+            ControllerLock::StepGuard g (deviceListMutex);
             auto* active = GetActiveGroup();
             activeIsAsked = active != nullptr && active->GetId() == groupId;
         }
@@ -235,7 +235,7 @@ void MainController::RequestRenameGroup (int setupId, int groupId, const juce::S
             result = RenameGroup (name);
             if (result == 0)
             {
-                ControllerLock::RequestGuard g (deviceListMutex);
+                ControllerLock::StepGuard g (deviceListMutex);
                 if (auto* active = GetActiveGroup())
                 {
                     active->SetName (name.trim());
@@ -329,7 +329,7 @@ void MainController::PlayAsOpenedSetupKeepsIt()
 {
     bool mute = false, dim = false, bypass = false;
     {
-        ControllerLock::RequestGuard g (deviceListMutex);
+        ControllerLock::StepGuard g (deviceListMutex);
         if (auto* group = GetActiveGroup())
         {
             mute = group->GetVolumeMute();

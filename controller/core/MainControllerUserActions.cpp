@@ -90,7 +90,7 @@ void MainController::KeepAskedSetupVolume()
     }
     if (! asked.pending)
         return;
-    ControllerLock::RequestGuard g (deviceListMutex);
+    ControllerLock::StepGuard g (deviceListMutex);
     if (setup != nullptr && openSetupId == asked.setupId)
         setup->SetVolume (asked.dB);
 }
