@@ -202,9 +202,8 @@ void RefCalComponent::StartCalibration (int loudness, int spl)
         ui.ShowMessage (kResultTitle, "Failed to calibrate!", Icon::warning);
     else
     {
-        int l = 0, t = 0;
-        float level = ReferenceLevelRules::kUncalibratedDb;
-        SpeakerMeasurement (controller).GetLoudnessCalibration (l, t, level);
+        const auto* group = controller.View()->ActiveGroup();
+        const float level = group != nullptr ? group->loudnessCalibratedLevel : ReferenceLevelRules::kUncalibratedDb;
         ui.ShowMessage (kResultTitle, SuccessMessage (level), Icon::info);
         confirmEnabled = true;
         confirmButton.setEnabled (true);

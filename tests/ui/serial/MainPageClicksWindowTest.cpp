@@ -125,7 +125,7 @@ protected:
     {
         HexTestComponent* found = nullptr;
         page->GetGrid().ForEachCell ([&] (HexTestComponent& cell) {
-            if (cell.GetNode() != nullptr && cell.GetNode()->GetSerial() == (int64_t) serial)
+            if (const auto* shown = cell.GetNodeView(); shown != nullptr && shown->serial == (int64_t) serial)
                 found = &cell;
         });
         EXPECT_NE (found, nullptr) << "no cell shows " << serial;
@@ -365,7 +365,9 @@ TEST_F (MainPageClicksWindow, MenuItemsPlayAllShowLevelsAndShowInfo)
 
     auto choose = [this] (uint32_t serial, int id) {
         auto& cell = CellOf (serial);
-        page->RunCellPlan (cell, MainPageClicks::ForMenuChoice (id, cell.GetNode()->GetImageState(), sim->IsMuted()));
+        const auto* shown = cell.GetNodeView();
+        ASSERT_NE (shown, nullptr);
+        page->RunCellPlan (cell, MainPageClicks::ForMenuChoice (id, shown->imageState, sim->IsMuted()));
         WaitUntilSent();
     };
 
@@ -558,7 +560,7 @@ TEST_F (MainPageClicksWindow, ClickOnAnEmptyCellPlaysAll)
 
     HexTestComponent* empty = nullptr;
     page->GetGrid().ForEachCell ([&] (HexTestComponent& cell) {
-        if (empty == nullptr && cell.GetNode() == nullptr && ! cell.IsBorder() && cell.isVisible())
+        if (empty == nullptr && cell.GetNodeName().isEmpty() && ! cell.IsBorder() && cell.isVisible())
             empty = &cell;
     });
     ASSERT_NE (empty, nullptr);
@@ -613,7 +615,7 @@ TEST_F (MainPageClicksWindow, EditAsksThePagesNavigatorForTheEditor)
     HexTestComponent* cell = nullptr;
     alone.GetGrid().ForEachCell ([&] (HexTestComponent& c)
     {
-        if (c.GetNode() == &Node (kRight))
+        if (c.GetNodeName() == Node (kRight).GetUniqueName())
             cell = &c;
     });
     ASSERT_NE (cell, nullptr);
