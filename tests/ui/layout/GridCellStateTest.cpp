@@ -214,7 +214,7 @@ TEST (CellLabels, WooferSystemPairMarks)
 TEST (CellLabels, PageLabels)
 {
     PlacedNode withSwitch ("K205B", "3", 1, 0);
-    PlacedNode withoutSwitch ("K201A", "2", 1, 1);
+    PlacedNode withoutSwitch ("K201A", "2", 1, 1, "TwowayGen2", 1001);
     withSwitch.model->storedSwitchOn = true;
     const auto view = ViewOfNodes ({ &withSwitch.node, &withoutSwitch.node });
     EXPECT_TRUE (In (*view, withSwitch).hasStoredSwitch);
