@@ -1,7 +1,9 @@
-// Room grid timings: one refresh of a grid full of loudspeakers (the main
-// page does it every 500 ms) and one paint of the whole grid. Needs a display
+// Room grid timings: a grid full of loudspeakers shown from a new copy of
+// the setup (the main page gets one with every change of state) and one
+// paint of the whole grid. Needs a display
 // (Xvfb is enough).
 
+#include "controller/view/SetupViewBuilder.h"
 #include "models/TestModels.h"
 #include "network/SpeakerNode.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
@@ -28,16 +30,17 @@ namespace
         BenchModel() : TestModelBase ("TwowayGen2") {}
     };
 
-    // A setup's worth of placed nodes, each with a model on in the group.
+    // A setup's worth of placed nodes, each with a model on in the group,
+    // and the copy of them the grid shows.
     struct FullGrid
     {
         std::vector<std::unique_ptr<SpeakerNode>> nodes;
         std::vector<std::unique_ptr<BenchModel>> models;
+        std::shared_ptr<SetupView> view = std::make_shared<SetupView>();
         std::unique_ptr<CustomHexLayoutComponent> grid;
 
         FullGrid()
         {
-            std::vector<SpeakerNode*> list;
             int placed = 0;
             for (int ring = 0; ring < kRings && placed < kLoudspeakers; ++ring)
                 for (int index = 0; index < HexGridGeometry::CellCount (ring) && placed < kLoudspeakers; ++index)
@@ -54,7 +57,7 @@ namespace
                     node->SetDeviceModel (m.get());
                     node->SetOnline (placed % 11 != 0);
                     node->SetImageState (kStates[placed % std::size (kStates)]);
-                    list.push_back (node.get());
+                    view->nodes.push_back (SetupViewBuilder::ViewOfNode (*node));
                     nodes.push_back (std::move (node));
                     models.push_back (std::move (m));
                     ++placed;
@@ -62,7 +65,9 @@ namespace
 
             grid = std::make_unique<CustomHexLayoutComponent> (kRings, false);
             grid->setSize (kGridSide, kGridSide);
-            grid->SetDevices (list, false);
+            view->setupId = 1;
+            view->hasSetup = true;
+            grid->ShowSetup (view, false);
             grid->SetShowLevelMeters (true);
             grid->RefreshCells();
         }
@@ -72,7 +77,7 @@ namespace
     {
         FullGrid full;
         for (auto _ : state)
-            full.grid->RefreshCells();
+            full.grid->ShowSetup (full.view, false);
         state.SetLabel (juce::String (full.nodes.size()).toStdString() + " loudspeakers");
     }
 

@@ -124,7 +124,7 @@ namespace
         Page p;
         auto& grid = p.page->GetGrid();
         int meters = 0;
-        grid.ForEachCell ([&meters] (HexTestComponent& cell) { meters += cell.GetShowLevelMeter() && cell.GetNode() != nullptr ? 1 : 0; });
+        grid.ForEachCell ([&meters] (HexTestComponent& cell) { meters += cell.GetShowLevelMeter() && cell.GetNodeName().isNotEmpty() ? 1 : 0; });
         juce::Image image (juce::Image::ARGB, grid.getWidth(), grid.getHeight(), true);
         for (auto _ : state)
         {

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 // The layers of docs/architecture.md, read from the sources themselves: a
 // file includes the program's headers of its own layer and the layers below
 // it, never above. Within a layer its folders may use each other, except that
 // nothing in the controller includes the calibration, which sits on top of it;
-// the stand-ins are reached from the program at one place only.
+// the stand-ins are reached from the program at one place only. The pages
+// read the published copy of the setup, never the live objects of the bus
+// side.
 namespace
 {
 const juce::File kSource (TQX_SOURCE_DIR);
@@ -74,6 +78,37 @@ TEST (IncludeLayers, TheControllerBelowTheCalibrationNeverIncludesIt)
     for (const auto& i : ProgramIncludes())
         if (i.file.startsWith ("controller/") && ! i.file.startsWith ("controller/calibration/"))
             EXPECT_FALSE (i.header.startsWith ("controller/calibration/")) << i.file << " includes " << i.header;
+}
+
+// The live objects of the bus side: the nodes, their models (every family,
+// being a header of the models that brings DeviceModel in), the setup, its
+// groups, the walks over them and the slot that holds them.
+std::set<juce::String> LiveHeaders (const std::vector<Include>& includes)
+{
+    std::set<juce::String> live { "network/SpeakerNode.h",     "models/DeviceModel.h",
+                                  "controller/core/SystemSetup.h", "controller/core/SpeakerGroup.h",
+                                  "controller/core/NodeWalk.h",    "controller/core/SetupSlot.h" };
+    for (bool grew = true; grew;)
+    {
+        grew = false;
+        for (const auto& i : includes)
+            if (i.file.startsWith ("models/") && i.file.endsWith (".h") && live.count (i.header) > 0)
+                grew = live.insert (i.file).second || grew;
+    }
+    return live;
+}
+
+TEST (IncludeLayers, PagesNeverIncludeTheLiveObjectsOfTheBusSide)
+{
+    const auto includes = ProgramIncludes();
+    const auto live = LiveHeaders (includes);
+    // The families are found: the rule covers them.
+    EXPECT_GT (live.count ("models/TwowayGen2.h"), 0u);
+    EXPECT_GT (live.count ("models/SubwooferGen1Family.h"), 0u);
+    EXPECT_EQ (live.count ("models/FilterRecord.h"), 0u);
+    for (const auto& i : includes)
+        if (i.file.startsWith ("ui/"))
+            EXPECT_EQ (live.count (i.header), 0u) << i.file << " includes " << i.header;
 }
 
 TEST (IncludeLayers, TheStandInsAreReachedOnlyWhereTheProgramChoosesTheBackend)

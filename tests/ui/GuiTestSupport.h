@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/view/SetupViewBuilder.h"
 #include "models/TestModels.h"
 #include "network/SpeakerNode.h"
 #include "network/ThreadRules.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The two theme instances, as the main component builds them.
 struct Themes
@@ -185,3 +187,15 @@ struct PlacedNode
         }
     }
 };
+
+// A copy of the setup that holds these nodes in this order, as a page hands
+// it to its grid.
+inline std::shared_ptr<const SetupView> ViewOfNodes (const std::vector<SpeakerNode*>& nodes)
+{
+    auto view = std::make_shared<SetupView>();
+    view->setupId = 1;
+    view->hasSetup = true;
+    for (auto* n : nodes)
+        view->nodes.push_back (SetupViewBuilder::ViewOfNode (*n));
+    return view;
+}

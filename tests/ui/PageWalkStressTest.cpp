@@ -97,7 +97,7 @@ TEST_P (PageWalkStress, PagesReadTheSetupWhileTheServiceAppendsWhatItFinds)
                 break;
             }
             case gridRefresh:
-                grid->SetDevices (sim->Nodes(), true);
+                grid->ShowSetup (sim->View(), true);
                 grid->RefreshCells();
                 break;
             case groupPage:

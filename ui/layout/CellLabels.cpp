@@ -1,9 +1,7 @@
 #include "CellLabels.h"
 
-#include "controller/view/SetupViewBuilder.h"
-#include "models/DeviceModel.h"
+#include "controller/view/SetupView.h"
 #include "models/ModelClasses.h"
-#include "network/SpeakerNode.h"
 
 namespace
 {
@@ -42,15 +40,6 @@ namespace
                 numbers.add (next);
         }
         return Mark (numbers);
-    }
-
-    std::vector<NodeView> ViewsOf (const std::vector<SpeakerNode*>& nodes)
-    {
-        std::vector<NodeView> views;
-        for (auto* n : nodes)
-            if (n != nullptr)
-                views.push_back (SetupViewBuilder::ViewOfNode (*n));
-        return views;
     }
 }
 
@@ -91,19 +80,9 @@ juce::String CellLabels::SubwooferPairMark (const NodeView& node, const std::vec
     return Mark (numbers);
 }
 
-juce::String CellLabels::SubwooferPairMark (const SpeakerNode& node, const std::vector<SpeakerNode*>& nodes)
-{
-    return SubwooferPairMark (SetupViewBuilder::ViewOfNode (node), ViewsOf (nodes));
-}
-
 juce::String CellLabels::WooferSystemPairMark (const NodeView& node, const std::vector<NodeView>& nodes)
 {
     return PairMark (node, nodes, [] (const NodeView& n) { return n.ModelClass() == kWooferExtensionClass; });
-}
-
-juce::String CellLabels::WooferSystemPairMark (const SpeakerNode& node, const std::vector<SpeakerNode*>& nodes)
-{
-    return WooferSystemPairMark (SetupViewBuilder::ViewOfNode (node), ViewsOf (nodes));
 }
 
 juce::String CellLabels::Tooltip (const NodeView& node)
@@ -118,19 +97,6 @@ juce::String CellLabels::Tooltip (const NodeView& node)
         lines.add (node.model);
     lines.add (juce::translate ("Serial:") + " " + serial);
     return lines.joinIntoString ("\n");
-}
-
-juce::String CellLabels::Tooltip (const SpeakerNode& node)
-{
-    return Tooltip (SetupViewBuilder::ViewOfNode (node));
-}
-
-juce::String CellLabels::StoredSwitchLabel (SpeakerNode& node)
-{
-    if (! node.HasStoredSwitch())
-        return juce::translate ("N/A");
-    auto* model = node.GetDeviceModel();
-    return juce::translate (model != nullptr && model->IsStoredSwitchOn() ? "On" : "Off");
 }
 
 std::optional<juce::String> CellLabels::ForPage (GridPage page, const NodeView& node, const std::vector<NodeView>& nodes)
@@ -148,11 +114,4 @@ std::optional<juce::String> CellLabels::ForPage (GridPage page, const NodeView& 
         case GridPage::refCal: break;
     }
     return std::nullopt;
-}
-
-std::optional<juce::String> CellLabels::ForPage (GridPage page, SpeakerNode& node, const std::vector<SpeakerNode*>& nodes)
-{
-    if (page == GridPage::store)
-        return StoredSwitchLabel (node);
-    return ForPage (page, SetupViewBuilder::ViewOfNode (node), ViewsOf (nodes));
 }

@@ -7,7 +7,6 @@
 #include <optional>
 #include <vector>
 
-class SpeakerNode;
 struct NodeView;
 
 // The texts cells show under their pictures, by page.
@@ -20,23 +19,16 @@ public:
     // shows no label. nodes: the setup's loudspeakers in setup order (for
     // pair marks).
     static std::optional<juce::String> ForPage (GridPage, const NodeView& node, const std::vector<NodeView>& nodes);
-    static std::optional<juce::String> ForPage (GridPage, SpeakerNode& node, const std::vector<SpeakerNode*>& nodes);
 
     // Phase-alignment page: the in-group loudspeakers other than subwoofers
     // are numbered in list order; such a cell shows its number ("[2]"), a
     // subwoofer cell the numbers of the loudspeakers aligned with it ("[1,3]").
     static juce::String SubwooferPairMark (const NodeView& node, const std::vector<NodeView>& nodes);
-    static juce::String SubwooferPairMark (const SpeakerNode& node, const std::vector<SpeakerNode*>& nodes);
 
     // Woofer-system page: the in-group woofer extensions are numbered; a
     // woofer extension shows its number, any other cell the numbers of the
     // woofer extensions paired with it.
     static juce::String WooferSystemPairMark (const NodeView& node, const std::vector<NodeView>& nodes);
-    static juce::String WooferSystemPairMark (const SpeakerNode& node, const std::vector<SpeakerNode*>& nodes);
-
-    // Store dialog: "On" or "Off" for a Model with a stored-settings switch,
-    // "N/A" without one.
-    static juce::String StoredSwitchLabel (SpeakerNode& node);
 
     static bool IsSubwooferClass (const juce::String& className);
 
@@ -44,5 +36,4 @@ public:
     // name, the model and the serial number, one a line (the name only when
     // it says more than model and serial, the model only when known).
     static juce::String Tooltip (const NodeView& node);
-    static juce::String Tooltip (const SpeakerNode& node);
 };

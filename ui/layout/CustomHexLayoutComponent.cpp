@@ -1,7 +1,5 @@
 #include "CustomHexLayoutComponent.h"
 
-#include "network/SpeakerNode.h"
-
 namespace
 {
     constexpr int kInitialWidth = 600;
@@ -54,8 +52,6 @@ HexTestComponent* CustomHexLayoutComponent::GetCell (int ring, int index) const
 
 void CustomHexLayoutComponent::ShowSetup (std::shared_ptr<const SetupView> shown, bool onlyGroupMembers)
 {
-    devices.clear();
-    nodeLock = nullptr;
     view = std::move (shown);
     ForEachCell ([&] (HexTestComponent& cell) {
         const auto* node = view != nullptr ? view->NodeAt (cell.GetRing(), cell.GetIndex()) : nullptr;
@@ -67,39 +63,9 @@ void CustomHexLayoutComponent::ShowSetup (std::shared_ptr<const SetupView> shown
     repaint();
 }
 
-void CustomHexLayoutComponent::SetDevices (const NodeWalk& nodes, bool onlyGroupMembers)
-{
-    SetDevices (nodes.Keep(), onlyGroupMembers, nodes.GetLock());
-}
-
-void CustomHexLayoutComponent::SetDevices (std::vector<SpeakerNode*> nodes, bool onlyGroupMembers, ControllerLock* lock)
-{
-    view.reset();
-    devices = std::move (nodes);
-    nodeLock = lock;
-    ControllerLock::StepGuard hold (nodeLock);
-
-    ForEachCell ([&] (HexTestComponent& cell) {
-        SpeakerNode* shown = nullptr;
-        for (auto* n : devices)
-            if (n != nullptr && n->GetRing() == cell.GetRing() && n->GetIndex() == cell.GetIndex())
-            {
-                shown = n;
-                break;
-            }
-        if (shown != nullptr && onlyGroupMembers && ! shown->IsInGroup())
-            shown = nullptr;
-        cell.SetDevice (shown);
-        cell.setVisible (true);
-    });
-    repaint();
-}
-
 void CustomHexLayoutComponent::ShowCells (const std::vector<CellDescription>& described)
 {
     view.reset();
-    devices.clear();
-    nodeLock = nullptr;
     ForEachCell ([&] (HexTestComponent& cell) {
         const CellDescription* found = nullptr;
         for (const auto& d : described)
@@ -111,7 +77,7 @@ void CustomHexLayoutComponent::ShowCells (const std::vector<CellDescription>& de
         if (found != nullptr)
             cell.ShowState (found->state);
         else
-            cell.SetDevice (nullptr);
+            cell.ShowNode (nullptr);
         cell.setVisible (true);
     });
     repaint();
@@ -119,7 +85,6 @@ void CustomHexLayoutComponent::ShowCells (const std::vector<CellDescription>& de
 
 void CustomHexLayoutComponent::RefreshCells()
 {
-    ControllerLock::StepGuard hold (nodeLock);
     ForEachCell ([] (HexTestComponent& cell) { cell.RefreshState(); });
 }
 

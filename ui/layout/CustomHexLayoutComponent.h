@@ -3,15 +3,12 @@
 #include "HexGridGeometry.h"
 #include "HexTestComponent.h"
 
-#include "controller/core/NodeWalk.h"
 #include "controller/view/SetupView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 #include <vector>
-
-class SpeakerNode;
 
 // The room as concentric hexagonal rings of cells around the listening
 // position, one cell per place a loudspeaker can stand; the outermost ring is
@@ -21,7 +18,7 @@ class SpeakerNode;
 //     grid = std::make_unique<CustomHexLayoutComponent> (view->gridSize, false);
 //     grid->ShowSetup (controller.View(), true);   // again with each new copy
 //
-// or, without speaker nodes, ShowCells with a description per loudspeaker.
+// or ShowCells with a description per loudspeaker.
 // The ring count and the cell names are fixed for the grid's life; a page
 // that needs another builds a new grid.
 class CustomHexLayoutComponent : public juce::Component
@@ -50,24 +47,8 @@ public:
     // The copy the grid shows; null before ShowSetup.
     const SetupView* GetView() const noexcept { return view.get(); }
 
-    // For the pages not yet on the copy of the setup:
-    // Puts each node into the cell of its stored ring and index (the first
-    // node of the list wins a place). With onlyGroupMembers a node whose
-    // model is missing or off in the active group is not shown. Nodes are not
-    // owned; the caller keeps them alive while the grid shows them.
-    //
-    // The nodes are read (here, at each refresh, for a tooltip) with the
-    // lock their walk follows held, in one hold for the whole grid: the
-    // network service and the user's actions change them on other threads,
-    // and lend the lock while they wait for the bus, so the grid never waits
-    // for the bus.
-    void SetDevices (const NodeWalk& nodes, bool onlyGroupMembers);
-    void SetDevices (std::vector<SpeakerNode*> nodes, bool onlyGroupMembers, ControllerLock* nodeLock = nullptr);
-    // The lock the nodes shown follow; null for nodes no other thread sees.
-    ControllerLock* GetNodeLock() const noexcept { return nodeLock; }
-
-    // Shows the described loudspeakers instead of nodes; cells not described
-    // are empty.
+    // Shows the described loudspeakers instead of a copy of the setup; cells
+    // not described are empty.
     void ShowCells (const std::vector<CellDescription>& cells);
 
     // Every cell reads its state again and repaints.
@@ -79,7 +60,6 @@ public:
     void SetShowLevelMeters (bool show);
 
     int GetRingCount() const noexcept { return rings; }
-    const std::vector<SpeakerNode*>& GetDevices() const noexcept { return devices; }
     HexTestComponent* GetCell (int ring, int index) const;
     const HexGridGeometry::Layout& GetLayout() const noexcept { return layout; }
 
@@ -97,8 +77,6 @@ private:
     const int rings;
     HexGridGeometry::Layout layout;
     std::vector<std::vector<std::unique_ptr<HexTestComponent>>> cells;
-    std::vector<SpeakerNode*> devices;
-    ControllerLock* nodeLock = nullptr;
     std::shared_ptr<const SetupView> view;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomHexLayoutComponent)

@@ -25,7 +25,7 @@ namespace GridCellClicks
 
     bool OnEmptyCell (HexTestComponent& cell)
     {
-        if (cell.GetNode() != nullptr || cell.GetNodeName().isNotEmpty())
+        if (cell.GetNodeName().isNotEmpty())
             return false;
         if (auto* controller = ControllerFor (cell))
             controller->RequestResetNodeStates (controller->View()->setupId);

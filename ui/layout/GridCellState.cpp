@@ -1,6 +1,6 @@
 #include "GridCellState.h"
 
-#include "controller/view/SetupViewBuilder.h"
+#include "controller/view/SetupView.h"
 
 GridCellState GridCellState::FromView (const NodeView& node)
 {
@@ -16,11 +16,6 @@ GridCellState GridCellState::FromView (const NodeView& node)
     s.protection = node.protectionOn;
     s.outputLevel = node.outputLevel;
     return s;
-}
-
-GridCellState GridCellState::FromNode (const SpeakerNode& node)
-{
-    return FromView (SetupViewBuilder::ViewOfNode (node));
 }
 
 bool GridCellState::operator== (const GridCellState& o) const

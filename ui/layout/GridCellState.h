@@ -2,7 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-class SpeakerNode;
 struct NodeView;
 
 // What one grid cell shows of its loudspeaker, read from the setup's copy at
@@ -29,7 +28,6 @@ struct GridCellState
     juce::String label;
 
     static GridCellState FromView (const NodeView&);
-    static GridCellState FromNode (const SpeakerNode&);
 
     bool operator== (const GridCellState&) const;
     bool operator!= (const GridCellState& other) const { return ! operator== (other); }

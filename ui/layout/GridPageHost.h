@@ -38,7 +38,7 @@ public:
     virtual bool GetShowLevelMeterSetting() const { return false; }
 
     // A press on one of the page's cells, for the page to act on; an empty
-    // cell too (cell.GetNode() is null then).
+    // cell too (cell.GetNodeName() is empty then).
     virtual void CellClicked (HexTestComponent& cell, const juce::MouseEvent& event)
     {
         (void) cell;

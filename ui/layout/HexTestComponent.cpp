@@ -6,7 +6,6 @@
 #include "CustomHexLayoutComponent.h"
 #include "LayoutDragHost.h"
 #include "controller/view/SetupView.h"
-#include "network/SpeakerNode.h"
 #include "ui/main/KestrovLookAndFeel.h"
 #include "ui/main/PopUpWindows.h"
 
@@ -49,35 +48,6 @@ void HexTestComponent::ShowPicture (const juce::String& pictureKey)
     resized();
 }
 
-ControllerLock* HexTestComponent::NodeLock() const
-{
-    auto* grid = findParentComponentOfClass<CustomHexLayoutComponent>();
-    return grid != nullptr ? grid->GetNodeLock() : nullptr;
-}
-
-void HexTestComponent::SetDevice (SpeakerNode* newNode)
-{
-    ControllerLock::StepGuard hold (NodeLock());
-    node = newNode;
-    nodeName = {};
-    ownView.reset();
-    // A new node always gets a fresh picture.
-    picture.reset();
-    if (node != nullptr)
-    {
-        state = GridCellState::FromNode (*node);
-        ShowPicture (state.pictureKey);
-        picture->SetInGroup (state.inGroup);
-        label.setText (node->GetModel(), juce::dontSendNotification);
-    }
-    else
-    {
-        state = {};
-        label.setText ({}, juce::dontSendNotification);
-    }
-    repaint();
-}
-
 void HexTestComponent::ShowNode (std::shared_ptr<const SetupView> view, const juce::String& uniqueName)
 {
     ownView = std::move (view);
@@ -86,7 +56,6 @@ void HexTestComponent::ShowNode (std::shared_ptr<const SetupView> view, const ju
 
 void HexTestComponent::ShowNode (const NodeView* shown)
 {
-    node = nullptr;
     const auto name = shown != nullptr ? shown->uniqueName : juce::String();
     if (name != nodeName)
     {
@@ -123,7 +92,6 @@ const NodeView* HexTestComponent::GetNodeView() const
 
 void HexTestComponent::ShowState (const GridCellState& newState)
 {
-    node = nullptr;
     nodeName = {};
     ownView.reset();
     state = newState;
@@ -162,21 +130,8 @@ void HexTestComponent::RefreshState()
         ApplyState();
         return;
     }
-    if (node == nullptr)
-    {
-        if (state.hasDevice)
-            ApplyState();
-        return;
-    }
-
-    ControllerLock::StepGuard hold (NodeLock());
-    state = GridCellState::FromNode (*node);
-    if (const auto text = CellLabels::ForPage (page, *node, GridNodes()))
-    {
-        state.showLabel = true;
-        state.label = *text;
-    }
-    ApplyState();
+    if (state.hasDevice)
+        ApplyState();
 }
 
 void HexTestComponent::ApplyState()
@@ -201,18 +156,7 @@ juce::String HexTestComponent::getTooltip()
 {
     if (const auto* shown = GetNodeView())
         return CellLabels::Tooltip (*shown);
-    if (node == nullptr)
-        return {};
-    ControllerLock::StepGuard hold (NodeLock());
-    return CellLabels::Tooltip (*node);
-}
-
-const std::vector<SpeakerNode*>& HexTestComponent::GridNodes() const
-{
-    static const std::vector<SpeakerNode*> none;
-    if (auto* grid = findParentComponentOfClass<CustomHexLayoutComponent>())
-        return grid->GetDevices();
-    return none;
+    return {};
 }
 
 void HexTestComponent::SetDragOver (bool over)
@@ -311,7 +255,7 @@ void HexTestComponent::parentHierarchyChanged()
     // A cell learns its page only now that its grid sits in one: what the
     // page labels (the pair marks in force, the stored switch) shows at
     // once, not after the next change of state.
-    if (page != pageBefore && (node != nullptr || nodeName.isNotEmpty()))
+    if (page != pageBefore && nodeName.isNotEmpty())
         RefreshState();
 }
 

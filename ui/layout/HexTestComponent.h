@@ -10,8 +10,6 @@
 
 #include <memory>
 
-class ControllerLock;
-class SpeakerNode;
 struct NodeView;
 struct SetupView;
 
@@ -26,10 +24,9 @@ struct SetupView;
 // drawn while the cell is empty.
 //
 // A cell shows a loudspeaker of the copy of the setup its grid shows
-// (CustomHexLayoutComponent::ShowSetup; the cell keeps its unique name), a
-// speaker node (SetDevice; RefreshState reads it again; for the pages not
-// yet on the copy) or a loudspeaker described directly (ShowState). It paints
-// from the state of its last refresh, never from the node itself.
+// (CustomHexLayoutComponent::ShowSetup; the cell keeps its unique name) or a
+// loudspeaker described directly (ShowState). It paints from the state of
+// its last refresh.
 //
 // On the layout editor a cell is where drags start and drops land: dragging
 // its loudspeaker starts a drag in the page (a LayoutDragHost), and a drop on
@@ -48,11 +45,7 @@ public:
     HexTestComponent (int ring, int index, bool isBorder);
     ~HexTestComponent() override;
 
-    // Shows a node (not owned; it must outlive the cell or be replaced
-    // first), or nothing with nullptr.
-    void SetDevice (SpeakerNode* node);
-
-    // Shows a loudspeaker described by the caller; no node behind it.
+    // Shows a loudspeaker described by the caller; none of a copy behind it.
     void ShowState (const GridCellState& state);
 
     // Shows the loudspeaker of the grid's copy of the setup (null: none):
@@ -69,7 +62,7 @@ public:
     // cell shows none.
     const NodeView* GetNodeView() const;
 
-    // Reads the node again (when there is one) and updates the picture's
+    // Reads the loudspeaker again from the copy (when it shows one) and updates the picture's
     // colours and the label for the page the cell sits in, then repaints.
     void RefreshState();
 
@@ -80,9 +73,6 @@ public:
     // Highlights the cell while a dragged loudspeaker is over it.
     void SetDragOver (bool over);
 
-    SpeakerNode* GetNode() const noexcept { return node; }
-    // The lock of the grid's nodes (CustomHexLayoutComponent::GetNodeLock).
-    ControllerLock* NodeLock() const;
     int GetRing() const noexcept { return ring; }
     int GetIndex() const noexcept { return index; }
     bool IsBorder() const noexcept { return isBorder; }
@@ -142,15 +132,12 @@ private:
     // The copy the cell's loudspeaker is read from: its grid's, else its own.
     const SetupView* ShownView() const;
     void ApplyState();
-    // The grid's node list in setup order (pair marks number by it).
-    const std::vector<SpeakerNode*>& GridNodes() const;
     void PaintBorder (juce::Graphics&);
     void PaintState (juce::Graphics&);
 
     HexCellGeometry::Vertices vertices {};
     bool showLevelMeter = false;
     bool dragOver = false;
-    SpeakerNode* node = nullptr;
     juce::String nodeName;
     std::shared_ptr<const SetupView> ownView;
     juce::Path hexPath;

@@ -16,7 +16,6 @@
 class CalibrateComponent;
 class MainController;
 class MidiHandler;
-class SpeakerNode;
 
 // The content of the main window: the menu bar at the top, exactly one page
 // below it and the maker's logo in a strip at the bottom. Moving to another

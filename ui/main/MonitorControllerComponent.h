@@ -18,7 +18,6 @@
 #include <vector>
 
 class MainController;
-class SpeakerNode;
 
 // The page the user operates the loudspeaker system from: the system volume
 // slider with its level readout, mute, dim, the two preset levels with the

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-class SpeakerNode;
 
 // The moves a page makes to the next page, and the page shown now. The main
 // window's content implements it; a page asks the navigator it sits in and

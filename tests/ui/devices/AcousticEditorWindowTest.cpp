@@ -125,9 +125,8 @@ protected:
     // The loudspeaker a cell of the main page shows, as the page shows it.
     static int64_t SerialOf (HexTestComponent& cell)
     {
-        if (const auto* shown = cell.GetNodeView())
-            return shown->serial;
-        return cell.GetNode() != nullptr ? cell.GetNode()->GetSerial() : 0;
+        const auto* shown = cell.GetNodeView();
+        return shown != nullptr ? shown->serial : 0;
     }
 
     // Everything the editor asked behind the window is done, the file

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+
 namespace
 {
 
@@ -12,6 +15,13 @@ std::string CellName (const CustomHexLayoutComponent& grid, int ring, int index)
 {
     auto* cell = grid.GetCell (ring, index);
     return cell != nullptr ? cell->getName().toStdString() : "(no cell)";
+}
+
+// The unique name of the loudspeaker a cell shows; empty for none.
+juce::String ShownIn (const CustomHexLayoutComponent& grid, int ring, int index)
+{
+    auto* cell = grid.GetCell (ring, index);
+    return cell != nullptr ? cell->GetNodeName() : "(no cell)";
 }
 
 TEST (CustomHexLayoutComponent, BuildsRingsOfCellsWithABorder)
@@ -128,27 +138,32 @@ TEST (CustomHexLayoutComponent, NodesGoToTheCellOfTheirPlace)
     {
         Nodes nodes;
         CustomHexLayoutComponent grid (3, false);
-        grid.SetDevices (nodes.List(), onlyGroupMembers);
+        grid.ShowSetup (ViewOfNodes (nodes.List()), onlyGroupMembers);
 
-        std::map<SpeakerNode*, int> shownIn;
+        std::map<juce::String, int> shownIn;
         grid.ForEachCell ([&] (HexTestComponent& cell) {
-            if (cell.GetNode() != nullptr)
-                ++shownIn[cell.GetNode()];
+            if (cell.GetNodeName().isNotEmpty())
+            {
+                ++shownIn[cell.GetNodeName()];
+                ASSERT_NE (cell.GetNodeView(), nullptr);
+                EXPECT_EQ (cell.GetNodeView()->uniqueName, cell.GetNodeName());
+            }
             EXPECT_TRUE (cell.isVisible());
         });
 
-        const SpeakerNode* expected[] = { &nodes.centre.node, &nodes.first.node, &nodes.border.node };
-        EXPECT_EQ (grid.GetCell (0, 0)->GetNode(), &nodes.centre.node);
-        EXPECT_EQ (grid.GetCell (1, 2)->GetNode(), &nodes.first.node) << "the earlier node wins the place";
-        EXPECT_EQ (grid.GetCell (3, 1)->GetNode(), &nodes.border.node);
+        const PlacedNode* expected[] = { &nodes.centre, &nodes.first, &nodes.border };
+        EXPECT_EQ (ShownIn (grid, 0, 0), nodes.centre.node.GetUniqueName());
+        EXPECT_EQ (ShownIn (grid, 1, 2), nodes.first.node.GetUniqueName()) << "the earlier node wins the place";
+        EXPECT_EQ (ShownIn (grid, 3, 1), nodes.border.node.GetUniqueName());
         for (auto* n : expected)
-            EXPECT_EQ (shownIn[(SpeakerNode*) n], 1);
+            EXPECT_EQ (shownIn[n->node.GetUniqueName()], 1);
 
         // Members only: a model that is off in the group, or missing, shows nothing.
-        EXPECT_EQ (grid.GetCell (2, 3)->GetNode(), onlyGroupMembers ? nullptr : &nodes.offGroup.node);
-        EXPECT_EQ (grid.GetCell (2, 4)->GetNode(), onlyGroupMembers ? nullptr : &nodes.noModel.node);
+        EXPECT_EQ (ShownIn (grid, 2, 3), onlyGroupMembers ? juce::String() : nodes.offGroup.node.GetUniqueName());
+        EXPECT_EQ (ShownIn (grid, 2, 4), onlyGroupMembers ? juce::String() : nodes.noModel.node.GetUniqueName());
         EXPECT_EQ (shownIn.size(), onlyGroupMembers ? 3u : 5u);
-        EXPECT_EQ (grid.GetDevices().size(), 10u);
+        ASSERT_NE (grid.GetView(), nullptr);
+        EXPECT_EQ (grid.GetView()->nodes.size(), 10u) << "the grid keeps the whole copy, unplaced ones too";
     }
 }
 
@@ -156,7 +171,7 @@ TEST (CustomHexLayoutComponent, CellsShowTheirNodesModelAndPicture)
 {
     Nodes nodes;
     CustomHexLayoutComponent grid (3, false);
-    grid.SetDevices (nodes.List(), false);
+    grid.ShowSetup (ViewOfNodes (nodes.List()), false);
 
     auto* cell = grid.GetCell (0, 0);
     ASSERT_NE (cell->GetPicture(), nullptr);
@@ -168,22 +183,28 @@ TEST (CustomHexLayoutComponent, CellsShowTheirNodesModelAndPicture)
     EXPECT_FALSE (clicks || childClicks) << "clicks and drags go to the cell";
 
     // An emptied cell drops its picture and label text.
-    grid.SetDevices (std::vector<SpeakerNode*>(), false);
+    grid.ShowSetup (ViewOfNodes ({}), false);
     EXPECT_EQ (cell->GetPicture(), nullptr);
     EXPECT_EQ (cell->GetLabel().getText(), "");
+    EXPECT_TRUE (cell->GetNodeName().isEmpty());
 }
 
 // Pages are told apart by the nearest page ancestor of the grid.
 class TestPage : public juce::Component, public GridPageHost
 {
 public:
-    TestPage (GridPage p, bool meters) : page (p), showMeters (meters) {}
+    TestPage (GridPage p, bool meters, std::optional<juce::String> label = std::nullopt)
+        : page (p), showMeters (meters), ownLabel (std::move (label))
+    {
+    }
     GridPage GetGridPage() const override { return page; }
     bool GetShowLevelMeterSetting() const override { return showMeters; }
+    std::optional<juce::String> GetCellLabel (const NodeView&) const override { return ownLabel; }
 
 private:
     GridPage page;
     bool showMeters;
+    std::optional<juce::String> ownLabel;   // what the page labels cells with itself
 };
 
 TEST (CustomHexLayoutComponent, CellsBehaveByThePageTheySitIn)
@@ -193,27 +214,30 @@ TEST (CustomHexLayoutComponent, CellsBehaveByThePageTheySitIn)
         GridPage page;
         bool meterSetting;
         bool meters, strip;
-        const char* label;   // of the centre cell after a refresh; nullptr: hidden
+        const char* pageLabel;   // the page's own label for its cells; nullptr: none
+        const char* label;       // of the centre cell after a refresh; nullptr: hidden
     };
     const Case cases[] = {
-        { GridPage::mainControl, true, true, false, nullptr },
-        { GridPage::mainControl, false, false, false, nullptr },
-        { GridPage::layout, true, false, false, "K205B 1000" },
-        { GridPage::store, true, false, true, "On" },
-        { GridPage::sybrel, false, false, true, " " },   // no in-group subwoofer pairs the monitor
-        { GridPage::oxLem, false, false, true, " " },
-        { GridPage::group, true, false, false, nullptr },
+        { GridPage::mainControl, true, true, false, nullptr, nullptr },
+        { GridPage::mainControl, false, false, false, nullptr, nullptr },
+        { GridPage::layout, true, false, false, nullptr, "K205B 1000" },
+        { GridPage::layout, true, false, false, "Front", "Front" },   // the page's own text wins
+        { GridPage::store, true, false, true, "On", "On" },           // the stored switch the dialog read
+        { GridPage::store, true, false, true, nullptr, nullptr },     // not read yet
+        { GridPage::sybrel, false, false, true, nullptr, " " },   // no in-group subwoofer pairs the monitor
+        { GridPage::oxLem, false, false, true, nullptr, " " },
+        { GridPage::group, true, false, false, nullptr, nullptr },
     };
     for (const auto& c : cases)
     {
         Nodes nodes;
-        nodes.centre.model->storedSwitchOn = true;
-        TestPage page (c.page, c.meterSetting);
+        TestPage page (c.page, c.meterSetting,
+                       c.pageLabel != nullptr ? std::optional<juce::String> (c.pageLabel) : std::nullopt);
         juce::Component panel;   // the grid need not be the page's own child
         page.addAndMakeVisible (panel);
         CustomHexLayoutComponent grid (3, false);
         panel.addAndMakeVisible (grid);
-        grid.SetDevices (nodes.List(), true);
+        grid.ShowSetup (ViewOfNodes (nodes.List()), true);
         grid.RefreshCells();
 
         auto* cell = grid.GetCell (0, 0);
@@ -247,7 +271,8 @@ TEST (CustomHexLayoutComponent, DescribedCellsNeedNoNodes)
 
     grid.ShowCells ({ { 1, 3, clipped }, { 7, 0, clipped } });
     auto* cell = grid.GetCell (1, 3);
-    EXPECT_EQ (cell->GetNode(), nullptr);
+    EXPECT_TRUE (cell->GetNodeName().isEmpty());
+    EXPECT_EQ (cell->GetNodeView(), nullptr);
     ASSERT_NE (cell->GetPicture(), nullptr);
     EXPECT_EQ (cell->GetPicture()->GetDrawing(), SpeakerPictures::Drawing::interfaceK240);
     EXPECT_EQ (Argb (cell->GetPicture()->GetBodyColour()), "ffff0000");

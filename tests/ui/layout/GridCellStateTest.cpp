@@ -14,6 +14,21 @@ namespace
 
 using Look = GridCellLook;
 
+// What a cell reads of a live node once the bus side has copied it.
+GridCellState Read (const SpeakerNode& node)
+{
+    return GridCellState::FromView (SetupViewBuilder::ViewOfNode (node));
+}
+
+// A node in a copy of the setup, found by its unique name.
+const NodeView& In (const SetupView& view, const PlacedNode& node)
+{
+    const auto* found = view.FindNode (node.node.GetUniqueName());
+    EXPECT_NE (found, nullptr) << node.node.GetUniqueName();
+    static const NodeView none;
+    return found != nullptr ? *found : none;
+}
+
 GridCellState Device (const char* imageState, bool inGroup, bool online, bool clipped, bool protection)
 {
     GridCellState s;
@@ -83,7 +98,7 @@ TEST (GridCellState, ReadFromAPlacedNode)
     speaker.node.SetOnline (true);
     speaker.node.SetImageState ("muted");
 
-    const auto s = GridCellState::FromNode (speaker.node);
+    const auto s = Read (speaker.node);
     EXPECT_TRUE (s.hasDevice);
     EXPECT_EQ (s.pictureKey, "ThreewayK205");
     EXPECT_EQ (s.imageState, "muted");
@@ -95,10 +110,10 @@ TEST (GridCellState, ReadFromAPlacedNode)
     EXPECT_EQ (s.outputLevel, -130);   // generation 2, nothing heard yet
 
     speaker.model->SetGroupOn (false);
-    EXPECT_FALSE (GridCellState::FromNode (speaker.node).inGroup);
+    EXPECT_FALSE (Read (speaker.node).inGroup);
 
     speaker.node.SetDeviceModel (nullptr);
-    const auto bare = GridCellState::FromNode (speaker.node);
+    const auto bare = Read (speaker.node);
     EXPECT_FALSE (bare.inGroup);
     EXPECT_EQ (bare.outputLevel, GridCellState::kNoLevel);
 }
@@ -128,7 +143,7 @@ TEST (GridCellState, ReportedStatusReachesTheCell)
         ASSERT_TRUE (bound.node.Ping());
         bound.node.ParseStatusReply();
 
-        const auto s = GridCellState::FromNode (bound.node);
+        const auto s = Read (bound.node);
         EXPECT_EQ (s.clipped, c.clipped) << c.reply;
         EXPECT_EQ (s.protection, c.protection) << c.reply;
         EXPECT_EQ (s.outputLevel, c.outputLevel) << c.reply;
@@ -155,20 +170,24 @@ TEST (CellLabels, SubwooferPairMarks)
     off.model->partner = "13";
     off.model->SetGroupOn (false);
     const std::vector<SpeakerNode*> nodes { &m1.node, &s.node, &m2.node, &off.node, &m3.node, &lone.node, &s2.node };
+    const auto paired = ViewOfNodes (nodes);
+    auto mark = [&paired] (const PlacedNode& n) { return CellLabels::SubwooferPairMark (In (*paired, n), paired->nodes); };
 
-    EXPECT_EQ (CellLabels::SubwooferPairMark (s.node, nodes), "[1]");
-    EXPECT_EQ (CellLabels::SubwooferPairMark (m3.node, nodes), "[1]");
-    EXPECT_EQ (CellLabels::SubwooferPairMark (s2.node, nodes), "[2]");
-    EXPECT_EQ (CellLabels::SubwooferPairMark (m1.node, nodes), "[2]");
-    EXPECT_EQ (CellLabels::SubwooferPairMark (m2.node, nodes), " ");
-    EXPECT_EQ (CellLabels::SubwooferPairMark (lone.node, nodes), " ");
-    EXPECT_EQ (CellLabels::SubwooferPairMark (off.node, nodes), " ");
+    EXPECT_EQ (mark (s), "[1]");
+    EXPECT_EQ (mark (m3), "[1]");
+    EXPECT_EQ (mark (s2), "[2]");
+    EXPECT_EQ (mark (m1), "[2]");
+    EXPECT_EQ (mark (m2), " ");
+    EXPECT_EQ (mark (lone), " ");
+    EXPECT_EQ (mark (off), " ");
 
     // Before any pairing no cell carries a mark.
     s.model->partner = "";
     s2.model->partner = "";
-    for (auto* n : nodes)
-        EXPECT_EQ (CellLabels::SubwooferPairMark (*n, nodes), " ");
+    const auto unpaired = ViewOfNodes (nodes);
+    ASSERT_EQ (unpaired->nodes.size(), nodes.size());
+    for (const auto& n : unpaired->nodes)
+        EXPECT_EQ (CellLabels::SubwooferPairMark (n, unpaired->nodes), " ") << n.uniqueName;
 }
 
 // Woofer-system page: woofer extensions X1 and X2 both name monitor M.
@@ -180,24 +199,26 @@ TEST (CellLabels, WooferSystemPairMarks)
     PlacedNode x2 ("K236A", "4", 1, 3, "WooferExtensionGen2", 24);
     x1.model->partner = "21";
     x2.model->partner = "21";
-    const std::vector<SpeakerNode*> nodes { &m.node, &x1.node, &other.node, &x2.node };
+    const auto view = ViewOfNodes ({ &m.node, &x1.node, &other.node, &x2.node });
+    auto mark = [&view] (const PlacedNode& n) { return CellLabels::WooferSystemPairMark (In (*view, n), view->nodes); };
 
-    EXPECT_EQ (CellLabels::WooferSystemPairMark (x1.node, nodes), "[1]");
-    EXPECT_EQ (CellLabels::WooferSystemPairMark (x2.node, nodes), "[2]");
-    EXPECT_EQ (CellLabels::WooferSystemPairMark (m.node, nodes), "[1,2]");
-    EXPECT_EQ (CellLabels::WooferSystemPairMark (other.node, nodes), " ");
+    EXPECT_EQ (mark (x1), "[1]");
+    EXPECT_EQ (mark (x2), "[2]");
+    EXPECT_EQ (mark (m), "[1,2]");
+    EXPECT_EQ (mark (other), " ");
 }
 
-TEST (CellLabels, StoredSwitchAndPageLabels)
+// The store dialog labels its cells itself from the switches it read (a
+// Model without a stored-settings switch shows "N/A" there): the copy says
+// which have one.
+TEST (CellLabels, PageLabels)
 {
     PlacedNode withSwitch ("K205B", "3", 1, 0);
-    PlacedNode withoutSwitch ("K201A", "2", 1, 1);
-    const std::vector<SpeakerNode*> nodes { &withSwitch.node, &withoutSwitch.node };
-
-    EXPECT_EQ (CellLabels::StoredSwitchLabel (withSwitch.node), "Off");
+    PlacedNode withoutSwitch ("K201A", "2", 1, 1, "TwowayGen2", 1001);
     withSwitch.model->storedSwitchOn = true;
-    EXPECT_EQ (CellLabels::StoredSwitchLabel (withSwitch.node), "On");
-    EXPECT_EQ (CellLabels::StoredSwitchLabel (withoutSwitch.node), "N/A");
+    const auto view = ViewOfNodes ({ &withSwitch.node, &withoutSwitch.node });
+    EXPECT_TRUE (In (*view, withSwitch).hasStoredSwitch);
+    EXPECT_FALSE (In (*view, withoutSwitch).hasStoredSwitch);
 
     struct Case
     {
@@ -205,7 +226,7 @@ TEST (CellLabels, StoredSwitchAndPageLabels)
         const char* label;   // nullptr: the page shows none
     };
     const Case cases[] = {
-        { GridPage::store, "On" },          { GridPage::layout, "K205B 1000" },
+        { GridPage::store, nullptr },       { GridPage::layout, "K205B 1000" },
         { GridPage::sybrel, " " },          { GridPage::oxLem, " " },   // no pair made yet
         { GridPage::mainControl, nullptr }, { GridPage::group, nullptr },
         { GridPage::calibrate, nullptr },   { GridPage::refCal, nullptr },
@@ -213,7 +234,7 @@ TEST (CellLabels, StoredSwitchAndPageLabels)
     };
     for (const auto& c : cases)
     {
-        const auto label = CellLabels::ForPage (c.page, withSwitch.node, nodes);
+        const auto label = CellLabels::ForPage (c.page, In (*view, withSwitch), view->nodes);
         EXPECT_EQ (label.has_value(), c.label != nullptr) << (int) c.page;
         if (label && c.label != nullptr)
         {
@@ -226,13 +247,13 @@ TEST (CellTooltip, NamesTheLoudspeakerItsModelAndSerial)
 {
     PlacedNode named ("K203A", "2", 1, 0, "TwowayGen2", 4711);
     named.node.SetName ("Subwoofer");
-    EXPECT_EQ (CellLabels::Tooltip (named.node), "Subwoofer\nK203A\nSerial: 4711");
+    EXPECT_EQ (CellLabels::Tooltip (SetupViewBuilder::ViewOfNode (named.node)), "Subwoofer\nK203A\nSerial: 4711");
 
     // Found on the bus without a name: what the program calls it repeats
     // the model and the serial, which follow anyway.
     PlacedNode found ("K203A", "2", -1, -1, "TwowayGen2", 4712);
     found.node.SetName ("K203A - 4712", false);
-    EXPECT_EQ (CellLabels::Tooltip (found.node), "K203A\nSerial: 4712");
+    EXPECT_EQ (CellLabels::Tooltip (SetupViewBuilder::ViewOfNode (found.node)), "K203A\nSerial: 4712");
 }
 
 } // namespace

@@ -144,7 +144,7 @@ protected:
         window.setContentNonOwned (&page, true);
         window.setVisible (true);
 
-        page.grid.SetDevices (room.List(), true);
+        page.grid.ShowSetup (ViewOfNodes (room.List()), true);
         page.grid.RefreshCells();
     }
 
@@ -216,7 +216,7 @@ TEST_P (GridWindow, ShowsTheLoudspeakersStates)
     EXPECT_TRUE (ColourNear (pixel (SideProbe (Cell (1, 2), 0.6f)), background));
 
     // The loudspeaker that is off in the group is not on the main page.
-    EXPECT_EQ (Cell (2, 3).GetNode(), nullptr);
+    EXPECT_TRUE (Cell (2, 3).GetNodeName().isEmpty());
     EXPECT_EQ (Cell (2, 3).GetPicture(), nullptr);
 }
 
@@ -233,9 +233,10 @@ TEST_P (GridWindow, RefreshShowsWhatTheLoudspeakersReportNext)
     auto image = Render (window);
     EXPECT_TRUE (ColourNear (image.getPixelAt (SideProbe (Cell (1, 0)).x, SideProbe (Cell (1, 0)).y),
                              Theme (KestrovLookAndFeel::mutedColourId)))
-        << "cells paint what they read at their last refresh";
+        << "cells paint the copy of the setup they were given";
 
-    page.grid.RefreshCells();
+    // The page hands its grid the next copy, with what the loudspeaker reported.
+    page.grid.ShowSetup (ViewOfNodes (room.List()), true);
     image = Render (window);
     EXPECT_TRUE (ColourNear (image.getPixelAt (SideProbe (Cell (1, 0)).x, SideProbe (Cell (1, 0)).y), Background()));
     EXPECT_EQ (CountNear (image, PictureArea (Cell (1, 0)), juce::Colour (0xffff0000), 40), 0);
@@ -325,20 +326,20 @@ TEST (GridWindowFull, DefaultGridWithEveryAddressTaken)
     window.setContentNonOwned (&page, true);
     window.setVisible (true);
 
-    grid->SetDevices (list, true);
+    grid->ShowSetup (ViewOfNodes (list), true);
     grid->RefreshCells();
 
-    std::map<SpeakerNode*, int> shown;
+    std::map<juce::String, int> shown;
     std::set<std::pair<int, int>> borderPlaces;
     grid->ForEachCell ([&] (HexTestComponent& cell) {
-        if (cell.GetNode() != nullptr)
-            ++shown[cell.GetNode()];
+        if (cell.GetNodeName().isNotEmpty())
+            ++shown[cell.GetNodeName()];
         if (cell.IsBorder())
             borderPlaces.insert ({ cell.getX(), cell.getY() });
     });
     EXPECT_EQ (shown.size(), (size_t) kLoudspeakers);
-    for (auto& [node, count] : shown)
-        EXPECT_EQ (count, 1) << node->GetName();
+    for (auto* node : list)
+        EXPECT_EQ (shown[node->GetUniqueName()], 1) << node->GetName();
     EXPECT_EQ (borderPlaces.size(), (size_t) HexGridGeometry::CellCount (kRings));
 
     const auto image = Render (window);
