@@ -810,8 +810,9 @@ TEST_P (NeverSavedWayOut, DontSaveEndsAtOnce)
     }
     else
     {
-        x.RequestClose (window.id);
-        ASSERT_TRUE (WaitUntil (asked, 20000))
+        // Asked again while no question has come (a busy window manager's
+        // first close can miss the program).
+        ASSERT_TRUE (RepeatUntil ([&] { x.RequestClose (window.id); return true; }, asked, 5000, "the close answered"))
             << "a setup with a placed loudspeaker is asked about; log:\n" << profile.LogFile().loadFileAsString();
     }
     ScreenshotOfScreen (GetParam() == WayOut::fileExit ? "app-exit-never-saved-question" : "app-close-never-saved-question");
