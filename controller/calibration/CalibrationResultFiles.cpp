@@ -332,54 +332,21 @@ ResponseCurve CalibrationResultFiles::ReadKeptLocalCurve (const juce::String& gr
     return ResponseCurves::ReadLocalPoints (text.dataLines, columns, false);
 }
 
-ResponseCurve CalibrationResultFiles::ReadLocalResponseCurve (const SpeakerNode* node, juce::String& label, bool live)
+ResponseCurve CalibrationResultFiles::ReadLocalResponseCurve (const SpeakerNode* node, juce::String&)
 {
     juce::File file;
-    if (live)
-        file = FileIn (controller.GetDspDir(), node != nullptr ? CurveFileName (*node) : juce::String (kProgressFile));
-    else if (node != nullptr)
+    if (node != nullptr)
         file = FileIn (controller.GetGroupFolder(), CurveFileName (*node));
-
     if (! file.existsAsFile())
         return ResponseCurves::FlatCurve();
-    // Read again every second while the optimiser writes it: a regular file
-    // of a result's size only, in large blocks.
     juce::MemoryBlock bytes;
     if (! ResultFileReader::Read (file, bytes).Read())
         return {};
 
     const auto text = ResponseCurves::SplitLocalCurve (ResponseCurves::DecodeText (bytes));
-    const SpeakerNode* target = node;
-    bool sub = false;
-
-    if (live)
-    {
-        int count = 0, index = 0;
-        juce::String userName;
-        for (auto step : controller.Nodes())
-        {
-            auto* n = step.get();
-            const auto className = n->GetModelClassName();
-            if (! IsCounted (className))
-                continue;
-            if (auto* model = n->GetDeviceModel(); model != nullptr && model->GetGroupOn())
-                ++count;
-            if (n->GetUniqueName() == text.name)
-            {
-                target = n;
-                index = count;
-                sub = IsSubwoofer (className);
-                userName = n->GetName();
-            }
-        }
-        label = userName + " (" + juce::String (index) + "/" + juce::String (count) + ")";
-    }
-
-    if (target == nullptr)
-        return {};
-    const auto columns = IsWooferExtension (target->GetModelClassName()) ? ResponseCurves::Columns::wooferExtension
-                                                                         : ResponseCurves::Columns::standard;
-    return ResponseCurves::ReadLocalPoints (text.dataLines, columns, sub);
+    const auto columns = IsWooferExtension (node->GetModelClassName()) ? ResponseCurves::Columns::wooferExtension
+                                                                       : ResponseCurves::Columns::standard;
+    return ResponseCurves::ReadLocalPoints (text.dataLines, columns, false);
 }
 
 ResponseCurve CalibrationResultFiles::ReadLocalProgressCurve (const SetupView& view, juce::String& label) const

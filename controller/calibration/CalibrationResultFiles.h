@@ -92,13 +92,10 @@ public:
     // active group's folder: the flat 544-point curve when the file is
     // missing, none when it holds nothing for the node.
     ResponseCurve ReadCloudResponseCurve (const SpeakerNode* node, bool live) const;
-    // A node's ".tt" ("_we.tt" for a woofer extension) curve from the DSP
-    // folder (live) or the active group's folder; live without a node: the
-    // optimiser's progress file "trimora.txt", naming the loudspeaker it is
-    // working on. A live read sets label to that loudspeaker's name and its
-    // place among the active members ("Left (3/4)"). The flat curve when
-    // there is no file; none when it cannot be read.
-    ResponseCurve ReadLocalResponseCurve (const SpeakerNode* node, juce::String& label, bool live);
+    // A node's ".tt" ("_we.tt" for a woofer extension) curve from the active
+    // group's folder (ReadLocalProgressCurve reads the optimiser's live
+    // one). The flat curve when there is no file; none when it cannot be read.
+    ResponseCurve ReadLocalResponseCurve (const SpeakerNode* node, juce::String& label);
     // The optimiser's progress file "trimora.txt" of the DSP folder, as the
     // live read above, with the loudspeaker it names found in a copy of the
     // setup: for the window that shows the optimiser at work.

@@ -327,8 +327,8 @@ TEST_F (ResultFiles, MissingResultsGiveTheFlatCurve)
     SpeakerNode probe;
     probe.SetSerial (2000101);
     EXPECT_EQ (CalibrationResultFiles (*sim).ReadCloudResponseCurve (&probe, false).size(), 544u);
-    EXPECT_EQ (CalibrationResultFiles (*sim).ReadLocalResponseCurve (&probe, label, false).size(), 544u);
-    EXPECT_EQ (CalibrationResultFiles (*sim).ReadLocalResponseCurve (nullptr, label, false).size(), 544u);
+    EXPECT_EQ (CalibrationResultFiles (*sim).ReadLocalResponseCurve (&probe, label).size(), 544u);
+    EXPECT_EQ (CalibrationResultFiles (*sim).ReadLocalResponseCurve (nullptr, label).size(), 544u);
 }
 
 TEST_F (ResultFiles, CloudAndLocalCurvesFromTheGroupFolder)
@@ -340,7 +340,7 @@ TEST_F (ResultFiles, CloudAndLocalCurvesFromTheGroupFolder)
     ASSERT_TRUE (Group (probe.GetUniqueName() + ".tt").replaceWithText ("x.gtd\n20\t-1\t2\t1\n40\t-2\t1\t-1\n"));
     EXPECT_EQ (Frequencies (CalibrationResultFiles (*sim).ReadCloudResponseCurve (&probe, false)), (std::vector<float> { 20, 40 }));
     juce::String label = "unchanged";
-    EXPECT_EQ (Frequencies (CalibrationResultFiles (*sim).ReadLocalResponseCurve (&probe, label, false)), (std::vector<float> { 20, 40 }));
+    EXPECT_EQ (Frequencies (CalibrationResultFiles (*sim).ReadLocalResponseCurve (&probe, label)), (std::vector<float> { 20, 40 }));
     EXPECT_EQ (label, "unchanged");   // only a live read names the loudspeaker
     // The live files are the DSP folder's, which has none.
     EXPECT_EQ (CalibrationResultFiles (*sim).ReadCloudResponseCurve (&probe, true).size(), 544u);
@@ -359,19 +359,20 @@ TEST (ProgressFile, NamesTheLoudspeakerAndItsPlaceAmongTheActiveMembers)
     const auto dsp = juce::File (net.sim->GetDspDir());
     ASSERT_TRUE (dsp.getChildFile ("trimora.txt").replaceWithText ("1003.gtd\n20\t1\t0\t1\n300\t1\t0\t1\n"));
 
+    net.sim->PublishView();
     juce::String label;
-    const auto curve = CalibrationResultFiles (*net.sim).ReadLocalResponseCurve (nullptr, label, true);
+    const auto curve = CalibrationResultFiles (*net.sim).ReadLocalProgressCurve (*net.sim->View(), label);
     EXPECT_EQ (label, "Centre (3/5)");
     EXPECT_EQ (Frequencies (curve), (std::vector<float> { 20, 300 }));
 
     // A subwoofer's live curve ends below 200 Hz; from the group folder it is whole.
     ASSERT_TRUE (dsp.getChildFile ("trimora.txt").replaceWithText ("3001.gtd\n20\t1\t0\t1\n199\t1\t0\t1\n200\t1\t0\t1\n"));
-    EXPECT_EQ (Frequencies (CalibrationResultFiles (*net.sim).ReadLocalResponseCurve (nullptr, label, true)), (std::vector<float> { 20, 199 }));
+    EXPECT_EQ (Frequencies (CalibrationResultFiles (*net.sim).ReadLocalProgressCurve (*net.sim->View(), label)), (std::vector<float> { 20, 199 }));
     EXPECT_TRUE (label.endsWith (" (5/5)"));
 
     // A file naming no loudspeaker: no points, place 0.
     ASSERT_TRUE (dsp.getChildFile ("trimora.txt").replaceWithText ("9999.gtd\n20\t1\t0\t1\n\n"));
-    EXPECT_TRUE (CalibrationResultFiles (*net.sim).ReadLocalResponseCurve (nullptr, label, true).empty());
+    EXPECT_TRUE (CalibrationResultFiles (*net.sim).ReadLocalProgressCurve (*net.sim->View(), label).empty());
     EXPECT_EQ (label, " (0/5)");
 }
 }

@@ -318,7 +318,7 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
     for (auto serial : { kLeft, kSubwoofer })
     {
         juce::String label;
-        const auto fromTheRun = CalibrationResultFiles (*sim).ReadLocalResponseCurve (&NodeOf (sim, serial), label, false);
+        const auto fromTheRun = CalibrationResultFiles (*sim).ReadLocalResponseCurve (&NodeOf (sim, serial), label);
         EXPECT_FALSE (fromTheRun.empty()) << serial;
         AcousticEditorComponent editor (*sim, NodeOf (sim, serial).GetUniqueName(), main.get());
         EXPECT_EQ (editor.GetGraph().GetCurve (FrequencyGraphComponent::measurementCurve).size(), fromTheRun.size()) << serial;
