@@ -58,3 +58,55 @@ inline std::unique_ptr<SpeakerNode> MakeNode (const juce::String& model, int64_t
     node->ReadSetupBlock (in);
     return node;
 }
+
+#include "controller/core/SpeakerGroup.h"
+#include "controller/core/SystemSetup.h"
+#include "models/ModelFactory.h"
+
+// A two-way member as a setup file or a calibration leaves it: level,
+// delay, whether it plays in its group and, when asked, one notch.
+struct TwowayMemberValues
+{
+    int64_t serial = 0;
+    double levelDb = 0.0;
+    double delayMs = 0.0;
+    bool notch = false;
+    bool groupOn = false;
+};
+
+inline std::unique_ptr<DeviceModel> TwowayMember (const TwowayMemberValues& v)
+{
+    auto model = ModelFactory::CreateByClassName ("TwowayGen2");
+    model->SetSerial (v.serial);
+    model->SetLevel (v.levelDb, false);
+    model->SetDelay (v.delayMs, false);
+    if (v.groupOn)
+        model->SetGroupOn (true);
+    if (v.notch)
+    {
+        float frequency = 120.0f, gain = -6.0f, q = 4.0f;
+        model->SetNotch (0, frequency, gain, q, false);
+    }
+    return model;
+}
+
+// Two placed K203A loudspeakers (serials 1001 and 1002, side by side on the
+// first ring) and two groups that play them, "Music" (active) and "Film",
+// as a setup file gives them: the setup a controller opens, not yet sent.
+inline std::unique_ptr<SystemSetup> MusicAndFilmSetup (std::unique_ptr<SystemSetup> setup,
+                                                       const std::vector<TwowayMemberValues>& music,
+                                                       const std::vector<TwowayMemberValues>& film)
+{
+    setup->AddNode (MakeNode ("K203A", 1001, 1, 0));
+    setup->AddNode (MakeNode ("K203A", 1002, 1, 1));
+    for (auto* members : { &music, &film })
+    {
+        auto group = std::make_unique<SpeakerGroup>();
+        group->SetName (members == &music ? "Music" : "Film");
+        for (auto& member : *members)
+            group->AddMember (TwowayMember (member));
+        setup->AddReadGroup (std::move (group));
+    }
+    setup->SetActiveGroupIndex (1);
+    return setup;
+}

@@ -13,21 +13,11 @@
 #include "controller/changes/DeviceChanges.h"
 #include "controller/changes/ProfilerChanges.h"
 #include "controller/setupfiles/ConfirmedSetupValues.h"
-#include "models/ModelFactory.h"
 #include "sim/VirtualTwowayGen2.h"
 
 namespace
 {
 constexpr int kNotchRow = 5;   // a two-way monitor's list position 5: its notch 1
-
-std::unique_ptr<DeviceModel> TwowayMember (int64_t serial, double levelDb)
-{
-    auto model = ModelFactory::CreateByClassName ("TwowayGen2");
-    model->SetSerial (serial);
-    model->SetLevel (levelDb, false);
-    model->SetGroupOn (true);
-    return model;
-}
 
 struct LoudspeakerPageChanges : public ::testing::Test
 {
@@ -42,21 +32,9 @@ struct LoudspeakerPageChanges : public ::testing::Test
         ASSERT_TRUE (left != nullptr && right != nullptr);
         sim.Tick();
 
-        auto setup = sim->CreateSetup();
-        setup->AddNode (MakeNode ("K203A", 1001, 1, 0));
-        setup->AddNode (MakeNode ("K203A", 1002, 1, 1));
-        auto music = std::make_unique<SpeakerGroup>();
-        music->SetName ("Music");
-        music->AddMember (TwowayMember (1001, -6.0));
-        music->AddMember (TwowayMember (1002, -7.0));
-        auto film = std::make_unique<SpeakerGroup>();
-        film->SetName ("Film");
-        film->AddMember (TwowayMember (1001, -12.0));
-        film->AddMember (TwowayMember (1002, -11.0));
-        setup->AddReadGroup (std::move (music));
-        setup->AddReadGroup (std::move (film));
-        setup->SetActiveGroupIndex (1);
-        sim->ReplaceSetup (std::move (setup));
+        sim->ReplaceSetup (MusicAndFilmSetup (sim->CreateSetup(),
+                                              { { 1001, -6.0, 0.0, false, true }, { 1002, -7.0, 0.0, false, true } },
+                                              { { 1001, -12.0, 0.0, false, true }, { 1002, -11.0, 0.0, false, true } }));
         sim->ActivateGroup (1, false);
         sim.TicksThroughDiscovery();
         sim.TicksThroughDiscovery();
@@ -227,7 +205,7 @@ TEST_F (LoudspeakerPageChanges, SoloAndMuteOfTheCallOut)
 // What an editing window holds for the file, on its own.
 TEST (ConfirmedHold, HoldsUntilReleasedAndNeverAfter)
 {
-    auto model = TwowayMember (1001, -6.0);
+    auto model = TwowayMember ({ 1001, -6.0, 0.0, false, true });
     auto first = ConfirmedHold::Make();
     auto second = ConfirmedHold::Make();
     first->HoldModel (*model);

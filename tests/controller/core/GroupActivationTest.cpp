@@ -1,25 +1,9 @@
 #include "controller/ControllerTestModels.h"
 #include "controller/ControllerTestSupport.h"
 
-#include "models/ModelFactory.h"
 
 namespace
 {
-
-// A member as a calibration leaves it: level, delay and, when asked, one notch.
-std::unique_ptr<DeviceModel> TwowayMember (int64_t serial, double levelDb, double delayMs, bool withNotch = false)
-{
-    auto model = ModelFactory::CreateByClassName ("TwowayGen2");
-    model->SetSerial (serial);
-    model->SetLevel (levelDb, false);
-    model->SetDelay (delayMs, false);
-    if (withNotch)
-    {
-        float frequency = 120.0f, gain = -6.0f, q = 4.0f;
-        model->SetNotch (0, frequency, gain, q, false);
-    }
-    return model;
-}
 
 // A running system with two placed K203A loudspeakers and two groups whose
 // members play them at different levels and delays, as a setup file gives it.
@@ -35,19 +19,9 @@ struct TwoGroups : public ::testing::Test
         right = static_cast<VirtualTwowayGen2*> (&sim.AddLoudspeaker (1002));
         sim.Tick();
 
-        auto setup = sim->CreateSetup();
-        setup->AddNode (MakeNode ("K203A", 1001, 1, 0));
-        setup->AddNode (MakeNode ("K203A", 1002, 1, 1));
-        auto music = std::make_unique<SpeakerGroup>();
-        music->AddMember (TwowayMember (1001, -6.0, 3.0, true));
-        music->AddMember (TwowayMember (1002, -7.0, 1.0, true));
-        auto film = std::make_unique<SpeakerGroup>();
-        film->AddMember (TwowayMember (1001, -12.0, 0.0));
-        film->AddMember (TwowayMember (1002, -11.0, 2.5));
-        setup->AddReadGroup (std::move (music));
-        setup->AddReadGroup (std::move (film));
-        setup->SetActiveGroupIndex (1);
-        sim->ReplaceSetup (std::move (setup));
+        sim->ReplaceSetup (MusicAndFilmSetup (sim->CreateSetup(),
+                                              { { 1001, -6.0, 3.0, true }, { 1002, -7.0, 1.0, true } },
+                                              { { 1001, -12.0, 0.0 }, { 1002, -11.0, 2.5 } }));
         sim->ActivateGroup (1, false);
 
         // Found by discovery and asked for their state once.

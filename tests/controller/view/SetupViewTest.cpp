@@ -8,15 +8,6 @@
 namespace
 {
 
-std::unique_ptr<DeviceModel> TwowayMember (int64_t serial, double levelDb, double delayMs)
-{
-    auto model = ModelFactory::CreateByClassName ("TwowayGen2");
-    model->SetSerial (serial);
-    model->SetLevel (levelDb, false);
-    model->SetDelay (delayMs, false);
-    return model;
-}
-
 // Two placed K203A loudspeakers and two groups, "Music" and "Film", that
 // play them at different levels and delays, as a setup file gives them.
 struct TwoGroupsView : public ::testing::Test
@@ -29,21 +20,9 @@ struct TwoGroupsView : public ::testing::Test
         sim.AddLoudspeaker (1002);
         sim.Tick();
 
-        auto setup = sim->CreateSetup();
-        setup->AddNode (MakeNode ("K203A", 1001, 1, 0));
-        setup->AddNode (MakeNode ("K203A", 1002, 1, 1));
-        auto music = std::make_unique<SpeakerGroup>();
-        music->SetName ("Music");
-        music->AddMember (TwowayMember (1001, -6.0, 3.0));
-        music->AddMember (TwowayMember (1002, -7.0, 1.0));
-        auto film = std::make_unique<SpeakerGroup>();
-        film->SetName ("Film");
-        film->AddMember (TwowayMember (1001, -12.0, 0.0));
-        film->AddMember (TwowayMember (1002, -11.0, 2.5));
-        setup->AddReadGroup (std::move (music));
-        setup->AddReadGroup (std::move (film));
-        setup->SetActiveGroupIndex (1);
-        sim->ReplaceSetup (std::move (setup));
+        sim->ReplaceSetup (MusicAndFilmSetup (sim->CreateSetup(),
+                                              { { 1001, -6.0, 3.0 }, { 1002, -7.0, 1.0 } },
+                                              { { 1001, -12.0, 0.0 }, { 1002, -11.0, 2.5 } }));
         sim->ActivateGroup (1, false);
         sim.TicksThroughDiscovery();
         sim.TicksThroughDiscovery();
