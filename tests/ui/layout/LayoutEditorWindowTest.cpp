@@ -189,6 +189,19 @@ protected:
         ASSERT_TRUE (AllSent (*sim));
     }
 
+    // The loudspeaker dragged from its cell onto the page's empty cell at
+    // (ring, index) and let go there.
+    void MoveToEmptyCell (CreateLayoutComponent& page, SpeakerNode& node, int ring, int index)
+    {
+        auto* from = page.GetGrid()->GetCell (node.GetRing(), node.GetIndex());
+        auto* to = page.GetGrid()->GetCell (ring, index);
+        ASSERT_NE (from, nullptr);
+        ASSERT_NE (to, nullptr);
+        ASSERT_EQ (Shown (*to), nullptr);
+        ASSERT_NO_FATAL_FAILURE (DragTo (CentreOf (*from), CentreOf (*to)));
+        ASSERT_NO_FATAL_FAILURE (Release (CentreOf (*to)));
+    }
+
     void Click (juce::Component& c)
     {
         const auto centre = CentreOf (c);
@@ -539,13 +552,7 @@ TEST_F (LayoutEditorWindow, ALanguageChangeKeepsEditLayoutsUnconfirmedPlacements
     // Right is dragged onto an empty cell of the grid, not confirmed.
     auto* right = Node (kRight);
     ASSERT_NE (right, nullptr);
-    auto* from = page->GetGrid()->GetCell (right->GetRing(), right->GetIndex());
-    auto* to = page->GetGrid()->GetCell (1, 2);
-    ASSERT_NE (from, nullptr);
-    ASSERT_NE (to, nullptr);
-    ASSERT_EQ (Shown (*to), nullptr);
-    DragTo (CentreOf (*from), CentreOf (*to));
-    Release (CentreOf (*to));
+    ASSERT_NO_FATAL_FAILURE (MoveToEmptyCell (*page, *right, 1, 2));
     ASSERT_EQ (right->GetRing(), 1);
 
     main->menuItemSelected (MainMenu::SettingsItem::firstLanguage + 4, MainMenu::settingsMenu);   // German
@@ -576,13 +583,7 @@ TEST_F (LayoutEditorWindow, EditLayoutConfirmWritesTheSetupAndAFailedWriteKeepsT
     // Right is dragged onto an empty cell of the grid.
     auto* right = Node (kRight);
     ASSERT_NE (right, nullptr);
-    auto* from = page->GetGrid()->GetCell (right->GetRing(), right->GetIndex());
-    auto* to = page->GetGrid()->GetCell (1, 2);
-    ASSERT_NE (from, nullptr);
-    ASSERT_NE (to, nullptr);
-    ASSERT_EQ (Shown (*to), nullptr);
-    DragTo (CentreOf (*from), CentreOf (*to));
-    Release (CentreOf (*to));
+    ASSERT_NO_FATAL_FAILURE (MoveToEmptyCell (*page, *right, 1, 2));
     EXPECT_EQ (right->GetRing(), 1);
     EXPECT_EQ (right->GetIndex(), 2);
 
