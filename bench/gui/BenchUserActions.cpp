@@ -254,7 +254,7 @@ namespace
                 hold->SetPowerMateEnabled (true);
 
             // A known level that the steps down do not leave the range from.
-            controller->RequestVolume (kStartLevelDb);
+            controller->RequestLevel (controller->CurrentSetupId(), kStartLevelDb, MainController::LevelFrom::program);
             const double sentBy = Now() + kLimitMs;
             while (controller->IsSendingUserActions() && Now() < sentBy)
                 Pump (10);

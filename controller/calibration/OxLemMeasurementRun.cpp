@@ -103,11 +103,11 @@ OxLemMeasurementRun::Result OxLemMeasurementRun::Run (ControllerUi::Progress& pr
         if (result.failed || progress.ShouldExit())
             break;
         Wait (progress, kAfterPairMs);
-        controller.SetVolume (kSilenceDb);
+        controller.SetLevelOnThisThread (kSilenceDb);
     }
 
     result.stopped = progress.ShouldExit();
-    controller.SetVolume (kSilenceDb);
+    controller.SetLevelOnThisThread (kSilenceDb);
     const auto pictures = [] (const NodeWalk& all)
     {
         for (auto node : all)
@@ -145,12 +145,12 @@ bool OxLemMeasurementRun::Record (ControllerUi::Progress& progress, SpeakerNode&
         {
             // Stopped, perhaps in the middle of the capture: silence, and
             // nothing that waits on the bus (the pictures follow at the end).
-            controller.SetVolume (kSilenceDb);
+            controller.SetLevelOnThisThread (kSilenceDb);
             return false;
         }
         node.SetImageState (SpeakerNode::kImageLayout);
         node.UpdateState();
-        controller.SetVolume (kSilenceDb);
+        controller.SetLevelOnThisThread (kSilenceDb);
         if (woofer)
             played = played && node.IsOnline();
 

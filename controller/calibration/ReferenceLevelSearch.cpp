@@ -71,14 +71,14 @@ ReferenceLevelRules::SearchOutcome ReferenceLevelSearch::RunReferenceLevelSearch
     controller.SetStateDirty();
     const bool qjMonitor = reference->GetModelClassName() == "QJMonitorGen1";
 
-    controller.SetVolume (kStartVolumeDb);
+    controller.SetLevelOnThisThread (kStartVolumeDb);
     referenceModel->SetReferenceSignal (true);
 
     SearchResult result;
     if (target != 0)
     {
         SearchSeams seams;
-        seams.setVolume = [this] (float v) { controller.SetVolume (v); };
+        seams.setVolume = [this] (float v) { controller.SetLevelOnThisThread (v); };
         seams.service = [this] { controller.ServiceNetwork(); };
         seams.cancelAsked = cancelAsked;
         seams.waitCancelled = [this, &cancelAsked] (int ms)
@@ -109,7 +109,7 @@ ReferenceLevelRules::SearchOutcome ReferenceLevelSearch::RunReferenceLevelSearch
         case SearchOutcome::calibrated:
         {
             const auto level = CalibratedLevel (result.volumeDb, loudness, qjMonitor);
-            controller.SetVolume (kUncalibratedDb);
+            controller.SetLevelOnThisThread (kUncalibratedDb);
             SpeakerMeasurement (controller).SetLoudnessCalibration (loudness, target, level);
             {
                 std::lock_guard<ControllerLock> lock (controller.GetControllerLock());
@@ -126,7 +126,7 @@ ReferenceLevelRules::SearchOutcome ReferenceLevelSearch::RunReferenceLevelSearch
         case SearchOutcome::failed:
         case SearchOutcome::cancelled:
             // The listener gets back the volume they had before the search.
-            controller.SetVolume (volumeBefore);
+            controller.SetLevelOnThisThread (volumeBefore);
             juce::Logger::writeToLog (result.outcome == SearchOutcome::failed
                                           ? "Reference level: the target level cannot be reached"
                                           : "Reference level: cancelled");

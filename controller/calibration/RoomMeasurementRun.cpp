@@ -101,7 +101,7 @@ RoomMeasurementRun::Result RoomMeasurementRun::Run (ControllerUi::Progress& prog
             break;
         progress.SetStatus (MeasuringStatus (position, list[(size_t) i]->GetName(), i, count));
         const bool kept = MeasureOne (progress, *list[(size_t) i], result);
-        controller.SetVolume (kSilenceDb);
+        controller.SetLevelOnThisThread (kSilenceDb);
         if (! kept)
         {
             if (progress.ShouldExit())
@@ -115,7 +115,7 @@ RoomMeasurementRun::Result RoomMeasurementRun::Run (ControllerUi::Progress& prog
     // goes no further also leaves them as the setup holds them. After a
     // capture stopped in its middle that waits for the rest of its stream,
     // and the stopped run does not wait with it.
-    controller.SetVolume (kSilenceDb);
+    controller.SetLevelOnThisThread (kSilenceDb);
     auto& c = controller;   // outlives the run
     const auto finish = [stoppedOn, &c] (const NodeWalk& nodes)
     {
@@ -151,12 +151,12 @@ bool RoomMeasurementRun::MeasureOne (ControllerUi::Progress& progress, SpeakerNo
             // Stopped, perhaps in the middle of the capture: silence, and
             // nothing that waits on the bus (the picture follows with the
             // loudspeaker's settings).
-            controller.SetVolume (kSilenceDb);
+            controller.SetLevelOnThisThread (kSilenceDb);
             return false;
         }
         node.SetImageState (SpeakerNode::kImageLayout);
         node.UpdateState();
-        controller.SetVolume (kSilenceDb);
+        controller.SetLevelOnThisThread (kSilenceDb);
 
         const int values = SpeakerMeasurement (controller).GetCaptureValueCount();
         double peak = 0.0, mean = 0.0;

@@ -20,7 +20,7 @@ SybrelAlignment::Report SybrelAlignment::RunSybrelSweep (const std::function<boo
         return report;
     SybrelPairTones tones (*s);
 
-    controller.SetVolume (0.0f);
+    controller.SetLevelOnThisThread (0.0f);
     {
         std::lock_guard<ControllerLock> lock (controller.GetControllerLock());
         for (auto node : s->Nodes())
@@ -88,7 +88,7 @@ SybrelAlignment::Report SybrelAlignment::RunSybrelSweep (const std::function<boo
         }
     }
 
-    controller.SetVolume ((float) SybrelRules::kEndVolumeDb);
+    controller.SetLevelOnThisThread ((float) SybrelRules::kEndVolumeDb);
     {
         std::lock_guard<ControllerLock> lock (controller.GetControllerLock());
         s->ResetNodeStates();

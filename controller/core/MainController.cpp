@@ -280,7 +280,7 @@ SpeakerGroup* MainController::GetMeasuredGroup() const
 
 void MainController::NewSetup()
 {
-    SetVolume (kSilenceDb);
+    SetLevelOnThisThread (kSilenceDb);
     running = false;
     SleepMs (kNewSetupPauseMs);
 

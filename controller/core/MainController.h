@@ -203,36 +203,25 @@ public:
 
     // ---- system levels ----------------------------------------------------------------------
     //
-    // The level a user sets (a page, the knob, the remote) takes one road:
-    // RequestSetupVolume, behind the window and kept in the setup; the keys'
-    // steps RequestVolume, the level alone. SetVolume and the Set... below
-    // send on the calling thread and wait for the bus: for the workers and
-    // the network's own side (a measurement's silence, a search's levels,
-    // a group being applied). No page uses them, but the layout's drag:
-    // the wizard sends its silence, the loudspeaker's drag mode and the
-    // level it plays at while held in order with the rest of the drop, on
-    // the message thread.
+    // A level takes one of two roads. What the window, the remote, the knob
+    // and the keys ask goes out behind the window (RequestLevel, below).
+    // SetLevelOnThisThread and the Set... below send on the calling thread
+    // and wait for the bus: for the workers and the network's own side (a
+    // measurement's silence, a search's levels, a group being applied); no
+    // page calls them.
 
     // Sends the level for x dB: -120 dB when muted or at or below -120 dB,
     // 20 dB less when dimmed, 2 dB less while the calibration is bypassed on
-    // a calibrated group. Applies no maximum.
-    void SetVolume (float dB);
+    // a calibrated group. Applies no maximum; the setup does not keep it.
+    void SetLevelOnThisThread (float dB);
     void SetMute (bool mute, bool notify);
     void SetDim (bool dim);
     void SetCalibrationBypass (bool bypass);
     void SetSubwooferBypass (bool bypass);
-    // A level from a remote control, limited to the setup's maximum, by
-    // RequestSetupVolume.
-    void SetVolumeFromRemote (float dB, bool notify);
     // The level the listener chose, as it plays when nothing silences the
     // system: with a wired potentiometer the level it is set to, otherwise
     // the setup's volume; at most the setup's maximum.
     float GetUserLevel() const;
-    // Sends the listener's level again (by RequestSetupVolume) and stores it
-    // as the system volume, as after a calibration, which leaves the system
-    // silent: the potentiometer (which moves no level until it is turned) or
-    // the main page would otherwise find it at -130 dB.
-    void RestoreUserLevel();
     void SetSystemStandby (bool standby);
     bool ShutDownIfAutomatic();
     bool WakeUpIfAutomatic();
@@ -278,13 +267,44 @@ public:
     // The group the latest group switch asked for, else the active one:
     // where the next step up or down starts.
     int GetRequestedGroupIndex() const;
-    // The system level: GetVolume shows it at once; a level asked while
-    // the one before it still waits is sent in its place.
-    void RequestVolume (float dB);
-    // The same for a level the setup keeps (what a page, the knob or the
-    // remote sets): the setup keeps it as it goes out (or as the setup is
-    // written or left first).
-    void RequestSetupVolume (float dB);
+    // Where a level comes from decides what becomes of it: whether the
+    // setup keeps it as the user's level (as it goes out, or as the setup is
+    // written or left first), whether the setup's maximum limits it, and who
+    // hears of it besides the loudspeakers: the remote's fader, which must
+    // not be sent back a level it sent itself, and the pages
+    // (volumeBroadcaster), of which the asking page is one.
+    enum class LevelFrom
+    {
+        // The main page's slider or box, limited by the page to the maximum
+        // it shows: kept; the remote's fader follows.
+        mainPage,
+        // The remote's fader or a preset button: limited, kept; the pages
+        // hear of it.
+        remote,
+        // The remote's group button bringing the level within the maximum
+        // before its switch (the remote limits it and follows by itself):
+        // kept; the switch tells the pages once the group is in force.
+        remoteGroupButton,
+        // The USB knob or the adapter's buttons: limited, kept; the remote's
+        // fader follows (the pages hear of it by knobBroadcaster).
+        knob,
+        // The user's level played again (GetUserLevel: a wired potentiometer
+        // turned, the end of a calibration): limited, kept; the remote's
+        // fader and the pages follow.
+        userLevel,
+        // A key's step: the level alone; the pages hear of it.
+        keys,
+        // A level the program plays for a while (the layout's drag silences
+        // a loudspeaker and plays it at its drag level): the level alone, no
+        // one told.
+        program
+    };
+    // The system level, asked for the setup the caller saw (View()->setupId,
+    // or CurrentSetupId for a caller that reads no copy): GetVolume shows it
+    // at once; a level asked while the one before it still waits is sent in
+    // its place. Dropped when that setup is no longer open; the remote and
+    // the pages are told as `from` says in either case.
+    void RequestLevel (int setupId, float dB, LevelFrom from);
     void RequestMute (bool mute, bool notify);
     void RequestDim (bool dim);
     void RequestSubwooferBypass (bool bypass);
@@ -295,8 +315,6 @@ public:
     // asked (CurrentSetupId). A request for a setup that is no longer open,
     // when it is asked or when its turn comes, is dropped and changes
     // nothing; the state shown is the open setup's.
-    void RequestVolume (int setupId, float dB);
-    void RequestSetupVolume (int setupId, float dB);
     void RequestMute (int setupId, bool mute, bool notify);
     void RequestDim (int setupId, bool dim);
     void RequestSubwooferBypass (int setupId, bool bypass);
@@ -735,8 +753,6 @@ public:
     ControllerLock& GetControllerLock() noexcept { return deviceListMutex; }
 
     float GetVolume() const noexcept { return volumeDb.load(); }
-    // Pages that set the volume without sending it yet.
-    void StoreVolume (float dB) noexcept { volumeDb.store (dB); }
     float GetRequestedLevel() const noexcept { return requestedLevel.load(); }
     bool IsMuted() const noexcept { return muted.load(); }
     bool IsDimmed() const noexcept { return dimmed.load(); }
@@ -860,8 +876,8 @@ private:
     // asked to stop first (the action is then not sent; only on quitting
     // or for a superseded group switch).
     bool WaitWhileCaptureRuns (const UserActionQueue::StopAsked& stopAsked) const;
-    // Sends the level for x dB as SetVolume does, leaving the volume the
-    // user asked for as it is (a later request may have changed it).
+    // Sends the level for x dB as SetLevelOnThisThread does, leaving the
+    // volume the user asked for as it is (a later request may have changed it).
     void SendLevel (float x);
     // False once the controller is gone: a finished group switch's onDone,
     // posted to the message thread, then does nothing.
@@ -882,6 +898,9 @@ private:
     std::mutex askedSetupVolumeLock;
     AskedSetupVolume askedSetupVolume;
     void KeepAskedSetupVolume();
+    // The level behind the window, kept by the setup or not: RequestLevel's
+    // road, and the confirmed setup's level heard again.
+    void PostLevel (int setupId, float dB, bool keep);
     // After another setup was opened: the system plays as it keeps its
     // active group (mute, dim, bypass), whatever the one left did.
     void PlayAsOpenedSetupKeepsIt();

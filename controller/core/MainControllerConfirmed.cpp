@@ -170,7 +170,7 @@ bool MainController::RestoreConfirmedSetup (bool sendNow)
     }
     else
     {
-        RequestVolume (level);
+        PostLevel (CurrentSetupId(), level, false);
     }
     return true;
 }

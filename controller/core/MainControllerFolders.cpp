@@ -155,7 +155,7 @@ void MainController::LoadLastUsedSetup()
     {
         const float level = std::min (setup->GetVolumeMaxLimit(), setup->GetVolume());
         volumeDb = level;
-        SetVolume (level);
+        SetLevelOnThisThread (level);
         setup->SetVolume (level);
         if (feedback != nullptr)
             feedback->SendVolumeFeedback();

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-void MainController::SetVolume (float x)
+void MainController::SetLevelOnThisThread (float x)
 {
     volumeDb = x;
     SendLevel (x);
@@ -97,7 +97,7 @@ void MainController::SetCalibrationBypass (bool bypass)
     KNetMessage message;
     BroadcastBypassState (message);
     SleepMs (kSilencePauseMs);
-    SetVolume (volumeDb);
+    SetLevelOnThisThread (volumeDb);
 }
 
 void MainController::SetSubwooferBypass (bool bypass)
@@ -118,7 +118,7 @@ void MainController::SetSubwooferBypass (bool bypass)
     }
 
     SleepMs (kSubwooferBypassSettleMs);
-    SetVolume (volumeDb);
+    SetLevelOnThisThread (volumeDb);
 }
 
 float MainController::GetUserLevel() const
@@ -129,27 +129,6 @@ float MainController::GetUserLevel() const
     if (adapter != nullptr && adapter->IsOnline() && adapter->GetPotentiometerCount() != 0)
         level = adapter->GetPotentiometerLevel();
     return setup != nullptr ? std::min (level, setup->GetVolumeMaxLimit()) : level;
-}
-
-void MainController::RestoreUserLevel()
-{
-    if (setup == nullptr)
-        return;
-    const float level = GetUserLevel();
-    RequestSetupVolume (level);
-    if (feedback != nullptr)
-        feedback->SendVolumeFeedback();
-    volumeBroadcaster.sendChangeMessage();
-}
-
-void MainController::SetVolumeFromRemote (float x, bool notify)
-{
-    const float t = setup != nullptr ? std::min (x, setup->GetVolumeMaxLimit()) : x;
-    RequestSetupVolume (t);
-    if (notify)
-        volumeBroadcaster.sendChangeMessage();
-    else if (feedback != nullptr)
-        feedback->SendVolumeFeedback();
 }
 
 void MainController::SetSystemStandby (bool goToStandby)
@@ -195,14 +174,14 @@ void MainController::ActivateGroup (int n, bool notify)
     }
 
     const float remembered = volumeDb;
-    SetVolume (kSilenceDb);
+    SetLevelOnThisThread (kSilenceDb);
     {
         auto switching = BeginViewChange (n);
         if (const auto keep = setup.Share())
             ActivateGroupSteps (*keep, n, {});
     }
 
-    SetVolume (remembered);
+    SetLevelOnThisThread (remembered);
     if (notify)
         groupBroadcaster.sendChangeMessage();
     if (feedback != nullptr)

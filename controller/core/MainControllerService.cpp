@@ -481,11 +481,7 @@ bool MainController::ApplyVolumeStep (int steps)
     if (v > kMaxVolumeDb || v < kSilenceDb || t == v)
         return false;
 
-    if (setup != nullptr)
-        t = std::min (t, setup->GetVolumeMaxLimit());
-    RequestSetupVolume (t);
-    if (feedback != nullptr)
-        feedback->SendVolumeFeedback();
+    RequestLevel (CurrentSetupId(), t, LevelFrom::knob);
     return true;
 }
 
@@ -571,7 +567,7 @@ void MainController::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (! adapter->IsOnline() || adapter->GetPotentiometerCount() == 0)
         return;
 
-    RestoreUserLevel();
+    RequestLevel (CurrentSetupId(), GetUserLevel(), LevelFrom::userLevel);
 }
 
 // ---- a group applied behind the page ---------------------------------------------------------------

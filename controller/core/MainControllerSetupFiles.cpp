@@ -729,7 +729,7 @@ int MainController::RenameGroup (juce::String& newName)
 
 bool MainController::ResetNodesForNewSetup()
 {
-    SetVolume (kSilenceDb);
+    SetLevelOnThisThread (kSilenceDb);
     SleepMs (kSilencePauseMs);
 
     for (auto node : Nodes())

@@ -3,6 +3,7 @@
 #include "MainController.h"
 #include "RequestReply.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -105,15 +106,55 @@ void MainController::KeepAskedSetupVolume()
         setup->SetVolume (asked.dB);
 }
 
-void MainController::RequestVolume (float dB)
+namespace
 {
-    RequestVolume (CurrentSetupId(), dB);
+// What becomes of a level, by where it comes from (MainController::LevelFrom).
+struct LevelRoad
+{
+    bool keep;            // the setup keeps it as the user's level
+    bool withinMaximum;   // the setup's maximum limits it here
+    bool echoToRemote;    // the remote's fader follows
+    bool tellPages;       // volumeBroadcaster
+};
+
+LevelRoad RoadOf (MainController::LevelFrom from)
+{
+    using From = MainController::LevelFrom;
+    switch (from)
+    {
+        case From::mainPage:          return { true, false, true, false };
+        case From::remote:            return { true, true, false, true };
+        case From::remoteGroupButton: return { true, false, false, false };
+        case From::knob:              return { true, true, true, false };
+        case From::userLevel:         return { true, true, true, true };
+        case From::keys:              return { false, false, false, true };
+        case From::program:           break;
+    }
+    return { false, false, false, false };
+}
 }
 
-void MainController::RequestVolume (int setupId, float dB)
+void MainController::RequestLevel (int setupId, float dB, LevelFrom from)
+{
+    const auto road = RoadOf (from);
+    if (road.withinMaximum && setup != nullptr)
+        dB = std::min (dB, setup->GetVolumeMaxLimit());
+    PostLevel (setupId, dB, road.keep);
+    if (road.echoToRemote && feedback != nullptr)
+        feedback->SendVolumeFeedback();
+    if (road.tellPages)
+        volumeBroadcaster.sendChangeMessage();
+}
+
+void MainController::PostLevel (int setupId, float dB, bool keep)
 {
     if (! IsOpenSetup (setupId, "level"))
         return;
+    if (keep)
+    {
+        std::lock_guard<std::mutex> g (askedSetupVolumeLock);
+        askedSetupVolume = { true, dB, setupId };
+    }
     volumeDb = dB;
     userActions.Post (Kind::volume, [this, dB, setupId] (const UserActionQueue::StopAsked&)
     {
@@ -122,22 +163,6 @@ void MainController::RequestVolume (int setupId, float dB)
         if (IsOpenSetup (setupId, "level"))
             SendLevel (dB);
     });
-}
-
-void MainController::RequestSetupVolume (float dB)
-{
-    RequestSetupVolume (CurrentSetupId(), dB);
-}
-
-void MainController::RequestSetupVolume (int setupId, float dB)
-{
-    if (! IsOpenSetup (setupId, "level"))
-        return;
-    {
-        std::lock_guard<std::mutex> g (askedSetupVolumeLock);
-        askedSetupVolume = { true, dB, setupId };
-    }
-    RequestVolume (setupId, dB);
 }
 
 void MainController::RequestMute (bool mute, bool notify)

@@ -28,7 +28,7 @@
 // without a second hold.
 //
 // A step holds the lock: inside it, nothing that takes the lock as an
-// ordinary holder (SetVolume, ActivateGroup, NewSetup) may be called.
+// ordinary holder (SetLevelOnThisThread, ActivateGroup, NewSetup) may be called.
 //
 // Nodes are never taken out of a live setup, and a walk keeps its setup
 // alive: the copy's nodes stay valid for as long as the walk lives, also

@@ -221,7 +221,7 @@ void MidiHandler::MapControlChange (int c, int v)
 
     if (c == volumeMessageId)
     {
-        controller.SetVolumeFromRemote ((float) (v - 127), true);
+        controller.RequestLevel (controller.CurrentSetupId(), (float) (v - 127), MainController::LevelFrom::remote);
         return;
     }
 
@@ -237,7 +237,8 @@ void MidiHandler::MapControlChange (int c, int v)
         if (v == 0 || setup == nullptr || setup->ActiveGroup() == nullptr)
             return;
         const int n = c == activatePresetLevel1MessageId ? 1 : 2;
-        controller.SetVolumeFromRemote (setup->ActiveGroup()->volumePresets[(size_t) (n - 1)], true);
+        controller.RequestLevel (controller.CurrentSetupId(), setup->ActiveGroup()->volumePresets[(size_t) (n - 1)],
+                                 MainController::LevelFrom::remote);
         SendVolumeFeedback();
         return;
     }
@@ -256,7 +257,7 @@ void MidiHandler::MapControlChange (int c, int v)
         // level within the setup's maximum, which the setup keeps.
         const float volume = std::min (setup->volumeMaxLimit, controller.GetVolume());
         if (volume != controller.GetVolume())
-            controller.RequestSetupVolume (volume);
+            controller.RequestLevel (controller.CurrentSetupId(), volume, MainController::LevelFrom::remoteGroupButton);
         SendVolumeFeedback();
         RequestGroup (n);
         return;

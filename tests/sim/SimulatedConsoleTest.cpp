@@ -152,7 +152,7 @@ TEST (SimulatedConsole, ATypedKnobTurnReachesTheLoudspeakers)
     sim.Setup().SetPowerMateEnabled (true);
     ASSERT_NE (knob, nullptr);
     ASSERT_TRUE (knob->IsConnected());
-    sim->SetVolume (-30.0f);
+    sim->SetLevelOnThisThread (-30.0f);
 
     int pipeEnds[2] = { -1, -1 };
     ASSERT_EQ (::pipe (pipeEnds), 0);

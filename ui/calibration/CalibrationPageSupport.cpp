@@ -320,7 +320,7 @@ void ShowMainPageWithTheGroup (MainController& controller, PageNavigator* naviga
     // The calibration left the system silent; the main page plays again at
     // the listener's level (a wired potentiometer's, which would not move
     // the level until turned), and shows it.
-    controller.RestoreUserLevel();
+    controller.RequestLevel (controller.CurrentSetupId(), controller.GetUserLevel(), MainController::LevelFrom::userLevel);
     if (reopenTheFile)
         navigator->ShowMainView();
     else

@@ -234,10 +234,10 @@ void CreateLayoutComponent::CellDragStarted (HexTestComponent&, const NodeView& 
     drag = Drag { node.uniqueName, PlaceOf (node), false };
 
     // Silence first: the output mode changes while the loudspeaker plays.
-    controller.RequestVolume (kSilenceDb);
+    controller.RequestLevel (view->setupId, kSilenceDb, MainController::LevelFrom::program);
     controller.RequestSetupChange (view->setupId, LayoutChanges::PickUp (node.uniqueName));
     if (const auto level = LayoutRules::DragLevelDb (node.ModelClass()))
-        controller.RequestVolume (*level);
+        controller.RequestLevel (view->setupId, *level, MainController::LevelFrom::program);
 }
 
 void CreateLayoutComponent::CellDropped (HexTestComponent& cell, const juce::DragAndDropTarget::SourceDetails& details)

@@ -177,7 +177,6 @@ private:
     bool ApplyGroupBehindThePage (int n, bool inputsLast = false);
     void ShowAppliedGroup();
     void ShowBusy (bool busy);
-    void SendVolumeFeedback();
     bool IsPotentiometerConnected() const;
     const GroupView* ActiveGroup() const;
     MainPageLevels::Reference GroupReference (bool on) const;

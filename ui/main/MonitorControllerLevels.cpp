@@ -47,12 +47,6 @@ void MonitorControllerComponent::UpdateSliderEnablement()
     volumeReadout.setEditable (! knobOwnsLevel, ! knobOwnsLevel, false);
 }
 
-void MonitorControllerComponent::SendVolumeFeedback()
-{
-    if (auto* feedback = controller.GetRemoteFeedback())
-        feedback->SendVolumeFeedback();
-}
-
 void MonitorControllerComponent::ShowMaxLevelLabelFor (double level)
 {
     maxLevelLabel.setVisible (MainPageLevels::IsAtMaximum (level, VolumeMaxLimit()));
@@ -77,8 +71,7 @@ void MonitorControllerComponent::ApplySliderVolume()
     const float v = MainPageLevels::LimitToMaximum ((float) volumeSlider.getValue(), VolumeMaxLimit());
     // Sent behind the page: a slider dragged over a slow bus sends the
     // level it came to.
-    controller.RequestSetupVolume (view->setupId, v);
-    SendVolumeFeedback();
+    controller.RequestLevel (view->setupId, v, MainController::LevelFrom::mainPage);
     UpdateVolumeLabel();
     UpdatePresetButtons();
     if (IsLevelWaitingForCapture() != shownLevelWaiting)
@@ -108,8 +101,7 @@ void MonitorControllerComponent::ApplyTypedVolume()
             const float volume = MainPageLevels::LimitToMaximum ((float) v, VolumeMaxLimit());
             volumeSlider.setValue (volume, juce::dontSendNotification);
             ShowMaxLevelLabelFor (v);
-            controller.RequestSetupVolume (view->setupId, volume);
-            SendVolumeFeedback();
+            controller.RequestLevel (view->setupId, volume, MainController::LevelFrom::mainPage);
             UpdatePresetButtons();
         }
     }

@@ -39,8 +39,8 @@ void StepVolume (MainController& controller, float step)
     // A wired potentiometer owns the volume.
     if (auto* adapter = controller.GetAdapter(); adapter != nullptr && adapter->IsPotentiometerConnected())
         return;
-    controller.RequestVolume (juce::jlimit (kMinVolumeDb, kMaxVolumeDb, controller.GetVolume() + step));
-    controller.volumeBroadcaster.sendChangeMessage();
+    controller.RequestLevel (controller.CurrentSetupId(), juce::jlimit (kMinVolumeDb, kMaxVolumeDb, controller.GetVolume() + step),
+                             MainController::LevelFrom::keys);
 }
 
 // The group goes out behind the window; a key pressed meanwhile follows it.

@@ -37,7 +37,7 @@ protected:
             const auto volume = (float) std::round (20.0 * std::log10 (gain) * 10.0) / 10.0f;
             return room->ReferenceAtTheAdapterDbFs (volume, nowMs);
         };
-        net.sim->SetVolume (-25.0f);
+        net.sim->SetLevelOnThisThread (-25.0f);
         SpeakerMeasurement (*net.sim).SetLoudnessCalibration (-23, 73, -120.0f);
         net.sim.Setup().SetNodeSolo (net.NodeOf (1001), true, false);
     }

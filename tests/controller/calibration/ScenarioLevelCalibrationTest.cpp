@@ -102,7 +102,7 @@ protected:
     // reads whole dB, rounded up, so the search stops within the dB below.
     void ExpectReferenceLevel (const Placed& monitor, double monitorLevelDb, double toleranceDb)
     {
-        sim->SetVolume (-25.0f);
+        sim->SetLevelOnThisThread (-25.0f);
         SpeakerMeasurement (*sim).SetLoudnessCalibration (-23, 73, -120.0f);
         sim.Setup().SetNodeSolo (NodeOf (sim, monitor.serial), true, false);
 

@@ -70,7 +70,7 @@ TEST_F (TwoGroups, ActivationGoesOutInItsFixedOrder)
     right->silent = true;
     sim.TicksThroughDiscovery();
     ASSERT_FALSE (sim.Setup().GetNode (1)->IsOnline());
-    sim->SetVolume (-10.0f);
+    sim->SetLevelOnThisThread (-10.0f);
     sim.network.ClearLogs();
 
     sim->ActivateGroup (2, false);

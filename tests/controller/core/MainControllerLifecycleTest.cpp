@@ -61,7 +61,7 @@ TEST (MainControllerStart, BehindTheWindowTheStartUpKeepsItsPausesAndAPagesReque
 
     // A page's level while the start-up still has to run goes out after it.
     ASSERT_TRUE (behind->GetEngine()->GetLink()->Open());
-    behind->SetVolume (-20.0f);
+    behind->SetLevelOnThisThread (-20.0f);
     EXPECT_TRUE (behind.network.GetRequestLog().empty());
 
     behind->StartBehindWindow();
@@ -75,7 +75,7 @@ TEST (MainControllerStart, BehindTheWindowTheStartUpKeepsItsPausesAndAPagesReque
     EXPECT_NE (received.back().find ("FF 1F 0C CC CC"), std::string::npos) << received.back();
 
     // From now on requests go straight to the bus.
-    behind->SetVolume (-6.0f);
+    behind->SetLevelOnThisThread (-6.0f);
     EXPECT_NE (TimedRequests (behind).back().find ("FF 1F 40 26 E6"), std::string::npos);
 }
 
@@ -129,7 +129,7 @@ TEST (MainControllerStart, NewSetupStartsOverSilently)
     sim->SetMute (true, false);
     sim->SetDim (true);
     sim->SetSubwooferBypass (true);
-    sim->SetVolume (-10.0f);
+    sim->SetLevelOnThisThread (-10.0f);
     sim.Ticks (2);
     auto* old = sim->GetSetup();
     sim.network.ClearLogs();

@@ -150,7 +150,7 @@ TEST (ServicePass, FifthPassPingsTheNodesAndResendsTheMasterLevel)
     sim.AddLoudspeaker (1001);
     sim.AddLoudspeaker (1002);
     sim.TicksThroughDiscovery();
-    sim->SetVolume (-20.0f);
+    sim->SetLevelOnThisThread (-20.0f);
 
     sim.network.ClearLogs();
     sim.TicksThroughDiscovery();
@@ -245,7 +245,7 @@ TEST (LateLoudspeaker, GetsANodeAndTheMasterLevel)
     SimController sim;
     sim.AddLoudspeaker (1001);
     sim.TicksThroughDiscovery();
-    sim->SetVolume (-6.0f);
+    sim->SetLevelOnThisThread (-6.0f);
 
     auto& late = sim.AddLoudspeaker (2002);
     EXPECT_EQ (late.GetMasterGainWord(), 0x7FFFFFu) << "it has not heard the level yet";
@@ -342,7 +342,7 @@ TEST (ServicePass, RunsOnAWorkerBesideLevelChanges)
     });
     for (int i = 0; i < 100; ++i)
     {
-        sim->SetVolume (-(float) (i % 60));
+        sim->SetLevelOnThisThread (-(float) (i % 60));
         sim->SetMute (i % 2 == 0, false);
         sim->SetDim (i % 3 == 0);
         std::vector<SpeakerNode*> nodes;

@@ -148,7 +148,7 @@ TEST (ServiceThread, FindsTheLoudspeakersAndTheKnobActsOnTheMessageThread)
     sim->SetRemoteFeedback (&watch);
     sim.AddLoudspeaker (1001);
     sim.AddLoudspeaker (1002);
-    sim->SetVolume (-20.0f);
+    sim->SetLevelOnThisThread (-20.0f);
     // The adapter's knob: reported with the next ping, read by the pass and
     // acted on on the message thread.
     sim.adapter.TurnKnob (-1);
@@ -202,7 +202,7 @@ TEST (ServiceThread, PageRequestDuringAPassIsServedBetweenItsRequests)
         // The page goes in at once, also where the pass holds the controller
         // lock: the pass lends it while it waits for the bus, and the page's
         // level waits for the bus alone.
-        auto& page = threads.Start ([&sim] { sim->SetVolume (-12.0f); });
+        auto& page = threads.Start ([&sim] { sim->SetLevelOnThisThread (-12.0f); });
         ASSERT_TRUE (PumpUntilTrue ([&] { return sim->GetEngine()->GetMasterLevel() == -12.0f; }, "the page's level"));
         EXPECT_EQ (sim->GetControllerLock().GetWaitingCount(), 0);
         holder.Release();
@@ -293,7 +293,7 @@ TEST (ServiceThread, StopsInTheMiddleOfAPassWhateverTheBusDoes)
         EXPECT_EQ (sim.network.GetRequestLog().size(), before) << "no pass after the stop";
 
         // The controller still does what quitting asks of it.
-        sim->SetVolume (-30.0f);
+        sim->SetLevelOnThisThread (-30.0f);
         EXPECT_EQ (sim.network.GetRequestLog().size(), before + 1);
         if (! adapterSilent)
         {

@@ -171,7 +171,7 @@ TEST (SetupRequests, ARequestForASetupNoLongerOpenIsDropped)
     const Case cases[] = {
         { "mute", [&] { sim->RequestMute (stale, true, true); } },
         { "dim", [&] { sim->RequestDim (stale, true); } },
-        { "level", [&] { sim->RequestSetupVolume (stale, -33.0f); } },
+        { "level", [&] { sim->RequestLevel (stale, -33.0f, MainController::LevelFrom::mainPage); } },
         { "subwoofer bypass", [&] { sim->RequestSubwooferBypass (stale, true); } },
         { "calibration bypass", [&] { sim->RequestCalibrationBypass (stale, true); } },
         { "standby", [&] { sim->RequestStandby (stale, true); } },
@@ -224,7 +224,7 @@ TEST_P (WhatWasAskedBeforeLeaving, GoesIntoTheFileLeftAndNotTheNextSetup)
     const int asked = sim->CurrentSetupId();
     sim->RequestMute (asked, true, false);
     sim->RequestDim (asked, true);
-    sim->RequestSetupVolume (asked, -33.0f);
+    sim->RequestLevel (asked, -33.0f, MainController::LevelFrom::mainPage);
     sim->RequestSubwooferBypass (asked, true);
 
     std::optional<bool> replaced;
@@ -322,7 +322,7 @@ TEST (SetupRequests, LeavingAnEditingPageKeepsWhatTheUserAskedMeanwhile)
 
     ASSERT_TRUE (sim->RequestGroup (2, MainController::GroupLevels::bypassWhenChanged));
     sim->RequestMute (true, false);
-    sim->RequestSetupVolume (-27.0f);
+    sim->RequestLevel (sim->CurrentSetupId(), -27.0f, MainController::LevelFrom::mainPage);
     demo.Settle();
     ASSERT_EQ (sim.Setup().GetActiveGroupIndex(), 2);
 
@@ -384,7 +384,7 @@ TEST_P (SlowEnd, WritesTheFileFirstAndTheNextStartPutsBackWhatTheEndCouldNotSend
     auto& sim = demo.sim;
     sim->RequestHoldConfirmedSetup();
     sim->RequestSetupChange ([] (SystemSetup& s) { s.SetSystemDelay (3); });
-    sim->RequestSetupVolume (-35.0f);
+    sim->RequestLevel (sim->CurrentSetupId(), -35.0f, MainController::LevelFrom::mainPage);
     demo.Settle();
     ASSERT_NEAR (demo.Monitor (kLeft).DelayMs(), 3.0, 0.01);
 

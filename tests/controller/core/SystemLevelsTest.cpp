@@ -59,7 +59,7 @@ TEST_P (VolumeRule, SendsTheNetworkLevel)
     sim->SetCalibrationBypass (c.calibrationBypassed);
     sim.network.ClearLogs();
 
-    sim->SetVolume (c.volume);
+    sim->SetLevelOnThisThread (c.volume);
 
     EXPECT_EQ (sim.Requests(), (std::vector<std::string> { MasterLevelRequest (c.sent) }));
     EXPECT_EQ (sim->GetEngine()->GetMasterLevel(), c.sent);
@@ -82,11 +82,11 @@ INSTANTIATE_TEST_SUITE_P (States, VolumeRule, ::testing::Values (
 
 TEST_F (Levels, GoldenFramesOfTheMasterLevel)
 {
-    sim->SetVolume (0.0f);
-    sim->SetVolume (-20.0f);
-    sim->SetVolume (-120.0f);
+    sim->SetLevelOnThisThread (0.0f);
+    sim->SetLevelOnThisThread (-20.0f);
+    sim->SetLevelOnThisThread (-120.0f);
     sim->SetDim (true);
-    sim->SetVolume (0.0f);
+    sim->SetLevelOnThisThread (0.0f);
     EXPECT_EQ (sim.WireFrames(), (std::vector<std::string> {
         "FF 1F 7F FF FF 83 2F 7E",
         "FF 1F 0C CC CC 54 81 7E",
@@ -98,7 +98,7 @@ TEST_F (Levels, GoldenFramesOfTheMasterLevel)
 //==============================================================================
 TEST_F (Levels, MuteSilencesAndMarksTheGroup)
 {
-    sim->SetVolume (-30.0f);
+    sim->SetLevelOnThisThread (-30.0f);
     sim.network.ClearLogs();
     BroadcastCounter volume (sim->volumeBroadcaster);
 
@@ -121,7 +121,7 @@ TEST_F (Levels, MuteSilencesAndMarksTheGroup)
 
 TEST_F (Levels, DimLowersByTwentyAndIsKeptInTheGroup)
 {
-    sim->SetVolume (-10.0f);
+    sim->SetLevelOnThisThread (-10.0f);
     sim.network.ClearLogs();
     sim->SetDim (true);
     EXPECT_EQ (sim.Requests(), (std::vector<std::string> { MasterLevelRequest (-30.0f) }));
@@ -133,7 +133,7 @@ TEST_F (Levels, DimLowersByTwentyAndIsKeptInTheGroup)
 
 TEST_F (Levels, SubwooferBypassSilencesThenBroadcastsBothRequests)
 {
-    sim->SetVolume (-10.0f);
+    sim->SetLevelOnThisThread (-10.0f);
     sim.network.ClearLogs();
     const double start = sim.clock.NowMs();
 
@@ -159,7 +159,7 @@ TEST_F (Levels, SubwooferBypassSilencesThenBroadcastsBothRequests)
 TEST_F (Levels, CalibrationBypassSilencesAndComesBackTwoDecibelsLower)
 {
     Calibrate();
-    sim->SetVolume (-10.0f);
+    sim->SetLevelOnThisThread (-10.0f);
     sim.network.ClearLogs();
     const double start = sim.clock.NowMs();
 
@@ -225,7 +225,7 @@ TEST_F (Levels, RemoteVolumeIsLimitedAndStored)
     BroadcastCounter volume (sim->volumeBroadcaster);
     sim.Setup().SetVolumeMaxLimit (-20.0f);
 
-    sim->SetVolumeFromRemote (-5.0f, true);
+    sim->RequestLevel (sim->CurrentSetupId(), -5.0f, MainController::LevelFrom::remote);
     EXPECT_EQ (sim->GetVolume(), -20.0f);
     // The level goes out behind the window, and the setup keeps it.
     ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the level sent"));
@@ -234,10 +234,10 @@ TEST_F (Levels, RemoteVolumeIsLimitedAndStored)
     EXPECT_EQ (volume.Take(), 1);
     EXPECT_EQ (feedback.volume, 0);
 
-    sim->SetVolumeFromRemote (-35.0f, false);
+    sim->RequestLevel (sim->CurrentSetupId(), -35.0f, MainController::LevelFrom::knob);
     EXPECT_EQ (sim->GetVolume(), -35.0f);
     EXPECT_EQ (volume.Take(), 0);
-    EXPECT_EQ (feedback.volume, 1) << "the remote that did not ask to be told hears the feedback";
+    EXPECT_EQ (feedback.volume, 1) << "a level the remote did not send: its fader follows";
 }
 
 //==============================================================================
@@ -245,7 +245,7 @@ TEST_F (Levels, InvalidGroupOnlyWritesALogLine)
 {
     LogCapture log;
     BroadcastCounter group (sim->groupBroadcaster);
-    sim->SetVolume (-10.0f);
+    sim->SetLevelOnThisThread (-10.0f);
     sim.network.ClearLogs();
 
     sim->ActivateGroup (2, true);
@@ -264,7 +264,7 @@ TEST_F (Levels, GroupChangeSilencesAppliesAndRestores)
     BroadcastCounter group (sim->groupBroadcaster);
     sim.Setup().AddGroup();
     sim->ActivateGroup (1, false);
-    sim->SetVolume (-10.0f);
+    sim->SetLevelOnThisThread (-10.0f);
     sim.network.ClearLogs();
     ui.windowsClosed = 0;
     feedback.group = 0;
@@ -291,7 +291,7 @@ TEST_F (Levels, GroupMuteReachesTheLoudspeakersButNotTheSystemMute)
     sim.Setup().AddGroup();
     sim.Setup().GetGroup (2)->SetVolumeMute (true);
     sim->ActivateGroup (1, false);
-    sim->SetVolume (-10.0f);
+    sim->SetLevelOnThisThread (-10.0f);
     sim.network.ClearLogs();
 
     sim->ActivateGroup (2, false);

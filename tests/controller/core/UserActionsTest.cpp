@@ -237,7 +237,7 @@ TEST (UserActions, KnobAndAdapterButtonsAreSentInOrderAfterACapture)
     ASSERT_EQ (sim.Setup().GetActiveGroupIndex(), 1);
     ASSERT_FALSE (sim->IsMuted());
     sim.Setup().SetVolumeMaxLimit (0.0f);
-    sim->SetVolume (-30.0f);
+    sim->SetLevelOnThisThread (-30.0f);
     ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "nothing queued"));
 
     // The adapter's group-up button and one detent of its knob, read by a
@@ -320,7 +320,7 @@ TEST (UserActions, RemoteLevelsDuringACaptureAreSentAfterItTheLastOnce)
     DemoNetwork demo ({}, false);
     auto& sim = demo.sim;
     sim.Setup().SetVolumeMaxLimit (-20.0f);
-    sim->SetVolume (-30.0f);
+    sim->SetLevelOnThisThread (-30.0f);
     ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "nothing queued"));
 
     // The network's log is not read while the capture holds the bus.
@@ -328,8 +328,8 @@ TEST (UserActions, RemoteLevelsDuringACaptureAreSentAfterItTheLastOnce)
     HeldCapture capture (sim.network, *sim->GetEngine());
     ASSERT_TRUE (capture.Start());
 
-    sim->SetVolumeFromRemote (-25.0f, true);
-    sim->SetVolumeFromRemote (-10.0f, true);
+    sim->RequestLevel (sim->CurrentSetupId(), -25.0f, MainController::LevelFrom::remote);
+    sim->RequestLevel (sim->CurrentSetupId(), -10.0f, MainController::LevelFrom::remote);
     EXPECT_FALSE (capture.HasEnded()) << "the remote's levels returned while the capture holds the bus";
     EXPECT_EQ (sim->GetVolume(), -20.0f) << "shown at once, within the maximum";
     EXPECT_TRUE (sim->IsUserActionWaitingForCapture());

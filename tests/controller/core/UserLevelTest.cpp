@@ -36,15 +36,15 @@ TEST_P (UserLevel, ComesBackAfterTheSilence)
     ASSERT_EQ (sim->GetAdapter()->IsPotentiometerConnected(), c.potentiometer);
 
     // The user's own choice, then the calibration's silence.
-    sim->SetVolumeFromRemote (-30.0f, true);
+    sim->RequestLevel (sim->CurrentSetupId(), -30.0f, MainController::LevelFrom::remote);
     ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the remote's level sent"));
     sim.Setup().SetVolumeMaxLimit (c.maxLimit);
-    sim->SetVolume (-130.0f);
+    sim->SetLevelOnThisThread (-130.0f);
     sim.network.ClearLogs();
     BroadcastCounter volume (sim->volumeBroadcaster);
     const int feedbackBefore = feedback.volume;
 
-    sim->RestoreUserLevel();
+    sim->RequestLevel (sim->CurrentSetupId(), sim->GetUserLevel(), MainController::LevelFrom::userLevel);
     ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the level sent behind the window"));
 
     EXPECT_EQ (sim.Requests(), (std::vector<std::string> { MasterLevelRequest (c.expected) })) << "what the loudspeakers hear";
@@ -72,10 +72,10 @@ TEST (UserLevelPotentiometer, APotentiometerTurnedMeanwhileGivesItsNewLevel)
     sim->GetAdapter()->GetPotentiometerLevelBroadcaster().dispatchPendingMessages();
     ASSERT_EQ (sim->GetVolume(), -20.0f);
 
-    sim->SetVolume (-130.0f);
+    sim->SetLevelOnThisThread (-130.0f);
     sim.adapter.potentiometer.levelDb = -27.5;
     sim.Ticks (1);
-    sim->RestoreUserLevel();
+    sim->RequestLevel (sim->CurrentSetupId(), sim->GetUserLevel(), MainController::LevelFrom::userLevel);
     ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the level sent behind the window"));
     EXPECT_EQ (sim.RequestsStartingWith ("FF 1F").back(), MasterLevelRequest (-27.5f));
     EXPECT_EQ (sim->GetVolume(), -27.5f);

@@ -48,7 +48,7 @@ TEST_P (AdapterKnobTurn, FollowsTheVolumeRule)
     const auto& c = GetParam();
     BroadcastCounter knobChanges (sim->knobBroadcaster);
     sim.Setup().SetVolumeMaxLimit (c.maxLimit);
-    sim->StoreVolume (c.volume);
+    sim->SetLevelOnThisThread (c.volume);
     sim.network.ClearLogs();
 
     sim.adapter.TurnKnob (c.detents);
@@ -164,7 +164,7 @@ TEST_P (UsbKnob, ActsOnTheFirstEventThatCounts)
     ASSERT_TRUE (sim.Setup().EnablePowerMate());
     ASSERT_NE (knob, nullptr);
     BroadcastCounter knobChanges (sim->knobBroadcaster);
-    sim->SetVolume (-30.0f);
+    sim->SetLevelOnThisThread (-30.0f);
 
     knob->rotation = c.rotation;
     knob->pressed = c.pressed;

@@ -40,7 +40,7 @@ struct KnobOnTheBus : public ::testing::Test
 
 TEST_F (KnobOnTheBus, TurnPressAndLongPress)
 {
-    sim->SetVolume (-30.0f);
+    sim->SetLevelOnThisThread (-30.0f);
     BroadcastCounter knobChanges (sim->knobBroadcaster);
     sim.network.ClearLogs();
 
@@ -71,7 +71,7 @@ TEST_F (KnobOnTheBus, SwitchingTheKnobOffLeavesTheAdapterLinkWorking)
     EXPECT_EQ (sim.network.GetLibraryTeardownCount(), 0) << "the adapter's link still uses the library";
 
     sim.network.ClearLogs();
-    sim->SetVolume (-12.0f);
+    sim->SetLevelOnThisThread (-12.0f);
     EXPECT_EQ (sim.RequestsStartingWith ("FF 1F").size(), 1u);
     sim.Tick();
     EXPECT_TRUE (sim->IsAdapterPresent());

@@ -165,7 +165,7 @@ TEST_F (Midi, DisabledMidiLogsMapsAndSendsNothing)
 {
     Start (false);
     ASSERT_FALSE (handler->HasInput()) << "nothing opened when disabled";
-    sim->StoreVolume (-30.0f);
+    sim->SetLevelOnThisThread (-30.0f);
 
     surface.SendControlChange (1, 7, 100);
     handler->DeliverPendingMessages();
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P (Values, MidiVolume, ::testing::Values (
 TEST_F (Midi, OtherChannelAndSystemMessagesAreLoggedNotMapped)
 {
     Start();
-    sim->StoreVolume (-30.0f);
+    sim->SetLevelOnThisThread (-30.0f);
     Send (7, 100, 2);
     surface.SendBytes (Bytes ({ 0xF0, 7, 100, 0xF7 }));
     handler->DeliverPendingMessages();
@@ -290,7 +290,7 @@ TEST_F (Midi, GroupButtonsActEvenWithValueZeroAndKeepTheVolumeWithinTheMaximum)
 {
     Start();
     Groups (4);
-    sim->SetVolume (-20.0f);
+    sim->SetLevelOnThisThread (-20.0f);
     sim.Setup().SetVolumeMaxLimit (-25.0f);
     sim->PublishView();
     BroadcastCounter groupChanges (sim->groupBroadcaster);
@@ -315,7 +315,7 @@ TEST_F (Midi, PresetLevels)
     Start();
     sim.Setup().GetActiveGroup()->SetVolumePreset (1, -40.0f);
     sim.Setup().GetActiveGroup()->SetVolumePreset (2, -50.0f);
-    sim->StoreVolume (-20.0f);
+    sim->SetLevelOnThisThread (-20.0f);
 
     Send (14, 0);
     EXPECT_EQ (sim->GetVolume(), -20.0f) << "value 0 does nothing";
@@ -334,7 +334,7 @@ TEST_F (Midi, SharedNumberActsOnceInTheOrderMuteFirst)
 {
     Start();
     Set ("volumeMessageId", 17.0);
-    sim->StoreVolume (-30.0f);
+    sim->SetLevelOnThisThread (-30.0f);
     Send (17, 100);
     EXPECT_TRUE (sim->IsMuted());
     EXPECT_EQ (sim->GetVolume(), -30.0f);
@@ -355,7 +355,7 @@ TEST_F (Midi, FeedbackMessages)
 
     Set ("midiChannel", 16);
     surface.ClearReceived();
-    sim->StoreVolume (-128.0f);
+    sim->SetLevelOnThisThread (-128.0f);
     handler->SendVolumeFeedback();
     received = surface.GetReceived();
     ASSERT_EQ (received.size(), 3u);

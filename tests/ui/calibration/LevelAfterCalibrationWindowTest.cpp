@@ -43,7 +43,7 @@ protected:
         HearTheRoom (scenario);
 
         // The user's own level, kept in the setup's file.
-        net.sim->SetVolumeFromRemote (kUsersLevelDb, false);
+        net.sim->RequestLevel (net.sim->CurrentSetupId(), kUsersLevelDb, MainController::LevelFrom::knob);
         ASSERT_TRUE (PumpUntilTrue ([&] { return ! net.sim->IsSendingUserActions(); }, "the user's level sent"));
         ASSERT_NO_FATAL_FAILURE (WriteTheSetup (gui));
 

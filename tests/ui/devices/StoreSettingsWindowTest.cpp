@@ -60,7 +60,7 @@ protected:
         window.setVisible (true);
         RunPostedMessages();
         // The program's start: the group applied at a level the user set.
-        sim->SetVolume (kSystemLevelDb);
+        sim->SetLevelOnThisThread (kSystemLevelDb);
         if (auto* page = dynamic_cast<MonitorControllerComponent*> (main->GetContent()))
             page->ApplyCurrentGroup();
         EXPECT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the group applied"));

@@ -547,7 +547,7 @@ TEST_P (MaxLevelFromTheGroupPage, WritesTheLimitWithoutThePagesEdits)
 {
     const auto& c = GetParam();
     // The level the user plays at, from the knob.
-    sim->SetVolumeFromRemote (-20.0f, false);
+    sim->RequestLevel (sim->CurrentSetupId(), -20.0f, MainController::LevelFrom::knob);
     ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the knob's level sent"));
     if (c.limitFirst)
     {

@@ -663,7 +663,7 @@ TEST_F (MainMenuTest, PresetLevelsTakeTheCurrentLevel)
 {
     OpenDemo();
     Make();
-    sim->StoreVolume (-17.5f);
+    sim->SetLevelOnThisThread (-17.5f);
     Choose (groupPreset, GroupItem::preset2);
     EXPECT_FLOAT_EQ (sim.Setup().GetVolumePreset (2), -17.5f);
 }
@@ -689,13 +689,13 @@ TEST_F (MainMenuTest, SetupTogglesAndTheMaximumLevel)
     EXPECT_EQ (setup.GetLedOff(), 0);
 
     // Below the lowest limit the limit stops at -60 dB, and says so.
-    sim->StoreVolume (-70.0f);
+    sim->SetLevelOnThisThread (-70.0f);
     Choose (MainMenu::setup, SetupItem::maxLevelSet);
     EXPECT_FLOAT_EQ (setup.GetVolumeMaxLimit(), -60.0f);
     EXPECT_EQ (ui.messages.strings.getLast(), "Info: Max level restriction is set to -60 dB.");
     EXPECT_TRUE (studio.loadFileAsString().contains ("-60")) << "the limit was written";
 
-    sim->StoreVolume (-12.5f);
+    sim->SetLevelOnThisThread (-12.5f);
     Choose (MainMenu::setup, SetupItem::maxLevelSet);
     EXPECT_EQ (ui.messages.strings.getLast(), "Info: Max level restriction is set to -12.5 dB.");
     Choose (MainMenu::setup, SetupItem::maxLevelRemove);
@@ -947,7 +947,7 @@ TEST_F (UsbControllerMenu, SaysWhetherItFoundAKnobAndTheKnobFoundMovesTheLevel)
     ASSERT_TRUE (powerMate.IsOpen());
     EXPECT_EQ (powerMate.GetOpenCount(), 1) << "opened once";
 
-    sim->SetVolume (-30.0f);
+    sim->SetLevelOnThisThread (-30.0f);
     powerMate.Turn (2);
     auto* knob = dynamic_cast<kesPowerMateUSB*> (sim.Setup().GetKnob());
     ASSERT_NE (knob, nullptr);

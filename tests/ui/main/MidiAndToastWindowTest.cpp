@@ -357,20 +357,20 @@ TEST_F (MidiKnobAndToast, NoToastWhileThisProgramIsInFrontOrSetToNever)
 {
     toasts->foreground = [] { return LevelToastNotifier::Foreground { true, true }; };
     const int before = InfoPanel::GetOpenCount();
-    sim->SetVolumeFromRemote (-33.0f, true);
+    sim->RequestLevel (sim->CurrentSetupId(), -33.0f, MainController::LevelFrom::remote);
     RunPostedMessages();
     EXPECT_EQ (InfoPanel::GetOpenCount(), before);
 
     // With the main window hidden (Hide UI) the toast shows, whoever is in front.
     mainWindowHidden = true;
-    sim->SetVolumeFromRemote (-35.0f, true);
+    sim->RequestLevel (sim->CurrentSetupId(), -35.0f, MainController::LevelFrom::remote);
     EXPECT_TRUE (PumpUntilTrue ([&] { return InfoPanel::GetOpenCount() == before + 1; }, "the toast shown"));
     InfoPanel::CloseAll();
     mainWindowHidden = false;
 
     toasts->foreground = [] { return LevelToastNotifier::Foreground { true, false }; };
     settings->setValue ("toastPanelDelay_s", -1);
-    sim->SetVolumeFromRemote (-34.0f, true);
+    sim->RequestLevel (sim->CurrentSetupId(), -34.0f, MainController::LevelFrom::remote);
     RunPostedMessages();
     EXPECT_EQ (InfoPanel::GetOpenCount(), 0);
 }
@@ -437,7 +437,7 @@ TEST_F (MidiKnobAndToast, ToastContent)
     auto& group = *sim.Setup().GetActiveGroup();
     group.SetReferenceLevelActive (true);
     group.SetLoudness (-23, 73, -20.0f);
-    sim->StoreVolume (-30.0f);
+    sim->SetLevelOnThisThread (-30.0f);
     // The panel reads the copy of the setup the window reads.
     sim->PublishView();
     {

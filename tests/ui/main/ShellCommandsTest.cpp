@@ -116,7 +116,7 @@ TEST (ShellCommands, VolumeStepsStayWithinTheRangeAndAlwaysNotify)
     };
     for (const auto& c : cases)
     {
-        sim->SetVolume (c.from);
+        sim->SetLevelOnThisThread (c.from);
         volume.Take();
         ShellCommands::Perform (c.id, sim.controller.get(), window);
         EXPECT_FLOAT_EQ (sim->GetVolume(), c.to) << c.from << " " << c.id;
@@ -132,7 +132,7 @@ TEST (ShellCommands, WiredPotentiometerOwnsTheVolumeKeysChangeNothing)
     sim.adapter.potentiometer.levelDb = -40.0;
     sim.Ticks (6);
     ASSERT_TRUE (sim->GetAdapter()->IsPotentiometerConnected());
-    sim->SetVolume (-30.0f);
+    sim->SetLevelOnThisThread (-30.0f);
     BroadcastCounter volume (sim->volumeBroadcaster);
     volume.Take();
 
