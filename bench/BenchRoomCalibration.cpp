@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

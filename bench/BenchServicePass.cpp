@@ -23,6 +23,7 @@
 #include <juce_events/juce_events.h>
 
 #include <memory>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -19,6 +19,7 @@
 #include <juce_events/juce_events.h>
 
 #include <memory>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

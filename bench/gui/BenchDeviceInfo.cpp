@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

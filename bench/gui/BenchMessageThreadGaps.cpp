@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <memory>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

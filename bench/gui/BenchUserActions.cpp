@@ -59,6 +59,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -6,6 +6,7 @@
 
 #include "models/OptimiserResult.h"
 #include "network/SpeakerNode.h"
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

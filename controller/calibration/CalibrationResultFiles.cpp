@@ -14,6 +14,7 @@
 #include "models/ModelClasses.h"
 
 #include <algorithm>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
 #include "SpeakerMeasurement.h"
+#include "controller/core/SystemSetup.h"
 
 OxLemMeasurementRun::OxLemMeasurementRun (MainController& c, int positionIndex)
     : controller (c), position (positionIndex)

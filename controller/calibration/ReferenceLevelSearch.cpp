@@ -4,6 +4,7 @@
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
 #include "SpeakerMeasurement.h"
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -10,6 +10,7 @@
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
 #include "SpeakerMeasurement.h"
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

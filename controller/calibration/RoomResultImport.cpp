@@ -10,6 +10,7 @@
 #include "models/ModelFactory.h"
 #include "models/OptimiserResult.h"
 #include "models/RoomResultLimits.h"
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -9,6 +9,7 @@
 #include "models/ModelClasses.h"
 #include "network/AdapterDevice.h"
 #include "network/SpeakerNode.h"
+#include "controller/core/SystemSetup.h"
 
 SybrelAlignment::Report SybrelAlignment::RunSybrelSweep (const std::function<bool()>& cancelAsked,
                                                          const std::function<void (int, int, double)>& progress,

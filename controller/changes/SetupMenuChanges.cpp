@@ -1,6 +1,7 @@
 #include "SetupMenuChanges.h"
 
 #include "controller/core/MainController.h"
+#include "controller/core/SystemSetup.h"
 
 namespace SetupMenuChanges
 {

@@ -4,6 +4,7 @@
 #include "CloudSetupList.h"
 #include "controller/core/MainController.h"
 #include "SupportRequestRules.h"
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -3,6 +3,7 @@
 #include "ControllerEnd.h"
 
 #include <algorithm>
+#include "controller/core/SystemSetup.h"
 
 MainController::MainController()
     : MainController (Options())
@@ -311,6 +312,11 @@ NodeWalk MainController::Nodes()
 }
 
 // ---- state ------------------------------------------------------------------------------------
+
+SpeakerGroup* MainController::SetupHold::ActiveGroup() const noexcept
+{
+    return setup != nullptr ? setup->GetActiveGroup() : nullptr;
+}
 
 SpeakerGroup* MainController::GetActiveGroup() const noexcept
 {

@@ -11,7 +11,7 @@
 #include "controller/remote/RemoteFeedback.h"
 #include "SetupChange.h"
 #include "SetupSlot.h"
-#include "SystemSetup.h"
+#include "SetupParts.h"
 #include "UserActionQueue.h"
 #include "controller/view/SetupViewPublisher.h"
 
@@ -47,15 +47,20 @@
 // for the bus. Three locks serialise the bus and are always taken in this
 // order when nested: the controller lock (the setup, its groups, models and
 // nodes), the bus-master lock (one request and its reply) and the USB link
-// lock (one write and read). The controller lock is never held across a
-// wait for the bus: its holder lends it to requests meanwhile, so a page's
-// hold (HoldSetup) waits only for another holder's memory work
-// (ControllerLock). The controller lock is not recursive, but a thread that
-// holds it takes no second hold for a request's step (StepGuard), so the
-// level may be sent from inside a held section.
+// lock (one write and read). The controller lock is plain: the bus side's
+// threads take it in turn, each for one step of bus requests at a time
+// (ControllerLock), and the window's thread never takes it: the pages read
+// the copy of the setup published after every change (View) and change
+// anything by a request. A thread that holds the lock takes no second hold
+// for a request's step (StepGuard), so the level may be sent from inside a
+// held section.
 //
 // Notifications: five change broadcasters, delivered on the message thread.
 class FirmwareUpdateProgress;
+class NodeWalk;
+class SpeakerGroup;
+class SpeakerNode;
+class SystemSetup;
 
 class MainController : public juce::Timer,
                        public juce::ChangeListener
@@ -98,7 +103,7 @@ public:
     {
         std::unique_ptr<HidApi> hid;                 // the adapter's USB side
         Clock* clock = nullptr;
-        SystemSetup::KnobFactory knobFactory;
+        KnobFactory knobFactory;
         // true: the network service thread runs from Initialise on; false:
         // the caller drives the passes (timerCallback, ServiceNetwork).
         bool runServiceTimer = true;
@@ -130,7 +135,7 @@ public:
         // The names the loudspeakers were given before they were found (a
         // simulated network's scenario), for the setups made from now on.
         // May be empty.
-        SystemSetup::LoudspeakerNames loudspeakerNames;
+        LoudspeakerNames loudspeakerNames;
         // Makes the calibration side the controller owns (the microphone's
         // correction file, the cloud sessions' clean-ups), in Initialise once
         // the cloud addresses are set: CalibrationServices::Factory. Empty: no
@@ -382,13 +387,12 @@ public:
     std::unique_ptr<SystemSetup> CreateSetup() const;
     // Puts the setup in place of the open one; the old one is destroyed.
     void ReplaceSetup (std::unique_ptr<SystemSetup> newSetup);
-    // A page's look at the open setup and what it holds (groups, models,
-    // nodes): the controller lock held as a request for as long as the hold
-    // lives, null without a setup. The network service and the user's
-    // actions change the same objects on their threads, and lend the lock
-    // whenever they wait for the bus, so a hold waits for no bus request;
-    // inside it nothing waits for the bus either (a change goes out by
-    // RequestSetupChange) nor asks the user a question.
+    // The bus side's look at the open setup and what it holds (groups,
+    // models, nodes): the controller lock held for as long as the hold lives,
+    // null without a setup. For the workers of the bus side only (a
+    // measurement, a store, a calibration's results); the window's thread
+    // never takes it (a thread rule), and a hold spans one step of bus
+    // requests at most.
     class SetupHold
     {
     public:
@@ -397,7 +401,7 @@ public:
         SystemSetup* operator->() const noexcept { return setup; }
         SystemSetup& operator*() const noexcept { return *setup; }
         explicit operator bool() const noexcept { return setup != nullptr; }
-        SpeakerGroup* ActiveGroup() const noexcept { return setup != nullptr ? setup->GetActiveGroup() : nullptr; }
+        SpeakerGroup* ActiveGroup() const noexcept;
 
     private:
         ControllerLock::StepGuard guard;
@@ -655,7 +659,7 @@ public:
     // (ApplyCurrentGroup). After a store that reached the loudspeakers,
     // storedSwitchOff counts the in-group loudspeakers whose stored-settings
     // switch is off.
-    bool StoreToLoudspeakers (SystemSetup::StoreReport& report, SystemSetup::StoreControl control = {},
+    bool StoreToLoudspeakers (StoreReport& report, StoreControl control = {},
                               int* storedSwitchOff = nullptr);
 
     // ---- what a measurement keeps (MainControllerMeasurement.cpp) --------------------------
@@ -859,8 +863,8 @@ private:
 
     std::unique_ptr<HidApi> hidForEngine;
     Clock& clock;
-    SystemSetup::KnobFactory knobFactory;
-    SystemSetup::LoudspeakerNames loudspeakerNames;
+    KnobFactory knobFactory;
+    LoudspeakerNames loudspeakerNames;
     bool runServiceTimer = true;
     juce::PropertySet* const settings;
     const std::function<void()> storeSettingsNow;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <vector>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

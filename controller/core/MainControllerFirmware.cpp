@@ -4,6 +4,7 @@
 #include "RequestReply.h"
 
 #include "network/FirmwareUpdaterGen2.h"
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -4,6 +4,7 @@
 #include "controller/setupfiles/FileOperations.h"
 #include "controller/setupfiles/ProgramLeftovers.h"
 #include "controller/setupfiles/SetupSaveAs.h"
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -3,6 +3,7 @@
 #include "network/KNetFrame.h"
 
 #include <algorithm>
+#include "controller/core/SystemSetup.h"
 
 void MainController::SetLevelOnThisThread (float x)
 {

@@ -1,4 +1,5 @@
 #include "MainController.h"
+#include "controller/core/SystemSetup.h"
 
 void MainController::FinishStoppedMeasurementLater (std::function<void (const NodeWalk& nodes)> work)
 {

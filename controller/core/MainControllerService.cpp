@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 #include <thread>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

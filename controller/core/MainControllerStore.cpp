@@ -1,5 +1,6 @@
 #include "MainController.h"
 #include "PollingPause.h"
+#include "controller/core/SystemSetup.h"
 
 bool MainController::StoreToLoudspeakers (SystemSetup::StoreReport& report, SystemSetup::StoreControl control,
                                           int* storedSwitchOff)

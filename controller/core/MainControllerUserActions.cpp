@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 #include <utility>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

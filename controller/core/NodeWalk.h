@@ -22,8 +22,7 @@
 // A node's step is what a range-for body does with it: the reads and writes
 // of the node, its model and the group, and the bus requests that go with
 // them. The service pass, which appends loudspeakers it finds, waits for the
-// step (or lends the lock to it between two of its own bus requests), so the
-// walk never meets a list being reallocated nor a node half bound. A thread
+// step, so the walk never meets a list being reallocated nor a node half bound. A thread
 // that holds the lock already (the pass itself, a group being applied) walks
 // without a second hold.
 //

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "SystemSetup.h"
-
 #include <atomic>
+#include <cstddef>
 #include <memory>
+
+class SystemSetup;
 
 // Where the controller keeps the open setup. It is replaced whole, under
 // the controller lock, by whichever thread opens another setup, and its

@@ -2,6 +2,7 @@
 
 #include "ControllerLock.h"
 #include "NodeList.h"
+#include "SetupParts.h"
 #include "SpeakerGroup.h"
 #include "controller/remote/UsbVolumeKnob.h"
 
@@ -60,11 +61,8 @@ public:
     static constexpr int kNewNodePauseMs = 50;
     static constexpr int kStoredSwitchPauseMs = 100;
 
-    using KnobFactory = std::function<std::unique_ptr<UsbVolumeKnob>()>;
-    // The name a loudspeaker the setup has never seen was given before it was
-    // found (a simulated network's scenario names its loudspeakers), by
-    // serial; empty for none.
-    using LoudspeakerNames = std::function<juce::String (int64_t serial)>;
+    using KnobFactory = ::KnobFactory;
+    using LoudspeakerNames = ::LoudspeakerNames;
 
     SystemSetup();
     ~SystemSetup();
@@ -223,38 +221,8 @@ public:
     // The operating state in which a loudspeaker cannot store.
     static constexpr int kNoStoreControlState = 2;
 
-    // What a store did: whether the adapter took the start-up level, which
-    // in-group loudspeakers were not stored and why, and whether it was
-    // cancelled before its end.
-    struct StoreReport
-    {
-        struct NotStored
-        {
-            juce::String uniqueName;
-            juce::String name;
-            juce::String reason;
-        };
-
-        bool adapterStored = false;
-        bool cancelled = false;
-        int storedCount = 0;
-        std::vector<NotStored> notStored;
-
-        bool Succeeded() const noexcept { return adapterStored && ! cancelled && notStored.empty(); }
-        // One line per loudspeaker that was not stored: name and reason.
-        juce::String DescribeFailures() const;
-    };
-
-    struct StoreControl
-    {
-        // Asked before every step; true ends the store there.
-        std::function<bool()> shouldCancel;
-        // Told after each loudspeaker of each pass: the share done, 0..1.
-        std::function<void (double fraction)> onProgress;
-        // Taken around each loudspeaker's requests (never across the pauses),
-        // so that the node list and the models do not change under them.
-        ControllerLock* nodeLock = nullptr;
-    };
+    using StoreReport = ::StoreReport;
+    using StoreControl = ::StoreControl;
 
     // Makes the adapter and the loudspeakers of the active group keep the
     // setup on their own: the start-up level goes into the adapter and is

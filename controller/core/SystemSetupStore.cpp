@@ -36,7 +36,7 @@ namespace
     }
 }
 
-juce::String SystemSetup::StoreReport::DescribeFailures() const
+juce::String StoreReport::DescribeFailures() const
 {
     juce::StringArray lines;
     if (! adapterStored)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "controller/core/SystemSetup.h"
 
 // A controller on a simulated network with its adapter, on simulated time.
 // The service timer does not run: a test drives the passes itself. Its user

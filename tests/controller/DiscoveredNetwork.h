@@ -6,6 +6,7 @@
 
 #include <string>
 #include <vector>
+#include "controller/core/SystemSetup.h"
 
 // A controller that has found the loudspeakers the test put on the bus, each
 // the simulation's device of its family, placed in the room in the order the

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <vector>
 
 // The layers of docs/architecture.md, read from the sources themselves: a
 // file includes the program's headers of its own layer and the layers below
@@ -80,35 +82,54 @@ TEST (IncludeLayers, TheControllerBelowTheCalibrationNeverIncludesIt)
             EXPECT_FALSE (i.header.startsWith ("controller/calibration/")) << i.file << " includes " << i.header;
 }
 
-// The live objects of the bus side: the nodes, their models (every family,
-// being a header of the models that brings DeviceModel in), the setup, its
-// groups, the walks over them and the slot that holds them.
-std::set<juce::String> LiveHeaders (const std::vector<Include>& includes)
+// The live objects of the bus side: the nodes, their models, the setup, its
+// groups and the walks over them. (The slot that holds the setup names it
+// only by declaration: nothing can be reached through it without these.)
+const std::set<juce::String> kLiveHeaders { "network/SpeakerNode.h",         "models/DeviceModel.h",
+                                            "controller/core/SystemSetup.h", "controller/core/SpeakerGroup.h",
+                                            "controller/core/NodeWalk.h" };
+
+// Every project header a file reaches, through the headers it includes and
+// the ones they include in turn.
+std::set<juce::String> Reached (const juce::String& file, const std::multimap<juce::String, juce::String>& includesOf)
 {
-    std::set<juce::String> live { "network/SpeakerNode.h",     "models/DeviceModel.h",
-                                  "controller/core/SystemSetup.h", "controller/core/SpeakerGroup.h",
-                                  "controller/core/NodeWalk.h",    "controller/core/SetupSlot.h" };
-    for (bool grew = true; grew;)
+    std::set<juce::String> reached;
+    std::vector<juce::String> toVisit { file };
+    while (! toVisit.empty())
     {
-        grew = false;
-        for (const auto& i : includes)
-            if (i.file.startsWith ("models/") && i.file.endsWith (".h") && live.count (i.header) > 0)
-                grew = live.insert (i.file).second || grew;
+        const auto next = toVisit.back();
+        toVisit.pop_back();
+        const auto [from, to] = includesOf.equal_range (next);
+        for (auto it = from; it != to; ++it)
+            if (reached.insert (it->second).second)
+                toVisit.push_back (it->second);
     }
-    return live;
+    return reached;
 }
 
-TEST (IncludeLayers, PagesNeverIncludeTheLiveObjectsOfTheBusSide)
+TEST (IncludeLayers, PagesNeverReachTheLiveObjectsOfTheBusSide)
 {
     const auto includes = ProgramIncludes();
-    const auto live = LiveHeaders (includes);
-    // The families are found: the rule covers them.
-    EXPECT_GT (live.count ("models/TwowayGen2.h"), 0u);
-    EXPECT_GT (live.count ("models/SubwooferGen1Family.h"), 0u);
-    EXPECT_EQ (live.count ("models/FilterRecord.h"), 0u);
+    std::multimap<juce::String, juce::String> includesOf;
+    std::set<juce::String> pages;
     for (const auto& i : includes)
+    {
+        includesOf.emplace (i.file, i.header);
         if (i.file.startsWith ("ui/"))
-            EXPECT_EQ (live.count (i.header), 0u) << i.file << " includes " << i.header;
+            pages.insert (i.file);
+    }
+    // The walk finds them where they are: a model family brings its model in,
+    // the setup its groups and nodes.
+    const auto fromAFamily = Reached ("models/TwowayGen2.h", includesOf);
+    EXPECT_GT (fromAFamily.count ("models/DeviceModel.h"), 0u);
+    const auto fromTheSetup = Reached ("controller/core/SystemSetup.h", includesOf);
+    EXPECT_GT (fromTheSetup.count ("network/SpeakerNode.h"), 0u);
+    EXPECT_GT (fromTheSetup.count ("controller/core/SpeakerGroup.h"), 0u);
+
+    ASSERT_GT (pages.size(), 50u);
+    for (const auto& page : pages)
+        for (const auto& header : Reached (page, includesOf))
+            EXPECT_EQ (kLiveHeaders.count (header), 0u) << page << " reaches " << header;
 }
 
 TEST (IncludeLayers, TheStandInsAreReachedOnlyWhereTheProgramChoosesTheBackend)

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include "controller/core/SystemSetup.h"
 
 // A loudspeaker of a simulated controller by its serial: the node the setup
 // keeps for it, and the virtual loudspeaker of the given kind on the bus.

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <mutex>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

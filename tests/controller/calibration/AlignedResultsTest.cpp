@@ -12,6 +12,7 @@
 #include "sim/VirtualTwowayGen2.h"
 
 #include <gtest/gtest.h>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

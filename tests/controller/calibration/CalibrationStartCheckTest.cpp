@@ -11,6 +11,7 @@
 #include "sim/VirtualWooferExtensionGen2.h"
 
 #include <map>
+#include "controller/core/SystemSetup.h"
 
 // The one check before every calibration measures: the room page's Start
 // and its next position, the phase alignment and the woofer systems. The

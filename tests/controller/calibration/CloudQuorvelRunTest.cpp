@@ -22,6 +22,7 @@
 
 #include <future>
 #include <thread>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

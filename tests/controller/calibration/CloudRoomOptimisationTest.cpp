@@ -15,6 +15,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

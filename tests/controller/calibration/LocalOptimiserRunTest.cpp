@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

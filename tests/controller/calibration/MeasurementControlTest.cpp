@@ -5,6 +5,7 @@
 #include "sim/VirtualTwowayGen2.h"
 #include "sim/VirtualWooferExtensionGen2.h"
 #include "controller/calibration/SpeakerMeasurement.h"
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -10,6 +10,7 @@
 #include "controller/calibration/ResponseCurves.h"
 
 #include <gtest/gtest.h>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

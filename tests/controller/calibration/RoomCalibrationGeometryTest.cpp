@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include "controller/calibration/SpeakerMeasurement.h"
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

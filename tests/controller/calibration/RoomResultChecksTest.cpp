@@ -24,6 +24,7 @@
 #include <string>
 #include <sys/stat.h>
 #include "controller/calibration/SpeakerMeasurement.h"
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

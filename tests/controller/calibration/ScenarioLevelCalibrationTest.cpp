@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include "controller/calibration/SpeakerMeasurement.h"
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -3,6 +3,7 @@
 
 #include "controller/calibration/CalibrationRules.h"
 #include "sim/VirtualSubwooferGen2.h"
+#include "controller/core/SystemSetup.h"
 
 // The seconds the user is given before the first pair plays.
 namespace

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "controller/core/SystemSetup.h"
 
 // What the loudspeakers and the adapter receive when a pair of each family
 // starts its tone, on the adapter firmware of today and an older one.

@@ -7,6 +7,7 @@
 #include "sim/VirtualTwowayGen2.h"
 
 #include <cmath>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

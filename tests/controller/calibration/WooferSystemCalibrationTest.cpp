@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -13,6 +13,7 @@
 #include "sim/VirtualThreewayGen2.h"
 #include "sim/VirtualTwowayGen2.h"
 #include "sim/VirtualWooferExtensionGen2.h"
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -13,6 +13,7 @@
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualSubwooferGen2.h"
 #include "sim/VirtualTwowayGen2.h"
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

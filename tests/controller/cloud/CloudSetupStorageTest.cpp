@@ -5,6 +5,7 @@
 #include "CloudAccountTestSupport.h"
 
 #include "controller/cloud/CloudSetupList.h"
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

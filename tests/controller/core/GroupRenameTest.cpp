@@ -5,6 +5,7 @@
 #include "controller/ControllerTestSupport.h"
 
 #include <gtest/gtest.h>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -3,6 +3,7 @@
 #include "sim/VirtualSubwooferGen2.h"
 #include "sim/VirtualThreewayGen2.h"
 #include "sim/VirtualTwowayGen2.h"
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

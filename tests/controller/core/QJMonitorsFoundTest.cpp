@@ -6,6 +6,7 @@
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualQJSubwoofer.h"
 #include "support/LogCapture.h"
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

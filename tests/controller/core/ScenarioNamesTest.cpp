@@ -3,6 +3,7 @@
 // the scenario leaves unnamed is named after its place.
 #include "controller/ControllerTestSupport.h"
 #include "sim/SimulatedScenario.h"
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -9,6 +9,7 @@
 #include <list>
 #include <mutex>
 #include <thread>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

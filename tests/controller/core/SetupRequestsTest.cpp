@@ -18,6 +18,7 @@
 
 #include <optional>
 #include <thread>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

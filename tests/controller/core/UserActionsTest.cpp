@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -4,6 +4,7 @@
 // again until it is turned.
 #include "controller/ControllerTestSupport.h"
 #include "support/WaitFor.h"
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -1,4 +1,5 @@
 #include "controller/ControllerTestSupport.h"
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

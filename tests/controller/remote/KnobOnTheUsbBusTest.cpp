@@ -5,6 +5,7 @@
 #include "controller/ControllerTestSupport.h"
 
 #include "controller/remote/kesPowerMateUSB.h"
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

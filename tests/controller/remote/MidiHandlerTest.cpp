@@ -9,6 +9,7 @@
 #include "sim/VirtualMidiController.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include "controller/core/SystemSetup.h"
 
 // Pages read the published copy of the setup while groups of 36
 // loudspeakers switch back and forth, with the service passing beside them:

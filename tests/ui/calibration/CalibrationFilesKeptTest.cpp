@@ -25,6 +25,7 @@
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -11,6 +11,7 @@
 #include "ui/calibration/OptimisationCompletion.h"
 
 #include <gtest/gtest.h>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -31,6 +31,7 @@
 #include <atomic>
 #include <memory>
 #include <set>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -31,6 +31,7 @@
 
 #include <cstdlib>
 #include <map>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

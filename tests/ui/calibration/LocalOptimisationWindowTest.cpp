@@ -41,6 +41,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

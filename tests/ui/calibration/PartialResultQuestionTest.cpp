@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

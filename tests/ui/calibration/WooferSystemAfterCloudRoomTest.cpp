@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

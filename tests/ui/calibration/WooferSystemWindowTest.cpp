@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

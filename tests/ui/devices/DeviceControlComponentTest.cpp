@@ -10,6 +10,7 @@
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

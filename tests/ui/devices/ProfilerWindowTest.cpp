@@ -25,6 +25,7 @@
 #include "ui/main/SetupOnQuit.h"
 
 #include <gtest/gtest.h>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

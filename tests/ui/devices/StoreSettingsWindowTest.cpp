@@ -24,6 +24,7 @@
 #include "ui/main/PopUpWindows.h"
 
 #include <gtest/gtest.h>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

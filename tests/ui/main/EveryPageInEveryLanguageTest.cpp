@@ -53,6 +53,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <thread>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -24,6 +24,7 @@
 #include <map>
 
 #include <gtest/gtest.h>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

@@ -7,6 +7,7 @@
 #include "ui/main/ShellCommands.h"
 
 #include <gtest/gtest.h>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

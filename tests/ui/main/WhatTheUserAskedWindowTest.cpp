@@ -33,6 +33,7 @@
 
 #include <optional>
 #include <thread>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {

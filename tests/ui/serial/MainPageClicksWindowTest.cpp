@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <typeinfo>
+#include "controller/core/SystemSetup.h"
 
 namespace
 {
