@@ -163,12 +163,19 @@ TEST_P (SlowEnd, FromTheGroupPageEndsByItselfWithTheLevelInTheFile)
                                  [] (juce::Rectangle<int> menu) { return menu.getPosition() + juce::Point<int> (30, 56); }));
     ASSERT_TRUE (WaitUntilShown ([&] { return pagesHeld() > heldBefore; }, "the group page")) << profile.LogFile().loadFileAsString();
 
-    // System Delay "+" on the group page until the first loudspeaker plays
-    // 1 ms: the page's unconfirmed edit.
+    // System Delay "+" on the group page, pressed again only while its box
+    // still reads 0 (a busy program can miss a press); then the first
+    // loudspeaker plays 1 ms: the page's unconfirmed edit. Its request
+    // waits for the bus step in progress, not for every loudspeaker.
     const auto plus = bounds.getPosition() + juce::Point<int> (kPageLeft + 131, kPageTop + 140);
+    const auto delayBox = juce::Rectangle<int> (kPageLeft + 1, kPageTop + 129, 72, 20) + bounds.getPosition();
+    const auto boxBefore = x.Pixels (delayBox);
+    ASSERT_FALSE (boxBefore.empty()) << "the screen could not be read";
     ASSERT_TRUE (RepeatUntil ([&] { return RunTool ({ "xdotool", "mousemove", juce::String (plus.x), juce::String (plus.y), "sleep", "0.3", "click", "1" }); },
-                              [&] { const auto d = DelaysReceived (Journal(), kLeft); return ! d.empty() && d.back() >= kSamplesPerMs; },
-                              8000, "the page's delay played"));
+                              [&] { return x.Pixels (delayBox) != boxBefore; }, 3000, "the page's box showing the delay"));
+    ASSERT_TRUE (WaitUntilShown ([&] { const auto d = DelaysReceived (Journal(), kLeft); return ! d.empty() && d.back() >= kSamplesPerMs; },
+                                 "the page's delay played"))
+        << profile.LogFile().loadFileAsString();
 
     // The console's potentiometer to -35 dB: the level the user asks now,
     // taken once the loudspeakers have been sent it. (The console's own
