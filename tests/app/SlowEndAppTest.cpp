@@ -165,8 +165,7 @@ TEST_P (SlowEnd, FromTheGroupPageEndsByItselfWithTheLevelInTheFile)
 
     // System Delay "+" on the group page, pressed again only while its box
     // still reads 0 (a busy program can miss a press); then the first
-    // loudspeaker plays 1 ms: the page's unconfirmed edit. Its request
-    // waits for the bus step in progress, not for every loudspeaker.
+    // loudspeaker plays 1 ms: the page's unconfirmed edit.
     const auto plus = bounds.getPosition() + juce::Point<int> (kPageLeft + 131, kPageTop + 140);
     const auto delayBox = juce::Rectangle<int> (kPageLeft + 1, kPageTop + 129, 72, 20) + bounds.getPosition();
     const auto boxBefore = x.Pixels (delayBox);
