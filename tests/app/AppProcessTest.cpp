@@ -33,15 +33,7 @@ protected:
 
     std::map<std::string, std::string> Environment (const juce::String& scenario) const
     {
-        std::map<std::string, std::string> env {
-            { "HOME", profile.home.folder.getFullPathName().toStdString() },
-            { "DISPLAY", juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).toStdString() },
-            { "PATH", juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin").toStdString() },
-            { "USER", juce::SystemStats::getLogonName().toStdString() },
-            { "TQX4_CLOUD_BASE_URL", cloud.GetBaseUrl() },
-        };
-        if (scenario.isNotEmpty())
-            env["TQX4_SCENARIO"] = scenario.toStdString();
+        auto env = ProgramEnvironment (profile, cloud.GetBaseUrl(), scenario);
         for (auto& [name, value] : extraEnvironment)
             env[name] = value;
         return env;
@@ -676,17 +668,6 @@ TEST_F (Tqx4, TheCloseButtonWithAnEditorOpenWritesNoUnconfirmedEdit)
 
 // ---- what a page holds unconfirmed, on the way out ---------------------------------------------
 
-// The delay requests a loudspeaker received, in samples, oldest first.
-std::vector<int> DelaysReceived (const juce::File& journal, int serial)
-{
-    std::vector<int> delays;
-    const auto prefix = juce::String (serial) + " 10 02 00 ";
-    for (auto& line : juce::StringArray::fromLines (journal.loadFileAsString()))
-        if (line.startsWith (prefix))
-            delays.push_back (line.substring (prefix.length()).removeCharacters (" ").getHexValue32());
-    return delays;
-}
-
 // The window's content as this program draws it: a one-pixel frame, its own
 // title bar and the menu bar above the page.
 constexpr int kPageLeft = 1, kPageTop = 51;
@@ -785,11 +766,6 @@ class NeverSavedWayOut : public Tqx4, public ::testing::WithParamInterface<WayOu
 
 TEST_P (NeverSavedWayOut, DontSaveEndsAtOnce)
 {
-    // The close button right after the drop has, in some whole runs, brought
-    // no "Setup not saved" question within the bound; until that road is
-    // followed it is not run, and File > Exit's is.
-    if (GetParam() == WayOut::closeButton)
-        GTEST_SKIP() << "the close right after a drop is still to be followed";
     KeepAJournal();
     auto app = Launch();
     const auto window = WaitForMainWindow (*app);
@@ -815,10 +791,14 @@ TEST_P (NeverSavedWayOut, DontSaveEndsAtOnce)
     }
     else
     {
-        // Asked again while no question has come (a busy window manager's
-        // first close can miss the program).
-        ASSERT_TRUE (RepeatUntil ([&] { x.RequestClose (window.id); return true; }, asked, 5000, "the close answered"))
+        // Right after the drop, while the page may still be placing the
+        // loudspeaker: asked again while no question has come (a busy
+        // window manager's first close can miss the program).
+        ASSERT_TRUE (RepeatUntil ([&] { x.RequestClose (window.id); return true; }, [&] { return asked() || ! app->IsRunning(); },
+                                  5000, "the close answered"))
             << "a setup with a placed loudspeaker is asked about; log:\n" << profile.LogFile().loadFileAsString();
+        ASSERT_TRUE (app->IsRunning()) << "ended without asking about the placed loudspeaker; log:\n"
+                                       << profile.LogFile().loadFileAsString();
     }
     ScreenshotOfScreen (GetParam() == WayOut::fileExit ? "app-exit-never-saved-question" : "app-close-never-saved-question");
 

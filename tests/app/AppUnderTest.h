@@ -276,6 +276,18 @@ inline void ScreenshotOfScreen (const juce::String& name)
     EXPECT_TRUE (RunTool ({ "import", "-window", "root", folder.getChildFile (name + ".png").getFullPathName() })) << name;
 }
 
+// The delay requests a loudspeaker received in the virtual loudspeakers'
+// journal, in samples, oldest first.
+inline std::vector<int> DelaysReceived (const juce::File& journal, int serial)
+{
+    std::vector<int> delays;
+    const auto prefix = juce::String (serial) + " 10 02 00 ";
+    for (auto& line : juce::StringArray::fromLines (journal.loadFileAsString()))
+        if (line.startsWith (prefix))
+            delays.push_back (line.substring (prefix.length()).removeCharacters (" ").getHexValue32());
+    return delays;
+}
+
 // What the virtual loudspeakers' journal tells of drags on the layout pages:
 // how many loudspeakers were set flashing by a drag (signal mode flags 80),
 // and how many of those were then given another mode, which ends the drag
@@ -370,6 +382,46 @@ inline ::testing::AssertionResult DragLoudspeaker (const XDisplay& x, const juce
     return WaitUntilShown ([&] { return x.Pixels (shownOnDrop) != dropAreaBefore; }, "the page showing the drop");
 }
 
+// A menu of the program's menu bar, open below the bar's item at barItem
+// (on the screen); a tooltip or another pop-up elsewhere is not it.
+inline std::optional<XWindowInfo> MenuBelow (const XDisplay& x, long pid, juce::Point<int> barItem)
+{
+    for (auto& w : x.TopLevelWindows())
+        if (w.pid == pid && w.viewable && w.name != kMainWindowTitle && std::abs (w.bounds.getX() - barItem.x) < 120
+            && w.bounds.getY() > barItem.y - 20 && w.bounds.getY() < barItem.y + 80 && w.bounds.getHeight() > 40)
+            return w;
+    return std::nullopt;
+}
+
+// Chooses an item of a menu of the menu bar as a person does: clicks the
+// bar's item until its menu is open, then the item (itemInMenu finds it in
+// the menu's bounds) until the menu has closed; a busy program can miss
+// either click. Once the menu has closed on the item nothing more is
+// clicked, however long the program takes to act on it: a menu opened
+// again would lie over the page the item brings and take the clicks meant
+// for that page. The caller waits for the state the item brings.
+inline ::testing::AssertionResult ChooseMenuItem (const XDisplay& x, long pid, juce::Point<int> barItem,
+                                                  const std::function<juce::Point<int> (juce::Rectangle<int>)>& itemInMenu)
+{
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) kStateDeadlineMs;
+    while (juce::Time::getMillisecondCounter() < giveUpAt)
+    {
+        const auto menu = MenuBelow (x, pid, barItem);
+        if (! menu.has_value())
+        {
+            if (! ClickAt (barItem))
+                return ::testing::AssertionFailure() << "xdotool could not click the menu bar";
+            WaitUntil ([&] { return MenuBelow (x, pid, barItem).has_value(); }, 5000);
+            continue;
+        }
+        if (! ClickAt (itemInMenu (menu->bounds)))
+            return ::testing::AssertionFailure() << "xdotool could not click the menu's item";
+        if (WaitUntil ([&] { return ! MenuBelow (x, pid, barItem).has_value(); }, 5000))
+            return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "waited " << kStateDeadlineMs << " ms for the menu's item to be taken";
+}
+
 // Clicks at p and waits until the picture in area is no longer what it was
 // before the click: a button that moves to another page, shown by a band of
 // the page that tells which page it is. (Not clicked again: a click the busy
@@ -430,3 +482,22 @@ struct Profile
         EXPECT_TRUE (root.writeTo (SettingsFile()));
     }
 };
+
+// What the program is started with in every app test: the profile as its
+// home, the test's display, the system's programs, the user, the cloud
+// stand-in at cloudBaseUrl and, when given, the simulated network of the
+// scenario file. A test adds what is its own (a journal, the optimisers).
+inline std::map<std::string, std::string> ProgramEnvironment (const Profile& profile, const std::string& cloudBaseUrl,
+                                                              const juce::String& scenario = {})
+{
+    std::map<std::string, std::string> env {
+        { "HOME", profile.home.folder.getFullPathName().toStdString() },
+        { "DISPLAY", juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).toStdString() },
+        { "PATH", juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin").toStdString() },
+        { "USER", juce::SystemStats::getLogonName().toStdString() },
+        { "TQX4_CLOUD_BASE_URL", cloudBaseUrl },
+    };
+    if (scenario.isNotEmpty())
+        env["TQX4_SCENARIO"] = scenario.toStdString();
+    return env;
+}

@@ -75,18 +75,11 @@ protected:
 
     std::unique_ptr<Process> Launch()
     {
-        std::map<std::string, std::string> env {
-            { "HOME", profile.home.folder.getFullPathName().toStdString() },
-            { "DISPLAY", juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).toStdString() },
-            { "PATH", juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin").toStdString() },
-            { "USER", juce::SystemStats::getLogonName().toStdString() },
-            { "TQX4_CLOUD_BASE_URL", cloud.GetBaseUrl() },
-            { "TQX4_SCENARIO", (juce::String (TQX_SCENARIO_DIR) + "/room-calibration.json").toStdString() },
-            { "TQX4_OPTIMIZER_DIR", TQX_OPTIMISER_DIR },
-            // The optimiser works until it is ended.
-            { "TQX4_OPTIMIZER_SCENARIO", "hang" },
-            { HidBackend::kJournalVariable, Journal().getFullPathName().toStdString() },
-        };
+        auto env = ProgramEnvironment (profile, cloud.GetBaseUrl(), juce::String (TQX_SCENARIO_DIR) + "/room-calibration.json");
+        env["TQX4_OPTIMIZER_DIR"] = TQX_OPTIMISER_DIR;
+        // The optimiser works until it is ended.
+        env["TQX4_OPTIMIZER_SCENARIO"] = "hang";
+        env[HidBackend::kJournalVariable] = Journal().getFullPathName().toStdString();
         return std::make_unique<Process> (TQX4_APP_PATH, env, profile.Output());
     }
 

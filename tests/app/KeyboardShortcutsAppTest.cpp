@@ -23,15 +23,8 @@ protected:
 
     std::unique_ptr<Process> Launch()
     {
-        std::map<std::string, std::string> env {
-            { "HOME", profile.home.folder.getFullPathName().toStdString() },
-            { "DISPLAY", juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).toStdString() },
-            { "PATH", juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin").toStdString() },
-            { "USER", juce::SystemStats::getLogonName().toStdString() },
-            { "TQX4_CLOUD_BASE_URL", cloud.GetBaseUrl() },
-            { "TQX4_SCENARIO", (juce::String (TQX_SCENARIO_DIR) + "/demo-placed.json").toStdString() },
-        };
-        return std::make_unique<Process> (TQX4_APP_PATH, env, profile.Output());
+        return std::make_unique<Process> (TQX4_APP_PATH, ProgramEnvironment (profile, cloud.GetBaseUrl(), juce::String (TQX_SCENARIO_DIR) + "/demo-placed.json"),
+                                          profile.Output());
     }
 
     XDisplay x;

@@ -47,15 +47,8 @@ protected:
 
     std::unique_ptr<Process> Launch()
     {
-        std::map<std::string, std::string> env {
-            { "HOME", profile.home.folder.getFullPathName().toStdString() },
-            { "DISPLAY", juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).toStdString() },
-            { "PATH", juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin").toStdString() },
-            { "USER", juce::SystemStats::getLogonName().toStdString() },
-            { "TQX4_CLOUD_BASE_URL", cloud.GetBaseUrl() },
-            { "TQX4_SCENARIO", (juce::String (TQX_SCENARIO_DIR) + "/demo.json").toStdString() },
-            { HidBackend::kJournalVariable, Journal().getFullPathName().toStdString() },
-        };
+        auto env = ProgramEnvironment (profile, cloud.GetBaseUrl(), juce::String (TQX_SCENARIO_DIR) + "/demo.json");
+        env[HidBackend::kJournalVariable] = Journal().getFullPathName().toStdString();
         return std::make_unique<Process> (TQX4_APP_PATH, env, profile.Output());
     }
 

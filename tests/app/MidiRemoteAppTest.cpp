@@ -41,15 +41,7 @@ TEST (MidiRemoteApp, SurfaceOperatesTheSystemAndGetsItsFeedback)
 
     profile.WriteSettings ({ { "midiEnabled", "1" }, { "midiInputDevice", "FADERS-1" }, { "midiOutputDevice", "faders-1" } });
 
-    std::map<std::string, std::string> env {
-        { "HOME", profile.home.folder.getFullPathName().toStdString() },
-        { "DISPLAY", juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).toStdString() },
-        { "PATH", juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin").toStdString() },
-        { "USER", juce::SystemStats::getLogonName().toStdString() },
-        { "TQX4_CLOUD_BASE_URL", cloud.GetBaseUrl() },
-        { "TQX4_SCENARIO", scenario.getFullPathName().toStdString() },
-    };
-    Process app (TQX4_APP_PATH, env, profile.Output());
+    Process app (TQX4_APP_PATH, ProgramEnvironment (profile, cloud.GetBaseUrl(), scenario.getFullPathName()), profile.Output());
 
     const juce::String received = "Virtual MIDI controller received: ";
     // Preset level 1 of the demo's group is -40 dB: the fader goes to 87,

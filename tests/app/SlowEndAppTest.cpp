@@ -9,6 +9,7 @@
 #include "AppUnderTest.h"
 
 #include "app/HidBackend.h"
+#include "network/kesKNetEngine.h"
 #include "controller/ControllerTestSupport.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/cloud/CloudStandIn.h"
@@ -23,6 +24,7 @@ constexpr double kLinkLatencyMs = 50.0;
 constexpr int kGridSize = 7;
 constexpr int kLeft = 2000101;
 constexpr int kSamplesPerMs = 48;
+constexpr float kPotDb = -35.0f;
 
 // The window's content as this program draws it: a one-pixel frame, its own
 // title bar and the menu bar above the page.
@@ -88,15 +90,14 @@ bool WriteRoomSetup (const juce::File& scenarioFile, const juce::File& setupFile
     return placed == kLoudspeakers && sim->WriteSetup (setupFile.getFullPathName(), false);
 }
 
-// The delay requests a loudspeaker received, in samples, oldest first.
-std::vector<int> DelaysReceived (const juce::File& journal, int serial)
+// The journal's line of the master level every loudspeaker is sent for dB.
+juce::String MasterLevelLine (float dB)
 {
-    std::vector<int> delays;
-    const auto prefix = juce::String (serial) + " 10 02 00 ";
-    for (auto& line : juce::StringArray::fromLines (journal.loadFileAsString()))
-        if (line.startsWith (prefix))
-            delays.push_back (line.substring (prefix.length()).removeCharacters (" ").getHexValue32());
-    return delays;
+    const auto gain = kesKNetEngine::MasterGainWord (dB);
+    juce::String line = "broadcast " + juce::String::toHexString ((int) kesKNetEngine::kMasterVolumeCommand).paddedLeft ('0', 2);
+    for (int shift : { 16, 8, 0 })
+        line << " " << juce::String::toHexString ((int) ((gain >> shift) & 0xFF)).paddedLeft ('0', 2);
+    return line + "\n";
 }
 
 enum class End { stopSignal, fileExit };
@@ -113,15 +114,9 @@ protected:
 
     std::map<std::string, std::string> Environment (const juce::File& scenario) const
     {
-        return {
-            { "HOME", profile.home.folder.getFullPathName().toStdString() },
-            { "DISPLAY", juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).toStdString() },
-            { "PATH", juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin").toStdString() },
-            { "USER", juce::SystemStats::getLogonName().toStdString() },
-            { "TQX4_CLOUD_BASE_URL", cloud.GetBaseUrl() },
-            { "TQX4_SCENARIO", scenario.getFullPathName().toStdString() },
-            { HidBackend::kJournalVariable, Journal().getFullPathName().toStdString() },
-        };
+        auto env = ProgramEnvironment (profile, cloud.GetBaseUrl(), scenario.getFullPathName());
+        env[HidBackend::kJournalVariable] = Journal().getFullPathName().toStdString();
+        return env;
     }
 
     juce::File Journal() const { return profile.home.folder.getChildFile ("journal.txt"); }
@@ -131,12 +126,7 @@ protected:
     CloudStandIn cloud;
 };
 
-// Not yet run: with 36 loudspeakers on a 50 ms link the group page's
-// System Delay "+" has not been seen to reach the first loudspeaker within
-// the test's bound (the click's road from the page to the bus at this size
-// is still to be followed). The order of the end (the file first) is shown
-// by the controller's own test of it (Bound/SlowEnd).
-TEST_P (SlowEnd, DISABLED_FromTheGroupPageEndsByItselfWithTheLevelInTheFile)
+TEST_P (SlowEnd, FromTheGroupPageEndsByItselfWithTheLevelInTheFile)
 {
     // The room, with its setup; the program copies the setup into the new
     // profile's Setup Files and opens it.
@@ -163,30 +153,37 @@ TEST_P (SlowEnd, DISABLED_FromTheGroupPageEndsByItselfWithTheLevelInTheFile)
     ASSERT_TRUE (setupFile.existsAsFile());
     const auto bounds = x.Find (app.Pid(), kMainWindowTitle).value_or (*window).bounds;
 
-    // Group Preset > Edit, which writes the setup first.
-    const auto writes = [&] { return profile.CountLogLines ("\tWriting compeleted."); };
-    const int writesBefore = writes();
+    // Group Preset > Edit, its third item: the group page comes once the
+    // setup has been written and what was confirmed is kept apart, behind
+    // what the queue holds.
+    const auto pagesHeld = [&] { return profile.CountLogLines ("\tA page edits the setup"); };
+    const int heldBefore = pagesHeld();
     const auto groupPreset = bounds.getPosition() + juce::Point<int> (108, 38);
-    ASSERT_TRUE (RepeatUntil ([&] { return ClickAt (groupPreset); },
-                              [&] {
-                                  for (auto& w : x.TopLevelWindows())
-                                      if (w.pid == app.Pid() && w.viewable && w.name != kMainWindowTitle && std::abs (w.bounds.getX() - groupPreset.x) < 120
-                                          && w.bounds.getY() > groupPreset.y - 20 && w.bounds.getHeight() > 40)
-                                          return ClickAt (w.bounds.getPosition() + juce::Point<int> (30, 56)) && WaitUntil ([&] { return writes() > writesBefore; }, 8000);
-                                  return false;
-                              },
-                              3000, "Group Preset > Edit"));
+    ASSERT_TRUE (ChooseMenuItem (x, app.Pid(), groupPreset,
+                                 [] (juce::Rectangle<int> menu) { return menu.getPosition() + juce::Point<int> (30, 56); }));
+    ASSERT_TRUE (WaitUntilShown ([&] { return pagesHeld() > heldBefore; }, "the group page")) << profile.LogFile().loadFileAsString();
 
-    // System Delay "+" on the group page until the first loudspeaker plays
-    // 1 ms: the page's unconfirmed edit.
+    // System Delay "+" on the group page, pressed again only while its box
+    // still reads 0 (a busy program can miss a press); then the first
+    // loudspeaker plays 1 ms: the page's unconfirmed edit.
     const auto plus = bounds.getPosition() + juce::Point<int> (kPageLeft + 131, kPageTop + 140);
+    const auto delayBox = juce::Rectangle<int> (kPageLeft + 1, kPageTop + 129, 72, 20) + bounds.getPosition();
+    const auto boxBefore = x.Pixels (delayBox);
+    ASSERT_FALSE (boxBefore.empty()) << "the screen could not be read";
     ASSERT_TRUE (RepeatUntil ([&] { return RunTool ({ "xdotool", "mousemove", juce::String (plus.x), juce::String (plus.y), "sleep", "0.3", "click", "1" }); },
-                              [&] { const auto d = DelaysReceived (Journal(), kLeft); return ! d.empty() && d.back() >= kSamplesPerMs; },
-                              8000, "the page's delay played"));
+                              [&] { return x.Pixels (delayBox) != boxBefore; }, 3000, "the page's box showing the delay"));
+    ASSERT_TRUE (WaitUntilShown ([&] { const auto d = DelaysReceived (Journal(), kLeft); return ! d.empty() && d.back() >= kSamplesPerMs; },
+                                 "the page's delay played"))
+        << profile.LogFile().loadFileAsString();
 
-    // The console's potentiometer to -35 dB: the level the user asks now.
+    // The console's potentiometer to -35 dB: the level the user asks now,
+    // taken once the loudspeakers have been sent it. (The console's own
+    // answer only says the knob has turned: the program reads the adapter
+    // between the loudspeakers' polls, seconds later on this link.)
     ASSERT_TRUE (app.Type ("pot -35"));
-    ASSERT_TRUE (WaitUntilShown ([&] { return profile.LogContains ("-35"); }, "the potentiometer turned"));
+    ASSERT_TRUE (WaitUntilShown ([&] { return Journal().loadFileAsString().contains (MasterLevelLine (kPotDb)); },
+                                 "the potentiometer's level sent to the loudspeakers"))
+        << profile.LogFile().loadFileAsString();
     ScreenshotOfScreen (GetParam() == End::stopSignal ? "app-slow-end-signal-before" : "app-slow-end-exit-before");
 
     if (GetParam() == End::stopSignal)
@@ -195,19 +192,9 @@ TEST_P (SlowEnd, DISABLED_FromTheGroupPageEndsByItselfWithTheLevelInTheFile)
     }
     else
     {
-        const auto item = bounds.getPosition() + juce::Point<int> (20, 36);
-        ASSERT_TRUE (RepeatUntil ([&] { return ClickAt (item); },
-                                  [&] {
-                                      if (! app.IsRunning())
-                                          return true;
-                                      for (auto& w : x.TopLevelWindows())
-                                          if (w.pid == app.Pid() && w.viewable && w.name != kMainWindowTitle && std::abs (w.bounds.getX() - item.x) < 120
-                                              && w.bounds.getY() > item.y - 20 && w.bounds.getHeight() > 40)
-                                              return ClickAt (w.bounds.getBottomLeft() + juce::Point<int> (25, -12))
-                                                  && WaitUntil ([&] { return ! app.IsRunning() || ! x.Find (app.Pid(), kMainWindowTitle).has_value(); }, 8000);
-                                      return false;
-                                  },
-                                  3000, "File > Exit"));
+        // File, then Exit, its last item.
+        ASSERT_TRUE (ChooseMenuItem (x, app.Pid(), bounds.getPosition() + juce::Point<int> (20, 36),
+                                     [] (juce::Rectangle<int> menu) { return menu.getBottomLeft() + juce::Point<int> (25, -12); }));
     }
 
     const auto code = app.WaitForExit();
@@ -217,7 +204,7 @@ TEST_P (SlowEnd, DISABLED_FromTheGroupPageEndsByItselfWithTheLevelInTheFile)
     EXPECT_TRUE (profile.LogLines().joinIntoString ("\n").trimEnd().fromLastOccurrenceOf ("\n", false, false).startsWith ("shutdown at: "));
 
     const auto text = setupFile.loadFileAsString();
-    EXPECT_TRUE (text.contains ("\r\nVolume: -35\r\n")) << text.substring (0, 900);
+    EXPECT_TRUE (text.contains ("\r\nVolume: -35\r\n")) << text.substring (0, 900) << profile.LogFile().loadFileAsString();
     for (auto& line : juce::StringArray::fromLines (text))
     {
         if (line.startsWith ("Video_Delay:"))

@@ -27,15 +27,7 @@ protected:
 
     std::unique_ptr<Process> Launch (const Profile& p, const juce::String& scenario = juce::String (TQX_SCENARIO_DIR) + "/demo.json")
     {
-        std::map<std::string, std::string> env {
-            { "HOME", p.home.folder.getFullPathName().toStdString() },
-            { "DISPLAY", juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).toStdString() },
-            { "PATH", juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin").toStdString() },
-            { "USER", juce::SystemStats::getLogonName().toStdString() },
-            { "TQX4_CLOUD_BASE_URL", cloud.GetBaseUrl() },
-            { "TQX4_SCENARIO", scenario.toStdString() },
-        };
-        return std::make_unique<Process> (TQX4_APP_PATH, env, p.Output());
+        return std::make_unique<Process> (TQX4_APP_PATH, ProgramEnvironment (p, cloud.GetBaseUrl(), scenario), p.Output());
     }
 
     std::optional<XWindowInfo> WaitForWindow (Process& app, const juce::String& title)

@@ -79,6 +79,8 @@ public:
     // other page must give back on Cancel becomes this page's.
     void TakeUnwrittenChanges (CreateLayoutComponent& other);
     void DropOwnChanges() override { DropUnwrittenChanges(); }
+    // While a drop is under way the page shows its loudspeaker placed already.
+    std::shared_ptr<const SetupView> SetupShownAhead() const override { return moving.empty() ? nullptr : view; }
 
     // ---- what the page shows (tests look at it as a user would) ----------------------------
     CustomHexLayoutComponent* GetGrid() const noexcept;

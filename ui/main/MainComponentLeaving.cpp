@@ -12,6 +12,7 @@
 #include "UnsavedSetup.h"
 
 #include "controller/core/MainController.h"
+#include "controller/view/SetupView.h"
 #include "ui/calibration/CalibrationPageSupport.h"
 
 namespace
@@ -25,7 +26,9 @@ LeavingRules::Situation Describe (const PageWork* work, bool kept, MainControlle
     situation.pageHoldsSetupEdits = work != nullptr && ! kept && work->HoldsSetupEdits();
     situation.pageHasFinishedRun = work != nullptr && ! kept && work->GetKeepQuestion().text.isNotEmpty();
     situation.setupHasFile = controller.GetCurrentSetupPath().isNotEmpty();
-    situation.setupHasWorkWithoutFile = setupGoes && userCanAnswer && UnsavedSetup::HasWorkWithoutFile (controller);
+    const auto shownAhead = work != nullptr ? work->SetupShownAhead() : nullptr;
+    situation.setupHasWorkWithoutFile = setupGoes && userCanAnswer
+                                     && UnsavedSetup::HasWorkWithoutFile (*controller.View(), shownAhead.get(), situation.setupHasFile);
     situation.setupGoes = setupGoes;
     situation.userCanAnswer = userCanAnswer;
     return situation;

@@ -2,6 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
+struct SetupView;
+
 // What a page holds that its user has not confirmed. The page's own Confirm
 // keeps it and its Cancel drops it; every other way that leaves the page
 // (quitting, another or a new setup, a cloud page opened from the menu,
@@ -40,4 +44,10 @@ public:
     // the way out): what the page holds that has not reached the setup in
     // memory (a group name typed) goes into it first.
     virtual void TakePendingEdits() {}
+
+    // The setup as the page shows it, where that is ahead of the copy the
+    // controller has published: what the page asked and shows already but
+    // the queue has not made yet (a drop under way). None when the page
+    // shows the published copy.
+    virtual std::shared_ptr<const SetupView> SetupShownAhead() const { return nullptr; }
 };

@@ -18,6 +18,11 @@ bool HasWorkWithoutFile (const SetupView& view, bool setupHasFile)
     return std::any_of (view.nodes.begin(), view.nodes.end(), [] (const NodeView& n) { return n.ring >= 0; });
 }
 
+bool HasWorkWithoutFile (const SetupView& published, const SetupView* shownAhead, bool setupHasFile)
+{
+    return HasWorkWithoutFile (published, setupHasFile) || (shownAhead != nullptr && HasWorkWithoutFile (*shownAhead, setupHasFile));
+}
+
 bool HasWorkWithoutFile (MainController& controller)
 {
     return HasWorkWithoutFile (*controller.View(), controller.GetCurrentSetupPath().isNotEmpty());

@@ -14,4 +14,9 @@ bool HasWorkWithoutFile (const SetupView& view, bool setupHasFile);
 // The same for the setup open now, read from its latest copy. (The ways
 // that would lose it ask first: MainComponent::AskBeforeLeaving.)
 bool HasWorkWithoutFile (MainController& controller);
+// The same for the setup as the user sees it: the published copy or, when
+// given, the page's, which may show a change the queue has still to make.
+// Asked before a way out decides, so a loudspeaker dropped just before the
+// close button is asked about, not lost.
+bool HasWorkWithoutFile (const SetupView& published, const SetupView* shownAhead, bool setupHasFile);
 }

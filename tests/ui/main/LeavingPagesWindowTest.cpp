@@ -28,6 +28,8 @@
 #include "ui/main/PopUpWindows.h"
 #include "ui/main/SetupOnQuit.h"
 #include "ui/main/ShellCommands.h"
+#include "ui/main/UnsavedSetup.h"
+#include "controller/view/SetupView.h"
 
 #include <gtest/gtest.h>
 
@@ -861,6 +863,44 @@ TEST (LeavingRules, WhatIsAskedAndWhatIsDropped)
         EXPECT_EQ (steps.askToKeepRun, r.askRun) << row;
         EXPECT_EQ (steps.askToSaveSetup, r.askSetup) << row;
         EXPECT_EQ (steps.readSetupAgain, r.readAgain) << row;
+    }
+}
+
+// A loudspeaker dropped on the layout page is placed by the queue a moment
+// later; a way out decided in between judges the setup the user sees.
+TEST (UnsavedSetup, ADropThePageShowsAheadIsWork)
+{
+    const auto setupWith = [] (int ring)
+    {
+        SetupView view;
+        view.hasSetup = true;
+        view.groups.emplace_back();
+        NodeView node;
+        node.uniqueName = "K203A-2000101";
+        node.ring = ring;
+        node.index = ring >= 0 ? 0 : -1;
+        view.nodes.push_back (node);
+        return view;
+    };
+    constexpr int unplaced = -1, firstRing = 1, none = -2;
+    struct Row
+    {
+        int publishedRing, shownRing;   // none: the page shows the published copy
+        bool file, work;
+    };
+    const Row rows[] = {
+        { unplaced, none, false, false },        // nothing placed yet
+        { unplaced, firstRing, false, true },    // the drop under way
+        { firstRing, none, false, true },        // the drop made
+        { unplaced, unplaced, false, false },    // dropped back where it was
+        { unplaced, firstRing, true, false },    // a file holds the setup: its own question
+    };
+    for (const auto& r : rows)
+    {
+        const auto published = setupWith (r.publishedRing);
+        const auto shown = setupWith (r.shownRing);
+        const auto row = &r - rows;
+        EXPECT_EQ (UnsavedSetup::HasWorkWithoutFile (published, r.shownRing == none ? nullptr : &shown, r.file), r.work) << row;
     }
 }
 }
