@@ -43,8 +43,9 @@
 // (reached_end) and limit_ms, its idle gap + 50 ms, and where the message
 // thread was during its longest gap, by the kernel's account: on a processor
 // (action_gap_on_cpu_ms), ready and waiting for one on a busy machine
-// (action_gap_run_queue_ms), or asleep (action_gap_asleep_ms: a lock, a
-// reply, an event). Figures are counters; nothing here is a test.
+// (action_gap_run_queue_ms), or asleep (action_gap_asleep_ms: the loop's own
+// wait for its next message, or a lock or a reply; MessageThreadProbe.h).
+// Figures are counters; nothing here is a test.
 
 #include "MessageThreadProbe.h"
 

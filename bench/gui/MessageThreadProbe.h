@@ -9,8 +9,11 @@
 // timer every periodMs records the longest gap beyond its period between
 // two of its calls. Where the thread was during that gap comes from the
 // kernel's account of it (/proc/thread-self/schedstat): on a processor
-// (working), ready but waiting for one (a busy machine), or neither
-// (asleep: waiting on a lock, a reply or an event).
+// (working: an action's own work, painting), ready but waiting for one (a
+// busy machine), or neither (asleep: waiting for a message in the loop's
+// own idle wait while the framework's timer thread or the X server is late,
+// or blocked on a lock or a reply). The timer's call is posted by the
+// framework's timer thread, so a gap also counts that thread's lateness.
 class MessageThreadProbe final : private juce::Timer
 {
 public:
