@@ -21,11 +21,31 @@
 //      each loudspeaker's capture, the restore),
 //   i) the "Bass Man" button (two pauses of the bus),
 //   j) the adapter's buttons: a group step and five detents of its knob,
-//   k) the USB knob: five steps down, then a press (mute).
+//   k) the USB knob: five steps down, then a press (mute),
+// and, on the 50 ms link with the demo's 4 loudspeakers and with a room of
+// 36 (the demo's and 32 more two-way monitors, all placed and playing in the
+// group):
+//   l) Group Preset > Add, to the group page showing the new group,
+//   m) File > New, to the layout wizard,
+//   n) a drop on the layout page (Setup > Edit Layout): a placed monitor
+//      pressed, dragged through the window's peer and let go on an empty
+//      cell, to the page showing it there,
+//   o) the solo of a monitor on the reference-level page (Group Preset >
+//      Standard Loudness SPL Calibration), a click on its cell.
+// Rows l) to o) also count what the virtual loudspeakers received during the
+// action (requests beyond the service pass's pings and identity reads): how
+// many of the setup's loudspeakers the group's activation, the new setup's
+// reset or the drop's routing reached, whether the new setup silenced them,
+// whether the dropped monitor went from drag mode back to normal output, and
+// how many of the group's loudspeakers were left with the solo's indicator.
 // The capture of g) holds the bus for kCaptureHoldMs and a short recording
 // after it. Each row records whether it saw its end before the 60 s cap
-// (reached_end) and limit_ms, its idle gap + 50 ms. Figures are counters;
-// nothing here is a test.
+// (reached_end) and limit_ms, its idle gap + 50 ms, and where the message
+// thread was during its longest gap, by the kernel's account: on a processor
+// (action_gap_on_cpu_ms), ready and waiting for one on a busy machine
+// (action_gap_run_queue_ms), or asleep (action_gap_asleep_ms: the loop's own
+// wait for its next message, or a lock or a reply; MessageThreadProbe.h).
+// Figures are counters; nothing here is a test.
 
 #include "MessageThreadProbe.h"
 
@@ -53,11 +73,21 @@
 #include "ui/main/MonitorControllerComponent.h"
 #include "ui/main/PopUpWindows.h"
 #include "ui/main/ShellCommands.h"
+#include "ui/main/MainMenuModel.h"
+#include "ui/calibration/RefCalComponent.h"
+#include "ui/layout/CreateLayoutComponent.h"
+#include "ui/layout/CustomHexLayoutComponent.h"
+#include "ui/layout/EditGroupComponent.h"
+#include "ui/layout/HexTestComponent.h"
+#include "network/NodeImageStates.h"
+#include "sim/VirtualClock.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <set>
 #include <thread>
 #include "controller/core/SystemSetup.h"
 
@@ -78,8 +108,29 @@ namespace
     constexpr int kGainSteps = 5;
     constexpr float kStartLevelDb = -30.0f;
 
+    // The rooms of rows l) to o): the demo's loudspeakers, or the demo's
+    // and this many more two-way monitors.
+    constexpr int kDemoLoudspeakers = 4;
+    constexpr int kRoomLoudspeakers = 36;
+    constexpr uint32_t kFirstRoomSerial = 2000200;
+    constexpr int kRoomGridSize = 7;
+    // What a loudspeaker hears of the bus (its requests' command bytes).
+    constexpr uint8_t kPingCommand = VirtualLoudspeaker::kPingCommand;
+    constexpr uint8_t kSignalModeCommand = VirtualLoudspeaker::kSignalModeCommand;
+    constexpr uint8_t kIndicatorCommand = VirtualLoudspeaker::kIndicatorCommand;
+    constexpr uint8_t kBarcodeCommand = VirtualLoudspeaker::kBarcodeCommand;
+    // Signal-mode flags of a monitor held by a drag, and of one put down.
+    constexpr uint8_t kDraggedFlags = 0x80;
+    constexpr uint8_t kPlacedFlags = 0x1C;
+    // The indicator's bit of a loudspeaker that does not play.
+    constexpr uint8_t kNotAudibleBit = 0x01;
+    // A master level at or below this plays nothing one could hear.
+    constexpr double kSilentGain = 1.0e-5;   // -100 dB
+    constexpr int kDragSteps = 12;
+
     enum class Action { keyGroupSwitch, midiActivateGroup, groupButton, muteAll, store, editorGainSteps,
-                        callOutDuringCapture, midiMuteDuringRoomMeasurement, bassMan, adapterButtons, usbKnob };
+                        callOutDuringCapture, midiMuteDuringRoomMeasurement, bassMan, adapterButtons, usbKnob,
+                        groupPresetAdd, fileNew, layoutDrop, referenceSolo };
 
     double Now() { return juce::Time::getMillisecondCounterHiRes(); }
 
@@ -88,6 +139,8 @@ namespace
     struct Gaps
     {
         double longestGapMs = 0;
+        // Where the message thread was during the longest gap.
+        double onCpuMs = 0, runQueueMs = 0, asleepMs = 0;
         double startMs = 0;
         bool reachedEnd = false;
     };
@@ -113,6 +166,9 @@ namespace
         while (! (gaps.reachedEnd = started && done()) && Now() < end)
             Pump (kProbePeriodMs);
         gaps.longestGapMs = std::max (probe.GetLongestGapMs(), gaps.startMs);
+        gaps.onCpuMs = probe.GetLongestGapOnCpuMs();
+        gaps.runQueueMs = probe.GetLongestGapRunQueueMs();
+        gaps.asleepMs = probe.GetLongestGapAsleepMs();
         return gaps;
     }
 
@@ -159,6 +215,123 @@ namespace
         bool ShouldExit() const override { return false; }
     };
 
+    // The demo's network and, for a room, 32 more two-way monitors, on a
+    // link of the given latency.
+    juce::String ScenarioText (int loudspeakers, double latencyMs)
+    {
+        auto scenario = juce::JSON::parse (juce::File (TQX_SCENARIO_DIR).getChildFile ("demo.json"));
+        auto* root = scenario.getDynamicObject();
+        if (root == nullptr)
+            return {};
+        root->removeProperty ("setupFile");
+        auto* list = root->getProperty ("loudspeakers").getArray();
+        for (int i = 0; list != nullptr && i < loudspeakers - kDemoLoudspeakers; ++i)
+        {
+            auto* speaker = new juce::DynamicObject();
+            for (const auto& [key, value] : std::vector<std::pair<const char*, juce::var>> {
+                     { "name", "Monitor " + juce::String (i + kDemoLoudspeakers + 1) }, { "model", "K203A" }, { "type", "2" },
+                     { "serial", (int) kFirstRoomSerial + i }, { "generation", 2 }, { "hardwareVersion", "0.2.0" },
+                     { "microVersion", "1.4.5.2831" }, { "dspVersion", "2831" }, { "sensitivityDb", 110.0 }, { "distanceM", 3.0 } })
+                speaker->setProperty (key, value);
+            list->add (juce::var (speaker));
+        }
+        auto* link = new juce::DynamicObject();
+        link->setProperty ("latencyMs", latencyMs);
+        root->setProperty ("link", juce::var (link));
+        return juce::JSON::toString (scenario);
+    }
+
+    // Addresses of the network's loudspeakers, read between two requests.
+    std::map<uint8_t, VirtualLoudspeaker*> AddressesOf (SimulatedKNetNetwork& network, const std::vector<VirtualLoudspeaker*>& speakers)
+    {
+        std::map<uint8_t, VirtualLoudspeaker*> byAddress;
+        network.ChangeBetweenRequests ([&]
+        {
+            for (auto* s : speakers)
+                if (s->GetBusAddress() != 0)
+                    byAddress[s->GetBusAddress()] = s;
+        });
+        return byAddress;
+    }
+
+    // Every one of the loudspeakers has had its barcode read: the last step
+    // of its binding.
+    bool AllBound (SimulatedKNetNetwork& network, const std::vector<VirtualLoudspeaker*>& speakers)
+    {
+        const auto byAddress = AddressesOf (network, speakers);
+        std::set<VirtualLoudspeaker*> read;
+        for (const auto& logged : network.GetRequestLog())
+            if (logged.request.command == kBarcodeCommand)
+                if (auto found = byAddress.find (logged.request.address); found != byAddress.end())
+                    read.insert (found->second);
+        return (int) read.size() == (int) speakers.size();
+    }
+
+    std::vector<VirtualLoudspeaker*> LoudspeakersOf (SimulatedKNetNetwork& network, const VirtualLoudspeaker* except)
+    {
+        std::vector<VirtualLoudspeaker*> speakers;
+        for (auto* device : network.GetDevices())
+            if (auto* s = dynamic_cast<VirtualLoudspeaker*> (device); s != nullptr && s != except)
+                speakers.push_back (s);
+        return speakers;
+    }
+
+    // The room's setup as the program itself writes it: every loudspeaker
+    // found, placed on the three rings round the listener and playing in the
+    // group. Made once, on a fast link and the virtual clock.
+    juce::File RoomSetupFile()
+    {
+        static const juce::File file = []
+        {
+            const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tqx-bench-room", "");
+            folder.createDirectory();
+            const auto written = folder.getChildFile ("room.kjv");
+            VirtualClock clock;
+            SimulatedKNetNetwork network (clock);
+            if (SimulatedScenario::LoadFromText (ScenarioText (kRoomLoudspeakers, 0.0), network).isNotEmpty())
+                return juce::File();
+            const auto speakers = LoudspeakersOf (network, nullptr);
+            juce::PropertySet settings;
+            MainController::Options options;
+            options.hid = network.CreateHidApi();
+            options.clock = &clock;
+            options.runServiceTimer = false;
+            options.folders = ApplicationFolders::Locations::ForHome (folder.getChildFile ("home"));
+            options.settings = &settings;
+            MainController controller (std::move (options));
+            controller.Initialise ("4.1.0");
+            // The service pass a tick at a time, as the program's timer runs it.
+            for (int tick = 0; tick < 3000 && ! AllBound (network, speakers); ++tick)
+            {
+                clock.Advance (MainController::kServicePeriodMs);
+                controller.timerCallback();
+                while (controller.IsSendingUserActions())
+                    Pump (1);
+            }
+            int placed = 0;
+            {
+                auto hold = controller.HoldSetup();
+                hold->SetGridSize (kRoomGridSize);
+                for (auto node : hold->Nodes())
+                {
+                    // Rings 1 to 3 hold 6, 12 and 18 places.
+                    const int ring = placed < 6 ? 1 : placed < 18 ? 2 : 3;
+                    const int index = placed - (ring == 1 ? 0 : ring == 2 ? 6 : 18);
+                    node->SetLayoutPosition (kRoomGridSize, ring, index, 0, true);
+                    if (auto* model = node->GetDeviceModel())
+                        model->SetGroupOn (true);
+                    ++placed;
+                }
+                hold->RenameActiveGroup ("Room");
+                hold->MarkActiveGroupDefined();
+            }
+            const bool ok = placed == kRoomLoudspeakers && controller.WriteSetup (written.getFullPathName(), false);
+            Pump (50);
+            return ok ? written : juce::File();
+        }();
+        return file;
+    }
+
     struct Room
     {
         SimulatedKNetNetwork network { SystemClock::Instance() };
@@ -176,19 +349,34 @@ namespace
         HoldingLoudspeaker* holder = nullptr;
         VirtualTqxAdapter* adapter = nullptr;
         VirtualPowerMate& powerMate = network.AddPowerMate();
+        // The loudspeakers the setup names (the holder is not one of them).
+        std::vector<VirtualLoudspeaker*> setupLoudspeakers;
+        juce::File journal;
         juce::String error;
 
         // potentiometer: the demo's adapter has one wired, which owns the
-        // level; its knob's steps count only without it.
-        Room (double latencyMs, bool potentiometer)
+        // level; its knob's steps count only without it. loudspeakers: the
+        // demo's 4, or a room of 36 with its setup.
+        Room (double latencyMs, bool potentiometer, int loudspeakers = kDemoLoudspeakers)
         {
             const juce::File scenarios (TQX_SCENARIO_DIR);
-            error = SimulatedScenario::Load (scenarios.getChildFile ("demo.json"), network);
-            network.linkLatencyMs = latencyMs;
             home.createDirectory();
             const auto copy = home.getChildFile ("demo.kjv");
-            scenarios.getChildFile ("demo.kjv").copyFileTo (copy);
+            if (loudspeakers == kDemoLoudspeakers)
+            {
+                error = SimulatedScenario::Load (scenarios.getChildFile ("demo.json"), network);
+                scenarios.getChildFile ("demo.kjv").copyFileTo (copy);
+            }
+            else
+            {
+                const auto roomSetup = RoomSetupFile();
+                error = roomSetup == juce::File() ? "the room's setup was not written"
+                                                  : SimulatedScenario::LoadFromText (ScenarioText (loudspeakers, latencyMs), network);
+                roomSetup.copyFileTo (copy);
+            }
+            network.linkLatencyMs = latencyMs;
             settings.setValue ("lastUsedSetup", copy.getFullPathName());
+            setupLoudspeakers = LoudspeakersOf (network, nullptr);
 
             VirtualLoudspeaker::Identity identity;
             identity.serial = 2999999;
@@ -246,8 +434,10 @@ namespace
             main->ShowMainView();
 
             // Every loudspeaker of the setup found and sent its settings.
-            const double end = Now() + kLimitMs;
-            while (OnlineCount() < 4 && Now() < end)
+            const double end = Now() + (loudspeakers == kDemoLoudspeakers ? 1 : 4) * kLimitMs;
+            while (OnlineCount() < loudspeakers && Now() < end)
+                Pump (50);
+            while (loudspeakers != kDemoLoudspeakers && ! AllBound (network, setupLoudspeakers) && Now() < end)
                 Pump (50);
             Pump (500);
             // The USB knob, as Setup > Enable USB Controller finds it.
@@ -263,6 +453,7 @@ namespace
 
         ~Room()
         {
+            StopJournal();
             Utils::CloseAllWindows();
             window.reset();
             toasts.reset();
@@ -309,6 +500,92 @@ namespace
             return hold ? hold->GetGroupName (n) : juce::String();
         }
 
+        // The pointer at a point of the window, as the window's peer
+        // receives it from the display.
+        void Mouse (juce::Point<float> at, bool leftDown)
+        {
+            juce::ModifierKeys::currentModifiers = leftDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)
+                                                            : juce::ModifierKeys();
+            if (auto* peer = window->getPeer())
+                peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::currentModifiers,
+                                        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                        juce::Time::currentTimeMillis());
+        }
+
+        juce::Point<float> CentreOf (juce::Component& c) const
+        {
+            return window->getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+        }
+
+        // A menu's item chosen, as the menu bar hands it to the window.
+        void Choose (int menu, int item) { main->menuItemSelected (item, menu); }
+
+        // From now on every request is written down with the serial of the
+        // loudspeaker it was for at that moment (a new setup gives the bus
+        // new addresses).
+        void StartJournal()
+        {
+            journal = home.getNonexistentChildFile ("journal", ".txt");
+            network.SetJournal (journal);
+        }
+
+        void StopJournal() { network.SetJournal (juce::File()); }
+
+        // The requests each of the setup's loudspeakers received since the
+        // journal was started, oldest first.
+        std::map<VirtualLoudspeaker*, std::vector<KNetRequestFrame>> Received()
+        {
+            std::map<juce::String, VirtualLoudspeaker*> bySerial;
+            std::map<VirtualLoudspeaker*, std::vector<KNetRequestFrame>> received;
+            for (auto* s : setupLoudspeakers)
+            {
+                bySerial[juce::String (s->GetSerial())] = s;
+                received[s];
+            }
+            juce::StringArray lines;
+            network.ChangeBetweenRequests ([&] { lines = juce::StringArray::fromLines (journal.loadFileAsString()); });
+            for (const auto& line : lines)
+            {
+                const auto words = juce::StringArray::fromTokens (line, " ", "");
+                const auto found = words.size() >= 2 ? bySerial.find (words[0]) : bySerial.end();
+                if (found == bySerial.end())
+                    continue;
+                KNetRequestFrame request;
+                request.command = (uint8_t) words[1].getHexValue32();
+                for (int i = 2; i < words.size(); ++i)
+                    request.payload.push_back ((uint8_t) words[i].getHexValue32());
+                received[found->second].push_back (request);
+            }
+            return received;
+        }
+
+        // How many of the setup's loudspeakers received more than the
+        // service pass's pings and identity reads since the journal was started.
+        int LoudspeakersReached()
+        {
+            int reached = 0;
+            for (const auto& [speaker, requests] : Received())
+                reached += std::any_of (requests.begin(), requests.end(), [] (const KNetRequestFrame& r)
+                {
+                    return r.command != kPingCommand && r.command != VirtualLoudspeaker::kIdentityCommand
+                        && r.command != VirtualLoudspeaker::kIdentityGen2Command && r.command != kBarcodeCommand;
+                }) ? 1 : 0;
+            return reached;
+        }
+
+        // How many of the setup's loudspeakers play nothing, by the master
+        // level they last received.
+        int LoudspeakersSilent()
+        {
+            int silent = 0;
+            network.ChangeBetweenRequests ([&]
+            {
+                for (auto* s : setupLoudspeakers)
+                    silent += s->GetMasterGain() <= kSilentGain ? 1 : 0;
+            });
+            return silent;
+        }
+
         // The capture on a thread of its own; set when it ended.
         std::thread StartCapture (std::atomic<bool>& ended)
         {
@@ -342,13 +619,33 @@ namespace
         return nullptr;
     }
 
-    void Run (benchmark::State& state, Action action, double latencyMs)
+    // The first monitor of the group shown on the grid, and its cell.
+    std::pair<const NodeView*, HexTestComponent*> PlacedMonitor (const SetupView& view, const CustomHexLayoutComponent& grid)
+    {
+        for (const auto& node : view.nodes)
+            if (node.online && node.IsPlaced() && node.IsInGroup() && node.type != "1")
+                if (auto* cell = grid.GetCell (node.ring, node.index); cell != nullptr && cell->GetNodeName() == node.uniqueName)
+                    return { &node, cell };
+        return { nullptr, nullptr };
+    }
+
+    // The first cell of the grid's rings with no loudspeaker on it.
+    HexTestComponent* EmptyCell (const CustomHexLayoutComponent& grid)
+    {
+        for (int ring = 1; ring < grid.GetRingCount(); ++ring)
+            for (int index = 0; index < 6 * ring; ++index)
+                if (auto* cell = grid.GetCell (ring, index); cell != nullptr && cell->GetNodeName().isEmpty() && cell->isShowing())
+                    return cell;
+        return nullptr;
+    }
+
+    void Run (benchmark::State& state, Action action, double latencyMs, int loudspeakers)
     {
         KestrovLookAndFeel lookAndFeel { juce::LookAndFeel_V4::getDarkColourScheme() };
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         for (auto _ : state)
         {
-            Room room (latencyMs, action != Action::adapterButtons);
+            Room room (latencyMs, action != Action::adapterButtons, loudspeakers);
             if (room.error.isNotEmpty() || room.Page() == nullptr)
             {
                 state.SkipWithError (room.error.isNotEmpty() ? room.error.toRawUTF8() : "no main page");
@@ -356,10 +653,39 @@ namespace
             }
             auto& controller = *room.controller;
             Keys keys;
+            state.counters["loudspeakers"] = (double) room.setupLoudspeakers.size();
+
+            // The page a row acts on, opened from its menu before the idle.
+            const auto opened = [&] (const std::function<bool()>& shown)
+            {
+                const double by = Now() + kLimitMs;
+                while (! (shown() && ! controller.IsSendingUserActions()) && Now() < by)
+                    Pump (kProbePeriodMs);
+                return shown();
+            };
+            if (action == Action::layoutDrop)
+            {
+                room.Choose (MainMenu::setup, MainMenu::SetupItem::editLayout);
+                if (! opened ([&] { return dynamic_cast<CreateLayoutComponent*> (room.main->GetContent()) != nullptr; }))
+                {
+                    state.SkipWithError ("no layout page");
+                    break;
+                }
+            }
+            else if (action == Action::referenceSolo)
+            {
+                room.Choose (MainMenu::groupPreset, MainMenu::GroupItem::referenceLevel);
+                if (! opened ([&] { return dynamic_cast<RefCalComponent*> (room.main->GetContent()) != nullptr; }))
+                {
+                    state.SkipWithError ("no reference-level page");
+                    break;
+                }
+            }
 
             const double idleStart = Now();
             const auto idle = LongestGapWhile ({}, [idleStart] { return Now() - idleStart > kIdleMs; });
             state.counters["idle_gap_ms"] = idle.longestGapMs;
+            state.counters["idle_gap_run_queue_ms"] = idle.runQueueMs;
 
             const auto sent = [&controller] { return ! controller.IsSendingUserActions(); };
             const double start = Now();
@@ -539,8 +865,129 @@ namespace
                     });
                     break;
                 }
+                case Action::groupPresetAdd:
+                {
+                    const int groupsBefore = controller.View()->GroupCount();
+                    room.StartJournal();
+                    gaps = LongestGapWhile ([&] { room.Choose (MainMenu::groupPreset, MainMenu::GroupItem::add); }, [&]
+                    {
+                        return dynamic_cast<EditGroupComponent*> (room.main->GetContent()) != nullptr
+                            && controller.View()->GroupCount() == groupsBefore + 1 && ! controller.IsApplyingGroup() && sent();
+                    });
+                    state.counters["groups_added"] = controller.View()->GroupCount() - groupsBefore;
+                    state.counters["loudspeakers_reached"] = room.LoudspeakersReached();
+                    break;
+                }
+                case Action::fileNew:
+                {
+                    room.StartJournal();
+                    gaps = LongestGapWhile ([&] { room.Choose (MainMenu::file, MainMenu::FileItem::newSetup); }, [&]
+                    {
+                        auto* content = room.main->GetContent();
+                        return content != nullptr && content->getComponentID() == MainComponent::kLayoutWizardPageId && sent();
+                    });
+                    state.counters["loudspeakers_reached"] = room.LoudspeakersReached();
+                    state.counters["loudspeakers_silent"] = room.LoudspeakersSilent();
+                    break;
+                }
+                case Action::layoutDrop:
+                {
+                    auto* page = dynamic_cast<CreateLayoutComponent*> (room.main->GetContent());
+                    auto* grid = page != nullptr ? page->GetGrid() : nullptr;
+                    const auto view = controller.View();
+                    const auto [node, from] = grid != nullptr ? PlacedMonitor (*view, *grid) : std::pair<const NodeView*, HexTestComponent*> {};
+                    auto* to = grid != nullptr ? EmptyCell (*grid) : nullptr;
+                    if (node == nullptr || from == nullptr || to == nullptr)
+                    {
+                        state.SkipWithError ("no monitor to drag or no empty cell");
+                        break;
+                    }
+                    const auto name = node->uniqueName;
+                    const int ring = to->GetRing(), index = to->GetIndex();
+                    const auto pressAt = room.CentreOf (*from), releaseAt = room.CentreOf (*to);
+                    room.StartJournal();
+                    // Pressed, moved over in steps and let go, each event a
+                    // message of the loop of its own, as a hand gives them.
+                    int step = 0;
+                    gaps = LongestGapWhile ([&]
+                    {
+                        room.Mouse (pressAt, false);
+                        room.Mouse (pressAt, true);
+                    }, [&]
+                    {
+                        if (step < kDragSteps)
+                        {
+                            ++step;
+                            room.Mouse (pressAt + (releaseAt - pressAt) * ((float) step / kDragSteps), true);
+                            return false;
+                        }
+                        if (step == kDragSteps)
+                        {
+                            ++step;
+                            room.Mouse (releaseAt, false);
+                            return false;
+                        }
+                        const auto shown = controller.View()->FindNode (name);
+                        return ! page->isDragAndDropActive() && sent() && shown != nullptr && shown->ring == ring && shown->index == index;
+                    });
+                    // The dropped monitor's signal modes: the drag's, then its
+                    // normal output again.
+                    std::vector<uint8_t> modes;
+                    for (const auto& [speaker, requests] : room.Received())
+                        if (speaker->GetSerial() == (uint32_t) node->serial)
+                            for (const auto& r : requests)
+                                if (r.command == kSignalModeCommand && r.payload.size() >= 2)
+                                    modes.push_back (r.payload[1]);
+                    const auto dragged = std::find (modes.begin(), modes.end(), kDraggedFlags);
+                    state.counters["put_down_after_drag"] = dragged != modes.end() && ! modes.empty() && modes.back() == kPlacedFlags ? 1 : 0;
+                    state.counters["loudspeakers_reached"] = room.LoudspeakersReached();
+                    break;
+                }
+                case Action::referenceSolo:
+                {
+                    auto* page = dynamic_cast<RefCalComponent*> (room.main->GetContent());
+                    const auto view = controller.View();
+                    const auto [node, cell] = PlacedMonitor (*view, page->GetGrid());
+                    if (node == nullptr)
+                    {
+                        state.SkipWithError ("no monitor on the page");
+                        break;
+                    }
+                    const auto serial = (uint32_t) node->serial;
+                    std::set<uint32_t> group;
+                    for (const auto& n : view->nodes)
+                        if (n.IsInGroup())
+                            group.insert ((uint32_t) n.serial);
+                    const auto at = room.CentreOf (*cell);
+                    juce::Component::SafePointer<HexTestComponent> soloed (cell);
+                    room.StartJournal();
+                    gaps = LongestGapWhile ([&]
+                    {
+                        room.Mouse (at, false);
+                        room.Mouse (at, true);
+                        room.Mouse (at, false);
+                    }, [&] { return soloed != nullptr && soloed->GetState().imageState == NodeImageStates::kSoloed && sent(); });
+                    // The soloed monitor plays; every other loudspeaker of the
+                    // group is told it does not.
+                    int right = 0;
+                    for (const auto& [speaker, requests] : room.Received())
+                    {
+                        if (group.count (speaker->GetSerial()) == 0)
+                            continue;
+                        const auto last = std::find_if (requests.rbegin(), requests.rend(), [] (const KNetRequestFrame& r)
+                                                        { return r.command == kIndicatorCommand && ! r.payload.empty(); });
+                        if (last != requests.rend())
+                            right += ((last->payload[0] & kNotAudibleBit) == 0) == (speaker->GetSerial() == serial) ? 1 : 0;
+                    }
+                    state.counters["group_loudspeakers"] = (double) group.size();
+                    state.counters["solo_indicators_right"] = right;
+                    break;
+                }
             }
             state.counters["action_gap_ms"] = gaps.longestGapMs;
+            state.counters["action_gap_on_cpu_ms"] = gaps.onCpuMs;
+            state.counters["action_gap_run_queue_ms"] = gaps.runQueueMs;
+            state.counters["action_gap_asleep_ms"] = gaps.asleepMs;
             state.counters["start_ms"] = gaps.startMs;
             state.counters["action_ms"] = Now() - start;
             state.counters["reached_end"] = gaps.reachedEnd ? 1 : 0;
@@ -573,7 +1020,23 @@ namespace
             {
                 const auto which = action;
                 benchmark::RegisterBenchmark ((std::string ("UserActionGap/link_") + std::to_string ((int) latency) + "ms/" + name).c_str(),
-                                              [which, latency] (benchmark::State& s) { Run (s, which, latency); })
+                                              [which, latency] (benchmark::State& s) { Run (s, which, latency, kDemoLoudspeakers); })
+                    ->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+            }
+
+        const std::pair<const char*, Action> setupActions[] = {
+            { "l_group_preset_add", Action::groupPresetAdd },
+            { "m_file_new", Action::fileNew },
+            { "n_layout_drop", Action::layoutDrop },
+            { "o_reference_level_solo", Action::referenceSolo },
+        };
+        constexpr double kSlowLinkMs = 50.0;
+        for (int loudspeakers : { kDemoLoudspeakers, kRoomLoudspeakers })
+            for (auto& [name, action] : setupActions)
+            {
+                const auto which = action;
+                benchmark::RegisterBenchmark ((std::string ("UserActionGap/link_50ms/") + std::to_string (loudspeakers) + "_loudspeakers/" + name).c_str(),
+                                              [which, loudspeakers] (benchmark::State& s) { Run (s, which, kSlowLinkMs, loudspeakers); })
                     ->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
             }
     }
