@@ -46,8 +46,7 @@ int main (int argc, char** argv)
     ThreadRules::SetBreachHandler ([] (const juce::String& what) { ADD_FAILURE() << "Thread rule broken: " << what; });
     // What the window's events do (the message loop a test runs, a click
     // through a window) must not wait for the bus nor take its lock.
-    if (std::getenv ("TQX_WATCH_WINDOW_EVENTS") != nullptr)
-        ThreadRules::WatchWindowEvents (true);
+    ThreadRules::WatchWindowEvents (true);
     UseTheDisplayCTestGave();
     PrepareXlibAsForAnApplication();
     // The first window on a bare X server (Xvfb without a window manager)

@@ -1,10 +1,11 @@
 #pragma once
 
 // A ControllerUi for tests without windows: questions and file choosers are
-// answered from a script, long tasks run at once, and it keeps what it was
-// asked and told.
+// answered from a script, long tasks run on a worker as in the program
+// (TaskOnAWorker), and it keeps what it was asked and told.
 
 #include "controller/core/ControllerUi.h"
+#include "ui/support/TaskOnAWorker.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +32,7 @@ struct ScriptedUi final : public ControllerUi
         answers.pop_front();
         return a;
     }
-    bool RunWithProgress (const juce::String&, Task task) override
-    {
-        HeadlessControllerUi headless;
-        return headless.RunWithProgress ({}, std::move (task));
-    }
+    bool RunWithProgress (const juce::String&, Task task) override { return TaskOnAWorker::Run (task); }
     void CloseAllWindows() override {}
     juce::File ChooseFile (const FileRequest&) override
     {

@@ -23,6 +23,7 @@ namespace
 {
 bool StageWithProgress (MainController& controller, CalibrationResultFiles::KeptFiles& kept);
 bool WriteAndTell (MainController& controller, CalibrationResultFiles::KeptFiles& staged);
+bool WriteOnAWorker (MainController& controller, const juce::String& path, const std::function<bool()>& write);
 }
 
 HexTestComponent* CellPressed (const juce::MouseEvent& e)
@@ -80,23 +81,7 @@ bool WriteSetupAndWait (MainController& controller, const juce::String& path, bo
 {
     if (path.isEmpty())
         return false;
-    const int setupId = controller.View()->setupId;
-    bool written = false;
-    controller.GetUi().RunWithProgress (kSavingTitle, [&] (ControllerUi::Progress& progress)
-    {
-        progress.SetProgress (-1.0);
-        if (! WaitForRequests (controller, [&progress] { return progress.ShouldExit(); }))
-            return;
-        if (controller.View()->setupId != setupId)
-        {
-            juce::Logger::writeToLog ("\tA write asked for a setup that is no longer open was dropped: " + path);
-            return;
-        }
-        // What the page did, with the requests it made, is the user's.
-        controller.ConfirmSetupWork();
-        written = controller.WriteSetup (path, duplicate);
-    });
-    return written;
+    return WriteOnAWorker (controller, path, [&controller, &path, duplicate] { return controller.WriteSetup (path, duplicate); });
 }
 
 bool CheckMicrophoneFile (MainController& c, const juce::String& serial, bool cloudMethod, bool askCloudForFile,
@@ -208,8 +193,8 @@ bool WriteKeptResults (MainController& controller, const KeptResults& kept, Cali
     // taken in: what the optimiser left in the DSP folder goes to the
     // group's folder once the file is written.
     const bool namedNow = controller.GetCurrentSetupPath().isEmpty();
-    // The kept results, with what the wizard did before them, are the user's.
-    controller.ConfirmSetupWork();
+    // Each write makes the kept results, with what the wizard did before
+    // them, the user's first.
     bool written = false;
     if (! namedNow && kept.writeTo == controller.GetCurrentSetupPath())
     {
@@ -218,7 +203,7 @@ bool WriteKeptResults (MainController& controller, const KeptResults& kept, Cali
     else
     {
         CalibrationResultFiles::Discard (staged);
-        written = controller.WriteSetup (kept.writeTo, false);
+        written = WriteSetupAndWait (controller, kept.writeTo, false);
         if (written && namedNow)
             KeepCalibrationFiles (controller);
     }
@@ -271,13 +256,44 @@ bool WriteAndTell (MainController& controller, CalibrationResultFiles::KeptFiles
 {
     auto& ui = controller.GetUi();
     const bool staging = staged.HasFolder() && staged.staging != juce::File();
-    const bool written = CalibrationResultFiles (controller).WriteSetupKeeping (staged);
+    const bool written = WriteOnAWorker (controller, controller.GetCurrentSetupPath(), [&controller, &staged]
+    {
+        return CalibrationResultFiles (controller).WriteSetupKeeping (staged);
+    });
+    // A write dropped before it began leaves the copies aside unused.
+    if (! written)
+        CalibrationResultFiles::Discard (staged);
     if (staging && ! written && staged.failure.isNotEmpty())
         ui.ShowMessage (kKeepingFilesTitle, juce::translate (kKeepingFailedMessage) + "\n\n" + staged.failure,
                         ControllerUi::Icon::warning);
     if (written && ! staged.skipped.isEmpty())
         ui.ShowMessage (kKeepingFilesTitle, juce::translate (kSkippedFilesMessage) + "\n\n" + staged.skipped.joinIntoString ("\n"),
                         ControllerUi::Icon::warning);
+    return written;
+}
+
+// The setup written on the bus side of the window, as every write the
+// window asks for: on a worker behind a progress window, once the requests
+// the page asked before have been made (so that the file holds them), and
+// only for the setup the page saw. What the page did, with the requests it
+// made, is the user's then. False when nothing was written.
+bool WriteOnAWorker (MainController& controller, const juce::String& path, const std::function<bool()>& write)
+{
+    const int setupId = controller.View()->setupId;
+    bool written = false;
+    controller.GetUi().RunWithProgress (kSavingTitle, [&] (ControllerUi::Progress& progress)
+    {
+        progress.SetProgress (-1.0);
+        if (! WaitForRequests (controller, [&progress] { return progress.ShouldExit(); }))
+            return;
+        if (controller.View()->setupId != setupId)
+        {
+            juce::Logger::writeToLog ("\tA write asked for a setup that is no longer open was dropped: " + path);
+            return;
+        }
+        controller.ConfirmSetupWork();
+        written = write();
+    });
     return written;
 }
 }

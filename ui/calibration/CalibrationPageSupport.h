@@ -96,9 +96,10 @@ constexpr int kButtonRowBottomMargin = 8;
     // results in memory or name the setup again.
     KeptResults AskToKeepResults (MainController& controller);
 
-    // After the results were applied: writes the setup where the user chose,
-    // with the calibration's files staged (ApplyKeepingFiles) put in the
-    // group's folder in the same step, as one. False when the results stay
+    // After the results were applied: writes the setup where the user chose
+    // (on a worker, as WriteSetupAndWait), with the calibration's files
+    // staged (ApplyKeepingFiles) put in the group's folder in the same
+    // step, as one. False when the results stay
     // in memory only (a failed write is told); staged files not written are
     // dropped.
     bool WriteKeptResults (MainController& controller, const KeptResults& kept, CalibrationResultFiles::KeptFiles& staged);
@@ -129,8 +130,9 @@ constexpr int kButtonRowBottomMargin = 8;
     // for a write to come; false when nothing may be kept (told).
     bool StageCalibrationFiles (MainController& controller, CalibrationResultFiles::KeptFiles& staged);
 
-    // Writes the open setup to its file with the files of the import
-    // already applied kept in the group's folder, as one; files not kept
+    // Writes the open setup to its file (on a worker, as WriteSetupAndWait)
+    // with the files of the import already applied kept in the group's
+    // folder, as one; what the page did is the user's then. Files not kept
     // are named, and a copy cancelled or failed is told and the setup
     // written without them. False when the setup was not written.
     bool KeepCalibrationFiles (MainController& controller);

@@ -195,16 +195,11 @@ bool SybrelComponent::KeepFinishedRun()
 bool SybrelComponent::WriteSetup()
 {
     // The calibration's files go into the group's folder with the write, as
-    // one; a setup never saved is named (and written) first.
+    // one; a setup never saved is named (and written) first. Either write
+    // makes what the page did the user's.
     if (controller.GetCurrentSetupPath().isEmpty())
-    {
         if (! CalibrationPageSupport::WriteSetupNamingItFirst (controller))
             return false;
-    }
-    else
-    {
-        controller.ConfirmSetupWork();
-    }
     return CalibrationPageSupport::KeepCalibrationFiles (controller);
 }
 

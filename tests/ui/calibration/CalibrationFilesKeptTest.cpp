@@ -105,6 +105,9 @@ protected:
     // file and its folder.
     void ExpectNothingApplied()
     {
+        // The loudspeakers measured get their settings back by requests of
+        // their own (the completion's end): read once they have gone out.
+        ASSERT_TRUE (PumpUntilTrue ([this] { return ! net.sim->IsSendingUserActions(); }, "the measured loudspeakers restored"));
         for (uint32_t serial : { 1001u, 1002u })
         {
             EXPECT_NEAR (speakers[serial]->DelayMs(), kDelayBeforeMs, 1.0 / 48.0) << serial;

@@ -57,6 +57,7 @@ class LanguageWindow : public ::testing::Test
 protected:
     void Open (MainController& controller, juce::PropertySet& settings)
     {
+        shownController = &controller;
         main = std::make_unique<MainComponent> (controller, settings, MainComponent::ProgramPages (controller), std::function<void()>());
         window.setUsingNativeTitleBar (false);
         window.setContentNonOwned (main.get(), true);
@@ -100,6 +101,15 @@ protected:
         SaveScreenshot (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), name);
     }
 
+    // The setup file once what was asked before has gone out: leaving the
+    // main page writes its work behind the window.
+    std::string ReadWhenWritten (const juce::File& f)
+    {
+        EXPECT_TRUE (PumpUntilTrue ([this] { return ! shownController->IsSendingUserActions(); }, "the requests asked before"));
+        return Read (f);
+    }
+
+    MainController* shownController = nullptr;
     std::unique_ptr<MainComponent> main;
     juce::DocumentWindow window { "TQX4", juce::Colours::black, juce::DocumentWindow::allButtons, true };
 };
@@ -154,7 +164,7 @@ TEST_F (SubwooferLanguageWindow, TheFinishedPhaseSweepWaitsForItsConfirmInTheNew
     int phase = 0;
     net.MemberOf (3001).GetPhase (phase);
     ASSERT_EQ (phase, -135) << "the sweep found the phase opposite the null";
-    const auto written = Read (setupFile);
+    const auto written = ReadWhenWritten (setupFile);
     auto* setup = net.sim->GetSetup();
 
     ChangeLanguage (kGerman);
@@ -195,7 +205,7 @@ TEST_F (SubwooferLanguageWindow, TheRoomCalibrationKeepsItsSerialChoicesAndResul
     ASSERT_TRUE (measurement.replaceWithText ("measured"));
     page->SetCalibrationDone (false);
     ASSERT_EQ (page->GetSkipButton().getButtonText(), German ("Trimora best\xc3\xa4tigen"));
-    const auto written = Read (setupFile);
+    const auto written = ReadWhenWritten (setupFile);
     auto* setup = net.sim->GetSetup();
 
     ChangeLanguage (kEnglish);
@@ -229,7 +239,7 @@ TEST_F (SubwooferLanguageWindow, TheReferenceLevelPageKeepsItsStandardAndLevels)
     page->GetStandardBox().setSelectedId (3, juce::sendNotificationSync);
     page->GetLoudnessSlider().setValue (-18.0, juce::sendNotificationSync);
     page->GetSplSlider().setValue (79.0, juce::sendNotificationSync);
-    const auto written = Read (setupFile);
+    const auto written = ReadWhenWritten (setupFile);
 
     ChangeLanguage (kGerman);
     auto* rebuilt = Shown<RefCalComponent>();
@@ -258,7 +268,7 @@ TEST_F (SubwooferLanguageWindow, TheGroupPageKeepsTheNameTypedAndNotYetConfirmed
     auto* page = Shown<EditGroupComponent>();
     ASSERT_NE (page, nullptr);
     page->GetNameEditor().setText ("Mix Room", true);
-    const auto written = Read (setupFile);
+    const auto written = ReadWhenWritten (setupFile);
 
     ChangeLanguage (kGerman);
     auto* rebuilt = Shown<EditGroupComponent>();
@@ -351,7 +361,7 @@ TEST_F (WooferLanguageWindow, TheWooferSystemPageKeepsItsPairsMethodWindowAndRes
     page->GetLowerSlider().setValue (225.0, juce::sendNotificationSync);   // kept 50 Hz under the upper end
     ASSERT_EQ (page->GetLowerSlider().getValue(), 200.0);
     page->SetCalibrationDone();   // as the optimisation does when its results were applied
-    const auto written = Read (setupFile);
+    const auto written = ReadWhenWritten (setupFile);
     auto* setup = sim->GetSetup();
 
     ChangeLanguage (kGerman);

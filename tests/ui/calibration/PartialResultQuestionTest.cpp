@@ -7,6 +7,7 @@
 
 #include "controller/DiscoveredNetwork.h"
 #include "sim/VirtualTwowayGen2.h"
+#include "support/WaitFor.h"
 #include "ui/calibration/OptimisationCompletion.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,9 @@ TEST_P (PartialResult, TheUserIsAskedAndNoAppliesNothing)
     }
 
     EXPECT_NE (outcome, OptimisationCompletion::Outcome::applied);
+    // The measured loudspeakers get their settings back by requests of their
+    // own: read once they have gone out.
+    ASSERT_TRUE (PumpUntilTrue ([this] { return ! net.sim->IsSendingUserActions(); }, "the measured loudspeakers restored"));
     for (uint32_t serial : { 1001u, 1002u, 1003u })
     {
         EXPECT_NEAR (speakers[serial]->DelayMs(), kDelayBeforeMs, 1.0 / 48.0) << serial;

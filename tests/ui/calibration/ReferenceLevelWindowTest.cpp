@@ -8,6 +8,7 @@
 #include "MessageThreadBusWatch.h"
 #include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
+#include "ui/support/TaskOnAWorker.h"
 #include "support/WaitFor.h"
 
 #include "controller/DiscoveredNetwork.h"
@@ -180,7 +181,7 @@ TEST_F (ReferenceLevelWindow, TheSearchSetsLevelPreset1AndConfirmWritesIt)
 namespace
 {
 // Answers every question with yes and names the file the test chose; the
-// search runs in place of a progress window.
+// search runs on a worker, as behind the program's progress window.
 class NamingUi final : public ControllerUi
 {
 public:
@@ -190,17 +191,7 @@ public:
 
     void ShowMessage (const juce::String&, const juce::String& text, Icon) override { messages.add (text); }
     bool AskYesNo (const juce::String&, const juce::String&) override { return true; }
-    bool RunWithProgress (const juce::String&, Task task) override
-    {
-        struct P final : Progress
-        {
-            void SetProgress (double) override {}
-            void SetStatus (const juce::String&) override {}
-            bool ShouldExit() const override { return false; }
-        } p;
-        task (p);
-        return true;
-    }
+    bool RunWithProgress (const juce::String&, Task task) override { return TaskOnAWorker::Run (task); }
     void CloseAllWindows() override {}
     juce::File ChooseFile (const FileRequest&) override
     {

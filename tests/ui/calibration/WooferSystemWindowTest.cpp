@@ -37,6 +37,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <future>
 #include <thread>
 #include "controller/core/SystemSetup.h"
 
@@ -83,21 +84,34 @@ private:
         }
         // The worker waits for the controller lock at its next silence while
         // the window repaints, is pictured and the user presses Cancel: the
-        // press is heard before the worker goes on.
-        std::lock_guard<ControllerLock> hold (controller->GetControllerLock());
+        // press is heard before the worker goes on. A thread of the test
+        // holds the lock; the window's loop runs on meanwhile, as it does
+        // whenever the bus side is busy.
+        std::promise<void> release;
+        std::atomic<bool> holding { false };
+        std::thread holder ([this, &holding, released = release.get_future()]
+        {
+            std::lock_guard<ControllerLock> hold (controller->GetControllerLock());
+            holding = true;
+            released.wait();
+        });
+        const bool held = PumpUntilTrue ([&holding] { return holding.load(); }, "the controller lock held for the test");
         // A worker already past its last request ends meanwhile, and its
         // window with it.
         juce::Component::SafePointer<juce::AlertWindow> shown (alert);
         RunPostedMessages();
-        if (shown == nullptr || ! shown->isVisible())
-            return;
-        SavePicture (*shown, picture);
-        if (cancel)
-            if (auto* b = FindButton (*shown, "Cancel"))
-            {
-                PressNow (*b);
-                pressed = true;
-            }
+        if (held && shown != nullptr && shown->isVisible())
+        {
+            SavePicture (*shown, picture);
+            if (cancel)
+                if (auto* b = FindButton (*shown, "Cancel"))
+                {
+                    PressNow (*b);
+                    pressed = true;
+                }
+        }
+        release.set_value();
+        holder.join();
     }
 
     // A real press of the button (down and up through its window), so that

@@ -497,6 +497,7 @@ TEST_P (LayoutEditorExchange, AnExchangeInEditLayoutIsUndoneWithTheCalibrationKe
     // found it is what Cancel must leave.
     main->ShowLayoutEditor();
     RunPostedMessages();
+    ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the main page's work written"));
     const auto fileBefore = setupFile.loadFileAsString();
     auto* page = Page();
     ASSERT_NE (page, nullptr);
@@ -546,6 +547,7 @@ TEST_F (LayoutEditorWindow, ALanguageChangeKeepsEditLayoutsUnconfirmedPlacements
     const auto setupFile = juce::File (sim->GetCurrentSetupPath());
     main->ShowLayoutEditor();   // leaving the main page writes its work
     RunPostedMessages();
+    ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the main page's work written"));
     const auto fileBefore = setupFile.loadFileAsString();
     auto* page = Page();
     ASSERT_NE (page, nullptr);

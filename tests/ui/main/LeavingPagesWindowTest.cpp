@@ -6,6 +6,7 @@
 // loudspeakers run with. Pictures go to build/screenshots/.
 
 #include "ui/GuiTestSupport.h"
+#include "ui/support/ScriptedUser.h"
 
 #include "controller/ControllerTestSupport.h"
 #include "sim/SimulatedCalibrationRoom.h"
@@ -77,59 +78,6 @@ juce::StringArray GroupLines (const juce::String& setupText, const juce::String&
         block.add (lines[i]);
     return block;
 }
-
-// The user as the test plays them: Save / Don't Save / Cancel answered in
-// turn, Yes/No answered yes, files chosen by the test. What each box said is
-// kept in order, with the kind of box.
-struct ScriptedUser final : public ControllerUi
-{
-    std::vector<SaveChoice> choices;
-    std::vector<juce::File> files;
-    juce::StringArray said;
-
-    void ShowMessage (const juce::String& title, const juce::String& text, Icon) override { said.add ("message " + title + ": " + text); }
-    void ShowMessageAndWait (const juce::String& title, const juce::String& text, Icon) override
-    {
-        said.add ("read " + title + ": " + text);
-    }
-    bool AskYesNo (const juce::String& title, const juce::String& text) override
-    {
-        said.add ("yes/no " + title + ": " + text);
-        return true;
-    }
-    SaveChoice AskSaveDontSaveCancel (const juce::String& title, const juce::String& text) override
-    {
-        said.add ("save? " + title + ": " + text);
-        if (choices.empty())
-            return SaveChoice::cancel;
-        const auto choice = choices.front();
-        choices.erase (choices.begin());
-        return choice;
-    }
-    bool RunWithProgress (const juce::String&, Task task) override
-    {
-        HeadlessControllerUi headless;
-        return headless.RunWithProgress ({}, std::move (task));
-    }
-    void CloseAllWindows() override { Utils::CloseAllWindows(); }
-    juce::File ChooseFile (const FileRequest& request) override
-    {
-        said.add ("choose " + request.title);
-        if (files.empty())
-            return {};
-        const auto file = files.front();
-        files.erase (files.begin());
-        return file;
-    }
-
-    int Count (const juce::String& start) const
-    {
-        int n = 0;
-        for (auto& s : said)
-            n += s.startsWith (start) ? 1 : 0;
-        return n;
-    }
-};
 
 // The two ways the program ends: File > Exit, and the system's stop request
 // (a signal), which nobody answers. Both end in the application's shutdown

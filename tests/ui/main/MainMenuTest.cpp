@@ -3,6 +3,7 @@
 // items do to the setup, its files and the settings. Questions and file
 // choosers are answered by the test.
 
+#include "ui/support/TaskOnAWorker.h"
 #include "ui/GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
@@ -44,11 +45,7 @@ struct ScriptedUi final : public ControllerUi
         questions.add (title + ": " + text);
         return answer;
     }
-    bool RunWithProgress (const juce::String&, Task task) override
-    {
-        HeadlessControllerUi headless;
-        return headless.RunWithProgress ({}, std::move (task));
-    }
+    bool RunWithProgress (const juce::String&, Task task) override { return TaskOnAWorker::Run (task); }
     void CloseAllWindows() override { ++windowsClosed; }
     juce::File ChooseFile (const FileRequest& request) override
     {

@@ -365,7 +365,9 @@ TEST_F (MainPageWindow, TheMainViewReopensTheSetupWithWhatTheUserChanged)
 
     NewPage();
 
-    // The file holds the changes, and the reopened setup shows them.
+    // The file holds the changes, written behind the window once what the
+    // page asked has gone out, and the reopened setup shows them.
+    ASSERT_TRUE (PumpUntilTrue ([this] { return ! room.sim->IsSendingUserActions(); }, "the main page's work written"));
     const auto text = room.sim.home.folder.getChildFile ("demo.kjv").loadFileAsString();
     EXPECT_TRUE (text.contains ("\r\nVolume: -20\r\n")) << text.substring (0, 800);
     EXPECT_TRUE (text.contains ("\r\nActive_Group: 2\r\n"));

@@ -10,6 +10,7 @@
 
 #include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
+#include "ui/support/ScriptedUser.h"
 
 #include "controller/ControllerTestSupport.h"
 #include "controller/HeldCapture.h"
@@ -47,46 +48,6 @@ constexpr uint8_t kNotAudibleBit = 0x01;
 constexpr uint8_t kSubwooferBypassCommand = 0x2D;
 // The surface's controls (MidiHandler's defaults), on channel 1.
 constexpr int kChannel = 1, kMuteControl = 17, kGroup1Control = 18, kGroup2Control = 19, kLampOn = 127;
-
-// The user's answers: files chosen by the test, Yes/No answered yes,
-// Save / Don't Save / Cancel in turn; what each box said is kept.
-struct AnsweringUser final : public ControllerUi
-{
-    std::vector<juce::File> files;
-    std::vector<SaveChoice> choices;
-    juce::StringArray said;
-
-    void ShowMessage (const juce::String& title, const juce::String& text, Icon) override { said.add ("message " + title + ": " + text); }
-    bool AskYesNo (const juce::String& title, const juce::String& text) override
-    {
-        said.add ("yes/no " + title + ": " + text);
-        return true;
-    }
-    SaveChoice AskSaveDontSaveCancel (const juce::String& title, const juce::String& text) override
-    {
-        said.add ("save? " + title + ": " + text);
-        if (choices.empty())
-            return SaveChoice::cancel;
-        const auto choice = choices.front();
-        choices.erase (choices.begin());
-        return choice;
-    }
-    bool RunWithProgress (const juce::String&, Task task) override
-    {
-        HeadlessControllerUi headless;
-        return headless.RunWithProgress ({}, std::move (task));
-    }
-    void CloseAllWindows() override { Utils::CloseAllWindows(); }
-    juce::File ChooseFile (const FileRequest& request) override
-    {
-        said.add ("choose " + request.title);
-        if (files.empty())
-            return {};
-        const auto file = files.front();
-        files.erase (files.begin());
-        return file;
-    }
-};
 
 // A setup file's lines, and a group's own lines (from its name to its first member).
 juce::StringArray Lines (const juce::File& file)
@@ -223,7 +184,7 @@ public:
         SaveScreenshot (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), name);
     }
 
-    AnsweringUser user;   // outlives the controller that asks through it
+    ScriptedUser user;   // outlives the controller that asks through it
     SimController sim { true, [this] {
         return std::unique_ptr<UsbVolumeKnob> (std::make_unique<kesPowerMateUSB> (sim.network.CreateHidApi(), false));
     } };
