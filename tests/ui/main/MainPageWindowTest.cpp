@@ -364,6 +364,8 @@ TEST_F (MainPageWindow, TheMainViewReopensTheSetupWithWhatTheUserChanged)
     ASSERT_TRUE (room.AllPlayAt (-40.0f));
 
     NewPage();
+    // The main page's work is written behind the window.
+    ASSERT_TRUE (AllSent (*room.sim));
 
     // The file holds the changes, and the reopened setup shows them.
     const auto text = room.sim.home.folder.getChildFile ("demo.kjv").loadFileAsString();
@@ -505,6 +507,8 @@ TEST_P (MainPageClickModes, NewPageResetsTheNodesThenAppliesTheStoredMode)
     room.sim.settings.setValue ("clickmode", c.stored);
 
     NewPageOverTheOpenSetup();
+    // The page's Play All is made behind the window.
+    ASSERT_TRUE (AllSent (*room.sim));
 
     EXPECT_EQ (page->GetClickModeSelector().getSelectedItemIndex(), c.index);
     EXPECT_EQ (room.sim.settings.getValue ("clickmode"), c.storedAfter);
