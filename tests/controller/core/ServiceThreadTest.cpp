@@ -36,6 +36,17 @@ public:
         prefix = std::move (prefixToHold);
         armed = true;
         holding = false;
+        untilSenderToldToEnd = false;
+    }
+
+    // Holds the bus at the armed request until the thread that sent it is
+    // told to end (or Release): a stop asked while the bus is held is then
+    // asked before the sender takes another step, however slow the machine.
+    void ArmUntilTheSenderIsToldToEnd (std::vector<uint8_t> prefixToHold)
+    {
+        Arm (std::move (prefixToHold));
+        std::lock_guard<std::mutex> g (mutex);
+        untilSenderToldToEnd = true;
     }
 
     bool WaitUntilHolding()
@@ -61,7 +72,17 @@ public:
             return std::nullopt;
         holding = true;
         changed.notify_all();
-        changed.wait (g, [this] { return ! armed; });
+        if (! untilSenderToldToEnd)
+        {
+            changed.wait (g, [this] { return ! armed; });
+            return std::nullopt;
+        }
+        // Being told to end is no event this holder hears of: it looks again
+        // every millisecond.
+        while (armed && ! juce::Thread::currentThreadShouldExit())
+            changed.wait_for (g, std::chrono::milliseconds (1));
+        armed = false;
+        holding = false;
         return std::nullopt;
     }
 
@@ -76,7 +97,7 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<uint8_t> prefix;
-    bool armed = false, holding = false;
+    bool armed = false, holding = false, untilSenderToldToEnd = false;
 };
 
 // Whatever a test leaves when a failed check ends it early, put right before
@@ -305,16 +326,22 @@ TEST (ServiceThread, StopsInTheMiddleOfAPassWhateverTheBusDoes)
 
 // Quitting while the pass finds a full bus of new loudspeakers: the pass
 // ends at once, the pauses between the loudspeakers it would still have
-// taken in included (time on the simulated clock: each one is 50 ms).
+// taken in included (time on the simulated clock: each one is 50 ms). The
+// stop comes while the pass waits on the bus at the seventh new loudspeaker:
+// the simulated clock runs as fast as the pass, so a stop at a moment the
+// test picks by looking would come at any loudspeaker on a busy machine.
 TEST (ServiceThread, AStopCutsAFindingPassShortPausesIncluded)
 {
     SimController sim;
-    TestThreads scope (sim);
+    auto& holder = sim.network.Add<BusHolder>();
+    TestThreads threads (sim, &holder);
     constexpr int kLoudspeakers = 123;   // every address the bus gives
     for (uint32_t s = 3001; s < 3001 + (uint32_t) kLoudspeakers; ++s)
         sim.AddLoudspeaker (s);
+    sim.Tick();   // the adapter is found on the caller's thread
+    holder.ArmUntilTheSenderIsToldToEnd ({ 0x08, 0x19, 0x01 });   // the barcode at the seventh address
     sim->StartNetworkService();
-    ASSERT_TRUE (PumpUntilTrue ([&] { return OnlineNodes (*sim) >= 5; }, "the passes"));
+    ASSERT_TRUE (holder.WaitUntilHolding());
 
     const auto stoppedAt = sim.clock.NowMs();
     sim->StopNetworkService();

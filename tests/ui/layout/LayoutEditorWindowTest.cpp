@@ -497,7 +497,7 @@ TEST_P (LayoutEditorExchange, AnExchangeInEditLayoutIsUndoneWithTheCalibrationKe
     // found it is what Cancel must leave.
     main->ShowLayoutEditor();
     RunPostedMessages();
-    ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the main page's work written"));
+    ASSERT_TRUE (AllSent (*sim));
     const auto fileBefore = setupFile.loadFileAsString();
     auto* page = Page();
     ASSERT_NE (page, nullptr);
@@ -547,7 +547,7 @@ TEST_F (LayoutEditorWindow, ALanguageChangeKeepsEditLayoutsUnconfirmedPlacements
     const auto setupFile = juce::File (sim->GetCurrentSetupPath());
     main->ShowLayoutEditor();   // leaving the main page writes its work
     RunPostedMessages();
-    ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the main page's work written"));
+    ASSERT_TRUE (AllSent (*sim));   // written behind the window
     const auto fileBefore = setupFile.loadFileAsString();
     auto* page = Page();
     ASSERT_NE (page, nullptr);
@@ -558,10 +558,13 @@ TEST_F (LayoutEditorWindow, ALanguageChangeKeepsEditLayoutsUnconfirmedPlacements
     ASSERT_NO_FATAL_FAILURE (MoveToEmptyCell (*page, *right, 1, 2));
     ASSERT_EQ (right->GetRing(), 1);
 
+    // Each new page's requests are made behind the window.
     main->menuItemSelected (MainMenu::SettingsItem::firstLanguage + 4, MainMenu::settingsMenu);   // German
     RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
     main->menuItemSelected (MainMenu::SettingsItem::firstLanguage + 1, MainMenu::settingsMenu);   // English
     RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
 
     ASSERT_NE (Page(), nullptr);
     EXPECT_TRUE (Page()->IsEditMode());

@@ -507,6 +507,8 @@ TEST_P (MainPageClickModes, NewPageResetsTheNodesThenAppliesTheStoredMode)
     room.sim.settings.setValue ("clickmode", c.stored);
 
     NewPageOverTheOpenSetup();
+    // The page's Play All is made behind the window.
+    ASSERT_TRUE (AllSent (*room.sim));
 
     EXPECT_EQ (page->GetClickModeSelector().getSelectedItemIndex(), c.index);
     EXPECT_EQ (room.sim.settings.getValue ("clickmode"), c.storedAfter);
