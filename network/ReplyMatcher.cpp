@@ -137,10 +137,10 @@ ReplyMatcher::Verdict ReplyMatcher::Judge (uint8_t source, const Request* curren
     {
         // Its request was answered no more (a later one was): late all the same.
         NoteReplyFrom (source);
-        ++lateReplies;
-        if (WorthALine (lateReplies))
+        const int late = ++lateReplies;
+        if (WorthALine (late))
             Log (juce::String::formatted ("\tA reply from address %d came after its request's wait: dropped as late (%d so far)",
-                                          (int) source, lateReplies));
+                                          (int) source, late));
         return Verdict::late;
     }
     Stray (source);
@@ -249,10 +249,10 @@ void ReplyMatcher::TakeLate (size_t index, uint8_t source, double nowMs)
     const auto latency = nowMs - owed[index].writtenAtMs;
     owed.erase (owed.begin(), owed.begin() + (long) index + 1);
     lastLatencyMs = latency;
-    ++lateReplies;
-    if (WorthALine (lateReplies))
+    const int late = ++lateReplies;
+    if (WorthALine (late))
         Log (juce::String::formatted ("\tA reply from address %d came %d ms after its request, after its wait: dropped as late (%d so far)",
-                                      (int) source, (int) std::lround (latency), lateReplies));
+                                      (int) source, (int) std::lround (latency), late));
 
     if (latency > kLongestWaitMs)
     {
@@ -272,10 +272,10 @@ void ReplyMatcher::TakeLate (size_t index, uint8_t source, double nowMs)
 
 void ReplyMatcher::Stray (uint8_t source)
 {
-    ++strayReplies;
-    if (WorthALine (strayReplies))
+    const int stray = ++strayReplies;
+    if (WorthALine (stray))
         Log (juce::String::formatted ("\tA reply from address %d answered no request waiting for one: dropped (%d so far)",
-                                      (int) source, strayReplies));
+                                      (int) source, stray));
 }
 
 int ReplyMatcher::WaitMs (uint8_t command) const noexcept

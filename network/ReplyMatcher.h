@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -124,6 +125,8 @@ private:
     std::array<double, 256> unansweredSince;
     std::optional<double> lastLatencyMs;
     int waitMs = kShortestWaitMs;
-    int lateReplies = 0, strayReplies = 0;
-    bool tooSlow = false;
+    // Read by the bus side's other threads (the pass asks whether the link
+    // is too slow) while the link's holder writes them.
+    std::atomic<int> lateReplies { 0 }, strayReplies { 0 };
+    std::atomic<bool> tooSlow { false };
 };

@@ -50,13 +50,24 @@ bool SpeakerMeasurement::MeasureSpeaker (float level, SpeakerNode* node, bool by
     controller.GetEngine()->SetMasterVolume (MainController::kSilenceDb);
     controller.SleepMs (kMeasurePauseMs);
 
-    // The measurement input is sent, not stored: the model keeps the user's.
-    model->SetInput (0, false, false, true, true);
-    bool ok = model->PrepareMeasurement (level, 0.0, controller.GetMeasureBypass(), controller.GetMeasureCrossover());
+    // The model changes in steps under the controller lock, as every change
+    // of the setup's models does: the pass reads them meanwhile to publish
+    // the copy the pages show.
+    const auto prepare = [&]
+    {
+        ControllerLock::StepGuard step (&controller.GetControllerLock());
+        return model->PrepareMeasurement (level, 0.0, controller.GetMeasureBypass(), controller.GetMeasureCrossover());
+    };
+    {
+        ControllerLock::StepGuard step (&controller.GetControllerLock());
+        // The measurement input is sent, not stored: the model keeps the user's.
+        model->SetInput (0, false, false, true, true);
+    }
+    bool ok = prepare();
     controller.GetEngine()->SetMasterVolume (MainController::kSilenceDb);
     if (! ok)
     {
-        ok = model->PrepareMeasurement (level, 0.0, controller.GetMeasureBypass(), controller.GetMeasureCrossover());
+        ok = prepare();
         controller.GetEngine()->SetMasterVolume (MainController::kSilenceDb);
     }
     return ok;
@@ -118,41 +129,52 @@ bool SpeakerMeasurement::MeasureOxLemSpeaker (float level, SpeakerNode* node, bo
     controller.SetMeasureMode (true, true);
     controller.GetEngine()->SetMasterVolume (MainController::kSilenceDb);
 
-    if (auto* group = controller.GetActiveGroup())
     {
-        int mode = 0, lower = 0, upper = 0;
-        group->GetBassExtension (mode, lower, upper);
-        model->SetBassExtensionMode (mode, false);
-        model->SetBassExtensionXO (upper, false);
-    }
-
-    // The woofer extension plays as its main monitor is set.
-    double monitorLevel = 0.0, monitorDelay = 0.0;
-    float shelfFrequency = 0.0f, shelfGain = 0.0f;
-    const auto pairedWith = model->GetPhaseCalibratedWith();
-    if (pairedWith.isNotEmpty())
-    {
-        for (auto* other : nodes)
+        // Under the controller lock, one step: the pass reads the models
+        // meanwhile to publish the copy the pages show.
+        ControllerLock::StepGuard step (&controller.GetControllerLock());
+        if (auto* group = controller.GetActiveGroup())
         {
-            auto* otherModel = other->GetDeviceModel();
-            if (otherModel != nullptr && otherModel->GetSerialString() == pairedWith)
+            int mode = 0, lower = 0, upper = 0;
+            group->GetBassExtension (mode, lower, upper);
+            model->SetBassExtensionMode (mode, false);
+            model->SetBassExtensionXO (upper, false);
+        }
+
+        // The woofer extension plays as its main monitor is set.
+        double monitorLevel = 0.0, monitorDelay = 0.0;
+        float shelfFrequency = 0.0f, shelfGain = 0.0f;
+        const auto pairedWith = model->GetPhaseCalibratedWith();
+        if (pairedWith.isNotEmpty())
+        {
+            for (auto* other : nodes)
             {
-                monitorDelay = otherModel->GetDelay();
-                monitorLevel = otherModel->GetLevel();
-                otherModel->GetHighShelf (1, shelfFrequency, shelfGain);
-                break;
+                auto* otherModel = other->GetDeviceModel();
+                if (otherModel != nullptr && otherModel->GetSerialString() == pairedWith)
+                {
+                    monitorDelay = otherModel->GetDelay();
+                    monitorLevel = otherModel->GetLevel();
+                    otherModel->GetHighShelf (1, shelfFrequency, shelfGain);
+                    break;
+                }
             }
         }
+        model->SetLevel (monitorLevel, false);
+        model->SetDelay (monitorDelay, false);
+        model->SetHighShelf (1, shelfFrequency, shelfGain, false);
     }
-    model->SetLevel (monitorLevel, false);
-    model->SetDelay (monitorDelay, false);
-    model->SetHighShelf (1, shelfFrequency, shelfGain, false);
     controller.GetEngine()->BroadcastCommand04();
 
     PollingPause hold (controller);
-    bool ok = model->PrepareWooferSystemMeasurement (level, 0.0, controller.GetMeasureBypass(), controller.GetMeasureCrossover(), output1, output2, output3);
+    const auto prepare = [&]
+    {
+        ControllerLock::StepGuard step (&controller.GetControllerLock());
+        return model->PrepareWooferSystemMeasurement (level, 0.0, controller.GetMeasureBypass(), controller.GetMeasureCrossover(),
+                                                      output1, output2, output3);
+    };
+    bool ok = prepare();
     if (! ok)
-        ok = model->PrepareWooferSystemMeasurement (level, 0.0, controller.GetMeasureBypass(), controller.GetMeasureCrossover(), output1, output2, output3);
+        ok = prepare();
     return ok;
 }
 
