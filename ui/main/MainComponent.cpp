@@ -200,7 +200,7 @@ void MainComponent::ShowMainView()
 {
     // A setup that no file holds has nothing to go back to: the main view
     // keeps it as it is in memory, never the last used file in its place.
-    if (UnsavedSetup::HasWorkWithoutFile (controller))
+    if (UnsavedSetup::HasWorkWithoutFile (controller, dynamic_cast<PageWork*> (content.get())))
     {
         // Its work is kept as a whole, what the page holds typed included.
         if (auto* work = dynamic_cast<PageWork*> (content.get()))

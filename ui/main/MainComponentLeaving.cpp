@@ -26,9 +26,7 @@ LeavingRules::Situation Describe (const PageWork* work, bool kept, MainControlle
     situation.pageHoldsSetupEdits = work != nullptr && ! kept && work->HoldsSetupEdits();
     situation.pageHasFinishedRun = work != nullptr && ! kept && work->GetKeepQuestion().text.isNotEmpty();
     situation.setupHasFile = controller.GetCurrentSetupPath().isNotEmpty();
-    const auto shownAhead = work != nullptr ? work->SetupShownAhead() : nullptr;
-    situation.setupHasWorkWithoutFile = setupGoes && userCanAnswer
-                                     && UnsavedSetup::HasWorkWithoutFile (*controller.View(), shownAhead.get(), situation.setupHasFile);
+    situation.setupHasWorkWithoutFile = setupGoes && userCanAnswer && UnsavedSetup::HasWorkWithoutFile (controller, work);
     situation.setupGoes = setupGoes;
     situation.userCanAnswer = userCanAnswer;
     return situation;

@@ -1,4 +1,5 @@
 #include "UnsavedSetup.h"
+#include "PageWork.h"
 
 #include "controller/core/MainController.h"
 #include "controller/view/SetupView.h"
@@ -23,8 +24,9 @@ bool HasWorkWithoutFile (const SetupView& published, const SetupView* shownAhead
     return HasWorkWithoutFile (published, setupHasFile) || (shownAhead != nullptr && HasWorkWithoutFile (*shownAhead, setupHasFile));
 }
 
-bool HasWorkWithoutFile (MainController& controller)
+bool HasWorkWithoutFile (MainController& controller, const PageWork* shownBy)
 {
-    return HasWorkWithoutFile (*controller.View(), controller.GetCurrentSetupPath().isNotEmpty());
+    const auto shownAhead = shownBy != nullptr ? shownBy->SetupShownAhead() : nullptr;
+    return HasWorkWithoutFile (*controller.View(), shownAhead.get(), controller.GetCurrentSetupPath().isNotEmpty());
 }
 }
