@@ -79,18 +79,8 @@ void TQXv4Application::MainWindow::StoreBounds()
 
 void TQXv4Application::MainWindow::closeButtonPressed()
 {
-    if (main->GetCloseAction() == MainComponent::CloseAction::showMainView)
-    {
-        main->LeaveForMainView();
-        return;
-    }
-    // A setup that no file holds yet is saved, or dropped, at the user's
-    // word; the file is written behind the window, and the end writes it
-    // once more when the bus has stopped.
-    if (! main->AskBeforeLeaving (true))
-        return;
     juce::Component::SafePointer<MainWindow> self (this);
-    main->WriteThenQuit ([self]
+    main->CloseButtonPressed ([self]
     {
         if (self == nullptr)
             return;

@@ -236,6 +236,8 @@ TEST_F (LayoutWizardApp, ANewProfileOnTheDemoIsPlacedInTheWizardAndEndsOnTheMain
     // On the main page the close button quits.
     x.RequestClose (window->id);
     const auto code = app->WaitForExit();
+    if (! code)
+        ScreenshotOfScreen ("app-layout-wizard-not-ended");
     ASSERT_TRUE (code.has_value()) << "still running; log:\n" << profile.LogFile().loadFileAsString();
     EXPECT_EQ (*code, 0);
     EXPECT_EQ (profile.Settings()["lastUsedSetup"], written.getFullPathName());

@@ -1,5 +1,6 @@
 #include "MeasurementProgressWindow.h"
 
+#include "ui/main/NestedLoops.h"
 #include "ui/main/PopUpWindows.h"
 
 #include "CalibrateComponent.h"
@@ -119,6 +120,7 @@ void MeasurementProgressWindow::threadComplete (bool userPressedCancel)
 
 void MeasurementProgressWindow::AskForAnotherPosition()
 {
+    const NestedLoops::Scope loop;
     const bool measure = juce::AlertWindow::showOkCancelBox (
         juce::MessageBoxIconType::QuestionIcon, RoomMeasurementRun::PositionDoneTitle (positionsMeasured),
         juce::translate ("Do you want to make optional measurements around the Primary listening position, or start optimizing?"),

@@ -1,5 +1,6 @@
 #include "FileChooserDialog.h"
 
+#include "NestedLoops.h"
 #include "PopUpWindows.h"
 #include "WindowPlacement.h"
 
@@ -35,6 +36,7 @@ void FileChooserDialog::PlaceOver (const juce::Component* programWindow)
 juce::File FileChooserDialog::Run()
 {
     PlaceOver (nullptr);
+    const NestedLoops::Scope loop;
     const bool chosen = box.runModalLoop() != 0;
     box.setVisible (false);
     if (! chosen)

@@ -1,4 +1,5 @@
 #include "FirmwareUpdateProgressWindow.h"
+#include "NestedLoops.h"
 #include "PopUpWindows.h"
 
 #include "controller/core/MainController.h"
@@ -68,6 +69,7 @@ bool FirmwareUpdateProgressWindow::AskToUpdate (int checkResult)
     const auto question = QuestionFor (checkResult);
     if (question.isEmpty())
         return false;
+    const NestedLoops::Scope loop;
     return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, juce::translate (kTitle),
                                                juce::translate (question), juce::translate ("Yes"),
                                                juce::translate ("No"), Utils::ProgramWindow(), nullptr);

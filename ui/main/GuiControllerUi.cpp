@@ -2,6 +2,7 @@
 
 #include "AlertBoxFit.h"
 #include "FileChooserDialog.h"
+#include "NestedLoops.h"
 #include "PopUpWindows.h"
 #include "WorkerProgressWindow.h"
 
@@ -32,15 +33,22 @@ private:
 template <typename Result, typename Function>
 Result OnMessageThread (Function&& function)
 {
+    // Each of these may run the loop of a box or a progress window.
     auto* mm = juce::MessageManager::getInstance();
     if (mm->isThisTheMessageThread())
+    {
+        const NestedLoops::Scope loop;
         return function();
+    }
 
     Result result {};
     juce::WaitableEvent done;
     juce::MessageManager::callAsync ([&]
     {
-        result = function();
+        {
+            const NestedLoops::Scope loop;
+            result = function();
+        }
         done.signal();
     });
     done.wait();

@@ -169,6 +169,13 @@ public:
     // The close button on a page other than the main page: the page is left
     // for the main view, after the question about a finished run.
     void LeaveForMainView();
+    // The main window's close button: the page shown is left for the main
+    // view, or on the main page the user quits (quitNow once the file is
+    // written). While a box or progress window that code below it on the
+    // stack waits for is up, the close is carried out once it has gone (the
+    // page that opened it must stay while that code goes on); pressed again
+    // while the close's own question is shown, it is that question's.
+    void CloseButtonPressed (std::function<void()> quitNow);
     // The logo drawn for the theme in the settings.
     void UpdateLogoColour();
 
@@ -282,6 +289,9 @@ private:
     // deleted, so that no later page (which may take its address) passes
     // for it.
     juce::Component::SafePointer<juce::Component> pageKept;
+    // The close button's state: its question is shown, or it waits for a box to go.
+    bool closeRunning = false;
+    bool closeWaiting = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

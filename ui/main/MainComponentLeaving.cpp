@@ -8,6 +8,7 @@
 #include "MainComponent.h"
 
 #include "LeavingRules.h"
+#include "NestedLoops.h"
 #include "PageWork.h"
 #include "UnsavedSetup.h"
 
@@ -131,6 +132,36 @@ void MainComponent::LeaveForMainView()
     if (! AskBeforeLeaving (false))
         return;
     ShowMainView();
+}
+
+void MainComponent::CloseButtonPressed (std::function<void()> quitNow)
+{
+    if (closeRunning || closeWaiting)
+        return;
+    if (NestedLoops::AnyRunning())
+    {
+        closeWaiting = true;
+        juce::Component::SafePointer<MainComponent> self (this);
+        NestedLoops::WhenNoneRuns ([self, quitNow]
+        {
+            if (self == nullptr)
+                return;
+            self->closeWaiting = false;
+            self->CloseButtonPressed (quitNow);
+        });
+        return;
+    }
+    const juce::ScopedValueSetter<bool> running (closeRunning, true);
+    if (GetCloseAction() == CloseAction::showMainView)
+    {
+        LeaveForMainView();
+        return;
+    }
+    // A setup that no file holds yet is saved, or dropped, at the user's
+    // word; the file is written behind the window, and the end writes it
+    // once more when the bus has stopped.
+    if (AskBeforeLeaving (true))
+        WriteThenQuit (std::move (quitNow));
 }
 
 void MainComponent::WriteThenQuit (std::function<void()> quitNow)

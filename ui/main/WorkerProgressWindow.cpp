@@ -1,6 +1,7 @@
 #include "WorkerProgressWindow.h"
 
 #include "AlertBoxFit.h"
+#include "NestedLoops.h"
 #include "PopUpWindows.h"
 #include "WindowPlacement.h"
 
@@ -140,6 +141,7 @@ void WorkerProgressWindow::EndWithController()
 bool WorkerProgressWindow::runThread (juce::Thread::Priority priority)
 {
     launchThread (priority);
+    const NestedLoops::Scope loop;
     while (! finished)
     {
         if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (5))

@@ -21,6 +21,7 @@
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "ui/layout/HexTestComponent.h"
+#include "ui/main/GuiControllerUi.h"
 #include "ui/main/LeavingRules.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/MainMenuModel.h"
@@ -923,6 +924,55 @@ TEST_F (LeavingPagesWindow, SetupMenuChoicesOnAnEditingPageSurviveItsCancel)
 // The setup's file cannot be written when the user quits: the user is told
 // and chooses. Cancel stays; Save writes it elsewhere and quits; Don't Save
 // quits without it.
+// The window's close button pressed while a box that the page's code waits
+// for is up (a real progress window here, as "Saving the setup" after a
+// calibration's Skip): the page stays under that code, and the close is
+// carried out once the box has gone: the main view from an editing page,
+// the quit from the main page.
+class CloseWhileABoxIsUp : public LeavingPagesWindow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P (CloseWhileABoxIsUp, IsCarriedOutOnceTheBoxHasGone)
+{
+    const bool onTheGroupPage = GetParam();
+    if (onTheGroupPage)
+        Choose (groupPreset, GroupItem::edit);
+    const juce::Component::SafePointer<juce::Component> page (main->GetContent());
+    ASSERT_NE (page, nullptr);
+    ASSERT_EQ (main->IsShowingMainPage(), ! onTheGroupPage);
+
+    juce::WaitableEvent pressed { true };
+    bool pageStayed = false;
+    int quitsWhileUp = -1;
+    juce::MessageManager::callAsync ([&]
+    {
+        main->CloseButtonPressed ([this] { ++quits; });
+        pageStayed = page != nullptr && main->GetContent() == page.getComponent();
+        quitsWhileUp = quits;
+        pressed.signal();
+    });
+    GuiControllerUi boxes;
+    EXPECT_TRUE (boxes.RunWithProgress ("Saving the setup", [&] (ControllerUi::Progress& progress)
+    {
+        while (! pressed.wait (10))
+            if (progress.ShouldExit())
+                return;
+    }));
+    ASSERT_TRUE (pressed.wait (0)) << "the close was pressed while the box was up";
+    EXPECT_TRUE (pageStayed) << "the page was taken away under the code waiting for its box";
+    EXPECT_EQ (quitsWhileUp, 0);
+    EXPECT_NE (page, nullptr) << "the page is there as the box's opener goes on";
+
+    if (onTheGroupPage)
+        EXPECT_TRUE (PumpUntilTrue ([&] { return page == nullptr && main->IsShowingMainPage(); }, "the main view"));
+    else
+        EXPECT_TRUE (PumpUntilTrue ([&] { return quits == 1; }, "the quit"));
+    Settle();
+    EXPECT_EQ (quits, onTheGroupPage ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Pages, CloseWhileABoxIsUp, ::testing::Values (true, false),
+                          [] (const auto& info) { return info.param ? "GroupPage" : "MainPage"; });
+
 TEST_F (LeavingPagesWindow, ALastWriteThatFailsIsToldAndTheUserChooses)
 {
     // The setup's folder is gone and a file stands in its place: nothing can
