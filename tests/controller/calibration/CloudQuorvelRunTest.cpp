@@ -333,15 +333,20 @@ TEST_P (CloudQuorvelCancel, TheWordIsSentOnceTheWorkerHasEnded)
         standIn.SetScriptSilent (c.silentScript);
 
     Recorder progress;
-    progress.onStatus = [&c, &progress] (const juce::String& text)
+    // The user's Cancel from another thread, once, and over before the run is checked.
+    std::thread cancel;
+    progress.onStatus = [&c, &cancel, &progress] (const juce::String& text)
     {
-        if (text.startsWith (c.cancelAtStatus))
-            std::thread ([&progress] { progress.exit = true; }).detach();
+        if (text.startsWith (c.cancelAtStatus) && ! cancel.joinable())
+            cancel = std::thread ([&progress] { progress.exit = true; });
     };
     OxLemOptimisationRun run (*net.sim, 2, 0, false, cloudRoad);
     auto worker = std::async (std::launch::async, [&] { run.Run (progress); });
-    ASSERT_EQ (worker.wait_for (std::chrono::milliseconds (kStateDeadlineMs)), std::future_status::ready) << "the worker did not leave the step";
-    worker.get();
+    const bool left = worker.wait_for (std::chrono::milliseconds (kStateDeadlineMs)) == std::future_status::ready;
+    worker.wait();
+    if (cancel.joinable())
+        cancel.join();
+    ASSERT_TRUE (left) << "the worker did not leave the step";
 
     ASSERT_TRUE (run.HasWorkAfterWorker()) << progress.Statuses().joinIntoString (" | ");
     EXPECT_FALSE (OnlySession().destroyed) << "nothing ended while the worker ran";

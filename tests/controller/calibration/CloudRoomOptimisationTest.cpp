@@ -194,14 +194,19 @@ TEST_P (CancelInEveryStep, TheCleanUpAfterTheWorkerSendsItsWord)
     Recorder progress;
     // In the queue the pause is what the cancel interrupts.
     realPause = true;
-    progress.onStatus = [&c, raw] (const juce::String& text)
+    // The user's Cancel from another thread, once, and over before the run is checked.
+    std::thread cancel;
+    progress.onStatus = [&c, &cancel, raw] (const juce::String& text)
     {
-        if (text.startsWith (c.cancelAtStatus))
-            std::thread ([raw] { raw->Cancel(); }).detach();
+        if (text.startsWith (c.cancelAtStatus) && ! cancel.joinable())
+            cancel = std::thread ([raw] { raw->Cancel(); });
     };
     auto worker = std::async (std::launch::async, [&] { run->Run (progress); });
-    ASSERT_EQ (worker.wait_for (std::chrono::milliseconds (kStateDeadlineMs)), std::future_status::ready) << "the worker did not leave the step";
-    worker.get();
+    const bool left = worker.wait_for (std::chrono::milliseconds (kStateDeadlineMs)) == std::future_status::ready;
+    worker.wait();
+    if (cancel.joinable())
+        cancel.join();
+    ASSERT_TRUE (left) << "the worker did not leave the step";
 
     ASSERT_TRUE (run->WasCancelled());
     ASSERT_NE (run->GetSession(), nullptr) << "kept for the clean-up";
@@ -276,12 +281,17 @@ TEST_F (CloudRoomRun, TheCleanUpOfAnOpenedSessionRunsInTheBackgroundAndTheEndBre
         standIn.SetScriptSilent ("trimorav2Run.php");
         auto run = MakeRun();
         Recorder progress;
-        progress.onStatus = [&run] (const juce::String& text)
+        // The user's Cancel from another thread, once, and over before the
+        // run is checked or goes (the status may be told more than once).
+        std::thread cancel;
+        progress.onStatus = [&run, &cancel] (const juce::String& text)
         {
-            if (text.startsWith ("Trimora is running"))
-                std::thread ([r = run.get()] { r->Cancel(); }).detach();
+            if (text.startsWith ("Trimora is running") && ! cancel.joinable())
+                cancel = std::thread ([r = run.get()] { r->Cancel(); });
         };
         run->Run (progress);
+        if (cancel.joinable())
+            cancel.join();
         ASSERT_TRUE (run->WasCancelled());
         ASSERT_EQ (run->CancelStatus(), "CalCanceled");
         const auto id = run->GetSession()->GetSessionId().toStdString();
