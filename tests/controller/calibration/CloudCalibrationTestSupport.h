@@ -250,7 +250,9 @@ public:
     CloudCalibrationSession::Environment::Identity identity { "5001", "engineer", "nonlogged", "" };
     juce::String macSetting;
     juce::StringArray adapters { "00-00-00-00-00-00", "0a-1b-2c-3d-4e-5f" };
-    double timeoutScale = 0.0001;
+    // Real time-outs, far above the work on any machine; a test of a time-out
+    // sets a smaller scale itself.
+    double timeoutScale = 1.0;
     bool realPause = false;
     std::optional<bool> pingAnswer { true };   // none: the session pings the stand-in   // the queue's pause really waits (until aborted)
     int userDataLoads = 0;
