@@ -134,7 +134,8 @@ CloudRequest CloudCalibrationSession::Request (const juce::String& script, int t
 {
     CloudRequest r;
     r.address = environment.serviceUrl + script;
-    r.timeoutMs = juce::jmax (1, juce::roundToInt (timeoutMs * environment.timeoutScale));
+    const bool scaled = environment.timeoutScaleOnly.isEmpty() || environment.timeoutScaleOnly == script;
+    r.timeoutMs = scaled ? juce::jmax (1, juce::roundToInt (timeoutMs * environment.timeoutScale)) : timeoutMs;
     r.maxReplyBytes = kMaxWordReplyBytes;
     return r;
 }

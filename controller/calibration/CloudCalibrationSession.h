@@ -51,8 +51,11 @@ public:
         std::function<void (const juce::String&)> writeMacSetting;
         std::function<juce::StringArray()> macAddresses;  // "aa-bb-..." as the system lists them
         juce::String computerType;                  // "pc", "mac" or empty
-        // Multiplies every request time-out (tests make silent servers cheap).
+        // Multiplies the request time-outs: every request's, or only those of
+        // the script timeoutScaleOnly names (tests make a silent server
+        // cheap, while the steps before it keep time-outs far above their work).
         double timeoutScale = 1.0;
+        juce::String timeoutScaleOnly;
         // The pause of the queue between two turn checks; a test passes one
         // that does not sleep. Returns false when aborted.
         std::function<bool (int ms, const CloudAbort&)> pause;

@@ -470,6 +470,7 @@ TEST_P (BadReplies, EachStepFailsWithItsMessageAndTheFileSaysSo)
     // Only a silent script needs a short time-out; the answering steps
     // (the run among them) get the real ones, far above their work.
     timeoutScale = c.silent ? 0.0001 : 1.0;
+    timeoutScaleOnly = c.script;
     if (c.silent)
         standIn.SetScriptSilent (c.script);
     else

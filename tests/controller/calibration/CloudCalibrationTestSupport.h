@@ -205,6 +205,7 @@ public:
         e.macAddresses = [this] { return adapters; };
         e.computerType = "pc";
         e.timeoutScale = timeoutScale;
+        e.timeoutScaleOnly = timeoutScaleOnly;
         e.pause = [this] (int ms, const CloudAbort& a)
         {
             pausedMs += ms;
@@ -253,6 +254,7 @@ public:
     // Real time-outs, far above the work on any machine; a test of a time-out
     // sets a smaller scale itself.
     double timeoutScale = 1.0;
+    juce::String timeoutScaleOnly;
     bool realPause = false;
     std::optional<bool> pingAnswer { true };   // none: the session pings the stand-in   // the queue's pause really waits (until aborted)
     int userDataLoads = 0;
