@@ -1,5 +1,6 @@
 #include "PopUpWindows.h"
 
+#include "NestedLoops.h"
 #include "SizedPage.h"
 #include "WindowPlacement.h"
 
@@ -44,7 +45,14 @@ WindowWrapper::WindowWrapper (std::unique_ptr<juce::Component> content, const ju
 
 void WindowWrapper::closeButtonPressed()
 {
-    delete this;
+    // Code of its content may be waiting below a box it opened (a store's
+    // progress from its dialog): the window goes once that box has gone.
+    juce::Component::SafePointer<WindowWrapper> self (this);
+    NestedLoops::WhenNoneRuns ([self]
+    {
+        if (self != nullptr)
+            delete self.getComponent();
+    });
 }
 
 namespace Utils

@@ -6,6 +6,7 @@
 #include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
 
+#include "ui/main/GuiControllerUi.h"
 #include "ui/main/PopUpWindows.h"
 #include "ui/main/SizedPage.h"
 #include "ui/main/WorkerProgressWindow.h"
@@ -158,6 +159,35 @@ TEST_F (PopUpWindows, CloseAllAfterTheUserClosedOneDeletesTheRestAndEmptiesTheLi
     // A key whose window was closed opens a new window.
     Show ("A");
     EXPECT_EQ (OpenWindows(), 1);
+}
+
+// The close button of a window whose content's code waits below a box it
+// opened (a real progress window here): the window and its content stay
+// until the box has gone, then the window goes.
+TEST_F (PopUpWindows, AWindowClosedWhileABoxIsUpGoesOnceTheBoxHasGone)
+{
+    const juce::Component::SafePointer<WindowWrapper> window (Show ("A"));
+    ASSERT_NE (window, nullptr);
+    juce::WaitableEvent pressed { true };
+    size_t contentWhileUp = 0;
+    juce::MessageManager::callAsync ([&]
+    {
+        if (window != nullptr)
+            window->closeButtonPressed();
+        contentWhileUp = alive.size();
+        pressed.signal();
+    });
+    GuiControllerUi boxes;
+    EXPECT_TRUE (boxes.RunWithProgress ("Storing", [&] (ControllerUi::Progress& progress)
+    {
+        while (! pressed.wait (10))
+            if (progress.ShouldExit())
+                return;
+    }));
+    ASSERT_TRUE (pressed.wait (0));
+    EXPECT_EQ (contentWhileUp, 1u) << "the content was deleted under the code waiting for its box";
+    EXPECT_NE (window, nullptr);
+    EXPECT_TRUE (PumpUntilTrue ([&] { return window == nullptr && alive.empty(); }, "the window gone"));
 }
 
 TEST_F (PopUpWindows, DialogIsCentredOnTheMainDisplayAndNotClosedWithThePopUps)
