@@ -12,10 +12,19 @@
 #include <memory>
 #include <thread>
 
+// How many times slower the tests run in this build: instrumented for
+// ThreadSanitizer, the program, its stand-ins and the child programs they
+// start run several times slower.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int kBuildSlowdown = 5;
+#else
+inline constexpr int kBuildSlowdown = 1;
+#endif
+
 // How long a test waits for a state before it calls it a fault. Long enough
 // that no load a machine may carry reaches it; a passing test never waits
 // this long, it goes on the moment the state holds.
-inline constexpr int kStateDeadlineMs = 60000;
+inline constexpr int kStateDeadlineMs = 60000 * kBuildSlowdown;
 
 // Runs the message loop until `holds` is true. At the deadline it fails,
 // naming what it waited for, so a test asserts the state, not a span of time:
