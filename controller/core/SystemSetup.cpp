@@ -132,12 +132,19 @@ int SystemSetup::GetInputMode() const noexcept
 
 void SystemSetup::SetLedOff (int value)
 {
-    ledOff = value;
-    ForEachNode ([value] (SpeakerNode& node)
+    // The pass calls this between its steps, without the controller lock:
+    // the value and each loudspeaker's LEDs change in steps of their own
+    // under it, as the copy the window reads is built under it.
     {
-        node.SetLedOff (value);
-        node.UpdateState();
-    });
+        ControllerLock::StepGuard step (GetNodeLock());
+        ledOff = value;
+    }
+    for (auto node : Nodes())
+    {
+        ControllerLock::StepGuard step (GetNodeLock());
+        node->SetLedOff (value);
+        node->UpdateState();
+    }
 }
 
 void SystemSetup::UpdateAllNodeStates()

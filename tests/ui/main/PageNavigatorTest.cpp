@@ -96,11 +96,13 @@ protected:
         page.reset();
     }
 
-    // The page lets the click end before it moves on.
+    // The page lets the click end before it moves on, and moves once what
+    // it asked behind the window was made.
     juce::StringArray Press (const juce::String& text)
     {
         ButtonNamed (*page, text).triggerClick();
         RunPostedMessages();
+        EXPECT_TRUE (AllSent (*sim));
         return navigator.moves;
     }
 

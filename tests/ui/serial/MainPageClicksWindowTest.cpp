@@ -483,7 +483,7 @@ TEST_F (MainPageClicksWindow, InfoCallOutAsksTheLoudspeakerBehindTheWindowAndWri
     using Row = DeviceControlComponent::Row;
     auto* left = dynamic_cast<VirtualGen2Loudspeaker*> (&Speaker (kLeft));
     ASSERT_NE (left, nullptr);
-    left->storedSettingsSwitch = false;
+    sim.network.ChangeBetweenRequests ([left] { left->storedSettingsSwitch = false; });
     const juce::File file (sim->GetCurrentSetupPath());
     const auto fileBefore = file.loadFileAsString();
     for (auto serial : { kLeft, kRight, kCentre })
@@ -495,7 +495,8 @@ TEST_F (MainPageClicksWindow, InfoCallOutAsksTheLoudspeakerBehindTheWindowAndWri
     ASSERT_TRUE (PumpUntilTrue ([panel] { return panel->IsFirmwareChecked(); }, "the firmware check back"));
     panel->timerCallback();
     ASSERT_TRUE (PumpUntilTrue ([panel] { return panel->GetValueLabel (Row::storedSwitch).getText() == "Off"; }, "the switch read"));
-    left->storedSettingsSwitch = true;
+    // Changed between two requests: the pass reads the loudspeaker's status meanwhile.
+    sim.network.ChangeBetweenRequests ([left] { left->storedSettingsSwitch = true; });
     panel->timerCallback();
     ASSERT_TRUE (PumpUntilTrue ([panel] { return panel->GetValueLabel (Row::storedSwitch).getText() == "On"; }, "the switch read again"));
     SaveScreenshot (Render (*CallOutBoxes().front()), "device_info_callout_switch");
