@@ -3,6 +3,7 @@
 // system volume stays within the controller's range, the active group is one
 // of the setup's, and every feedback message is a well-formed Control Change.
 #include "controller/core/MainController.h"
+#include "controller/core/SystemSetup.h"
 #include "controller/remote/MidiHandler.h"
 #include "sim/VirtualClock.h"
 #include "sim/VirtualMidiController.h"
