@@ -7,6 +7,7 @@
 
 #include "ui/GuiTestSupport.h"
 #include "ui/support/ScriptedUser.h"
+#include "ui/support/WhileABoxIsUp.h"
 
 #include "controller/ControllerTestSupport.h"
 #include "sim/SimulatedCalibrationRoom.h"
@@ -21,7 +22,6 @@
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "ui/layout/HexTestComponent.h"
-#include "ui/main/GuiControllerUi.h"
 #include "ui/main/LeavingRules.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/MainMenuModel.h"
@@ -940,24 +940,14 @@ TEST_P (CloseWhileABoxIsUp, IsCarriedOutOnceTheBoxHasGone)
     ASSERT_NE (page, nullptr);
     ASSERT_EQ (main->IsShowingMainPage(), ! onTheGroupPage);
 
-    juce::WaitableEvent pressed { true };
     bool pageStayed = false;
     int quitsWhileUp = -1;
-    juce::MessageManager::callAsync ([&]
+    ASSERT_TRUE (WhileAProgressWindowIsUp ("Saving the setup", [&]
     {
         main->CloseButtonPressed ([this] { ++quits; });
         pageStayed = page != nullptr && main->GetContent() == page.getComponent();
         quitsWhileUp = quits;
-        pressed.signal();
-    });
-    GuiControllerUi boxes;
-    EXPECT_TRUE (boxes.RunWithProgress ("Saving the setup", [&] (ControllerUi::Progress& progress)
-    {
-        while (! pressed.wait (10))
-            if (progress.ShouldExit())
-                return;
     }));
-    ASSERT_TRUE (pressed.wait (0)) << "the close was pressed while the box was up";
     EXPECT_TRUE (pageStayed) << "the page was taken away under the code waiting for its box";
     EXPECT_EQ (quitsWhileUp, 0);
     EXPECT_NE (page, nullptr) << "the page is there as the box's opener goes on";

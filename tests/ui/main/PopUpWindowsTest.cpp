@@ -6,8 +6,8 @@
 #include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
 
-#include "ui/main/GuiControllerUi.h"
 #include "ui/main/PopUpWindows.h"
+#include "ui/support/WhileABoxIsUp.h"
 #include "ui/main/SizedPage.h"
 #include "ui/main/WorkerProgressWindow.h"
 #include "support/WaitFor.h"
@@ -168,23 +168,13 @@ TEST_F (PopUpWindows, AWindowClosedWhileABoxIsUpGoesOnceTheBoxHasGone)
 {
     const juce::Component::SafePointer<WindowWrapper> window (Show ("A"));
     ASSERT_NE (window, nullptr);
-    juce::WaitableEvent pressed { true };
     size_t contentWhileUp = 0;
-    juce::MessageManager::callAsync ([&]
+    ASSERT_TRUE (WhileAProgressWindowIsUp ("Storing", [&]
     {
         if (window != nullptr)
             window->closeButtonPressed();
         contentWhileUp = alive.size();
-        pressed.signal();
-    });
-    GuiControllerUi boxes;
-    EXPECT_TRUE (boxes.RunWithProgress ("Storing", [&] (ControllerUi::Progress& progress)
-    {
-        while (! pressed.wait (10))
-            if (progress.ShouldExit())
-                return;
     }));
-    ASSERT_TRUE (pressed.wait (0));
     EXPECT_EQ (contentWhileUp, 1u) << "the content was deleted under the code waiting for its box";
     EXPECT_NE (window, nullptr);
     EXPECT_TRUE (PumpUntilTrue ([&] { return window == nullptr && alive.empty(); }, "the window gone"));
