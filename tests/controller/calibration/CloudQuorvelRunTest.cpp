@@ -100,7 +100,7 @@ protected:
         net.sim->GetActiveGroup()->SetBassExtension (0, 150, 250);
         Recorder measuring;
         ASSERT_EQ (OxLemMeasurementRun (*net.sim, 0).Run (measuring).loudspeakerCount, 2);
-        timeoutScale = 0.01;
+        // The real time-outs (the fixture's): a test of a silent step sets its own.
 
         OxLemCloudRun::Services services;
         services.serverAvailable = [this] { return CloudService (CloudAddresses::FromBaseUrl (standIn.GetBaseUrl())).IsCloudServerAvailable(); };

@@ -359,7 +359,8 @@ TEST_F (MidiKnobAndToast, NoToastWhileThisProgramIsInFrontOrSetToNever)
     toasts->foreground = [] { return LevelToastNotifier::Foreground { true, true }; };
     const int before = InfoPanel::GetOpenCount();
     sim->RequestLevel (sim->CurrentSetupId(), -33.0f, MainController::LevelFrom::remote);
-    RunPostedMessages();
+    // Made, and what it told the window run, before the window is hidden.
+    ASSERT_TRUE (AllSent (*sim));
     EXPECT_EQ (InfoPanel::GetOpenCount(), before);
 
     // With the main window hidden (Hide UI) the toast shows, whoever is in front.
@@ -372,7 +373,7 @@ TEST_F (MidiKnobAndToast, NoToastWhileThisProgramIsInFrontOrSetToNever)
     toasts->foreground = [] { return LevelToastNotifier::Foreground { true, false }; };
     settings->setValue ("toastPanelDelay_s", -1);
     sim->RequestLevel (sim->CurrentSetupId(), -34.0f, MainController::LevelFrom::remote);
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
     EXPECT_EQ (InfoPanel::GetOpenCount(), 0);
 }
 
