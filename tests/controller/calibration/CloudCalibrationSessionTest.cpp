@@ -143,7 +143,6 @@ TEST_F (Fixture, AFreeServiceCalibratesTheRoomAndTheSessionEnds)
 {
     // The service answers; its optimiser takes what a loaded machine gives
     // it. The real time-outs are far above that.
-    timeoutScale = 1.0;
     auto s = Session();
     ASSERT_EQ (s->InitTasks(), "InitTasksOK") << ErrorText();
     EXPECT_FALSE (s->IsWaitingInQueue());
@@ -555,7 +554,6 @@ class RunOutcomes : public Fixture, public ::testing::WithParamInterface<RunCase
 TEST_P (RunOutcomes, TheServiceFailureOrTheBrokenArchiveIsWhatTheUserReads)
 {
     const auto& c = GetParam();
-    timeoutScale = 1.0;   // every step answers: the real time-outs, far above the work
     service->SetRunOutcome (c.outcome);
     const auto dataFile = Dsp ("_Varnoke.mat");
     ASSERT_TRUE (dataFile.replaceWithText ("the optimiser's data, as installed"));
@@ -626,7 +624,6 @@ TEST_F (Fixture, AFailedRunPolledMeanwhileLeavesNoReportUnderTheResultsName)
     // A run slow enough for several status polls, as on a loaded machine.
     service->SetStepMs (400);
     service->SetRunOutcome (CloudCalibrationService::RunOutcome::trimoraFailed);
-    timeoutScale = 1.0;
     auto kind = CloudCalibrationKind::Room();
     kind.statusPollMs = 50;
     auto s = Session (kind);
@@ -642,7 +639,6 @@ TEST_F (Fixture, AFailedRunPolledMeanwhileLeavesNoReportUnderTheResultsName)
 
 TEST_F (Fixture, AbortBreaksOffARunTheServiceNeverAnswers)
 {
-    timeoutScale = 1.0;   // the run would wait twenty minutes
     standIn.SetScriptSilent ("trimorav2Run.php");
     auto s = Session();
     ASSERT_EQ (s->InitTasks(), "InitTasksOK");

@@ -100,7 +100,6 @@ protected:
         net.sim->GetActiveGroup()->SetBassExtension (0, 150, 250);
         Recorder measuring;
         ASSERT_EQ (OxLemMeasurementRun (*net.sim, 0).Run (measuring).loudspeakerCount, 2);
-        // The real time-outs (the fixture's): a test of a silent step sets its own.
 
         OxLemCloudRun::Services services;
         services.serverAvailable = [this] { return CloudService (CloudAddresses::FromBaseUrl (standIn.GetBaseUrl())).IsCloudServerAvailable(); };
@@ -325,7 +324,6 @@ class CloudQuorvelCancel : public CloudQuorvelRun, public ::testing::WithParamIn
 TEST_P (CloudQuorvelCancel, TheWordIsSentOnceTheWorkerHasEnded)
 {
     const auto& c = GetParam();
-    timeoutScale = 1.0;
     realPause = true;
     if (c.busy)
         service->SetAvailability (CloudCalibrationService::Availability::busy, 1000);
@@ -368,7 +366,6 @@ INSTANTIATE_TEST_SUITE_P (Steps, CloudQuorvelCancel, ::testing::Values (
 // error the user would later read from "error.txt".
 TEST_F (CloudQuorvelRun, ACancelBeforeTheCloudOpenedASessionSendsNothingAndWritesNoError)
 {
-    timeoutScale = 1.0;
     realPause = true;
     standIn.SetScriptSilent ("DbUpsertMachineAndCloudSession.php");
     Recorder progress;

@@ -124,7 +124,6 @@ TEST_F (CloudRoomRun, AServerErrorFromTheRunReportsTheRunsFailure)
 TEST_F (CloudRoomRun, ABusyServiceShowsThePlaceInQueue)
 {
     service->SetAvailability (CloudCalibrationService::Availability::busy, 3);
-    timeoutScale = 1.0;   // every step answers: the real time-outs, far above the work
     auto run = MakeRun();
     Recorder progress;
     run->Run (progress);
@@ -176,7 +175,6 @@ class CancelInEveryStep : public CloudRoomRun, public ::testing::WithParamInterf
 TEST_P (CancelInEveryStep, TheCleanUpAfterTheWorkerSendsItsWord)
 {
     const auto& c = GetParam();
-    timeoutScale = 1.0;
     if (c.busy)
         service->SetAvailability (CloudCalibrationService::Availability::busy, 1000);
     // The service never answers the step the cancel comes in.
@@ -245,7 +243,6 @@ TEST_F (CloudRoomRun, ACancelAfterTheEndSendsNothing)
 TEST_F (CloudRoomRun, ACancelBeforeTheCloudOpenedASessionSendsNothingAndWritesNoError)
 {
     pingAnswer.reset();   // the session asks the stand-in itself
-    timeoutScale = 1.0;
     standIn.SetBehaviour (CloudStandIn::Behaviour::silent);
     auto run = MakeRun();
     Recorder progress;

@@ -87,7 +87,6 @@ protected:
         Fixture::SetUp();
         ::setenv ("TQX4_OPTIMIZER_STEP_MS", "0", 1);
         service->SetStepMs (0);
-        timeoutScale = 1.0;
         if (WhichRoom() == Room::mixed)
             OpenMixedRoom();
         else
