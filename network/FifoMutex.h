@@ -29,6 +29,13 @@ public:
         turn.notify_all();
     }
 
+    // The threads that hold it or wait for it now (for the tests that look).
+    int Queued()
+    {
+        std::lock_guard<std::mutex> g (mutex);
+        return (int) (next - serving);
+    }
+
     FifoMutex (const FifoMutex&) = delete;
     FifoMutex& operator= (const FifoMutex&) = delete;
 

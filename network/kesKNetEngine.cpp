@@ -47,6 +47,7 @@ namespace
 
     std::atomic<kesKNetEngine::RequestGate> requestGate { nullptr };
     std::atomic<kesKNetEngine::BusWaitHook> busWaitHook { nullptr };
+    std::atomic<kesKNetEngine::CaptureHook> captureHook { nullptr };
 }
 
 void kesKNetEngine::SetRequestGate (RequestGate gate) noexcept
@@ -59,12 +60,33 @@ void kesKNetEngine::SetBusWaitHook (BusWaitHook hook) noexcept
     busWaitHook.store (hook);
 }
 
-kesKNetEngine::BusWait::BusWait()
+void kesKNetEngine::SetCaptureHook (CaptureHook hook) noexcept
+{
+    captureHook.store (hook);
+}
+
+kesKNetEngine::LocksLetGoForCapture::LocksLetGoForCapture (bool capture) : hook (capture ? captureHook.load() : nullptr)
+{
+    if (hook != nullptr)
+        hook (true);
+}
+
+kesKNetEngine::LocksLetGoForCapture::~LocksLetGoForCapture()
+{
+    if (hook != nullptr)
+        hook (false);
+}
+
+kesKNetEngine::BusWait::BusWait (Clock& c, BusWaitKind k) : clock (c), kind (k), startMs (c.NowMs())
 {
     if (ThreadRules::OnWindowThread())
         ThreadRules::Breach ("the window's thread waited for the bus");
+}
+
+kesKNetEngine::BusWait::~BusWait()
+{
     if (auto hook = busWaitHook.load())
-        hook();
+        hook (kind, clock.NowMs() - startMs);
 }
 
 kesKNetEngine::kesKNetEngine (std::unique_ptr<HidApi> hid, Clock& clockToUse)
@@ -107,7 +129,11 @@ void kesKNetEngine::Pause (int milliseconds)
             return;
         }
     }
-    BusWait wait;
+    // A thread whose requests are dropped (a walk the end cut short) runs
+    // out without its pauses too.
+    if (! MayRequest())
+        return;
+    BusWait wait (clock, BusWaitKind::pause);
     clock.SleepMs (milliseconds);
 }
 
@@ -139,7 +165,7 @@ void kesKNetEngine::PlayHeldRequests (const std::function<bool()>& shouldStop)
         KNetMessage message;
         message.request = step.request;
         message.requestFramed = step.framed;
-        BusWait wait;
+        BusWait wait (clock, BusWaitKind::request);
         std::lock_guard<FifoMutex> lock (busLock);
         TransactLocked (message);
     }
@@ -178,14 +204,14 @@ void kesKNetEngine::Transact (KNetMessage& message)
         return;
     }
 
-    BusWait wait;
+    BusWait wait (clock, BusWaitKind::request);
     std::lock_guard<FifoMutex> lock (busLock);
     TransactLocked (message);
 }
 
 void kesKNetEngine::TransactCapture (KNetMessage& message)
 {
-    BusWait wait;
+    const bool capture = UsbAdapterLink::IsCaptureRequest (message.request);
     {
         // A level already on its way goes out first; later ones are kept.
         std::unique_lock<std::mutex> g (captureStateLock);
@@ -193,17 +219,26 @@ void kesKNetEngine::TransactCapture (KNetMessage& message)
         captureStateChanged.wait (g, [this] { return masterSendsStarting == 0; });
     }
 
-    std::lock_guard<FifoMutex> lock (busLock);
-    TransactLocked (message);
-
-    bool levelKept = false;
     {
-        std::lock_guard<std::mutex> g (captureStateLock);
-        captureRunning = false;
-        levelKept = masterLevelWaiting.exchange (false);
+        // A capture holds the bus for as long as its recording streams: the
+        // locks its thread holds are let go meanwhile, and taken again once
+        // the bus is free, so that no hold spans it.
+        LocksLetGoForCapture letGo (capture);
+        // A request that meets the rest of a stopped capture's stream is a
+        // request: it waits for the bus as it would behind any other.
+        BusWait wait (clock, capture ? BusWaitKind::capture : BusWaitKind::request);
+        std::lock_guard<FifoMutex> lock (busLock);
+        TransactLocked (message);
+
+        bool levelKept = false;
+        {
+            std::lock_guard<std::mutex> g (captureStateLock);
+            captureRunning = false;
+            levelKept = masterLevelWaiting.exchange (false);
+        }
+        if (levelKept)
+            SendMasterLevelLocked();
     }
-    if (levelKept)
-        SendMasterLevelLocked();
 }
 
 void kesKNetEngine::SetEnding() noexcept
@@ -261,7 +296,7 @@ int kesKNetEngine::CheckAdapter()
 
     if (! link->IsOpen())
     {
-        BusWait wait;
+        BusWait wait (clock, BusWaitKind::request);
         std::lock_guard<FifoMutex> lock (busLock);
         adapterState = link->Open() ? kAdapterStateOpen : kAdapterStateNone;
         return adapterState;
@@ -288,7 +323,7 @@ int kesKNetEngine::CheckAdapter()
     const bool firstSilence = adapterSilent->Failed();
     link->SetOpeningsLogged (firstSilence);
     {
-        BusWait wait;
+        BusWait wait (clock, BusWaitKind::request);
         std::lock_guard<FifoMutex> lock (busLock);
         adapterState = kAdapterStateNone;
         link->Close();

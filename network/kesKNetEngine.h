@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BusWaitKind.h"
+
 #include "Clock.h"
 #include "FifoMutex.h"
 #include "RepeatingFailureLog.h"
@@ -9,6 +11,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -74,20 +77,44 @@ public:
     // pauses included. True without a gate.
     static bool MayRequest();
 
-    // Told on the waiting thread each time it waits for the bus: a request
-    // and its reply, a pause between requests, a capture's report. The
-    // program counts them against the locks the thread holds. One for the
-    // process; none by default. A wait on the window's thread breaks a thread
-    // rule (ThreadRules).
-    using BusWaitHook = void (*)();
+    // Told on the waiting thread after each of its waits for the bus (a
+    // request and its reply, a pause between requests, a capture), with how
+    // long it took on the bus's clock. The program counts them against the
+    // locks the thread holds. One for the process; none by default. A wait
+    // on the window's thread breaks a thread rule (ThreadRules).
+    using BusWaitHook = void (*) (BusWaitKind kind, double ms);
     static void SetBusWaitHook (BusWaitHook hook) noexcept;
     // One wait, as a scope.
     class BusWait
     {
     public:
-        BusWait();
+        BusWait (Clock& clock, BusWaitKind kind);
+        ~BusWait();
         BusWait (const BusWait&) = delete;
         BusWait& operator= (const BusWait&) = delete;
+
+    private:
+        Clock& clock;
+        BusWaitKind kind;
+        double startMs;
+    };
+
+    // Told on the capturing thread as a measurement capture takes the bus
+    // (true) and once it has let it go (false): the program lets go of the
+    // locks that thread holds meanwhile, and takes them again after. One for
+    // the process; none by default.
+    using CaptureHook = void (*) (bool starting);
+    static void SetCaptureHook (CaptureHook hook) noexcept;
+    class LocksLetGoForCapture
+    {
+    public:
+        explicit LocksLetGoForCapture (bool capture);
+        ~LocksLetGoForCapture();
+        LocksLetGoForCapture (const LocksLetGoForCapture&) = delete;
+        LocksLetGoForCapture& operator= (const LocksLetGoForCapture&) = delete;
+
+    private:
+        CaptureHook hook;
     };
 
     // Start-up: from HoldRequests on, requests and pauses are kept in their
@@ -191,6 +218,9 @@ public:
     // True from a master level kept during a capture until it is sent.
     bool IsMasterLevelWaitingForCapture() const noexcept { return masterLevelWaiting.load(); }
     bool IsCaptureRunning() const;
+    // The threads that wait for the bus now, besides the one on it (for the
+    // tests that look).
+    int GetBusWaiterCount() { return std::max (busLock.Queued() - 1, 0); }
 
     // The 24-bit master gain word for a level: 10^(dB/20) rounded to single
     // precision, times full scale in single precision, truncated; limited to

@@ -131,6 +131,12 @@ void SimulatedKNetNetwork::ChangeBetweenRequests (const std::function<void()>& c
     change();
 }
 
+void SimulatedKNetNetwork::WhileOnTheWire (std::function<void (const KNetRequestFrame&)> happening)
+{
+    std::lock_guard<std::recursive_mutex> g (lock);
+    onTheWire = std::move (happening);
+}
+
 std::unique_ptr<HidApi> SimulatedKNetNetwork::CreateHidApi()
 {
     return std::make_unique<SimHidApi> (*this);
@@ -359,6 +365,8 @@ void SimulatedKNetNetwork::OnFrame (const Bytes& wireFrame)
         requestLog.pop_front();
     if (journal != juce::File())
         WriteToJournal (request);
+    if (onTheWire != nullptr)
+        onTheWire (request);
 
     Deliver (request);
 

@@ -66,6 +66,11 @@ public:
     // Runs a change of the devices' world (a microphone carried elsewhere)
     // between two requests, so that none of them sees half of it.
     void ChangeBetweenRequests (const std::function<void()>& change);
+    // Runs on the requesting thread each time a request reaches the bus,
+    // before the devices hear it: something that happens while that request
+    // is on the wire (a user pressing a key in the middle of a long walk).
+    // Empty: nothing. Set before the requests it is to see.
+    void WhileOnTheWire (std::function<void (const KNetRequestFrame&)> happening);
 
     // The hidapi backend that talks to this network. The network must outlive it.
     std::unique_ptr<HidApi> CreateHidApi();
@@ -136,6 +141,7 @@ private:
 
     Clock& clock;
     mutable std::recursive_mutex lock;
+    std::function<void (const KNetRequestFrame&)> onTheWire;
     std::vector<std::unique_ptr<VirtualDevice>> devices;
     std::deque<PendingReport> inputQueue;
     Bytes frameInProgress;

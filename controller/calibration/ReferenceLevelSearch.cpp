@@ -49,7 +49,7 @@ ReferenceLevelRules::SearchOutcome ReferenceLevelSearch::RunReferenceLevelSearch
     SpeakerNode* reference = nullptr;
     DeviceModel* referenceModel = nullptr;
     {
-        std::lock_guard<ControllerLock> lock (controller.GetControllerLock());
+        ControllerLock::Yielding lock (controller.GetControllerLock());
         if (auto* s = controller.GetSetup())
         {
             reference = ChooseReference (*s);
@@ -64,7 +64,7 @@ ReferenceLevelRules::SearchOutcome ReferenceLevelSearch::RunReferenceLevelSearch
     {
         juce::Logger::writeToLog ("Reference level: no monitor of the group can play the reference signal");
         // The page muted the others around its solo: they play again.
-        std::lock_guard<ControllerLock> lock (controller.GetControllerLock());
+        ControllerLock::Yielding lock (controller.GetControllerLock());
         if (auto* s = controller.GetSetup())
             s->ResetNodeStates();
         return SearchOutcome::failed;
@@ -113,7 +113,7 @@ ReferenceLevelRules::SearchOutcome ReferenceLevelSearch::RunReferenceLevelSearch
             controller.SetLevelOnThisThread (kUncalibratedDb);
             SpeakerMeasurement (controller).SetLoudnessCalibration (loudness, target, level);
             {
-                std::lock_guard<ControllerLock> lock (controller.GetControllerLock());
+                ControllerLock::Yielding lock (controller.GetControllerLock());
                 if (auto* group = controller.GetActiveGroup())
                 {
                     group->SetVolumePreset (1, level);
@@ -136,7 +136,7 @@ ReferenceLevelRules::SearchOutcome ReferenceLevelSearch::RunReferenceLevelSearch
 
     if (result.outcome != SearchOutcome::cancelled)
     {
-        std::lock_guard<ControllerLock> lock (controller.GetControllerLock());
+        ControllerLock::Yielding lock (controller.GetControllerLock());
         if (auto* s = controller.GetSetup())
             s->ResetNodeStates();
     }

@@ -23,7 +23,7 @@ SybrelAlignment::Report SybrelAlignment::RunSybrelSweep (const std::function<boo
 
     controller.SetLevelOnThisThread (0.0f);
     {
-        std::lock_guard<ControllerLock> lock (controller.GetControllerLock());
+        ControllerLock::Yielding lock (controller.GetControllerLock());
         for (auto node : s->Nodes())
             if (node->GetDeviceModel() != nullptr && node->GetDeviceModel()->GetGroupOn())
                 node->SetImageState (SpeakerNode::kImageLayout);
@@ -49,7 +49,7 @@ SybrelAlignment::Report SybrelAlignment::RunSybrelSweep (const std::function<boo
     {
         controller.ApplySettingsToAllNodes();
         {
-            std::lock_guard<ControllerLock> lock (controller.GetControllerLock());
+            ControllerLock::Yielding lock (controller.GetControllerLock());
             s->SoloSybrelPair (n);
         }
         tones.RunSybrelMeasurement();
@@ -91,7 +91,7 @@ SybrelAlignment::Report SybrelAlignment::RunSybrelSweep (const std::function<boo
 
     controller.SetLevelOnThisThread ((float) SybrelRules::kEndVolumeDb);
     {
-        std::lock_guard<ControllerLock> lock (controller.GetControllerLock());
+        ControllerLock::Yielding lock (controller.GetControllerLock());
         s->ResetNodeStates();
     }
     return report;

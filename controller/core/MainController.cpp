@@ -27,6 +27,7 @@ MainController::MainController (Options options)
     userActions.SetAfterEachAction ([this] { PublishView(); });
     kesKNetEngine::SetRequestGate (&MainController::AtRequestBoundary);
     kesKNetEngine::SetBusWaitHook (&ControllerLock::NoteBusWait);
+    kesKNetEngine::SetCaptureHook (&ControllerLock::AroundCapture);
 }
 
 MainController::~MainController()
@@ -146,6 +147,11 @@ void MainController::BeginEnd()
     startupStopping = true;
     if (engine != nullptr)
         engine->SetEnding();
+    // A walk under way stops at its next step: the end never waits for it.
+    // The group a switch was asked for stays what the setup keeps.
+    if (userActions.IsApplyingSettings())
+        groupCutAtEnd = GetRequestedGroupIndex();
+    userActions.CutWalks();
     ControllerEnd::AskToStop (*this);
     if (calibration != nullptr)
         calibration->BreakOffCloudCleanUps();

@@ -220,9 +220,12 @@ public:
     // a calibrated group. Applies no maximum; the setup does not keep it.
     void SetLevelOnThisThread (float dB);
     void SetMute (bool mute, bool notify);
-    void SetDim (bool dim);
+    // Which group keeps a mute, dim or bypass: the active one, or, for what
+    // the user asks, the one a group switch queued or under way is for.
+    enum class GroupOfTheUser { active, requested };
+    void SetDim (bool dim, GroupOfTheUser which = GroupOfTheUser::active);
     void SetCalibrationBypass (bool bypass);
-    void SetSubwooferBypass (bool bypass);
+    void SetSubwooferBypass (bool bypass, GroupOfTheUser which = GroupOfTheUser::active);
     // The level the listener chose, as it plays when nothing silences the
     // system: with a wired potentiometer the level it is set to, otherwise
     // the setup's volume; at most the setup's maximum.
@@ -455,6 +458,20 @@ public:
     // question): no message is shown; onDone gets the reason.
     void RequestWriteSetupSayingWhy (int setupId, const juce::String& path, bool duplicate,
                                      std::function<void (bool written, const juce::String& why)> onDone);
+
+    // File > Exit and the close button: the setup written to its file before
+    // the quit, as RequestWriteSetupSayingWhy does, except that it never
+    // waits for a walk: one under way (a group switch, a group added, a new
+    // setup's reset) stops at its next step and what is queued runs out
+    // without its requests, the group and levels asked kept in the file.
+    // A setup another took the place of meanwhile was written as it was
+    // left: onDone (true).
+    void RequestWriteSetupBeforeQuit (int setupId, const juce::String& path,
+                                      std::function<void (bool written, const juce::String& why)> onDone);
+    // The user stays after all (the quit's write failed, then Cancel):
+    // requests go out again, and a group switch the quit cut short is sent
+    // again.
+    void ResumeAfterQuitCancelled();
 
     // ---- the window's requests for the setup as a whole (MainControllerSetupFiles.cpp) ----
     //
@@ -925,9 +942,20 @@ private:
     bool ActivateGroupSteps (SystemSetup& bound, int n, const UserActionQueue::StopAsked& stopAsked);
     bool ApplySettingsToAllNodes (const UserActionQueue::StopAsked& stopAsked);
     bool ApplySettingsToAllNodes (SystemSetup& bound, const UserActionQueue::StopAsked& stopAsked);
-    void ApplyMute (bool mute);         // SetMute without the remote's feedback
+    // SetMute without the remote's feedback.
+    void ApplyMute (bool mute, GroupOfTheUser which = GroupOfTheUser::active);
+    SpeakerGroup* GroupOf (SystemSetup& bound, GroupOfTheUser which) const;
+    // What the user must hear at once (mute, dim, the level, standby, the
+    // bypasses), for the setup setupId: sent on the urgent lane, between two
+    // steps of whatever walk runs.
+    bool PostUrgent (int setupId, const char* what, UserActionQueue::Kind kind, std::function<void()> send);
     void StopStartup();
     std::atomic<bool> startupStopping { false };
+    // The group of a switch the quit's write cut short (0: none), sent again
+    // when the user stays.
+    int groupCutByQuit = 0;
+    // The group of a switch the end cut short (0: none): kept in the setup.
+    std::atomic<int> groupCutAtEnd { 0 };
     std::atomic<bool> startupFinished { true };
 
     std::unique_ptr<CloudService> cloud;

@@ -273,11 +273,11 @@ bool MainController::EndWithConfirmedSetup (double deadlineMs, bool dropEdits)
     const auto path = currentSetupPath.Get();
     const bool written = path.isEmpty() || WriteSetup (path, false);
     ReleaseConfirmedSetup();
-    if (! putBack)
-        return written;
 
     BoundRequestsOnThisThread (deadlineMs);
-    SendConfirmedSetup();
+    if (putBack)
+        SendConfirmedSetup();
+    // A walk the end cut short may have left the loudspeakers silent.
     SendLevel (volumeDb);
     BoundRequestsOnThisThread (0.0);
     return written;

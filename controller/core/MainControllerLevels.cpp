@@ -40,7 +40,17 @@ void MainController::SetMute (bool mute, bool notify)
         volumeBroadcaster.sendChangeMessage();
 }
 
-void MainController::ApplyMute (bool mute)
+SpeakerGroup* MainController::GroupOf (SystemSetup& bound, GroupOfTheUser which) const
+{
+    // A group switch queued or under way ends with the flags of the group it
+    // is for: what the user asks meanwhile is asked of that group.
+    if (which == GroupOfTheUser::requested)
+        if (const int target = userActions.GetLastGroupTarget(); target >= 1 && target <= bound.GetGroupCount())
+            return bound.GetGroup (target);
+    return bound.GetActiveGroup();
+}
+
+void MainController::ApplyMute (bool mute, GroupOfTheUser which)
 {
     muted = mute;
     // The level asked last, which a page may change meanwhile: sent, not rewritten.
@@ -49,7 +59,7 @@ void MainController::ApplyMute (bool mute)
     const auto keep = setup.Share();
     {
         ControllerLock::StepGuard g (deviceListMutex);
-        if (auto* group = keep != nullptr ? keep->GetActiveGroup() : nullptr)
+        if (auto* group = keep != nullptr ? GroupOf (*keep, which) : nullptr)
             group->SetVolumeMute (mute);
         // Mute presses of the adapter still pending are settled by this one.
         if (adapter != nullptr)
@@ -60,13 +70,13 @@ void MainController::ApplyMute (bool mute)
         keep->SetMute (mute);
 }
 
-void MainController::SetDim (bool dim)
+void MainController::SetDim (bool dim, GroupOfTheUser which)
 {
     dimmed = dim;
     SendLevel (volumeDb);
 
     ControllerLock::StepGuard g (deviceListMutex);
-    if (auto* group = GetActiveGroup())
+    if (auto* group = setup != nullptr ? GroupOf (*setup, which) : nullptr)
         group->SetVolumeDim (dim);
 }
 
@@ -101,7 +111,7 @@ void MainController::SetCalibrationBypass (bool bypass)
     SetLevelOnThisThread (volumeDb);
 }
 
-void MainController::SetSubwooferBypass (bool bypass)
+void MainController::SetSubwooferBypass (bool bypass, GroupOfTheUser which)
 {
     subwooferBypassed = bypass;
     if (engine == nullptr)
@@ -114,7 +124,7 @@ void MainController::SetSubwooferBypass (bool bypass)
 
     {
         ControllerLock::StepGuard g (deviceListMutex);
-        if (auto* group = GetActiveGroup())
+        if (auto* group = setup != nullptr ? GroupOf (*setup, which) : nullptr)
             group->SetSubwooferBypass (bypass);
     }
 

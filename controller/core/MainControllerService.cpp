@@ -94,6 +94,11 @@ bool MainController::AtRequestBoundary()
 {
     if (requestsEndAtMs > 0.0 && juce::Time::getMillisecondCounterHiRes() >= requestsEndAtMs)
         return false;
+    // A walk of the user-action thread that was asked to stop (superseded,
+    // cut short by a new setup or by the end) sends nothing more: it runs
+    // out at once, its memory work done.
+    if (UserActionQueue::StopAskedOnThisThread())
+        return false;
     auto* controller = passOnThisThread;
     return controller == nullptr || controller->BeforePassRequest();
 }
@@ -445,11 +450,16 @@ void MainController::StopNetworkService()
 {
     // A start-up behind the window would start the service when it ends.
     StopStartup();
-    // What the user asked last still goes out (a mute pressed right before
-    // the quit), within the end's bound; what could not go out is at least
-    // what the setup keeps, so that the file written next holds it.
-    const int askedGroup = GetRequestedGroupIndex();
-    if (! userActions.Finish (juce::Time::getMillisecondCounterHiRes() + kUserActionsAtEndMs))
+    // A walk under way (a group switch, a group added, a new setup's reset)
+    // stops at its next step, and what is queued behind it runs out without
+    // its requests: the group asked for is the open setup's in memory, and
+    // the file written next holds it. What the user must hear (a mute
+    // pressed right before the quit) still goes out, within the end's
+    // bound; what could not is at least what the setup keeps.
+    const bool walkCut = groupCutAtEnd > 0 || userActions.IsApplyingSettings();
+    const int askedGroup = groupCutAtEnd > 0 ? groupCutAtEnd.load() : GetRequestedGroupIndex();
+    userActions.CutWalks();
+    if (! userActions.Finish (juce::Time::getMillisecondCounterHiRes() + kUserActionsAtEndMs) || walkCut)
         KeepAskedStateInSetup (askedGroup);
     serviceStopping = true;
     StopGroupApply();

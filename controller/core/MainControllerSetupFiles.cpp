@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include "controller/core/SystemSetup.h"
 
 namespace
@@ -134,6 +135,48 @@ void MainController::RequestWriteSetupSayingWhy (int setupId, const juce::String
         reply->Tell (false, {});
 }
 
+void MainController::RequestWriteSetupBeforeQuit (int setupId, const juce::String& path,
+                                                  std::function<void (bool, const juce::String&)> onDone)
+{
+    // The user quits: a walk under way stops at its next step and what is
+    // queued runs out without its requests, so the write never waits for
+    // them; the group and levels asked are kept in the setup written.
+    const int askedGroup = GetRequestedGroupIndex();
+    groupCutByQuit = userActions.IsApplyingSettings() ? askedGroup : 0;
+    userActions.CutWalks();
+
+    using WriteReply = RequestReply<bool, juce::String>;
+    auto reply = WriteReply::Make (aliveToken, std::move (onDone));
+    const bool posted = userActions.Post (Kind::other, [this, setupId, path, askedGroup, reply] (const UserActionQueue::StopAsked&)
+    {
+        if (! IsOpenSetup (setupId, "write before the quit"))
+        {
+            // A new or opened setup took its place meanwhile: the setup left
+            // was written as it was left.
+            reply->Tell (true, {});
+            return;
+        }
+        KeepAskedStateInSetup (askedGroup);
+        juce::String why;
+        bool written = false;
+        {
+            FailureToCaller toCaller (why);
+            written = WriteSetup (path, false);
+        }
+        reply->Tell (written, why);
+    }, 0, [reply] { reply->Tell (false, {}); });
+    if (! posted)
+        reply->Tell (false, {});
+}
+
+void MainController::ResumeAfterQuitCancelled()
+{
+    userActions.ResumeWalks();
+    // A switch the quit cut short left the loudspeakers between two groups.
+    if (const int group = std::exchange (groupCutByQuit, 0); group > 0)
+        PostGroup (group, GroupLevels::all, {}, false);
+}
+
 void MainController::RequestAddGroup (int setupId, std::function<void (bool)> onDone)
 {
     auto reply = Reply::Make (aliveToken, std::move (onDone));
@@ -172,6 +215,9 @@ void MainController::RequestDuplicateGroup (int setupId, std::function<void (boo
         if (IsOpenSetup (setupId, "group duplicated") && WaitWhileCaptureRuns (stopAsked)
             && View()->GroupCount() < SetupView::kMaxGroups)
         {
+            // The copy keeps the group in force until its copy is bound. The
+            // copy plays as the group it copies: nothing more is sent.
+            auto duplicating = BeginViewChange (View()->GroupCount() + 1);
             DuplicateGroup();
             KeepAskedSetupVolume();
             WriteSetup (currentSetupPath.Get(), false);
@@ -200,10 +246,21 @@ void MainController::RequestDeleteGroup (int setupId, int groupId, std::function
             }
             if (activeIsAsked)
             {
+                // The copy keeps the group deleted in force until the group
+                // that follows it is, as a group switch does.
+                auto deleting = BeginViewChange (0);
                 DeleteGroup();
                 KeepAskedSetupVolume();
                 WriteSetup (currentSetupPath.Get(), false);
                 deleted = true;
+                const int generation = setupGeneration.load();
+                int next = 0;
+                {
+                    ControllerLock::StepGuard g (deviceListMutex);
+                    next = setup != nullptr ? setup->GetActiveGroupIndex() : 0;
+                }
+                if (next >= 1 && ApplyGroupOnThisThread (next, false, GroupLevels::all, stopAsked, generation))
+                    groupBroadcaster.sendChangeMessage();
             }
             else
             {
@@ -291,6 +348,14 @@ void MainController::RequestOpenSetup (int setupId, const juce::String& path, st
             KeepAskedSetupVolume();
             // The setup left keeps what the user asked of it, in its file.
             WriteSetup (currentSetupPath.Get(), false);
+            // A quit asked meanwhile goes first: the setup stays as it is.
+            if (userActions.IsCuttingWalks())
+            {
+                juce::Logger::writeToLog ("\tThe program ends: the setup asked to be opened is not opened");
+                PublishView();
+                reply->Tell (false);
+                return;
+            }
             // A page's unconfirmed edits go with the page: should the file
             // not read, the setup left stays open as its file now holds it.
             auto confirmed = TakeConfirmedSetupBack();
@@ -320,6 +385,14 @@ void MainController::RequestNewSetup (int setupId, std::function<void (bool)> on
                 KeepAskedStateInSetup (askedGroup);
             KeepAskedSetupVolume();
             WriteSetup (currentSetupPath.Get(), false);
+            // A quit asked meanwhile goes first: the setup stays as it is.
+            if (userActions.IsCuttingWalks())
+            {
+                juce::Logger::writeToLog ("\tThe program ends: no new setup is made");
+                PublishView();
+                reply->Tell (false);
+                return;
+            }
             ReleaseConfirmedSetup();
             ResetNodesForNewSetup();
             NewSetup();
@@ -670,8 +743,9 @@ void MainController::DuplicateGroup()
 
     const auto source = FileOf (GetGroupFolder());
     {
-        // The group list changes: an ordinary holder's work.
-        std::lock_guard<ControllerLock> g (deviceListMutex);
+        // The group list changes under one hold; the copy is then bound a
+        // loudspeaker at a time, what is asked meanwhile going out between two.
+        ControllerLock::Yielding g (deviceListMutex);
         setup->DuplicateGroup();
     }
     const auto destination = FileOf (GetGroupFolder());

@@ -157,12 +157,23 @@ void MainController::PostLevel (int setupId, float dB, bool keep)
         askedSetupVolume = { true, dB, setupId };
     }
     volumeDb = dB;
-    userActions.Post (Kind::volume, [this, dB, setupId] (const UserActionQueue::StopAsked&)
+    PostUrgent (setupId, "level", Kind::volume, [this, dB]
     {
         // A level the setup keeps, asked before this one, stays in it.
         KeepAskedSetupVolume();
-        if (IsOpenSetup (setupId, "level"))
-            SendLevel (dB);
+        SendLevel (dB);
+    });
+}
+
+bool MainController::PostUrgent (int setupId, const char* what, Kind kind, std::function<void()> send)
+{
+    return userActions.PostUrgent (kind, [this, setupId, what, send = std::move (send)] (const UserActionQueue::StopAsked& stopAsked)
+    {
+        if (! IsOpenSetup (setupId, what) || ! WaitWhileCaptureRuns (stopAsked))
+            return;
+        // Whatever walk runs waits for this between two of its steps.
+        ControllerLock::Urgent first (deviceListMutex);
+        send();
     });
 }
 
@@ -181,11 +192,9 @@ void MainController::RequestMute (int setupId, bool mute, bool notify)
         feedback->SendMuteFeedback();
     if (notify)
         volumeBroadcaster.sendChangeMessage();
-    userActions.Post (Kind::other, [this, mute, setupId] (const UserActionQueue::StopAsked& stopAsked)
+    PostUrgent (setupId, "mute", Kind::other, [this, mute]
     {
-        if (! IsOpenSetup (setupId, "mute") || ! WaitWhileCaptureRuns (stopAsked))
-            return;
-        ApplyMute (mute);
+        ApplyMute (mute, GroupOfTheUser::requested);
         stateBroadcaster.sendChangeMessage();
     });
 }
@@ -200,11 +209,7 @@ void MainController::RequestDim (int setupId, bool dim)
     if (! IsOpenSetup (setupId, "dim"))
         return;
     dimmed = dim;
-    userActions.Post (Kind::other, [this, dim, setupId] (const UserActionQueue::StopAsked& s)
-    {
-        if (IsOpenSetup (setupId, "dim") && WaitWhileCaptureRuns (s))
-            SetDim (dim);
-    });
+    PostUrgent (setupId, "dim", Kind::other, [this, dim] { SetDim (dim, GroupOfTheUser::requested); });
 }
 
 void MainController::RequestSubwooferBypass (bool bypass)
@@ -217,11 +222,7 @@ void MainController::RequestSubwooferBypass (int setupId, bool bypass)
     if (! IsOpenSetup (setupId, "subwoofer bypass"))
         return;
     subwooferBypassed = bypass;
-    userActions.Post (Kind::other, [this, bypass, setupId] (const UserActionQueue::StopAsked& s)
-    {
-        if (IsOpenSetup (setupId, "subwoofer bypass") && WaitWhileCaptureRuns (s))
-            SetSubwooferBypass (bypass);
-    });
+    PostUrgent (setupId, "subwoofer bypass", Kind::other, [this, bypass] { SetSubwooferBypass (bypass, GroupOfTheUser::requested); });
 }
 
 void MainController::RequestCalibrationBypass (bool bypass)
@@ -234,11 +235,7 @@ void MainController::RequestCalibrationBypass (int setupId, bool bypass)
     if (! IsOpenSetup (setupId, "calibration bypass"))
         return;
     calibrationBypassed = bypass;
-    userActions.Post (Kind::other, [this, bypass, setupId] (const UserActionQueue::StopAsked& s)
-    {
-        if (IsOpenSetup (setupId, "calibration bypass") && WaitWhileCaptureRuns (s))
-            SetCalibrationBypass (bypass);
-    });
+    PostUrgent (setupId, "calibration bypass", Kind::other, [this, bypass] { SetCalibrationBypass (bypass); });
 }
 
 void MainController::RequestStandby (bool goToStandby)
@@ -251,11 +248,7 @@ void MainController::RequestStandby (int setupId, bool goToStandby)
     if (! IsOpenSetup (setupId, "standby"))
         return;
     standby = goToStandby;
-    userActions.Post (Kind::other, [this, goToStandby, setupId] (const UserActionQueue::StopAsked& s)
-    {
-        if (IsOpenSetup (setupId, "standby") && WaitWhileCaptureRuns (s))
-            SetSystemStandby (goToStandby);
-    });
+    PostUrgent (setupId, "standby", Kind::other, [this, goToStandby] { SetSystemStandby (goToStandby); });
 }
 
 void MainController::RequestSetupChange (std::function<void (SystemSetup&)> change, std::function<void (bool)> onDone)
@@ -268,7 +261,9 @@ void MainController::RequestSetupChange (std::function<void (SystemSetup&)> chan
         bool applied = false;
         if (WaitWhileCaptureRuns (stopAsked))
         {
-            ControllerLock::StepGuard g (deviceListMutex);
+            // A change that walks the loudspeakers lets the others in
+            // between two of them.
+            ControllerLock::Yielding g (deviceListMutex);
             if (setup != nullptr && openSetupId == generation)
             {
                 step (*setup);
@@ -297,7 +292,7 @@ void MainController::RequestSetupChange (int setupId, SetupChange change, std::f
         bool applied = false;
         if (WaitWhileCaptureRuns (stopAsked))
         {
-            ControllerLock::StepGuard g (deviceListMutex);
+            ControllerLock::Yielding g (deviceListMutex);
             if (setup == nullptr || openSetupId != setupId)
                 juce::Logger::writeToLog ("\tA change asked for a setup that is no longer open was dropped: " + change.what);
             else if (! (applied = change.apply (*setup)))

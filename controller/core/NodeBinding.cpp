@@ -294,11 +294,18 @@ bool SystemSetup::AddNewNode (int address)
 
 void SystemSetup::AddQJMonitors (const SpeakerNode& subwoofer, int address)
 {
-    auto& group = *GetActiveGroup();
     const int64_t serial = subwoofer.GetSerial();
+    // Each monitor a step of its own: the threads that wait go in between.
+    ControllerLock::LetWaitersIn steps (GetNodeLock());
 
     for (int output = 1; output <= SpeakerNode::kQJOutputCount; ++output)
     {
+        if (output > 1 && GetNodeLock() != nullptr)
+            GetNodeLock()->BetweenSteps();
+        auto* active = GetActiveGroup();
+        if (active == nullptr)
+            return;
+        auto& group = *active;
         auto created = std::make_unique<SpeakerNode>();
         created->SetEngine (engine);
         created->InitAsQJMonitor (serial);

@@ -46,13 +46,20 @@ public:
 
         Step (const Step&) = delete;
         Step& operator= (const Step&) = delete;
+        // Inside a Yielding hold the threads that wait go before the next step.
+        ~Step()
+        {
+            if (lock != nullptr)
+                lock->BetweenSteps();
+        }
 
     private:
         friend class NodeWalk;
-        Step (SpeakerNode& n, ControllerLock* lock) : guard (lock), node (&n) {}
+        Step (SpeakerNode& n, ControllerLock* l) : guard (l), node (&n), lock (l) {}
 
         ControllerLock::StepGuard guard;
         SpeakerNode* node;
+        ControllerLock* lock;
     };
 
     class Iterator

@@ -26,9 +26,82 @@ UserActionQueue::Supersession UserActionQueue::Supersede (Kind incoming, const s
     return s;
 }
 
+namespace
+{
+    // The queue whose ordinary action runs on this thread, for the bus's
+    // request gate (StopAskedOnThisThread).
+    thread_local UserActionQueue* ordinaryActionHere = nullptr;
+}
+
 UserActionQueue::~UserActionQueue()
 {
     Stop();
+}
+
+bool UserActionQueue::StopAskedOnThisThread()
+{
+    auto* queue = ordinaryActionHere;
+    return queue != nullptr && queue->StopAskedOfRunning();
+}
+
+bool UserActionQueue::StopAskedOfRunning()
+{
+    std::lock_guard<std::mutex> h (lock);
+    if (! runningStopAsked && PastQueuedDeadline())
+    {
+        // Stops at its next step for the setup that takes its place.
+        runningStopAsked = true;
+        cutBeforeBounded = true;
+    }
+    return runningStopAsked;
+}
+
+void UserActionQueue::ResumeWalks()
+{
+    std::lock_guard<std::mutex> g (lock);
+    cutting = false;
+}
+
+bool UserActionQueue::IsCuttingWalks() const
+{
+    std::lock_guard<std::mutex> g (lock);
+    return cutting;
+}
+
+bool UserActionQueue::PostUrgent (Kind kind, Action action, Dropped onDropped)
+{
+    std::vector<Entry> dropped;
+    {
+        std::lock_guard<std::mutex> g (lock);
+        if (stopping || action == nullptr)
+            return false;
+        // A level still queued right before this one is never sent.
+        if (kind == Kind::volume && ! urgent.empty() && urgent.back().kind == Kind::volume)
+        {
+            dropped.push_back (std::move (urgent.back()));
+            urgent.pop_back();
+        }
+        urgent.push_back ({ kind, std::move (action), 0, std::move (onDropped), 0.0, nullptr });
+        if (! urgentWorker.joinable())
+            urgentWorker = std::thread ([this] { RunUrgent(); });
+        urgentWake.notify_all();
+    }
+    TellDropped (dropped);
+    return true;
+}
+
+bool UserActionQueue::IsUrgentBusy() const
+{
+    std::lock_guard<std::mutex> g (lock);
+    return urgentRunning || ! urgent.empty();
+}
+
+void UserActionQueue::CutWalks()
+{
+    std::lock_guard<std::mutex> g (lock);
+    cutting = true;
+    if (running.has_value())
+        runningStopAsked = true;
 }
 
 void UserActionQueue::TellDropped (std::vector<Entry>& dropped)
@@ -99,7 +172,7 @@ bool UserActionQueue::PastQueuedDeadline() const
 bool UserActionQueue::IsBusy() const
 {
     std::lock_guard<std::mutex> g (lock);
-    return running.has_value() || ! queued.empty();
+    return running.has_value() || ! queued.empty() || urgentRunning || ! urgent.empty();
 }
 
 bool UserActionQueue::IsApplyingSettings() const
@@ -132,11 +205,17 @@ void UserActionQueue::Stop()
         for (auto& e : queued)
             dropped.push_back (std::move (e));
         queued.clear();
+        for (auto& e : urgent)
+            dropped.push_back (std::move (e));
+        urgent.clear();
         runningStopAsked = true;
+        urgentStopAsked = true;
         wake.notify_all();
+        urgentWake.notify_all();
     }
-    if (worker.joinable() && worker.get_id() != std::this_thread::get_id())
-        worker.join();
+    for (auto* t : { &worker, &urgentWorker })
+        if (t->joinable() && t->get_id() != std::this_thread::get_id())
+            t->join();
     TellDropped (dropped);
 }
 
@@ -145,7 +224,7 @@ bool UserActionQueue::Finish (double deadlineMs)
     {
         std::unique_lock<std::mutex> g (lock);
         finishing = true;
-        while (running.has_value() || ! queued.empty())
+        while (running.has_value() || ! queued.empty() || urgentRunning || ! urgent.empty())
         {
             const double left = deadlineMs - juce::Time::getMillisecondCounterHiRes();
             if (left <= 0.0 || stopping)
@@ -186,28 +265,16 @@ void UserActionQueue::Run()
         }
         running = entry.kind;
         runningTarget = entry.target;
-        runningStopAsked = false;
+        runningStopAsked = cutting;
         const bool cutShort = entry.bounded != nullptr && std::exchange (cutBeforeBounded, false);
         g.unlock();
 
+        ordinaryActionHere = this;
         if (entry.bounded != nullptr)
-        {
             entry.bounded (cutShort);
-        }
         else
-        {
-            entry.action ([this]
-            {
-                std::lock_guard<std::mutex> h (lock);
-                if (! runningStopAsked && PastQueuedDeadline())
-                {
-                    // Stops at its next step for the setup that takes its place.
-                    runningStopAsked = true;
-                    cutBeforeBounded = true;
-                }
-                return runningStopAsked;
-            });
-        }
+            entry.action ([this] { return StopAskedOfRunning(); });
+        ordinaryActionHere = nullptr;
         // The action's own captures go before the queue says it is idle.
         entry.action = nullptr;
         entry.bounded = nullptr;
@@ -218,6 +285,38 @@ void UserActionQueue::Run()
         running.reset();
         runningTarget = 0;
         if (queued.empty())
+            idle.notify_all();
+    }
+}
+
+void UserActionQueue::RunUrgent()
+{
+    juce::Thread::setCurrentThreadName ("TQX4 urgent user actions");
+    std::unique_lock<std::mutex> g (lock);
+    for (;;)
+    {
+        urgentWake.wait (g, [this] { return stopping || ! urgent.empty(); });
+        if (stopping)
+            return;
+
+        auto entry = std::move (urgent.front());
+        urgent.pop_front();
+        urgentRunning = true;
+        urgentStopAsked = false;
+        g.unlock();
+
+        entry.action ([this]
+        {
+            std::lock_guard<std::mutex> h (lock);
+            return urgentStopAsked;
+        });
+        entry.action = nullptr;
+        if (afterEach != nullptr)
+            afterEach();
+
+        g.lock();
+        urgentRunning = false;
+        if (urgent.empty())
             idle.notify_all();
     }
 }

@@ -17,6 +17,14 @@
 // thread of its own, so that the window never waits for the bus. Actions
 // run in the order they were asked for, each once.
 //
+// Two lanes. The ordinary one carries walks over the loudspeakers (a group
+// switch, a group added, a new setup's reset, a page's change) and what
+// must follow them. The urgent one carries what the user must hear at once
+// whatever runs: mute, dim, the level, standby and the bypasses. It has a
+// thread of its own, so an urgent action never waits for the walk in
+// front of it, only for the step of it in progress (the controller lock
+// lets it in between two steps, ControllerLock::Urgent).
+//
 // A group switch asked right after another one, with nothing asked in
 // between, makes the earlier one needless: one still queued is dropped, one
 // still sending is asked to stop at its next loudspeaker. Anything asked
@@ -36,6 +44,9 @@ public:
     // later group switch supersedes it or the queue stops.
     using StopAsked = std::function<bool()>;
     using Action = std::function<void (const StopAsked& stopAsked)>;
+    // Told, on the thread that drops it, that an action will never run: a
+    // later one superseded it while it was queued, or the queue stopped.
+    using Dropped = std::function<void()>;
 
     // What a new action does to the queued ones (oldest first) and to the
     // one running: how many of the newest queued ones it drops, and whether
@@ -48,22 +59,39 @@ public:
     static Supersession Supersede (Kind incoming, const std::vector<Kind>& queued, std::optional<Kind> running);
 
     UserActionQueue() = default;
+
+    // The urgent lane: runs before nothing and after nothing of the
+    // ordinary lane, in the order asked among its own. A level asked right
+    // after another still queued takes its place. False once the queue
+    // stopped.
+    bool PostUrgent (Kind kind, Action action, Dropped onDropped = {});
+    // An urgent action is queued or running.
+    bool IsUrgentBusy() const;
+
+    // The program quits: the action running on the ordinary lane, and every
+    // one run after it, is told to stop at its next step (StopAsked, and the
+    // bus drops the requests of its thread: StopAskedOnThisThread), so that
+    // what is queued runs out at once, its memory work done, its requests
+    // not sent. The urgent lane goes on.
+    void CutWalks();
+    // The quit was cancelled: what is asked from now on goes out again.
+    void ResumeWalks();
+    bool IsCuttingWalks() const;
+    // On the thread of an ordinary action: whether it was asked to stop.
+    // False on any other thread.
+    static bool StopAskedOnThisThread();
     ~UserActionQueue();
 
     // Runs on the queue's thread after each action (the owner publishes
     // what the action changed). Set before the first Post.
     void SetAfterEachAction (std::function<void()> f) { afterEach = std::move (f); }
 
-    // Told, on the thread that drops it, that an action will never run: a
-    // later one superseded it while it was queued, or the queue stopped.
-    using Dropped = std::function<void()>;
-
     // Queues the action; false (and it is not run, nor onDropped called)
     // once the queue stopped. target: the group a switch is for (kept for
     // GetLastGroupTarget).
     bool Post (Kind kind, Action action, int target = 0, Dropped onDropped = {});
 
-    // An action is queued or running.
+    // An action is queued or running, on either lane.
     bool IsBusy() const;
     // A group switch or a restore is queued or running.
     bool IsApplyingSettings() const;
@@ -80,8 +108,8 @@ public:
     using BoundedAction = std::function<void (bool cutShort)>;
     bool PostAfterBounded (BoundedAction action, double deadlineMs, Dropped onDropped = {});
 
-    // Drops what is queued, asks the running action to stop and waits for it;
-    // nothing is run afterwards.
+    // Drops what is queued on both lanes, asks the running actions to stop
+    // and waits for them; nothing is run afterwards.
     void Stop();
     // Runs what is queued to its end, the running action first, unless the
     // deadline (ms of the system clock) comes first: then it stops as Stop
@@ -104,6 +132,8 @@ private:
     static void TellDropped (std::vector<Entry>& dropped);
 
     void Run();
+    void RunUrgent();
+    bool StopAskedOfRunning();
     // Lock held: the earliest deadline of a bounded action still queued,
     // 0 when none is.
     double QueuedDeadline() const;
@@ -121,7 +151,15 @@ private:
     // Something before a bounded action was dropped or asked to stop at its
     // deadline; told to the bounded action, then cleared.
     bool cutBeforeBounded = false;
+    // CutWalks: every ordinary action from now on is told to stop.
+    bool cutting = false;
     std::thread worker;
+
+    std::deque<Entry> urgent;
+    bool urgentRunning = false;
+    bool urgentStopAsked = false;
+    std::condition_variable urgentWake;
+    std::thread urgentWorker;
     std::function<void()> afterEach;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UserActionQueue)

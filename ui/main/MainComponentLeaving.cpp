@@ -175,7 +175,7 @@ void MainComponent::WriteThenQuit (std::function<void()> quitNow)
     // The file gets what the user asked last: the write goes behind what
     // was asked before it. A failure is said in the one question below.
     juce::Component::SafePointer<MainComponent> self (this);
-    controller.RequestWriteSetupSayingWhy (ShownSetupId(), path, false, [self, path, quitNow] (bool written, const juce::String& why)
+    controller.RequestWriteSetupBeforeQuit (ShownSetupId(), path, [self, path, quitNow] (bool written, const juce::String& why)
     {
         if (written)
             quitNow();
@@ -219,6 +219,7 @@ void MainComponent::AskAfterFailedWrite (const juce::String& path, const juce::S
             quitNow();
             return;
         case ControllerUi::SaveChoice::cancel:
+            controller.ResumeAfterQuitCancelled();
             return;
     }
 }

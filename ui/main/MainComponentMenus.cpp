@@ -326,14 +326,11 @@ void MainComponent::PerformGroupItem (int id)
     const int setupId = view->setupId;
     const auto writeSetup = [this, setupId] { controller.RequestWriteSetupToItsFile (setupId); };
     juce::Component::SafePointer<MainComponent> self (this);
-    // The main page for the group in force, sent to the loudspeakers anew.
-    const auto showMainPageWithGroup = [self] (bool)
+    // The main page for the group the request left in force and sent.
+    const auto showMainPage = [self] (bool)
     {
-        if (self == nullptr)
-            return;
-        self->SetContent (self->pages.mainPage());
-        if (auto* page = dynamic_cast<MonitorControllerComponent*> (self->content.get()))
-            page->ApplyCurrentGroup();
+        if (self != nullptr)
+            self->SetContent (self->pages.mainPage());
     };
     // Every loudspeaker back to normal play, behind the page.
     const auto playAll = [this, setupId] { controller.RequestSetupChange (setupId, MainPageChanges::NodePlay (MainPageChanges::Play::all, {})); };
@@ -360,7 +357,7 @@ void MainComponent::PerformGroupItem (int id)
 
         case duplicate:
             ui.CloseAllWindows();
-            controller.RequestDuplicateGroup (setupId, showMainPageWithGroup);
+            controller.RequestDuplicateGroup (setupId, showMainPage);
             break;
 
         case edit:
@@ -390,7 +387,7 @@ void MainComponent::PerformGroupItem (int id)
                 break;
             }
             if (auto* group = shown->ActiveGroup())
-                controller.RequestDeleteGroup (shown->setupId, group->id, showMainPageWithGroup);
+                controller.RequestDeleteGroup (shown->setupId, group->id, showMainPage);
             break;
         }
 

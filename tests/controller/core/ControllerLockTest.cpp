@@ -1,7 +1,9 @@
-// The controller lock is a plain lock, held by the bus side for one step at
-// a time and never lent: a holder that waits for the bus keeps it. What may
-// not happen is checked where it would: the window's thread taking it, a
-// hold spanning more than one step's waits for the bus.
+// The controller lock, held by the bus side for one step at a time and never
+// lent: a holder that waits for the bus keeps it. It is taken in the order
+// asked, the user's urgent actions first, and a yielding hold lets the
+// others in between two steps of its walk. What may not happen is checked
+// where it would: the window's thread taking it, a hold spanning more than
+// one loudspeaker's step of bus work.
 
 #include "controller/core/ControllerLock.h"
 #include "network/ThreadRules.h"
@@ -13,6 +15,10 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 #include <thread>
 
 namespace
@@ -39,7 +45,7 @@ TEST (ControllerLock, AHolderWaitingForTheBusKeepsTheLock)
     std::thread holder ([&]
     {
         std::lock_guard<ControllerLock> g (lock);
-        ControllerLock::NoteBusWait();   // as the bus master says while a loudspeaker answers
+        ControllerLock::NoteBusWait (BusWaitKind::request, 50.0);   // as the bus master says once a loudspeaker answered
         holding = true;
         while (! release)
             std::this_thread::yield();
@@ -75,29 +81,142 @@ TEST (ControllerLock, AStepInsideAHoldTakesNoSecondHold)
     lock.unlock();
 }
 
-TEST (ControllerLock, AHoldAcrossMoreThanOneStepsWaitsForTheBusBreaksARule)
+TEST (ControllerLock, AHoldBeyondOneLoudspeakersStepBreaksARule)
 {
-    ExpectedBreaches breaches;
+    using K = BusWaitKind;
+    constexpr int kMax = ControllerLock::kMaxRequestsPerHold;
+    constexpr double kPause = ControllerLock::kMaxPauseMsPerHold;
+    struct Wait { K kind; double ms; int times; };
+    struct Case
+    {
+        const char* what;
+        std::vector<Wait> waits;
+        int breaches;
+    };
+    const Case cases[] = {
+        { "a loudspeaker's whole step", { { K::request, 60.0, kMax }, { K::pause, kPause, 1 } }, 0 },
+        { "one request more", { { K::request, 1.0, kMax + 1 } }, 1 },
+        { "many more, told once", { { K::request, 1.0, 3 * kMax } }, 1 },
+        { "a pause longer than a step's", { { K::pause, kPause + 1.0, 1 } }, 1 },
+        { "short pauses adding up", { { K::pause, kPause / 4.0, 5 } }, 1 },
+        { "a capture", { { K::capture, 5.0, 1 } }, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        ExpectedBreaches breaches;
+        ControllerLock lock;
+        {
+            std::lock_guard<ControllerLock> g (lock);
+            for (const auto& w : c.waits)
+                for (int i = 0; i < w.times; ++i)
+                    ControllerLock::NoteBusWait (w.kind, w.ms);
+        }
+        EXPECT_EQ (breaches.Count(), c.breaches) << c.what;
+
+        // Waits without the lock count against nothing.
+        for (const auto& w : c.waits)
+            for (int i = 0; i < w.times; ++i)
+                ControllerLock::NoteBusWait (w.kind, w.ms);
+        EXPECT_EQ (breaches.Count(), c.breaches) << c.what << ", without the lock";
+    }
+
     ControllerLock lock;
     {
         std::lock_guard<ControllerLock> g (lock);
-        for (int i = 0; i < ControllerLock::kMaxBusWaitsPerHold; ++i)
-            ControllerLock::NoteBusWait();
+        for (int i = 0; i < 10; ++i)
+            ControllerLock::NoteBusWait (K::request, 50.0);
     }
-    EXPECT_EQ (breaches.Count(), 0) << "a step within its waits";
-    EXPECT_EQ (lock.GetLongestHold(), ControllerLock::kMaxBusWaitsPerHold);
+    EXPECT_EQ (lock.GetLongestHold(), 10);
+    EXPECT_DOUBLE_EQ (lock.GetLongestHoldMs(), 500.0);
+}
 
+// Threads that wait get the lock in the order they asked for it; the
+// user's urgent action goes before all of them, and keeps its place for the
+// whole of its action, between its own steps too.
+TEST (ControllerLock, WaitersGoInTheirOrderAndAnUrgentActionFirst)
+{
+    ControllerLock lock;
+    std::mutex orderLock;
+    std::vector<std::string> order;
+    auto note = [&] (std::string s) { std::lock_guard<std::mutex> g (orderLock); order.push_back (std::move (s)); };
+
+    lock.lock();   // a walk's step in progress
+    std::vector<std::thread> waiters;
+    for (auto name : { "first", "second" })
     {
-        std::lock_guard<ControllerLock> g (lock);
-        for (int i = 0; i <= 2 * ControllerLock::kMaxBusWaitsPerHold; ++i)
-            ControllerLock::NoteBusWait();
+        const int before = lock.GetWaitingCount();
+        waiters.emplace_back ([&, name]
+        {
+            std::lock_guard<ControllerLock> g (lock);
+            note (name);
+        });
+        ASSERT_TRUE (WaitUntilTrue ([&] { return lock.GetWaitingCount() == before + 1; }, "the waiter asked"));
     }
-    EXPECT_EQ (breaches.Count(), 1) << "once for the hold";
+    std::atomic<bool> urgentBetweenSteps { false }, urgentMayEnd { false };
+    std::thread urgent ([&]
+    {
+        ControllerLock::Urgent first (lock);
+        {
+            std::lock_guard<ControllerLock> g (lock);
+            note ("urgent step 1");
+        }
+        urgentBetweenSteps = true;
+        while (! urgentMayEnd)
+            std::this_thread::yield();
+        {
+            std::lock_guard<ControllerLock> g (lock);
+            note ("urgent step 2");
+        }
+    });
+    ASSERT_TRUE (WaitUntilTrue ([&] { return lock.GetWaitingCount() == 3; }, "the urgent action waiting"));
+    lock.unlock();
 
-    // Waits without the lock count against nothing.
-    for (int i = 0; i <= 2 * ControllerLock::kMaxBusWaitsPerHold; ++i)
-        ControllerLock::NoteBusWait();
-    EXPECT_EQ (breaches.Count(), 1);
+    ASSERT_TRUE (WaitUntilTrue ([&] { return urgentBetweenSteps.load(); }, "the urgent action's first step"));
+    EXPECT_TRUE (lock.try_lock() == false) << "between the urgent action's steps the others wait";
+    urgentMayEnd = true;
+    urgent.join();
+    for (auto& t : waiters)
+        t.join();
+    EXPECT_EQ (order, (std::vector<std::string> { "urgent step 1", "urgent step 2", "first", "second" }));
+}
+
+// Inside a yielding hold, a walk lets a thread that waits in between two of
+// its steps; inside a plain one it does not.
+TEST (ControllerLock, AYieldingHoldLetsWaitersInBetweenSteps)
+{
+    for (bool yielding : { true, false })
+    {
+        SCOPED_TRACE (yielding ? "yielding" : "plain");
+        ControllerLock lock;
+        std::atomic<int> stepsWhenOtherRan { -1 };
+        std::atomic<int> steps { 0 };
+        std::thread other;
+        {
+            std::optional<ControllerLock::Yielding> y;
+            std::optional<ControllerLock::StepGuard> plain;
+            if (yielding)
+                y.emplace (lock);
+            else
+                plain.emplace (lock);
+            other = std::thread ([&]
+            {
+                std::lock_guard<ControllerLock> g (lock);
+                stepsWhenOtherRan = steps.load();
+            });
+            ASSERT_TRUE (WaitUntilTrue ([&] { return lock.GetWaitingCount() == 1; }, "the other waiting"));
+            for (int i = 0; i < 3; ++i)
+            {
+                ControllerLock::StepGuard step (lock);   // a node's step inside the hold
+                ++steps;
+                EXPECT_TRUE (lock.IsHeldByCurrentThread());
+                // The walk's step ends here.
+                lock.BetweenSteps();
+                EXPECT_TRUE (lock.IsHeldByCurrentThread()) << "the walk goes on under a hold";
+            }
+        }
+        other.join();
+        EXPECT_EQ (stepsWhenOtherRan.load(), yielding ? 1 : 3);
+    }
 }
 
 TEST (ControllerLock, TheWindowsThreadTakingItBreaksARule)

@@ -1,6 +1,7 @@
 // The user's actions behind the window: in the order asked, each sent once,
-// a group switch right after another superseding it, and what meets a
-// measurement capture sent when it ends. Checked against what the simulated
+// a group switch right after another superseding it, what the user must hear
+// at once (mute, the level) ahead of any walk, and what meets a measurement
+// capture sent when it ends. Checked against what the simulated
 // loudspeakers and the adapter received.
 
 #include "controller/ControllerTestSupport.h"
@@ -195,18 +196,16 @@ TEST (UserActions, WhatMeetsACaptureIsSentAfterItInOrderAndOnce)
     ASSERT_FALSE (requests.empty());
     EXPECT_EQ (requests.front().substr (0, 5), Prefix (HeldCapture::kAddress, 0x05)) << "nothing went before the capture's end";
 
-    // The mute's indicator request, once, after the group's own.
+    // The mute is urgent: it goes out before the switches asked ahead of it,
+    // and they end with it, never undoing it.
     const auto indicator = Prefix (KNetFrame::kAdapterAddress, AdapterDevice::kIndicatorCommand);
-    int mutedIndicators = 0;
-    std::string lastIndicator;
+    std::vector<std::string> indicators;
     for (auto& r : requests)
         if (r.rfind (indicator, 0) == 0)
-        {
-            lastIndicator = r;
-            mutedIndicators += r == indicator + " 01" ? 1 : 0;
-        }
-    EXPECT_EQ (mutedIndicators, 1);
-    EXPECT_EQ (lastIndicator, indicator + " 01");
+            indicators.push_back (r);
+    ASSERT_FALSE (indicators.empty());
+    EXPECT_EQ (indicators.front(), indicator + " 01") << "the mute before the groups' own";
+    EXPECT_EQ (std::count (indicators.begin(), indicators.end(), indicator + " 00"), 0) << "a switch undid the mute";
 
     // Group 1 in force, sent once in full; the switch to group 2 did not go
     // out in full.
@@ -222,8 +221,8 @@ TEST (UserActions, WhatMeetsACaptureIsSentAfterItInOrderAndOnce)
 
 // The adapter's buttons and the USB knob, pressed and turned while a capture
 // holds the bus: each acts at once on what the pages show, and the
-// loudspeakers get it after the capture in the order it was asked, the knob's
-// fast turns as one level.
+// loudspeakers get it after the capture, the mute before the group switch
+// asked ahead of it, and nothing louder once the mute was asked.
 TEST (UserActions, KnobAndAdapterButtonsAreSentInOrderAfterACapture)
 {
     FakeKnob* knob = nullptr;
@@ -287,21 +286,19 @@ TEST (UserActions, KnobAndAdapterButtonsAreSentInOrderAfterACapture)
     const auto pass = ToHex (std::vector<uint8_t> { 0xFF, kesKNetEngine::kBroadcast04Command });
     const auto indicator = Prefix (KNetFrame::kAdapterAddress, AdapterDevice::kIndicatorCommand);
     const auto at = [&] (const std::string& r) { return (long) (std::find (requests.begin(), requests.end(), r) - requests.begin()); };
-    const auto lastAt = [&] (const std::string& r) { return (long) (requests.rend() - std::find (requests.rbegin(), requests.rend(), r)) - 1; };
     const auto count = [&] (const std::string& r) { return (int) std::count (requests.begin(), requests.end(), r); };
     const long end = (long) requests.size();
 
-    // Group 2 first, in full, as the adapter's button asked before the knob.
+    // Group 2 in full, as the adapter's button asked. The mute is urgent:
+    // it went out before the group, and no level was played while the user
+    // had asked for silence; the knob's levels are kept.
     ASSERT_LT (at (pass), end) << "group 2 sent";
     EXPECT_EQ (sim.Setup().GetActiveGroupIndex(), 2);
-    // The adapter's detent went out with the knob's two turns as one level,
-    // -27 dB once, after the group; the steps in between never went out.
-    EXPECT_EQ (count (MasterLevelRequest (-29.0f)), 0);
-    EXPECT_EQ (count (MasterLevelRequest (-27.0f)), 1);
-    EXPECT_GT (at (MasterLevelRequest (-27.0f)), lastAt (pass));
-    // Then the mute: its indicator once, after that level.
-    EXPECT_EQ (count (indicator + " 01"), 1);
-    EXPECT_GT (at (indicator + " 01"), at (MasterLevelRequest (-27.0f)));
+    EXPECT_LT (at (indicator + " 01"), at (pass)) << "the mute waited for the group";
+    EXPECT_EQ (count (indicator + " 00"), 0) << "the group undid the mute";
+    for (float dB : { -29.0f, -28.0f, -27.0f })
+        EXPECT_EQ (count (MasterLevelRequest (dB)), 0) << dB << " dB played after the mute was asked";
+    EXPECT_TRUE (sim.Setup().GetGroup (2)->GetVolumeMute()) << "the group the switch was for keeps the mute";
     // The last turn while muted keeps the system muted.
     EXPECT_EQ (requests.back(), MasterLevelRequest (MainController::kMuteDb));
     for (auto* s : demo.Loudspeakers())
