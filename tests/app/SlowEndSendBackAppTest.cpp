@@ -25,7 +25,9 @@ enum class End { stopSignal, fileExit };
 std::vector<int> ScenarioSerials (const juce::File& scenario)
 {
     std::vector<int> serials;
-    if (auto* list = juce::JSON::parse (scenario).getProperty ("loudspeakers", {}).getArray())
+    const auto parsed = juce::JSON::parse (scenario);
+    const auto loudspeakers = parsed.getProperty ("loudspeakers", {});
+    if (auto* list = loudspeakers.getArray())
         for (auto& s : *list)
             serials.push_back ((int) s.getProperty ("serial", 0));
     return serials;

@@ -72,7 +72,8 @@ std::vector<ScenarioLoudspeaker> LoudspeakersOf (const juce::File& scenario)
 {
     std::vector<ScenarioLoudspeaker> list;
     const auto parsed = juce::JSON::parse (scenario);
-    if (auto* speakers = parsed.getProperty ("loudspeakers", {}).getArray())
+    const auto entries = parsed.getProperty ("loudspeakers", {});
+    if (auto* speakers = entries.getArray())
         for (auto& s : *speakers)
             list.push_back ({ s.getProperty ("name", {}).toString(), s.getProperty ("model", {}).toString(),
                               s.getProperty ("type", "2").toString(), (int64_t) (juce::int64) s.getProperty ("serial", 0) });
