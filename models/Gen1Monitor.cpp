@@ -374,7 +374,7 @@ bool Gen1Monitor::SetInput (int newInput, bool, bool, bool send, bool sendOnly)
     if (accepted)
     {
         SetOutputMode (false, false, false, false, false, true, true, true, true, 0, 0);
-        engine->GetClock().SleepMs (kInputSwitchPauseMs);
+        engine->Pause (kInputSwitchPauseMs);
         SetOutputMode (false, false, false, false, false, true, false, false, false, 0, 0);
     }
     return accepted;

@@ -509,7 +509,7 @@ void SubwooferGen2::SendAllSettings()
     }
     SetDelay (timeOfFlightDelay, false);
     if (online)
-        engine->GetClock().SleepMs (kAfterDelayMs);
+        engine->Pause (kAfterDelayMs);
     SetLevel (level, false);
     SetOptionalGain ((float) optionalGain, false);
     SetAesChannels (aesChannels[0], aesChannels[1], aesChannels[2], aesChannels[3], true, false);

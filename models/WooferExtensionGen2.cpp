@@ -660,7 +660,7 @@ void WooferExtensionGen2::SendAllSettings()
 
     SetDelay (timeOfFlightDelay, false);
     if (online)
-        engine->GetClock().SleepMs (kAfterDelayMs);
+        engine->Pause (kAfterDelayMs);
     SetOptionalGain ((float) optionalGain, false);
     SetAesChannels (aesChannels[0], aesChannels[1], aesChannels[2], aesChannels[3], true, false);
     SetCrossover (crossoverFrequency, false);

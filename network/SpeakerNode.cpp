@@ -409,6 +409,28 @@ void SpeakerNode::ParseStatusReply()
         UpdateState();
 }
 
+void SpeakerNode::TakeBindingOf (const SpeakerNode& other)
+{
+    busAddress = other.busAddress.load();
+    if (model != nullptr)
+        model->SetBusAddress (busAddress);
+    online = other.online.load();
+    modelText = other.modelText.Get();
+    type = other.type.Get();
+    hardwareVersion = other.hardwareVersion.Get();
+    microVersion = other.microVersion.Get();
+    dspVersion = other.dspVersion.Get();
+    descriptor = other.descriptor.Get();
+    controlState = other.controlState;
+    protection = other.protection;
+    clip = other.clip;
+    temperature = other.temperature;
+    inputLevel = other.inputLevel;
+    outputLevel1 = other.outputLevel1;
+    outputLevel2 = other.outputLevel2;
+    outputLevel3 = other.outputLevel3;
+}
+
 int SpeakerNode::GetOutputLevel() const
 {
     if (! HasGeneration2Model())

@@ -127,6 +127,10 @@ public:
     bool IsProtectionOn() const;
     bool IsClipped() const;
     int GetControlState() const noexcept { return controlState; }
+    // Bound where another node of the same loudspeaker is bound (a setup put
+    // in place of another one): its address, online, with the identity and
+    // status that node read, without asking the loudspeaker again.
+    void TakeBindingOf (const SpeakerNode& other);
 
     // ---- naming -----------------------------------------------------------------
 

@@ -48,6 +48,60 @@ namespace
     std::atomic<kesKNetEngine::RequestGate> requestGate { nullptr };
     std::atomic<kesKNetEngine::BusWaitHook> busWaitHook { nullptr };
     std::atomic<kesKNetEngine::CaptureHook> captureHook { nullptr };
+
+    // The recording the calling thread's requests go to (none: the bus).
+    thread_local KNetRecording* recordingOnThisThread = nullptr;
+
+    // The reply a device gives a write it takes: its address and "accepted".
+    void AnswerAsAccepted (KNetMessage& message) noexcept
+    {
+        message.response.Clear();
+        message.response.data[0] = message.request.data[0];
+        message.response.data[1] = KNetMessage::kStatusAccepted;
+        message.response.length = kFrameOverhead;
+    }
+}
+
+KNetRecording kesKNetEngine::Record (const std::function<void()>& send)
+{
+    KNetRecording recording;
+    if (recordingOnThisThread != nullptr)
+    {
+        // Nested: the outer recording keeps it too.
+        auto* outer = recordingOnThisThread;
+        const auto start = outer->size();
+        send();
+        recording.assign (outer->begin() + (std::ptrdiff_t) start, outer->end());
+        return recording;
+    }
+    struct Scope
+    {
+        explicit Scope (KNetRecording& r) { recordingOnThisThread = &r; }
+        ~Scope() { recordingOnThisThread = nullptr; }
+    } scope (recording);
+    send();
+    return recording;
+}
+
+bool kesKNetEngine::IsRecordingOnThisThread() noexcept
+{
+    return recordingOnThisThread != nullptr;
+}
+
+void kesKNetEngine::Send (const KNetRecording& recording)
+{
+    for (auto& step : recording)
+    {
+        if (step.IsPause())
+        {
+            Pause (step.pauseMs);
+            continue;
+        }
+        KNetMessage message;
+        message.request = step.request;
+        message.requestFramed = step.framed;
+        Transact (message);
+    }
 }
 
 void kesKNetEngine::SetRequestGate (RequestGate gate) noexcept
@@ -120,6 +174,12 @@ bool kesKNetEngine::IsHoldingRequests() const
 
 void kesKNetEngine::Pause (int milliseconds)
 {
+    if (recordingOnThisThread != nullptr)
+    {
+        if (milliseconds > 0)
+            recordingOnThisThread->push_back ({ milliseconds, {}, false });
+        return;
+    }
     {
         std::lock_guard<std::mutex> g (heldLock);
         if (holding)
@@ -179,6 +239,13 @@ bool kesKNetEngine::MayRequest()
 
 void kesKNetEngine::Transact (KNetMessage& message)
 {
+    if (recordingOnThisThread != nullptr)
+    {
+        recordingOnThisThread->push_back ({ 0, message.request, message.requestFramed });
+        AnswerAsAccepted (message);
+        return;
+    }
+
     {
         std::lock_guard<std::mutex> g (heldLock);
         if (holding)
@@ -690,6 +757,13 @@ namespace
 
 void kesKNetEngine::SetMasterVolume (float dB)
 {
+    if (recordingOnThisThread != nullptr)
+    {
+        KNetMessage message;
+        BuildMasterLevelRequest (message, dB);
+        Transact (message);
+        return;
+    }
     masterLevel = dB;
     {
         // A capture holds the bus for seconds: the level goes out when it ends.

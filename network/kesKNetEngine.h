@@ -7,6 +7,7 @@
 #include "RepeatingFailureLog.h"
 #include "HidApi.h"
 #include "KNetMessage.h"
+#include "KNetRecording.h"
 #include "UsbAdapterLink.h"
 
 #include <juce_events/juce_events.h>
@@ -130,6 +131,17 @@ public:
     // A pause between requests: kept in order while requests are held,
     // slept on the clock otherwise.
     void Pause (int milliseconds);
+
+    // What send would say on the bus, without saying it: while it runs on
+    // the calling thread, every request and pause it makes through any bus
+    // master is kept in order instead (other threads go on as ever). A
+    // request is answered as a device answers a write it takes (accepted,
+    // no data): a read learns nothing, and no master level is stored. A
+    // recording inside another one records into the outer one.
+    static KNetRecording Record (const std::function<void()>& send);
+    static bool IsRecordingOnThisThread() noexcept;
+    // Sends what was recorded, in order, with its pauses.
+    void Send (const KNetRecording& recording);
 
     UsbAdapterLink* GetLink() noexcept { return link.get(); }
 

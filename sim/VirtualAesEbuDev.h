@@ -41,6 +41,8 @@ public:
     {
         uint8_t mode = kClearedMode;   // 02 routed, 00 cleared
         uint8_t mask = 0;
+
+        bool operator== (const Link& o) const noexcept { return mode == o.mode && mask == o.mask; }
     };
 
     struct Settings
@@ -51,6 +53,12 @@ public:
         uint8_t lfeRoutingChannels = 0;
         uint32_t lfeCrossoverHz = 0;
         int32_t qvzDelay = 0;
+
+        bool operator== (const Settings& o) const
+        {
+            return sum == o.sum && lfe == o.lfe && lfeRoutingMode == o.lfeRoutingMode
+                   && lfeRoutingChannels == o.lfeRoutingChannels && lfeCrossoverHz == o.lfeCrossoverHz && qvzDelay == o.qvzDelay;
+        }
     };
 
     explicit VirtualAesEbuDev (Identity identity);

@@ -66,6 +66,8 @@ public:
     {
         std::array<float, 5> terms { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
 
+        bool operator== (const Biquad& other) const noexcept { return terms == other.terms; }
+
         bool IsFlat() const noexcept;
         bool IsFinite() const noexcept;
         // Poles inside the unit circle.
@@ -198,6 +200,15 @@ struct VirtualGen2Settings
     int32_t qvzDelay = 0;
     int32_t qvzSensitivity = -75;
     int ledDisable = 0;
+
+    // Every setting alike: two loudspeakers that play and start the same.
+    bool operator== (const VirtualGen2Settings& o) const
+    {
+        return slots == o.slots && levelWord == o.levelWord && startupLevelWord == o.startupLevelWord
+               && delaySamples == o.delaySamples && optionalGainTenths == o.optionalGainTenths
+               && crossoverHz == o.crossoverHz && fullBand == o.fullBand && routing == o.routing
+               && qvzDelay == o.qvzDelay && qvzSensitivity == o.qvzSensitivity && ledDisable == o.ledDisable;
+    }
 };
 
 // A generation-2 family keeping its Settings: what it runs with ("live")

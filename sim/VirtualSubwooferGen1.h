@@ -57,6 +57,11 @@ public:
     {
         bool written = false;
         uint32_t c = 0, rate = 0, a = 0, k = 0;
+
+        bool operator== (const FixedNotch& o) const noexcept
+        {
+            return written == o.written && c == o.c && rate == o.rate && a == o.a && k == o.k;
+        }
     };
 
     // What the subwoofer runs with, and what its memory keeps.
@@ -76,6 +81,15 @@ public:
         uint8_t inputMap = 0xFF;
         uint8_t subwooferBypass = 0;
         uint8_t fullBand = 0;
+
+        bool operator== (const Settings& o) const
+        {
+            return levelWord == o.levelWord && startupLevelWord == o.startupLevelWord && delaySamples == o.delaySamples
+                   && crossoverHz == o.crossoverHz && lfeCrossoverHz == o.lfeCrossoverHz && notches == o.notches
+                   && rollOff == o.rollOff && passThrough == o.passThrough && lfeMode == o.lfeMode
+                   && lfeChannels == o.lfeChannels && aesSelectors == o.aesSelectors && aesCodes == o.aesCodes
+                   && inputMap == o.inputMap && subwooferBypass == o.subwooferBypass && fullBand == o.fullBand;
+        }
     };
 
     explicit VirtualSubwooferGen1 (Identity identity);

@@ -28,6 +28,15 @@ struct VirtualSubwooferGen2Settings
     int32_t qvzDelay = 0;
     int32_t qvzSensitivity = -75;
     int ledDisable = 0;
+
+    bool operator== (const VirtualSubwooferGen2Settings& o) const
+    {
+        return slots == o.slots && levelWord == o.levelWord && startupLevelWord == o.startupLevelWord
+               && delaySamples == o.delaySamples && optionalGainTenths == o.optionalGainTenths
+               && crossoverHz == o.crossoverHz && analogHighPass == o.analogHighPass && fullBand == o.fullBand
+               && lfeGain == o.lfeGain && multiChannel == o.multiChannel && routing == o.routing
+               && qvzDelay == o.qvzDelay && qvzSensitivity == o.qvzSensitivity && ledDisable == o.ledDisable;
+    }
 };
 
 // A second-generation subwoofer (K225A .. K230A) on the simulated bus. It

@@ -12,6 +12,12 @@ struct VirtualThreewayGen2Settings : VirtualGen2Settings<20>
 {
     int groupDelayMode = 2;            // 1 off, 2 on
     uint32_t extensionCrossoverHz = 1; // 1: no woofer system takes the low end
+
+    bool operator== (const VirtualThreewayGen2Settings& o) const
+    {
+        return VirtualGen2Settings<20>::operator== (o) && groupDelayMode == o.groupDelayMode
+               && extensionCrossoverHz == o.extensionCrossoverHz;
+    }
 };
 
 // A generation-2 three-way monitor on the simulated bus. It keeps what it is

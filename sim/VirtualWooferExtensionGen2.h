@@ -17,6 +17,11 @@ struct VirtualWooferExtensionGen2Settings : VirtualGen2Settings<26>
     std::array<VirtualGen2Loudspeaker::Biquad, kBankSize> bw {};
     std::array<VirtualGen2Loudspeaker::Biquad, kBankSize> fw {};
     uint32_t extensionCrossoverHz = 1;
+
+    bool operator== (const VirtualWooferExtensionGen2Settings& o) const
+    {
+        return VirtualGen2Settings<26>::operator== (o) && bw == o.bw && fw == o.fw && extensionCrossoverHz == o.extensionCrossoverHz;
+    }
 };
 
 // A woofer system on the simulated bus. It keeps what it is sent: twenty-six

@@ -865,8 +865,10 @@ private:
     void TakeNodesOffline();
     bool BindAddressesToNodes (bool& changed, int generation);
     // Binds the loudspeakers the bus found and sends them their settings,
-    // one a step, while stillCurrent (asked in each step) holds.
-    void Resynchronise (SystemSetup& bound, const std::function<bool()>& stillCurrent);
+    // one a step, while stillCurrent (asked in each step) holds. With sent
+    // (the setup the loudspeakers were sent last, which bound replaces),
+    // only what differs from it goes out (SystemSetup::SendBackOver).
+    void Resynchronise (SystemSetup& bound, const std::function<bool()>& stillCurrent, SystemSetup* sent = nullptr);
     void BroadcastBypassState (KNetMessage& message);
     void SendCalibrationBypassToNodes (SystemSetup& bound);
     bool ApplyVolumeStep (int steps);
@@ -974,8 +976,9 @@ private:
     // none was held or it does not read.
     std::unique_ptr<SystemSetup> TakeConfirmedSetupBack();
     // Binds the loudspeakers to the open setup and sends them its settings
-    // at once (no service pass follows at the end).
-    void SendConfirmedSetup();
+    // at once (no service pass follows at the end); with sent, the setup
+    // they were sent last, only what differs from it.
+    void SendConfirmedSetup (SystemSetup* sent = nullptr);
 
     std::unique_ptr<kesKNetEngine> engine;
     SetupSlot setup;

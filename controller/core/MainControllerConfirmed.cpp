@@ -198,7 +198,7 @@ std::unique_ptr<SystemSetup> MainController::TakeConfirmedSetupBack()
     return restored;
 }
 
-void MainController::SendConfirmedSetup()
+void MainController::SendConfirmedSetup (SystemSetup* sent)
 {
     // The bus master still knows every loudspeaker's address: the nodes
     // are bound to them now and sent the confirmed settings, as the
@@ -209,7 +209,9 @@ void MainController::SendConfirmedSetup()
     if (keep == nullptr)
         return;
     const int generation = setupGeneration;
-    Resynchronise (*keep, [this, generation] { return setupGeneration == generation; });
+    Resynchronise (*keep, [this, generation] { return setupGeneration == generation; }, sent);
+    if (sent != nullptr)
+        return;   // each node took its state in its own step
     // A node takes its indicators once its status says it is ready.
     for (auto node : keep->Nodes())
         if (node->IsOnline() && node->Ping())
@@ -264,6 +266,8 @@ bool MainController::EndWithConfirmedSetup (double deadlineMs, bool dropEdits)
 {
     // The bus threads have stopped: this thread alone reaches the setup.
     KeepAskedSetupVolume();
+    // What the loudspeakers were sent last: what goes back is what differs.
+    const auto sent = dropEdits ? setup.Share() : nullptr;
     auto restored = dropEdits ? TakeConfirmedSetupBack() : nullptr;
     const bool putBack = restored != nullptr;
     if (putBack)
@@ -276,7 +280,7 @@ bool MainController::EndWithConfirmedSetup (double deadlineMs, bool dropEdits)
 
     BoundRequestsOnThisThread (deadlineMs);
     if (putBack)
-        SendConfirmedSetup();
+        SendConfirmedSetup (sent.get());
     // A walk the end cut short may have left the loudspeakers silent.
     SendLevel (volumeDb);
     BoundRequestsOnThisThread (0.0);

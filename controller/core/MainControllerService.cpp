@@ -360,12 +360,16 @@ void MainController::SendCalibrationBypassToNodes (SystemSetup& bound)
     }
 }
 
-void MainController::Resynchronise (SystemSetup& bound, const std::function<bool()>& stillCurrent)
+void MainController::Resynchronise (SystemSetup& bound, const std::function<bool()>& stillCurrent, SystemSetup* sent)
 {
     // Each loudspeaker is bound and sent its settings whole, in a step of
     // its own, and published as it is: on a slow link the window sees the
-    // loudspeakers come online one by one, each one whole.
-    bound.UpdateNodesFromBus (stillCurrent, [this] { PublishView(); });
+    // loudspeakers come online one by one, each one whole. Put back in
+    // place of what they were sent, they get what differs.
+    if (sent != nullptr)
+        bound.SendBackOver (*sent, stillCurrent);
+    else
+        bound.UpdateNodesFromBus (stillCurrent, [this] { PublishView(); });
 
     {
         ControllerLock::StepGuard g (deviceListMutex);

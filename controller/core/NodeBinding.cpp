@@ -196,15 +196,8 @@ void SystemSetup::BindAddress (int a, NodeLookup& lookup)
 
         engine->BroadcastCommand04();
         BindNode (node, *member);
-        member->SendReset();
-        LeaveSignalModes (*member);
-        if (node.GetAddress() != SpeakerNode::kNoAddress)
-            member->SendAllSettings();
-        member->SetInput (member->GetInput(), false, false, true, true);
-        if (IsPlaced (node))
-            node.SetInGroup (member->GetGroupOn());
-        else
-            node.SetInGroup (false);   // an unplaced loudspeaker plays in no group
+        SendSettingsOnBinding (node, *member);
+        TakeGroupState (node, *member);
         node.QueryIdentity();
         node.ReadBarcode();
 
@@ -218,6 +211,23 @@ void SystemSetup::BindAddress (int a, NodeLookup& lookup)
         engine->BroadcastCommand04();
         AddNewNode (a);
     }
+}
+
+void SystemSetup::SendSettingsOnBinding (SpeakerNode& node, DeviceModel& member)
+{
+    member.SendReset();
+    LeaveSignalModes (member);
+    if (node.GetAddress() != SpeakerNode::kNoAddress)
+        member.SendAllSettings();
+    member.SetInput (member.GetInput(), false, false, true, true);
+}
+
+void SystemSetup::TakeGroupState (SpeakerNode& node, DeviceModel& member)
+{
+    if (IsPlaced (node))
+        node.SetInGroup (member.GetGroupOn());
+    else
+        node.SetInGroup (false);   // an unplaced loudspeaker plays in no group
 }
 
 void SystemSetup::BindQJMonitors (SpeakerNode& subwoofer, int address, const NodeLookup& lookup)

@@ -160,6 +160,26 @@ public:
     // active one. Called without the lock held.
     // afterEach: after each address's loudspeaker was bound, outside its step.
     void UpdateNodesFromBus (const std::function<bool()>& stillCurrent = {}, const std::function<void()>& afterEach = {});
+    // The end's send-back, in place of UpdateNodesFromBus: binds every
+    // address of the bus master's table to this setup's node of that serial.
+    // A loudspeaker that `sent` (the setup it was sent last, whose edits this
+    // one drops) had bound gets only the requests in which this setup's
+    // settings and indicators differ from what `sent` sent it, recorded
+    // from both (kesKNetEngine::Record) and paired request by request; one
+    // whose requests do not pair, one `sent` did not bind, a QJ subwoofer,
+    // and one whose page left it in a signal mode of the layout get their
+    // settings whole, as a binding sends them. Each loudspeaker a step of
+    // its own; the walk stops at the request gate (the end's bound) or
+    // when stillCurrent says so, and names the loudspeakers it did not
+    // finish.
+    struct SendBack
+    {
+        int loudspeakers = 0;          // finished
+        int differing = 0;             // of them sent only what differed
+        int differingRequests = 0;     // the requests that took
+        juce::StringArray unreached;   // "name (serial)" of those not finished
+    };
+    SendBack SendBackOver (SystemSetup& sent, const std::function<bool()>& stillCurrent = {});
     // A node for the device at a bus address, added to the active group (and
     // for a QJ subwoofer its eight monitor outputs). False when the device
     // could not be identified.
@@ -378,6 +398,13 @@ private:
     // The loudspeaker at bus address a: bound to its node and sent its
     // settings, or a new node made for it. Controller lock held.
     void BindAddress (int a, NodeLookup& lookup);
+    // What binding sends a bound node's loudspeaker: its settings whole, out
+    // of any signal mode, then its input.
+    void SendSettingsOnBinding (SpeakerNode& node, DeviceModel& member);
+    // The node plays in the group as its member says (an unplaced one in none).
+    void TakeGroupState (SpeakerNode& node, DeviceModel& member);
+    // The end's send-back to the loudspeaker at address a (see SendBackOver).
+    void SendBackAddress (int a, NodeLookup& lookup, SystemSetup& sent, SendBack& report);
     void BindQJMonitors (SpeakerNode& subwoofer, int address, const NodeLookup& lookup);
     void AddQJMonitors (const SpeakerNode& subwoofer, int address);
     void PairWooferSystem (SpeakerNode& wooferSystem, bool wasOn);

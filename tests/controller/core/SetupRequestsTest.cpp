@@ -7,6 +7,7 @@
 // against what the simulated loudspeakers received and the files' bytes.
 
 #include "controller/ControllerTestSupport.h"
+#include "support/LogCapture.h"
 #include "controller/HeldCapture.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualTwowayGen2.h"
@@ -392,11 +393,20 @@ TEST_P (SlowEnd, WritesTheFileFirstAndTheNextStartPutsBackWhatTheEndCouldNotSend
     sim->BeginEnd();
     sim->StopNetworkService();
     // No time left: the bound is over before the first send.
+    LogCapture log;
     EXPECT_TRUE (sim->EndWithConfirmedSetup (timeLeft ? Now() + 60000.0 : Now() - 1.0, true));
 
     EXPECT_TRUE (HasLine (demo.studio, "Volume: -35"));
     EXPECT_TRUE (GroupLines (demo.studio, 1).contains ("Video_Delay:0"));
     EXPECT_NEAR (demo.Monitor (kLeft).DelayMs(), timeLeft ? 0.0 : 3.0, 0.01);
+    // The log names the loudspeakers that keep the page's delay.
+    for (const char* name : { "Left (2000101)", "Right (2000102)" })
+    {
+        bool named = false;
+        for (auto& line : log.Lines())
+            named = named || (line.contains ("time ran out") && line.contains (name));
+        EXPECT_EQ (named, ! timeLeft) << name << "\n" << log.Lines().joinIntoString ("\n");
+    }
 
     // The next start: the loudspeakers found get the file's settings.
     sim.controller.reset();
