@@ -403,6 +403,24 @@ TEST_P (ReferenceLevelLeft, LogoutWithDontSavePlaysAtTheUsersLevelAndTheFileKeep
     EXPECT_FALSE (studio.loadFileAsString().contains ("Loudness_Calibrated_Level:-17"));
 }
 
+// Another setup opened from the page: the setup left is written with the
+// user's level, not the search's, and the one opened plays at it.
+TEST_P (ReferenceLevelLeft, ARecentFileOpenedWritesTheSetupLeftWithTheUsersLevel)
+{
+    ASSERT_NO_FATAL_FAILURE (FinishASearch());
+    user.choices = { Choice::dontSave };
+    Choose (file, FileItem::firstRecent + 1);
+    ASSERT_EQ (sim->GetCurrentSetupPath(), other.getFullPathName()) << user.said.joinIntoString ("\n");
+    ThroughDiscovery();
+    ASSERT_NE (Shown<MonitorControllerComponent>(), nullptr);
+    EXPECT_TRUE (PlaysAtTheUsersLevel());
+    EXPECT_EQ (VolumeLine (studio), VolumeLineFor (UsersDb())) << "the setup left";
+    EXPECT_FALSE (studio.loadFileAsString().contains ("Loudness_Calibrated_Level:-17"));
+
+    ASSERT_TRUE (FileExit());
+    EXPECT_EQ (VolumeLine (other), VolumeLineFor (UsersDb()));
+}
+
 INSTANTIATE_TEST_SUITE_P (Level, ReferenceLevelLeft, ::testing::Bool(), WithOrWithoutPotentiometer);
 
 // ---- Group Preset > Add, then the group page's Cancel --------------------------------------------
