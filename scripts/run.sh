@@ -39,12 +39,18 @@ export TQX4_OPTIMIZER_DIR=${TQX4_OPTIMIZER_DIR:-"$BUILD_DIR/optimiser"}
 
 STANDIN_PID=""
 STANDIN_OUT=""
+# The script ends with the status it was ending with (TQX4's own, once it
+# ran), whatever the clean-up's own commands return.
 cleanup() {
+  local status=$?
   if [ -n "$STANDIN_PID" ]; then
     kill "$STANDIN_PID" 2>/dev/null || true
     wait "$STANDIN_PID" 2>/dev/null || true
   fi
-  [ -n "$STANDIN_OUT" ] && rm -f "$STANDIN_OUT"
+  if [ -n "$STANDIN_OUT" ]; then
+    rm -f "$STANDIN_OUT"
+  fi
+  exit "$status"
 }
 trap cleanup EXIT
 

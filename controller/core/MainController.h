@@ -228,7 +228,9 @@ public:
     void SetSubwooferBypass (bool bypass, GroupOfTheUser which = GroupOfTheUser::active);
     // The level the listener chose, as it plays when nothing silences the
     // system: with a wired potentiometer the level it is set to, otherwise
-    // the setup's volume; at most the setup's maximum.
+    // the setup's volume (or a level the setup keeps that was asked and is
+    // not in it yet); at most the setup's maximum. Never a level the program
+    // plays for a while (a new setup's silence, a measurement's level).
     float GetUserLevel() const;
     void SetSystemStandby (bool standby);
     bool ShutDownIfAutomatic();
@@ -499,7 +501,10 @@ public:
     // has one). Then the file's setup is opened (a file that does not read
     // leaves the open one: onDone (false)), or a new one made, and the
     // system plays as the new setup keeps it (its group's mute, dim and
-    // bypass; the level stays).
+    // bypass; the level stays): the level the user chose in the setup left
+    // (GetUserLevel, a wired potentiometer's), which the new setup then
+    // keeps. A new setup is silent while it is built, and plays at that
+    // level again when it is left.
     void RequestOpenSetup (int setupId, const juce::String& path, std::function<void (bool opened)> onDone = {});
     void RequestNewSetup (int setupId, std::function<void (bool made)> onDone = {});
     // A ZIP file (entries stored) of the setup file, its data folder and the
@@ -564,6 +569,13 @@ public:
     // Every way out but the Confirm, behind the window: RestoreConfirmedSetup
     // (false) after what was asked before; onDone (restored).
     void RequestRestoreConfirmedSetup (std::function<void (bool restored)> onDone = {});
+    // Whether a page changed the open setup since what is held was
+    // confirmed (what the user asked meanwhile by keys, the remote, the knob
+    // and the main page aside), asked on the bus side after what was asked
+    // before; onDone (changed) on the message thread. False when nothing is
+    // held.
+    void RequestWhetherChangedSinceConfirmed (std::function<void (bool changed)> onDone);
+    bool IsChangedSinceConfirmed();
     // The program's end, once the bus threads have stopped: the setup's file
     // is written first, with what is confirmed when a page edits (and what
     // the user asked meanwhile); then, when a page's edits were dropped, the
@@ -918,7 +930,7 @@ private:
         float dB = 0.0f;
         int setupId = 0;
     };
-    std::mutex askedSetupVolumeLock;
+    mutable std::mutex askedSetupVolumeLock;
     AskedSetupVolume askedSetupVolume;
     void KeepAskedSetupVolume();
     // The level behind the window, kept by the setup or not: RequestLevel's
@@ -927,6 +939,11 @@ private:
     // After another setup was opened: the system plays as it keeps its
     // active group (mute, dim, bypass), whatever the one left did.
     void PlayAsOpenedSetupKeepsIt();
+    // The level the user chose in the setup left (GetUserLevel) goes on in
+    // the setup now open, which keeps it within its maximum (the level
+    // returned): a program's own level of the setup left (a new setup's
+    // silence) never reaches it.
+    float KeepUsersLevelInNewSetup (float usersLevel);
     // On the calling thread, bus requests stop being sent once the system
     // clock passes deadlineMs (0: no bound); for the end's last sends.
     static void BoundRequestsOnThisThread (double deadlineMs);

@@ -262,6 +262,52 @@ void MainController::RequestRestoreConfirmedSetup (std::function<void (bool)> on
         reply->Tell (false);
 }
 
+namespace
+{
+    // Two setup texts hold the same setup: the time stamps a write renews
+    // and the adapter's version (the copy held aside knows no adapter) aside.
+    bool SameSetup (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+    {
+        const auto lines = [] (const juce::MemoryBlock& text)
+        {
+            juce::StringArray kept;
+            for (auto& line : juce::StringArray::fromLines (text.toString()))
+                if (! line.startsWith ("Created:") && ! line.startsWith ("Modified:") && ! line.startsWith ("Adapter_SW_Version:"))
+                    kept.add (line);
+            return kept;
+        };
+        return lines (a) == lines (b);
+    }
+}
+
+bool MainController::IsChangedSinceConfirmed()
+{
+    // The confirmed text takes the asked state from the open setup first:
+    // what the user asked meanwhile is no change of the page's.
+    const auto confirmed = ConfirmedTextWithAskedState();
+    if (! confirmed.has_value())
+        return false;
+    juce::MemoryOutputStream open;
+    {
+        auto hold = HoldSetup();
+        if (! hold)
+            return false;
+        hold->WriteToStream (&open);
+    }
+    return ! SameSetup (*confirmed, open.getMemoryBlock());
+}
+
+void MainController::RequestWhetherChangedSinceConfirmed (std::function<void (bool)> onDone)
+{
+    auto reply = Reply::Make (aliveToken, std::move (onDone));
+    const bool posted = userActions.Post (UserActionQueue::Kind::other, [this, reply] (const UserActionQueue::StopAsked&)
+    {
+        reply->Tell (IsChangedSinceConfirmed());
+    }, 0, [reply] { reply->Tell (false); });
+    if (! posted)
+        reply->Tell (false);
+}
+
 bool MainController::EndWithConfirmedSetup (double deadlineMs, bool dropEdits)
 {
     // The bus threads have stopped: this thread alone reaches the setup.

@@ -135,6 +135,12 @@ void MainController::SetSubwooferBypass (bool bypass, GroupOfTheUser which)
 float MainController::GetUserLevel() const
 {
     float level = setup != nullptr ? setup->GetVolume() : volumeDb.load();
+    {
+        // Asked for the open setup and still on its way into it.
+        std::lock_guard<std::mutex> g (askedSetupVolumeLock);
+        if (askedSetupVolume.pending && askedSetupVolume.setupId == openSetupId.load())
+            level = askedSetupVolume.dB;
+    }
     // As soon as the adapter reports a potentiometer, its level is the one
     // it sets (its presence is confirmed by later reports).
     if (adapter != nullptr && adapter->IsOnline() && adapter->GetPotentiometerCount() != 0)

@@ -356,14 +356,21 @@ void MainController::RequestOpenSetup (int setupId, const juce::String& path, st
                 reply->Tell (false);
                 return;
             }
+            const float usersLevel = GetUserLevel();
             // A page's unconfirmed edits go with the page: should the file
             // not read, the setup left stays open as its file now holds it.
             auto confirmed = TakeConfirmedSetupBack();
             opened = OpenSetup (path);
             if (opened)
+            {
+                // Sent with the opened setup's mute, dim and bypass.
+                volumeDb = KeepUsersLevelInNewSetup (usersLevel);
                 PlayAsOpenedSetupKeepsIt();
+            }
             else if (confirmed != nullptr)
+            {
                 PutBackSameSetup (std::move (confirmed));
+            }
         }
         PublishView();
         reply->Tell (opened);
@@ -393,9 +400,13 @@ void MainController::RequestNewSetup (int setupId, std::function<void (bool)> on
                 reply->Tell (false);
                 return;
             }
+            const float usersLevel = GetUserLevel();
             ReleaseConfirmedSetup();
             ResetNodesForNewSetup();
             NewSetup();
+            // Silent while it is built (NewSetup); the level it plays at
+            // when it is left, or its wizard ends, is the user's.
+            KeepUsersLevelInNewSetup (usersLevel);
             made = true;
         }
         PublishView();
@@ -403,6 +414,16 @@ void MainController::RequestNewSetup (int setupId, std::function<void (bool)> on
     }, juce::Time::getMillisecondCounterHiRes() + kUserActionsAtEndMs, [reply] { reply->Tell (false); });
     if (! posted)
         reply->Tell (false);
+}
+
+float MainController::KeepUsersLevelInNewSetup (float usersLevel)
+{
+    ControllerLock::StepGuard g (deviceListMutex);
+    if (setup == nullptr)
+        return usersLevel;
+    const float kept = std::min (usersLevel, setup->GetVolumeMaxLimit());
+    setup->SetVolume (kept);
+    return kept;
 }
 
 void MainController::PlayAsOpenedSetupKeepsIt()

@@ -56,6 +56,7 @@ public:
     juce::Slider& GetSplSlider() noexcept { return splSlider; }
     juce::Button& GetStartButton() noexcept { return startButton; }
     juce::Button& GetConfirmButton() noexcept { return confirmButton; }
+    juce::Button& GetCancelButton() noexcept { return cancelButton; }
     const juce::Label& GetTitle() const noexcept { return title; }
 
     GridPage GetGridPage() const override { return GridPage::refCal; }

@@ -10,6 +10,8 @@ Steps Decide (const Situation& s)
     if (s.setupHasFile)
     {
         steps.askToKeepRun = s.userCanAnswer && s.pageHasFinishedRun;
+        // A finished run's question covers the page's edits with it.
+        steps.askToKeepEdits = s.userCanAnswer && s.pageHoldsSetupEdits && s.pageEditsToAskAbout && ! steps.askToKeepRun;
         steps.readSetupAgain = s.pageHoldsSetupEdits || s.pageHasFinishedRun;
     }
     else

@@ -13,11 +13,16 @@ struct Situation
     bool setupHasWorkWithoutFile = false;   // placements or groups no file holds
     bool setupGoes = false;        // the way replaces the setup or ends the program
     bool userCanAnswer = true;     // false: the system asked the program to end
+    // The page changed the setup since it was confirmed, and the way out is
+    // one that has nothing to do with the page (logging out): a user would
+    // not expect it to drop them unasked.
+    bool pageEditsToAskAbout = false;
 };
 
 struct Steps
 {
     bool askToKeepRun = false;     // Save / Don't Save / Cancel for the page's run
+    bool askToKeepEdits = false;   // Save / Don't Save / Cancel for the page's edits
     bool askToSaveSetup = false;   // Save / Don't Save / Cancel for the setup
     bool readSetupAgain = false;   // the page's edits go: the file's setup comes back
 };

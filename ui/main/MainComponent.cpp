@@ -206,6 +206,10 @@ void MainComponent::ShowMainView()
         if (auto* work = dynamic_cast<PageWork*> (content.get()))
             work->TakePendingEdits();
         RetirePage();
+        // The main page plays at the user's level; a layout wizard shown
+        // again goes on building the setup silent.
+        if (SetupInMemoryShowsMainPage())
+            PlayUsersLevel();
         ShowSetupInMemory();
         return;
     }
@@ -337,7 +341,29 @@ void MainComponent::ShowSupportRequest()
 
 void MainComponent::LogOut()
 {
-    if (! AskBeforeLeaving (false))
+    // Whether the page shown changed the setup since it was confirmed is the
+    // bus side's to say: asked behind the window, then the user. A finished
+    // run's own question covers the page's edits.
+    auto* work = dynamic_cast<PageWork*> (content.get());
+    if (work == nullptr || IsPageKept() || ! work->HoldsSetupEdits() || work->GetKeepQuestion().text.isNotEmpty()
+        || controller.GetCurrentSetupPath().isEmpty())
+    {
+        LogOutAsking (false);
+        return;
+    }
+    juce::Component::SafePointer<MainComponent> self (this);
+    const juce::Component::SafePointer<juce::Component> page (content.get());
+    controller.RequestWhetherChangedSinceConfirmed ([self, page] (bool changed)
+    {
+        // A page gone meanwhile has nothing left to ask about.
+        if (self != nullptr)
+            self->LogOutAsking (changed && page != nullptr && page.getComponent() == self->content.get());
+    });
+}
+
+void MainComponent::LogOutAsking (bool pageEdited)
+{
+    if (! AskBeforeLeaving (false, pageEdited))
         return;
     CloudOperations operations (controller);
     operations.LogOut();

@@ -132,7 +132,10 @@ public:
     void ShowSupportRequest();
     // User > Logout: forgets the login and shows the main control page,
     // leaving the page shown as every way but its Confirm does; a setup
-    // that no file holds stays in memory with the page shown.
+    // that no file holds stays in memory with the page shown. Logging out
+    // is no reason to lose a page's edits: when the page changed the setup
+    // since it was confirmed, the user is asked first (Save keeps them as
+    // the page's Confirm would, Cancel stays logged in on the page).
     void LogOut();
 
     // ---- ways that leave the page shown other than its Confirm -------------------------------
@@ -141,14 +144,18 @@ public:
     // Asks what only the user can decide before the page shown is left:
     // a finished run the page holds (kept as its Confirm keeps it), and,
     // when setupGoes (the way replaces the setup or ends the program), a
-    // setup that no file holds ("Save" names and writes it). False when the
+    // setup that no file holds ("Save" names and writes it). With
+    // pageEditsToAskAbout (a way that asks about edits, logging out, and
+    // the controller found the page's setup changed since it was confirmed)
+    // the page's edits are asked about as a finished run is. False when the
     // user chose Cancel or a save did not happen: nothing has changed then.
-    bool AskBeforeLeaving (bool setupGoes);
+    bool AskBeforeLeaving (bool setupGoes, bool pageEditsToAskAbout = false);
     // Drops what the page shown holds unconfirmed, as its Cancel does: what
     // it changed outside the setup goes back, then the page goes (the main
     // page writes its work first), and behind the window the confirmed
     // setup comes back with what the user asked meanwhile (the level, the
-    // group, mute, dim, bypasses). Leaves no page shown.
+    // group, mute, dim, bypasses), at the level the user chose. Leaves no
+    // page shown.
     void DropPageWork();
     // The same at the program's end, with the bus threads stopped: the page
     // goes, nothing is sent; true when its edits are to be dropped (the
@@ -242,6 +249,7 @@ private:
     // The setup in memory, kept: the main page when it is loaded or has a
     // defined group, else the layout wizard over its placements.
     void ShowSetupInMemory();
+    bool SetupInMemoryShowsMainPage() const;
     // The open setup under a name the user gives; false when none was.
     bool SaveSetupNamingIt();
     // Before another or a new setup takes the open one's place: the
@@ -250,6 +258,14 @@ private:
     bool LeaveForAnotherSetup();
     // Before a cloud page takes the page shown's place.
     bool LeaveForCloudPage();
+    // The system plays at the level the user chose again (a wired
+    // potentiometer's), after a page that may have played levels of its own
+    // (silence, a measurement's levels) is left; the page that comes next
+    // shows that level, and the setup keeps it.
+    void PlayUsersLevel();
+    // Logout's road once the controller has said whether the page shown
+    // changed the setup since it was confirmed.
+    void LogOutAsking (bool pageEdited);
     void OpenSetupFile (const juce::String& path);
     void StartNewSetup();
     // The quit's question after a failed write, and its answer's road.

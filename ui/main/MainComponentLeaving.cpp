@@ -21,10 +21,11 @@ namespace
 // The page shown and the setup as the rules see them. A page whose run the
 // user kept on the way out holds nothing unconfirmed any more.
 LeavingRules::Situation Describe (const PageWork* work, bool kept, MainController& controller, bool setupGoes,
-                                  bool userCanAnswer)
+                                  bool userCanAnswer, bool pageEditsToAskAbout = false)
 {
     LeavingRules::Situation situation;
     situation.pageHoldsSetupEdits = work != nullptr && ! kept && work->HoldsSetupEdits();
+    situation.pageEditsToAskAbout = pageEditsToAskAbout;
     situation.pageHasFinishedRun = work != nullptr && ! kept && work->GetKeepQuestion().text.isNotEmpty();
     situation.setupHasFile = controller.GetCurrentSetupPath().isNotEmpty();
     situation.setupHasWorkWithoutFile = setupGoes && userCanAnswer && UnsavedSetup::HasWorkWithoutFile (controller, work);
@@ -39,11 +40,11 @@ bool MainComponent::IsPageKept() const
     return content != nullptr && content.get() == pageKept.getComponent();
 }
 
-bool MainComponent::AskBeforeLeaving (bool setupGoes)
+bool MainComponent::AskBeforeLeaving (bool setupGoes, bool pageEditsToAskAbout)
 {
     auto* work = dynamic_cast<PageWork*> (content.get());
     const bool kept = IsPageKept();
-    const auto steps = LeavingRules::Decide (Describe (work, kept, controller, setupGoes, true));
+    const auto steps = LeavingRules::Decide (Describe (work, kept, controller, setupGoes, true, pageEditsToAskAbout));
 
     auto& ui = controller.GetUi();
     if (steps.askToKeepRun)
@@ -62,6 +63,26 @@ bool MainComponent::AskBeforeLeaving (bool setupGoes)
                 break;
             case ControllerUi::SaveChoice::dontSave:
                 juce::Logger::writeToLog ("\tA finished run is dropped at the user's word");
+                break;
+        }
+    }
+
+    if (steps.askToKeepEdits)
+    {
+        switch (ui.AskSaveDontSaveCancel ("Changes not confirmed",
+                                          "The changes made on this page have not been confirmed. Save them to the setup?"))
+        {
+            case ControllerUi::SaveChoice::cancel:
+                return false;
+            case ControllerUi::SaveChoice::save:
+                // Kept as the page's Confirm keeps them: the setup as the
+                // page has it is the user's, in its file.
+                if (! SaveSetupNamingIt())
+                    return false;
+                pageKept = content.get();
+                break;
+            case ControllerUi::SaveChoice::dontSave:
+                juce::Logger::writeToLog ("\tThe page's edits are dropped at the user's word");
                 break;
         }
     }
@@ -105,6 +126,15 @@ void MainComponent::DropPageWork()
             if (! restored)
                 juce::Logger::writeToLog ("\tNothing confirmed to put back: what the page changed stays in memory");
         });
+    PlayUsersLevel();
+}
+
+void MainComponent::PlayUsersLevel()
+{
+    // Asked here, before the next page is made: it shows the level from
+    // the start, and a page's own level (the silence a search left) never
+    // comes back from its controls as the user's.
+    controller.RequestLevel (ShownSetupId(), controller.GetUserLevel(), MainController::LevelFrom::userLevel);
 }
 
 bool MainComponent::LeavePageAtEnd()
@@ -232,11 +262,15 @@ bool MainComponent::SaveSetupNamingIt()
     return CalibrationPageSupport::WriteSetupNamingItFirst (controller);
 }
 
+bool MainComponent::SetupInMemoryShowsMainPage() const
+{
+    const auto view = controller.View();
+    auto* group = view->ActiveGroup();
+    return controller.IsSetupLoaded() || (group != nullptr && group->defined);
+}
+
 void MainComponent::ShowSetupInMemory()
 {
     menuBar->setModel (this);
-    const auto view = controller.View();
-    auto* group = view->ActiveGroup();
-    const bool mainPage = controller.IsSetupLoaded() || (group != nullptr && group->defined);
-    ReplaceContent (mainPage ? pages.mainPage() : pages.layoutWizard());
+    ReplaceContent (SetupInMemoryShowsMainPage() ? pages.mainPage() : pages.layoutWizard());
 }

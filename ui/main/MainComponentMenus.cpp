@@ -172,6 +172,7 @@ bool MainComponent::LeaveForAnotherSetup()
     // writes it, with what the user asked meanwhile.
     DropPageOwnChanges();
     RetirePage();
+    PlayUsersLevel();
     return true;
 }
 
@@ -342,10 +343,16 @@ void MainComponent::PerformGroupItem (int id)
                 break;
             ui.CloseAllWindows();
             writeSetup();
+            // What is confirmed is kept apart before the group comes: the
+            // new group is the group page's edit, which its Cancel (and
+            // every way out but its Confirm) drops with the others.
+            controller.RequestHoldConfirmedSetup();
             // The main page stays until the new group is in force; then the
             // group page shows it.
-            controller.RequestAddGroup (setupId, [self] (bool added)
+            controller.RequestAddGroup (setupId, [self, c = &controller] (bool added)
             {
+                if (! added)
+                    c->RequestReleaseConfirmedSetup (false);
                 if (self == nullptr || ! added)
                     return;
                 // Written before the group came; the group page's own work

@@ -407,8 +407,10 @@ TEST_F (MenuBarWindow, OpenSaveAsAndTheRecentList)
     Key (juce::KeyPress::downKey);
     Key (juce::KeyPress::returnKey);
     PumpUntilTrue ([] { return MenuWindows().empty(); }, "the menus closed");
+    // The file is opened behind the window, after what was asked before it.
+    EXPECT_TRUE (PumpUntilTrue ([&] { return sim->GetCurrentSetupPath() == studio.getFullPathName(); }, "Studio open again"))
+        << sim->GetCurrentSetupPath();
     RunPostedMessages();
-    EXPECT_EQ (sim->GetCurrentSetupPath(), studio.getFullPathName());
     EXPECT_NE (Page(), nullptr);
 }
 
