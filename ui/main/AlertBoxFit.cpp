@@ -10,11 +10,6 @@ namespace AlertBoxFit
 {
 namespace
 {
-    // The framework measures the text it is given, line breaks included, a
-    // little differently from the text as written: lines are made this much
-    // narrower than its width, so that it never breaks one of them again.
-    constexpr float kLayoutSlack = 8.0f;
-
     // The framework's box is at most this share of the screen wide.
     constexpr float kScreenShare = 0.7f;
     constexpr int kBaseTextWidth = 300;
@@ -33,16 +28,39 @@ float WidestLine (int windowWidth, bool hasIcon)
     return (float) (windowWidth - 2 * kWindowMargin - kLookAndFeelFrame - kTextGaps - (hasIcon ? kIconColumn : 0));
 }
 
+float LineWidth (const juce::String& title, const juce::String& message, const juce::Font& messageFont, bool hasIcon,
+                 int windowWidth, int screenWidth)
+{
+    const auto own = FrameworkTextWidth (title, message, messageFont, screenWidth);
+    const auto screen = (float) screenWidth * kScreenShare - (float) (kTextGaps + (hasIcon ? kIconColumn : 0));
+    return juce::jmax (1.0f, juce::jmin (own, WidestLine (windowWidth, hasIcon), screen));
+}
+
 juce::String Lines (const juce::String& title, const juce::String& message, const juce::Font& messageFont, bool hasIcon,
                     int windowWidth, int screenWidth)
 {
     if (message.trim().isEmpty())
         return message;
-    const auto own = FrameworkTextWidth (title, message, messageFont, screenWidth);
-    const auto window = WidestLine (windowWidth, hasIcon);
-    if (! TextLines::HasCjk (message) && own <= window)
-        return message;
-    return TextLines::BreakParagraphs (message, messageFont, juce::jmax (1.0f, juce::jmin (own, window) - kLayoutSlack));
+    const auto width = LineWidth (title, message, messageFont, hasIcon, windowWidth, screenWidth);
+    juce::StringArray lines;
+    lines.addLines (TextLines::BreakParagraphs (message, messageFont, width, TextLines::LastWord::keptWithTheOneBefore));
+    for (auto& line : lines)
+    {
+        juce::String kept;
+        for (auto c : line)
+            kept += juce::CharacterFunctions::isWhitespace (c) ? kNoBreakSpace : c;
+        line = kept;
+    }
+    return lines.joinIntoString ("\n");
+}
+
+juce::StringArray ReadableLines (const juce::String& lines)
+{
+    juce::StringArray readable;
+    readable.addLines (lines);
+    for (auto& line : readable)
+        line = line.replaceCharacter (kNoBreakSpace, ' ');
+    return readable;
 }
 
 juce::Rectangle<int> WindowArea (const juce::Component* associated)
