@@ -54,6 +54,37 @@ juce::String Lines (const juce::String& title, const juce::String& message, cons
     return lines.joinIntoString ("\n");
 }
 
+juce::String TitleLines (const juce::String& title, const juce::Font& titleFont, float width)
+{
+    if (titleFont.getStringWidthFloat (title) <= width || title.containsAnyOf ("\r\n"))
+        return title;
+    // The breaks found on the title itself, so that every character stays.
+    const auto lines = TextLines::Break (title, titleFont, width, TextLines::LastWord::keptWithTheOneBefore);
+    juce::String shown;
+    int at = 0;
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        const int start = title.indexOf (at, lines[i]);
+        if (start < 0)
+            return title;
+        const int end = i + 1 < lines.size() ? title.indexOf (start + lines[i].length(), lines[i + 1]) : title.length();
+        if (end < 0)
+            return title;
+        for (auto c : title.substring (at, start + lines[i].length()))
+            shown += juce::CharacterFunctions::isWhitespace (c) ? kNoBreakSpace : c;
+        shown += title.substring (start + lines[i].length(), end);   // the blanks at the break, as they are
+        if (i + 1 < lines.size())
+            shown += "\n";
+        at = end;
+    }
+    return shown;
+}
+
+juce::String ReadableTitle (const juce::String& shown)
+{
+    return shown.removeCharacters ("\n").replaceCharacter (kNoBreakSpace, ' ');
+}
+
 juce::StringArray ReadableLines (const juce::String& lines)
 {
     juce::StringArray readable;
@@ -86,11 +117,11 @@ void SetMessage (juce::AlertWindow& box, const juce::String& message, juce::Rect
 {
     const auto shown = windowArea.isEmpty()
                          ? message
-                         : Lines (box.getName(), message, box.getLookAndFeel().getAlertWindowMessageFont(),
+                         : Lines (ReadableTitle (box.getName()), message, box.getLookAndFeel().getAlertWindowMessageFont(),
                                   box.getAlertType() != juce::MessageBoxIconType::NoIcon, windowArea.getWidth(),
                                   ScreenWidthAt (windowArea));
     box.setMessage (shown);
-    box.setDescription (box.getName() + ". " + message);
+    box.setDescription (ReadableTitle (box.getName()) + ". " + message);
 }
 
 void PlaceInside (juce::AlertWindow& box, juce::Rectangle<int> windowArea)

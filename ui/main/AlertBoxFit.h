@@ -51,6 +51,15 @@ juce::String Lines (const juce::String& title, const juce::String& message, cons
 // blanks).
 juce::StringArray ReadableLines (const juce::String& lines);
 
+// The title as the box is to be given it: as it is where it fits the width
+// on one line; else broken by the same rules into lines no wider, a line
+// break after each line's last character and the blanks inside a line
+// no-break spaces (the framework lays out title and message as one text).
+juce::String TitleLines (const juce::String& title, const juce::Font& titleFont, float width);
+
+// The title as written, from the one TitleLines made.
+juce::String ReadableTitle (const juce::String& shown);
+
 // The part of the screen a box opened over `associated` must stay in: the
 // window it sits in, within its display's work area; empty when there is
 // none to keep to.

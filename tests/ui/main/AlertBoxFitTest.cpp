@@ -218,3 +218,19 @@ TEST (AlertBoxFit, ABoxIsPlacedInsideTheWindowAtItsOwnSize)
     EXPECT_EQ (box.getX(), 0);
 }
 }
+
+TEST (AlertBoxFit, ATitleWiderThanTheLinesIsBrokenAndReadsAsWritten)
+{
+    const auto font = BoxFont ("German").withHeight (16.5f).boldened();
+    const auto title = Translated ("German", "Select the woofer extension and monitor pair(s)");
+    const float width = 460.0f;
+    ASSERT_GT (font.getStringWidthFloat (title), width);
+    const auto shown = AlertBoxFit::TitleLines (title, font, width);
+    EXPECT_EQ (AlertBoxFit::ReadableTitle (shown), title) << "every character stays";
+    const auto lines = AlertBoxFit::ReadableLines (shown);
+    ASSERT_EQ (lines.size(), 2);
+    for (auto& line : lines)
+        EXPECT_LE (font.getStringWidthFloat (line.trim()), width) << line;
+    EXPECT_TRUE (lines[1].trim().contains (" ")) << "no word alone: " << lines[1];
+    EXPECT_EQ (AlertBoxFit::TitleLines ("Fehler", font, width), "Fehler") << "a title that fits stays as it is";
+}
