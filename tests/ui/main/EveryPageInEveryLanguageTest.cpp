@@ -760,3 +760,88 @@ TEST (PageFitChecks, FindACutTextOverlappingControlsAClippedOneAndEnglishLeft)
     EXPECT_EQ (left[1].where, "\"Small\"");
     EXPECT_EQ (left[1].what, "is not in the language file");
 }
+
+//==============================================================================
+// The pop-up windows and dialogs the program opens over its window, with the
+// window at its smallest: each lies over the window below its title bar
+// (the window's title and buttons stay free), cut down no further than its
+// content allows, and its content is whole (no text cut, no control cut off
+// or over another; what does not fit scrolls). Pictures go to
+// build/screenshots/popups-<language>-<window>.png.
+namespace
+{
+class EveryPopUp : public EveryPage {};
+}
+
+TEST_P (EveryPopUp, FitsTheWindowAtItsSmallestBelowItsTitleBar)
+{
+    const juce::String language = GetParam();
+    UseLanguage (language.toRawUTF8());
+    window.setUsingNativeTitleBar (false);
+    window.setContentNonOwned (main.get(), true);
+    main->ShowMainPage();
+    RunPostedMessages();
+    const auto minimum = main->GetMinimumSize();
+    const auto border = window.getContentComponentBorder();
+    window.centreWithSize (minimum.x + border.getLeftAndRight(), minimum.y + border.getTopAndBottom());
+    window.setVisible (true);
+    window.toFront (true);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return Utils::ProgramWindow() == &window; }, "the main window in front"));
+    // Below the title bar: what the window shows.
+    const auto area = main->getScreenBounds();
+
+    struct PopUp
+    {
+        const char* name;
+        std::function<juce::Component* ()> open;   // the pop-up's content
+    };
+    auto content = [] (juce::ResizableWindow* w) { return w != nullptr ? w->getContentComponent() : nullptr; };
+    const PopUp popUps[] = {
+        { "profiler", [&] { return content (Utils::ShowInWindow (std::make_unique<ProfilerComponent> (*sim), ProfilerRules::kWindowTitle,
+                                                                 ProfilerComponent::kWidth)); } },
+        { "help", [&] { return content (Utils::ShowInWindow (std::make_unique<HelpComponent> (1), HelpComponent::kTitle, HelpComponent::kWidth)); } },
+        { "acoustic-editor", [&] { return content (Utils::ShowAcousticEditor (*sim, main.get(), Node (kLeft).GetUniqueName(), false)); } },
+        { "midi-settings", [&] { return content (Utils::ShowMidiSettings (*midi)); } },
+    };
+    for (const auto& popUp : popUps)
+    {
+        SCOPED_TRACE (popUp.name);
+        CloseOpened();
+        window.toFront (true);
+        ASSERT_TRUE (PumpUntilTrue ([&] { return Utils::ProgramWindow() == &window; }, "the main window in front"));
+        auto* shown = popUp.open();
+        ASSERT_NE (shown, nullptr);
+        opened = shown->getTopLevelComponent();
+        RunPostedMessages();
+        const auto bounds = opened->getScreenBounds();
+        SaveScreenshot (RenderDesktop(), "popups-" + language.toLowerCase() + "-" + popUp.name);
+        EXPECT_TRUE (area.contains (bounds)) << popUp.name << " at " << bounds.toString() << " is not over the window below its title bar "
+                                             << area.toString();
+        if (auto* sized = dynamic_cast<SizedPage*> (shown))
+        {
+            EXPECT_GE (shown->getWidth(), sized->GetMinimumSize().x) << popUp.name;
+            EXPECT_GE (shown->getHeight(), sized->GetMinimumSize().y) << popUp.name;
+        }
+        const auto cut = PageFit::CutTexts (*shown);
+        EXPECT_TRUE (cut.empty()) << popUp.name << ": texts cut" << Report (cut);
+        const auto overlaps = PageFit::Overlaps (*shown);
+        EXPECT_TRUE (overlaps.empty()) << popUp.name << ": controls drawn over each other" << Report (overlaps);
+        const auto clipped = PageFit::Clipped (*shown);
+        EXPECT_TRUE (clipped.empty()) << popUp.name << ": controls cut off" << Report (clipped);
+
+        // The filter rows narrower than their boxes scroll sideways to them.
+        if (auto* editor = dynamic_cast<AcousticEditorComponent*> (shown))
+        {
+            auto& rows = editor->GetFilterColumn();
+            auto& view = rows.GetRowView();
+            auto* row = rows.GetRow (0);
+            ASSERT_NE (row, nullptr);
+            const auto q = view.getViewedComponent()->getLocalArea (row, row->GetQBox().getBounds());
+            EXPECT_LE (q.getRight(), view.getViewedComponent()->getWidth()) << "the Q box can be scrolled to";
+            EXPECT_EQ (view.getHorizontalScrollBar().isVisible(), q.getRight() > view.getMaximumVisibleWidth());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Languages, EveryPopUp, ::testing::Values ("English", "German", "Japanese"),
+                          [] (const auto& info) { return std::string (info.param); });
