@@ -35,6 +35,7 @@ const char* const kShowingCalls[] = {
     "drawText", "drawFittedText", "drawMultiLineText", "addFittedText",
     "ShowMessage", "ShowMessageAndWait", "AskYesNo", "AskOkCancel", "AskSaveDontSaveCancel", "RunWithProgress",
     "SetStatus", "SetStatusMessage",
+    "WriteErrorFile",   // a cloud session's failure, which the user reads as the file says it
     "translate", "TRANS", "NEEDS_TRANS", "TranslateMessage"
 };
 
@@ -356,7 +357,7 @@ public:
             FindConstants (source);
         }
         for (auto* call : kShowingCalls)
-            showing[call];   // every argument
+            showing[call];   // every argument, wherever it is called
         FindShowingHelpers();
     }
 
@@ -371,11 +372,11 @@ public:
             ForEachCall (masked, [&, &file = file] (const std::string& name, size_t open)
             {
                 const auto s = showing.find (name);
-                if (s == showing.end() || IsDefinition (masked, open))
+                if (s == showing.end() || IsDefinition (masked, open) || ! Shows (s->second, UnitOf (file)))
                     return;
                 for (auto& [i, argument] : Arguments (code, masked, open))
                 {
-                    if (! s->second.empty() && s->second.count (i) == 0)
+                    if (! s->second.positions.empty() && s->second.positions.count (i) == 0)
                         continue;
                     for (auto& text : Resolve ({ ScopeOf (file, open), argument }, 0, {}))
                         if (shown.count (text) == 0)
@@ -517,14 +518,15 @@ private:
             for (auto& [file, source] : sources)
             {
                 const auto& masked = source.masked;
+                const auto unit = UnitOf (file);
                 ForEachCall (masked, [&] (const std::string& name, size_t open)
                 {
                     const auto s = known.find (name);
-                    if (s == known.end() || IsDefinition (masked, open))
+                    if (s == known.end() || IsDefinition (masked, open) || ! Shows (s->second, unit))
                         return;
                     for (auto& [i, text] : Arguments (masked, masked, open))
                     {
-                        if (! s->second.empty() && s->second.count (i) == 0)
+                        if (! s->second.positions.empty() && s->second.positions.count (i) == 0)
                             continue;
                         const auto argument = juce::String (text).trim();
                         if (argument.isEmpty() || ! argument.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"))
@@ -532,10 +534,13 @@ private:
                         const auto helper = DeclaringHelper (masked, open, argument.toStdString());
                         if (! helper.has_value())
                             continue;
-                        const auto h = showing.find (helper->name);
-                        if (h != showing.end() && (h->second.empty() || h->second.count (helper->position) > 0))
+                        if (const auto base = showing.find (helper->name); base != showing.end() && base->second.units.empty())
+                            continue;   // shows every argument wherever it is called already
+                        auto& h = showing[helper->name];
+                        if (h.units.count (unit) > 0 && h.positions.count (helper->position) > 0)
                             continue;
-                        showing[helper->name].insert (helper->position);
+                        h.positions.insert (helper->position);
+                        h.units.insert (unit);
                         found = true;
                     }
                 });
@@ -557,7 +562,8 @@ private:
                 texts.insert (piece.text);
                 continue;
             }
-            if (piece.kind == Piece::call && showing.count (piece.identifier) > 0)
+            if (const auto s = showing.find (piece.identifier);
+                piece.kind == Piece::call && s != showing.end() && Shows (s->second, UnitOf (what.scope.file)))
             {
                 for (auto& text : Resolve ({ what.scope, piece.arguments }, depth, seen))
                     texts.insert (text);
@@ -731,7 +737,26 @@ private:
     std::map<std::string, std::vector<Definition>> definitions;
     std::map<juce::String, std::vector<Scope>> scopes;
     std::map<std::string, std::set<juce::String>> constants;
-    std::map<std::string, std::set<size_t>> showing;   // no positions: every argument
+    // A call that shows: which of its arguments (none listed: every one) and,
+    // for the program's own helpers, where it is defined (a call of the same
+    // name elsewhere is another function unless its unit sees that one).
+    struct Showing
+    {
+        std::set<size_t> positions;
+        std::set<juce::String> units;
+    };
+    std::map<std::string, Showing> showing;
+
+    // Whether a call in the unit is the showing one of that name.
+    bool Shows (const Showing& s, const juce::String& unit)
+    {
+        if (s.units.empty())
+            return true;
+        for (auto& defined : s.units)
+            if (defined == unit || ! SeenBy (unit, { juce::File (defined + ".h").getFileName() }).empty())
+                return true;
+        return false;
+    }
 };
 
 // Words a user reads, not a unit, a number's format, a file's or a
