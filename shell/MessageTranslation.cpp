@@ -87,14 +87,16 @@ std::optional<std::pair<juce::String, int>> PhraseAt (const juce::String& rest)
                 return std::make_pair (juce::translate (kReasonPhrases[i]), phrase.length());
             continue;
         }
-        // The file stands inside the phrase: its end closes the part.
+        // The file stands inside the phrase: its end closes the part, the
+        // line, or comes before the part in parentheses that says why.
         const auto head = phrase.substring (0, mark), tail = phrase.substring (mark + 2);
         if (! rest.startsWith (head))
             continue;
         for (int end = rest.indexOf (head.length(), tail); end > head.length(); end = rest.indexOf (end + 1, tail))
         {
             const auto after = rest[end + tail.length()];
-            if (after == 0 || after == ')')
+            if (after == 0 || after == ')' || after == '\n' || after == '\r'
+                || (after == ' ' && rest[end + tail.length() + 1] == '('))
                 return std::make_pair (juce::translate (kReasonPhrases[i]).replace (kFileMark, rest.substring (head.length(), end)),
                                        end + tail.length());
         }
@@ -113,7 +115,7 @@ juce::String TranslateMessage (const juce::String& text)
     int copied = 0;
     for (int at = 0; at < text.length(); ++at)
     {
-        if (at != 0 && text[at - 1] != '(')
+        if (at != 0 && text[at - 1] != '(' && text[at - 1] != '\n')
             continue;
         const auto phrase = PhraseAt (text.substring (at));
         if (! phrase.has_value())

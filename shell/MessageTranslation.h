@@ -11,6 +11,7 @@ namespace Utils
 {
 // The message in the language installed: its translation when the language
 // has one for the whole text, else the text with each known reason phrase
-// translated where it begins the text or a part in parentheses.
+// translated where it begins the text, a line of it or a part in
+// parentheses.
 juce::String TranslateMessage (const juce::String& text);
 }

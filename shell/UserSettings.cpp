@@ -92,34 +92,49 @@ bool UserSettings::ReadFile (const juce::File& f, juce::MemoryBlock& content)
     return in.getStatus().wasOk();
 }
 
+juce::String UserSettings::Refusal::English() const
+{
+    return Refused() ? juce::String (text).replace ("%1", detail) : juce::String();
+}
+
+juce::String UserSettings::Refusal::Translated() const
+{
+    return Refused() ? juce::translate (text).replace ("%1", detail) : juce::String();
+}
+
 juce::String UserSettings::CheckContent (const juce::MemoryBlock& content)
 {
+    return Check (content).English();
+}
+
+UserSettings::Refusal UserSettings::Check (const juce::MemoryBlock& content)
+{
     if (content.isEmpty())
-        return "the file is empty";
+        return { NEEDS_TRANS ("the file is empty"), {} };
     if ((juce::int64) content.getSize() > kMaxFileBytes)
-        return "the file is larger than any settings file";
+        return { NEEDS_TRANS ("the file is larger than any settings file"), {} };
 
     // The framework writes UTF-8; its reader would take broken bytes as
     // other characters without a word.
     if (! ParserGuard::IsStrictUtf8 (static_cast<const uint8_t*> (content.getData()), content.getSize()))
-        return "the file is not UTF-8 text";
+        return { NEEDS_TRANS ("the file is not UTF-8 text"), {} };
     const auto text = juce::String::createStringFromData (content.getData(), (int) content.getSize());
     juce::String error;
     const auto root = ParserGuard::ParseXml (text, error);
     if (root == nullptr)
-        return "not a settings file (" + error + ")";
+        return { NEEDS_TRANS ("not a settings file (%1)"), error };
     if (! root->hasTagName (kRootTag))
-        return "not a settings file (no " + juce::String (kRootTag) + ")";
+        return { NEEDS_TRANS ("not a settings file (%1)"), "no " + juce::String (kRootTag) };
 
     // Each setting read costs a search of those read before it: a file of
     // tens of thousands would hold the start for minutes.
     int count = 0;
     for (auto* e : root->getChildWithTagNameIterator (kValueTag))
         if (e != nullptr && ++count > kMaxSettings)
-            return "the file holds more than " + juce::String (kMaxSettings) + " settings";
+            return { NEEDS_TRANS ("the file holds more than %1 settings"), juce::String (kMaxSettings) };
     // A file taken must be one the program can write back and take again.
     if ((juce::int64) XmlTextOf (SettingsOf (*root)).getNumBytesAsUTF8() > kMaxFileBytes)
-        return "the file holds more than a settings file may";
+        return { NEEDS_TRANS ("the file holds more than a settings file may"), {} };
     return {};
 }
 
@@ -156,16 +171,18 @@ void UserSettings::TakeAsideIfUnreadable (const FileReader& reader)
     if (! file.exists())
         return;
 
-    juce::String reason;
+    Refusal refusal;
     juce::MemoryBlock content;
     if (file.isDirectory())
-        reason = "a folder is in its place";
+        refusal = { NEEDS_TRANS ("a folder is in its place"), {} };
     else if (reader == nullptr || ! reader (file, content))
-        reason = "it cannot be read";
+        refusal = { NEEDS_TRANS ("it cannot be read"), {} };
     else
-        reason = CheckContent (content);
-    if (reason.isEmpty())
+        refusal = Check (content);
+    if (! refusal.Refused())
         return;
+    startupRefusal = refusal;
+    const auto reason = refusal.English();
 
     const auto aside = AsideName (file);
     if (file.moveFileTo (aside))
@@ -173,8 +190,6 @@ void UserSettings::TakeAsideIfUnreadable (const FileReader& reader)
         keptAside = aside;
         juce::Logger::writeToLog ("The settings file " + file.getFullPathName() + " could not be read (" + reason
                                   + "): kept as " + aside.getFullPathName() + "; starting with the default settings");
-        startupProblem = "Your settings could not be read (" + reason + "). TQX4 starts with the default settings; "
-                         "the file that could not be read was kept as " + aside.getFullPathName() + ".";
     }
     else
     {
@@ -182,9 +197,21 @@ void UserSettings::TakeAsideIfUnreadable (const FileReader& reader)
         mayWrite = false;
         juce::Logger::writeToLog ("The settings file " + file.getFullPathName() + " could not be read (" + reason
                                   + ") nor put aside: starting with the default settings, which are not saved");
-        startupProblem = "Your settings could not be read (" + reason + "). TQX4 starts with the default settings "
-                         "and leaves " + file.getFullPathName() + " as it is, so changes to the settings are not saved.";
     }
+}
+
+juce::String UserSettings::GetStartupProblem() const
+{
+    if (! startupRefusal.Refused())
+        return {};
+    // %1 the reason, %2 the file.
+    if (keptAside != juce::File())
+        return juce::translate ("Your settings could not be read (%1). TQX4 starts with the default settings; "
+                                "the file that could not be read was kept as %2.")
+            .replace ("%1", startupRefusal.Translated()).replace ("%2", keptAside.getFullPathName());
+    return juce::translate ("Your settings could not be read (%1). TQX4 starts with the default settings "
+                            "and leaves %2 as it is, so changes to the settings are not saved.")
+        .replace ("%1", startupRefusal.Translated()).replace ("%2", file.getFullPathName());
 }
 
 juce::String UserSettings::ToXmlText()

@@ -113,9 +113,11 @@ public:
     // Whether a settings file can be taken: the reason when not, empty when it can.
     static juce::String CheckContent (const juce::MemoryBlock& content);
 
-    // What went wrong with the file found at start, for the user; empty when
-    // nothing did. The file that could not be read, when it was kept aside.
-    juce::String GetStartupProblem() const { return startupProblem; }
+    // What went wrong with the file found at start, for the user, in the
+    // language installed when asked (the settings are read before the
+    // language is); empty when nothing did. The file that could not be
+    // read, when it was kept aside.
+    juce::String GetStartupProblem() const;
     juce::File GetKeptAsideFile() const { return keptAside; }
 
     // On the first run (no file yet) stores "created" with the given time;
@@ -164,12 +166,24 @@ public:
 private:
     class Store;
 
+    // Why a file was refused: a text of the language files, with what stands
+    // at its "%1" (a count, the parser's own words).
+    struct Refusal
+    {
+        const char* text = nullptr;
+        juce::String detail;
+        bool Refused() const { return text != nullptr; }
+        juce::String English() const;
+        juce::String Translated() const;
+    };
+    static Refusal Check (const juce::MemoryBlock& content);
+
     void TakeAsideIfUnreadable (const FileReader& reader);
     juce::String ToXmlText();
 
     juce::File file;
     juce::File keptAside;
-    juce::String startupProblem;
+    Refusal startupRefusal;
     bool mayWrite = true;
     bool saveFailureLogged = false;
     juce::CriticalSection saveLock;   // the controller may ask for a write from a worker thread

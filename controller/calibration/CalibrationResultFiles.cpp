@@ -114,7 +114,7 @@ void CalibrationResultFiles::Stage (KeptFiles& kept, const std::function<bool()>
         const auto staging = dataFolder.getChildFile (ProgramLeftovers::kStagingPrefix + juce::Uuid().toString());
         if (! dataFolder.createDirectory().wasOk() || ! staging.createDirectory().wasOk())
         {
-            kept.failure = "Cannot create " + staging.getFullPathName();
+            kept.failure = juce::String ("Cannot create") + " " + staging.getFullPathName();
             juce::Logger::writeToLog ("\t" + kept.failure);
             return;
         }
@@ -151,14 +151,23 @@ void CalibrationResultFiles::Stage (KeptFiles& kept, const std::function<bool()>
         if (kind == FileOperations::EntryKind::missing)
             continue;
         const auto maxBytes = MaxBytesOf (name);
-        juce::String why;
+        // The reason in English for the log, in the user's language for the
+        // list the user is shown.
+        juce::String why, shown;
         if (kind != FileOperations::EntryKind::regularFile)
+        {
             why = "not a regular file";
+            shown = juce::translate (why);
+        }
         else if (source.getSize() > maxBytes)
-            why = "larger than " + juce::String (maxBytes / 1024) + " KB, more than a calibration makes";
+        {
+            const auto reason = juce::String (NEEDS_TRANS ("larger than %1 KB, more than a calibration makes"));
+            why = reason.replace ("%1", juce::String (maxBytes / 1024));
+            shown = juce::translate (reason).replace ("%1", juce::String (maxBytes / 1024));
+        }
         if (why.isNotEmpty())
         {
-            kept.skipped.add (name + ": " + why);
+            kept.skipped.add (name + ": " + shown);
             juce::Logger::writeToLog ("\tNot kept with the group: " + source.getFullPathName() + " (" + why + ")");
             continue;
         }

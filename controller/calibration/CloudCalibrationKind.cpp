@@ -22,7 +22,6 @@ CloudCalibrationKind CloudCalibrationKind::Room()
     k.durationScript = "DbUpdateTrimoraDuration.php";
     k.downloadScript = "trimoraDownload.php";
     k.descriptionMissingStatus = "ToTrimoraMissing";
-    k.translateOpeningMessages = true;
     k.statusFileIsResult = true;
     return k;
 }
@@ -53,7 +52,6 @@ CloudCalibrationKind CloudCalibrationKind::WooferSystem (int activeWooferExtensi
     k.durationScript = "DbUpdateQuorvelDuration.php";
     k.downloadScript = "quorvelDownload.php";
     k.descriptionMissingStatus = "oxlemTXTMissing";
-    k.translateOpeningMessages = false;
     return k;
 }
 

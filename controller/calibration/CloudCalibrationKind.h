@@ -29,8 +29,6 @@ struct CloudCalibrationKind
     // The room result arrives as a file of the status report's name: the
     // report is removed before unpacking, so only the archive can leave it.
     bool statusFileIsResult = false;
-    // The room client shows its session-opening failures translated.
-    bool translateOpeningMessages = false;
 
     static CloudCalibrationKind Room();
     // The woofer-system run may take longer for every three woofer extensions.

@@ -165,9 +165,11 @@ void CloudCalibrationSession::Report (CloudRequest request)
     Call (std::move (request), false);
 }
 
-juce::String CloudCalibrationSession::Translated (const juce::String& text) const
+juce::String CloudCalibrationSession::Translated (const juce::String& text)
 {
-    return kind.translateOpeningMessages ? juce::translate (text) : text;
+    // The user reads the error file as it stands: the client's own words go
+    // into it in the user's language (a server's words as they came).
+    return juce::translate (text);
 }
 
 void CloudCalibrationSession::Log (const juce::String& call, const juce::String& text) const
@@ -288,7 +290,7 @@ juce::String CloudCalibrationSession::InitTasks()
     if (who.userName.isEmpty() || who.userId.isEmpty())
     {
         juce::Logger::writeToLog ("Username or user ID is empty. User name: " + who.userName + ", User ID: " + who.userId);
-        return Fail (kNoUserMessage);
+        return Fail (Translated (kNoUserMessage));
     }
 
     location = GetLocation();
@@ -298,7 +300,7 @@ juce::String CloudCalibrationSession::InitTasks()
     {
         macAddress = GetMACAddress();
         if (macAddress == kNoMacAddress)
-            return Fail (kNoMacMessage);
+            return Fail (Translated (kNoMacMessage));
         if (environment.writeMacSetting != nullptr)
             environment.writeMacSetting (macAddress);
     }
@@ -307,13 +309,13 @@ juce::String CloudCalibrationSession::InitTasks()
     sessionId = SessionIdOfUpsert (reply);
     // A reply that names no session leaves nothing to start, end or poll.
     if (sessionId.isEmpty())
-        return Fail (kUpsertMessage);
+        return Fail (Translated (kUpsertMessage));
 
     if (waitingInQueue)
     {
         const auto number = WaitingNumberOf (sessionId);
         if (number == "0")
-            return Fail (kWaitingNumberMessage);
+            return Fail (Translated (kWaitingNumberMessage));
         waitingNumber = number;
     }
     return kInitTasksOk;
@@ -358,7 +360,7 @@ void CloudCalibrationSession::CheckMyTurn (const juce::String& number)
     DeleteWaitingNumber (waitingNumber);
     DbUpdateStatus ("QueueTimeout");
     queueTimedOut = true;
-    WriteErrorFile (kQueueTimeoutMessage);
+    WriteErrorFile (Translated (kQueueTimeoutMessage));
 }
 
 void CloudCalibrationSession::WaitForTurn (const std::function<void (const juce::String&)>& onPlace)
@@ -399,7 +401,7 @@ juce::String CloudCalibrationSession::CreateFolder()
 juce::String CloudCalibrationSession::TasksBeforeUpload()
 {
     if (SessionStart() != sessionId)
-        return Fail (kSessionIdMessage);
+        return Fail (Translated (kSessionIdMessage));
 
     StartBackground();
 
@@ -407,11 +409,11 @@ juce::String CloudCalibrationSession::TasksBeforeUpload()
         DeleteWaitingNumber (waitingNumber);
 
     if (CreateFolder() != "1")
-        return Fail (kFolderMessage);
+        return Fail (Translated (kFolderMessage));
 
     const auto zipped = CopyAndZipMeasData();
     if (zipped != kDataZipped)
-        return Fail (zipped);
+        return Fail (Translated (zipped));
     return kTasksBeforeUploadOk;
 }
 
@@ -475,7 +477,7 @@ juce::String CloudCalibrationSession::UploadMeasurementData()
     // An empty reply tells the user nothing: it counts as none.
     if (body.isEmpty())
     {
-        WriteErrorFile (kUploadExceptionMessage);
+        WriteErrorFile (Translated (kUploadExceptionMessage));
         DbUpdateStatus ("UploadFailed");
         return kUploadExceptionMessage;
     }
@@ -507,7 +509,7 @@ juce::String CloudCalibrationSession::RunCalibration()
         DbUpdateDuration();
         if (! kind.IsRunWord (result))
         {
-            WriteErrorFile (kind.runNoValueMessage);
+            WriteErrorFile (Translated (kind.runNoValueMessage));
             DbUpdateStatus (kind.runNoValueStatus);
             Log (call, "response from server: " + result);
         }
@@ -515,7 +517,7 @@ juce::String CloudCalibrationSession::RunCalibration()
     else
     {
         DbUpdateStatus (kind.runExceptionStatus);
-        WriteErrorFile (kind.runExceptionMessage);
+        WriteErrorFile (Translated (kind.runExceptionMessage));
     }
     StopPolling();
     // The status report may share the result's name: a run that brings no
@@ -578,7 +580,7 @@ juce::String CloudCalibrationSession::DownloadCalData (const juce::String& fileN
         DbUpdateStatus ("Downloaded");
         return kDownloadOk;
     }
-    WriteErrorFile (kDownloadFailedMessage);
+    WriteErrorFile (Translated (kDownloadFailedMessage));
     DbUpdateStatus ("DownloadFailed");
     Log ("DownloadCalData", kDownloadFailedMessage);
     return kDownloadFailedMessage;
@@ -599,7 +601,7 @@ juce::String CloudCalibrationSession::ExtractCalData()
                                                         [this] { return ! abort.IsAborted(); });
     if (extracted.failed())
     {
-        WriteErrorFile (kExtractFailedMessage);
+        WriteErrorFile (Translated (kExtractFailedMessage));
         DbUpdateStatus ("UnzippingFailed");
         Log ("ExtractCalData", juce::String (kExtractFailedMessage) + " " + extracted.getErrorMessage());
         return kExtractFailedMessage;

@@ -176,7 +176,8 @@ protected:
     juce::String CallForText (CloudRequest request, bool logged, const juce::String& failureValue);
     void Report (CloudRequest request);   // fire and forget
     juce::String Fail (const juce::String& message);
-    juce::String Translated (const juce::String& text) const;
+    // The client's own words in the user's language.
+    static juce::String Translated (const juce::String& text);
     void Log (const juce::String& call, const juce::String& text) const;
 
     juce::String DbUpsertMachineAndCloudSession();

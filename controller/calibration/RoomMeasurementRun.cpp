@@ -42,7 +42,7 @@ juce::String RoomMeasurementRun::MeasuringStatus (int positionIndex, const juce:
 {
     const auto tail = " (" + juce::String (i + 1) + "/" + juce::String (count) + ")";
     if (positionIndex == 0)
-        return juce::translate ("Measuring Primary Position:") + name + tail;
+        return juce::translate ("Measuring Primary Position:") + " " + name + tail;
     return juce::translate ("Measuring Optional Position ") + juce::String (positionIndex) + " " + name + tail;
 }
 

@@ -302,7 +302,7 @@ bool CloudOperations::OpenFromCloud (const juce::String& rowText)
         lastResult = kNameRefused;
         juce::Logger::writeToLog ("In CloudOpenThread.run(), the Cloud listed a name that cannot be a setup file: "
                                   + rowText.substring (0, 200).quoted());
-        Show ("Open from Cloud error", juce::translate ("The Cloud listed a setup name that cannot be a file name."), true);
+        Show ("Open from Cloud Error", juce::translate ("The Cloud listed a setup name that cannot be a file name."), true);
         return false;
     }
 
@@ -326,7 +326,7 @@ bool CloudOperations::OpenFromCloud (const juce::String& rowText)
     if (result != kSuccess)
     {
         juce::Logger::writeToLog ("In CloudOpenThread.run(), " + (result.isEmpty() ? juce::String (kDownloadFailed) : result));
-        Show ("Open from Cloud error", juce::translate (result == kUnzipFailed ? "Could not extract setup.zip downloaded from Cloud!"
+        Show ("Open from Cloud Error", juce::translate (result == kUnzipFailed ? "Could not extract setup.zip downloaded from Cloud!"
                                                                                : "Could not download the setup file from Cloud!"),
               true);
         return false;

@@ -48,6 +48,9 @@ TEST (MessageTranslation, TheReasonsInAMessageAreTranslatedWhereTheyStand)
         { "Setup: /x/Mix (2).kjv (Cannot put Mix (2).kjv in place)",
           "Setup: /x/Mix (2).kjv (Mix (2).kjv kann nicht an seinen Platz gebracht werden)" },
         { "(Cannot put nothing in particular)", "(Cannot put nothing in particular)" },
+        // The reason on a line of its own, below the question's first line.
+        { "Datei: /x/S.kjv\nCannot put S.kjv in place (A folder is in the way of /x/S.kjv)\n\nWeiter?",
+          "Datei: /x/S.kjv\nS.kjv kann nicht an seinen Platz gebracht werden (Im Weg steht ein Ordner: /x/S.kjv)\n\nWeiter?" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (Utils::TranslateMessage (c.shown), Utf8 (c.expected)) << c.shown;

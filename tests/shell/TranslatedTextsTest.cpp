@@ -1,3 +1,5 @@
+#include "SourceScan.h"
+
 #include "shell/Language.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,9 @@
 // language files fails this test, whatever the files say of themselves.
 namespace
 {
+using namespace SourceScan;
+using TranslatingHelper = SourceScan::Helper;
+
 const char* const kLanguageResources[] = { "chinese_txt", "english_txt", "finnish_txt", "french_txt", "german_txt",
                                            "italian_txt", "japanese_txt", "korean_txt", "portuguese_txt", "spanish_txt" };
 
@@ -26,167 +31,6 @@ const char* const kTranslatingPageHelpers[] = {
     "RunWithProgress", "AskYesNo", "AskOkCancel", "setCombo", "SetUpGroupStatus", "SetStatus", "setUpList",
     "AskSaveDontSaveCancel", "ShowMessageAndWait", "KeepQuestion"
 };
-
-juce::File SourceRoot()
-{
-    return juce::File (TQX_SCENARIO_DIR).getParentDirectory().getParentDirectory();
-}
-
-// The text of a C++ string literal body, escapes resolved.
-juce::String Unescape (const std::string& body)
-{
-    std::string out;
-    for (size_t i = 0; i < body.size(); ++i)
-    {
-        if (body[i] != '\\' || i + 1 == body.size())
-        {
-            out += body[i];
-            continue;
-        }
-        const char c = body[++i];
-        out += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
-    }
-    return juce::String::fromUTF8 (out.c_str(), (int) out.size());
-}
-
-// Index just past the literal or character constant that starts at i.
-size_t SkipQuoted (const std::string& s, size_t i)
-{
-    const char quote = s[i];
-    size_t j = i + 1;
-    while (j < s.size() && s[j] != quote)
-        j += s[j] == '\\' ? 2 : 1;
-    return j + 1;
-}
-
-// The source with comments blanked and raw string literals emptied, so that
-// neither is read as code.
-std::string WithoutComments (const std::string& s)
-{
-    std::string out;
-    size_t i = 0;
-    while (i < s.size())
-    {
-        if (s[i] == 'R' && i + 1 < s.size() && s[i + 1] == '"')
-        {
-            const auto open = s.find ('(', i);
-            const auto delimiter = ")" + s.substr (i + 2, open - i - 2) + "\"";
-            i = s.find (delimiter, open) + delimiter.size();
-            out += "\"\"";
-        }
-        else if (s[i] == '\'' && i > 0 && std::isalnum ((unsigned char) s[i - 1]))
-        {
-            out += s[i++];   // digit separator
-        }
-        else if (s[i] == '"' || s[i] == '\'')
-        {
-            const auto end = SkipQuoted (s, i);
-            out += s.substr (i, end - i);
-            i = end;
-        }
-        else if (s.compare (i, 2, "//") == 0)
-        {
-            i = s.find ('\n', i);
-            if (i == std::string::npos)
-                i = s.size();
-        }
-        else if (s.compare (i, 2, "/*") == 0)
-        {
-            i = s.find ("*/", i) + 2;
-        }
-        else
-        {
-            out += s[i++];
-        }
-    }
-    return out;
-}
-
-// An argument made of string literals only, joined as the compiler joins them.
-bool LiteralArgument (const std::string& arg, juce::String& text)
-{
-    std::string joined;
-    size_t i = 0;
-    bool any = false;
-    while (i < arg.size())
-    {
-        if (std::isspace ((unsigned char) arg[i]))
-        {
-            ++i;
-            continue;
-        }
-        if (arg[i] != '"')
-            return false;
-        const auto end = SkipQuoted (arg, i);
-        joined += arg.substr (i + 1, end - i - 2);
-        i = end;
-        any = true;
-    }
-    if (any)
-        text = Unescape (joined);
-    return any;
-}
-
-// Splits at the commas outside brackets and literals.
-std::vector<std::string> TopLevelParts (const std::string& s)
-{
-    std::vector<std::string> parts (1);
-    int depth = 0;
-    for (size_t i = 0; i < s.size();)
-    {
-        if (s[i] == '"')
-        {
-            const auto end = SkipQuoted (s, i);
-            parts.back() += s.substr (i, end - i);
-            i = end;
-            continue;
-        }
-        if (s[i] == '(' || s[i] == '[' || s[i] == '{')
-            ++depth;
-        else if (s[i] == ')' || s[i] == ']' || s[i] == '}')
-            --depth;
-        if (s[i] == ',' && depth == 0)
-            parts.emplace_back();
-        else
-            parts.back() += s[i];
-        ++i;
-    }
-    return parts;
-}
-
-// The two branches of `condition ? a : b` (outside brackets and literals);
-// none for any other expression.
-std::vector<std::string> ConditionalBranches (const std::string& s)
-{
-    int depth = 0;
-    size_t question = std::string::npos, colon = std::string::npos;
-    for (size_t i = 0; i < s.size(); ++i)
-    {
-        if (s[i] == '"')
-        {
-            i = SkipQuoted (s, i) - 1;
-            continue;
-        }
-        depth += (s[i] == '(' || s[i] == '[' || s[i] == '{') ? 1 : (s[i] == ')' || s[i] == ']' || s[i] == '}') ? -1 : 0;
-        if (depth != 0)
-            continue;
-        if (s[i] == '?' && question == std::string::npos)
-            question = i;
-        else if (s[i] == ':' && question != std::string::npos && (i + 1 >= s.size() || s[i + 1] != ':') && (i == 0 || s[i - 1] != ':'))
-        {
-            colon = i;
-            break;
-        }
-    }
-    if (question == std::string::npos || colon == std::string::npos)
-        return {};
-    return { s.substr (question + 1, colon - question - 1), s.substr (colon + 1) };
-}
-
-bool IsIdentifierChar (char c)
-{
-    return std::isalnum ((unsigned char) c) || c == '_';
-}
 
 // The texts given to the call named `name` anywhere in `code`: arguments that
 // are literals, and literals listed in a braced argument.
@@ -238,102 +82,6 @@ void CollectCallTexts (const std::string& code, const std::string& name, std::se
                         texts.insert (text);
         }
     }
-}
-
-// A function or lambda that hands one of its parameters to the lookup
-// (`juce::translate (hintText)` in its body): its name and that parameter's
-// position. Its callers' texts at that position are translated texts, found
-// without a list of the pages' helpers to keep up to date.
-struct TranslatingHelper
-{
-    std::string name;
-    size_t position;
-};
-
-bool IsWord (const std::string& s, size_t at, const char* word)
-{
-    const auto n = std::strlen (word);
-    return s.compare (at, n, word) == 0 && (at == 0 || ! IsIdentifierChar (s[at - 1]))
-        && (at + n >= s.size() || ! IsIdentifierChar (s[at + n]));
-}
-
-// The name before an opening bracket at `open`: a function's (the last part
-// of A::B), or the variable a lambda is given to; empty for anything else.
-std::string NameBefore (const std::string& code, size_t open)
-{
-    auto i = open;
-    while (i > 0 && code[i - 1] == ' ')
-        --i;
-    if (i > 0 && code[i - 1] == ']')
-    {
-        int depth = 0;
-        for (--i; i > 0; --i)
-        {
-            depth += code[i] == ']' ? 1 : code[i] == '[' ? -1 : 0;
-            if (depth == 0)
-                break;
-        }
-        while (i > 0 && code[i - 1] == ' ')
-            --i;
-        if (i == 0 || code[i - 1] != '=')
-            return {};
-        --i;
-        while (i > 0 && code[i - 1] == ' ')
-            --i;
-    }
-    const auto end = i;
-    while (i > 0 && IsIdentifierChar (code[i - 1]))
-        --i;
-    return code.substr (i, end - i);
-}
-
-// Where the parameter list that declares `parameter` and encloses `at` puts
-// it, with the name of its function; nothing when no enclosing function or
-// lambda declares it.
-std::optional<TranslatingHelper> DeclaringHelper (const std::string& code, size_t at, const std::string& parameter)
-{
-    int depth = 0;
-    for (size_t k = at; k-- > 0;)
-    {
-        if (code[k] == '}')
-        {
-            ++depth;
-            continue;
-        }
-        if (code[k] != '{')
-            continue;
-        if (depth > 0)
-        {
-            --depth;
-            continue;
-        }
-        // An enclosing block: is it a body whose parameter list names it?
-        size_t close = k;
-        while (close > 0 && code[close] != ')' && std::string (";{}=").find (code[close - 1]) == std::string::npos)
-            --close;
-        if (code[close] != ')')
-            continue;
-        size_t open = close;
-        for (int d = 0; open > 0; --open)
-        {
-            d += code[open] == ')' ? 1 : code[open] == '(' ? -1 : 0;
-            if (d == 0)
-                break;
-        }
-        const auto name = NameBefore (code, open);
-        if (name.empty() || name == "if" || name == "for" || name == "while" || name == "switch" || name == "catch")
-            continue;
-        const auto parts = TopLevelParts (code.substr (open + 1, close - open - 1));
-        for (size_t i = 0; i < parts.size(); ++i)
-        {
-            auto declaration = juce::String (parts[i]).upToFirstOccurrenceOf ("=", false, false).trim();
-            const auto last = declaration.fromLastOccurrenceOf (" ", false, false)
-                                  .trimCharactersAtStart ("*&").toStdString();
-            if (last == parameter)
-                return TranslatingHelper { name, i };
-        }
-    }
-    return std::nullopt;
 }
 
 std::vector<TranslatingHelper> FindTranslatingHelpers (const std::map<juce::String, std::string>& sources)
@@ -448,19 +196,9 @@ void CollectTranslatedConstants (const std::map<juce::String, std::string>& sour
     }
 }
 
-std::map<juce::String, std::string> ProgramSources()
-{
-    std::map<juce::String, std::string> sources;
-    for (auto* folder : { "ui", "app", "shell", "controller" })
-        for (auto& entry : juce::RangedDirectoryIterator (SourceRoot().getChildFile (folder), true, "*.cpp;*.h"))
-            sources[entry.getFile().getRelativePathFrom (SourceRoot())]
-                = WithoutComments (entry.getFile().loadFileAsString().toStdString());
-    return sources;
-}
-
 std::set<juce::String> TextsAskedToTranslate()
 {
-    const auto sources = ProgramSources();
+    const auto sources = ProgramSources ({ "ui", "app", "shell", "controller" });
     std::set<juce::String> texts;
     for (auto& [file, code] : sources)
     {

@@ -4,6 +4,7 @@
 // way a user would: by their title and by pressing their buttons.
 
 #include "support/WaitFor.h"
+#include "ui/main/AlertBoxFit.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,7 +17,7 @@ inline juce::AlertWindow* FindAlertWindow (const juce::String& title)
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            if (alert->getName() == title && alert->isVisible())
+            if (AlertBoxFit::ReadableTitle (alert->getName()) == title && alert->isVisible())
                 return alert;
     return nullptr;
 }
@@ -24,7 +25,7 @@ inline juce::AlertWindow* FindAlertWindow (const juce::String& title)
 // What the box says: the framework keeps it for screen readers as "title. message".
 inline juce::String MessageOf (const juce::AlertWindow& alert)
 {
-    return alert.getDescription().fromFirstOccurrenceOf (alert.getName() + ". ", false, false);
+    return alert.getDescription().fromFirstOccurrenceOf (AlertBoxFit::ReadableTitle (alert.getName()) + ". ", false, false);
 }
 
 inline juce::Button* FindButton (juce::Component& parent, const juce::String& text)

@@ -172,7 +172,7 @@ Outcome Conclude (MainController& controller, bool cancelled, const Road& road, 
     const auto errorFile = dsp.getChildFile ("error.txt");
     if (controller.GetDspDir().isNotEmpty() && errorFile.exists())
     {
-        ui.ShowMessage (juce::translate (road.failureTitle), ErrorReportText (controller, errorFile), ControllerUi::Icon::warning);
+        ui.ShowMessage (road.failureTitle, ErrorReportText (controller, errorFile), ControllerUi::Icon::warning);
         return Outcome::failed;
     }
 

@@ -1,4 +1,5 @@
 #include "RefCalComponent.h"
+#include "shell/NumberText.h"
 
 #include "CalibrationPageSupport.h"
 #include "CalibrationRules.h"
@@ -135,7 +136,7 @@ juce::String RefCalComponent::StartQuestion (int loudness, int spl)
 juce::String RefCalComponent::SuccessMessage (float calibratedLevelDb)
 {
     return juce::translate ("Reference level calibration was successfully completed.") + "\n\n"
-         + juce::translate ("Calibrated monitoring level, now Level Preset 1: ") + juce::String (calibratedLevelDb, 1) + " dB";
+         + juce::translate ("Calibrated monitoring level, now Level Preset 1: ") + NumberText::Decimal (calibratedLevelDb, 1) + " dB";
 }
 
 void RefCalComponent::comboBoxChanged (juce::ComboBox*)

@@ -348,13 +348,13 @@ WindowWrapper* ShowAcousticEditor (MainController& controller, const PageNavigat
     const int wanted = AcousticEditorLayout::HeightShowingAllRows (editor->GetFilterColumn().GetRowCount(),
                                                                    FilterContainerComponent::kHeaderHeight,
                                                                    FilterContainerComponent::kRowPitch);
+    auto* programWindow = ProgramWindow();
     auto* window = ShowInWindow (std::move (editor), title, AcousticEditorComponent::kWindowWidth);
     if (window != nullptr && window->getContentComponent() != nullptr)
     {
-        // Taller than other pop-ups when the screen has room, up to every filter
-        // row; the window stays on the screen.
-        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-        const auto area = display != nullptr ? display->userArea : window->getBounds();
+        // Taller than other pop-ups where the program's window has room, up
+        // to every filter row; the window stays over it, below its title bar.
+        const auto area = PopUpArea (programWindow);
         const int frame = window->getHeight() - window->getContentComponent()->getHeight();
         const int height = juce::jmax (window->getHeight(), juce::jmin (wanted + frame, area.getHeight()));
         const int y = juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - height), window->getY());

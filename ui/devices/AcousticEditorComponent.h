@@ -7,6 +7,7 @@
 #include "controller/changes/AcousticChanges.h"
 #include "controller/view/SetupView.h"
 #include "ui/main/PopUpWindows.h"
+#include "ui/main/SizedPage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,10 +35,15 @@ class AcousticEditorComponent : public juce::Component,
                                 public juce::ChangeListener,
                                 public juce::Button::Listener,
                                 public FilterRowHost,
-                                public SingleWindowContent
+                                public SingleWindowContent,
+                                public SizedPage
 {
 public:
     static constexpr int kWindowWidth = 900;
+    // The graph at its least, the box column, the button strip; the filter
+    // rows scroll (down and sideways) in what is left.
+    static constexpr int kMinimumWidth = 520, kMinimumHeight = 480;
+    juce::Point<int> GetMinimumSize() const override { return { kMinimumWidth, kMinimumHeight }; }
     static constexpr const char* kCalibrationPageId = "Trimora";
     // Set on the calibration page once its own local calibration was applied.
     static constexpr const char* kLocalResultProperty = "localResultApplied";

@@ -65,7 +65,7 @@ bool HasPhaseBox (const juce::String& c)
 
 juce::String PhaseLabel (int crossoverHz)
 {
-    return "Phase (degrees) - Crossover " + juce::String (crossoverHz) + "Hz";
+    return juce::translate ("Phase (degrees) - Crossover ") + juce::String (crossoverHz) + "Hz";
 }
 
 bool SameFilters (const std::vector<FilterRecord>& a, const std::vector<FilterRecord>& b)

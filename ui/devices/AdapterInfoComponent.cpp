@@ -1,4 +1,5 @@
 #include "AdapterInfoComponent.h"
+#include "shell/NumberText.h"
 
 #include "controller/changes/DeviceChanges.h"
 #include "controller/core/MainController.h"
@@ -186,7 +187,7 @@ juce::String AdapterInfoComponent::LevelText (float dB)
     text.imbue (std::locale::classic());
     text.precision (kLevelDigits);
     text << dB;
-    return text.str();
+    return NumberText::WithMark (text.str());
 }
 
 void AdapterInfoComponent::paint (juce::Graphics& g)
@@ -209,7 +210,7 @@ void AdapterInfoComponent::timerCallback()
     };
 
     // The states in the user's language; numbers and names as they are.
-    show (Row::lastCommand, adapter->GetLastEvent());
+    show (Row::lastCommand, juce::translate (adapter->GetLastEvent()));
     show (Row::level, LevelText (adapter->GetPotentiometerLevel()));
     show (Row::potentiometer, juce::translate (adapter->IsPotentiometerConnected() ? kConnected : kDisconnected));
     show (Row::microphone, juce::translate (adapter->IsMicConnected() ? kConnected : kDisconnected));

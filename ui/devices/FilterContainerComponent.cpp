@@ -44,9 +44,15 @@ void FilterContainerComponent::ShowRows()
 {
     for (auto& row : rows)
         rowHolder.addAndMakeVisible (*row);
-    rowView.setScrollBarsShown (true, false);
+    rowView.setScrollBarsShown (true, true);
     rowView.setViewedComponent (&rowHolder, false);
+    rowView.onScrolled = [this] { PlaceHeadings(); };
     addAndMakeVisible (rowView);
+}
+
+int FilterContainerComponent::GetRowsWidth() const noexcept
+{
+    return (qLabel.isVisible() ? FilterControlComponent::kQX : FilterControlComponent::kGainX) + FilterControlComponent::kBoxWidth;
 }
 
 void FilterContainerComponent::ShowProfileShelves (const std::vector<FilterRecord>& filters, bool underProfile)
@@ -66,21 +72,31 @@ FilterControlComponent* FilterContainerComponent::GetRowForIndex (int listIndex)
 void FilterContainerComponent::resized()
 {
     const int w = getWidth();
-    const int headerHeight = juce::jmin (getHeight(), kHeaderHeight);
-    int x = FilterControlComponent::kLabelWidth;
-    for (auto* label : { &frequencyLabel, &gainLabel, &qLabel })
-    {
-        label->setBounds (x, 0, juce::jlimit (0, FilterControlComponent::kBoxWidth, w - x), headerHeight);
-        x += FilterControlComponent::kBoxWidth + 20;
-    }
     rowView.setBounds (0, kHeaderHeight, w, juce::jmax (getHeight() - kHeaderHeight, 0));
+    // The rows keep the width their boxes need; a narrower column scrolls
+    // them sideways (the bar below them takes its share of the height).
+    const int bar = rowView.getScrollBarThickness();
     const int rowsHeight = kRowPitch * (int) rows.size();
-    const bool scrolls = rowsHeight > rowView.getHeight();
-    rowHolder.setSize (juce::jmax (w - (scrolls ? rowView.getScrollBarThickness() : 0), 0), rowsHeight);
+    const bool sideways = GetRowsWidth() > w;
+    const bool down = rowsHeight > rowView.getHeight() - (sideways ? bar : 0);
+    rowHolder.setSize (juce::jmax (w - (down ? bar : 0), GetRowsWidth(), 0), rowsHeight);
     int y = 0;
     for (auto& row : rows)
     {
         row->setBounds (0, y, rowHolder.getWidth(), FilterControlComponent::kHeight);
         y += kRowPitch;
+    }
+    PlaceHeadings();
+}
+
+void FilterContainerComponent::PlaceHeadings()
+{
+    // Over their boxes, as far as the column shows them.
+    const int headerHeight = juce::jmin (getHeight(), kHeaderHeight);
+    int x = FilterControlComponent::kLabelWidth - rowView.getViewPositionX();
+    for (auto* label : { &frequencyLabel, &gainLabel, &qLabel })
+    {
+        label->setBounds (juce::Rectangle<int> (x, 0, FilterControlComponent::kBoxWidth, headerHeight).getIntersection (getLocalBounds()));
+        x += FilterControlComponent::kBoxWidth + 20;
     }
 }

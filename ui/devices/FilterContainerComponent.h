@@ -4,14 +4,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 // A header line and one row per filter: a loudspeaker's filters in the
 // acoustic editor, the group's two profile shelves in the profiler. The rows
 // are made once. The headings stay on top; the rows below them scroll
-// vertically when the column is shorter than they are (24 + 35 per row),
-// never sideways: they take the column's width.
+// vertically when the column is shorter than they are (24 + 35 per row), and
+// sideways, the headings with them, when it is narrower than their boxes.
 class FilterContainerComponent : public juce::Component
 {
 public:
@@ -33,6 +34,8 @@ public:
     // The height at which every row shows.
     int GetNaturalHeight() const noexcept { return kHeaderHeight + kRowPitch * GetRowCount(); }
     juce::Viewport& GetRowView() noexcept { return rowView; }
+    // The width the rows' boxes take: the column scrolls sideways below it.
+    int GetRowsWidth() const noexcept;
     juce::Rectangle<int> GetHeaderBounds() const { return frequencyLabel.getBounds(); }
     // The loudspeaker's list as it is now, for the rows that follow the
     // group's room profile (FilterControlComponent::ShowProfileShelf).
@@ -42,11 +45,23 @@ public:
     void resized() override;
 
 private:
+    // A view that says when it scrolls: the headings follow it sideways.
+    struct RowView : public juce::Viewport
+    {
+        std::function<void()> onScrolled;
+        void visibleAreaChanged (const juce::Rectangle<int>&) override
+        {
+            if (onScrolled != nullptr)
+                onScrolled();
+        }
+    };
+
     void ShowRows();
     void BuildHeader();
+    void PlaceHeadings();
 
     std::vector<std::unique_ptr<FilterControlComponent>> rows;
-    juce::Viewport rowView;
+    RowView rowView;
     juce::Component rowHolder;
     juce::Label frequencyLabel { "new label" }, gainLabel { "new label" }, qLabel { "new label" };
 

@@ -1,4 +1,5 @@
 #include "FrequencyGraphMaths.h"
+#include "shell/NumberText.h"
 
 #include "models/FilterResponseSum.h"
 
@@ -44,7 +45,7 @@ std::optional<ReadOut> ReadOutAt (const Plot& plot, float mx, float my)
     const auto g = plot.GainAt (my);
     if (! f || ! g || ! (*f >= kMinFrequency && *f <= kReadOutMaxFrequency) || ! (*g >= kMinGain && *g <= kMaxGain))
         return std::nullopt;
-    return ReadOut { juce::String (juce::roundToInt (*f)) + " Hz", juce::String (*g, 1) + " dB" };
+    return ReadOut { juce::String (juce::roundToInt (*f)) + " Hz", NumberText::Decimal (*g, 1) + " dB" };
 }
 
 FilterSum SumAtMeasured (const std::vector<FilterRecord>& filters, const Curve& measured)

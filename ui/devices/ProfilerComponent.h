@@ -9,6 +9,7 @@
 #include "controller/view/SetupView.h"
 #include "models/FilterRecord.h"
 #include "ui/main/PopUpWindows.h"
+#include "ui/main/SizedPage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,11 +31,15 @@ class ProfilerComponent final : public juce::Component,
                                 public juce::ComboBox::Listener,
                                 public juce::ChangeListener,
                                 public FilterRowHost,
-                                public SingleWindowContent
+                                public SingleWindowContent,
+                                public SizedPage
 {
 public:
     static constexpr int kWidth = 800;
     static constexpr int kHeight = 600;
+    // The description's width, and the preset list below the graph.
+    static constexpr int kMinimumWidth = 640, kMinimumHeight = 480;
+    juce::Point<int> GetMinimumSize() const override { return { kMinimumWidth, kMinimumHeight }; }
 
     explicit ProfilerComponent (MainController& controller);
     ~ProfilerComponent() override;

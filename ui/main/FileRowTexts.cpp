@@ -1,5 +1,7 @@
 #include "FileRowTexts.h"
 
+#include "shell/NumberText.h"
+
 namespace FileRowTexts
 {
 namespace
@@ -19,19 +21,18 @@ namespace
         const char* language;
         DateOrder order;
         juce::juce_wchar separator;     // between day, month and year
-        juce::juce_wchar decimalMark;
     };
 
     constexpr Way kWays[] = {
-        { "German", DateOrder::dayMonthYear2, '.', ',' },
-        { "French", DateOrder::dayMonthYear4, '/', ',' },
-        { "Italian", DateOrder::dayMonthYear4, '/', ',' },
-        { "Spanish", DateOrder::dayMonthYear4, '/', ',' },
-        { "Brazilian Portuguese", DateOrder::dayMonthYear4, '/', ',' },
-        { "Finnish", DateOrder::finnish, '.', ',' },
-        { "Japanese", DateOrder::yearMonthDay, '/', '.' },
-        { "Chinese", DateOrder::yearMonthDay, '/', '.' },
-        { "Korean", DateOrder::korean, '.', '.' },
+        { "German", DateOrder::dayMonthYear2, '.' },
+        { "French", DateOrder::dayMonthYear4, '/' },
+        { "Italian", DateOrder::dayMonthYear4, '/' },
+        { "Spanish", DateOrder::dayMonthYear4, '/' },
+        { "Brazilian Portuguese", DateOrder::dayMonthYear4, '/' },
+        { "Finnish", DateOrder::finnish, '.' },
+        { "Japanese", DateOrder::yearMonthDay, '/' },
+        { "Chinese", DateOrder::yearMonthDay, '/' },
+        { "Korean", DateOrder::korean, '.' },
     };
 
     const Way* WayOf (const juce::String& language)
@@ -47,9 +48,7 @@ namespace
 
 juce::String CurrentLanguage()
 {
-    if (auto* mappings = juce::LocalisedStrings::getCurrentMappings())
-        return mappings->getLanguageName();
-    return "English";
+    return NumberText::CurrentLanguage();
 }
 
 juce::String Time (juce::Time time, const juce::String& language)
@@ -89,9 +88,7 @@ juce::String Size (juce::int64 bytes, const juce::String& language)
         divisor = (double) step;
     }
 
-    auto number = divisor > 0.0 ? juce::String ((double) bytes / divisor, 1) : juce::String (bytes);
-    if (const auto* way = WayOf (language); way != nullptr && way->decimalMark != '.')
-        number = number.replaceCharacter ('.', way->decimalMark);
+    const auto number = divisor > 0.0 ? NumberText::Decimal ((double) bytes / divisor, 1, language) : juce::String (bytes);
     return number + " " + juce::translate (kUnits[unit]);
 }
 }

@@ -22,7 +22,7 @@ FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (Update updateToRun, 
       updateClock (&clock),
       busyAdapter (adapterToPause)
 {
-    setStatusMessage (kPreparingText);
+    setStatusMessage (juce::translate (kPreparingText));
 }
 
 FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (AdapterDevice* adapterToUpdate)
@@ -30,7 +30,7 @@ FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (AdapterDevice* adapt
       adapter (adapterToUpdate),
       busyAdapter (adapterToUpdate)
 {
-    setStatusMessage (kPreparingText);
+    setStatusMessage (juce::translate (kPreparingText));
 }
 
 FirmwareUpdateProgressWindow::~FirmwareUpdateProgressWindow()
@@ -107,7 +107,7 @@ bool FirmwareUpdateProgressWindow::AskAndLaunch (int checkResult, const std::fun
 //==============================================================================
 void FirmwareUpdateProgressWindow::run()
 {
-    setStatusMessage (kUpdatingText);
+    setStatusMessage (juce::translate (kUpdatingText));
     setProgress (kIndefiniteProgress);
 
     // Keeps the service pass and the adapter's ping off the bus while the
@@ -124,7 +124,7 @@ void FirmwareUpdateProgressWindow::run()
 
     Wait (kSettleMs);
 
-    setStatusMessage (kAlmostDoneText);
+    setStatusMessage (juce::translate (kAlmostDoneText));
     if (busyAdapter != nullptr)
         busyAdapter->SetBusy (false);
 
@@ -179,7 +179,8 @@ void FirmwareUpdateProgressWindow::SetProgress (double fraction)
 
 void FirmwareUpdateProgressWindow::SetStatusMessage (const juce::String& text)
 {
-    setStatusMessage (text);
+    // The updaters below the window say each step in English.
+    setStatusMessage (juce::translate (text));
 }
 
 bool FirmwareUpdateProgressWindow::ShouldCancel() const

@@ -122,7 +122,7 @@ ControllerUi::SaveChoice GuiControllerUi::AskSaveDontSaveCancel (const juce::Str
         // Made by the look and feel, as every message box: its text fits the window.
         auto* window = Utils::ProgramWindow();
         std::unique_ptr<juce::AlertWindow> box (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
-            juce::translate (title), juce::translate (text), {}, {}, {}, juce::MessageBoxIconType::QuestionIcon, 0, window));
+            juce::translate (title), Utils::TranslateMessage (text), {}, {}, {}, juce::MessageBoxIconType::QuestionIcon, 0, window));
         box->addButton (juce::translate ("Save"), saved, juce::KeyPress (juce::KeyPress::returnKey));
         box->addButton (juce::translate ("Don't Save"), notSaved);
         box->addButton (juce::translate ("Cancel"), cancelled, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -141,7 +141,7 @@ bool GuiControllerUi::AskYesNo (const juce::String& title, const juce::String& t
     return OnMessageThread<bool> ([&]
     {
         return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, juce::translate (title),
-                                                   juce::translate (text), juce::translate ("Yes"),
+                                                   Utils::TranslateMessage (text), juce::translate ("Yes"),
                                                    juce::translate ("No"), Utils::ProgramWindow(), nullptr);
     });
 }
@@ -152,7 +152,7 @@ bool GuiControllerUi::AskOkCancel (const juce::String& title, const juce::String
     return OnMessageThread<bool> ([&]
     {
         return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, juce::translate (title),
-                                                   juce::translate (text), juce::translate (okText),
+                                                   Utils::TranslateMessage (text), juce::translate (okText),
                                                    juce::translate (cancelText), Utils::ProgramWindow(), nullptr);
     });
 }

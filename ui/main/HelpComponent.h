@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ManualMarkdown.h"
+#include "SizedPage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,12 +17,16 @@
 // plays no video, which the area and a message box then say. "Close" closes
 // the window.
 class HelpComponent : public juce::Component,
+                      public SizedPage,
                       private juce::Button::Listener
 {
 public:
     static constexpr const char* kTitle = "TQX Help";
     static constexpr int kWidth = 800;
     static constexpr int kHeight = 600;
+    // The topic buttons and the close button below them; the text scrolls.
+    static constexpr int kMinimumWidth = 520, kMinimumHeight = 500;
+    juce::Point<int> GetMinimumSize() const override { return { kMinimumWidth, kMinimumHeight }; }
     static constexpr const char* kLoadFailedTitle = "Couldn't load the file!";
     static constexpr const char* kLayoutVideo = "TQXv4 Layout.wmv";
     static constexpr const char* kGroupVideo = "TQXv4 Group.wmv";

@@ -233,14 +233,20 @@ juce::AlertWindow* KestrovLookAndFeel::createAlertWindow (const juce::String& ti
                                                          int numButtons, juce::Component* associatedComponent)
 {
     const auto area = AlertBoxFit::WindowArea (associatedComponent);
+    const bool hasIcon = iconType != juce::MessageBoxIconType::NoIcon;
     const auto shown = area.isEmpty() ? message
-                                      : AlertBoxFit::Lines (title, message, getAlertWindowMessageFont(),
-                                                            iconType != juce::MessageBoxIconType::NoIcon, area.getWidth(),
+                                      : AlertBoxFit::Lines (title, message, getAlertWindowMessageFont(), hasIcon, area.getWidth(),
                                                             AlertBoxFit::ScreenWidthAt (area));
-    auto* box = LookAndFeel_V4::createAlertWindow (title, shown, button1, button2, button3, iconType, numButtons,
+    // A title wider than the lines may be is broken too: the box is as wide
+    // as its widest line, the title's included.
+    const auto shownTitle = area.isEmpty() ? title
+                                           : AlertBoxFit::TitleLines (title, getAlertWindowTitleFont(),
+                                                                      AlertBoxFit::LineWidth (title, message, getAlertWindowMessageFont(), hasIcon,
+                                                                                              area.getWidth(), AlertBoxFit::ScreenWidthAt (area)));
+    auto* box = LookAndFeel_V4::createAlertWindow (shownTitle, shown, button1, button2, button3, iconType, numButtons,
                                                    associatedComponent);
     // Read out as written, whatever lines it was given.
-    if (shown != message)
+    if (shown != message || shownTitle != title)
         box->setDescription (title + ". " + message);
     AlertBoxFit::PlaceInside (*box, area);
     return box;

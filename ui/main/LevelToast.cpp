@@ -1,4 +1,5 @@
 #include "LevelToast.h"
+#include "shell/NumberText.h"
 
 #include "KestrovLookAndFeel.h"
 #include "XDesktop.h"
@@ -159,13 +160,12 @@ void InfoPanel::Fill (MainController& controller)
     if (activeGroup != nullptr && activeGroup->referenceLevelActive && calibratedLevel > SetupViewLimits::kNoLoudnessCalibration)
     {
         levelCaption.setText (juce::translate ("Level (dB SPL)"), juce::dontSendNotification);
-        level.setText (juce::String::formatted ("%.1f", (double) (volume - calibratedLevel + (float) targetLevel)),
-                       juce::dontSendNotification);
+        level.setText (NumberText::Decimal ((double) (volume - calibratedLevel + (float) targetLevel), 1), juce::dontSendNotification);
     }
     else
     {
         levelCaption.setText (juce::translate ("Level (dBFS)"), juce::dontSendNotification);
-        level.setText (juce::String::formatted ("%.1f", (double) volume), juce::dontSendNotification);
+        level.setText (NumberText::Decimal ((double) volume, 1), juce::dontSendNotification);
     }
     levelMuted = controller.IsMuted();
     if (levelMuted)
@@ -181,7 +181,7 @@ void InfoPanel::Fill (MainController& controller)
     if (adapter != nullptr && adapter->IsMicConnected())
     {
         const int spl = adapter->GetMicRmsLevel() + (int) adapter->GetMicCorrection() + (int) adapter->GetMicCorrection2() + 114;
-        micLevel.setText (juce::String::formatted ("%.1f", (double) spl), juce::dontSendNotification);
+        micLevel.setText (NumberText::Decimal ((double) spl, 1), juce::dontSendNotification);
     }
     else
     {

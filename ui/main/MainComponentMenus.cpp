@@ -2,6 +2,7 @@
 // program's state, and what each item does.
 
 #include "MainComponent.h"
+#include "shell/NumberText.h"
 
 #include "AboutComponent.h"
 #include "HelpComponent.h"
@@ -493,7 +494,7 @@ void MainComponent::PerformSetupItem (int id)
                 if (set)
                     ui.ShowMessage ("Info",
                                     juce::translate ("Max level restriction is set to") + " "
-                                        + juce::String::formatted ("%g", (double) c->View()->volumeMaxLimit) + " dB.",
+                                        + NumberText::WithMark (juce::String::formatted ("%g", (double) c->View()->volumeMaxLimit)) + " dB.",
                                     Icon::info);
                 else
                     ui.ShowMessage ("Info", "Max level restriction is removed.", Icon::info);

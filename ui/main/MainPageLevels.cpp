@@ -1,4 +1,5 @@
 #include "MainPageLevels.h"
+#include "shell/NumberText.h"
 
 #include "shell/TypedNumber.h"
 
@@ -34,21 +35,21 @@ juce::String NumberText (double value)
 {
     if (value == std::floor (value) && std::abs (value) < 1.0e9)
         return juce::String ((juce::int64) value);
-    return juce::String (value);
+    return ::NumberText::WithMark (juce::String (value));
 }
 
 juce::String ReadoutText (double sliderLevel, const Reference& reference)
 {
     if (reference.ShowsSpl())
-        return juce::String::formatted ("%.1f dBSPL", sliderLevel - (double) reference.calibratedLevel + reference.targetLevel);
-    return juce::String::formatted ("%.1f dB", sliderLevel);
+        return ::NumberText::Decimal (sliderLevel - (double) reference.calibratedLevel + reference.targetLevel, 1) + " dBSPL";
+    return ::NumberText::Decimal (sliderLevel, 1) + " dB";
 }
 
 juce::String PresetText (float preset, const Reference& reference)
 {
     if (reference.ShowsSpl())
         return NumberText ((double) reference.targetLevel - ((double) reference.calibratedLevel - (double) preset)) + " dBSPL";
-    return juce::String::formatted ("%.1f dB", (double) preset);
+    return ::NumberText::Decimal ((double) preset, 1) + " dB";
 }
 
 juce::String MicrophoneText (bool present, int rmsDb, double correctionDb)

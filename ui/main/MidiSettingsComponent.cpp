@@ -160,21 +160,23 @@ void MidiSettingsComponent::paint (juce::Graphics& g)
 
 void MidiSettingsComponent::resized()
 {
-    const int w = getWidth();
+    const int w = getWidth(), h = getHeight();
     auto centred = [w] (int width) { return w / 2 - width / 2; };
+    // The log takes the height left below the controls (184 at the usual 600).
+    const int logHeight = juce::jmax (48, h - 416);
     enable.setBounds (centred (w - 24), 0, w - 24, 24);
     deviceLabel.setBounds (centred (w - 24), 48, w - 24, 24);
     device.setBounds (centred (w - 24), 72, w - 24, 24);
     channelLabel.setBounds (0, 104, w, 24);
     channel.setBounds (w / 2 - 75, 128, 150, 24);
-    commandGroup.setBounds (0, 176, w, 416);
+    commandGroup.setBounds (0, 176, w, 232 + logHeight);
     functionLabel.setBounds (w / 2 - 100, 211, 200, 24);
     function.setBounds (centred (w - 24), 235, w - 24, 24);
     messageTypeLabel.setBounds (w / 2 - 100, 268, 200, 24);
     messageType.setBounds (centred (w - 24), 292, w - 24, 24);
     messageIdLabel.setBounds (w / 2 - 75, 336, 150, 24);
     messageId.setBounds (centred (w - 250), 360, w - 250, 23);
-    log.setBounds (centred (w - 24), 400, w - 24, 184);
+    log.setBounds (centred (w - 24), 400, w - 24, logHeight);
 }
 
 void MidiSettingsComponent::changeListenerCallback (juce::ChangeBroadcaster* source)

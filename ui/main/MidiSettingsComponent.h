@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SizedPage.h"
 #include "controller/remote/MidiPorts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -38,11 +39,15 @@ class MidiSettingsComponent final : public juce::Component,
                                     public juce::ChangeListener,
                                     public juce::Button::Listener,
                                     public juce::Slider::Listener,
-                                    public juce::ComboBox::Listener
+                                    public juce::ComboBox::Listener,
+                                    public SizedPage
 {
 public:
     static constexpr int kWidth = 400;
     static constexpr int kHeight = 600;
+    // Every control, the message log shorter; it scrolls.
+    static constexpr int kMinimumHeight = 480;
+    juce::Point<int> GetMinimumSize() const override { return { kWidth, kMinimumHeight }; }
     static constexpr const char* kTitle = "MIDI Settings";
 
     explicit MidiSettingsComponent (MidiHandler& handler);

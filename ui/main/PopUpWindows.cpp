@@ -29,6 +29,17 @@ juce::Rectangle<int> CallOutRoom (const juce::Component& window)
     return window.getScreenBounds();
 }
 
+// The size a pop-up window may be cut down to: what its content needs
+// (a SizedPage says so) with the window's frame; its own size for content
+// that does not say.
+juce::Point<int> SmallestOf (juce::ResizableWindow& window, juce::Point<int> otherwise)
+{
+    if (const auto* sized = dynamic_cast<const SizedPage*> (window.getContentComponent()))
+        return sized->GetMinimumSize() + juce::Point<int> (window.getContentComponentBorder().getLeftAndRight(),
+                                                           window.getContentComponentBorder().getTopAndBottom());
+    return otherwise;
+}
+
 juce::String KeyOf (const juce::Component* content)
 {
     if (const auto* single = dynamic_cast<const SingleWindowContent*> (content))
@@ -88,11 +99,8 @@ WindowWrapper* ShowInWindow (std::unique_ptr<juce::Component> content, const juc
     const auto position = PopUpPosition (programWindow, MainDisplayUserArea());
     const juce::Rectangle<int> wanted (position.x, position.y, width, kPopUpHeight);
     // Content that does not say how small it may be keeps its size.
-    auto smallest = wanted.getBottomRight() - wanted.getPosition();
-    if (const auto* sized = dynamic_cast<const SizedPage*> (window->getContentComponent()))
-        smallest = sized->GetMinimumSize() + juce::Point<int> (window->getContentComponentBorder().getLeftAndRight(),
-                                                               window->getContentComponentBorder().getTopAndBottom());
-    window->setBounds (programWindow != nullptr ? WindowPlacement::Over (wanted, programWindow->getScreenBounds(), smallest) : wanted);
+    const auto smallest = SmallestOf (*window, wanted.getBottomRight() - wanted.getPosition());
+    window->setBounds (WindowPlacement::Over (wanted, PopUpArea (programWindow), smallest));
     window->setResizable (true, false);
     window->setUsingNativeTitleBar (false);
     window->setFullScreen (false);
@@ -120,12 +128,13 @@ juce::DialogWindow* LaunchDialog (std::unique_ptr<juce::Component> content, cons
     options.resizable = false;
     options.useBottomRightCornerResizer = false;
 
-    // The dialog sizes itself to the content and adds its title bar above.
+    // The dialog sizes itself to the content and adds its title bar above;
+    // it is cut down only as far as its content allows (a SizedPage), any
+    // other is moved, never cut.
     auto* dialog = options.launchAsync();
-    // A dialog of a fixed size is moved, never cut.
-    if (dialog != nullptr && options.componentToCentreAround != nullptr)
-        dialog->setBounds (WindowPlacement::Over (dialog->getBounds(), options.componentToCentreAround->getScreenBounds(),
-                                                  { dialog->getWidth(), dialog->getHeight() }));
+    if (dialog != nullptr)
+        dialog->setBounds (WindowPlacement::Over (dialog->getBounds(), PopUpArea (options.componentToCentreAround),
+                                                  SmallestOf (*dialog, { dialog->getWidth(), dialog->getHeight() })));
     return dialog;
 }
 
@@ -154,6 +163,16 @@ juce::CallOutBox& ShowCallOut (std::unique_ptr<juce::Component> panel, juce::Rec
     };
     passKeysOn (box);
     return box;
+}
+
+juce::Rectangle<int> PopUpArea (const juce::Component* programWindow)
+{
+    if (programWindow == nullptr)
+        return MainDisplayUserArea();
+    auto area = CallOutRoom (*programWindow->getTopLevelComponent());
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (area))
+        area = area.getIntersection (display->userArea);
+    return area;
 }
 
 juce::Component* ProgramWindow()

@@ -46,15 +46,16 @@ constexpr int kPopUpOffset = 20;   // right of and below the window the user is 
 // SingleWindowContent whose key an open window already shows, that window
 // comes to the front and the new content is deleted unused. Returns the
 // window that shows the content. It opens over the program's window, 20
-// pixels right of and below its corner, and inside it (WindowPlacement::Over):
-// cut down to the program's window only as far as a content that is a
-// SizedPage allows, any other at its own size.
+// pixels right of and below its corner, and inside it below its title bar
+// (PopUpArea, WindowPlacement::Over): cut down to it only as far as a
+// content that is a SizedPage allows, any other at its own size.
 WindowWrapper* ShowInWindow (std::unique_ptr<juce::Component> content, const juce::String& title, int width);
 
 // Shows the content, at the given size, in a modal dialog whose title bar
-// comes on top of it, centred on the program's window and inside it where it
-// fits (on the screen when there is none); escape closes it and it deletes
-// itself when dismissed. Dialogs are not closed by CloseAllWindows. Returns
+// comes on top of it, centred on the program's window and inside it below
+// its title bar (PopUpArea), cut down as far as a content that is a SizedPage
+// allows (on the screen when there is no window); escape closes it and it
+// deletes itself when dismissed. Dialogs are not closed by CloseAllWindows. Returns
 // the dialog, or null.
 juce::DialogWindow* LaunchDialog (std::unique_ptr<juce::Component> content, const juce::String& title, int width, int height);
 
@@ -68,6 +69,12 @@ juce::CallOutBox& ShowCallOut (std::unique_ptr<juce::Component> panel, juce::Rec
 // centred on): the program's window the user is in, else its first shown
 // window; never a message box; null when the program shows no window.
 juce::Component* ProgramWindow();
+
+// Where a pop-up window or dialog opened over the program's window goes: over
+// what that window shows, below its title bar (its title and buttons stay
+// free), on its screen; the main display's work area when no window of the
+// program is shown.
+juce::Rectangle<int> PopUpArea (const juce::Component* programWindow);
 
 // Deletes every window ShowInWindow opened that is still open, in the order
 // they were opened, and forgets them all.

@@ -15,23 +15,23 @@ struct Row
 };
 
 const Row kRows[] = {
-    { toggleMute, "Toggle Mute", "Toggle mute state", juce::KeyPress::spaceKey },
-    { volumeUp, "Volume up", "Step volume up", juce::KeyPress::upKey },
-    { groupUp, "Group up", "Step group up", juce::KeyPress::rightKey },
-    { volumeDown, "Volume down", "Step volume down", juce::KeyPress::downKey },
-    { groupDown, "Group down", "Step group down", juce::KeyPress::leftKey },
-    { 6, "Activate group 1", "Activate group 1", juce::KeyPress::numberPad1 },
-    { 7, "Activate group 2", "Activate group 2", juce::KeyPress::numberPad2 },
-    { 8, "Activate group 3", "Activate group 3", juce::KeyPress::numberPad3 },
-    { 9, "Activate group 4", "Activate group 4", juce::KeyPress::numberPad4 },
-    { 10, "Activate group 5", "Activate group 5", juce::KeyPress::numberPad5 },
-    { 11, "Activate group 6", "Activate group 6", juce::KeyPress::numberPad6 },
-    { 12, "Activate group 7", "Activate group 7", juce::KeyPress::numberPad7 },
-    { 13, "Activate group 8", "Activate group 8", juce::KeyPress::numberPad8 },
-    { 14, "Activate group 9", "Activate group 9", juce::KeyPress::numberPad9 },
-    { hideUi, "Hide UI", "Hide UI", 0 },
-    { resumeUi, "Resume UI", "Resume UI", 0 },
-    { keypressEnableDisable, "Keypress enable disable", "Keypress enable disable", 0 },
+    { toggleMute, NEEDS_TRANS ("Toggle Mute"), NEEDS_TRANS ("Toggle mute state"), juce::KeyPress::spaceKey },
+    { volumeUp, NEEDS_TRANS ("Volume up"), NEEDS_TRANS ("Step volume up"), juce::KeyPress::upKey },
+    { groupUp, NEEDS_TRANS ("Group up"), NEEDS_TRANS ("Step group up"), juce::KeyPress::rightKey },
+    { volumeDown, NEEDS_TRANS ("Volume down"), NEEDS_TRANS ("Step volume down"), juce::KeyPress::downKey },
+    { groupDown, NEEDS_TRANS ("Group down"), NEEDS_TRANS ("Step group down"), juce::KeyPress::leftKey },
+    { 6, NEEDS_TRANS ("Activate group 1"), NEEDS_TRANS ("Activate group 1"), juce::KeyPress::numberPad1 },
+    { 7, NEEDS_TRANS ("Activate group 2"), NEEDS_TRANS ("Activate group 2"), juce::KeyPress::numberPad2 },
+    { 8, NEEDS_TRANS ("Activate group 3"), NEEDS_TRANS ("Activate group 3"), juce::KeyPress::numberPad3 },
+    { 9, NEEDS_TRANS ("Activate group 4"), NEEDS_TRANS ("Activate group 4"), juce::KeyPress::numberPad4 },
+    { 10, NEEDS_TRANS ("Activate group 5"), NEEDS_TRANS ("Activate group 5"), juce::KeyPress::numberPad5 },
+    { 11, NEEDS_TRANS ("Activate group 6"), NEEDS_TRANS ("Activate group 6"), juce::KeyPress::numberPad6 },
+    { 12, NEEDS_TRANS ("Activate group 7"), NEEDS_TRANS ("Activate group 7"), juce::KeyPress::numberPad7 },
+    { 13, NEEDS_TRANS ("Activate group 8"), NEEDS_TRANS ("Activate group 8"), juce::KeyPress::numberPad8 },
+    { 14, NEEDS_TRANS ("Activate group 9"), NEEDS_TRANS ("Activate group 9"), juce::KeyPress::numberPad9 },
+    { hideUi, NEEDS_TRANS ("Hide UI"), NEEDS_TRANS ("Hide UI"), 0 },
+    { resumeUi, NEEDS_TRANS ("Resume UI"), NEEDS_TRANS ("Resume UI"), 0 },
+    { keypressEnableDisable, NEEDS_TRANS ("Keypress enable disable"), NEEDS_TRANS ("Keypress enable disable"), 0 },
 };
 
 void StepVolume (MainController& controller, float step)
@@ -82,7 +82,8 @@ void GetCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
     {
         if (row.id != id)
             continue;
-        info.setInfo (row.shortName, row.description, "Button", 0);
+        // Shown where the framework lists the commands, in the user's language.
+        info.setInfo (juce::translate (row.shortName), juce::translate (row.description), "Button", 0);
         if (row.keyCode != 0)
             info.addDefaultKeypress (row.keyCode, juce::ModifierKeys::noModifiers);
         return;

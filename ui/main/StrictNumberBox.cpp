@@ -1,4 +1,5 @@
 #include "StrictNumberBox.h"
+#include "shell/NumberText.h"
 
 #include "KestrovLookAndFeel.h"
 
@@ -114,6 +115,10 @@ juce::Label* TextBoxOf (juce::Slider& box)
 
 void ReadTypedTextStrictly (juce::Slider& box)
 {
+    // The value as the language writes it; typed, either mark is read.
+    box.textFromValueFunction = [&box] (double value) { return NumberText::Decimal (value, box.getNumDecimalPlacesToDisplay()); };
+    box.updateText();
+
     // Lives as long as the box's text function, which the box owns.
     auto bubble = std::make_shared<std::unique_ptr<juce::BubbleMessageComponent>>();
     box.valueFromTextFunction = [&box, bubble] (const juce::String& text)

@@ -141,20 +141,60 @@ namespace
     }
 }
 
-juce::StringArray Break (const juce::String& text, const juce::Font& font, float width)
+namespace
 {
+    // Where the last word of a line begins: its last allowed break; the
+    // line's start when it holds a single word.
+    int LastWordStart (const juce::String& text, juce::Range<int> line)
+    {
+        for (int i = line.getEnd() - 1; i > line.getStart(); --i)
+            if (MayBreakBefore (text, i))
+                return i;
+        return line.getStart();
+    }
+
+    // A line holding a single word takes the last word of the line above
+    // where both fit the width and that line keeps a word of its own; from
+    // the last line up, so a line left with one word by that move asks the
+    // line above it in turn.
+    void KeepLoneWordsCompany (const juce::String& text, const juce::Font& font, float width,
+                               std::vector<juce::Range<int>>& lines)
+    {
+        for (size_t i = lines.size(); i-- > 1;)
+        {
+            auto& line = lines[i];
+            auto& above = lines[i - 1];
+            if (LastWordStart (text, line) != line.getStart())
+                continue;
+            const int moved = LastWordStart (text, above);
+            if (moved == above.getStart() || WidthOf (font, text.substring (moved, line.getEnd())) > width)
+                continue;
+            int aboveEnd = moved;
+            while (aboveEnd > above.getStart() && IsBlank (text[aboveEnd - 1]))
+                --aboveEnd;
+            above.setEnd (aboveEnd);
+            line.setStart (moved);
+        }
+    }
+}
+
+juce::StringArray Break (const juce::String& text, const juce::Font& font, float width, LastWord lastWord)
+{
+    auto ranges = LineRanges (text, font, width);
+    if (lastWord == LastWord::keptWithTheOneBefore)
+        KeepLoneWordsCompany (text, font, width, ranges);
     juce::StringArray lines;
-    for (auto r : LineRanges (text, font, width))
+    for (auto r : ranges)
         lines.add (text.substring (r.getStart(), r.getEnd()));
     return lines;
 }
 
-juce::String BreakParagraphs (const juce::String& text, const juce::Font& font, float width)
+juce::String BreakParagraphs (const juce::String& text, const juce::Font& font, float width, LastWord lastWord)
 {
     juce::StringArray paragraphs, lines;
     paragraphs.addLines (text);
     for (auto& p : paragraphs)
-        lines.addArray (p.trim().isEmpty() ? juce::StringArray ("") : Break (p, font, width));
+        lines.addArray (p.trim().isEmpty() ? juce::StringArray ("") : Break (p, font, width, lastWord));
     return lines.joinIntoString ("\n");
 }
 

@@ -26,15 +26,25 @@ bool IsCjk (juce::juce_wchar c);
 // width), which keeps its words whole.
 bool IsHangul (juce::juce_wchar c);
 
-// The lines of a text at a width, broken only where the rules allow; blanks
-// at a break are dropped. A single unbreakable word wider than the width
-// keeps its own line.
-juce::StringArray Break (const juce::String& text, const juce::Font& font, float width);
+// Whether a word may stand alone on the last line of a paragraph. A box's
+// message keeps it with the word before it (that word comes down where the
+// two fit the width together): a lone word at the end reads like a
+// leftover ("...the subwoofer" / "phase.").
+enum class LastWord { mayStandAlone, keptWithTheOneBefore };
+
+// The lines of a text at a width, each as long as the width allows, broken
+// only where the rules allow; blanks at a break are dropped. A single
+// unbreakable word wider than the width keeps its own line. A "word" is what
+// lies between two places a line may break: a Latin or Korean word, a
+// Chinese or Japanese character with the marks it holds on to.
+juce::StringArray Break (const juce::String& text, const juce::Font& font, float width,
+                         LastWord lastWord = LastWord::mayStandAlone);
 
 // A whole text broken so: each of its own lines (paragraphs) broken by the
 // rules at the width, the lines joined by line breaks; an empty paragraph
 // stays an empty line.
-juce::String BreakParagraphs (const juce::String& text, const juce::Font& font, float width);
+juce::String BreakParagraphs (const juce::String& text, const juce::Font& font, float width,
+                              LastWord lastWord = LastWord::mayStandAlone);
 
 // Whether a text holds characters of the Chinese, Japanese or Korean scripts.
 bool HasCjk (const juce::String& text);

@@ -137,7 +137,7 @@ TEST_F (RoomMeasurement, MeasuresEveryGroupLoudspeakerAndDescribesIt)
     ASSERT_GE (progress.statuses.size(), 7);
     EXPECT_EQ (progress.statuses[0], "Measurement starts in 5 Seconds");
     EXPECT_EQ (progress.statuses[4], "Measurement starts in 1 Seconds");
-    EXPECT_TRUE (progress.statuses[5].startsWith ("Measuring Primary Position:"));
+    EXPECT_TRUE (progress.statuses[5].startsWith ("Measuring Primary Position: ")) << "a blank before the name";
     EXPECT_TRUE (progress.statuses[5].endsWith (" (1/2)"));
     EXPECT_EQ (progress.fractions, (std::vector<double> { 0.0, 0.5 }));
 

@@ -149,7 +149,7 @@ TEST_P (CloudOpenFailures, LeaveTheLocalSetupAndItsDataFolderAsTheyWere)
 
     EXPECT_FALSE (operations->OpenFromCloud ("Studio.kjv"));
     EXPECT_EQ (Snapshot (SetupDir()), localBefore);
-    EXPECT_EQ (ui.messages, juce::StringArray (juce::String ("Open from Cloud error: ") + fault.message));
+    EXPECT_EQ (ui.messages, juce::StringArray (juce::String ("Open from Cloud Error: ") + fault.message));
     standIn.SetScriptSilent ("setupDownload.php", false);
 }
 

@@ -243,7 +243,7 @@ TEST (ReferenceLevelPage, TheClosingBoxGivesTheLevelFoundInTheUsersLanguage)
     juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (Utils::GetLanguageText (german->resourceName), false));
     const auto text = RefCalComponent::SuccessMessage (-20.5f);
     juce::LocalisedStrings::setCurrentMappings (nullptr);
-    EXPECT_TRUE (text.endsWith (juce::String::fromUTF8 ("\n\nKalibrierter Abh\xc3\xb6rpegel, jetzt Pegel-Preset 1: -20.5 dB"))) << text;
+    EXPECT_TRUE (text.endsWith (juce::String::fromUTF8 ("\n\nKalibrierter Abh\xc3\xb6rpegel, jetzt Pegel-Preset 1: -20,5 dB"))) << text;
     EXPECT_FALSE (text.contains ("successfully")) << text;
 }
 }

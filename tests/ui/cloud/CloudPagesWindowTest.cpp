@@ -327,18 +327,18 @@ TEST_F (CloudPagesWindow, WhenTheServerFailsEachStepTheUserIsToldAndNoLocalFileI
 
     standIn.SetScriptReply ("setupDownload.php", "<html><h1>Not Found</h1></html>", 404);
     Click (open->GetOpenButton());
-    EXPECT_EQ (BoxSaying ("Open from Cloud error"), "Could not download the setup file from Cloud!");
+    EXPECT_EQ (BoxSaying ("Open from Cloud Error"), "Could not download the setup file from Cloud!");
     ASSERT_EQ (Shown<CloudOpen>(), open) << "the page stays";
     EXPECT_EQ (Snapshot (SetupDir()), before);
 
     standIn.SetScriptReply ("setupDownload.php", good.substr (0, good.size() / 2));
     Click (open->GetOpenButton());
-    EXPECT_EQ (BoxSaying ("Open from Cloud error"), "Could not extract setup.zip downloaded from Cloud!");
+    EXPECT_EQ (BoxSaying ("Open from Cloud Error"), "Could not extract setup.zip downloaded from Cloud!");
     EXPECT_EQ (Snapshot (SetupDir()), before);
 
     standIn.SetScriptReply ("setupDownload.php", Archive ({ { "Demo.kjv", "x" }, { "_Demo/../../escaped.txt", "x" } }));
     Click (open->GetOpenButton());
-    EXPECT_EQ (BoxSaying ("Open from Cloud error"), "Could not extract setup.zip downloaded from Cloud!");
+    EXPECT_EQ (BoxSaying ("Open from Cloud Error"), "Could not extract setup.zip downloaded from Cloud!");
     EXPECT_EQ (Snapshot (SetupDir()), before);
     EXPECT_FALSE (SetupDir().getParentDirectory().getChildFile ("escaped.txt").exists());
     standIn.ClearScriptReplies();

@@ -634,8 +634,8 @@ TEST_F (AcousticEditorWindow, TheFilterRowsFillTheSpaceBelowTheGraphUnderHeading
     EXPECT_TRUE (display->userArea.contains (w->getBounds())) << w->getBounds().toString();
     EXPECT_GE (w->getHeight(), Utils::kPopUpHeight);
 
-    // No sideways scrolling: every row's Q box lies inside the visible width.
-    EXPECT_FALSE (view.isHorizontalScrollBarShown());
+    // At the editor's width no sideways scrolling: every row's Q box lies
+    // inside the visible width.
     EXPECT_FALSE (view.getHorizontalScrollBar().isVisible());
     auto* first = column.GetRow (0);
     const auto qInView = view.getLocalArea (&first->GetQBox(), first->GetQBox().getLocalBounds());

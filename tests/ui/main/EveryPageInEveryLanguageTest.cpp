@@ -47,6 +47,14 @@
 #include "ui/main/PopUpWindows.h"
 #include "ui/devices/ProfilerRules.h"
 #include "ui/main/ShellLanguage.h"
+#include "shell/UserSettings.h"
+#include "network/FirmwareUpdaterGen2.h"
+#include "ui/main/KestrovLookAndFeel.h"
+#include "ui/main/TextLines.h"
+#include "ui/main/AlertBoxFit.h"
+#include "ui/main/FirmwareUpdateProgressWindow.h"
+#include "ui/calibration/OxLemCompletion.h"
+#include "ui/calibration/OptimisationCompletion.h"
 
 #include "support/WaitFor.h"
 
@@ -379,13 +387,14 @@ INSTANTIATE_TEST_SUITE_P (Languages, EveryPage, ::testing::ValuesIn (Utils::kOff
                           [] (const auto& info) { return std::string (info.param); });
 
 //==============================================================================
-// The message boxes of the program in the languages whose texts run longest
-// or break without blanks (Japanese, Chinese, German), each opened as the
-// user opens it over the main window at its default and at its smallest
-// size: every box inside the window, its whole text laid out in the box's
-// text area (no line wider than the area, every line above the buttons,
-// nothing of the text left out). Pictures of the screen go to
-// build/screenshots/boxes-<language>-<size>-<box>.png.
+// The message boxes of the program in each of the ten languages, each opened
+// as the user opens it over the main window at its default and at its
+// smallest size: every box inside the window, its whole text laid out in the
+// box's text area (no line wider than the area, every line above the
+// buttons, nothing of the text left out), its lines drawn as they were made
+// (the framework breaks none again, no word alone on a last line where it
+// fits beside the one before), and its title and message in the language.
+// Pictures of the screen go to build/screenshots/boxes-<language>-<size>-<box>.png.
 namespace
 {
 // The text a box lays out, as it keeps it for screen readers ("title. text").
@@ -402,9 +411,96 @@ juce::String WithoutBlanks (const juce::String& text)
 {
     juce::String out;
     for (auto c : text)
-        if (! juce::CharacterFunctions::isWhitespace (c))
+        if (! juce::CharacterFunctions::isWhitespace (c) && c != AlertBoxFit::kNoBreakSpace)
             out += c;
     return out;
+}
+
+// The program's look and feel, keeping the layout of the text it is asked
+// to draw in a box: the lines the user sees.
+struct DrawnLayout : KestrovLookAndFeel
+{
+    using KestrovLookAndFeel::KestrovLookAndFeel;
+    void drawAlertBox (juce::Graphics& g, juce::AlertWindow& box, const juce::Rectangle<int>& area, juce::TextLayout& layout) override
+    {
+        drawn = layout;
+        KestrovLookAndFeel::drawAlertBox (g, box, area, layout);
+    }
+    juce::TextLayout drawn;
+};
+
+// The box draws the lines it was given (none broken again), each inside the
+// box, and no paragraph ends with a word alone that fits beside the one
+// before it.
+::testing::AssertionResult DrawsItsLinesOnce (juce::AlertWindow& box)
+{
+    auto* own = dynamic_cast<KestrovLookAndFeel*> (&box.getLookAndFeel());
+    if (own == nullptr)
+        return ::testing::AssertionFailure() << "\"" << box.getName() << "\" is not drawn by the program's look and feel";
+    // The box lays its text out again for the look and feel it is given, as
+    // it did for the program's (the size without the frame the look and
+    // feel adds when it makes a box); it gets its place back afterwards.
+    DrawnLayout recorder (own->getCurrentColourScheme());
+    const auto bounds = box.getBounds();
+    box.setLookAndFeel (&recorder);
+    box.createComponentSnapshot (box.getLocalBounds());
+    const auto textWidth = box.getWidth();
+    box.setLookAndFeel (nullptr);
+    box.setBounds (bounds);
+
+    const auto given = AlertBoxFit::ReadableLines (LaidOutText (box));
+    const auto& drawn = recorder.drawn;
+    const auto font = box.getLookAndFeel().getAlertWindowMessageFont();
+    // The title's lines, the empty line between (a blank's width), then the
+    // message's lines.
+    const int first = drawn.getNumLines() - given.size();
+    if (first < 2 || drawn.getLine (first - 1).getLineBoundsX().getLength() > font.getStringWidthFloat (" ") + 1.0f)
+        return ::testing::AssertionFailure() << "\"" << box.getName() << "\" draws " << drawn.getNumLines() << " lines, not its title, an empty line and the "
+                                             << given.size() << " lines it was given:\n" << given.joinIntoString ("\n");
+    const float textRight = (float) (textWidth - 10 - (box.getAlertType() != juce::MessageBoxIconType::NoIcon ? 80 : 0));
+    for (int i = 0; i < given.size(); ++i)
+    {
+        const auto& line = drawn.getLine (first + i);
+        // An empty line (between paragraphs) is drawn as one blank.
+        const auto expected = font.getStringWidthFloat (given[i].isEmpty() ? juce::String (" ") : given[i].replaceCharacter (' ', AlertBoxFit::kNoBreakSpace));
+        if (std::abs (line.getLineBoundsX().getLength() - expected) > 1.0f)
+            return ::testing::AssertionFailure() << "\"" << box.getName() << "\" draws line " << i << " " << line.getLineBoundsX().getLength()
+                                                 << " wide, the line given is " << expected << ": " << given[i];
+        if (line.getLineBoundsX().getEnd() > textRight + 0.5f)
+            return ::testing::AssertionFailure() << "\"" << box.getName() << "\" draws line " << i << " past the box's edge: " << given[i];
+    }
+    for (int i = 1; i < given.size(); ++i)
+    {
+        const auto& line = given[i];
+        const bool lastOfParagraph = i + 1 == given.size() || given[i + 1].isEmpty();
+        bool oneWord = line.isNotEmpty();
+        for (int k = 1; k < line.length(); ++k)
+            oneWord = oneWord && ! TextLines::MayBreakBefore (line, k);
+        if (! lastOfParagraph || ! oneWord || given[i - 1].isEmpty())
+            continue;
+        const auto& above = given[i - 1];
+        int lastWord = above.length() - 1;
+        while (lastWord > 0 && ! TextLines::MayBreakBefore (above, lastWord))
+            --lastWord;
+        if (lastWord > 0 && font.getStringWidthFloat (above.substring (lastWord) + " " + line) < textRight - 60.0f)
+            return ::testing::AssertionFailure() << "\"" << box.getName() << "\" leaves \"" << line << "\" alone after: " << above;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The box says its title and a part of its message as the language file has
+// them, and not in English where the language has its own words.
+::testing::AssertionResult SaysInTheLanguage (juce::AlertWindow& box, const char* title, const char* messagePart, const juce::LocalisedStrings& strings)
+{
+    const auto& keys = strings.getMappings();
+    for (auto* text : { title, messagePart })
+        if (text != nullptr && ! keys.containsKey (text))
+            return ::testing::AssertionFailure() << "the language has no \"" << text << "\"";
+    if (AlertBoxFit::ReadableTitle (box.getName()) != strings.translate (title))
+        return ::testing::AssertionFailure() << "the box is titled \"" << box.getName() << "\", not \"" << strings.translate (title) << "\"";
+    if (messagePart != nullptr && ! MessageOf (box).contains (strings.translate (messagePart)))
+        return ::testing::AssertionFailure() << "\"" << box.getName() << "\" says \"" << MessageOf (box) << "\" without \"" << strings.translate (messagePart) << "\"";
+    return ::testing::AssertionSuccess();
 }
 
 // The box inside the window and its title and text whole in it, laid out as
@@ -479,11 +575,17 @@ TEST_P (EveryBox, FitsTheWindowAtItsDefaultAndSmallestSize)
 {
     const juce::String language = GetParam();
     UseLanguage (language.toRawUTF8());
+    const auto* choice = Utils::FindLanguage (language);
+    ASSERT_NE (choice, nullptr);
+    const juce::LocalisedStrings strings (Utils::GetLanguageText (choice->resourceName), false);
     GuiControllerUi gui;
     sim->SetUi (&gui);
     struct UiBack { MainController& c; ~UiBack() { c.SetUi (nullptr); } } uiBack { *sim };
     const auto blocked = sim.home.folder.getChildFile ("Blocked.kjv");
     ASSERT_TRUE (blocked.createDirectory()) << "a folder where the setup is to be written";
+    const auto dsp = juce::File (sim->GetDspDir());
+    ASSERT_TRUE (dsp.createDirectory());
+    const auto unreadable = sim.home.folder.getChildFile ("unreadable settings");
 
     window.setUsingNativeTitleBar (false);
     window.setContentNonOwned (main.get(), true);
@@ -500,19 +602,22 @@ TEST_P (EveryBox, FitsTheWindowAtItsDefaultAndSmallestSize)
         window.toFront (true);
         ASSERT_TRUE (PumpUntilTrue ([&] { return Utils::ProgramWindow() == &window; }, "the main window in front"));
         const auto area = window.getScreenBounds();
-        const auto inspect = [&] (const char* box)
+        // Each box: its English title and a part of its message the language has.
+        const auto inspect = [&] (const char* box, const char* title, const char* messagePart)
         {
-            return [&, box] (juce::AlertWindow& alert)
+            return [&, box, title, messagePart] (juce::AlertWindow& alert)
             {
-                EXPECT_TRUE (FitsTheWindow (alert, area)) << box;
                 SaveScreenshot (RenderDesktop(), name + box);
+                EXPECT_TRUE (FitsTheWindow (alert, area)) << box;
+                EXPECT_TRUE (SaysInTheLanguage (alert, title, messagePart, strings)) << box;
+                EXPECT_TRUE (DrawsItsLinesOnce (alert)) << box;
             };
         };
-        const auto closeShown = [&] (const char* title, const char* box)
+        const auto closeShown = [&] (const char* title, const char* messagePart, const char* box)
         {
             ASSERT_TRUE (PumpUntilTrue ([&] { return FindAlertWindow (juce::translate (title)) != nullptr; }, box));
             juce::Component::SafePointer<juce::AlertWindow> alert (FindAlertWindow (juce::translate (title)));
-            inspect (box) (*alert);
+            inspect (box, title, messagePart) (*alert);
             alert->exitModalState (0);
             PumpUntilTrue ([&] { return alert == nullptr || ! alert->isVisible(); }, "the box closed");
         };
@@ -523,7 +628,19 @@ TEST_P (EveryBox, FitsTheWindowAtItsDefaultAndSmallestSize)
         auto* wooferPage = dynamic_cast<OxLemComponent*> (main->GetContent());
         ASSERT_NE (wooferPage, nullptr);
         ClickThroughPeer (window, wooferPage->GetStartButton());
-        closeShown ("Select the woofer extension and monitor pair(s)", "quorvel-pairs");
+        closeShown ("Select the woofer extension and monitor pair(s)",
+                    "Please select the woofer extenxsion and monitor pair(s) by clicking first the woofer extension icon and then click the monitor icon that used to calibrate the woofer system. Then click the Calibrate button again.",
+                    "quorvel-pairs");
+
+        // The phase alignment's Start without pairs.
+        main->SetContent (std::make_unique<SybrelComponent> (*sim));
+        RunPostedMessages();
+        auto* phasePage = dynamic_cast<SybrelComponent*> (main->GetContent());
+        ASSERT_NE (phasePage, nullptr);
+        ClickThroughPeer (window, phasePage->GetStartButton());
+        closeShown ("Select the subwoofer and monitor pair(s)",
+                    "Please select the subwoofer and monitor pair(s) by first clicking the subwoofer icon, then clicking the monitor icon that is used to calibrate the subwoofer phase.Then click the Calibrate button again.",
+                    "sybrel-pairs");
 
         // The room calibration's Start with the local method: the question to
         // start, then the microphone correction file that cannot be had.
@@ -533,19 +650,47 @@ TEST_P (EveryBox, FitsTheWindowAtItsDefaultAndSmallestSize)
         ASSERT_NE (roomPage, nullptr);
         roomPage->GetMethodCombo().setSelectedItemIndex (CalibrationRules::kLocalMethod, juce::sendNotificationSync);
         {
-            BoxInspector start (juce::translate ("Start Trimora"), juce::translate ("Start"), inspect ("trimora-start"));
+            BoxInspector start (juce::translate ("Start Trimora"), juce::translate ("Start"),
+                                inspect ("trimora-start", "Start Trimora",
+                                         "The system will sweep through all loudspeakers. Place your microphone in the primary listening position at ear height, and make sure the room is quiet when measuring."));
             ClickThroughPeer (window, roomPage->GetStartButton());
             ASSERT_TRUE (PumpUntilTrue ([&] { return start.done; }, "the question to start"));
         }
-        closeShown ("Error", "microphone-file");
+        closeShown ("Error", "Microphone correction file could not be downloaded. Please connect to internet or contact Kestrov to get missing file. You can also use default correction file (serial 000001) as a workaround.",
+                    "microphone-file");
 
         // A setup written where a folder stands: the reason too in the language.
         EXPECT_FALSE (sim->WriteSetup (blocked.getFullPathName(), false));
         ASSERT_TRUE (PumpUntilTrue ([&] { return FindAlertWindow (juce::translate ("Error")) != nullptr; }, "the failed write"));
         const auto failure = MessageOf (*FindAlertWindow (juce::translate ("Error")));
         EXPECT_TRUE (failure.contains (juce::translate ("Cannot put %1 in place").replace ("%1", blocked.getFileName()))) << failure;
-        EXPECT_FALSE (failure.contains ("Cannot put") || failure.contains ("in place")) << failure;
-        closeShown ("Error", "failed-write");
+        if (language != "English")
+            EXPECT_FALSE (failure.contains ("Cannot put") || failure.contains ("in place")) << failure;
+        closeShown ("Error", "The setup could not be saved; the file on disk was left as it was:", "failed-write");
+
+        // The optimiser's own error, and a woofer-system run without results.
+        dsp.getChildFile ("error.txt").replaceWithText ("Trimora failed: the room could not be optimised");
+        OptimisationCompletion::Finish (*sim, false, OptimisationCompletion::LocalRoad(), {});
+        closeShown (OptimisationCompletion::kFailureTitle, nullptr, "local-optimiser-failed");   // the optimiser's own words
+        dsp.getChildFile ("error.txt").deleteFile();
+        OxLemCompletion::Finish (*sim, false, true, false, {});
+        closeShown (OxLemCompletion::kMissingTitle, OxLemCompletion::kLocalMissingMessage, "woofer-system-no-results");
+
+        // The firmware question of a loudspeaker.
+        {
+            BoxInspector question (juce::translate (FirmwareUpdateProgressWindow::kTitle), juce::translate ("No"),
+                                   inspect ("firmware-question", FirmwareUpdateProgressWindow::kTitle, "Firmware will be updated, are you sure? "));
+            EXPECT_FALSE (FirmwareUpdateProgressWindow::AskToUpdate (FirmwareUpdaterGen2::kCheckUpdateAvailable));
+            EXPECT_TRUE (question.done);
+        }
+
+        // The settings file that could not be read, said as the program says it at start.
+        {
+            ASSERT_TRUE (unreadable.deleteRecursively() && unreadable.getChildFile ("TQXv4.cfg").create()) << "an empty settings file";
+            UserSettings settings (unreadable);
+            gui.ShowMessage ("Settings", settings.GetStartupProblem(), ControllerUi::Icon::warning);
+            closeShown ("Settings", "the file is empty", "settings-unreadable");
+        }
 
         // The reference level's question to start.
         main->SetContent (std::make_unique<RefCalComponent> (*sim));
@@ -553,16 +698,33 @@ TEST_P (EveryBox, FitsTheWindowAtItsDefaultAndSmallestSize)
         auto* levelPage = dynamic_cast<RefCalComponent*> (main->GetContent());
         ASSERT_NE (levelPage, nullptr);
         {
-            BoxInspector start (juce::translate (RefCalComponent::kPageTitle), juce::translate ("No"), inspect ("reference-level-start"));
+            BoxInspector start (juce::translate (RefCalComponent::kPageTitle), juce::translate ("No"),
+                                inspect ("reference-level-start", RefCalComponent::kPageTitle, "The system will automatically calibrate the standard loudness SPL"));
             ClickThroughPeer (window, levelPage->GetStartButton());
             ASSERT_TRUE (PumpUntilTrue ([&] { return start.done; }, "the question to start"));
         }
         main->ShowMainPage();
         RunPostedMessages();
+
+        // Quitting while the setup's file cannot be written: the question
+        // says why, in the language; Cancel stays.
+        const auto setupFile = juce::File (sim->GetCurrentSetupPath());
+        ASSERT_TRUE (setupFile.deleteFile() && setupFile.createDirectory()) << "a folder where the setup's file stands";
+        bool quit = false;
+        {
+            BoxInspector question (juce::translate ("Setup not saved"), juce::translate ("Cancel"),
+                                   inspect ("quit-failed-write", "Setup not saved", "Save it elsewhere, quit without saving it, or cancel to stay and try again."));
+            main->CloseButtonPressed ([&quit] { quit = true; });
+            ASSERT_TRUE (PumpUntilTrue ([&] { return question.done; }, "the question after the failed write"));
+        }
+        RunPostedMessages();
+        EXPECT_FALSE (quit);
+        ASSERT_TRUE (setupFile.deleteRecursively());
+        ASSERT_TRUE (sim->WriteSetup (setupFile.getFullPathName(), false));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Languages, EveryBox, ::testing::Values ("Japanese", "Chinese", "German"),
+INSTANTIATE_TEST_SUITE_P (Languages, EveryBox, ::testing::ValuesIn (Utils::kOfferedLanguages.begin(), Utils::kOfferedLanguages.end()),
                           [] (const auto& info) { return std::string (info.param); });
 
 //==============================================================================
@@ -598,3 +760,88 @@ TEST (PageFitChecks, FindACutTextOverlappingControlsAClippedOneAndEnglishLeft)
     EXPECT_EQ (left[1].where, "\"Small\"");
     EXPECT_EQ (left[1].what, "is not in the language file");
 }
+
+//==============================================================================
+// The pop-up windows and dialogs the program opens over its window, with the
+// window at its smallest: each lies over the window below its title bar
+// (the window's title and buttons stay free), cut down no further than its
+// content allows, and its content is whole (no text cut, no control cut off
+// or over another; what does not fit scrolls). Pictures go to
+// build/screenshots/popups-<language>-<window>.png.
+namespace
+{
+class EveryPopUp : public EveryPage {};
+}
+
+TEST_P (EveryPopUp, FitsTheWindowAtItsSmallestBelowItsTitleBar)
+{
+    const juce::String language = GetParam();
+    UseLanguage (language.toRawUTF8());
+    window.setUsingNativeTitleBar (false);
+    window.setContentNonOwned (main.get(), true);
+    main->ShowMainPage();
+    RunPostedMessages();
+    const auto minimum = main->GetMinimumSize();
+    const auto border = window.getContentComponentBorder();
+    window.centreWithSize (minimum.x + border.getLeftAndRight(), minimum.y + border.getTopAndBottom());
+    window.setVisible (true);
+    window.toFront (true);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return Utils::ProgramWindow() == &window; }, "the main window in front"));
+    // Below the title bar: what the window shows.
+    const auto area = main->getScreenBounds();
+
+    struct PopUp
+    {
+        const char* name;
+        std::function<juce::Component* ()> open;   // the pop-up's content
+    };
+    auto content = [] (juce::ResizableWindow* w) { return w != nullptr ? w->getContentComponent() : nullptr; };
+    const PopUp popUps[] = {
+        { "profiler", [&] { return content (Utils::ShowInWindow (std::make_unique<ProfilerComponent> (*sim), ProfilerRules::kWindowTitle,
+                                                                 ProfilerComponent::kWidth)); } },
+        { "help", [&] { return content (Utils::ShowInWindow (std::make_unique<HelpComponent> (1), HelpComponent::kTitle, HelpComponent::kWidth)); } },
+        { "acoustic-editor", [&] { return content (Utils::ShowAcousticEditor (*sim, main.get(), Node (kLeft).GetUniqueName(), false)); } },
+        { "midi-settings", [&] { return content (Utils::ShowMidiSettings (*midi)); } },
+    };
+    for (const auto& popUp : popUps)
+    {
+        SCOPED_TRACE (popUp.name);
+        CloseOpened();
+        window.toFront (true);
+        ASSERT_TRUE (PumpUntilTrue ([&] { return Utils::ProgramWindow() == &window; }, "the main window in front"));
+        auto* shown = popUp.open();
+        ASSERT_NE (shown, nullptr);
+        opened = shown->getTopLevelComponent();
+        RunPostedMessages();
+        const auto bounds = opened->getScreenBounds();
+        SaveScreenshot (RenderDesktop(), "popups-" + language.toLowerCase() + "-" + popUp.name);
+        EXPECT_TRUE (area.contains (bounds)) << popUp.name << " at " << bounds.toString() << " is not over the window below its title bar "
+                                             << area.toString();
+        if (auto* sized = dynamic_cast<SizedPage*> (shown))
+        {
+            EXPECT_GE (shown->getWidth(), sized->GetMinimumSize().x) << popUp.name;
+            EXPECT_GE (shown->getHeight(), sized->GetMinimumSize().y) << popUp.name;
+        }
+        const auto cut = PageFit::CutTexts (*shown);
+        EXPECT_TRUE (cut.empty()) << popUp.name << ": texts cut" << Report (cut);
+        const auto overlaps = PageFit::Overlaps (*shown);
+        EXPECT_TRUE (overlaps.empty()) << popUp.name << ": controls drawn over each other" << Report (overlaps);
+        const auto clipped = PageFit::Clipped (*shown);
+        EXPECT_TRUE (clipped.empty()) << popUp.name << ": controls cut off" << Report (clipped);
+
+        // The filter rows narrower than their boxes scroll sideways to them.
+        if (auto* editor = dynamic_cast<AcousticEditorComponent*> (shown))
+        {
+            auto& rows = editor->GetFilterColumn();
+            auto& view = rows.GetRowView();
+            auto* row = rows.GetRow (0);
+            ASSERT_NE (row, nullptr);
+            const auto q = view.getViewedComponent()->getLocalArea (row, row->GetQBox().getBounds());
+            EXPECT_LE (q.getRight(), view.getViewedComponent()->getWidth()) << "the Q box can be scrolled to";
+            EXPECT_EQ (view.getHorizontalScrollBar().isVisible(), q.getRight() > view.getMaximumVisibleWidth());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Languages, EveryPopUp, ::testing::Values ("English", "German", "Japanese"),
+                          [] (const auto& info) { return std::string (info.param); });

@@ -106,6 +106,14 @@ TEST (MainPageTexts, ReadoutPresetsMicrophoneAndStatus)
     EXPECT_EQ (NumberText (-30.0), "-30");
     EXPECT_EQ (NumberText (-29.5), "-29.5");
 
+    // In a language that writes a decimal comma, the page writes one too.
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings ("language: German\ncountries: de\n", false));
+    EXPECT_EQ (ReadoutText (-30.0, kReferenceOff), "-30,0 dB");
+    EXPECT_EQ (ReadoutText (-30.0, kSplReference), "80,0 dBSPL");
+    EXPECT_EQ (PresetText (-37.5f, kSplReference), "72,5 dBSPL");
+    EXPECT_EQ (PresetText (-40.0f, kNoReference), "-40,0 dB");
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+
     EXPECT_EQ (StatusText (false, true), "Status: Adapter Offline");
     EXPECT_EQ (StatusText (true, true), "Status: LS Offline");
     EXPECT_EQ (StatusText (true, false), "Status: OK");

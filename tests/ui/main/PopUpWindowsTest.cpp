@@ -285,33 +285,39 @@ public:
 
 TEST_F (OverTheProgramsWindow, PopUpsAndDialogsOpenInsideIt)
 {
+    // What the window shows, below its title bar: the title and its buttons
+    // stay free.
+    const auto area = page.getScreenBounds();
+    ASSERT_GT (area.getY(), program.getScreenY());
     std::set<CountedContent*> dialogContent;
     juce::Component::SafePointer<juce::DialogWindow> dialog =
         Utils::LaunchDialog (std::make_unique<CountedContent> ("", &dialogContent), "MIDI Settings", 500, 400);
     ASSERT_NE (dialog, nullptr);
-    EXPECT_TRUE (Inside (*dialog));
+    EXPECT_TRUE (area.contains (dialog->getScreenBounds())) << dialog->getScreenBounds().toString() << " in " << area.toString();
     EXPECT_LE (dialog->getBounds().getCentre().getDistanceFrom (program.getBounds().getCentre()), 1);
     dialog->exitModalState (0);
     PumpUntilTrue ([&] { return dialog == nullptr; }, "the dialog gone");
 
     // The store dialog is 800 wide: at 20 pixels from the corner of a window
     // 760 wide it would reach 60 pixels past the right edge. It may be made
-    // narrower, and is.
+    // narrower, and is; 20 pixels below the window's corner is on its title
+    // bar, so it goes just below that.
     auto* store = Utils::ShowInWindow (std::make_unique<ShrinkableContent> ("", &alive), "Store Group Settings to the Monitors", 800);
     ASSERT_NE (store, nullptr);
-    EXPECT_TRUE (Inside (*store));
-    EXPECT_EQ (store->getWidth(), program.getWidth());
-    EXPECT_EQ (store->getY(), program.getY() + Utils::kPopUpOffset) << "still below the corner where it fits";
+    EXPECT_TRUE (area.contains (store->getScreenBounds())) << store->getScreenBounds().toString() << " in " << area.toString();
+    EXPECT_EQ (store->getWidth(), area.getWidth());
+    EXPECT_EQ (store->getY(), juce::jmax (program.getY() + Utils::kPopUpOffset, area.getY()));
 
-    // An editor that keeps its size (900) lies over the window from its left edge.
+    // An editor that keeps its size (900) lies over the window from its left
+    // edge, below its title bar.
     Utils::CloseAllWindows();
     program.toFront (true);
     ASSERT_TRUE (PumpUntilTrue ([&] { return Utils::ProgramWindow() == &program; }, "the program's window in front"));
     auto* editor = Show ("editor of 2000101", "Acoustic Editor", 900);
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getWidth(), 900);
-    EXPECT_EQ (editor->getX(), program.getX());
-    EXPECT_EQ (editor->getY(), program.getY() + Utils::kPopUpOffset);
+    EXPECT_EQ (editor->getX(), area.getX());
+    EXPECT_EQ (editor->getY(), juce::jmax (program.getY() + Utils::kPopUpOffset, area.getY()));
 }
 
 TEST_F (OverTheProgramsWindow, ACallOutAtTheRightEdgeOpensInsideAndEscapeClosesIt)

@@ -4,6 +4,7 @@
 #include "controller/ControllerTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
+#include "shell/Language.h"
 #include "ui/main/ShellCommands.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,16 @@ TEST (ShellCommands, NamesAndDefaultKeys)
     juce::ApplicationCommandInfo unknown (99);
     ShellCommands::GetCommandInfo (99, unknown);
     EXPECT_TRUE (unknown.shortName.isEmpty());
+
+    // In the user's language where the framework lists them.
+    const auto* german = Utils::FindLanguage ("German");
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (Utils::GetLanguageText (german->resourceName), false));
+    juce::ApplicationCommandInfo mute (0);
+    ShellCommands::GetCommandInfo (1, mute);
+    EXPECT_EQ (mute.shortName, juce::translate ("Toggle Mute"));
+    EXPECT_NE (mute.shortName, "Toggle Mute");
+    EXPECT_NE (mute.description, "Toggle mute state");
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
 }
 
 TEST (ShellCommands, EveryCommandIsLoggedHandledOrNot)

@@ -108,3 +108,25 @@ TEST (StrictNumberBoxes, AStepOfTheButtonsEndsTheRefusal)
     ASSERT_TRUE (PumpUntilTrue ([&] { return n.box.getValue() != 20.0; }, "the step taken"));
     EXPECT_FALSE (StrictNumberBox::IsShowingRefusal (*n.text));
 }
+
+TEST (StrictNumberBoxes, ABoxWritesItsValueWithTheLanguagesDecimalMark)
+{
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings ("language: German\ncountries: de\n", false));
+    {
+        NumberBox n;
+        n.box.setRange (-60.0, 0.0, 0.1);
+        n.box.setValue (-12.5, juce::dontSendNotification);
+        EXPECT_EQ (n.text->getText(), "-12,5");
+        n.Type ("-3,5");
+        EXPECT_DOUBLE_EQ (n.box.getValue(), -3.5);
+        EXPECT_EQ (n.text->getText(), "-3,5");
+        n.Type ("-4.5");
+        EXPECT_DOUBLE_EQ (n.box.getValue(), -4.5) << "a point typed is read too";
+        EXPECT_EQ (n.text->getText(), "-4,5");
+    }
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    NumberBox english;
+    english.box.setRange (-60.0, 0.0, 0.1);
+    english.box.setValue (-12.5, juce::dontSendNotification);
+    EXPECT_EQ (english.text->getText(), "-12.5");
+}
