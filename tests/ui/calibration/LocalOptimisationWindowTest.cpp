@@ -484,6 +484,111 @@ TEST_F (LocalOptimisationWindow, AResultNoUserCouldSetRefusesTheImport)
     EXPECT_FALSE (Dsp().getChildFile ("trimora_levels.txt").exists());
 }
 
+// The optimiser's results as it wrote them, but Right's without its
+// "[Level_dB]" and Left's without its "[Time_of_Flight_s]". Yes to the save
+// question brings the refusal, naming each loudspeaker, its file and the
+// key; the room plays as before the calibration, and neither the group, its
+// folder nor the setup's file is touched.
+TEST_F (LocalOptimisationWindow, AResultWithoutALevelOrATimeOfFlightRefusesTheImport)
+{
+    const uint32_t all[] = { kLeft, kRight, kCentre, kSubwoofer };
+    const auto plays = [this] (uint32_t serial)
+    {
+        if (serial == kSubwoofer)
+            return std::make_pair (SpeakerOf<VirtualSubwooferGen2> (sim, serial).LevelDb(), SpeakerOf<VirtualSubwooferGen2> (sim, serial).DelayMs());
+        return std::make_pair (SpeakerOf<VirtualTwowayGen2> (sim, serial).LevelDb(), SpeakerOf<VirtualTwowayGen2> (sim, serial).DelayMs());
+    };
+    std::map<uint32_t, std::pair<double, double>> playing;
+    for (auto serial : all)
+        playing[serial] = plays (serial);
+    const juce::File setupFile (sim.settings.getValue ("lastUsedSetup"));
+    const juce::File groupFolder (sim->GetGroupFolder());
+    // What the group's folder and the setup's file hold before: an earlier
+    // calibration's files, byte for byte.
+    const auto folderBytes = [&groupFolder]
+    {
+        std::map<juce::String, juce::MemoryBlock> bytes;
+        for (const auto& entry : juce::RangedDirectoryIterator (groupFolder, true, "*", juce::File::findFiles))
+        {
+            juce::MemoryBlock b;
+            entry.getFile().loadFileAsData (b);
+            bytes[entry.getFile().getRelativePathFrom (groupFolder)] = b;
+        }
+        return bytes;
+    };
+    juce::MemoryBlock setupBefore;
+    std::map<juce::String, juce::MemoryBlock> folderBefore;
+    const auto calibratedBefore = sim.Setup().GetActiveGroup()->GetCalibrated();
+    // The geometry the optimiser heard: what Right's level and Left's delay
+    // would have been (the test's own reading of its files below).
+    double rightLevelFound = 0.0, leftTimeOfFlightFound = 0.0;
+
+    BoxAnswerer save ("Calibration Completed", "Yes");
+    save.beforePress = [&]
+    {
+        ASSERT_TRUE (setupFile.loadFileAsData (setupBefore));
+        folderBefore = folderBytes();
+        const auto withoutKey = [this] (uint32_t serial, const juce::String& key, double& value)
+        {
+            const auto file = Dsp().getChildFile (juce::String (serial) + ".txt");
+            juce::StringArray lines, kept;
+            lines.addLines (file.loadFileAsString());
+            for (auto& line : lines)
+            {
+                if (line.trimStart().startsWith (key))
+                    value = line.fromFirstOccurrenceOf (key, false, false).getDoubleValue();
+                else
+                    kept.add (line);
+            }
+            ASSERT_EQ (kept.size(), lines.size() - 1) << file.getFullPathName();
+            ASSERT_TRUE (file.replaceWithText (kept.joinIntoString ("\n")));
+        };
+        withoutKey (kRight, "[Level_dB]", rightLevelFound);
+        withoutKey (kLeft, "[Time_of_Flight_s]", leftTimeOfFlightFound);
+    };
+    MeasureAndOptimise();
+    ASSERT_TRUE (PumpUntilTrue ([&] { return save.pressed.load(); }, "the save question"));
+    ASSERT_TRUE (PumpUntilTrue ([] { return FindAlertWindow (OptimisationCompletion::kFailureTitle) != nullptr; }, "the refusal"));
+    auto* alert = FindAlertWindow (OptimisationCompletion::kFailureTitle);
+    SaveScreenshot (alert->createComponentSnapshot (alert->getLocalBounds(), true, 1.0f), "optimisation-refused-missing-key");
+    const auto box = WaitForBoxAndClose (OptimisationCompletion::kFailureTitle);
+    EXPECT_TRUE (box.message.contains ("Nothing was changed.")) << box.message;
+    EXPECT_TRUE (box.message.contains ("Right: 2000102.txt: no [Level_dB] (level)")) << box.message;
+    EXPECT_TRUE (box.message.contains ("Left: 2000101.txt: no [Time_of_Flight_s] (time of flight)")) << box.message;
+    EXPECT_FALSE (box.message.contains ("Centre")) << box.message;
+    ASSERT_TRUE (RunPostedMessages());
+    sim.Ticks (2);
+
+    // What the optimiser found was the room's: Right's level as its
+    // distance gives it, Left's time of flight its distance and the delay
+    // it played with. Neither reached a loudspeaker: each plays as before.
+    // Both against Centre's complete result, as the alignment takes them.
+    const auto heard = [this] (uint32_t serial)
+    {
+        const auto& a = SpeakerOf (sim, serial).acoustics;
+        double latency = 0.0;
+        NodeOf (sim, serial).GetLatency (latency);
+        return std::make_pair (a.sensitivityDb - 20.0 * std::log10 (a.distanceM), a.distanceM / 343.0 * 1000.0 + latency * 1000.0);
+    };
+    const auto centreText = Dsp().getChildFile (juce::String (kCentre) + ".txt").loadFileAsString();
+    const auto centreLevelFound = centreText.fromFirstOccurrenceOf ("[Level_dB]", false, false).getDoubleValue();
+    const auto centreTimeOfFlightFound = centreText.fromFirstOccurrenceOf ("[Time_of_Flight_s]", false, false).getDoubleValue();
+    EXPECT_NEAR (rightLevelFound - centreLevelFound, heard (kRight).first - heard (kCentre).first, 0.5);
+    EXPECT_NEAR ((leftTimeOfFlightFound - centreTimeOfFlightFound) * 1000.0,
+                 heard (kLeft).second + playing[kLeft].second - heard (kCentre).second - playing[kCentre].second, 1.0 / 48.0);
+    for (auto serial : all)
+    {
+        EXPECT_NEAR (plays (serial).first, playing[serial].first, 0.05) << serial;
+        EXPECT_NEAR (plays (serial).second, playing[serial].second, 1.0 / 48.0) << serial;
+    }
+    EXPECT_EQ (sim.Setup().GetActiveGroup()->GetCalibrated(), calibratedBefore);
+    juce::MemoryBlock setupAfter;
+    ASSERT_TRUE (setupFile.loadFileAsData (setupAfter));
+    EXPECT_TRUE (setupAfter == setupBefore) << "the setup's file as it was when the user said Yes";
+    EXPECT_TRUE (folderBytes() == folderBefore) << "the group's folder as it was";
+    EXPECT_FALSE (Dsp().getChildFile ("trimora_levels.txt").exists());
+}
+
 // What the optimiser left is not what its names say: Left's curve is a pipe
 // and Right's recording a link to an endless device. Yes to "Calibration
 // Completed" keeps the calibration with the group all the same, and the
