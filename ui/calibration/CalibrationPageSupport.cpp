@@ -318,7 +318,7 @@ bool ApplyKeepingFiles (MainController& controller, const juce::StringArray& res
 
 bool StageCalibrationFiles (MainController& controller, CalibrationResultFiles::KeptFiles& staged)
 {
-    staged = CalibrationResultFiles (controller).PlanTrimoraFiles (controller.GetImportedResultFiles(), controller.View()->ActiveGroup());
+    staged = CalibrationResultFiles (controller).PlanImportedFiles (controller.View()->ActiveGroup());
     return StageWithProgress (controller, staged);
 }
 

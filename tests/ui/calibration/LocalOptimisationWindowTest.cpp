@@ -26,6 +26,8 @@
 #include "ui/calibration/MeasurementProgressWindow.h"
 #include "ui/calibration/OptimisationCompletion.h"
 #include "ui/calibration/OptimizationProgressWindow.h"
+#include "ui/calibration/SybrelComponent.h"
+#include "ui/main/MonitorControllerComponent.h"
 #include "ui/devices/AcousticEditorComponent.h"
 #include "ui/main/GuiControllerUi.h"
 #include "ui/main/MainComponent.h"
@@ -646,6 +648,76 @@ TEST_F (LocalOptimisationWindow, FilesThatAreNotWhatTheirNamesSayAreSkippedAndNa
     EXPECT_TRUE (juce::File (sim.settings.getValue ("lastUsedSetup")).loadFileAsString().contains ("Group_Calibrated:" + calibrated));
     EXPECT_NEAR (SpeakerOf<VirtualTwowayGen2> (sim, kLeft).DelayMs(), NodeOf (sim, kLeft).GetDeviceModel()->GetDelay(), 1.0 / 48.0);
     Screenshot ("calibration-files-kept");
+}
+
+// An earlier calibration kept in the group's folder; a new run declined (No
+// to "Calibration Completed"), then Skip on the calibration page and Skip on
+// the phase alignment page, which writes the setup. The group's folder holds
+// the earlier calibration byte for byte and nothing of the declined run; the
+// loudspeakers play what they played before it.
+TEST_F (LocalOptimisationWindow, ADeclinedCalibrationNeverJoinsTheGroupsFolder)
+{
+    const juce::File groupFolder (sim->GetGroupFolder());
+    ASSERT_TRUE (groupFolder.createDirectory());
+    for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+        ASSERT_TRUE (groupFolder.getChildFile (juce::String (serial) + ".txt")
+                         .replaceWithText ("[Time_of_Flight_s] 0.0070000\n[Level_dB] -2.00\n"));
+    ASSERT_TRUE (groupFolder.getChildFile ("trimora_levels.txt").replaceWithText ("kept earlier\n"));
+    const auto folderBytes = [&groupFolder]
+    {
+        std::map<juce::String, juce::String> bytes;
+        for (const auto& entry : juce::RangedDirectoryIterator (groupFolder, true, "*", juce::File::findFilesAndDirectories))
+            bytes[entry.getFile().getRelativePathFrom (groupFolder)] = entry.getFile().loadFileAsString();
+        return bytes;
+    };
+    const auto before = folderBytes();
+    ASSERT_EQ (before.size(), 5u);
+    const uint32_t all[] = { kLeft, kRight, kCentre, kSubwoofer };
+    const auto plays = [this] (uint32_t serial)
+    {
+        if (serial == kSubwoofer)
+            return std::make_pair (SpeakerOf<VirtualSubwooferGen2> (sim, serial).LevelDb(), SpeakerOf<VirtualSubwooferGen2> (sim, serial).DelayMs());
+        return std::make_pair (SpeakerOf<VirtualTwowayGen2> (sim, serial).LevelDb(), SpeakerOf<VirtualTwowayGen2> (sim, serial).DelayMs());
+    };
+    std::map<uint32_t, std::pair<double, double>> playing;
+    for (auto serial : all)
+        playing[serial] = plays (serial);
+    const auto calibratedBefore = sim.Setup().GetActiveGroup()->GetCalibrated();
+
+    BoxAnswerer decline ("Calibration Completed", "No");
+    MeasureAndOptimise();
+    ASSERT_TRUE (PumpUntilTrue ([&] { return decline.pressed.load(); }, "the save question"));
+    ASSERT_TRUE (PumpUntilTrue ([] { return FindAlertWindow (OptimizationProgressWindow::kTitle) == nullptr; }, "the window gone"));
+    ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the loudspeakers put back"));
+    // The declined run's curves and recordings lie in the DSP folder.
+    int curves = 0, recordings = 0;
+    for (auto serial : all)
+    {
+        curves += Dsp().getChildFile (juce::String (serial) + ".tt").existsAsFile() ? 1 : 0;
+        recordings += Dsp().getChildFile (juce::String (serial) + ".wav").existsAsFile() ? 1 : 0;
+    }
+    ASSERT_EQ (curves, 4);
+    ASSERT_EQ (recordings, 4);
+
+    ASSERT_NE (Page(), nullptr);
+    Click (Page()->GetSkipButton());
+    ASSERT_TRUE (PumpUntilTrue ([this] { return dynamic_cast<SybrelComponent*> (main->GetContent()) != nullptr; }, "the phase alignment page"));
+    auto* sybrel = dynamic_cast<SybrelComponent*> (main->GetContent());
+    Screenshot ("declined-calibration-phase-page");
+    Click (sybrel->GetSkipButton());
+    ASSERT_TRUE (PumpUntilTrue ([this] { return dynamic_cast<MonitorControllerComponent*> (main->GetContent()) != nullptr; },
+                                "the main page after the setup was written"));
+    ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the main page's requests"));
+    sim.Ticks (2);
+
+    EXPECT_EQ (folderBytes(), before) << "the group's folder holds the calibration the user kept, and only it";
+    EXPECT_EQ (sim.Setup().GetActiveGroup()->GetCalibrated(), calibratedBefore);
+    EXPECT_TRUE (juce::File (sim.settings.getValue ("lastUsedSetup")).loadFileAsString().contains ("Group_Calibrated:" + calibratedBefore));
+    for (auto serial : all)
+    {
+        EXPECT_NEAR (plays (serial).first, playing[serial].first, 0.05) << serial;
+        EXPECT_NEAR (plays (serial).second, playing[serial].second, 1.0 / 48.0) << serial;
+    }
 }
 
 struct FailureCase
