@@ -20,6 +20,7 @@
 #include "ui/main/MonitorControllerComponent.h"
 #include "ui/main/PopUpWindows.h"
 #include "ui/main/ShellCommands.h"
+#include "shell/SetupFileChoice.h"
 
 #include <gtest/gtest.h>
 
@@ -410,6 +411,62 @@ TEST_F (MenuBarWindow, OpenSaveAsAndTheRecentList)
     RunPostedMessages();
     EXPECT_EQ (sim->GetCurrentSetupPath(), studio.getFullPathName());
     EXPECT_NE (Page(), nullptr);
+}
+
+// Save As with a path typed for a name: into a folder of the Setup Files
+// folder, out of it, anywhere, with the other separator. Each is refused in
+// a box that says why; no file or folder is made anywhere, and the setup
+// stays the one open, with its file.
+TEST_F (MenuBarWindow, SaveAsTakesANameNeverAPath)
+{
+    const auto documents = setupsDir.getParentDirectory();
+    const auto elsewhere = sim.home.folder.getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    const auto tree = [] (const juce::File& folder)
+    {
+        juce::StringArray names;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+            names.add (entry.getFile().getRelativePathFrom (folder));
+        names.sort (false);
+        return names;
+    };
+    const auto setupsBefore = tree (setupsDir);
+    const auto documentsBefore = documents.findChildFiles (juce::File::findFilesAndDirectories, false).size();
+    const auto studioBefore = studio.loadFileAsString();
+    const auto pathBefore = sim->GetCurrentSetupPath();
+
+    const struct { juce::String typed, message; } cases[] = {
+        { "a/b", SetupFileChoice::kNotInSetupFilesMessage },
+        { "../x", SetupFileChoice::kNotInSetupFilesMessage },
+        { elsewhere.getChildFile ("x").getFullPathName(), SetupFileChoice::kNotInSetupFilesMessage },
+        { "a\\b", SetupFileChoice::kInvalidNameMessage },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        FileChooserUser user (c.typed, "Save");
+        Choose (file, { "Save As..." });
+        ASSERT_TRUE (user.done);
+        const auto box = WaitForBoxAndClose ("Error");
+        ASSERT_TRUE (box.shown);
+        EXPECT_EQ (box.message, c.message);
+        RunPostedMessages();
+        EXPECT_EQ (tree (setupsDir), setupsBefore);
+        EXPECT_EQ (documents.findChildFiles (juce::File::findFilesAndDirectories, false).size(), documentsBefore);
+        EXPECT_EQ (tree (elsewhere), juce::StringArray());
+        EXPECT_EQ (sim->GetCurrentSetupPath(), pathBefore);
+        EXPECT_EQ (studio.loadFileAsString(), studioBefore);
+    }
+    PhotographScreen ("save-as-refused");
+
+    // A name is taken: the file is the Setup Files folder's.
+    {
+        FileChooserUser user ("Studio B", "Save");
+        Choose (file, { "Save As..." });
+        ASSERT_TRUE (user.done);
+    }
+    EXPECT_TRUE (setupsDir.getChildFile ("Studio B.kjv").existsAsFile());
+    EXPECT_EQ (sim->GetCurrentSetupPath(), setupsDir.getChildFile ("Studio B.kjv").getFullPathName());
 }
 
 TEST_F (MenuBarWindow, NewStartsTheLayoutWizardAndSilencesTheLoudspeakers)
