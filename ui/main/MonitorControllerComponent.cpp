@@ -338,8 +338,24 @@ void MonitorControllerComponent::timerCallback()
     if (controller.IsApplyingGroup() != shownBusy)
         ShowBusy (controller.IsApplyingGroup());
     else if ((engine != nullptr ? engine->GetDeviceFault() : juce::String()) != shownDeviceFault
-             || IsLevelWaitingForCapture() != shownLevelWaiting)
+             || IsLevelWaitingForCapture() != shownLevelWaiting || LinkPaceNow() != shownLinkPace)
         UpdateStatus();
+}
+
+MainPageLevels::LinkPace MonitorControllerComponent::LinkPaceNow() const
+{
+    // Neither a state change nor a copy of the setup tells of it: it is
+    // read as the device fault is.
+    auto* engine = controller.GetEngine();
+    if (engine == nullptr)
+        return MainPageLevels::LinkPace::quick;
+    switch (engine->GetLinkPace())
+    {
+        case kesKNetEngine::LinkPace::slow:    return MainPageLevels::LinkPace::slow;
+        case kesKNetEngine::LinkPace::tooSlow: return MainPageLevels::LinkPace::tooSlow;
+        case kesKNetEngine::LinkPace::quick:   break;
+    }
+    return MainPageLevels::LinkPace::quick;
 }
 
 bool MonitorControllerComponent::IsLevelWaitingForCapture() const
@@ -355,6 +371,7 @@ void MonitorControllerComponent::UpdateStatus()
     auto* adapter = controller.GetAdapter();
     auto* engine = controller.GetEngine();
     shownDeviceFault = engine != nullptr ? engine->GetDeviceFault() : juce::String();
+    shownLinkPace = LinkPaceNow();
     shownLevelWaiting = IsLevelWaitingForCapture();
     shownApplyingGroup = controller.IsApplyingGroup();
     // While a group or a solo is sent the status says so, or says what it
@@ -369,9 +386,9 @@ void MonitorControllerComponent::UpdateStatus()
     statusLabel.setText (juce::translate (shownApplyingGroup ? MainPageLevels::ApplyingGroupText()
                                           : shownLevelWaiting ? MainPageLevels::LevelWaitsForMeasurementText()
                                                               : MainPageLevels::StatusText (adapter != nullptr && adapter->IsOnline(), shownLoudspeakerOffline,
-                                                                                            shownDeviceFault.isNotEmpty())),
+                                                                                            shownDeviceFault.isNotEmpty(), shownLinkPace)),
                          juce::dontSendNotification);
-    statusLabel.setTooltip (juce::translate (shownDeviceFault));
+    statusLabel.setTooltip (juce::translate (MainPageLevels::StatusTooltip (shownDeviceFault, shownLinkPace)));
     setupNameLabel.setText (controller.GetSetupFileName(), juce::dontSendNotification);
 }
 
