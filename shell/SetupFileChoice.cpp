@@ -6,17 +6,14 @@
 
 namespace SetupFileChoice
 {
+bool IsNameInFolder (const juce::File& chosen, const juce::File& folderShown)
+{
+    return chosen != juce::File() && folderShown != juce::File() && chosen.getParentDirectory() == folderShown;
+}
+
 Outcome Take (const juce::File& chosen, const juce::File& setupFilesDir)
 {
     Outcome outcome;
-    // The folder first: "a/b" and "../x" end in names a setup may have, but
-    // lead out of the folder.
-    if (setupFilesDir == juce::File() || chosen.getParentDirectory() != setupFilesDir)
-    {
-        outcome.refusal = kNotInSetupFilesMessage;
-        juce::Logger::writeToLog ("\tA setup is saved in " + setupFilesDir.getFullPathName() + " only, not as " + chosen.getFullPathName());
-        return outcome;
-    }
     // The name is all that was typed but the extension: no part of it is
     // taken for one (".." in "..\x" is part of the name).
     auto name = chosen.getFileName();
@@ -28,7 +25,14 @@ Outcome Take (const juce::File& chosen, const juce::File& setupFilesDir)
         juce::Logger::writeToLog ("\tNot a name a setup may have: " + chosen.getFileName());
         return outcome;
     }
-    outcome.file = setupFilesDir.getChildFile (name + kSetupExtension);
+    // "a/b" would make a folder "a" for the file.
+    if (! chosen.getParentDirectory().isDirectory() && chosen.getParentDirectory() != setupFilesDir)
+    {
+        outcome.refusal = kTypedPathMessage;
+        juce::Logger::writeToLog ("\tNo folder to save the setup in: " + chosen.getFullPathName());
+        return outcome;
+    }
+    outcome.file = chosen.getParentDirectory().getChildFile (name + kSetupExtension);
     return outcome;
 }
 }

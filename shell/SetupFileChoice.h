@@ -2,19 +2,23 @@
 
 #include <juce_core/juce_core.h>
 
-// What the Save As chooser gave, taken as a setup's name: a setup is saved in
-// the Setup Files folder under a name, never under a path. The chooser makes
-// a path of whatever is typed ("a/b" a file in a new folder "a", "../x" one
-// beside the folder, "/tmp/x" one anywhere), so the file it gives is checked
-// where it comes in, before anything is written.
+// A setup's file as a save dialog gives it: a name typed in the folder the
+// dialog shows. The dialog makes a path of whatever is typed ("a/b" a file
+// in a new folder "a", "../x" one beside the folder, "/tmp/x" one
+// anywhere): a typed path is refused where it is typed, and what comes back
+// is taken only as a name a setup may have, in a folder that exists.
 namespace SetupFileChoice
 {
 constexpr const char* kSetupExtension = ".kjv";
 
-constexpr const char* kNotInSetupFilesMessage
-    = NEEDS_TRANS ("Setups are kept in the Setup Files folder: please type in a name without a folder.");
+constexpr const char* kTypedPathMessage
+    = NEEDS_TRANS ("Please type in a name without a folder: the file is saved in the folder shown.");
 constexpr const char* kInvalidNameMessage
     = NEEDS_TRANS ("Setup name contains invalid charaters, please type in a name without special characters.");
+
+// Whether the file a save dialog gave lies directly in the folder it showed:
+// what was typed there was a name, not a path.
+bool IsNameInFolder (const juce::File& chosen, const juce::File& folderShown);
 
 struct Outcome
 {
@@ -24,9 +28,10 @@ struct Outcome
     bool Taken() const noexcept { return refusal.isEmpty(); }
 };
 
-// chosen: the file the chooser gave (not none); setupFilesDir: the folder
-// setups are saved in. Taken only when the file lies directly in that folder
-// and its name without the extension is a name a setup may have
-// (Utils::IsValidName: not empty, no separator of either kind).
+// chosen: the file the dialog gave (not none). Taken when its name, all of
+// it but the extension, is a name a setup may have (Utils::IsValidName: not
+// empty, no separator of either kind; not dots alone) and its folder exists
+// or is setupFilesDir, the program's own (made again when gone): a save
+// never makes a folder of a typed name's.
 Outcome Take (const juce::File& chosen, const juce::File& setupFilesDir);
 }
