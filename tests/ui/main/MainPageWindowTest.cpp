@@ -784,15 +784,27 @@ TEST_F (MainPageWindow, StatusLineSaysTheLinkIsSlowAsTheLogDoes)
         SCOPED_TRACE (c.latencyMs);
         LogCapture log;
         room.sim.network.linkLatencyMs = c.latencyMs;
-        // Passes until the page shows it: the adapter is asked on most of them.
-        for (int pass = 0; pass < 40 && page->GetStatusLabel().getText() != c.status; ++pass)
+        const auto pass = [this]
         {
             room.sim.Tick();
+            // The window hears of what the pass changed.
+            ASSERT_TRUE (RunPostedMessages());
             page->timerCallback();
+        };
+        // Passes until the page shows it (the adapter is asked on most of
+        // them), and it stays so over two searches of the bus.
+        for (int n = 0; n < 40 && page->GetStatusLabel().getText() != c.status; ++n)
+            pass();
+        EXPECT_EQ (page->GetStatusLabel().getText(), juce::String (c.status)) << log.Lines().joinIntoString ("\n");
+        for (int n = 0; n < 2 * MainController::kPassesPerDiscovery; ++n)
+        {
+            pass();
+            ASSERT_EQ (page->GetStatusLabel().getText(), juce::String (c.status)) << "after " << n << " passes more";
         }
-        EXPECT_EQ (page->GetStatusLabel().getText(), c.status);
         if (c.logged != nullptr)
+        {
             EXPECT_TRUE (log.Contains (c.logged)) << log.Lines().joinIntoString ("\n");
+        }
         if (c.latencyMs == 500.0)
             SaveScreenshot (Render (window), "main_page_slow_link");
         if (c.latencyMs == 1200.0)
