@@ -242,6 +242,8 @@ namespace OptimiserResult
         e.uid = MemberOf (entry, kUidMember).toString();
         e.delaySeconds = NumberOf (MemberOf (entry, kDelayMember));
         e.levelDb = NumberOf (MemberOf (entry, kLevelMember));
+        e.hasDelay = IsGiven (MemberOf (entry, kDelayMember));
+        e.hasLevel = IsGiven (MemberOf (entry, kLevelMember));
         for (auto* member : { kDelayMember, kLevelMember })
             if (IsUnusable (MemberOf (entry, member)))
                 e.unusableMembers.add (member);

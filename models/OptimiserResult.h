@@ -80,6 +80,8 @@ namespace OptimiserResult
         juce::String uid;              // "uid"
         double delaySeconds = 0.0;     // "delayrel"
         double levelDb = 0.0;          // "levelrelativedb"
+        // Which of the two the entry gave (a missing one reads as 0).
+        bool hasDelay = false, hasLevel = false;
         bool hasFilterList = false;    // "filter"."sos" was a list
         std::vector<Item> items;       // in the optimiser's order
         // Members given with a value that is no finite number (read as 0).

@@ -66,6 +66,20 @@ namespace
         return NotWhole (name, f.frequency.has_value(), f.gain.has_value(), f.q.has_value(), takesQ);
     }
 
+    // A result carries each loudspeaker's delay and level: one without either
+    // would leave the loudspeaker what it played while measured (its level
+    // then moves all the others through the alignment), never what the room
+    // asked of it.
+    juce::String Lacking (bool hasDelay, const char* delayKey, bool hasLevel, const char* levelKey)
+    {
+        juce::StringArray missing;
+        if (! hasDelay)
+            missing.add (juce::String ("no ") + delayKey + " (time of flight)");
+        if (! hasLevel)
+            missing.add (juce::String ("no ") + levelKey + " (level)");
+        return missing.joinIntoString (" and ");
+    }
+
     juce::String CheckDelayAndLevel (std::optional<double> delayMs, std::optional<double> levelDb, bool delayMayBeNegative)
     {
         if (delayMs)
@@ -103,8 +117,6 @@ juce::String Check (const OptimiserResult::TextResult& result)
 {
     if (! result.unusableKeys.isEmpty())
         return "no number for " + result.unusableKeys.joinIntoString (", ");
-    if (! result.timeOfFlightSeconds && ! result.levelDb)
-        return "neither a time of flight nor a level";
 
     std::optional<double> delayMs;
     if (result.timeOfFlightSeconds)
@@ -137,7 +149,7 @@ juce::String Check (const OptimiserResult::TextResult& result)
         if (auto e = CheckTextFilterWhole (name, s, false); e.isNotEmpty())
             return e;
     }
-    return {};
+    return Lacking (result.timeOfFlightSeconds.has_value(), "[Time_of_Flight_s]", result.levelDb.has_value(), "[Level_dB]");
 }
 
 juce::String Check (const OptimiserResult::Entry& entry)
@@ -164,7 +176,7 @@ juce::String Check (const OptimiserResult::Entry& entry)
         if (auto w = NotWhole (name, item.hasFrequency, item.hasGain, item.hasQ, notch); w.isNotEmpty())
             return w;
     }
-    return {};
+    return Lacking (entry.hasDelay, "delayrel", entry.hasLevel, "levelrelativedb");
 }
 
 double PeakGainDb (const std::array<float, FilterBankEntry::kTermCount>& terms, double sampleRate)

@@ -38,7 +38,9 @@ namespace RoomResultLimits
     // limit given in a file may read a hair beyond itself.
     bool Within (double value, double low, double high);
 
-    // Why the result cannot be taken, or empty when it can. Every filter it
+    // Why the result cannot be taken, or empty when it can. It carries the
+    // loudspeaker's delay and level ("[Time_of_Flight_s]" and "[Level_dB]",
+    // an entry's "delayrel" and "levelrelativedb"), and every filter it
     // names is whole: a notch with its frequency, gain and Q, a shelf with
     // its frequency and gain (a text result may switch one off by its gain
     // of 0 dB alone).

@@ -241,6 +241,9 @@ void ReplyMatcher::Answered (const Request& request, double nowMs)
     lastLatencyMs = nowMs - request.writtenAtMs;
     if (*lastLatencyMs <= kLongestWaitMs)
         tooSlow = false;
+    // The service commands take longer on the device, not on the link.
+    if (request.command != kServiceCommand)
+        slow = *lastLatencyMs > kShortestWaitMs;
 }
 
 void ReplyMatcher::TakeLate (size_t index, uint8_t source, double nowMs)
@@ -249,6 +252,7 @@ void ReplyMatcher::TakeLate (size_t index, uint8_t source, double nowMs)
     const auto latency = nowMs - owed[index].writtenAtMs;
     owed.erase (owed.begin(), owed.begin() + (long) index + 1);
     lastLatencyMs = latency;
+    slow = true;
     const int late = ++lateReplies;
     if (WorthALine (late))
         Log (juce::String::formatted ("\tA reply from address %d came %d ms after its request, after its wait: dropped as late (%d so far)",

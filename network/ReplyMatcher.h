@@ -99,6 +99,10 @@ public:
     int GetStrayReplies() const noexcept { return strayReplies; }
     int GetOwedCount() const noexcept { return (int) owed.size(); }
     bool IsTooSlow() const noexcept { return tooSlow; }
+    // The link answers, but later than the shortest wait (its replies are
+    // waited for longer): it works, slowly. Over once it answers within
+    // the shortest wait again.
+    bool IsSlow() const noexcept { return slow; }
 
     static constexpr const char* kTooSlowText = "The link to the adapter is too slow";
 
@@ -128,5 +132,5 @@ private:
     // Read by the bus side's other threads (the pass asks whether the link
     // is too slow) while the link's holder writes them.
     std::atomic<int> lateReplies { 0 }, strayReplies { 0 };
-    std::atomic<bool> tooSlow { false };
+    std::atomic<bool> tooSlow { false }, slow { false };
 };

@@ -104,6 +104,7 @@ public:
     int GetLateReplies() const noexcept { return matcher.GetLateReplies(); }
     int GetStrayReplies() const noexcept { return matcher.GetStrayReplies(); }
     bool IsTooSlow() const noexcept { return matcher.IsTooSlow(); }
+    bool IsSlow() const noexcept { return matcher.IsSlow(); }
     // The wait for a reply to an ordinary request now, per input report.
     int GetReplyWaitMs() const noexcept { return matcher.WaitMs (0); }
 

@@ -440,6 +440,18 @@ void kesKNetEngine::NoteDiscoveryStop (DiscoveryStop cause, const juce::String& 
         juce::Logger::writeToLog ("In kesKNetEngine.AssignAddresses(), " + text);
 }
 
+kesKNetEngine::LinkPace kesKNetEngine::GetLinkPace() const noexcept
+{
+    // The link's own flags are atomic; the adapter state says whether the
+    // last check left an adapter open (the link's pace of an adapter
+    // unplugged since tells nothing).
+    if (link == nullptr || adapterState.load() == kAdapterStateNone)
+        return LinkPace::quick;
+    if (link->IsTooSlow())
+        return LinkPace::tooSlow;
+    return link->IsSlow() ? LinkPace::slow : LinkPace::quick;
+}
+
 juce::String kesKNetEngine::GetDeviceFault() const
 {
     std::lock_guard<std::mutex> lock (deviceFaultLock);

@@ -201,6 +201,14 @@ public:
     juce::String GetDeviceFault() const;
     static constexpr const char* kLinkTooSlowText = NEEDS_TRANS ("The link to the adapter is too slow: loudspeakers may be missed");
 
+    // How the link to the adapter answers, as its replies came so far:
+    // quick; slow (later than the shortest wait for a reply: it works,
+    // slowly); or too slow for any wait, when the adapter seems gone only
+    // because its replies come after every wait. Quick while no adapter is
+    // open. Safe from any thread.
+    enum class LinkPace { quick, slow, tooSlow };
+    LinkPace GetLinkPace() const noexcept;
+
     // Next free address from the next address on, or 0 when all are taken.
     int FindFreeAddress();
 

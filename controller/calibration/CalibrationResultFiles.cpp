@@ -93,6 +93,24 @@ CalibrationResultFiles::KeptFiles CalibrationResultFiles::PlanTrimoraFiles (cons
     return kept;
 }
 
+namespace
+{
+    bool AnyCalibrationKept (const MainController& controller)
+    {
+        if (controller.HasImportedResults())
+            return true;
+        juce::Logger::writeToLog ("\tNo calibration was kept since the last measurement: the DSP folder's files stay out of the group's folder");
+        return false;
+    }
+}
+
+CalibrationResultFiles::KeptFiles CalibrationResultFiles::PlanImportedFiles (const GroupView* group) const
+{
+    if (! AnyCalibrationKept (controller))
+        return {};
+    return PlanTrimoraFiles (controller.GetImportedResultFiles(), group);
+}
+
 juce::int64 CalibrationResultFiles::MaxBytesOf (const juce::String& fileName)
 {
     if (fileName.endsWithIgnoreCase (".wav"))
@@ -292,6 +310,8 @@ void CalibrationResultFiles::Discard (KeptFiles& kept)
 
 CalibrationResultFiles::KeptFiles CalibrationResultFiles::CopyTrimoraFiles (const std::function<bool()>& shouldStop)
 {
+    if (! AnyCalibrationKept (controller))
+        return {};
     auto kept = PlanTrimoraFiles (controller.GetImportedResultFiles());
     Stage (kept, shouldStop);
     if (kept.HasFolder() && kept.Ready())

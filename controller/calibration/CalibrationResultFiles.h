@@ -58,6 +58,13 @@ public:
     // The same for the group as a copy of the setup shows it (none: nothing
     // to keep), for a page.
     KeptFiles PlanTrimoraFiles (const juce::StringArray& resultFiles, const GroupView* group) const;
+    // The files of the calibration the user kept, for the group as a copy of
+    // the setup shows it: what the last import took, with the measurements
+    // and curves of its run. Nothing to keep (no folder) when no import was
+    // taken since the DSP folder was last emptied: what lies there then is
+    // a run the user declined, or one that failed or never ended, and it
+    // never joins the group's folder.
+    KeptFiles PlanImportedFiles (const GroupView* group) const;
     // Copies the files aside, beside the group's folder, from any thread; a
     // second call copies what the first did not (result files named since).
     static void Stage (KeptFiles& kept, const std::function<bool()>& shouldStop = {});
@@ -77,7 +84,7 @@ public:
     // staged. False when nothing was written (told as a failed write).
     bool WriteSetupKeeping (KeptFiles& kept);
     // Plan, Stage and WriteSetupKeeping at once for the files of the last
-    // import, on the calling thread.
+    // import, on the calling thread; nothing without one (PlanImportedFiles).
     KeptFiles CopyTrimoraFiles (const std::function<bool()>& shouldStop = {});
 
     // The heaviest file of this name a calibration makes: a recording as

@@ -285,7 +285,7 @@ int SpeakerMeasurement::CheckMicrophoneLevel() const
 void SpeakerMeasurement::ResetMeasurementData()
 {
     controller.GetMeasuredFlags().fill (false);
-    controller.NoteImportedResults ({});
+    controller.ForgetImportedResults();
     const auto dsp = controller.GetDspDir();
     for (auto* pattern : { "*.wav", "*.gra", "*.grr", "*.grs", "*.gtd" })
         controller.deleteFilesWithExtension (dsp, pattern);

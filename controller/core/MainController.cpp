@@ -266,6 +266,20 @@ void MainController::NoteImportedResults (const juce::StringArray& fileNames)
 {
     const juce::ScopedLock lock (importedResultFilesLock);
     importedResultFiles = fileNames;
+    resultsImported = true;
+}
+
+void MainController::ForgetImportedResults()
+{
+    const juce::ScopedLock lock (importedResultFilesLock);
+    importedResultFiles.clear();
+    resultsImported = false;
+}
+
+bool MainController::HasImportedResults() const
+{
+    const juce::ScopedLock lock (importedResultFilesLock);
+    return resultsImported;
 }
 
 juce::StringArray MainController::GetImportedResultFiles() const

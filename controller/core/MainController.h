@@ -665,8 +665,11 @@ public:
     std::array<bool, kMeasurementTableSize>& GetMeasuredFlags() noexcept { return measuredFlags; }
     // What the last import applied (names in the DSP folder), for the copy
     // into the group's folder (CalibrationResultFiles); forgotten when a new
-    // measurement clears the folder.
+    // measurement clears the folder. Without an import since, what the DSP
+    // folder holds is no calibration the user kept.
     void NoteImportedResults (const juce::StringArray& fileNames);
+    void ForgetImportedResults();
+    bool HasImportedResults() const;
     juce::StringArray GetImportedResultFiles() const;
 
     // ---- a loudspeaker's firmware (MainControllerFirmware.cpp) -------------------------------
@@ -1007,6 +1010,7 @@ private:
     void RetireSetup (std::shared_ptr<SystemSetup> old);
     PairSelection pairSelection;
     juce::StringArray importedResultFiles;
+    bool resultsImported = false;
     juce::CriticalSection importedResultFilesLock;   // imports run on workers
     // What an exchange wrote, kept until Cancel gives it back or another
     // exchange of the same pair replaces it.

@@ -147,8 +147,10 @@ void MainController::LoadLastUsedSetup()
 
     juce::String path;
     // A file that has gone since is not an error to show: the program simply
-    // starts with a new setup.
-    const bool found = ReadLastUsedSetup (path) && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+    // starts with a new setup. Whatever else is found there (a folder, a
+    // link that leads nowhere) is no setup, and opening it says why.
+    const bool found = ReadLastUsedSetup (path) && juce::File::isAbsolutePath (path)
+                    && FileOperations::KindOf (juce::File (path)) != FileOperations::EntryKind::missing;
     if (! found && path.isNotEmpty())
         juce::Logger::writeToLog ("\tLast used setup not found: " + path);
 

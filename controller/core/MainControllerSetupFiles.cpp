@@ -452,6 +452,25 @@ bool MainController::OpenSetup (const juce::String& path)
         return false;
 
     const auto file = FileOf (path);
+    // Only a regular file is read: a folder has no setup, a link that leads
+    // nowhere or round in a loop no file, and a pipe or device would hold
+    // the reader for ever.
+    const auto behind = FileOperations::KindBehind (file);
+    if (behind == FileOperations::EntryKind::folder)
+    {
+        ReportFailure (juce::translate ("The setup file is a folder and was not opened:") + " " + path);
+        return false;
+    }
+    if (behind == FileOperations::EntryKind::missing && FileOperations::KindOf (file) == FileOperations::EntryKind::link)
+    {
+        ReportFailure (juce::translate ("The setup file is a link that leads to no file and was not opened:") + " " + path);
+        return false;
+    }
+    if (behind == FileOperations::EntryKind::other)
+    {
+        ReportFailure (juce::translate ("The setup file is not a regular file and was not opened:") + " " + path);
+        return false;
+    }
     if (! file.existsAsFile())
     {
         ReportFailure (juce::translate ("The setup file does not exist:") + " " + path);

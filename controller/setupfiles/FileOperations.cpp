@@ -163,3 +163,21 @@ FileOperations::EntryKind FileOperations::KindOf (const juce::File& path)
     return S_ISREG (info.st_mode) ? EntryKind::regularFile : EntryKind::other;
    #endif
 }
+
+FileOperations::EntryKind FileOperations::KindBehind (const juce::File& path)
+{
+    if (path == juce::File())
+        return EntryKind::missing;
+   #if JUCE_WINDOWS
+    if (path.isDirectory())
+        return EntryKind::folder;
+    return path.existsAsFile() ? EntryKind::regularFile : EntryKind::missing;
+   #else
+    struct stat info {};
+    if (::stat (path.getFullPathName().toRawUTF8(), &info) != 0)
+        return EntryKind::missing;
+    if (S_ISDIR (info.st_mode))
+        return EntryKind::folder;
+    return S_ISREG (info.st_mode) ? EntryKind::regularFile : EntryKind::other;
+   #endif
+}

@@ -47,6 +47,9 @@ public:
     // What lies at a path, a link taken as itself (not followed).
     enum class EntryKind { missing, regularFile, folder, link, other };
     static EntryKind KindOf (const juce::File& path);
+    // The same with links followed: missing also for a link that leads to
+    // nothing, or round in a loop; never link.
+    static EntryKind KindBehind (const juce::File& path);
 
     // The folder lies strictly inside the parent (not the parent itself, not
     // beside it), judged on the full paths without following links.

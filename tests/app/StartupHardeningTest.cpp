@@ -8,11 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
-
+// What lies at the path, a link not followed: 0 nothing.
+mode_t FileKind (const juce::File& f)
+{
+    struct stat st {};
+    return ::lstat (f.getFullPathName().toRawUTF8(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
 
 class Hardening : public ::testing::Test
 {
@@ -136,6 +143,50 @@ TEST_F (Hardening, AScenarioNestedDeepStartsWithoutDevicesAndSaysSo)
     QuitCleanly (*app, p);
     EXPECT_TRUE (p.LogContains ("nests deeper than")) << p.LogFile().loadFileAsString();
     EXPECT_TRUE (p.LogContains ("Simulated KNet network without devices: "));
+}
+
+// The last used setup's path holds a folder, then a link round in a loop:
+// the program starts (with a new setup) and says why the setup was not
+// opened, in a box on top of its window and in the log.
+TEST_F (Hardening, ALastSetupThatIsNoFileIsNamedWithTheReason)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void (const juce::File&)> make;
+        const char* why;
+    } cases[] = {
+        { "a folder", [] (const juce::File& f) { f.getChildFile ("Inside.kjv").create(); }, "The setup file is a folder and was not opened:" },
+        { "a link loop", [] (const juce::File& f)
+          {
+              ::symlink (f.getSiblingFile ("Other.kjv").getFullPathName().toRawUTF8(), f.getFullPathName().toRawUTF8());
+              ::symlink (f.getFullPathName().toRawUTF8(), f.getSiblingFile ("Other.kjv").getFullPathName().toRawUTF8());
+          },
+          "The setup file is a link that leads to no file and was not opened:" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Profile p;
+        const auto setupFiles = p.home.folder.getChildFile ("Documents/Kestrov/TQX4/Setup Files");
+        ASSERT_TRUE (setupFiles.createDirectory());
+        const auto studio = setupFiles.getChildFile ("Studio.kjv");
+        c.make (studio);
+        ASSERT_NE (FileKind (studio), 0) << "something is at the path";
+        p.WriteSettings ({ { "created", "01.02.26 10:00:00" }, { "lastUsedSetup", studio.getFullPathName() } });
+
+        auto app = Launch (p);
+        const auto window = WaitForWindow (*app, kMainWindowTitle);
+        ASSERT_TRUE (window.has_value()) << p.Output().loadFileAsString();
+        const auto box = WaitForWindow (*app, "Error");
+        ASSERT_TRUE (box.has_value()) << p.LogFile().loadFileAsString();
+        EXPECT_GT (box->stackIndex, x.StackIndexOf (window->id)) << "the message is on top of the main window";
+        if (juce::String (c.name) == "a link loop")
+            ScreenshotOfScreen ("app-last-setup-link-loop");
+        QuitCleanly (*app, p);
+        EXPECT_TRUE (p.LogContains (juce::String (c.why) + " " + studio.getFullPathName())) << p.LogFile().loadFileAsString();
+        EXPECT_FALSE (p.LogContains ("Last used setup not found")) << p.LogFile().loadFileAsString();
+    }
 }
 
 // Killed right after it converted a setup of the previous generation: the

@@ -273,3 +273,45 @@ TEST (SlowLink, ALinkTooSlowForAnyWaitSaysSoAndMakesNothingUp)
     EXPECT_EQ (room.bus.engine->GetDeviceFault(), kesKNetEngine::kLinkTooSlowText);
     EXPECT_EQ (room.bus.engine->GetLink()->GetReplyWaitMs(), ReplyMatcher::kLongestWaitMs);
 }
+
+// What the bus master tells the page of the link's pace, from how its
+// replies come: within the shortest wait quick, later slow, later than any
+// wait too slow; quick again once the link is.
+TEST (SlowLink, ThePaceIsWhatTheRepliesTake)
+{
+    const struct { double latencyMs; kesKNetEngine::LinkPace pace; } cases[] = {
+        { 1.0, kesKNetEngine::LinkPace::quick },
+        { 40.0, kesKNetEngine::LinkPace::quick },
+        { 90.0, kesKNetEngine::LinkPace::slow },
+        { 200.0, kesKNetEngine::LinkPace::slow },
+        { 500.0, kesKNetEngine::LinkPace::slow },
+        { ReplyMatcher::kLongestWaitMs + 200.0, kesKNetEngine::LinkPace::tooSlow },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.latencyMs);
+        SlowRoom room (c.latencyMs);
+        LogCapture log;
+        room.bus.engine->CheckAdapter();
+        // The service's searches for ten seconds of the link's time.
+        while (room.bus.clock.NowMs() < 10000.0)
+        {
+            room.bus.engine->ScanNetwork();
+            room.bus.engine->PingAll();
+        }
+        EXPECT_EQ (room.bus.engine->GetLinkPace(), c.pace) << log.Lines().joinIntoString ("\n");
+        EXPECT_TRUE (room.NothingMadeUp());
+
+        // The link quick again (the replies of the slow one owed no more):
+        // so is the pace, once it has answered.
+        room.bus.network.linkLatencyMs = 1.0;
+        room.bus.clock.Advance (ReplyMatcher::kOwedForMs + c.latencyMs);
+        room.bus.engine->CheckAdapter();
+        room.bus.engine->PingAll();
+        EXPECT_EQ (room.bus.engine->GetLinkPace(), kesKNetEngine::LinkPace::quick) << log.Lines().joinIntoString ("\n");
+    }
+
+    // Before any adapter check there is no link to judge.
+    SimBus bus;
+    EXPECT_EQ (bus.engine->GetLinkPace(), kesKNetEngine::LinkPace::quick);
+}

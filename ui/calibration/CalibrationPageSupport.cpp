@@ -12,7 +12,7 @@
 #include "controller/core/MainController.h"
 #include "controller/view/SetupView.h"
 #include "network/NodeImageStates.h"
-#include "shell/NameAndVersionChecks.h"
+#include "shell/SetupFileChoice.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/PageNavigator.h"
 #include "ui/main/MonitorControllerComponent.h"
@@ -128,17 +128,16 @@ juce::File AskForNewSetupFile (MainController& controller)
     auto& ui = controller.GetUi();
     const juce::File folder (controller.GetFolders().GetSetupFilesDir());
     const auto suggested = folder.getNonexistentChildFile (juce::translate ("Setup"), ".kjv", true).getFileName();
-    auto file = ui.ChooseFile ({ "TQX4 - Save As...", folder, "*.kjv", true, suggested });
-    if (file == juce::File())
+    const auto chosen = ui.ChooseFile ({ "TQX4 - Save As...", folder, "*.kjv", true, suggested });
+    if (chosen == juce::File())
         return {};
-    if (! file.hasFileExtension ("kjv"))
-        file = file.withFileExtension ("kjv");
-    if (! Utils::IsValidName (CalibrationRules::SetupNameOfPath (file.getFullPathName())))
+    const auto taken = SetupFileChoice::Take (chosen, folder);
+    if (! taken.Taken())
     {
-        ui.ShowMessage ("Error", "Setup name contains invalid charaters, please type in a name without special characters.",
-                        ControllerUi::Icon::warning);
+        ui.ShowMessage ("Error", taken.refusal, ControllerUi::Icon::warning);
         return {};
     }
+    const auto& file = taken.file;
     if (file.exists()
         && ! ui.AskYesNo ("TQX4 - Save As...",
                           juce::translate ("The file already exists. Do you want to replace it?") + "\n" + file.getFullPathName()))
@@ -318,7 +317,7 @@ bool ApplyKeepingFiles (MainController& controller, const juce::StringArray& res
 
 bool StageCalibrationFiles (MainController& controller, CalibrationResultFiles::KeptFiles& staged)
 {
-    staged = CalibrationResultFiles (controller).PlanTrimoraFiles (controller.GetImportedResultFiles(), controller.View()->ActiveGroup());
+    staged = CalibrationResultFiles (controller).PlanImportedFiles (controller.View()->ActiveGroup());
     return StageWithProgress (controller, staged);
 }
 

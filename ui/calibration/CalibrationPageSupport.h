@@ -127,7 +127,9 @@ constexpr int kButtonRowBottomMargin = 8;
                             CalibrationResultFiles::KeptFiles& staged);
 
     // The files of the import already applied, copied aside the same way
-    // for a write to come; false when nothing may be kept (told).
+    // for a write to come; false when nothing may be kept (told). Nothing is
+    // copied when no import was taken since the last measurement: a run the
+    // user declined never joins the group's folder.
     bool StageCalibrationFiles (MainController& controller, CalibrationResultFiles::KeptFiles& staged);
 
     // Writes the open setup to its file (on a worker, as WriteSetupAndWait)

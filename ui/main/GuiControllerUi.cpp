@@ -7,6 +7,7 @@
 #include "WorkerProgressWindow.h"
 
 #include "shell/MessageTranslation.h"
+#include "shell/SetupFileChoice.h"
 
 namespace
 {
@@ -183,6 +184,16 @@ juce::File GuiControllerUi::ChooseFile (const FileRequest& request)
     {
         const auto start = request.suggestedName.isNotEmpty() ? request.folder.getChildFile (request.suggestedName) : request.folder;
         FileChooserDialog chooser (juce::translate (request.title), start, request.pattern, request.save);
-        return chooser.Run();
+        const auto chosen = chooser.Run();
+        // The box takes a name in the folder it shows; the folder is chosen
+        // in its list. A path typed as the name ("a/b", "../x", "/tmp/x")
+        // would lead elsewhere: refused here, where it was typed.
+        if (request.save && chosen != juce::File() && ! SetupFileChoice::IsNameInFolder (chosen, chooser.GetBrowser().getRoot()))
+        {
+            juce::Logger::writeToLog ("\tA path typed as a file's name was refused: " + chosen.getFullPathName());
+            ShowMessageAndWait ("Error", SetupFileChoice::kTypedPathMessage, Icon::warning);
+            return juce::File();
+        }
+        return chosen;
     });
 }

@@ -17,7 +17,7 @@
 #include "controller/changes/MainPageChanges.h"
 #include "controller/changes/SetupMenuChanges.h"
 #include "controller/core/MainController.h"
-#include "shell/NameAndVersionChecks.h"
+#include "shell/SetupFileChoice.h"
 #include "shell/UserSettings.h"
 #include "ui/calibration/CalibrateComponent.h"
 #include "ui/calibration/OxLemComponent.h"
@@ -32,7 +32,6 @@
 namespace
 {
 constexpr const char* kSetupPattern = "*.kjv";
-constexpr const char* kSetupExtension = ".kjv";
 constexpr const char* kManualFileName = "TQX4Manual.pdf";
 constexpr const char* kNoMoreGroups = "No more group presets allowed.";
 
@@ -213,17 +212,17 @@ void MainComponent::SaveSetupAs()
 {
     auto& ui = controller.GetUi();
     ui.CloseAllWindows();
-    auto file = ui.ChooseFile ({ "TQX4 - Save As...", controller.GetFolders().GetSetupFilesDir(), kSetupPattern, true });
-    if (file != juce::File())
+    const juce::File folder (controller.GetFolders().GetSetupFilesDir());
+    const auto chosen = ui.ChooseFile ({ "TQX4 - Save As...", folder, kSetupPattern, true });
+    if (chosen != juce::File())
     {
-        if (! file.hasFileExtension (kSetupExtension))
-            file = file.withFileExtension (kSetupExtension);
-        if (! Utils::IsValidName (file.getFileNameWithoutExtension()))
+        const auto taken = SetupFileChoice::Take (chosen, folder);
+        if (! taken.Taken())
         {
-            ui.ShowMessage ("Error", "Setup name contains invalid charaters, please type in a name without special characters.",
-                            Icon::warning);
+            ui.ShowMessage ("Error", taken.refusal, Icon::warning);
             return;
         }
+        const auto& file = taken.file;
         const bool replace = ! file.exists()
                           || ui.AskYesNo ("TQX4 - Save As...",
                                           juce::translate ("The file already exists. Do you want to replace it?") + "\n"

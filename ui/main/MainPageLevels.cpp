@@ -67,13 +67,27 @@ double WheelStep (float deltaY, bool ctrlDown) noexcept
     return deltaY < 0.0f ? -step : step;
 }
 
-juce::String StatusText (bool adapterOnline, bool loudspeakerOffline, bool deviceFault)
+juce::String StatusText (bool adapterOnline, bool loudspeakerOffline, bool deviceFault, LinkPace pace)
 {
+    // Replies later than every wait make the adapter look gone: the link is the cause to name.
+    if (pace == LinkPace::tooSlow)
+        return NEEDS_TRANS ("Status: Link Too Slow");
     if (! adapterOnline)
         return NEEDS_TRANS ("Status: Adapter Offline");
     if (loudspeakerOffline)
         return NEEDS_TRANS ("Status: LS Offline");
-    return deviceFault ? NEEDS_TRANS ("Status: Faulty Device on Bus") : NEEDS_TRANS ("Status: OK");
+    if (deviceFault)
+        return NEEDS_TRANS ("Status: Faulty Device on Bus");
+    return pace == LinkPace::slow ? NEEDS_TRANS ("Status: Slow Link") : NEEDS_TRANS ("Status: OK");
+}
+
+juce::String StatusTooltip (const juce::String& deviceFault, LinkPace pace)
+{
+    if (pace == LinkPace::tooSlow)
+        return kLinkTooSlowTooltip;
+    if (deviceFault.isNotEmpty())
+        return deviceFault;
+    return pace == LinkPace::slow ? juce::String (kSlowLinkTooltip) : juce::String();
 }
 
 juce::String LevelWaitsForMeasurementText()

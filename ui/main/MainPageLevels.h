@@ -58,10 +58,22 @@ juce::String MicrophoneText (bool present, int rmsDb, double correctionDb);
 // Ctrl, down for a negative vertical delta; 0 for a purely horizontal one.
 double WheelStep (float deltaY, bool ctrlDown) noexcept;
 
-// The status line's text (untranslated): the adapter first, then a
-// loudspeaker of the setup that is offline, then a device on the bus that
-// misbehaves (its details are the line's tooltip).
-juce::String StatusText (bool adapterOnline, bool loudspeakerOffline, bool deviceFault = false);
+// How the link to the adapter answers (the bus master's last adapter check):
+// quick, slow (later than the shortest wait: it works, slowly), or too slow
+// for any wait (the adapter then only seems gone).
+enum class LinkPace { quick, slow, tooSlow };
+
+// The status line's text (untranslated): a link too slow to reach the
+// adapter first, then the adapter, then a loudspeaker of the setup that is
+// offline, then a device on the bus that misbehaves (its details are the
+// line's tooltip), then a slow link.
+juce::String StatusText (bool adapterOnline, bool loudspeakerOffline, bool deviceFault = false, LinkPace pace = LinkPace::quick);
+// The status line's tooltip (untranslated): what a misbehaving device or the
+// link's pace tells, in the order of the line; empty when nothing is wrong.
+juce::String StatusTooltip (const juce::String& deviceFault, LinkPace pace);
+constexpr const char* kSlowLinkTooltip = NEEDS_TRANS ("Replies from the adapter come late: the link works, slowly.");
+constexpr const char* kLinkTooSlowTooltip
+    = NEEDS_TRANS ("Replies from the adapter come later than the program waits for them: the link is too slow to work with.");
 
 // The status line while a measurement holds the bus and a level change waits
 // for it (untranslated).

@@ -338,8 +338,33 @@ void MonitorControllerComponent::timerCallback()
     if (controller.IsApplyingGroup() != shownBusy)
         ShowBusy (controller.IsApplyingGroup());
     else if ((engine != nullptr ? engine->GetDeviceFault() : juce::String()) != shownDeviceFault
-             || IsLevelWaitingForCapture() != shownLevelWaiting)
+             || IsLevelWaitingForCapture() != shownLevelWaiting || LinkPaceNow() != shownLinkPace
+             || AdapterOnlineNow() != shownAdapterOnline)
         UpdateStatus();
+}
+
+bool MonitorControllerComponent::AdapterOnlineNow() const
+{
+    // An adapter that answers again on a slow link changes nothing else
+    // the page would hear of.
+    auto* adapter = controller.GetAdapter();
+    return adapter != nullptr && adapter->IsOnline();
+}
+
+MainPageLevels::LinkPace MonitorControllerComponent::LinkPaceNow() const
+{
+    // Neither a state change nor a copy of the setup tells of it: it is
+    // read as the device fault is.
+    auto* engine = controller.GetEngine();
+    if (engine == nullptr)
+        return MainPageLevels::LinkPace::quick;
+    switch (engine->GetLinkPace())
+    {
+        case kesKNetEngine::LinkPace::slow:    return MainPageLevels::LinkPace::slow;
+        case kesKNetEngine::LinkPace::tooSlow: return MainPageLevels::LinkPace::tooSlow;
+        case kesKNetEngine::LinkPace::quick:   break;
+    }
+    return MainPageLevels::LinkPace::quick;
 }
 
 bool MonitorControllerComponent::IsLevelWaitingForCapture() const
@@ -352,9 +377,10 @@ bool MonitorControllerComponent::IsLevelWaitingForCapture() const
 
 void MonitorControllerComponent::UpdateStatus()
 {
-    auto* adapter = controller.GetAdapter();
     auto* engine = controller.GetEngine();
     shownDeviceFault = engine != nullptr ? engine->GetDeviceFault() : juce::String();
+    shownLinkPace = LinkPaceNow();
+    shownAdapterOnline = AdapterOnlineNow();
     shownLevelWaiting = IsLevelWaitingForCapture();
     shownApplyingGroup = controller.IsApplyingGroup();
     // While a group or a solo is sent the status says so, or says what it
@@ -366,12 +392,17 @@ void MonitorControllerComponent::UpdateStatus()
         shownLoudspeakerOffline = std::any_of (view->nodes.begin(), view->nodes.end(),
                                                [] (const NodeView& node) { return node.IsInGroup() && ! node.online; });
     }
+    // What discovery found of a link too slow for a reply is the link's
+    // word, not a device's: the link is at least slow then.
+    const bool linkFault = shownDeviceFault == kesKNetEngine::kLinkTooSlowText;
+    const bool deviceFault = shownDeviceFault.isNotEmpty() && ! linkFault;
+    const auto pace = linkFault && shownLinkPace == MainPageLevels::LinkPace::quick ? MainPageLevels::LinkPace::slow : shownLinkPace;
     statusLabel.setText (juce::translate (shownApplyingGroup ? MainPageLevels::ApplyingGroupText()
                                           : shownLevelWaiting ? MainPageLevels::LevelWaitsForMeasurementText()
-                                                              : MainPageLevels::StatusText (adapter != nullptr && adapter->IsOnline(), shownLoudspeakerOffline,
-                                                                                            shownDeviceFault.isNotEmpty())),
+                                                              : MainPageLevels::StatusText (shownAdapterOnline, shownLoudspeakerOffline,
+                                                                                            deviceFault, pace)),
                          juce::dontSendNotification);
-    statusLabel.setTooltip (juce::translate (shownDeviceFault));
+    statusLabel.setTooltip (juce::translate (MainPageLevels::StatusTooltip (shownDeviceFault, pace)));
     setupNameLabel.setText (controller.GetSetupFileName(), juce::dontSendNotification);
 }
 

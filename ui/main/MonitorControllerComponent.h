@@ -200,6 +200,10 @@ private:
     juce::TextButton muteButton, dimButton, preset1Button, preset2Button, bassManagementButton;
     juce::Label setupNameLabel, microphoneLabel, statusLabel;
     juce::String shownDeviceFault;   // what the status line says of a misbehaving device
+    MainPageLevels::LinkPace shownLinkPace = MainPageLevels::LinkPace::quick;   // and of the link to the adapter
+    bool shownAdapterOnline = false;  // the status line's word on the adapter
+    MainPageLevels::LinkPace LinkPaceNow() const;
+    bool AdapterOnlineNow() const;
     bool shownLevelWaiting = false;  // the status line says the level waits for a measurement
     bool shownApplyingGroup = false; // the status line says a group is being applied
     bool shownBusy = false;          // the buttons wait for a group being applied (ShowBusy)

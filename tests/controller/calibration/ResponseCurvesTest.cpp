@@ -8,6 +8,8 @@
 #include "controller/calibration/CalibrationResultFiles.h"
 
 #include "controller/calibration/ResponseCurves.h"
+#include "controller/calibration/SpeakerMeasurement.h"
+#include "controller/view/SetupView.h"
 
 #include <gtest/gtest.h>
 #include "controller/core/SystemSetup.h"
@@ -244,12 +246,48 @@ TEST_F (ResultFiles, CopyTrimoraFilesKeepsTheMeasurementsButNoTextNoImportTook)
         ASSERT_TRUE (Dsp (name).replaceWithText (name));
     ASSERT_TRUE (Group ("").createDirectory());
     ASSERT_TRUE (Group ("2000101.tt").replaceWithText ("old"));
+    sim->NoteImportedResults ({});   // an import that took no text of the folder
     CalibrationResultFiles (*sim).CopyTrimoraFiles();
     for (auto* name : { "2000101.tt", "a.gra", "m.wav", "2000101.gtd" })
         EXPECT_EQ (Group (name).loadFileAsString(), name);
     for (auto* name : { "error.txt", "totqx.json", "trimora.txt", "2000101.txt", "keep.exe" })
         EXPECT_FALSE (Group (name).exists()) << name;
     EXPECT_TRUE (Dsp ("keep.exe").exists());   // the DSP folder is left as it was
+}
+
+// What a measurement left without a calibration taken in since (declined,
+// failed, never optimised) is no calibration of the group's: nothing of it
+// joins the group's folder, by any road that keeps files with a write.
+TEST_F (ResultFiles, NothingIsKeptWithTheGroupWithoutAnImportSinceTheLastMeasurement)
+{
+    ASSERT_TRUE (Group ("").createDirectory());
+    for (auto* name : { "2000101.txt", "2000101.tt", "trimora_levels.txt" })
+        ASSERT_TRUE (Group (name).replaceWithText (juce::String ("kept ") + name));
+    const auto before = Group ("").findChildFiles (juce::File::findFilesAndDirectories, true);
+
+    // An import was taken, then a new measurement began: the record is gone
+    // with the folder's files.
+    sim->NoteImportedResults ({ "2000101.txt", "trimora_levels.txt" });
+    SpeakerMeasurement (*sim).ResetMeasurementData();
+    EXPECT_FALSE (sim->HasImportedResults());
+    for (auto* name : { "2000101.tt", "2000102.tt", "2000101.wav", "2000101.txt", "trimora_levels.txt" })
+        ASSERT_TRUE (Dsp (name).replaceWithText (juce::String ("measured ") + name));
+
+    const auto copied = CalibrationResultFiles (*sim).CopyTrimoraFiles();
+    EXPECT_FALSE (copied.HasFolder());
+    const auto planned = CalibrationResultFiles (*sim).PlanImportedFiles (sim->View()->ActiveGroup());
+    EXPECT_FALSE (planned.HasFolder());
+    EXPECT_EQ (Group ("").findChildFiles (juce::File::findFilesAndDirectories, true).size(), before.size());
+    for (auto* name : { "2000101.txt", "2000101.tt", "trimora_levels.txt" })
+        EXPECT_EQ (Group (name).loadFileAsString(), juce::String ("kept ") + name);
+    for (auto* name : { "2000102.tt", "2000101.wav" })
+        EXPECT_FALSE (Group (name).exists()) << name;
+
+    // Once a calibration is taken in, its files are the group's.
+    sim->NoteImportedResults ({ "2000101.txt", "trimora_levels.txt" });
+    CalibrationResultFiles (*sim).CopyTrimoraFiles();
+    for (auto* name : { "2000101.tt", "2000102.tt", "2000101.wav", "2000101.txt", "trimora_levels.txt" })
+        EXPECT_EQ (Group (name).loadFileAsString(), juce::String ("measured ") + name) << name;
 }
 
 // A copy stopped halfway, or one that cannot finish, leaves the group's
@@ -262,6 +300,7 @@ TEST_F (ResultFiles, AStoppedCopyLeavesTheGroupsFolderAsItWas)
     ASSERT_TRUE (Group ("2000101.tt").replaceWithText ("old"));
     ASSERT_TRUE (Group ("2000102.tt").replaceWithText ("old"));
     const auto dataFolder = Group ("").getParentDirectory();
+    sim->NoteImportedResults ({});
 
     int asked = 0;
     const auto kept = CalibrationResultFiles (*sim).CopyTrimoraFiles ([&asked] { return ++asked > 3; });

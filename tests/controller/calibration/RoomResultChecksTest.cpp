@@ -40,47 +40,47 @@ TEST (RoomResultLimits, TextResultsAreTakenOnlyWithinWhatARoomGives)
     const struct { const char* text; bool usable; } cases[] = {
         { "[Time_of_Flight_s] 0.0021\n[Level_dB] -3,5\n", true },
         { "[Time_of_Flight_s] 0.2\n[Level_dB] 80\n", true },                      // the delay limit itself
-        { "[Level_dB] -2\n[Notch_1_Gain_dB] 6\n[Notch_1_Frequency_Hz] 120\n[Notch_1_Q] 5\n", true },
-        { "[Level_dB] -2\n[Notch_2_Gain_dB] 0.00\n", true },                     // an unused notch, switched off
-        { "[Level_dB] -2\n[Shelf_1_Gain_dB] 0.00\n", true },
-        { "[Level_dB] -2\n[Shelf_4_Frequency_Hz] 120\n[Shelf_4_Gain_dB] -2\n", true },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] -2\n[Notch_1_Gain_dB] 6\n[Notch_1_Frequency_Hz] 120\n[Notch_1_Q] 5\n", true },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] -2\n[Notch_2_Gain_dB] 0.00\n", true },                     // an unused notch, switched off
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] -2\n[Shelf_1_Gain_dB] 0.00\n", true },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] -2\n[Shelf_4_Frequency_Hz] 120\n[Shelf_4_Gain_dB] -2\n", true },
         // Half a filter would meet the model's other half: refused.
-        { "[Level_dB] -2\n[Notch_2_Frequency_Hz] 120\n[Notch_2_Q] 4\n", false },  // the user's gain at a new place
-        { "[Level_dB] -2\n[Notch_2_Frequency_Hz] 105.1\n", false },
-        { "[Level_dB] -2\n[Notch_1_Gain_dB] -12\n[Notch_1_Q] 5\n", false },      // a cut at the model's frequency
-        { "[Level_dB] -2\n[Notch_3_Gain_dB] -6\n", false },
-        { "[Level_dB] -2\n[Notch_3_Gain_dB] 0\n[Notch_3_Q] 2\n", false },
-        { "[Level_dB] -2\n[Notch_4_Q] 2\n", false },
-        { "[Level_dB] -2\n[Notch_5_Frequency_Hz] 120\n[Notch_5_Gain_dB] -3\n", false },
-        { "[Level_dB] -2\n[Shelf_4_Frequency_Hz] 120\n", false },
-        { "[Level_dB] -2\n[Shelf_2_Gain_dB] -3\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] -2\n[Notch_2_Frequency_Hz] 120\n[Notch_2_Q] 4\n", false },  // the user's gain at a new place
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] -2\n[Notch_2_Frequency_Hz] 105.1\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] -2\n[Notch_1_Gain_dB] -12\n[Notch_1_Q] 5\n", false },      // a cut at the model's frequency
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] -2\n[Notch_3_Gain_dB] -6\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] -2\n[Notch_3_Gain_dB] 0\n[Notch_3_Q] 2\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] -2\n[Notch_4_Q] 2\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] -2\n[Notch_5_Frequency_Hz] 120\n[Notch_5_Gain_dB] -3\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] -2\n[Shelf_4_Frequency_Hz] 120\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] -2\n[Shelf_2_Gain_dB] -3\n", false },
         // A frequency or a Q stays in the model whatever the gain: each is checked.
-        { "[Level_dB] -2\n[Notch_2_Gain_dB] 0\n[Notch_2_Frequency_Hz] 3.4e38\n", false },
-        { "[Level_dB] 0\n[Notch_1_Frequency_Hz] 1e30\n[Notch_1_Q] 0\n", false },
-        { "[Level_dB] 0\n[Notch_1_Gain_dB] 0\n[Notch_1_Frequency_Hz] 120\n[Notch_1_Q] 0\n", false },
-        { "[Level_dB] 0\n[Notch_1_Frequency_Hz] 0\n", false },
-        { "[Level_dB] 0\n[Notch_12_Q] 31\n", false },
-        { "[Level_dB] 0\n[Shelf_2_Frequency_Hz] 1e30\n", false },
-        { "[Level_dB] 0\n[Shelf_2_Gain_dB] 0\n[Shelf_2_Frequency_Hz] 5\n", false },
-        { "[Level_dB] 0\n[Shelf_Offset_dB] 3\n[Bass_Roll_Off] -24\n", true },
-        { "[Level_dB] 0\n[Shelf_Offset_dB] 1e30\n", false },
-        { "[Level_dB] 0\n[Bass_Roll_Off] 1e30\n", false },
-        { "[Level_dB] 0\n[Bass_Roll_Off] 24\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] -2\n[Notch_2_Gain_dB] 0\n[Notch_2_Frequency_Hz] 3.4e38\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] 0\n[Notch_1_Frequency_Hz] 1e30\n[Notch_1_Q] 0\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] 0\n[Notch_1_Gain_dB] 0\n[Notch_1_Frequency_Hz] 120\n[Notch_1_Q] 0\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] 0\n[Notch_1_Frequency_Hz] 0\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] 0\n[Notch_12_Q] 31\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] 0\n[Shelf_2_Frequency_Hz] 1e30\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] 0\n[Shelf_2_Gain_dB] 0\n[Shelf_2_Frequency_Hz] 5\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] 0\n[Shelf_Offset_dB] 3\n[Bass_Roll_Off] -24\n", true },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] 0\n[Shelf_Offset_dB] 1e30\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] 0\n[Bass_Roll_Off] 1e30\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] 0\n[Bass_Roll_Off] 24\n", false },
         { "[Time_of_Flight_s] 1e30\n[Level_dB] 0\n", false },
-        { "[Time_of_Flight_s] 3.4e38\n", false },
-        { "[Time_of_Flight_s] 0.21\n", false },
-        { "[Time_of_Flight_s] -0.001\n", false },
-        { "[Level_dB] -1e30\n", false },
-        { "[Level_dB] 141\n", false },
+        { "[Time_of_Flight_s] 3.4e38\n[Level_dB] 0\n", false },
+        { "[Time_of_Flight_s] 0.21\n[Level_dB] 0\n", false },
+        { "[Time_of_Flight_s] -0.001\n[Level_dB] 0\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] -1e30\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] 141\n", false },
         { "[Time_of_Flight_s] nan\n[Level_dB] 0\n", false },
         { "[Time_of_Flight_s] inf\n[Level_dB] 0\n", false },
         { "[Time_of_Flight_s] 0.002\n[Level_dB] loud\n", false },
         { "[Time_of_Flight_s] 0.002 ms\n[Level_dB] 0\n", false },
-        { "[Level_dB] 0\n[Notch_1_Gain_dB] 40\n[Notch_1_Frequency_Hz] 100\n", false },
-        { "[Level_dB] 0\n[Shelf_1_Gain_dB] 600\n", false },
-        { "[Level_dB] 0\n[Notch_3_Gain_dB] -3\n[Notch_3_Frequency_Hz] 3.4e38\n", false },
-        { "[Level_dB] 0\n[Notch_3_Gain_dB] -3\n[Notch_3_Q] 3.4e38\n", false },
-        { "[Level_dB] 0\n[Notch_3_Gain_dB] -1e30\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] 0\n[Notch_1_Gain_dB] 40\n[Notch_1_Frequency_Hz] 100\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] 0\n[Shelf_1_Gain_dB] 600\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] 0\n[Notch_3_Gain_dB] -3\n[Notch_3_Frequency_Hz] 3.4e38\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] 0\n[Notch_3_Gain_dB] -3\n[Notch_3_Q] 3.4e38\n", false },
+        { "[Time_of_Flight_s] 0.002\n[Level_dB] 0\n[Notch_3_Gain_dB] -1e30\n", false },
         { "[Model] K203A\n", false },                                             // no usable number at all
         { "", false },
     };
@@ -88,17 +88,17 @@ TEST (RoomResultLimits, TextResultsAreTakenOnlyWithinWhatARoomGives)
         EXPECT_EQ (CheckText (c.text).isEmpty(), c.usable) << c.text << " -> " << CheckText (c.text);
 
     // Half a filter is named with what it gives and what it lacks.
-    EXPECT_EQ (CheckText ("[Level_dB] -2\n[Notch_1_Gain_dB] -12\n[Notch_1_Q] 5\n"), "notch 1 is not whole: gain and Q without frequency");
-    EXPECT_EQ (CheckText ("[Level_dB] -2\n[Notch_3_Gain_dB] -6\n"), "notch 3 is not whole: gain without frequency and Q");
-    EXPECT_EQ (CheckText ("[Level_dB] -2\n[Notch_2_Frequency_Hz] 105.1\n"), "notch 2 is not whole: frequency without gain and Q");
-    EXPECT_EQ (CheckText ("[Level_dB] -2\n[Shelf_4_Frequency_Hz] 120\n"), "shelf 4 is not whole: frequency without gain");
+    EXPECT_EQ (CheckText ("[Time_of_Flight_s] 0.002\n[Level_dB] -2\n[Notch_1_Gain_dB] -12\n[Notch_1_Q] 5\n"), "notch 1 is not whole: gain and Q without frequency");
+    EXPECT_EQ (CheckText ("[Time_of_Flight_s] 0.002\n[Level_dB] -2\n[Notch_3_Gain_dB] -6\n"), "notch 3 is not whole: gain without frequency and Q");
+    EXPECT_EQ (CheckText ("[Time_of_Flight_s] 0.002\n[Level_dB] -2\n[Notch_2_Frequency_Hz] 105.1\n"), "notch 2 is not whole: frequency without gain and Q");
+    EXPECT_EQ (CheckText ("[Time_of_Flight_s] 0.002\n[Level_dB] -2\n[Shelf_4_Frequency_Hz] 120\n"), "shelf 4 is not whole: frequency without gain");
 
     // The reason names what is wrong, with numbers a person can read.
-    EXPECT_TRUE (CheckText ("[Time_of_Flight_s] 3.4e38\n").startsWith ("time of flight 3.4e+41 ms lies outside 0 to 200 ms"))
-        << CheckText ("[Time_of_Flight_s] 3.4e38\n");
-    EXPECT_TRUE (CheckText ("[Level_dB] -141.25\n").startsWith ("level -141.25 dB lies outside -140 to 140 dB"))
-        << CheckText ("[Level_dB] -141.25\n");
-    EXPECT_TRUE (CheckText ("[Level_dB] x\n").contains ("[Level_dB]"));
+    EXPECT_TRUE (CheckText ("[Time_of_Flight_s] 3.4e38\n[Level_dB] 0\n").startsWith ("time of flight 3.4e+41 ms lies outside 0 to 200 ms"))
+        << CheckText ("[Time_of_Flight_s] 3.4e38\n[Level_dB] 0\n");
+    EXPECT_TRUE (CheckText ("[Time_of_Flight_s] 0.002\n[Level_dB] -141.25\n").startsWith ("level -141.25 dB lies outside -140 to 140 dB"))
+        << CheckText ("[Time_of_Flight_s] 0.002\n[Level_dB] -141.25\n");
+    EXPECT_TRUE (CheckText ("[Time_of_Flight_s] 0.002\n[Level_dB] x\n").contains ("[Level_dB]"));
 }
 
 TEST (RoomResultLimits, CloudEntriesAreTakenOnlyWithinWhatARoomGives)
@@ -106,30 +106,30 @@ TEST (RoomResultLimits, CloudEntriesAreTakenOnlyWithinWhatARoomGives)
     const struct { const char* json; bool usable; } cases[] = {
         { R"({"uid":1,"delayrel":0.002,"levelrelativedb":-2,"filter":{"sos":[{"type":"NOTCH","fc":120,"g":-4,"q":5}]}})", true },
         { R"({"uid":1,"delayrel":-0.003,"levelrelativedb":"-1,5"})", true },
-        { R"({"uid":1})", true },
-        { R"({"uid":1,"delayrel":3.4e38})", false },
-        { R"({"uid":1,"levelrelativedb":-1e30})", false },
-        { R"({"uid":1,"delayrel":"garbage"})", false },
-        { R"({"uid":1,"delayrel":[1]})", false },
-        { R"({"uid":1,"filter":{"sos":[{"type":"NOTCH","fc":120,"g":40,"q":5}]}})", false },
-        { R"({"uid":1,"filter":{"sos":[{"type":"HPS","fc":8000,"g":600}]}})", false },
-        { R"({"uid":1,"filter":{"sos":[{"type":"NOTCH","fc":120,"g":-3,"q":1e30}]}})", false },
-        { R"({"uid":1,"filter":{"sos":[{"type":"LPS","fc":"x","g":-3}]}})", false },
-        { R"({"uid":1,"filter":{"sos":[{"type":"OTHER","fc":"x","g":99}]}})", true },   // never taken
+        { R"({"uid":1,"delayrel":0,"levelrelativedb":0})", true },
+        { R"({"uid":1,"delayrel":3.4e38,"levelrelativedb":0})", false },
+        { R"({"uid":1,"delayrel":0,"levelrelativedb":-1e30})", false },
+        { R"({"uid":1,"delayrel":"garbage","levelrelativedb":0})", false },
+        { R"({"uid":1,"delayrel":[1],"levelrelativedb":0})", false },
+        { R"({"uid":1,"delayrel":0.001,"levelrelativedb":-1,"filter":{"sos":[{"type":"NOTCH","fc":120,"g":40,"q":5}]}})", false },
+        { R"({"uid":1,"delayrel":0.001,"levelrelativedb":-1,"filter":{"sos":[{"type":"HPS","fc":8000,"g":600}]}})", false },
+        { R"({"uid":1,"delayrel":0.001,"levelrelativedb":-1,"filter":{"sos":[{"type":"NOTCH","fc":120,"g":-3,"q":1e30}]}})", false },
+        { R"({"uid":1,"delayrel":0.001,"levelrelativedb":-1,"filter":{"sos":[{"type":"LPS","fc":"x","g":-3}]}})", false },
+        { R"({"uid":1,"delayrel":0.001,"levelrelativedb":-1,"filter":{"sos":[{"type":"OTHER","fc":"x","g":99}]}})", true },   // never taken
         // A notch item gives all three values, a shelf two: each is checked, at 0 dB too.
-        { R"({"uid":1,"filter":{"sos":[{"type":"NOTCH","fc":1e30,"g":0,"q":0}]}})", false },
-        { R"({"uid":1,"filter":{"sos":[{"type":"NOTCH","fc":120,"g":0,"q":0}]}})", false },
-        { R"({"uid":1,"filter":{"sos":[{"type":"NOTCH","g":0,"q":2}]}})", false },            // no "fc" reads as 0 Hz
-        { R"({"uid":1,"filter":{"sos":[{"type":"NOTCH","fc":120,"g":0,"q":2}]}})", true },
-        { R"({"uid":1,"filter":{"sos":[{"type":"HPS","fc":1e30,"g":0}]}})", false },
-        { R"({"uid":1,"filter":{"sos":[{"type":"LPS","fc":100,"g":0}]}})", true },
+        { R"({"uid":1,"delayrel":0.001,"levelrelativedb":-1,"filter":{"sos":[{"type":"NOTCH","fc":1e30,"g":0,"q":0}]}})", false },
+        { R"({"uid":1,"delayrel":0.001,"levelrelativedb":-1,"filter":{"sos":[{"type":"NOTCH","fc":120,"g":0,"q":0}]}})", false },
+        { R"({"uid":1,"delayrel":0.001,"levelrelativedb":-1,"filter":{"sos":[{"type":"NOTCH","g":0,"q":2}]}})", false },            // no "fc" reads as 0 Hz
+        { R"({"uid":1,"delayrel":0.001,"levelrelativedb":-1,"filter":{"sos":[{"type":"NOTCH","fc":120,"g":0,"q":2}]}})", true },
+        { R"({"uid":1,"delayrel":0.001,"levelrelativedb":-1,"filter":{"sos":[{"type":"HPS","fc":1e30,"g":0}]}})", false },
+        { R"({"uid":1,"delayrel":0.001,"levelrelativedb":-1,"filter":{"sos":[{"type":"LPS","fc":100,"g":0}]}})", true },
         // An item is taken whole: every value its kind takes is given.
-        { R"({"uid":1,"filter":{"sos":[{"type":"NOTCH","fc":120,"q":2}]}})", false },
-        { R"({"uid":1,"filter":{"sos":[{"type":"NOTCH","fc":120,"g":-3}]}})", false },
-        { R"({"uid":1,"filter":{"sos":[{"type":"NOTCH"}]}})", false },
-        { R"({"uid":1,"filter":{"sos":[{"type":"HPS","fc":8000}]}})", false },
-        { R"({"uid":1,"filter":{"sos":[{"type":"LPS","g":-2}]}})", false },
-        { R"({"uid":1,"filter":{"sos":[{"type":"HPS","fc":8000,"g":-2}]}})", true },   // a shelf takes no Q
+        { R"({"uid":1,"delayrel":0.001,"levelrelativedb":-1,"filter":{"sos":[{"type":"NOTCH","fc":120,"q":2}]}})", false },
+        { R"({"uid":1,"delayrel":0.001,"levelrelativedb":-1,"filter":{"sos":[{"type":"NOTCH","fc":120,"g":-3}]}})", false },
+        { R"({"uid":1,"delayrel":0.001,"levelrelativedb":-1,"filter":{"sos":[{"type":"NOTCH"}]}})", false },
+        { R"({"uid":1,"delayrel":0.001,"levelrelativedb":-1,"filter":{"sos":[{"type":"HPS","fc":8000}]}})", false },
+        { R"({"uid":1,"delayrel":0.001,"levelrelativedb":-1,"filter":{"sos":[{"type":"LPS","g":-2}]}})", false },
+        { R"({"uid":1,"delayrel":0.001,"levelrelativedb":-1,"filter":{"sos":[{"type":"HPS","fc":8000,"g":-2}]}})", true },   // a shelf takes no Q
     };
     for (auto& c : cases)
     {
@@ -138,6 +138,35 @@ TEST (RoomResultLimits, CloudEntriesAreTakenOnlyWithinWhatARoomGives)
         const auto why = RoomResultLimits::Check (OptimiserResult::ReadEntry (entry));
         EXPECT_EQ (why.isEmpty(), c.usable) << c.json << " -> " << why;
     }
+}
+
+// A result carries each loudspeaker's delay and level: one without either
+// is refused, whatever else it gives, and the refusal names the key.
+TEST (RoomResultLimits, AResultWithoutItsDelayOrLevelIsRefusedNamingTheKey)
+{
+    const juce::String filters ("[Notch_1_Frequency_Hz] 120\n[Notch_1_Gain_dB] -4\n[Notch_1_Q] 5\n"
+                                "[Shelf_2_Frequency_Hz] 8000\n[Shelf_2_Gain_dB] -1\n");
+    const auto entry = [] (const char* json)
+    {
+        juce::var parsed;
+        EXPECT_TRUE (juce::JSON::parse (json, parsed).wasOk()) << json;
+        return RoomResultLimits::Check (OptimiserResult::ReadEntry (parsed));
+    };
+    const struct { juce::String why, expected; } cases[] = {
+        { CheckText ("[Time_of_Flight_s] 0.0068\n[Level_dB] -1.02\n" + filters), "" },
+        { CheckText ("[Time_of_Flight_s] 0.0068\n" + filters), "no [Level_dB] (level)" },
+        { CheckText ("[Level_dB] -1.02\n" + filters), "no [Time_of_Flight_s] (time of flight)" },
+        { CheckText ("[Model] K203A\n" + filters), "no [Time_of_Flight_s] (time of flight) and no [Level_dB] (level)" },
+        { CheckText ("[Time_of_Flight_s] 0.0068\n[Level_dB]\n"), "no number for [Level_dB]" },
+        { CheckText ("[Time_of_Flight_s] 0.0068\n[Level_dB ] -1\n"), "no [Level_dB] (level)" },   // a key misspelt is no key
+        { entry (R"({"uid":1,"delayrel":0.001,"levelrelativedb":-1})"), "" },
+        { entry (R"({"uid":1,"delayrel":0.001})"), "no levelrelativedb (level)" },
+        { entry (R"({"uid":1,"levelrelativedb":-1,"filter":{"sos":[]}})"), "no delayrel (time of flight)" },
+        { entry (R"({"uid":1,"delayrel":null,"levelrelativedb":-1})"), "no delayrel (time of flight)" },
+        { entry (R"({"uid":1})"), "no delayrel (time of flight) and no levelrelativedb (level)" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (c.why, c.expected);
 }
 
 // Each refusal's whole text: its numbers read as printf's "%g" writes them
@@ -162,16 +191,16 @@ TEST (RoomResultLimits, RefusalsReadTheirNumbersAsPrintfWritesThem)
     const auto inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
 
     const struct { juce::String why, expected; } cases[] = {
-        { CheckText ("[Time_of_Flight_s] 3.4e38\n"), "time of flight 3.4e+41 ms lies outside 0 to 200 ms" },
-        { CheckText ("[Time_of_Flight_s] 0.21\n"), "time of flight 210 ms lies outside 0 to 200 ms" },
-        { CheckText ("[Level_dB] -141.25\n"), "level -141.25 dB lies outside -140 to 140 dB" },
-        { CheckText ("[Level_dB] 0\n[Notch_1_Gain_dB] -3\n[Notch_1_Frequency_Hz] 24000.37\n"),
+        { CheckText ("[Time_of_Flight_s] 3.4e38\n[Level_dB] 0\n"), "time of flight 3.4e+41 ms lies outside 0 to 200 ms" },
+        { CheckText ("[Time_of_Flight_s] 0.21\n[Level_dB] 0\n"), "time of flight 210 ms lies outside 0 to 200 ms" },
+        { CheckText ("[Time_of_Flight_s] 0.002\n[Level_dB] -141.25\n"), "level -141.25 dB lies outside -140 to 140 dB" },
+        { CheckText ("[Time_of_Flight_s] 0.002\n[Level_dB] 0\n[Notch_1_Gain_dB] -3\n[Notch_1_Frequency_Hz] 24000.37\n"),
           "notch 1 frequency 24000.4 Hz lies outside 10 to 24000 Hz" },
-        { CheckText ("[Level_dB] 0\n[Notch_2_Gain_dB] -3\n[Notch_2_Frequency_Hz] 120\n[Notch_2_Q] 0.00001\n"),
+        { CheckText ("[Time_of_Flight_s] 0.002\n[Level_dB] 0\n[Notch_2_Gain_dB] -3\n[Notch_2_Frequency_Hz] 120\n[Notch_2_Q] 0.00001\n"),
           "notch 2 Q 1e-05 lies outside 0.1 to 30" },
-        { CheckText ("[Level_dB] 0\n[Shelf_1_Gain_dB] 6.123456789\n"), "shelf 1 gain 6.12346 dB lies outside -60 to 6 dB" },
-        { entry (R"({"uid":1,"delayrel":-0.3})"), "time of flight -300 ms lies outside -200 to 200 ms" },
-        { entry (R"({"uid":1,"filter":{"sos":[{"type":"NOTCH","fc":120,"g":-3,"q":1234567}]}})"),
+        { CheckText ("[Time_of_Flight_s] 0.002\n[Level_dB] 0\n[Shelf_1_Gain_dB] 6.123456789\n"), "shelf 1 gain 6.12346 dB lies outside -60 to 6 dB" },
+        { entry (R"({"uid":1,"delayrel":-0.3,"levelrelativedb":0})"), "time of flight -300 ms lies outside -200 to 200 ms" },
+        { entry (R"({"uid":1,"delayrel":0,"levelrelativedb":0,"filter":{"sos":[{"type":"NOTCH","fc":120,"g":-3,"q":1234567}]}})"),
           "notch (item 1) Q 1.23457e+06 lies outside 0.1 to 30" },
         { crossover (1234.5), "crossover to the main monitor 1234.5 Hz lies outside 150 to 300 Hz" },
         { crossover (inf), "crossover to the main monitor inf Hz lies outside 150 to 300 Hz" },
@@ -437,6 +466,42 @@ TEST_F (HostileResults, HalfAFilterRefusesTheResultNamingTheLoudspeakerAndTheFil
     ASSERT_EQ (cloud.refused.size(), 1) << cloud.refused.joinIntoString ("\n");
     EXPECT_EQ (cloud.refused[0], "Right: totqx.json: notch (item 1) is not whole: frequency and Q without gain");
     EXPECT_FALSE (RoomResultImport (*net.sim).ImportCloudTrimoraResults (file));
+    ExpectUnchanged();
+}
+
+// One key a result must carry, missing: Right without its level, Left
+// without its time of flight. Each refused, named with its file and the key;
+// nothing reaches a model, the bus, the levels file or the group's stamp.
+TEST_F (HostileResults, AResultWithoutItsLevelOrTimeOfFlightRefusesTheImport)
+{
+    float f0 = 0, g0 = 0, q0 = 0;
+    net.MemberOf (1002).GetNotch (0, f0, g0, q0);
+    Text (1001, "[Level_dB] -3\n[Notch_1_Frequency_Hz] 120\n[Notch_1_Gain_dB] -4\n[Notch_1_Q] 5\n");
+    Text (1002, "[Time_of_Flight_s] 0.004\n[Notch_1_Frequency_Hz] 120\n[Notch_1_Gain_dB] -4\n[Notch_1_Q] 5\n");
+    Text (1003, "[Time_of_Flight_s] 0.003\n[Level_dB] -5\n");
+
+    const auto read = RoomResultImport (*net.sim).ReadLocalTrimoraResults();
+    ASSERT_EQ (read.refused.size(), 2) << read.refused.joinIntoString ("\n");
+    EXPECT_EQ (read.refused[0], "Left: " + Name (1001) + ".txt: no [Time_of_Flight_s] (time of flight)");
+    EXPECT_EQ (read.refused[1], "Right: " + Name (1002) + ".txt: no [Level_dB] (level)");
+    net.sim.network.ClearLogs();
+    EXPECT_FALSE (RoomResultImport (*net.sim).ImportLocalTrimoraResults());
+    EXPECT_EQ (net.sim.CountRequests ("FF 04"), 0) << "nothing on the bus";
+    ExpectUnchanged();
+    float f = 0, g = 0, q = 0;
+    net.MemberOf (1002).GetNotch (0, f, g, q);
+    EXPECT_TRUE (f == f0 && g == g0 && q == q0) << "not even the filters of a result refused";
+
+    // The cloud road: an entry without its relative level.
+    const auto file = Dsp ("totqx.json");
+    ASSERT_TRUE (file.replaceWithText (R"({"speaker":[{"uid":1001,"delayrel":0.001,"levelrelativedb":-1},)"
+                                       R"({"uid":1002,"delayrel":0.002},{"uid":1003,"delayrel":0,"levelrelativedb":0}]})"));
+    const auto cloud = RoomResultImport (*net.sim).ReadCloudTrimoraResults (file);
+    ASSERT_EQ (cloud.refused.size(), 1) << cloud.refused.joinIntoString ("\n");
+    EXPECT_EQ (cloud.refused[0], "Right: totqx.json: no levelrelativedb (level)");
+    net.sim.network.ClearLogs();
+    EXPECT_FALSE (RoomResultImport (*net.sim).ImportCloudTrimoraResults (file));
+    EXPECT_EQ (net.sim.CountRequests ("FF 04"), 0) << "nothing on the bus";
     ExpectUnchanged();
 }
 

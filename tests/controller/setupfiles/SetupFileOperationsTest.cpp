@@ -3,8 +3,13 @@
 // start, ZIP files, and group data folders following the groups.
 #include "SetupFileTestSupport.h"
 
+#include "controller/setupfiles/FileOperations.h"
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -135,6 +140,61 @@ INSTANTIATE_TEST_SUITE_P (Files, LastUsedSetupBroken, ::testing::Values (
     BrokenLastSetup { "Damaged", Header ({ "Groups: 2" }) + GroupBlock ("A", {}) },
     BrokenLastSetup { "NoGroups", Header ({ "Groups: 0" }) }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// Something is at the last used setup's path, but no setup file: a folder,
+// a link round in a loop, a link to nothing, a pipe. The program starts with
+// a new setup, as for a damaged file, and says why in a box and the log;
+// the thing at the path stays as it was.
+TEST (LastUsedSetupNoFile, StartsWithANewSetupAndSaysWhy)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void (const juce::File&)> make;
+        const char* why;
+    } cases[] = {
+        { "folder", [] (const juce::File& f) { ASSERT_TRUE (f.getChildFile ("inside.kjv").create().wasOk()); },
+          "The setup file is a folder and was not opened:" },
+        { "link loop", [] (const juce::File& f)
+          {
+              ASSERT_EQ (::symlink (f.getSiblingFile ("B.kjv").getFullPathName().toRawUTF8(), f.getFullPathName().toRawUTF8()), 0);
+              ASSERT_EQ (::symlink (f.getFullPathName().toRawUTF8(), f.getSiblingFile ("B.kjv").getFullPathName().toRawUTF8()), 0);
+          },
+          "The setup file is a link that leads to no file and was not opened:" },
+        { "link to nothing", [] (const juce::File& f)
+          { ASSERT_EQ (::symlink (f.getSiblingFile ("gone.kjv").getFullPathName().toRawUTF8(), f.getFullPathName().toRawUTF8()), 0); },
+          "The setup file is a link that leads to no file and was not opened:" },
+        { "pipe", [] (const juce::File& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); },
+          "The setup file is not a regular file and was not opened:" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SimController sim (false);
+        RecordingUi ui;
+        sim->SetUi (&ui);
+        const auto file = sim.home.folder.getChildFile ("Documents/Kestrov/TQX4/Setup Files/Studio.kjv");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        c.make (file);
+        sim.settings.setValue ("lastUsedSetup", file.getFullPathName());
+
+        LogCapture log;
+        sim->Initialise ("4.1.0");
+
+        EXPECT_FALSE (sim->IsSetupLoaded());
+        EXPECT_TRUE (sim->GetCurrentSetupPath().isEmpty());
+        EXPECT_EQ (sim.Setup().GetGroupCount(), 1);
+        const auto told = juce::String ("Error: ") + c.why + " " + file.getFullPathName();
+        EXPECT_EQ (ui.messages, juce::StringArray (told));
+        EXPECT_TRUE (log.Contains (juce::String (c.why) + " " + file.getFullPathName())) << log.Lines().joinIntoString ("\n");
+        EXPECT_FALSE (log.Contains ("Last used setup not found")) << "something is there";
+        EXPECT_EQ (sim.settings.getValue ("lastUsedSetup"), file.getFullPathName()) << "kept for when it is mended";
+        const juce::String name (c.name);
+        EXPECT_EQ (FileOperations::KindOf (file), name == "folder" ? FileOperations::EntryKind::folder
+                                                 : name == "pipe"   ? FileOperations::EntryKind::other
+                                                                    : FileOperations::EntryKind::link);
+    }
+}
 
 TEST_F (SetupFiles, RecentListAtStartDropsFilesDeletedSince)
 {

@@ -94,6 +94,7 @@ TEST_F (KeptResults, ANameGivenAfterTheRunTakesTheResultsIntoTheGroupsFolder)
     ui.files.push_back (SetupNamed ("Studio.kjv"));
 
     const auto kept = CalibrationPageSupport::AskToKeepResults (*sim);
+    sim->NoteImportedResults ({});   // the results taken in
     CalibrationResultFiles (*sim).CopyTrimoraFiles();   // the completion's copy, before the setup has a name
     ASSERT_TRUE (CalibrationPageSupport::WriteKeptResults (*sim, kept));
 

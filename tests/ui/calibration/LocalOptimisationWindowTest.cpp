@@ -26,6 +26,8 @@
 #include "ui/calibration/MeasurementProgressWindow.h"
 #include "ui/calibration/OptimisationCompletion.h"
 #include "ui/calibration/OptimizationProgressWindow.h"
+#include "ui/calibration/SybrelComponent.h"
+#include "ui/main/MonitorControllerComponent.h"
 #include "ui/devices/AcousticEditorComponent.h"
 #include "ui/main/GuiControllerUi.h"
 #include "ui/main/MainComponent.h"
@@ -484,6 +486,111 @@ TEST_F (LocalOptimisationWindow, AResultNoUserCouldSetRefusesTheImport)
     EXPECT_FALSE (Dsp().getChildFile ("trimora_levels.txt").exists());
 }
 
+// The optimiser's results as it wrote them, but Right's without its
+// "[Level_dB]" and Left's without its "[Time_of_Flight_s]". Yes to the save
+// question brings the refusal, naming each loudspeaker, its file and the
+// key; the room plays as before the calibration, and neither the group, its
+// folder nor the setup's file is touched.
+TEST_F (LocalOptimisationWindow, AResultWithoutALevelOrATimeOfFlightRefusesTheImport)
+{
+    const uint32_t all[] = { kLeft, kRight, kCentre, kSubwoofer };
+    const auto plays = [this] (uint32_t serial)
+    {
+        if (serial == kSubwoofer)
+            return std::make_pair (SpeakerOf<VirtualSubwooferGen2> (sim, serial).LevelDb(), SpeakerOf<VirtualSubwooferGen2> (sim, serial).DelayMs());
+        return std::make_pair (SpeakerOf<VirtualTwowayGen2> (sim, serial).LevelDb(), SpeakerOf<VirtualTwowayGen2> (sim, serial).DelayMs());
+    };
+    std::map<uint32_t, std::pair<double, double>> playing;
+    for (auto serial : all)
+        playing[serial] = plays (serial);
+    const juce::File setupFile (sim.settings.getValue ("lastUsedSetup"));
+    const juce::File groupFolder (sim->GetGroupFolder());
+    // What the group's folder and the setup's file hold before: an earlier
+    // calibration's files, byte for byte.
+    const auto folderBytes = [&groupFolder]
+    {
+        std::map<juce::String, juce::MemoryBlock> bytes;
+        for (const auto& entry : juce::RangedDirectoryIterator (groupFolder, true, "*", juce::File::findFiles))
+        {
+            juce::MemoryBlock b;
+            entry.getFile().loadFileAsData (b);
+            bytes[entry.getFile().getRelativePathFrom (groupFolder)] = b;
+        }
+        return bytes;
+    };
+    juce::MemoryBlock setupBefore;
+    std::map<juce::String, juce::MemoryBlock> folderBefore;
+    const auto calibratedBefore = sim.Setup().GetActiveGroup()->GetCalibrated();
+    // The geometry the optimiser heard: what Right's level and Left's delay
+    // would have been (the test's own reading of its files below).
+    double rightLevelFound = 0.0, leftTimeOfFlightFound = 0.0;
+
+    BoxAnswerer save ("Calibration Completed", "Yes");
+    save.beforePress = [&]
+    {
+        ASSERT_TRUE (setupFile.loadFileAsData (setupBefore));
+        folderBefore = folderBytes();
+        const auto withoutKey = [this] (uint32_t serial, const juce::String& key, double& value)
+        {
+            const auto file = Dsp().getChildFile (juce::String (serial) + ".txt");
+            juce::StringArray lines, kept;
+            lines.addLines (file.loadFileAsString());
+            for (auto& line : lines)
+            {
+                if (line.trimStart().startsWith (key))
+                    value = line.fromFirstOccurrenceOf (key, false, false).getDoubleValue();
+                else
+                    kept.add (line);
+            }
+            ASSERT_EQ (kept.size(), lines.size() - 1) << file.getFullPathName();
+            ASSERT_TRUE (file.replaceWithText (kept.joinIntoString ("\n")));
+        };
+        withoutKey (kRight, "[Level_dB]", rightLevelFound);
+        withoutKey (kLeft, "[Time_of_Flight_s]", leftTimeOfFlightFound);
+    };
+    MeasureAndOptimise();
+    ASSERT_TRUE (PumpUntilTrue ([&] { return save.pressed.load(); }, "the save question"));
+    ASSERT_TRUE (PumpUntilTrue ([] { return FindAlertWindow (OptimisationCompletion::kFailureTitle) != nullptr; }, "the refusal"));
+    auto* alert = FindAlertWindow (OptimisationCompletion::kFailureTitle);
+    SaveScreenshot (alert->createComponentSnapshot (alert->getLocalBounds(), true, 1.0f), "optimisation-refused-missing-key");
+    const auto box = WaitForBoxAndClose (OptimisationCompletion::kFailureTitle);
+    EXPECT_TRUE (box.message.contains ("Nothing was changed.")) << box.message;
+    EXPECT_TRUE (box.message.contains ("Right: 2000102.txt: no [Level_dB] (level)")) << box.message;
+    EXPECT_TRUE (box.message.contains ("Left: 2000101.txt: no [Time_of_Flight_s] (time of flight)")) << box.message;
+    EXPECT_FALSE (box.message.contains ("Centre")) << box.message;
+    ASSERT_TRUE (RunPostedMessages());
+    sim.Ticks (2);
+
+    // What the optimiser found was the room's: Right's level as its
+    // distance gives it, Left's time of flight its distance and the delay
+    // it played with. Neither reached a loudspeaker: each plays as before.
+    // Both against Centre's complete result, as the alignment takes them.
+    const auto heard = [this] (uint32_t serial)
+    {
+        const auto& a = SpeakerOf (sim, serial).acoustics;
+        double latency = 0.0;
+        NodeOf (sim, serial).GetLatency (latency);
+        return std::make_pair (a.sensitivityDb - 20.0 * std::log10 (a.distanceM), a.distanceM / 343.0 * 1000.0 + latency * 1000.0);
+    };
+    const auto centreText = Dsp().getChildFile (juce::String (kCentre) + ".txt").loadFileAsString();
+    const auto centreLevelFound = centreText.fromFirstOccurrenceOf ("[Level_dB]", false, false).getDoubleValue();
+    const auto centreTimeOfFlightFound = centreText.fromFirstOccurrenceOf ("[Time_of_Flight_s]", false, false).getDoubleValue();
+    EXPECT_NEAR (rightLevelFound - centreLevelFound, heard (kRight).first - heard (kCentre).first, 0.5);
+    EXPECT_NEAR ((leftTimeOfFlightFound - centreTimeOfFlightFound) * 1000.0,
+                 heard (kLeft).second + playing[kLeft].second - heard (kCentre).second - playing[kCentre].second, 1.0 / 48.0);
+    for (auto serial : all)
+    {
+        EXPECT_NEAR (plays (serial).first, playing[serial].first, 0.05) << serial;
+        EXPECT_NEAR (plays (serial).second, playing[serial].second, 1.0 / 48.0) << serial;
+    }
+    EXPECT_EQ (sim.Setup().GetActiveGroup()->GetCalibrated(), calibratedBefore);
+    juce::MemoryBlock setupAfter;
+    ASSERT_TRUE (setupFile.loadFileAsData (setupAfter));
+    EXPECT_TRUE (setupAfter == setupBefore) << "the setup's file as it was when the user said Yes";
+    EXPECT_TRUE (folderBytes() == folderBefore) << "the group's folder as it was";
+    EXPECT_FALSE (Dsp().getChildFile ("trimora_levels.txt").exists());
+}
+
 // What the optimiser left is not what its names say: Left's curve is a pipe
 // and Right's recording a link to an endless device. Yes to "Calibration
 // Completed" keeps the calibration with the group all the same, and the
@@ -541,6 +648,76 @@ TEST_F (LocalOptimisationWindow, FilesThatAreNotWhatTheirNamesSayAreSkippedAndNa
     EXPECT_TRUE (juce::File (sim.settings.getValue ("lastUsedSetup")).loadFileAsString().contains ("Group_Calibrated:" + calibrated));
     EXPECT_NEAR (SpeakerOf<VirtualTwowayGen2> (sim, kLeft).DelayMs(), NodeOf (sim, kLeft).GetDeviceModel()->GetDelay(), 1.0 / 48.0);
     Screenshot ("calibration-files-kept");
+}
+
+// An earlier calibration kept in the group's folder; a new run declined (No
+// to "Calibration Completed"), then Skip on the calibration page and Skip on
+// the phase alignment page, which writes the setup. The group's folder holds
+// the earlier calibration byte for byte and nothing of the declined run; the
+// loudspeakers play what they played before it.
+TEST_F (LocalOptimisationWindow, ADeclinedCalibrationNeverJoinsTheGroupsFolder)
+{
+    const juce::File groupFolder (sim->GetGroupFolder());
+    ASSERT_TRUE (groupFolder.createDirectory());
+    for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
+        ASSERT_TRUE (groupFolder.getChildFile (juce::String (serial) + ".txt")
+                         .replaceWithText ("[Time_of_Flight_s] 0.0070000\n[Level_dB] -2.00\n"));
+    ASSERT_TRUE (groupFolder.getChildFile ("trimora_levels.txt").replaceWithText ("kept earlier\n"));
+    const auto folderBytes = [&groupFolder]
+    {
+        std::map<juce::String, juce::String> bytes;
+        for (const auto& entry : juce::RangedDirectoryIterator (groupFolder, true, "*", juce::File::findFilesAndDirectories))
+            bytes[entry.getFile().getRelativePathFrom (groupFolder)] = entry.getFile().loadFileAsString();
+        return bytes;
+    };
+    const auto before = folderBytes();
+    ASSERT_EQ (before.size(), 5u);
+    const uint32_t all[] = { kLeft, kRight, kCentre, kSubwoofer };
+    const auto plays = [this] (uint32_t serial)
+    {
+        if (serial == kSubwoofer)
+            return std::make_pair (SpeakerOf<VirtualSubwooferGen2> (sim, serial).LevelDb(), SpeakerOf<VirtualSubwooferGen2> (sim, serial).DelayMs());
+        return std::make_pair (SpeakerOf<VirtualTwowayGen2> (sim, serial).LevelDb(), SpeakerOf<VirtualTwowayGen2> (sim, serial).DelayMs());
+    };
+    std::map<uint32_t, std::pair<double, double>> playing;
+    for (auto serial : all)
+        playing[serial] = plays (serial);
+    const auto calibratedBefore = sim.Setup().GetActiveGroup()->GetCalibrated();
+
+    BoxAnswerer decline ("Calibration Completed", "No");
+    MeasureAndOptimise();
+    ASSERT_TRUE (PumpUntilTrue ([&] { return decline.pressed.load(); }, "the save question"));
+    ASSERT_TRUE (PumpUntilTrue ([] { return FindAlertWindow (OptimizationProgressWindow::kTitle) == nullptr; }, "the window gone"));
+    ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the loudspeakers put back"));
+    // The declined run's curves and recordings lie in the DSP folder.
+    int curves = 0, recordings = 0;
+    for (auto serial : all)
+    {
+        curves += Dsp().getChildFile (juce::String (serial) + ".tt").existsAsFile() ? 1 : 0;
+        recordings += Dsp().getChildFile (juce::String (serial) + ".wav").existsAsFile() ? 1 : 0;
+    }
+    ASSERT_EQ (curves, 4);
+    ASSERT_EQ (recordings, 4);
+
+    ASSERT_NE (Page(), nullptr);
+    Click (Page()->GetSkipButton());
+    ASSERT_TRUE (PumpUntilTrue ([this] { return dynamic_cast<SybrelComponent*> (main->GetContent()) != nullptr; }, "the phase alignment page"));
+    auto* sybrel = dynamic_cast<SybrelComponent*> (main->GetContent());
+    Screenshot ("declined-calibration-phase-page");
+    Click (sybrel->GetSkipButton());
+    ASSERT_TRUE (PumpUntilTrue ([this] { return dynamic_cast<MonitorControllerComponent*> (main->GetContent()) != nullptr; },
+                                "the main page after the setup was written"));
+    ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the main page's requests"));
+    sim.Ticks (2);
+
+    EXPECT_EQ (folderBytes(), before) << "the group's folder holds the calibration the user kept, and only it";
+    EXPECT_EQ (sim.Setup().GetActiveGroup()->GetCalibrated(), calibratedBefore);
+    EXPECT_TRUE (juce::File (sim.settings.getValue ("lastUsedSetup")).loadFileAsString().contains ("Group_Calibrated:" + calibratedBefore));
+    for (auto serial : all)
+    {
+        EXPECT_NEAR (plays (serial).first, playing[serial].first, 0.05) << serial;
+        EXPECT_NEAR (plays (serial).second, playing[serial].second, 1.0 / 48.0) << serial;
+    }
 }
 
 struct FailureCase

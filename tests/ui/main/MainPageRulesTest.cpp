@@ -120,6 +120,26 @@ TEST (MainPageTexts, ReadoutPresetsMicrophoneAndStatus)
     EXPECT_EQ (StatusText (true, false, true), "Status: Faulty Device on Bus");
     EXPECT_EQ (StatusText (true, true, true), "Status: LS Offline");
     EXPECT_EQ (StatusText (false, false, true), "Status: Adapter Offline");
+
+    // The link's pace: too slow names the cause of an adapter that only
+    // seems gone; slow comes after everything the user must act on.
+    const struct { bool adapterOnline, loudspeakerOffline, deviceFault; LinkPace pace; const char* text; } paces[] = {
+        { true, false, false, LinkPace::slow, "Status: Slow Link" },
+        { true, false, false, LinkPace::tooSlow, "Status: Link Too Slow" },
+        { false, false, false, LinkPace::tooSlow, "Status: Link Too Slow" },
+        { false, true, true, LinkPace::tooSlow, "Status: Link Too Slow" },
+        { false, false, false, LinkPace::slow, "Status: Adapter Offline" },
+        { true, true, false, LinkPace::slow, "Status: LS Offline" },
+        { true, false, true, LinkPace::slow, "Status: Faulty Device on Bus" },
+        { true, false, false, LinkPace::quick, "Status: OK" },
+    };
+    for (const auto& c : paces)
+        EXPECT_EQ (StatusText (c.adapterOnline, c.loudspeakerOffline, c.deviceFault, c.pace), c.text) << c.text;
+
+    EXPECT_EQ (StatusTooltip ({}, LinkPace::quick), "");
+    EXPECT_EQ (StatusTooltip ({}, LinkPace::slow), kSlowLinkTooltip);
+    EXPECT_EQ (StatusTooltip ("Device 3 does not take its bus address", LinkPace::slow), "Device 3 does not take its bus address");
+    EXPECT_EQ (StatusTooltip ("Device 3 does not take its bus address", LinkPace::tooSlow), kLinkTooSlowTooltip);
 }
 
 TEST (MainPageWheel, OneIntervalPerEventFourWithCtrl)

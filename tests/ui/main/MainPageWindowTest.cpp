@@ -11,6 +11,8 @@
 
 #include "controller/ControllerTestSupport.h"
 #include "controller/HeldCapture.h"
+#include "network/ReplyMatcher.h"
+#include "support/LogCapture.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualTwowayGen2.h"
 #include "ui/devices/AdapterInfoComponent.h"
@@ -761,6 +763,53 @@ TEST_F (MainPageWindow, StatusLineTellsOfADeviceThatMisbehavesOnTheBus)
     room.sim.TicksThroughDiscovery();
     page->timerCallback();
     EXPECT_EQ (page->GetStatusLabel().getText(), "Status: OK");
+    EXPECT_TRUE (page->GetStatusLabel().getTooltip().isEmpty());
+}
+
+// The link to the adapter slows down (the simulated link's latency): at 200
+// and 500 ms a reply the line says the link is slow, as the log does; at
+// 1200 ms, later than any wait, that it is too slow (not that the adapter
+// is gone); quick again, it is OK.
+TEST_F (MainPageWindow, StatusLineSaysTheLinkIsSlowAsTheLogDoes)
+{
+    EXPECT_EQ (page->GetStatusLabel().getText(), "Status: OK");
+    const struct { double latencyMs; const char* status; const char* logged; } cases[] = {
+        { 200.0, "Status: Slow Link", "Replies come late on this link" },
+        { 500.0, "Status: Slow Link", "Replies come late on this link" },
+        { 1200.0, "Status: Link Too Slow", ReplyMatcher::kTooSlowText },
+        { 1.0, "Status: OK", nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.latencyMs);
+        LogCapture log;
+        room.sim.network.linkLatencyMs = c.latencyMs;
+        const auto pass = [this]
+        {
+            room.sim.Tick();
+            // The window hears of what the pass changed.
+            ASSERT_TRUE (RunPostedMessages());
+            page->timerCallback();
+        };
+        // Passes until the page shows it (the adapter is asked on most of
+        // them), and it stays so over two searches of the bus.
+        for (int n = 0; n < 40 && page->GetStatusLabel().getText() != c.status; ++n)
+            pass();
+        EXPECT_EQ (page->GetStatusLabel().getText(), juce::String (c.status)) << log.Lines().joinIntoString ("\n");
+        for (int n = 0; n < 2 * MainController::kPassesPerDiscovery; ++n)
+        {
+            pass();
+            ASSERT_EQ (page->GetStatusLabel().getText(), juce::String (c.status)) << "after " << n << " passes more";
+        }
+        if (c.logged != nullptr)
+        {
+            EXPECT_TRUE (log.Contains (c.logged)) << log.Lines().joinIntoString ("\n");
+        }
+        if (c.latencyMs == 500.0)
+            SaveScreenshot (Render (window), "main_page_slow_link");
+        if (c.latencyMs == 1200.0)
+            SaveScreenshot (Render (window), "main_page_link_too_slow");
+    }
     EXPECT_TRUE (page->GetStatusLabel().getTooltip().isEmpty());
 }
 

@@ -20,6 +20,7 @@
 #include "ui/main/MonitorControllerComponent.h"
 #include "ui/main/PopUpWindows.h"
 #include "ui/main/ShellCommands.h"
+#include "shell/SetupFileChoice.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,8 @@ public:
     bool done = false;
     juce::String title;
     juce::File folder;
+    // A folder the user opens in the chooser's list before typing (none: stays).
+    juce::File openFirst;
 
 private:
     void timerCallback() override
@@ -122,6 +125,8 @@ private:
             stopTimer();
             title = dialog->getName();
             folder = browser->getRoot();
+            if (openFirst != juce::File())
+                browser->setRoot (openFirst);
             browser->setFileName (name);
             b->triggerClick();
             done = true;
@@ -412,6 +417,77 @@ TEST_F (MenuBarWindow, OpenSaveAsAndTheRecentList)
         << sim->GetCurrentSetupPath();
     RunPostedMessages();
     EXPECT_NE (Page(), nullptr);
+}
+
+// Save As with a path typed for a name in the file chooser: into a folder
+// of the Setup Files folder, out of it, anywhere, with the other separator.
+// Each is refused in a box that says why, as a Cancel; no file or folder is
+// made anywhere, and the setup stays the one open, with its file.
+TEST_F (MenuBarWindow, SaveAsTakesANameNeverAPath)
+{
+    const auto documents = setupsDir.getParentDirectory();
+    const auto elsewhere = sim.home.folder.getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    const auto tree = [] (const juce::File& folder)
+    {
+        juce::StringArray names;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+            names.add (entry.getFile().getRelativePathFrom (folder));
+        names.sort (false);
+        return names;
+    };
+    const auto setupsBefore = tree (setupsDir);
+    const auto documentsBefore = documents.findChildFiles (juce::File::findFilesAndDirectories, false).size();
+    const auto pathBefore = sim->GetCurrentSetupPath();
+
+    const struct { juce::String typed, message; } cases[] = {
+        { "a/b", SetupFileChoice::kTypedPathMessage },
+        { "../x", SetupFileChoice::kTypedPathMessage },
+        { elsewhere.getChildFile ("x").getFullPathName(), SetupFileChoice::kTypedPathMessage },
+        { "a\\b", SetupFileChoice::kInvalidNameMessage },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        FileChooserUser user (c.typed, "Save");
+        BoxAnswerer ok ("Error", "OK");
+        ok.beforePress = [&c]
+        {
+            if (c.typed != "../x")
+                return;
+            if (auto* alert = FindAlertWindow ("Error"))
+                SaveScreenshot (alert->createComponentSnapshot (alert->getLocalBounds(), true, 1.0f), "save-as-path-refused");
+        };
+        Choose (file, { "Save As..." });
+        ASSERT_TRUE (user.done);
+        ASSERT_TRUE (PumpUntilTrue ([&] { return ok.pressed.load(); }, "the refusal"));
+        EXPECT_EQ (ok.message, c.message);
+        RunPostedMessages();
+        EXPECT_EQ (tree (setupsDir), setupsBefore);
+        EXPECT_EQ (documents.findChildFiles (juce::File::findFilesAndDirectories, false).size(), documentsBefore);
+        EXPECT_EQ (tree (elsewhere), juce::StringArray());
+        EXPECT_EQ (sim->GetCurrentSetupPath(), pathBefore);
+    }
+
+    // A name is taken: the file is the Setup Files folder's.
+    {
+        FileChooserUser user ("Studio B", "Save");
+        Choose (file, { "Save As..." });
+        ASSERT_TRUE (user.done);
+    }
+    EXPECT_TRUE (setupsDir.getChildFile ("Studio B.kjv").existsAsFile());
+    EXPECT_EQ (sim->GetCurrentSetupPath(), setupsDir.getChildFile ("Studio B.kjv").getFullPathName());
+
+    // A folder the user opens in the chooser's list is the user's choice:
+    // the name typed there is saved in it.
+    {
+        FileChooserUser user ("Studio C", "Save");
+        user.openFirst = elsewhere;
+        Choose (file, { "Save As..." });
+        ASSERT_TRUE (user.done);
+    }
+    EXPECT_TRUE (elsewhere.getChildFile ("Studio C.kjv").existsAsFile());
+    EXPECT_EQ (sim->GetCurrentSetupPath(), elsewhere.getChildFile ("Studio C.kjv").getFullPathName());
 }
 
 TEST_F (MenuBarWindow, NewStartsTheLayoutWizardAndSilencesTheLoudspeakers)
