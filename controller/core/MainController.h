@@ -855,6 +855,11 @@ private:
     bool ApplyVolumeStep (int steps);
     void HandleKnob();
     void HandleAdapterEvents();
+    // The pass, controller lock held: the events the adapter's status just
+    // gave go into the mailbox, for the follow-up.
+    void PostAdapterEvents();
+    // The follow-up: what the passes posted since it last looked, taken
+    // without the controller lock.
     AdapterEvents TakeAdapterEvents();
     void RunStartupSteps();
     juce::File GetRecentFilesFile() const;
@@ -976,6 +981,10 @@ private:
     std::unique_ptr<AdapterDevice> adapter;
     std::unique_ptr<KNetMessage> busMessage;
     ControllerLock deviceListMutex;
+    // The adapter's events on their way from the pass to its follow-up on
+    // the message thread, which must not wait for the controller lock.
+    std::mutex adapterEventsLock;
+    AdapterEvents adapterEventsPosted;
     // One pass at a time: the service thread's, or a worker's.
     std::mutex passMutex;
     std::atomic<std::thread::id> passThread {};
