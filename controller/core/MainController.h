@@ -469,6 +469,8 @@ public:
     void RequestAddGroup (int setupId, std::function<void (bool added)> onDone = {});
     // Group Preset > Duplicate, Delete: DuplicateGroup, DeleteGroup (the
     // group groupId must still be the active one), then the file written.
+    // Delete puts the group after it in force and sends it; the copy says
+    // that a change is under way until then.
     void RequestDuplicateGroup (int setupId, std::function<void (bool duplicated)> onDone = {});
     void RequestDeleteGroup (int setupId, int groupId, std::function<void (bool deleted)> onDone = {});
     // The group page's name for the group groupId (the active one):

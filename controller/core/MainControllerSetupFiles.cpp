@@ -200,7 +200,18 @@ void MainController::RequestDeleteGroup (int setupId, int groupId, std::function
             }
             if (activeIsAsked)
             {
+                // The copy keeps the group being deleted, saying that a
+                // change is under way, until the group after it is in force:
+                // never a group whose loudspeakers are bound to nothing.
+                auto deleting = BeginViewChange (0);
                 DeleteGroup();
+                int next = 0, generation = 0;
+                {
+                    ControllerLock::StepGuard g (deviceListMutex);
+                    next = setup != nullptr ? setup->GetActiveGroupIndex() : 0;
+                    generation = setupGeneration.load();
+                }
+                ApplyGroupOnThisThread (next, false, GroupLevels::all, stopAsked, generation);
                 KeepAskedSetupVolume();
                 WriteSetup (currentSetupPath.Get(), false);
                 deleted = true;

@@ -389,8 +389,16 @@ void MainComponent::PerformGroupItem (int id)
                 ui.ShowMessage ("Info", "The last group cannot be deleted, there must be at least one group.", Icon::info);
                 break;
             }
+            // The delete puts the next group in force: the main page shows it.
             if (auto* group = shown->ActiveGroup())
-                controller.RequestDeleteGroup (shown->setupId, group->id, showMainPageWithGroup);
+                controller.RequestDeleteGroup (shown->setupId, group->id, [self] (bool)
+                {
+                    if (self == nullptr)
+                        return;
+                    self->SetContent (self->pages.mainPage());
+                    if (auto* page = dynamic_cast<MonitorControllerComponent*> (self->content.get()))
+                        page->ShowAppliedGroup();
+                });
             break;
         }
 
