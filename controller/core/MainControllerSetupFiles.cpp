@@ -211,7 +211,8 @@ void MainController::RequestDeleteGroup (int setupId, int groupId, std::function
                     next = setup != nullptr ? setup->GetActiveGroupIndex() : 0;
                     generation = setupGeneration.load();
                 }
-                ApplyGroupOnThisThread (next, false, GroupLevels::all, stopAsked, generation);
+                if (engine != nullptr)
+                    ApplyGroupOnThisThread (next, false, GroupLevels::all, stopAsked, generation);
                 KeepAskedSetupVolume();
                 WriteSetup (currentSetupPath.Get(), false);
                 deleted = true;
