@@ -96,6 +96,10 @@ void ControllerLock::lock()
 
 bool ControllerLock::try_lock()
 {
+    // Whether it is free or not is the bus side's to know: a window that
+    // tries it acts on the bus side's state, and waits on it when it gets it.
+    if (ThreadRules::OnWindowThread())
+        ThreadRules::Breach ("the window's thread tried the controller lock");
     bool taken = false;
     Acquire (true, taken);
     if (taken)

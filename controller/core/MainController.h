@@ -488,6 +488,8 @@ public:
     void RequestAddGroup (int setupId, std::function<void (bool added)> onDone = {});
     // Group Preset > Duplicate, Delete: DuplicateGroup, DeleteGroup (the
     // group groupId must still be the active one), then the file written.
+    // Delete puts the group after it in force and sends it; the copy says
+    // that a change is under way until then.
     void RequestDuplicateGroup (int setupId, std::function<void (bool duplicated)> onDone = {});
     void RequestDeleteGroup (int setupId, int groupId, std::function<void (bool deleted)> onDone = {});
     // The group page's name for the group groupId (the active one):
@@ -889,6 +891,11 @@ private:
     bool ApplyVolumeStep (int steps);
     void HandleKnob();
     void HandleAdapterEvents();
+    // The pass, controller lock held: the events the adapter's status just
+    // gave go into the mailbox, for the follow-up.
+    void PostAdapterEvents();
+    // The follow-up: what the passes posted since it last looked, taken
+    // without the controller lock.
     AdapterEvents TakeAdapterEvents();
     void RunStartupSteps();
     juce::File GetRecentFilesFile() const;
@@ -1028,6 +1035,10 @@ private:
     std::unique_ptr<AdapterDevice> adapter;
     std::unique_ptr<KNetMessage> busMessage;
     ControllerLock deviceListMutex;
+    // The adapter's events on their way from the pass to its follow-up on
+    // the message thread, which must not wait for the controller lock.
+    std::mutex adapterEventsLock;
+    AdapterEvents adapterEventsPosted;
     // One pass at a time: the service thread's, or a worker's.
     std::mutex passMutex;
     std::atomic<std::thread::id> passThread {};

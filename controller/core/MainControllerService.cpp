@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 #include <thread>
+#include <utility>
 #include "controller/core/SystemSetup.h"
 
 namespace
@@ -240,7 +241,10 @@ void MainController::ServiceNetwork()
             // A status is read only from a ping that was answered: an old reply
             // would hand out its knob events a second time.
             if (adapter->Ping())
+            {
                 adapter->ParseStatus();
+                PostAdapterEvents();
+            }
         }
         else
         {
@@ -248,7 +252,10 @@ void MainController::ServiceNetwork()
             if (haveSetup)
             {
                 if (adapter->Ping())
+                {
                     adapter->ParseStatus();
+                    PostAdapterEvents();
+                }
 
                 if (setup->GetNodeCount() > 0 && ! running)
                 {
@@ -524,21 +531,26 @@ void MainController::HandleKnob()
     }
 }
 
+void MainController::PostAdapterEvents()
+{
+    if (adapter == nullptr || ! adapter->HasPendingEvents())
+        return;
+    const int muteToggles = adapter->TakeMuteToggle();
+    const int volumeSteps = adapter->TakeVolumeSteps();   // 0 while a potentiometer sets the level
+    const int groupStep = adapter->TakeGroupStep();
+    // Passes whose follow-up has not run yet add up: two mute presses
+    // cancel, the knob's steps count, the last group step stands.
+    std::lock_guard<std::mutex> g (adapterEventsLock);
+    adapterEventsPosted.muteToggles = (adapterEventsPosted.muteToggles + muteToggles) % 2;
+    adapterEventsPosted.volumeSteps += volumeSteps;
+    if (groupStep != 0)
+        adapterEventsPosted.groupStep = groupStep;
+}
+
 MainController::AdapterEvents MainController::TakeAdapterEvents()
 {
-    // The status parser runs on the service pass: the events are taken under
-    // the same lock. While the pass holds it the events stay where they are
-    // and are taken after the pass: the message thread does not wait.
-    AdapterEvents events;
-    if (! deviceListMutex.try_lock())
-        return events;
-    std::unique_lock<ControllerLock> g (deviceListMutex, std::adopt_lock);
-    if (adapter == nullptr || ! adapter->HasPendingEvents())
-        return events;
-    events.muteToggles = adapter->TakeMuteToggle();
-    events.volumeSteps = adapter->TakeVolumeSteps();   // 0 while a potentiometer sets the level
-    events.groupStep = adapter->TakeGroupStep();
-    return events;
+    std::lock_guard<std::mutex> g (adapterEventsLock);
+    return std::exchange (adapterEventsPosted, {});
 }
 
 void MainController::HandleAdapterEvents()

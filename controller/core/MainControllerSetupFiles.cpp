@@ -259,7 +259,8 @@ void MainController::RequestDeleteGroup (int setupId, int groupId, std::function
                     ControllerLock::StepGuard g (deviceListMutex);
                     next = setup != nullptr ? setup->GetActiveGroupIndex() : 0;
                 }
-                if (next >= 1 && ApplyGroupOnThisThread (next, false, GroupLevels::all, stopAsked, generation))
+                // With no bus master (the adapter away) only the file changes.
+                if (next >= 1 && engine != nullptr && ApplyGroupOnThisThread (next, false, GroupLevels::all, stopAsked, generation))
                     groupBroadcaster.sendChangeMessage();
             }
             else

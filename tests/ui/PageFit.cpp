@@ -1,5 +1,6 @@
 #include "PageFit.h"
 
+#include "ui/main/AskingPage.h"
 #include "ui/main/KestrovLookAndFeel.h"
 #include "ui/main/TextLines.h"
 
@@ -111,6 +112,16 @@ namespace
         }
         return area;
     }
+}
+
+int UnansweredQuestions (juce::Component& root)
+{
+    int unanswered = 0;
+    if (auto* asking = dynamic_cast<AskingPage*> (&root))
+        unanswered += asking->GetUnansweredQuestions();
+    for (auto* child : root.getChildren())
+        unanswered += UnansweredQuestions (*child);
+    return unanswered;
 }
 
 juce::String Describe (juce::Component& c)

@@ -60,5 +60,9 @@ std::vector<juce::String> ShownTexts (juce::Component& root);
 std::vector<Problem> EnglishLeft (const std::vector<juce::String>& english, const std::vector<juce::String>& translated,
                                   const juce::LocalisedStrings& language, const std::set<juce::String>& dataTexts);
 
+// The questions the pages and panels under root (root too) asked behind the
+// window and still wait for (AskingPage): a page is read whole once none is.
+int UnansweredQuestions (juce::Component& root);
+
 juce::String Describe (juce::Component& c);
 }

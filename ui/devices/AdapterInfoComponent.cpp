@@ -157,9 +157,13 @@ AdapterInfoComponent::AdapterInfoComponent (AdapterDevice* adapterToShow, Monito
     {
         auto serial = std::make_shared<juce::String>();
         juce::Component::SafePointer<AdapterInfoComponent> self (this);
+        serialAsked = true;
         owner->RequestSetupChange (owner->View()->setupId, DeviceChanges::ReadMicrophoneSerial (serial), [self, serial] (bool made)
         {
-            if (self == nullptr || ! made)
+            if (self == nullptr)
+                return;
+            self->serialAsked = false;
+            if (! made)
                 return;
             self->micSerialRead = true;
             self->values[(size_t) Row::serial].setText (*serial, juce::dontSendNotification);

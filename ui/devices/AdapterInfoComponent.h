@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/main/AskingPage.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -21,7 +23,8 @@ class MonitorControllerComponent;
 // answer when it comes. Message thread only.
 class AdapterInfoComponent : public juce::Component,
                              public juce::Timer,
-                             public juce::Button::Listener
+                             public juce::Button::Listener,
+                             public AskingPage
 {
 public:
     static constexpr int kWidth = 250;
@@ -51,6 +54,8 @@ public:
     int GetFirmwareCheck() const noexcept { return firmwareCheck; }
     // The microphone's serial was read again since the panel opened.
     bool IsMicSerialRead() const noexcept { return micSerialRead; }
+    // The microphone's serial while it is still to come.
+    int GetUnansweredQuestions() const override { return serialAsked ? 1 : 0; }
 
     juce::Label& GetValueLabel (Row row);
     juce::TextButton& GetUpdateButton() noexcept { return updateButton; }
@@ -64,6 +69,7 @@ private:
     MainController* owner = nullptr;
     int firmwareCheck = -1;
     bool micSerialRead = false;
+    bool serialAsked = false;
 
     static constexpr int kRowCount = (int) Row::firmware + 1;
     static constexpr int kSeparatorCount = 5;

@@ -224,9 +224,13 @@ void DeviceControlComponent::AskFirmwareCheck()
 {
     auto result = std::make_shared<int> (DeviceChanges::kFirmwareNoCheck);
     juce::Component::SafePointer<DeviceControlComponent> self (this);
+    ++questionsOut;
     controller.RequestSetupChange (setupId, DeviceChanges::CheckFirmware (uniqueName, result), [self, result] (bool made)
     {
-        if (self == nullptr || ! made || self->gone)
+        if (self == nullptr)
+            return;
+        --self->questionsOut;
+        if (! made || self->gone)
             return;
         self->firmwareCheck = *result;
         self->firmwareChecked = true;
@@ -252,9 +256,13 @@ void DeviceControlComponent::FillCrossover (const NodeView& n)
     {
         dbmAsked = true;
         juce::Component::SafePointer<DeviceControlComponent> self (this);
+        ++questionsOut;
         controller.RequestSetupChange (setupId, DeviceChanges::CheckBassManagement (uniqueName), [self] (bool made)
         {
-            if (self == nullptr || ! made)
+            if (self == nullptr)
+                return;
+            --self->questionsOut;
+            if (! made)
                 return;
             if (const auto* alive = self->Shown())
                 self->FillCrossover (*alive);
@@ -326,10 +334,12 @@ void DeviceControlComponent::AskStoredSwitch()
     storedSwitchAsked = true;
     auto answer = std::make_shared<bool> (false);
     juce::Component::SafePointer<DeviceControlComponent> self (this);
+    ++questionsOut;
     controller.RequestSetupChange (setupId, DeviceChanges::ReadStoredSwitch (uniqueName, answer), [self, answer] (bool made)
     {
         if (self == nullptr)
             return;
+        --self->questionsOut;
         self->storedSwitchAsked = false;
         if (! made || self->gone)
             return;

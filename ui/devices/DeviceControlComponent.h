@@ -2,6 +2,7 @@
 
 #include "DeviceInfoRules.h"
 #include "controller/view/SetupView.h"
+#include "ui/main/AskingPage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,7 +32,8 @@ class MainController;
 // Message thread only.
 class DeviceControlComponent : public juce::Component,
                                public juce::Timer,
-                               public juce::Button::Listener
+                               public juce::Button::Listener,
+                               public AskingPage
 {
 public:
     static constexpr int kWidth = 250;
@@ -66,6 +68,8 @@ public:
     // kFirmwareNoCheck until then.
     int GetFirmwareCheck() const noexcept { return firmwareCheck; }
     bool IsFirmwareChecked() const noexcept { return firmwareChecked; }
+    // The loudspeaker's answers still to come.
+    int GetUnansweredQuestions() const override { return questionsOut; }
 
     // What the live rows show now: offline, removed or no model included.
     DeviceInfoRules::Presence CurrentPresence() const;
@@ -97,6 +101,7 @@ private:
     bool storedSwitchRead = false;
     bool storedSwitchAsked = false;
     bool dbmAsked = false;
+    int questionsOut = 0;
 
     static constexpr int kRowCount = (int) Row::firmware + 1;
     static constexpr int kSeparatorCount = 12;

@@ -149,10 +149,14 @@ void StoreSettingsComponent::ReadSwitches()
         if (! node.IsInGroup() || ! node.hasStoredSwitch)
             continue;
         auto on = std::make_shared<bool> (false);
+        ++switchesAsked;
         controller.RequestSetupChange (view->setupId, DeviceChanges::ReadStoredSwitch (node.uniqueName, on),
                                        [self, name = node.uniqueName, on] (bool made)
                                        {
-                                           if (self == nullptr || ! made)
+                                           if (self == nullptr)
+                                               return;
+                                           --self->switchesAsked;
+                                           if (! made)
                                                return;
                                            self->switches[name] = *on;
                                            if (self->grid != nullptr)

@@ -2,6 +2,7 @@
 
 #include "controller/view/SetupView.h"
 #include "ui/layout/GridPageHost.h"
+#include "ui/main/AskingPage.h"
 #include "ui/main/SizedPage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -28,7 +29,8 @@ class StoreSettingsComponent final : public juce::Component,
                                      public juce::Button::Listener,
                                      public juce::ChangeListener,
                                      public GridPageHost,
-                                     public SizedPage
+                                     public SizedPage,
+                                     public AskingPage
 {
 public:
     static constexpr int kWidth = 800;
@@ -72,6 +74,8 @@ public:
     std::optional<juce::String> GetCellLabel (const NodeView& node) const override;
     juce::Point<int> GetMinimumSize() const override { return { kMinimumWidth, kMinimumHeight }; }
     MainController* GetPageController() const override { return &controller; }
+    // The switches asked for and not yet read.
+    int GetUnansweredQuestions() const override { return switchesAsked; }
 
     juce::Slider& GetStartupBox() noexcept { return startupBox; }
     juce::ComboBox& GetDelayList() noexcept { return delayList; }
@@ -97,6 +101,7 @@ private:
     std::shared_ptr<const SetupView> view;
     // The switches as the loudspeakers answered, by unique name.
     std::map<juce::String, bool> switches;
+    int switchesAsked = 0;
     bool storing = false;
 
     juce::TextButton storeButton, cancelButton;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AskingPage.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -11,7 +13,8 @@ class MainController;
 // of the cloud's newest-version check, and the product page's address, over
 // a picture. The check runs off the message thread: a silent cloud never
 // keeps the box from opening or the program from answering.
-class AboutComponent : public juce::Component
+class AboutComponent : public juce::Component,
+                       public AskingPage
 {
 public:
     static constexpr const char* kTitle = "About TQX";
@@ -38,6 +41,8 @@ public:
     juce::Label& GetVersionLabel() noexcept { return version; }
     juce::Label& GetLinkLabel() noexcept { return link; }
     bool IsCheckDone() const noexcept { return checkDone; }
+    // The cloud's answer while it is still to come.
+    int GetUnansweredQuestions() const override { return check != nullptr && ! checkDone ? 1 : 0; }
 
     void paint (juce::Graphics&) override;
     void resized() override;

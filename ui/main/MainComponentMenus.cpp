@@ -393,6 +393,7 @@ void MainComponent::PerformGroupItem (int id)
                 ui.ShowMessage ("Info", "The last group cannot be deleted, there must be at least one group.", Icon::info);
                 break;
             }
+            // The delete puts the next group in force: the main page shows it.
             if (auto* group = shown->ActiveGroup())
                 controller.RequestDeleteGroup (shown->setupId, group->id, showMainPage);
             break;

@@ -77,6 +77,10 @@ public:
     // until the group is applied. inputsLast: the inputs go out once more at
     // the end (after a store).
     void ApplyCurrentGroupBehindThePage (bool inputsLast = false);
+    // Shows the group the controller has put in force (its buttons, members,
+    // toggles and status) and tells the remote; sends nothing to the
+    // loudspeakers.
+    void ShowAppliedGroup();
     // Asks the loudspeaker behind the window whether its firmware can be
     // updated, then the user whether to update it, and starts the update;
     // uses nothing of a page. The controller's adapter pauses the network
@@ -175,7 +179,6 @@ private:
     void PresetClicked (int which);
     void GroupButtonClicked (int n);
     bool ApplyGroupBehindThePage (int n, bool inputsLast = false);
-    void ShowAppliedGroup();
     void ShowBusy (bool busy);
     bool IsPotentiometerConnected() const;
     const GroupView* ActiveGroup() const;

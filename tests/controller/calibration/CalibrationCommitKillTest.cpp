@@ -180,14 +180,23 @@ TEST_F (CalibrationCommitKill, ARecoveryKilledInItsTurnIsFinishedAtTheNextStart)
 {
     int operations = 0;
     CommitKilledAfter (INT_MAX, &operations);
+    int leftUnderWay = 0;
     for (int kill = 0; kill < operations; ++kill)
     {
         int recoverySteps = 0;
         {
             const auto r = CommitKilledAfter (kill);
+            // A kill that left a save under way leaves its note on the disk:
+            // the recovery has at least that note to take away.
+            const bool underWay = r.pendingList.existsAsFile();
+            leftUnderWay += underWay ? 1 : 0;
             KilledAfter counting (INT_MAX);
             SetupSaveAs::RecoverPending (r.pendingList, counting);
             recoverySteps = counting.done;
+            if (underWay)
+                EXPECT_GT (recoverySteps, 0) << "killed after " << kill << ": a save left under way, and the recovery did nothing";
+            else
+                EXPECT_EQ (recoverySteps, 0) << "killed after " << kill << ": nothing under way, yet the recovery changed the disk";
         }
         for (int second = 0; second < recoverySteps; ++second)
         {
@@ -199,6 +208,8 @@ TEST_F (CalibrationCommitKill, ARecoveryKilledInItsTurnIsFinishedAtTheNextStart)
                                                               + juce::String (second) + " operations"));
         }
     }
+    // Every kill between the note and its removal leaves a recovery to kill.
+    EXPECT_GT (leftUnderWay, 0) << "no kill left a save under way: no recovery was killed";
 }
 
 // A step that fails (the group's folder is not in the setup's data folder)

@@ -128,7 +128,19 @@ TEST_F (DemoNetwork, ATemplateSetsTheGridTheSetupKeeps)
 TEST_F (DemoNetwork, ASettlePauseIsAStepOfTheBusSideThatHoldsNoLock)
 {
     const auto before = sim.clock.NowMs();
-    ASSERT_TRUE (Ask (LayoutChanges::Settle (200)));
+    const auto paused = [&] { return sim.clock.NowMs() - before >= 200.0; };
+    auto& lock = sim->GetControllerLock();
+    bool told = false, made = false;
+    {
+        // The controller lock is held here all through the pause: a pause
+        // that took it would wait for it, the bus's time standing still.
+        std::unique_lock<ControllerLock> held (lock);
+        sim->RequestSetupStep (sim->View()->setupId, LayoutChanges::Settle (200), [&] (bool done) { made = done; told = true; });
+        EXPECT_TRUE (WaitUntilTrue ([&] { return paused() || lock.GetWaitingCount() > 0; }, "the pause made, or a wait for the lock"));
+        EXPECT_TRUE (paused()) << "the pause waits for the controller lock";
+    }
+    ASSERT_TRUE (PumpUntilTrue ([&] { return told; }, "the pause answered"));
+    EXPECT_TRUE (made);
     EXPECT_GE (sim.clock.NowMs() - before, 200.0) << "the bus's time";
     ASSERT_FALSE (sim->IsStateDirty());
     ASSERT_TRUE (Ask (LayoutChanges::MarkStateDirty()));

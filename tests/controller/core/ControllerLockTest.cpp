@@ -241,4 +241,57 @@ TEST (ControllerLock, TheWindowsThreadTakingItBreaksARule)
     EXPECT_EQ (breaches.Count(), 1) << "the window's hold, and only it";
 }
 
+// A try on the window's thread is a breach too, whether the lock is free or
+// a bus thread holds it; a bus thread's try is none.
+TEST (ControllerLock, TheWindowsThreadTryingItBreaksARule)
+{
+    ExpectedBreaches breaches;
+    ControllerLock lock;
+    ASSERT_TRUE (juce::MessageManager::existsAndIsCurrentThread()) << "the test runs on the message thread";
+
+    // Not watched.
+    ASSERT_TRUE (lock.try_lock());
+    lock.unlock();
+    EXPECT_EQ (breaches.Count(), 0);
+
+    struct Watched
+    {
+        Watched() { ThreadRules::WatchWindowThread (true); }
+        ~Watched() { ThreadRules::WatchWindowThread (false); }
+    } watched;
+    const bool free = lock.try_lock();
+    if (free)
+        lock.unlock();
+    EXPECT_TRUE (free);
+    EXPECT_EQ (breaches.Count(), 1) << "a try of a free lock";
+
+    std::atomic<bool> holding { false }, release { false };
+    std::thread bus ([&]
+    {
+        std::lock_guard<ControllerLock> g (lock);
+        holding = true;
+        while (! release)
+            std::this_thread::yield();
+    });
+    EXPECT_TRUE (WaitUntilTrue ([&] { return holding.load(); }, "a bus thread holding the lock"));
+    const bool taken = lock.try_lock();
+    if (taken)
+        lock.unlock();
+    EXPECT_FALSE (taken);
+    release = true;
+    bus.join();
+    EXPECT_EQ (breaches.Count(), 2) << "a try of a lock a bus thread holds";
+
+    bool busTook = false;
+    std::thread busTry ([&]
+    {
+        busTook = lock.try_lock();
+        if (busTook)
+            lock.unlock();
+    });
+    busTry.join();
+    EXPECT_TRUE (busTook);
+    EXPECT_EQ (breaches.Count(), 2) << "a bus thread's try";
+}
+
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <thread>
 #include "controller/core/SystemSetup.h"
@@ -421,6 +422,75 @@ TEST_P (SlowEnd, WritesTheFileFirstAndTheNextStartPutsBackWhatTheEndCouldNotSend
 
 INSTANTIATE_TEST_SUITE_P (Bound, SlowEnd, ::testing::Bool(),
                           [] (const auto& info) { return std::string (info.param ? "TimeLeft" : "NoTimeLeft"); });
+
+// Group Preset > Delete of the group in force ("Stereo", its monitors full
+// band) leaves the next one in force ("LCR with Sub", crossovers at 85 Hz):
+// the loudspeakers receive its settings, and the copy the pages read says
+// that a change is under way until it shows that group with every
+// loudspeaker's settings; no copy in between settles on a group whose
+// loudspeakers have none.
+TEST (SetupRequests, DeletingTheGroupInForcePutsTheNextOneInForce)
+{
+    DemoSetup demo;
+    auto& sim = demo.sim;
+    demo.Settle();
+    const auto before = sim->View();
+    ASSERT_EQ (before->GroupCount(), 2);
+    ASSERT_EQ (before->ActiveGroup()->name, "Stereo");
+    const int nextId = before->Group (2)->id;
+    for (auto serial : { kLeft, kRight })
+        ASSERT_EQ (demo.Monitor (serial).Live().crossoverHz, 1) << serial << ": Stereo plays full band";
+
+    // A page reading the copy as fast as it can while the group goes.
+    std::atomic<bool> deleting { true };
+    std::atomic<int> settledWithoutSettings { 0 }, reads { 0 };
+    std::thread page ([&]
+    {
+        while (deleting.load())
+        {
+            const auto view = sim->View();
+            ++reads;
+            if (view->changing || ! view->hasSetup)
+                continue;
+            for (const auto& node : view->nodes)
+                if (! node.settings.has_value())
+                {
+                    ++settledWithoutSettings;
+                    break;
+                }
+        }
+    });
+    std::optional<bool> deleted;
+    sim->RequestDeleteGroup (sim->CurrentSetupId(), before->ActiveGroup()->id, [&] (bool d) { deleted = d; });
+    ASSERT_TRUE (PumpUntilTrue ([&] { return deleted.has_value(); }, "deleted"));
+    const auto told = sim->View();
+    demo.Settle();
+    deleting = false;
+    page.join();
+
+    EXPECT_TRUE (*deleted);
+    EXPECT_GT (reads.load(), 0);
+    EXPECT_EQ (settledWithoutSettings.load(), 0) << "copies settled on a group whose loudspeakers have no settings";
+    for (const auto& view : { told, sim->View() })
+    {
+        EXPECT_FALSE (view->changing) << "the caller is told once the change is over";
+        ASSERT_EQ (view->GroupCount(), 1);
+        ASSERT_NE (view->ActiveGroup(), nullptr);
+        EXPECT_EQ (view->ActiveGroup()->id, nextId);
+        EXPECT_EQ (view->ActiveGroup()->name, "LCR with Sub");
+        ASSERT_EQ (view->nodes.size(), 4u);
+        for (const auto& node : view->nodes)
+        {
+            ASSERT_TRUE (node.settings.has_value()) << node.serial;
+            EXPECT_TRUE (node.settings->groupOn) << node.serial;
+        }
+        for (const auto& node : view->nodes)
+            if (node.serial == kLeft || node.serial == kRight)
+                EXPECT_EQ (node.settings->crossover, 85) << node.serial;
+    }
+    for (auto serial : { kLeft, kRight })
+        EXPECT_EQ (demo.Monitor (serial).Live().crossoverHz, 85) << serial << ": the group in force is sent";
+}
 
 // Group Preset > Add, Duplicate and Delete go out behind the window: the
 // group list and the file change there, and the caller hears it.

@@ -7,7 +7,8 @@
 // Pages read the published copy of the setup while groups of 36
 // loudspeakers switch back and forth, with the service passing beside them:
 // every copy a page reads is one group's settled state, or says that a
-// switch is under way; never half of one group and half of the other.
+// switch is under way and holds the settled state from before it; never half
+// of one group and half of the other.
 namespace
 {
 constexpr int kLoudspeakers = 36;
@@ -25,19 +26,32 @@ const GroupTruth kGroup2 { -20.0, 2.5 };
 
 enum class Read { settled1, settled2, changing, torn };
 
-Read Classify (const SetupView& view)
+// The group whose settled state the copy holds whole (every loudspeaker
+// with that group's level and delay), 0 for none.
+int HeldGroup (const SetupView& view)
 {
-    if (view.changing)
-        return Read::changing;
-    const auto& truth = view.activeGroup == 1 ? kGroup1 : kGroup2;
     if (view.activeGroup != 1 && view.activeGroup != 2)
-        return Read::torn;
+        return 0;
+    const auto& truth = view.activeGroup == 1 ? kGroup1 : kGroup2;
     if ((int) view.nodes.size() != kLoudspeakers)
-        return Read::torn;
+        return 0;
     for (const auto& node : view.nodes)
         if (! node.settings.has_value() || node.settings->level != truth.levelDb || node.settings->delay != truth.delayMs)
-            return Read::torn;
-    return view.activeGroup == 1 ? Read::settled1 : Read::settled2;
+            return 0;
+    return view.activeGroup;
+}
+
+Read Classify (const SetupView& view)
+{
+    const int held = HeldGroup (view);
+    if (held == 0)
+        return Read::torn;
+    if (! view.changing)
+        return held == 1 ? Read::settled1 : Read::settled2;
+    // While a switch is under way the copy holds the settled state from
+    // before it: the group it leaves, never the one it goes to (the switches
+    // go back and forth).
+    return view.changingTo != held ? Read::changing : Read::torn;
 }
 
 TEST (SetupViewStress, EveryReadIsASettledGroupOrSaysASwitchIsUnderWay)
@@ -88,7 +102,8 @@ TEST (SetupViewStress, EveryReadIsASettledGroupOrSaysASwitchIsUnderWay)
     page.join();
     sim->StopNetworkService();
 
-    EXPECT_EQ (reads[(int) Read::torn].load(), 0) << "reads that matched neither group's settled state";
+    EXPECT_EQ (reads[(int) Read::torn].load(), 0) << "reads that matched neither group's settled state, or a switch's "
+                                                     "without the state from before it";
     EXPECT_GT (reads[(int) Read::changing].load(), 0) << "no read fell inside a switch: the test saw nothing";
     EXPECT_GT (reads[(int) Read::settled1].load(), 0);
     EXPECT_GT (reads[(int) Read::settled2].load(), 0);

@@ -1,5 +1,5 @@
 // The calibration's progress windows name themselves and their Cancel in
-// the user's language, as the language files have them.
+// the user's language: the words a user of the language reads.
 
 #include "controller/ControllerTestSupport.h"
 #include "shell/Language.h"
@@ -16,16 +16,19 @@ namespace
 TEST (ProgressWindowTitles, EveryCalibrationWindowIsNamedInTheUsersLanguage)
 {
     SimController sim;
+    // What a user of each language reads, written here: UTF-8.
     struct Language
     {
         const char* setting;
-        const char* measuring;   // UTF-8, as the language file has it
+        const char* measuring;
         const char* optimizing;
         const char* cancel;
     };
     const Language languages[] = {
         { "German", "Messung", "Optimierung", "Abbrechen" },
-        { "Japanese", "\xe6\xb8\xac\xe5\xae\x9a\xe4\xb8\xad", nullptr, nullptr },
+        { "Japanese", "\xe6\xb8\xac\xe5\xae\x9a\xe4\xb8\xad",                // 測定中
+          "\xe6\x9c\x80\xe9\x81\xa9\xe5\x8c\x96\xe4\xb8\xad",               // 最適化中
+          "\xe3\x82\xad\xe3\x83\xa3\xe3\x83\xb3\xe3\x82\xbb\xe3\x83\xab" },  // キャンセル
         { "English", "Measuring", "Optimizing", "Cancel" },
     };
     for (const auto& language : languages)
@@ -33,16 +36,10 @@ TEST (ProgressWindowTitles, EveryCalibrationWindowIsNamedInTheUsersLanguage)
         SCOPED_TRACE (language.setting);
         const auto* choice = Utils::FindLanguage (language.setting);
         ASSERT_NE (choice, nullptr);
-        const juce::LocalisedStrings strings (Utils::GetLanguageText (choice->resourceName), false);
         juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (Utils::GetLanguageText (choice->resourceName), false));
         const auto measuring = juce::String::fromUTF8 (language.measuring);
-        const auto optimizing = language.optimizing != nullptr ? juce::String::fromUTF8 (language.optimizing) : strings.translate ("Optimizing");
-        const auto cancel = language.cancel != nullptr ? juce::String::fromUTF8 (language.cancel) : strings.translate ("Cancel");
-        if (juce::String (language.setting) != "English")
-        {
-            EXPECT_NE (optimizing, "Optimizing");
-            EXPECT_NE (cancel, "Cancel");
-        }
+        const auto optimizing = juce::String::fromUTF8 (language.optimizing);
+        const auto cancel = juce::String::fromUTF8 (language.cancel);
 
         std::vector<std::pair<std::unique_ptr<WorkerProgressWindow>, juce::String>> windows;
         windows.emplace_back (std::make_unique<MeasurementProgressWindow> (*sim, nullptr, 0, 0, 1, nullptr), measuring);

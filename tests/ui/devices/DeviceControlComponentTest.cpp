@@ -91,6 +91,23 @@ void Answered (InfoRoom& room)
 }
 } // namespace
 
+// Whoever reads the panel whole waits for what it asked: it says how many
+// of its questions are still out, and none once their answers are shown.
+TEST (DeviceControlComponent, SaysItsQuestionsAreAnsweredOnlyOnceTheirAnswersAreShown)
+{
+    InfoRoom room;
+    auto& node = room.Add ("K203A", "2", 2000101, "TwowayGen2");
+    room.sim->PublishView();
+    DeviceControlComponent panel (node.GetUniqueName(), nullptr, *room.sim);
+    panel.timerCallback();   // the first refresh asks for the stored-settings switch
+    EXPECT_GT (panel.GetUnansweredQuestions(), 0) << "no answer is shown before the message loop runs";
+    EXPECT_FALSE (panel.IsFirmwareChecked());
+
+    Answered (room);
+    EXPECT_EQ (panel.GetUnansweredQuestions(), 0);
+    EXPECT_TRUE (panel.IsFirmwareChecked());
+}
+
 TEST (DeviceControlComponent, AMonitorPairedWithAWooferExtensionShowsTheWooferSystem)
 {
     InfoRoom room;

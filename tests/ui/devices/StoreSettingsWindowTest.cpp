@@ -207,7 +207,9 @@ TEST_F (StoreSettingsWindow, ALowStartupLevelAsksTwiceThenStoresInEveryMemberAnd
     const auto playing = Speaker (kLeft).GetMasterGainWord();
     EXPECT_NE (playing, kesKNetEngine::MasterGainWord (-130.0f));
 
-    ASSERT_TRUE (PumpUntilTrue ([dialog] { return AllSwitchesShown (*dialog); }, "the switches shown"));
+    // The dialog says when every switch it asked for is read: each is shown then.
+    ASSERT_TRUE (PumpUntilTrue ([dialog] { return dialog->GetUnansweredQuestions() == 0; }, "the switches read"));
+    EXPECT_TRUE (AllSwitchesShown (*dialog));
     for (auto label : SwitchLabels (*dialog))
         EXPECT_TRUE (label.second == "On" || label.second == "N/A") << label.first << ": " << label.second;
     watch.Start();

@@ -296,21 +296,55 @@ protected:
             main->setSize (minimum.x, minimum.y);
             window.setContentNonOwned (main.get(), true);
             window.setVisible (true);
-            RunPostedMessages();
+            WaitUntilWhole (main.get());
             return { main.get(), &window };
         }
         if (page.open)
         {
             auto* c = page.open (*this);
-            RunPostedMessages();
             opened = c != nullptr ? c->getTopLevelComponent() : nullptr;
+            WaitUntilWhole (c);
             return { c, opened.getComponent() };
         }
         shown = page.build (*this);
         window.setContentNonOwned (shown.get(), true);
         window.setVisible (true);
-        RunPostedMessages();
+        WaitUntilWhole (shown.get());
         return { shown.get(), &window };
+    }
+
+    // The page as it stays: every answer it asked for behind the window
+    // shown, and the file chooser's list, which a thread of the framework
+    // fills, holding the setup in its folder.
+    void WaitUntilWhole (juce::Component* root)
+    {
+        RunPostedMessages();
+        if (root != nullptr)
+            EXPECT_TRUE (PumpUntilTrue ([root] { return PageFit::UnansweredQuestions (*root) == 0; }, "every answer the page asked for"));
+        if (chooser != nullptr)
+            EXPECT_TRUE (PumpUntilTrue ([this] { return ChooserLists ("Mix Room.kjv"); }, "the file chooser's list"));
+        RunPostedMessages();
+    }
+
+    bool ChooserLists (const juce::String& fileName)
+    {
+        std::function<juce::FileListComponent* (juce::Component&)> find = [&find] (juce::Component& c) -> juce::FileListComponent*
+        {
+            if (auto* list = dynamic_cast<juce::FileListComponent*> (&c))
+                return list;
+            for (auto* child : c.getChildren())
+                if (auto* list = find (*child))
+                    return list;
+            return nullptr;
+        };
+        auto* list = find (chooser->GetBrowser());
+        auto* rows = list != nullptr ? static_cast<juce::ListBox&> (*list).getModel() : nullptr;
+        if (rows == nullptr)
+            return false;
+        for (int row = 0; row < rows->getNumRows(); ++row)
+            if (rows->getNameForRow (row) == fileName)
+                return true;
+        return false;
     }
 
     void CloseOpened()

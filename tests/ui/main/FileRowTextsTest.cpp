@@ -47,20 +47,23 @@ TEST (FileRowTexts, DatesAndSizesTheLanguagesWay)
     }
 }
 
-// English keeps the framework's own words, whatever the size.
+// English writes them as the framework's file lists do.
 TEST (FileRowTexts, EnglishIsTheFrameworksOwn)
 {
-    const juce::Time time (2026, 2, 5, 14, 7);
+    const juce::Time time (2026, 2, 5, 14, 7);   // 5 March 2026, 14:07, local time
+    const std::pair<juce::int64, const char*> sizes[] = {
+        { 0, "0 bytes" },       { 1, "1 byte" },           { 500, "500 bytes" },           { 1023, "1023 bytes" },
+        { 1024, "1.0 KB" },     { 1536, "1.5 KB" },        { 5 * 1024 * 1024, "5.0 MB" },  { (juce::int64) 3 << 30, "3.0 GB" },
+    };
     for (auto* english : { "English", "" })
     {
         std::unique_ptr<Mappings> mappings;
         if (juce::String (english).isNotEmpty())
             mappings = std::make_unique<Mappings> (english);
         const auto language = FileRowTexts::CurrentLanguage();
-        EXPECT_EQ (FileRowTexts::Time (time, language), time.formatted ("%d %b '%y %H:%M"));
-        for (juce::int64 size : { (juce::int64) 0, (juce::int64) 1, (juce::int64) 1023, (juce::int64) 1024, (juce::int64) 1048575,
-                                  (juce::int64) 3 << 30, (juce::int64) 7 << 40 })
-            EXPECT_EQ (FileRowTexts::Size (size, language), juce::File::descriptionOfSizeInBytes (size)) << size;
+        EXPECT_EQ (FileRowTexts::Time (time, language), "05 Mar '26 14:07") << english;
+        for (const auto& [size, text] : sizes)
+            EXPECT_EQ (FileRowTexts::Size (size, language), text) << english << " " << size;
     }
 }
 }

@@ -288,7 +288,7 @@ TEST_F (MidiKnobAndToast, LearnAFaderTurnItAndTheKnob)
     // The fader moves the volume: the loudspeakers follow, a toast comes.
     const int toastsBefore = InfoPanel::GetOpenCount();
     surface.SendControlChange (1, 11, 100);
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
     EXPECT_EQ (sim->GetVolume(), -27.0f);
     EXPECT_TRUE (AllPlayAt (-27.0f));
     ASSERT_EQ (InfoPanel::GetOpenCount(), toastsBefore + 1);
@@ -310,7 +310,7 @@ TEST_F (MidiKnobAndToast, LearnAFaderTurnItAndTheKnob)
 
     // The mute button: the system mutes and the lamp on the controller lights.
     surface.SendControlChange (1, 17, 127);
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
     EXPECT_TRUE (sim->IsMuted());
     EXPECT_TRUE (AllPlayAt (MainController::kMuteDb));
     EXPECT_EQ (surface.GetControlValue (1, 17), 127);
@@ -320,7 +320,7 @@ TEST_F (MidiKnobAndToast, LearnAFaderTurnItAndTheKnob)
         EXPECT_EQ (NewestToast(), first.getComponent()) << "a mute by MIDI leaves the volume: no toast";
     }
     surface.SendControlChange (1, 17, 0);
-    RunPostedMessages();
+    ASSERT_TRUE (AllSent (*sim));
 
     // The knob: two steps up; the fader on the controller follows.
     powerMate->Turn (2);

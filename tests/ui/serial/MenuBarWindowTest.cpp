@@ -260,11 +260,7 @@ protected:
         RunPostedMessages();
         // What the item asked goes out behind the window; what it tells
         // the window on its way back runs after.
-        for (int i = 0; i < 4; ++i)
-        {
-            ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the requests sent"));
-            RunPostedMessages();
-        }
+        ASSERT_TRUE (AllSent (*sim));
     }
 
     // As the window system delivers it: the space bar also types a blank.
@@ -412,10 +408,9 @@ TEST_F (MenuBarWindow, OpenSaveAsAndTheRecentList)
     Key (juce::KeyPress::downKey);
     Key (juce::KeyPress::returnKey);
     PumpUntilTrue ([] { return MenuWindows().empty(); }, "the menus closed");
-    // The file is opened behind the window, after what was asked before it.
-    EXPECT_TRUE (PumpUntilTrue ([&] { return sim->GetCurrentSetupPath() == studio.getFullPathName(); }, "Studio open again"))
-        << sim->GetCurrentSetupPath();
-    RunPostedMessages();
+    // The open goes out behind the window, after what was asked before it.
+    ASSERT_TRUE (AllSent (*sim));
+    EXPECT_EQ (sim->GetCurrentSetupPath(), studio.getFullPathName());
     EXPECT_NE (Page(), nullptr);
 }
 
