@@ -27,6 +27,8 @@ bool MainController::WaitWhileCaptureRuns (const UserActionQueue::StopAsked& sto
             return false;
         std::this_thread::sleep_for (std::chrono::milliseconds (kCaptureEndPollMs));
     }
+    // A mute or a level asked meanwhile goes before the walk's first request.
+    userActions.LetUrgentAskedSoFarGoFirst (stopAsked);
     return true;
 }
 
@@ -173,7 +175,9 @@ bool MainController::PostUrgent (int setupId, const char* what, Kind kind, std::
             return;
         // Whatever walk runs waits for this between two of its steps.
         ControllerLock::Urgent first (deviceListMutex);
-        send();
+        // The setup may have been replaced while the capture ran.
+        if (IsOpenSetup (setupId, what))
+            send();
     });
 }
 

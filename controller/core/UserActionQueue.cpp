@@ -31,6 +31,8 @@ namespace
     // The queue whose ordinary action runs on this thread, for the bus's
     // request gate (StopAskedOnThisThread).
     thread_local UserActionQueue* ordinaryActionHere = nullptr;
+    // How often a wait for the urgent lane looks whether it was asked to stop.
+    constexpr int kUrgentWaitPollMs = 20;
 }
 
 UserActionQueue::~UserActionQueue()
@@ -80,7 +82,9 @@ bool UserActionQueue::PostUrgent (Kind kind, Action action, Dropped onDropped)
         {
             dropped.push_back (std::move (urgent.back()));
             urgent.pop_back();
+            ++urgentEnded;
         }
+        ++urgentAsked;
         urgent.push_back ({ kind, std::move (action), 0, std::move (onDropped), 0.0, nullptr });
         if (! urgentWorker.joinable())
             urgentWorker = std::thread ([this] { RunUrgent(); });
@@ -88,6 +92,23 @@ bool UserActionQueue::PostUrgent (Kind kind, Action action, Dropped onDropped)
     }
     TellDropped (dropped);
     return true;
+}
+
+void UserActionQueue::LetUrgentAskedSoFarGoFirst (const StopAsked& stopAsked) const
+{
+    if (ordinaryActionHere != this)
+        return;
+    std::unique_lock<std::mutex> g (lock);
+    const auto asked = urgentAsked;
+    while (urgentEnded < asked && ! stopping)
+    {
+        g.unlock();
+        const bool stop = stopAsked != nullptr && stopAsked();
+        g.lock();
+        if (stop)
+            return;
+        idle.wait_for (g, std::chrono::milliseconds (kUrgentWaitPollMs));
+    }
 }
 
 bool UserActionQueue::IsUrgentBusy() const
@@ -146,7 +167,7 @@ bool UserActionQueue::PostAfterBounded (BoundedAction action, double deadlineMs,
     std::lock_guard<std::mutex> g (lock);
     if (stopping || finishing || action == nullptr)
         return false;
-    Entry entry { Kind::other, nullptr, 0, std::move (onDropped), std::max (deadlineMs, 1.0), std::move (action) };
+    Entry entry { Kind::other, nullptr, 0, std::move (onDropped), std::max (deadlineMs, 1.0), std::move (action), urgentAsked };
     queued.push_back (std::move (entry));
     if (! worker.joinable())
         worker = std::thread ([this] { Run(); });
@@ -266,6 +287,20 @@ void UserActionQueue::Run()
         running = entry.kind;
         runningTarget = entry.target;
         runningStopAsked = cutting;
+        if (entry.bounded != nullptr)
+        {
+            // A mute or a level asked before the setup is left reaches it.
+            while (urgentEnded < entry.urgentAskedBefore && ! stopping)
+            {
+                const double left = entry.deadlineMs - juce::Time::getMillisecondCounterHiRes();
+                if (left <= 0.0)
+                {
+                    cutBeforeBounded = true;
+                    break;
+                }
+                idle.wait_for (g, std::chrono::milliseconds ((int64_t) std::ceil (left)));
+            }
+        }
         const bool cutShort = entry.bounded != nullptr && std::exchange (cutBeforeBounded, false);
         g.unlock();
 
@@ -316,7 +351,7 @@ void UserActionQueue::RunUrgent()
 
         g.lock();
         urgentRunning = false;
-        if (urgent.empty())
-            idle.notify_all();
+        ++urgentEnded;
+        idle.notify_all();
     }
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -77,6 +78,10 @@ public:
     // The quit was cancelled: what is asked from now on goes out again.
     void ResumeWalks();
     bool IsCuttingWalks() const;
+    // On the thread of an ordinary action, before its first request: the
+    // urgent actions asked so far (a mute pressed while a capture held the
+    // bus) go out first. Returns at once on any other thread.
+    void LetUrgentAskedSoFarGoFirst (const StopAsked& stopAsked) const;
     // On the thread of an ordinary action: whether it was asked to stop.
     // False on any other thread.
     static bool StopAskedOnThisThread();
@@ -128,6 +133,8 @@ private:
         // this time (0: an ordinary action).
         double deadlineMs = 0.0;
         BoundedAction bounded;
+        // A bounded action: how many urgent actions were asked before it.
+        uint64_t urgentAskedBefore = 0;
     };
     static void TellDropped (std::vector<Entry>& dropped);
 
@@ -141,7 +148,7 @@ private:
 
     mutable std::mutex lock;
     std::condition_variable wake;
-    std::condition_variable idle;
+    mutable std::condition_variable idle;
     std::deque<Entry> queued;
     std::optional<Kind> running;
     int runningTarget = 0;
@@ -158,6 +165,9 @@ private:
     std::deque<Entry> urgent;
     bool urgentRunning = false;
     bool urgentStopAsked = false;
+    // Urgent actions asked, and those run or dropped, since the start.
+    uint64_t urgentAsked = 0;
+    uint64_t urgentEnded = 0;
     std::condition_variable urgentWake;
     std::thread urgentWorker;
     std::function<void()> afterEach;

@@ -285,11 +285,13 @@ INSTANTIATE_TEST_SUITE_P (Roads, WhatWasAskedBeforeLeaving,
                           [] (const auto& info) { return std::string (info.param.name); });
 
 // A mute asked by a key after File > Open was asked, before it ran: it was
-// asked for the setup left, and is not applied to the one opened.
+// asked for the setup left (the mute overtakes the open, or is dropped once
+// the setup is replaced), and is never applied to the one opened.
 TEST (SetupRequests, AMuteAskedForTheSetupLeftDoesNotLandOnTheOneOpened)
 {
     DemoSetup demo;
     auto& sim = demo.sim;
+    const auto otherBytes = demo.other.loadFileAsString();
     auto capture = std::make_unique<HeldCapture> (sim.network, *sim->GetEngine());
     ASSERT_TRUE (capture->Start());
     std::optional<bool> opened;
@@ -303,7 +305,7 @@ TEST (SetupRequests, AMuteAskedForTheSetupLeftDoesNotLandOnTheOneOpened)
     EXPECT_FALSE (sim->IsMuted());
     EXPECT_FALSE (sim.Setup().GetActiveGroup()->GetVolumeMute());
     EXPECT_NE (demo.Monitor (kLeft).GetMasterGainWord(), kesKNetEngine::MasterGainWord (MainController::kMuteDb));
-    EXPECT_TRUE (GroupLines (demo.studio, 1).contains ("VolumeMute:0")) << "asked after the write of the setup left";
+    EXPECT_EQ (demo.other.loadFileAsString(), otherBytes) << "the setup opened is not written with it";
 }
 
 // A page edits group 1 (its system delay); meanwhile the remote switches
