@@ -1,5 +1,7 @@
 #include "TQXv4Application.h"
 
+#include "network/ThreadRules.h"
+
 #include "HidBackend.h"
 #include "LockRefusal.h"
 #include "LoudspeakerCountLog.h"
@@ -114,6 +116,9 @@ void TQXv4Application::initialise (const juce::String&)
     const auto logFile = GetSettingsFolder().getChildFile (kLogFileName);
     fileLogger = std::make_unique<juce::FileLogger> (logFile, kWelcomeText, kMaxInitialLogBytes);
     juce::Logger::setCurrentLogger (fileLogger.get());
+    // From here on the message thread is the window's: a bus wait or the
+    // controller lock taken there is logged with its stack.
+    ThreadRules::WatchWindowThread (true);
 
     ShowSplash();
 
@@ -156,7 +161,13 @@ void TQXv4Application::initialise (const juce::String&)
     midi = std::make_unique<MidiHandler> (*controller, settings->Get(), hidBackend->GetMidiPorts());
     controller->SetRemoteFeedback (midi.get());
 
-    controller->Initialise (kVersion);
+    {
+        // No bus thread runs yet (the start-up's requests and the service
+        // come with StartBehindWindow): the setup is prepared here as the
+        // bus side prepares it.
+        ThreadRules::BusSide noBusThreadYet;
+        controller->Initialise (kVersion);
+    }
     loudspeakerLog = std::make_unique<LoudspeakerCountLog> (*controller);
 
     // The main page listens to the command manager's keys from its first
@@ -325,6 +336,9 @@ void TQXv4Application::shutdown()
     // lets go of the bus first: what follows writes and sends undisturbed.
     if (controller != nullptr)
         controller->StopNetworkService();
+    // The bus threads have stopped: the end's write and last sends are the
+    // message thread's, as the bus side's.
+    ThreadRules::BusSide busThreadsStopped;
 
     // Whatever way the program ends, the levels, toggles, active group and
     // loudspeakers found since the last save go into the setup file; the

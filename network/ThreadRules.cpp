@@ -10,7 +10,11 @@ namespace
     std::atomic<bool> eventsWatched { false };
     std::atomic<ThreadRules::BreachHandler> handler { nullptr };
     std::atomic<int> breaches { 0 };
-    thread_local int windowEventDepth = 0;
+
+    // The innermost scope on this thread: none, the window's events, or the
+    // bus side's work.
+    enum Scope { none = 0, windowEvents = 1, busSide = 2 };
+    thread_local int innermost = none;
 }
 
 void ThreadRules::WatchWindowThread (bool on) noexcept
@@ -18,9 +22,21 @@ void ThreadRules::WatchWindowThread (bool on) noexcept
     watched = on;
 }
 
+bool ThreadRules::IsWindowThreadWatched() noexcept
+{
+    return watched.load();
+}
+
 bool ThreadRules::OnWindowThread() noexcept
 {
-    return (watched.load() || (eventsWatched.load() && windowEventDepth > 0)) && juce::MessageManager::existsAndIsCurrentThread();
+    bool watching = false;
+    switch (innermost)
+    {
+        case windowEvents: watching = watched.load() || eventsWatched.load(); break;
+        case busSide:      watching = false; break;
+        default:           watching = watched.load(); break;
+    }
+    return watching && juce::MessageManager::existsAndIsCurrentThread();
 }
 
 void ThreadRules::WatchWindowEvents (bool on) noexcept
@@ -28,8 +44,11 @@ void ThreadRules::WatchWindowEvents (bool on) noexcept
     eventsWatched = on;
 }
 
-ThreadRules::WindowEvents::WindowEvents() noexcept { ++windowEventDepth; }
-ThreadRules::WindowEvents::~WindowEvents() { --windowEventDepth; }
+ThreadRules::WindowEvents::WindowEvents() noexcept : previous (innermost) { innermost = windowEvents; }
+ThreadRules::WindowEvents::~WindowEvents() { innermost = previous; }
+
+ThreadRules::BusSide::BusSide() noexcept : previous (innermost) { innermost = busSide; }
+ThreadRules::BusSide::~BusSide() { innermost = previous; }
 
 ThreadRules::BreachHandler ThreadRules::SetBreachHandler (BreachHandler h) noexcept
 {
@@ -39,9 +58,10 @@ ThreadRules::BreachHandler ThreadRules::SetBreachHandler (BreachHandler h) noexc
 void ThreadRules::Breach (const juce::String& what)
 {
     ++breaches;
-    juce::Logger::writeToLog ("\tThread rule broken: " + what);
+    const auto stack = juce::SystemStats::getStackBacktrace();
+    juce::Logger::writeToLog ("\t" + juce::String (kBreachLine) + what + "\n" + stack);
     if (auto* h = handler.load())
-        h (what);
+        h (what + "\n" + stack);
 }
 
 int ThreadRules::BreachCount() noexcept

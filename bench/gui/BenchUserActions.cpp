@@ -778,7 +778,8 @@ namespace
                 }
                 case Action::callOutDuringCapture:
                 {
-                    const auto first = controller.View()->nodes.empty() ? juce::String() : controller.View()->nodes.front().uniqueName;
+                    const auto view = controller.View();
+                    const auto first = view->nodes.empty() ? juce::String() : view->nodes.front().uniqueName;
                     capture = room.StartCapture (captureEnded);
                     // The call-out refreshes itself every 500 ms while it is open.
                     gaps = LongestGapWhile ([&]
@@ -867,14 +868,14 @@ namespace
                 }
                 case Action::groupPresetAdd:
                 {
-                    const int groupsBefore = controller.View()->GroupCount();
+                    const int groupsBefore = controller.View().Groups();
                     room.StartJournal();
                     gaps = LongestGapWhile ([&] { room.Choose (MainMenu::groupPreset, MainMenu::GroupItem::add); }, [&]
                     {
                         return dynamic_cast<EditGroupComponent*> (room.main->GetContent()) != nullptr
-                            && controller.View()->GroupCount() == groupsBefore + 1 && ! controller.IsApplyingGroup() && sent();
+                            && controller.View().Groups() == groupsBefore + 1 && ! controller.IsApplyingGroup() && sent();
                     });
-                    state.counters["groups_added"] = controller.View()->GroupCount() - groupsBefore;
+                    state.counters["groups_added"] = controller.View().Groups() - groupsBefore;
                     state.counters["loudspeakers_reached"] = room.LoudspeakersReached();
                     break;
                 }
@@ -927,7 +928,8 @@ namespace
                             room.Mouse (releaseAt, false);
                             return false;
                         }
-                        const auto shown = controller.View()->FindNode (name);
+                        const auto view = controller.View();
+                        const auto shown = view->FindNode (name);
                         return ! page->isDragAndDropActive() && sent() && shown != nullptr && shown->ring == ring && shown->index == index;
                     });
                     // The dropped monitor's signal modes: the drag's, then its

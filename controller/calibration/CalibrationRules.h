@@ -116,7 +116,9 @@ namespace ReferenceLevelRules
     NextStep NextVolume (float volumeDb, int readingSpl, int targetSpl);
     float CalibratedLevel (float volumeDb, int loudnessLufs, bool qjMonitor);
 
-    enum class SearchOutcome { calibrated, failed, cancelled };
+    // refused: the setup or group the page showed was no longer the one in
+    // force, when the search began or while it ran; nothing was calibrated.
+    enum class SearchOutcome { calibrated, failed, cancelled, refused };
 
     struct SearchResult
     {

@@ -10,8 +10,8 @@
 #include "SpeakerMeasurement.h"
 #include "controller/core/SystemSetup.h"
 
-OxLemMeasurementRun::OxLemMeasurementRun (MainController& c, int positionIndex)
-    : controller (c), position (positionIndex)
+OxLemMeasurementRun::OxLemMeasurementRun (MainController& c, int positionIndex, GroupInForce seenByPage)
+    : controller (c), position (positionIndex), seen (seenByPage)
 {
 }
 
@@ -34,6 +34,17 @@ OxLemMeasurementRun::Result OxLemMeasurementRun::Run (ControllerUi::Progress& pr
     UsbAdapterLink::ScopedCaptureStop captureStop ([&progress] { return progress.ShouldExit(); });
     Result result;
     level = 0.0f;
+
+    // The group the page showed, measured while it is the one in force.
+    constexpr const char* kWhat = "The woofer-system measurement";
+    const auto view = controller.View();
+    const auto asked = seen ? seen : GroupInForce::SeenBy (*view);
+    const auto inForce = controller.TakeGroupInForce (asked.setupId, asked.groupId, kWhat);
+    if (! inForce)
+    {
+        result.groupLeft = true;
+        return result;
+    }
 
     if (position == 0)
     {
@@ -84,6 +95,11 @@ OxLemMeasurementRun::Result OxLemMeasurementRun::Run (ControllerUi::Progress& pr
     {
         if (progress.ShouldExit() || result.failed)
             break;
+        if (! controller.IsStillInForce (inForce, kWhat))
+        {
+            result.groupLeft = true;
+            break;
+        }
         ++result.pairs;
         auto* node = pair.wooferExtension;
         auto* main = pair.main;
@@ -183,6 +199,8 @@ OxLemMeasurementRun::Outcome OxLemMeasurementRun::Judge (const Result& result, b
 {
     if (userCancelled || result.stopped)
         return Outcome::cancelled;
+    if (result.groupLeft)
+        return Outcome::groupLeft;
     if (result.failed)
         return Outcome::failed;
     return Outcome::measured;
@@ -199,6 +217,7 @@ juce::String OxLemMeasurementRun::OutcomeMessage (Outcome outcome)
     {
         case Outcome::cancelled: return "You pressed cancel!";
         case Outcome::failed:    return "Failed to measure the system, please try again!";
+        case Outcome::groupLeft: return "The calibration stopped: the group it was started for is no longer the one in force.";
         case Outcome::measured:  break;
     }
     return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/core/ControllerUi.h"
+#include "controller/core/GroupInForce.h"
 #include "OxLemRules.h"
 
 #include <juce_core/juce_core.h>
@@ -35,11 +36,16 @@ public:
         int pairs = 0;              // woofer extensions visited
         bool failed = false;        // a recording stayed unusable after its last attempt
         bool stopped = false;       // the stop request ended it early
+        // The group the page showed was not, or stopped being, the one in
+        // force (a remote's group button): nothing more measured.
+        bool groupLeft = false;
     };
 
-    enum class Outcome { cancelled, failed, measured };
+    enum class Outcome { cancelled, failed, groupLeft, measured };
 
-    OxLemMeasurementRun (MainController& controller, int positionIndex);
+    // seen: the setup and group the page showed (empty: the ones in force as
+    // the run begins); the run measures that group or none.
+    OxLemMeasurementRun (MainController& controller, int positionIndex, GroupInForce seen = {});
 
     Result Run (ControllerUi::Progress& progress);
 
@@ -56,6 +62,7 @@ private:
 
     MainController& controller;
     const int position;
+    const GroupInForce seen;
     int mode = 0;
     float level = 0.0f;
 

@@ -18,8 +18,8 @@ namespace
     constexpr double kDigitalSilenceDb = -119.0;
 }
 
-RoomMeasurementRun::RoomMeasurementRun (MainController& c, int positionsMeasured, int methodCode)
-    : controller (c), position (positionsMeasured), method (methodCode)
+RoomMeasurementRun::RoomMeasurementRun (MainController& c, int positionsMeasured, int methodCode, GroupInForce seenByPage)
+    : controller (c), position (positionsMeasured), method (methodCode), seen (seenByPage)
 {
 }
 
@@ -63,6 +63,19 @@ RoomMeasurementRun::Result RoomMeasurementRun::Run (ControllerUi::Progress& prog
 
     Result result;
 
+    // The group the page showed, measured while it is the one in force.
+    constexpr const char* kWhat = "The room measurement";
+    const auto view = controller.View();
+    const auto asked = seen ? seen : GroupInForce::SeenBy (*view);
+    const auto inForce = controller.TakeGroupInForce (asked.setupId, asked.groupId, kWhat);
+    if (! inForce)
+    {
+        result.failed = true;
+        result.cause = Result::Cause::groupLeft;
+        result.toMeasure = 1;
+        return result;
+    }
+
     const auto nodes = controller.Nodes();
 
     if (position == 0)
@@ -100,6 +113,12 @@ RoomMeasurementRun::Result RoomMeasurementRun::Run (ControllerUi::Progress& prog
         progress.SetProgress ((double) i / (double) count);
         if (progress.ShouldExit())
             break;
+        if (! controller.IsStillInForce (inForce, kWhat))
+        {
+            result.failed = true;
+            result.cause = Result::Cause::groupLeft;
+            break;
+        }
         progress.SetStatus (MeasuringStatus (position, list[(size_t) i]->GetName(), i, count));
         const bool kept = MeasureOne (progress, *list[(size_t) i], result);
         controller.SetLevelOnThisThread (kSilenceDb);
@@ -239,6 +258,8 @@ juce::String RoomMeasurementRun::FailureMessage (const Result& result)
         case Result::Cause::level:
             return general + "\n" + juce::translate ("No usable level was found for this loudspeaker:") + " " + name + ". "
                    + juce::translate ("Please check that it plays and faces the microphone.");
+        case Result::Cause::groupLeft:
+            return general + "\n" + juce::translate ("The calibration stopped: the group it was started for is no longer the one in force.");
         case Result::Cause::none:
             break;
     }

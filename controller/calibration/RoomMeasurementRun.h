@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/core/ControllerUi.h"
+#include "controller/core/GroupInForce.h"
 
 #include <juce_core/juce_core.h>
 
@@ -36,14 +37,18 @@ public:
         bool failed = false;
         bool stopped = false;    // the stop request ended it early
         // Why a failed run failed, and on which loudspeaker.
-        enum class Cause { none, level, microphone, loudspeaker } cause = Cause::none;
+        // groupLeft: the group the page showed was not, or stopped being,
+        // the one in force (a remote's group button): nothing more measured.
+        enum class Cause { none, level, microphone, loudspeaker, groupLeft } cause = Cause::none;
         juce::String failedLoudspeaker;
     };
 
     enum class Outcome { cancelled, nothingToMeasure, failed, measured };
 
     // positionsMeasured: 0 for the primary position, k for optional position k.
-    RoomMeasurementRun (MainController& controller, int positionsMeasured, int method);
+    // seen: the setup and group the page showed (empty: the ones in force as
+    // the run begins); the run measures that group or none.
+    RoomMeasurementRun (MainController& controller, int positionsMeasured, int method, GroupInForce seen = {});
 
     Result Run (ControllerUi::Progress& progress);
 
@@ -71,6 +76,7 @@ private:
     MainController& controller;
     const int position;
     const int method;
+    const GroupInForce seen;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RoomMeasurementRun)
 };

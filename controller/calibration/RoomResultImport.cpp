@@ -90,7 +90,9 @@ RoomResultSet RoomResultImport::ReadLocalTrimoraResults()
     set.road = RoomResultSet::Road::local;
     if (controller.GetSetup() == nullptr)
         return set;
-    set.group = controller.GetActiveGroup();
+    set.setupId = controller.CurrentSetupId();
+    if (auto* group = controller.GetActiveGroup())
+        set.groupId = group->GetId();
 
     const juce::File dsp (controller.GetDspDir());
     for (auto* node : controller.GetSetup()->Nodes().Keep())
@@ -106,7 +108,7 @@ RoomResultSet RoomResultImport::ReadLocalTrimoraResults()
         }
         const auto file = dsp.getChildFile (uid + ".txt");
         RoomResultSet::Result result;
-        result.node = node;
+        result.uniqueName = uid;
         result.file = file.getFileName();
         const auto read = ResultFileReader::Read (file, result.text);
         if (read.status == ResultFileReader::Status::missing)
@@ -146,21 +148,26 @@ bool RoomResultImport::ImportLocalTrimoraResults()
 
 bool RoomResultImport::ApplyRoomResults (const RoomResultSet& set)
 {
-    if (controller.GetSetup() == nullptr || ! set.Usable() || set.group == nullptr || set.group != controller.GetActiveGroup())
+    auto* group = controller.GetActiveGroup();
+    if (controller.GetSetup() == nullptr || ! set.Usable() || set.groupId == 0 || group == nullptr || set.groupId != group->GetId()
+        || set.setupId != controller.CurrentSetupId())
+    {
+        juce::Logger::writeToLog ("\tRoom results refused: the group they are for is not the one in force");
         return false;
+    }
     controller.NoteImportedResults (set.AppliedFiles());
 
     if (set.road == RoomResultSet::Road::cloud)
     {
-        ApplyCloudTrimoraResults (set);
+        ApplyCloudTrimoraResults (set, *group);
         return true;
     }
 
     const auto broadcast = [this] { Broadcast(); };
     {
         ControllerLock::StepGuard step (controller.GetSetup()->GetNodeLock());
-        set.group->SetCalibrationTexts (LocalOptimiserRules::CalibrationStatus (juce::SystemStats::getLogonName()),
-                                        LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime()));
+        group->SetCalibrationTexts (LocalOptimiserRules::CalibrationStatus (juce::SystemStats::getLogonName()),
+                                    LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime()));
     }
 
     for (auto node : controller.GetSetup()->Nodes())
@@ -171,7 +178,7 @@ bool RoomResultImport::ApplyRoomResults (const RoomResultSet& set)
         // A member without a result keeps what it has.
         for (auto& result : set.results)
         {
-            if (result.node != node.get())
+            if (result.uniqueName != node->GetUniqueName())
                 continue;
             juce::MemoryInputStream in (result.text, false);
             node->GetDeviceModel()->ImportOptimizerText (in);
@@ -305,7 +312,9 @@ RoomResultSet RoomResultImport::ReadCloudTrimoraResults (const juce::File& resul
     set.road = RoomResultSet::Road::cloud;
     if (controller.GetSetup() == nullptr)
         return set;
-    set.group = controller.GetActiveGroup();
+    set.setupId = controller.CurrentSetupId();
+    if (auto* group = controller.GetActiveGroup())
+        set.groupId = group->GetId();
 
     juce::MemoryBlock bytes;
     const auto read = ResultFileReader::Read (resultFile, bytes);
@@ -348,7 +357,7 @@ RoomResultSet RoomResultImport::ReadCloudTrimoraResults (const juce::File& resul
             continue;
         }
         RoomResultSet::Result result;
-        result.node = node.get();
+        result.uniqueName = node->GetUniqueName();
         result.file = resultFile.getFileName();
         result.entry = *own;
         set.results.push_back (std::move (result));
@@ -369,12 +378,12 @@ bool RoomResultImport::ImportCloudTrimoraResults (const juce::File& resultFile)
     return ApplyRoomResults (set);
 }
 
-void RoomResultImport::ApplyCloudTrimoraResults (const RoomResultSet& set)
+void RoomResultImport::ApplyCloudTrimoraResults (const RoomResultSet& set, SpeakerGroup& group)
 {
     const auto broadcast = [this] { Broadcast(); };
     {
         ControllerLock::StepGuard step (controller.GetSetup()->GetNodeLock());
-        set.group->SetCalibrationTexts (LocalOptimiserRules::CalibrationStatus (juce::SystemStats::getLogonName()),
+        group.SetCalibrationTexts (LocalOptimiserRules::CalibrationStatus (juce::SystemStats::getLogonName()),
                                         LocalOptimiserRules::CalibratedText (juce::Time::getCurrentTime()));
     }
 
@@ -388,7 +397,7 @@ void RoomResultImport::ApplyCloudTrimoraResults (const RoomResultSet& set)
                 continue;
             broadcast();
             for (auto& result : set.results)
-                if (result.node == node.get() && result.entry == entry)
+                if (result.uniqueName == node->GetUniqueName() && result.entry == entry)
                     node->GetDeviceModel()->ImportOptimizerJson (entry);
         }
     }
@@ -428,7 +437,7 @@ void RoomResultImport::CheckAlignedResults (RoomResultSet& set)
         auto copy = ModelFactory::Copy (*node->GetDeviceModel(), true);
         for (const auto& result : set.results)
         {
-            if (result.node != node.get())
+            if (result.uniqueName != node->GetUniqueName())
                 continue;
             m.hasResult = true;
             m.file = result.file;

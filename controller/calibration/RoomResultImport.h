@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 class MainController;
+class SpeakerGroup;
 class SpeakerNode;
 
 // Takes a room optimisation's results into the active group, on the local
@@ -58,7 +59,7 @@ private:
     // the room's sound (not the AES/EBU interface, not a woofer extension).
     static bool IsRoomResultMember (const SpeakerNode& node);
     static bool TakesRoomResults (const SpeakerNode& node);
-    void ApplyCloudTrimoraResults (const RoomResultSet& results);
+    void ApplyCloudTrimoraResults (const RoomResultSet& results, SpeakerGroup& group);
     void AlignTimeOfFlight();
     void AlignSymmetricPairDelays (float toleranceMs);
     void WriteLevelResults();

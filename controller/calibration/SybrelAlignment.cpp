@@ -13,9 +13,18 @@
 
 SybrelAlignment::Report SybrelAlignment::RunSybrelSweep (const std::function<bool()>& cancelAsked,
                                                          const std::function<void (int, int, double)>& progress,
-                                                         const std::function<void (int)>& countdown)
+                                                         const std::function<void (int)>& countdown, GroupInForce seen)
 {
     Report report;
+    constexpr const char* kWhat = "The subwoofer phase alignment";
+    const auto view = controller.View();
+    const auto asked = seen ? seen : GroupInForce::SeenBy (*view);
+    const auto inForce = controller.TakeGroupInForce (asked.setupId, asked.groupId, kWhat);
+    if (! inForce)
+    {
+        report.groupLeft = true;
+        return report;
+    }
     auto* s = controller.GetSetup();
     if (s == nullptr)
         return report;
@@ -30,22 +39,30 @@ SybrelAlignment::Report SybrelAlignment::RunSybrelSweep (const std::function<boo
         report.pairs = s->CountSybrelPairs();
     }
 
-    const auto waitCancelled = [this, &cancelAsked] (int ms)
+    // Another group put in force while a pair plays (a remote's group
+    // button) plays other settings: the sweep stops there.
+    const auto stopAsked = [this, &cancelAsked, &inForce, &report]
+    {
+        if (! report.groupLeft && ! controller.IsStillInForce (inForce, kWhat))
+            report.groupLeft = true;
+        return report.groupLeft || cancelAsked();
+    };
+    const auto waitCancelled = [this, &stopAsked] (int ms)
     {
         // Short slices, so that a cancel ends a wait at once.
         for (int waited = 0; waited < ms; waited += 50)
         {
-            if (cancelAsked())
+            if (stopAsked())
                 return true;
             controller.SleepMs (std::min (50, ms - waited));
         }
-        return cancelAsked();
+        return stopAsked();
     };
 
     // The user has a moment to step away from the microphone and quieten the room.
-    report.cancelled = ! SybrelRules::RunCountdown (countdown, waitCancelled);
+    report.cancelled = ! SybrelRules::RunCountdown (countdown, waitCancelled) && ! report.groupLeft;
 
-    for (int n = 1; n <= report.pairs && ! report.cancelled; ++n)
+    for (int n = 1; n <= report.pairs && ! report.cancelled && ! stopAsked(); ++n)
     {
         controller.ApplySettingsToAllNodes();
         {
@@ -71,6 +88,11 @@ SybrelAlignment::Report SybrelAlignment::RunSybrelSweep (const std::function<boo
         switch (result.outcome)
         {
             case SybrelRules::SweepOutcome::completed:
+                if (stopAsked())
+                {
+                    tones.StopSybrelMeasurement();
+                    break;
+                }
                 tones.ApplySybrelPhase (result.quietestPhase);
                 report.measuredPhases.push_back (result.quietestPhase);
                 juce::Logger::writeToLog ("Subwoofer phase alignment: pair " + juce::String (n) + " cancels at "
@@ -84,7 +106,8 @@ SybrelAlignment::Report SybrelAlignment::RunSybrelSweep (const std::function<boo
                 break;
             case SybrelRules::SweepOutcome::cancelled:
                 tones.StopSybrelMeasurement();
-                report.cancelled = true;
+                // A group put in force meanwhile is no cancel of the user's.
+                report.cancelled = ! report.groupLeft;
                 break;
         }
     }

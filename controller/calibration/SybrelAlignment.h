@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controller/core/GroupInForce.h"
+
 #include <functional>
 #include <vector>
 
@@ -21,7 +23,10 @@ public:
         bool cancelled = false;
         std::vector<int> measuredPhases;      // the null of each pair swept to the end
         std::vector<int> pairsHeardNothing;   // pair numbers (from 1) that kept their phase
-        bool Completed() const noexcept { return ! cancelled && pairsHeardNothing.empty(); }
+        // The group the page showed was not, or stopped being, the one in
+        // force: the pairs not yet swept kept their phase.
+        bool groupLeft = false;
+        bool Completed() const noexcept { return ! cancelled && ! groupLeft && pairsHeardNothing.empty(); }
     };
 
     // A click on a loudspeaker of the phase alignment's grid: a subwoofer
@@ -33,9 +38,11 @@ public:
     // the one that adds up best; runs on a worker thread. progress gets the
     // pair number, the pair count and the part of the sweep done.
     // countdown gets the seconds left before the first pair plays (5 to 1).
+    // seen: the setup and group the page showed (empty: the ones in force
+    // as the sweep begins); the sweep works on that group or not at all.
     Report RunSybrelSweep (const std::function<bool()>& cancelAsked,
                            const std::function<void (int pair, int pairs, double progress)>& progress = {},
-                           const std::function<void (int secondsLeft)>& countdown = {});
+                           const std::function<void (int secondsLeft)>& countdown = {}, GroupInForce seen = {});
 
 private:
     MainController& controller;

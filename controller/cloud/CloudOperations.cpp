@@ -6,6 +6,8 @@
 #include "SupportRequestRules.h"
 #include "controller/core/SystemSetup.h"
 
+#include <atomic>
+
 namespace
 {
 constexpr const char* kNoConnection = "Cannot connect to the Kestrov Cloud, please check your Internet connection and try again!";
@@ -178,8 +180,9 @@ juce::String CloudOperations::FetchSetupList()
 CloudOperations::MenuStep CloudOperations::PrepareOpen()
 {
     controller.GetUi().CloseAllWindows();
+    // Written on the bus side, after what the user asked before.
     if (controller.GetCurrentSetupPath().isNotEmpty())
-        controller.WriteSetup (controller.GetCurrentSetupPath(), false);
+        controller.RequestWriteSetupToItsFile (controller.View().SetupId());
 
     if (! controller.GetLoginState().IsLoggedIn())
     {
@@ -294,8 +297,13 @@ juce::String CloudOperations::CopyFromCloud (const juce::String& name, const juc
     return kSuccess;
 }
 
-bool CloudOperations::OpenFromCloud (const juce::String& rowText)
+void CloudOperations::OpenFromCloud (const juce::String& rowText, std::function<void (bool opened)> onDone)
 {
+    const auto tell = [&onDone] (bool opened)
+    {
+        if (onDone != nullptr)
+            onDone (opened);
+    };
     const auto name = CloudSetupList::NameOfRow (rowText);
     if (! CloudSetupList::IsUsableSetupName (name))
     {
@@ -303,25 +311,50 @@ bool CloudOperations::OpenFromCloud (const juce::String& rowText)
         juce::Logger::writeToLog ("In CloudOpenThread.run(), the Cloud listed a name that cannot be a setup file: "
                                   + rowText.substring (0, 200).quoted());
         Show ("Open from Cloud Error", juce::translate ("The Cloud listed a setup name that cannot be a file name."), true);
-        return false;
+        tell (false);
+        return;
     }
 
+    // The setup the user has open as the page was shown over it: the open
+    // is asked for it, and dropped should another have taken its place.
+    const int setupId = controller.View().SetupId();
+    const auto folder = SetupFolder();
+    const auto archive = folder.getChildFile (CloudSetupArchive::kDownloadPrefix + name + ".zip");
+    const auto appVersion = controller.GetAppVersion();
+    const auto readable = [appVersion] (const juce::File& f) { return ReadsAsSetup (f, appVersion); };
     juce::String result;
     const bool finished = controller.GetUi().RunWithProgress ("Open from Cloud", [&] (ControllerUi::Progress& progress)
     {
         Busy (progress, "Getting ready to start...");
         Busy (progress, juce::translate ("Downloading ") + name + ".kjv" + juce::translate (" from Cloud..."));
-        result = CopyFromCloud (name, name, progress);
+        result = Download (name, archive, progress);
+        if (result != kSuccess)
+            return;
+        // Only an archive that unpacks whole into a setup the program reads
+        // is asked to be opened: it is unpacked aside once, here.
+        Busy (progress, "Extracting files...");
+        const auto aside = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tqx4-cloud-setup", {});
+        const auto check = aside.createDirectory().wasOk()
+                               ? CloudSetupArchive::Extract (archive, aside, name, name, ContinueWhile (progress), readable)
+                               : juce::Result::fail ("No folder to unpack the download aside in: " + aside.getFullPathName());
+        aside.deleteRecursively();
+        if (check.failed())
+        {
+            juce::Logger::writeToLog ("\t" + check.getErrorMessage());
+            archive.deleteFile();
+            result = kUnzipFailed;
+        }
     });
     lastResult = result;
 
     if (! finished)
     {
-        // A download that completed before the press is in place, but the
-        // user asked for nothing to be opened.
+        // The user asked for nothing to be opened: the download goes.
+        archive.deleteFile();
         juce::Logger::writeToLog ("In CloudOpenThread.run(), cancelled (" + result + ")");
         ShowCancelled ("Open from Cloud");
-        return false;
+        tell (false);
+        return;
     }
     if (result != kSuccess)
     {
@@ -329,11 +362,54 @@ bool CloudOperations::OpenFromCloud (const juce::String& rowText)
         Show ("Open from Cloud Error", juce::translate (result == kUnzipFailed ? "Could not extract setup.zip downloaded from Cloud!"
                                                                                : "Could not download the setup file from Cloud!"),
               true);
-        return false;
+        tell (false);
+        return;
     }
-
     Show ({}, juce::translate ("Setup file downloaded from Kestrov Cloud."), false);
-    return controller.OpenSetup (SetupFolder().getChildFile (name + ".kjv").getFullPathName());
+
+    // Opened as File > Open opens a file: what the user asked before goes
+    // out first, the setup left is written to its file, and only then does
+    // the download take the place of the local setup of its name (which may
+    // be the setup left's own file) and open. On the bus side, off the
+    // window's thread.
+    auto unpacked = std::make_shared<std::atomic<bool>> (true);
+    auto* c = &controller;   // told only while it lives
+    controller.RequestOpenSetup (setupId, folder.getChildFile (name + ".kjv").getFullPathName(),
+        [unpacked, c, archive, done = std::move (onDone)] (bool opened)
+        {
+            // Not unpacked (the request dropped, or a quit first): the download goes.
+            archive.deleteFile();
+            if (! unpacked->load())
+                c->GetUi().ShowMessage ("Open from Cloud Error", juce::translate ("Could not extract setup.zip downloaded from Cloud!"),
+                                        ControllerUi::Icon::warning);
+            if (done != nullptr)
+                done (opened);
+        },
+        [unpacked, archive, folder, name, readable]
+        {
+            const auto extracted = CloudSetupArchive::Extract (archive, folder, name, name, {}, readable);
+            archive.deleteFile();
+            if (extracted.failed())
+            {
+                juce::Logger::writeToLog ("\t" + extracted.getErrorMessage());
+                juce::Logger::writeToLog ("In CloudOpenThread.run(), " + juce::String (kUnzipFailed));
+                unpacked->store (false);
+                return false;
+            }
+            return true;
+        });
+}
+
+juce::String CloudOperations::Download (const juce::String& name, const juce::File& archive, ControllerUi::Progress& progress)
+{
+    archive.deleteFile();
+    const auto identity = controller.GetLoginState().GetIdentity();
+    if (! account->DownloadSetup (identity.userId, identity.loginId, name, archive, ContinueWhile (progress)))
+    {
+        archive.deleteFile();
+        return kDownloadFailed;
+    }
+    return kSuccess;
 }
 
 bool CloudOperations::SaveToCloud()

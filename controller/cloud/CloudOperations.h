@@ -3,6 +3,7 @@
 #include "CloudAccount.h"
 #include "controller/core/ControllerUi.h"
 
+#include <functional>
 #include <memory>
 
 class MainController;
@@ -83,9 +84,14 @@ public:
 
     // ---- setups -----------------------------------------------------------------------------
 
-    // Downloads the row's setup, puts it in place of the local one of that
-    // name and opens it. True when the setup was opened.
-    bool OpenFromCloud (const juce::String& rowText);
+    // Downloads the row's setup (on a worker behind a progress window), then
+    // asks the bus side to open it as File > Open opens a file
+    // (MainController::RequestOpenSetup): what the user asked before goes
+    // out first and the setup left is written, then the download takes the
+    // place of the local setup of that name and is opened. onDone (opened)
+    // on the message thread; false, with the user told why, when nothing was
+    // opened. The page may be gone by then: onDone outlives it.
+    void OpenFromCloud (const juce::String& rowText, std::function<void (bool opened)> onDone = {});
     // Saves the open setup in the account. True on success.
     bool SaveToCloud();
     // Replaces the row's setup in the account by the open setup, first
@@ -110,6 +116,8 @@ private:
     // Downloads and unpacks the setup into the setup folder as storeAsName;
     // one of kSuccess, kDownloadFailed, kUnzipFailed.
     juce::String CopyFromCloud (const juce::String& name, const juce::String& storeAsName, ControllerUi::Progress& progress);
+    // Downloads the setup's archive to archive; kSuccess or kDownloadFailed.
+    juce::String Download (const juce::String& name, const juce::File& archive, ControllerUi::Progress& progress);
     juce::File SetupFolder() const;
     juce::File SetupArchive() const;
     void Show (const juce::String& title, const juce::String& text, bool warning);

@@ -39,9 +39,10 @@ namespace
 
     thread_local LockList heldHere {};
 
+    // The stack is the rule's to log.
     void BreachWithStack (const juce::String& what)
     {
-        ThreadRules::Breach (what + "\n" + juce::SystemStats::getStackBacktrace());
+        ThreadRules::Breach (what);
     }
 }
 

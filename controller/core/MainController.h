@@ -5,6 +5,7 @@
 #include "CalibrationHooks.h"
 #include "ControllerLock.h"
 #include "ControllerUi.h"
+#include "GroupInForce.h"
 #include "controller/cloud/LoginState.h"
 #include "NetworkServiceThread.h"
 #include "controller/setupfiles/RecentFiles.h"
@@ -13,6 +14,7 @@
 #include "SetupSlot.h"
 #include "SetupParts.h"
 #include "UserActionQueue.h"
+#include "controller/view/HeldView.h"
 #include "controller/view/SetupViewPublisher.h"
 
 #include "network/AdapterDevice.h"
@@ -231,6 +233,8 @@ public:
     // the setup's volume (or a level the setup keeps that was asked and is
     // not in it yet); at most the setup's maximum. Never a level the program
     // plays for a while (a new setup's silence, a measurement's level).
+    // Read from published values on the caller's thread: the copy of the
+    // setup, the level asked, the potentiometer's last report.
     float GetUserLevel() const;
     void SetSystemStandby (bool standby);
     bool ShutDownIfAutomatic();
@@ -239,14 +243,15 @@ public:
     // Silences the system, makes group n (from 1) active, pushes its
     // settings and mute, and restores the level.
     void ActivateGroup (int n, bool notify);
-    // Activates group n and sends it with its mute, dim and subwoofer bypass
-    // behind the window, after the user's earlier actions (RequestGroup);
-    // onDone then runs on the message thread (the remote's group and mute
-    // feedback are its to send), unless a later group switch superseded it.
-    // false (and nothing done) for a group that does not exist.
+    // Activates group n of the setup setupId (the one the page saw) and sends
+    // it with its mute, dim and subwoofer bypass behind the window, after the
+    // user's earlier actions (RequestGroup); onDone then runs on the message
+    // thread (the remote's group and mute feedback are its to send), with
+    // false when a later group switch superseded it or the setup is no
+    // longer open. false (and nothing done) for a group that does not exist.
     // inputsLast: the group's inputs go out once more at the end, for
     // loudspeakers that stored another input.
-    bool ApplyGroupInBackground (int n, std::function<void (bool applied)> onDone, bool inputsLast = false);
+    bool ApplyGroupInBackground (int setupId, int n, std::function<void (bool applied)> onDone, bool inputsLast = false);
     // A group switch or the restore after a stopped measurement is queued or
     // still sending.
     bool IsApplyingGroup() const { return userActions.IsApplyingSettings(); }
@@ -272,8 +277,11 @@ public:
     // onDone (true) once the group is in force; onDone (false) when a later
     // switch took its place, another setup was opened first or the program
     // ends: the caller redoes what waited for it, or says why not.
+    // setupId: the setup the caller saw (a copy's setupId; CurrentSetupId
+    // for a key, which acts on what is open): a switch asked for another one
+    // is dropped and onDone (false) says so.
     using GroupDone = std::function<void (bool applied)>;
-    bool RequestGroup (int n, GroupLevels levels, GroupDone onDone = {}, bool inputsLast = false);
+    bool RequestGroup (int setupId, int n, GroupLevels levels, GroupDone onDone = {}, bool inputsLast = false);
     // The group the latest group switch asked for, else the active one:
     // where the next step up or down starts.
     int GetRequestedGroupIndex() const;
@@ -309,27 +317,32 @@ public:
         // one told.
         program
     };
-    // The system level, asked for the setup the caller saw (View()->setupId,
-    // or CurrentSetupId for a caller that reads no copy): GetVolume shows it
-    // at once; a level asked while the one before it still waits is sent in
-    // its place. Dropped when that setup is no longer open; the remote and
-    // the pages are told as `from` says in either case.
-    void RequestLevel (int setupId, float dB, LevelFrom from);
+    // Whether a request was made: true once it went out, false when it was
+    // dropped (its setup no longer open when it was asked or when its turn
+    // came, or the program ended first). On the message thread.
+    using RequestDone = std::function<void (bool made)>;
+    // The system level, asked for the setup the caller saw (a copy's
+    // setupId, or CurrentSetupId for a caller that reads no copy): GetVolume
+    // shows it at once; a level asked while the one before it still waits
+    // is sent in its place. Dropped when that setup is no longer open; the
+    // remote and the pages are told as `from` says in either case. The
+    // setup's maximum is the one its published copy shows.
+    void RequestLevel (int setupId, float dB, LevelFrom from, RequestDone onDone = {});
     void RequestMute (bool mute, bool notify);
     void RequestDim (bool dim);
     void RequestSubwooferBypass (bool bypass);
     void RequestCalibrationBypass (bool bypass);
     void RequestStandby (bool goToStandby);
     // The same, asked for the setup the caller saw: setupId is the copy's
-    // (View()->setupId); the forms above name the setup open when they are
-    // asked (CurrentSetupId). A request for a setup that is no longer open,
-    // when it is asked or when its turn comes, is dropped and changes
-    // nothing; the state shown is the open setup's.
-    void RequestMute (int setupId, bool mute, bool notify);
-    void RequestDim (int setupId, bool dim);
-    void RequestSubwooferBypass (int setupId, bool bypass);
-    void RequestCalibrationBypass (int setupId, bool bypass);
-    void RequestStandby (int setupId, bool goToStandby);
+    // (SetupView::setupId); the forms above name the setup open when they
+    // are asked (CurrentSetupId). A request for a setup that is no longer
+    // open, when it is asked or when its turn comes, is dropped and changes
+    // nothing; the state shown is the open setup's; onDone says which.
+    void RequestMute (int setupId, bool mute, bool notify, RequestDone onDone = {});
+    void RequestDim (int setupId, bool dim, RequestDone onDone = {});
+    void RequestSubwooferBypass (int setupId, bool bypass, RequestDone onDone = {});
+    void RequestCalibrationBypass (int setupId, bool bypass, RequestDone onDone = {});
+    void RequestStandby (int setupId, bool goToStandby, RequestDone onDone = {});
     // The setup open now, as a copy names it (SetupView::setupId).
     int CurrentSetupId() const noexcept { return openSetupId.load(); }
     // Changes the open setup behind the window: what the loudspeakers play
@@ -341,7 +354,7 @@ public:
     // program ends first, nothing is changed and onDone (false) says so.
     void RequestSetupChange (std::function<void (SystemSetup&)> change, std::function<void (bool applied)> onDone = {});
     // The same for a change a page asks of the setup it shows: setupId is
-    // the one of the copy the page read (View()->setupId). When that setup
+    // the one of the copy the page read (View().SetupId()). When that setup
     // is no longer open, or the change cannot be made (change.apply answers
     // false), onDone (false) says so.
     void RequestSetupChange (int setupId, SetupChange change, std::function<void (bool applied)> onDone = {});
@@ -370,8 +383,10 @@ public:
     // the pages read the latest (stateBroadcaster tells them a new one is
     // there). Reading it waits for nothing the bus side holds.
 
-    // The latest copy; never null (one without a setup before there is one).
-    std::shared_ptr<const SetupView> View() const { return viewPublisher.Latest(); }
+    // The latest copy, held by the caller for as long as it reads it (a
+    // temporary cannot be read through: HeldView); never null (one without
+    // a setup before there is one).
+    HeldView View() const { return HeldView (viewPublisher.Latest()); }
     // Bus side: publishes a copy of the open setup as it stands now (taking
     // the controller lock unless the calling thread holds it), and tells the
     // pages when it differs from the last one. While a change of the whole
@@ -443,7 +458,7 @@ public:
     bool WriteSetup (const juce::String& path, bool duplicate);
     // The window's way to write the setup: WriteSetup on the bus side,
     // after what was asked before (so what the user asked last is in the
-    // file), for the setup the page saw (setupId, View()->setupId); then
+    // file), for the setup the page saw (setupId, View().SetupId()); then
     // onDone (written) on the message thread. A setup no longer open is not
     // written: onDone (false).
     void RequestWriteSetup (int setupId, const juce::String& path, bool duplicate, std::function<void (bool written)> onDone = {});
@@ -507,7 +522,12 @@ public:
     // (GetUserLevel, a wired potentiometer's), which the new setup then
     // keeps. A new setup is silent while it is built, and plays at that
     // level again when it is left.
-    void RequestOpenSetup (int setupId, const juce::String& path, std::function<void (bool opened)> onDone = {});
+    // bringFile (may be empty): runs on the bus side once the setup left is
+    // written, before the file is read: it puts the file in place (Open
+    // from Cloud's download, which may take the place of the setup left's
+    // own file); false leaves the setup open as it is (onDone (false)).
+    void RequestOpenSetup (int setupId, const juce::String& path, std::function<void (bool opened)> onDone = {},
+                           std::function<bool()> bringFile = {});
     void RequestNewSetup (int setupId, std::function<void (bool made)> onDone = {});
     // A ZIP file (entries stored) of the setup file, its data folder and the
     // program log: target "Desktop" (<setup name>.zip on the desktop) or
@@ -555,8 +575,10 @@ public:
     void HoldConfirmedSetup();
     bool IsConfirmedSetupHeld() const;
     // The page's Confirm, or a result the user kept: what is open now is
-    // confirmed (still held while the page goes on).
+    // confirmed (still held while the page goes on). Bus side.
     void ConfirmSetupWork();
+    // The same from the window: after what was asked before, on the bus side.
+    void RequestConfirmSetupWork();
     // The editing is over, confirmed: what is open is the user's setup.
     void ReleaseConfirmedSetup();
     // A choice that applies at once while a page edits (a Setup menu item,
@@ -639,6 +661,17 @@ public:
     // The calibration roads live in controller/calibration/ (RoomResultImport,
     // CalibrationResultFiles, SybrelAlignment, OxLemCalibration, ...); the
     // controller keeps what must outlive one call of theirs.
+
+    // The setup and group a calibration road works for (GroupInForce).
+    using GroupInForce = ::GroupInForce;
+    // Bus side: the group in force when it is the group groupId of the setup
+    // setupId, as a page saw them; an empty one (logged, naming what was
+    // refused) otherwise.
+    GroupInForce TakeGroupInForce (int setupId, int groupId, const char* what);
+    // Bus side: the group is still the one in force, no switch since (logged
+    // when it is not). The caller that changes the group holds the lock.
+    bool IsStillInForce (const GroupInForce& group, const char* what);
+    static GroupInForce SeenBy (const SetupView& view) noexcept { return GroupInForce::SeenBy (view); }
 
     // The group whose loudspeakers were measured last, when it is still one
     // of the setup's; else null. Bus side (the caller holds the controller
@@ -916,7 +949,7 @@ private:
     std::mutex startupJoinMutex;
     UserActionQueue userActions;
     // RequestGroup without closing the windows.
-    bool PostGroup (int n, GroupLevels levels, GroupDone onDone, bool inputsLast);
+    bool PostGroup (int setupId, int n, GroupLevels levels, GroupDone onDone, bool inputsLast);
     // On the user-action thread: until no capture holds the bus. False when
     // asked to stop first (the action is then not sent; only on quitting
     // or for a superseded group switch).
@@ -945,7 +978,7 @@ private:
     void KeepAskedSetupVolume();
     // The level behind the window, kept by the setup or not: RequestLevel's
     // road, and the confirmed setup's level heard again.
-    void PostLevel (int setupId, float dB, bool keep);
+    void PostLevel (int setupId, float dB, bool keep, RequestDone onDone = {});
     // After another setup was opened: the system plays as it keeps its
     // active group (mute, dim, bypass), whatever the one left did.
     void PlayAsOpenedSetupKeepsIt();
@@ -977,7 +1010,9 @@ private:
     // What the user must hear at once (mute, dim, the level, standby, the
     // bypasses), for the setup setupId: sent on the urgent lane, between two
     // steps of whatever walk runs.
-    bool PostUrgent (int setupId, const char* what, UserActionQueue::Kind kind, std::function<void()> send);
+    // onDone (sent), on the message thread: false when it was dropped.
+    bool PostUrgent (int setupId, const char* what, UserActionQueue::Kind kind, std::function<void()> send,
+                     RequestDone onDone = {});
     void StopStartup();
     std::atomic<bool> startupStopping { false };
     // The group of a switch the quit's write cut short (0: none), sent again
@@ -1087,6 +1122,12 @@ private:
     // copy it publishes and every group it activates: the level is sent
     // without the controller lock.
     std::atomic<bool> activeGroupCalibrated { false };
+    // Counts the group switches of the open setup (and the setups put in
+    // place): a calibration road that sees it move worked across a switch.
+    std::atomic<int> groupSwitches { 0 };
+    // Bus side, the lock held or taken: GetUserLevel from the live setup,
+    // which may be ahead of the copy published.
+    float UserLevelOfOpenSetup();
     void NoteActiveGroupCalibrated (const SystemSetup& bound);
     std::atomic<bool> standby { false };
     std::atomic<int> serviceTick { 0 };

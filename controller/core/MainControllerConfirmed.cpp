@@ -219,6 +219,11 @@ void MainController::SendConfirmedSetup (SystemSetup* sent)
     keep->ResetNodeStates();
 }
 
+void MainController::RequestConfirmSetupWork()
+{
+    userActions.Post (UserActionQueue::Kind::other, [this] (const UserActionQueue::StopAsked&) { ConfirmSetupWork(); });
+}
+
 void MainController::RequestHoldConfirmedSetup()
 {
     userActions.Post (UserActionQueue::Kind::other, [this] (const UserActionQueue::StopAsked&) { HoldConfirmedSetup(); });

@@ -132,11 +132,23 @@ void MainController::SetSubwooferBypass (bool bypass, GroupOfTheUser which)
     SetLevelOnThisThread (volumeDb);
 }
 
+namespace
+{
+    // The user's level from a setup's volume and maximum (or none), a level
+    // asked and not in it yet, and a wired potentiometer.
+    struct UsersLevelParts
+    {
+        bool hasSetup = false;
+        float volume = 0.0f, maximum = 0.0f;
+    };
+}
+
 float MainController::GetUserLevel() const
 {
-    float level = setup != nullptr ? setup->GetVolume() : volumeDb.load();
+    const auto view = View();
+    float level = view->hasSetup ? view->volume : volumeDb.load();
     {
-        // Asked for the open setup and still on its way into it.
+        // Asked for the open setup and still on its way into it (or into its copy).
         std::lock_guard<std::mutex> g (askedSetupVolumeLock);
         if (askedSetupVolume.pending && askedSetupVolume.setupId == openSetupId.load())
             level = askedSetupVolume.dB;
@@ -145,7 +157,26 @@ float MainController::GetUserLevel() const
     // it sets (its presence is confirmed by later reports).
     if (adapter != nullptr && adapter->IsOnline() && adapter->GetPotentiometerCount() != 0)
         level = adapter->GetPotentiometerLevel();
-    return setup != nullptr ? std::min (level, setup->GetVolumeMaxLimit()) : level;
+    return view->hasSetup ? std::min (level, view->volumeMaxLimit) : level;
+}
+
+float MainController::UserLevelOfOpenSetup()
+{
+    UsersLevelParts parts;
+    {
+        ControllerLock::StepGuard g (deviceListMutex);
+        if (setup != nullptr)
+            parts = { true, setup->GetVolume(), setup->GetVolumeMaxLimit() };
+    }
+    float level = parts.hasSetup ? parts.volume : volumeDb.load();
+    {
+        std::lock_guard<std::mutex> g (askedSetupVolumeLock);
+        if (askedSetupVolume.pending && askedSetupVolume.setupId == openSetupId.load())
+            level = askedSetupVolume.dB;
+    }
+    if (adapter != nullptr && adapter->IsOnline() && adapter->GetPotentiometerCount() != 0)
+        level = adapter->GetPotentiometerLevel();
+    return parts.hasSetup ? std::min (level, parts.maximum) : level;
 }
 
 void MainController::SetSystemStandby (bool goToStandby)

@@ -33,3 +33,35 @@ int MainController::GetMeasurementLevel (int position) const noexcept
 {
     return position >= 0 && position < kMeasurementTableSize ? measurementLevels[(size_t) position] : 0;
 }
+
+MainController::GroupInForce MainController::TakeGroupInForce (int setupId, int groupId, const char* what)
+{
+    ControllerLock::StepGuard g (deviceListMutex);
+    auto* active = setup != nullptr ? setup->GetActiveGroup() : nullptr;
+    if (setupId == 0 || setupId != openSetupId.load() || active == nullptr || active->GetId() != groupId)
+    {
+        juce::Logger::writeToLog (juce::String ("\t") + what + " refused: the setup or group the page showed is no longer the one in force");
+        return {};
+    }
+    // A group switch asked and not yet in force: the group is being left.
+    if (userActions.GetLastGroupTarget() != 0)
+    {
+        juce::Logger::writeToLog (juce::String ("\t") + what + " refused: a group switch is asked");
+        return {};
+    }
+    return { setupId, groupId, setupGeneration.load(), setup->GetGroupActivations() };
+}
+
+bool MainController::IsStillInForce (const GroupInForce& group, const char* what)
+{
+    ControllerLock::StepGuard g (deviceListMutex);
+    auto* active = setup != nullptr ? setup->GetActiveGroup() : nullptr;
+    // A switch asked meanwhile (the remote's group button), queued or under
+    // way, leaves the group as much as one in force.
+    const bool same = group && group.setupId == openSetupId.load() && group.generation == setupGeneration.load()
+                      && active != nullptr && active->GetId() == group.groupId
+                      && setup->GetGroupActivations() == group.switches && userActions.GetLastGroupTarget() == 0;
+    if (! same)
+        juce::Logger::writeToLog (juce::String ("\t") + what + " refused: another group or setup was put in force meanwhile");
+    return same;
+}

@@ -511,7 +511,10 @@ void MainController::HandleKnob()
 {
     int rotation = 0;
     bool pressed = false, longPressed = false;
-    if (setup == nullptr || ! setup->PollKnob (rotation, pressed, longPressed))
+    // The knob's state has a lock of its own; the setup is kept alive for
+    // the look, whichever thread replaces it.
+    const auto keep = setup.Share();
+    if (keep == nullptr || ! keep->PollKnob (rotation, pressed, longPressed))
         return;
 
     if (rotation != 0)
@@ -556,14 +559,17 @@ MainController::AdapterEvents MainController::TakeAdapterEvents()
 void MainController::HandleAdapterEvents()
 {
     const auto events = TakeAdapterEvents();
-    if (setup == nullptr)
+    // The setup as the window sees it: the follow-up runs on the window's
+    // thread and waits for nothing the bus side holds.
+    const auto view = View();
+    if (! view->hasSetup)
         return;
 
     // A step starts from the group the last step asked for, still being
     // sent or not, as the keys' steps do.
     const int to = GetRequestedGroupIndex() + (events.groupStep < 0 ? -1 : events.groupStep > 0 ? 1 : 0);
-    if (events.groupStep != 0 && to >= 1 && to <= setup->GetGroupCount())
-        RequestGroup (to, GroupLevels::bypassWhenChanged, [this] (bool applied)
+    if (events.groupStep != 0 && to >= 1 && to <= view->GroupCount())
+        RequestGroup (view->setupId, to, GroupLevels::bypassWhenChanged, [this] (bool applied)
         {
             if (! applied)
                 return;
@@ -586,7 +592,7 @@ void MainController::HandleAdapterEvents()
 
 void MainController::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (adapter == nullptr || source != &adapter->GetPotentiometerLevelBroadcaster() || setup == nullptr)
+    if (adapter == nullptr || source != &adapter->GetPotentiometerLevelBroadcaster() || View().SetupId() == 0)
         return;
 
     // The level also "changes" when the adapter or the potentiometer goes
@@ -599,10 +605,10 @@ void MainController::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 // ---- a group applied behind the page ---------------------------------------------------------------
 
-bool MainController::ApplyGroupInBackground (int n, std::function<void (bool)> onDone, bool inputsLast)
+bool MainController::ApplyGroupInBackground (int setupId, int n, std::function<void (bool)> onDone, bool inputsLast)
 {
     // The page that asks keeps its windows (a store's dialog).
-    return PostGroup (n, GroupLevels::all, std::move (onDone), inputsLast);
+    return PostGroup (setupId, n, GroupLevels::all, std::move (onDone), inputsLast);
 }
 
 bool MainController::ApplyGroupOnThisThread (int n, bool inputsLast, GroupLevels levels,

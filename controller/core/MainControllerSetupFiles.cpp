@@ -174,7 +174,7 @@ void MainController::ResumeAfterQuitCancelled()
     userActions.ResumeWalks();
     // A switch the quit cut short left the loudspeakers between two groups.
     if (const int group = std::exchange (groupCutByQuit, 0); group > 0)
-        PostGroup (group, GroupLevels::all, {}, false);
+        PostGroup (CurrentSetupId(), group, GroupLevels::all, {}, false);
 }
 
 void MainController::RequestAddGroup (int setupId, std::function<void (bool)> onDone)
@@ -186,7 +186,7 @@ void MainController::RequestAddGroup (int setupId, std::function<void (bool)> on
         if (IsOpenSetup (setupId, "group added") && WaitWhileCaptureRuns (stopAsked))
         {
             // The copy keeps the group in force until the new one is.
-            auto adding = BeginViewChange (View()->GroupCount() + 1);
+            auto adding = BeginViewChange (View().Groups() + 1);
             // A loudspeaker's requests at a time, the setup kept alive: what
             // is asked meanwhile goes out between two of them.
             const auto keep = setup.Share();
@@ -213,11 +213,11 @@ void MainController::RequestDuplicateGroup (int setupId, std::function<void (boo
     {
         bool duplicated = false;
         if (IsOpenSetup (setupId, "group duplicated") && WaitWhileCaptureRuns (stopAsked)
-            && View()->GroupCount() < SetupView::kMaxGroups)
+            && View().Groups() < SetupView::kMaxGroups)
         {
             // The copy keeps the group in force until its copy is bound. The
             // copy plays as the group it copies: nothing more is sent.
-            auto duplicating = BeginViewChange (View()->GroupCount() + 1);
+            auto duplicating = BeginViewChange (View().Groups() + 1);
             DuplicateGroup();
             KeepAskedSetupVolume();
             WriteSetup (currentSetupPath.Get(), false);
@@ -335,11 +335,12 @@ namespace
     }
 }
 
-void MainController::RequestOpenSetup (int setupId, const juce::String& path, std::function<void (bool)> onDone)
+void MainController::RequestOpenSetup (int setupId, const juce::String& path, std::function<void (bool)> onDone,
+                                       std::function<bool()> bringFile)
 {
     auto reply = Reply::Make (aliveToken, TellingTheWindow (*this, std::move (onDone)));
     const int askedGroup = GetRequestedGroupIndex();
-    const bool posted = userActions.PostAfterBounded ([this, setupId, path, askedGroup, reply] (bool cutShort)
+    const bool posted = userActions.PostAfterBounded ([this, setupId, path, askedGroup, reply, bringFile] (bool cutShort)
     {
         bool opened = false;
         if (IsOpenSetup (setupId, "open"))
@@ -357,7 +358,16 @@ void MainController::RequestOpenSetup (int setupId, const juce::String& path, st
                 reply->Tell (false);
                 return;
             }
-            const float usersLevel = GetUserLevel();
+            // The file comes now that the setup left is in its own file,
+            // which it may take the place of.
+            if (bringFile != nullptr && ! bringFile())
+            {
+                juce::Logger::writeToLog ("\tThe setup asked to be opened did not come: the open setup stays");
+                PublishView();
+                reply->Tell (false);
+                return;
+            }
+            const float usersLevel = UserLevelOfOpenSetup();
             // A page's unconfirmed edits go with the page: should the file
             // not read, the setup left stays open as its file now holds it.
             auto confirmed = TakeConfirmedSetupBack();
@@ -401,7 +411,7 @@ void MainController::RequestNewSetup (int setupId, std::function<void (bool)> on
                 reply->Tell (false);
                 return;
             }
-            const float usersLevel = GetUserLevel();
+            const float usersLevel = UserLevelOfOpenSetup();
             ReleaseConfirmedSetup();
             ResetNodesForNewSetup();
             NewSetup();

@@ -40,27 +40,33 @@ bool MainController::IsOpenSetup (int setupId, const char* what) const
     return false;
 }
 
-bool MainController::RequestGroup (int n, GroupLevels levels, GroupDone onDone, bool inputsLast)
+bool MainController::RequestGroup (int setupId, int n, GroupLevels levels, GroupDone onDone, bool inputsLast)
 {
     const auto view = View();
-    if (view->hasSetup && n >= 1 && n <= view->GroupCount())
+    if (view->hasSetup && view->setupId == setupId && n >= 1 && n <= view->GroupCount())
         ui->CloseAllWindows();
-    return PostGroup (n, levels, std::move (onDone), inputsLast);
+    return PostGroup (setupId, n, levels, std::move (onDone), inputsLast);
 }
 
-bool MainController::PostGroup (int n, GroupLevels levels, GroupDone onDone, bool inputsLast)
+bool MainController::PostGroup (int setupId, int n, GroupLevels levels, GroupDone onDone, bool inputsLast)
 {
     // Counted from the copy: a change of the setup that runs now is not
     // waited for. The switch itself checks the group again when its turn
     // comes, in the setup it was asked for.
-    const int groups = View()->GroupCount();
+    const int groups = View().Groups();
     if (engine == nullptr || n < 1 || n > groups || serviceStopping)
     {
         juce::Logger::writeToLog ("tried to activate invalid group with id: " + juce::String (n));
         return false;
     }
+    // A switch asked for a setup that is no longer open is no switch: the
+    // caller hears so, as it would when its turn came.
+    if (! IsOpenSetup (setupId, "group switch"))
+    {
+        Reply::Make (aliveToken, std::move (onDone))->Tell (false);
+        return false;
+    }
 
-    const int setupId = CurrentSetupId();
     auto reply = Reply::Make (aliveToken, std::move (onDone));
     const bool posted = userActions.Post (Kind::groupSwitch,
         [this, n, levels, inputsLast, setupId, reply] (const UserActionQueue::StopAsked& stopAsked)
@@ -92,7 +98,7 @@ int MainController::GetRequestedGroupIndex() const
 {
     if (const int target = userActions.GetLastGroupTarget(); target > 0)
         return target;
-    return View()->activeGroup;
+    return View().ActiveGroupNumber();
 }
 
 void MainController::KeepAskedSetupVolume()
@@ -100,13 +106,21 @@ void MainController::KeepAskedSetupVolume()
     AskedSetupVolume asked;
     {
         std::lock_guard<std::mutex> g (askedSetupVolumeLock);
-        asked = std::exchange (askedSetupVolume, {});
+        asked = askedSetupVolume;
     }
     if (! asked.pending)
         return;
-    ControllerLock::StepGuard g (deviceListMutex);
-    if (setup != nullptr && openSetupId == asked.setupId)
-        setup->SetVolume (asked.dB);
+    {
+        ControllerLock::StepGuard g (deviceListMutex);
+        if (setup != nullptr && openSetupId == asked.setupId)
+            setup->SetVolume (asked.dB);
+    }
+    // The copy shows it before the level asked is forgotten: whoever reads
+    // the user's level meanwhile (GetUserLevel) finds one or the other.
+    PublishView();
+    std::lock_guard<std::mutex> g (askedSetupVolumeLock);
+    if (askedSetupVolume.pending && askedSetupVolume.dB == asked.dB && askedSetupVolume.setupId == asked.setupId)
+        askedSetupVolume = {};
 }
 
 namespace
@@ -137,22 +151,27 @@ LevelRoad RoadOf (MainController::LevelFrom from)
 }
 }
 
-void MainController::RequestLevel (int setupId, float dB, LevelFrom from)
+void MainController::RequestLevel (int setupId, float dB, LevelFrom from, RequestDone onDone)
 {
     const auto road = RoadOf (from);
-    if (road.withinMaximum && setup != nullptr)
-        dB = std::min (dB, setup->GetVolumeMaxLimit());
-    PostLevel (setupId, dB, road.keep);
+    // The maximum of the setup the level is asked for, as its copy shows it.
+    if (road.withinMaximum)
+        if (const auto view = View(); view->hasSetup && view->setupId == setupId)
+            dB = std::min (dB, view->volumeMaxLimit);
+    PostLevel (setupId, dB, road.keep, std::move (onDone));
     if (road.echoToRemote && feedback != nullptr)
         feedback->SendVolumeFeedback();
     if (road.tellPages)
         volumeBroadcaster.sendChangeMessage();
 }
 
-void MainController::PostLevel (int setupId, float dB, bool keep)
+void MainController::PostLevel (int setupId, float dB, bool keep, RequestDone onDone)
 {
     if (! IsOpenSetup (setupId, "level"))
+    {
+        Reply::Make (aliveToken, std::move (onDone))->Tell (false);
         return;
+    }
     if (keep)
     {
         std::lock_guard<std::mutex> g (askedSetupVolumeLock);
@@ -164,21 +183,36 @@ void MainController::PostLevel (int setupId, float dB, bool keep)
         // A level the setup keeps, asked before this one, stays in it.
         KeepAskedSetupVolume();
         SendLevel (dB);
-    });
+    }, std::move (onDone));
 }
 
-bool MainController::PostUrgent (int setupId, const char* what, Kind kind, std::function<void()> send)
+bool MainController::PostUrgent (int setupId, const char* what, Kind kind, std::function<void()> send, RequestDone onDone)
 {
-    return userActions.PostUrgent (kind, [this, setupId, what, send = std::move (send)] (const UserActionQueue::StopAsked& stopAsked)
+    auto reply = Reply::Make (aliveToken, std::move (onDone));
+    const bool posted = userActions.PostUrgent (kind, [this, setupId, what, reply, send = std::move (send)]
+                                                (const UserActionQueue::StopAsked& stopAsked)
     {
         if (! IsOpenSetup (setupId, what) || ! WaitWhileCaptureRuns (stopAsked))
+        {
+            reply->Tell (false);
             return;
-        // Whatever walk runs waits for this between two of its steps.
-        ControllerLock::Urgent first (deviceListMutex);
-        // The setup may have been replaced while the capture ran.
-        if (IsOpenSetup (setupId, what))
-            send();
-    });
+        }
+        bool sent = false;
+        {
+            // Whatever walk runs waits for this between two of its steps.
+            ControllerLock::Urgent first (deviceListMutex);
+            // The setup may have been replaced while the capture ran.
+            if (IsOpenSetup (setupId, what))
+            {
+                send();
+                sent = true;
+            }
+        }
+        reply->Tell (sent);
+    }, [reply] { reply->Tell (false); });
+    if (! posted)
+        reply->Tell (false);
+    return posted;
 }
 
 void MainController::RequestMute (bool mute, bool notify)
@@ -186,10 +220,13 @@ void MainController::RequestMute (bool mute, bool notify)
     RequestMute (CurrentSetupId(), mute, notify);
 }
 
-void MainController::RequestMute (int setupId, bool mute, bool notify)
+void MainController::RequestMute (int setupId, bool mute, bool notify, RequestDone onDone)
 {
     if (! IsOpenSetup (setupId, "mute"))
+    {
+        Reply::Make (aliveToken, std::move (onDone))->Tell (false);
         return;
+    }
     // The state the pages and the remote show is the one asked for.
     muted = mute;
     if (feedback != nullptr)
@@ -200,7 +237,7 @@ void MainController::RequestMute (int setupId, bool mute, bool notify)
     {
         ApplyMute (mute, GroupOfTheUser::requested);
         stateBroadcaster.sendChangeMessage();
-    });
+    }, std::move (onDone));
 }
 
 void MainController::RequestDim (bool dim)
@@ -208,12 +245,15 @@ void MainController::RequestDim (bool dim)
     RequestDim (CurrentSetupId(), dim);
 }
 
-void MainController::RequestDim (int setupId, bool dim)
+void MainController::RequestDim (int setupId, bool dim, RequestDone onDone)
 {
     if (! IsOpenSetup (setupId, "dim"))
+    {
+        Reply::Make (aliveToken, std::move (onDone))->Tell (false);
         return;
+    }
     dimmed = dim;
-    PostUrgent (setupId, "dim", Kind::other, [this, dim] { SetDim (dim, GroupOfTheUser::requested); });
+    PostUrgent (setupId, "dim", Kind::other, [this, dim] { SetDim (dim, GroupOfTheUser::requested); }, std::move (onDone));
 }
 
 void MainController::RequestSubwooferBypass (bool bypass)
@@ -221,12 +261,16 @@ void MainController::RequestSubwooferBypass (bool bypass)
     RequestSubwooferBypass (CurrentSetupId(), bypass);
 }
 
-void MainController::RequestSubwooferBypass (int setupId, bool bypass)
+void MainController::RequestSubwooferBypass (int setupId, bool bypass, RequestDone onDone)
 {
     if (! IsOpenSetup (setupId, "subwoofer bypass"))
+    {
+        Reply::Make (aliveToken, std::move (onDone))->Tell (false);
         return;
+    }
     subwooferBypassed = bypass;
-    PostUrgent (setupId, "subwoofer bypass", Kind::other, [this, bypass] { SetSubwooferBypass (bypass, GroupOfTheUser::requested); });
+    PostUrgent (setupId, "subwoofer bypass", Kind::other, [this, bypass] { SetSubwooferBypass (bypass, GroupOfTheUser::requested); },
+                std::move (onDone));
 }
 
 void MainController::RequestCalibrationBypass (bool bypass)
@@ -234,12 +278,15 @@ void MainController::RequestCalibrationBypass (bool bypass)
     RequestCalibrationBypass (CurrentSetupId(), bypass);
 }
 
-void MainController::RequestCalibrationBypass (int setupId, bool bypass)
+void MainController::RequestCalibrationBypass (int setupId, bool bypass, RequestDone onDone)
 {
     if (! IsOpenSetup (setupId, "calibration bypass"))
+    {
+        Reply::Make (aliveToken, std::move (onDone))->Tell (false);
         return;
+    }
     calibrationBypassed = bypass;
-    PostUrgent (setupId, "calibration bypass", Kind::other, [this, bypass] { SetCalibrationBypass (bypass); });
+    PostUrgent (setupId, "calibration bypass", Kind::other, [this, bypass] { SetCalibrationBypass (bypass); }, std::move (onDone));
 }
 
 void MainController::RequestStandby (bool goToStandby)
@@ -247,12 +294,15 @@ void MainController::RequestStandby (bool goToStandby)
     RequestStandby (CurrentSetupId(), goToStandby);
 }
 
-void MainController::RequestStandby (int setupId, bool goToStandby)
+void MainController::RequestStandby (int setupId, bool goToStandby, RequestDone onDone)
 {
     if (! IsOpenSetup (setupId, "standby"))
+    {
+        Reply::Make (aliveToken, std::move (onDone))->Tell (false);
         return;
+    }
     standby = goToStandby;
-    PostUrgent (setupId, "standby", Kind::other, [this, goToStandby] { SetSystemStandby (goToStandby); });
+    PostUrgent (setupId, "standby", Kind::other, [this, goToStandby] { SetSystemStandby (goToStandby); }, std::move (onDone));
 }
 
 void MainController::RequestSetupChange (std::function<void (SystemSetup&)> change, std::function<void (bool)> onDone)

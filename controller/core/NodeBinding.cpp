@@ -30,6 +30,7 @@ namespace
 
 void SystemSetup::ActivateGroup (int n, bool onTheBus)
 {
+    ++groupActivations;
     struct Bound
     {
         SpeakerNode* node;

@@ -100,6 +100,7 @@ void SystemSetup::SetNodeLock (ControllerLock* lock) noexcept
 
 void SystemSetup::SetActiveGroupIndex (int n) noexcept
 {
+    ++groupActivations;
     if (groups.empty())
         activeGroup = 0;
     else

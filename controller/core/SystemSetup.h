@@ -113,6 +113,10 @@ public:
     // Whether the group is one of this setup's (a page's group may have gone).
     bool HasGroup (const SpeakerGroup* group) const noexcept;
     int GetActiveGroupIndex() const noexcept { return activeGroup; }
+    // How many times a group was put in force (or the active one deleted)
+    // since the setup was made: a road that sees it move worked across a
+    // group switch, even one back to the group it began with.
+    int GetGroupActivations() const noexcept { return groupActivations.load(); }
     // For the setup-file reader: a group read from the file, and the active
     // group it names (an index outside 1..count becomes 1).
     void AddReadGroup (std::unique_ptr<SpeakerGroup> group);
@@ -450,6 +454,8 @@ private:
     int gridSize = kDefaultGridSize;
     // Set by a group switch on the user-action thread while pages read it.
     std::atomic<int> activeGroup { 0 };
+    // Counts every time a group was put in force or the active one taken out.
+    std::atomic<int> groupActivations { 0 };
     juce::String layoutTemplate;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SystemSetup)

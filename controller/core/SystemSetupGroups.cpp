@@ -95,6 +95,7 @@ std::unique_ptr<SpeakerGroup> SystemSetup::RemoveActiveGroup()
     if (groups.empty())
         return nullptr;
 
+    ++groupActivations;
     const int current = activeGroup;
     const int index = current >= 1 && current <= GetGroupCount() ? current : GetGroupCount();
     auto removed = std::move (groups[(size_t) (index - 1)]);

@@ -209,26 +209,27 @@ void MidiHandler::AddMessageToList (const uint8_t* data, int size, double timeSt
 void MidiHandler::MapControlChange (int c, int v)
 {
     // The setup as the window sees it: the remote waits for nothing the
-    // bus side holds, and its requests name the setup open now.
+    // bus side holds, and its requests name the setup it saw.
     const auto view = controller.View();
     const auto* setup = view->hasSetup ? view.get() : nullptr;
+    const int setupId = view->setupId;
 
     if (c == muteMessageId)
     {
-        controller.RequestMute (v != 0, true);
+        controller.RequestMute (setupId, v != 0, true);
         return;
     }
 
     if (c == volumeMessageId)
     {
-        controller.RequestLevel (controller.CurrentSetupId(), (float) (v - 127), MainController::LevelFrom::remote);
+        controller.RequestLevel (setupId, (float) (v - 127), MainController::LevelFrom::remote);
         return;
     }
 
     if (c == groupChangeMessageId)
     {
         if (setup != nullptr && v >= 1 && v <= setup->GroupCount())
-            RequestGroup (v);
+            RequestGroup (setupId, v);
         return;
     }
 
@@ -237,7 +238,7 @@ void MidiHandler::MapControlChange (int c, int v)
         if (v == 0 || setup == nullptr || setup->ActiveGroup() == nullptr)
             return;
         const int n = c == activatePresetLevel1MessageId ? 1 : 2;
-        controller.RequestLevel (controller.CurrentSetupId(), setup->ActiveGroup()->volumePresets[(size_t) (n - 1)],
+        controller.RequestLevel (setupId, setup->ActiveGroup()->volumePresets[(size_t) (n - 1)],
                                  MainController::LevelFrom::remote);
         SendVolumeFeedback();
         return;
@@ -257,19 +258,19 @@ void MidiHandler::MapControlChange (int c, int v)
         // level within the setup's maximum, which the setup keeps.
         const float volume = std::min (setup->volumeMaxLimit, controller.GetVolume());
         if (volume != controller.GetVolume())
-            controller.RequestLevel (controller.CurrentSetupId(), volume, MainController::LevelFrom::remoteGroupButton);
+            controller.RequestLevel (setupId, volume, MainController::LevelFrom::remoteGroupButton);
         SendVolumeFeedback();
-        RequestGroup (n);
+        RequestGroup (setupId, n);
         return;
     }
 }
 
-void MidiHandler::RequestGroup (int n)
+void MidiHandler::RequestGroup (int setupId, int n)
 {
     // Sent behind the window; the feedback goes to whichever remote is set
     // when the group is in force.
     auto* c = &controller;
-    controller.RequestGroup (n, MainController::GroupLevels::bypassWhenChanged, [c] (bool applied)
+    controller.RequestGroup (setupId, n, MainController::GroupLevels::bypassWhenChanged, [c] (bool applied)
     {
         if (! applied)
             return;
@@ -295,7 +296,8 @@ void MidiHandler::SendGroupFeedback()
     for (int id : activateGroupMessageId)
         SendControlChange (id, 0);
 
-    const int active = controller.View()->activeGroup;
+    const auto view = controller.View();
+    const int active = view->activeGroup;
     if (active >= 1 && active <= 5)
         SendControlChange (activateGroupMessageId[(size_t) (active - 1)], kFeedbackOn);
 }

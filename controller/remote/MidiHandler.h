@@ -142,7 +142,7 @@ private:
     void SendControlChange (int controllerNumber, int value);
     void MapControlChange (int controllerNumber, int value);
     // Group n goes out behind the window (MainController::RequestGroup).
-    void RequestGroup (int n);
+    void RequestGroup (int setupId, int n);
     int GetInt (const char* key, int defaultValue) const;
 
     MainController& controller;

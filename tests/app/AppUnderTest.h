@@ -1,5 +1,7 @@
 #pragma once
 
+#include "network/ThreadRules.h"
+
 // The real TQX4 program as a user starts it: its own profile (HOME), the
 // demo network or another scenario, the cloud stand-in, the test's display.
 // The test watches its windows on the X server, its log and its files, and
@@ -436,10 +438,27 @@ inline ::testing::AssertionResult ClickUntilTheAreaChanges (const XDisplay& x, j
     return WaitUntilShown ([&] { return x.Pixels (area) != before; }, "the next page");
 }
 
-// The files of the program's profile.
+// The files of the program's profile. The program's log must say no thread
+// rule was broken: a breach line fails the test, as a sanitizer's report does.
 struct Profile
 {
     TempFolder home;
+
+    Profile() = default;
+    Profile (const Profile&) = delete;
+    Profile& operator= (const Profile&) = delete;
+    ~Profile()
+    {
+        const auto lines = LogLines();
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].contains (ThreadRules::kBreachLine))
+            {
+                juce::StringArray around;
+                for (int j = i; j < std::min (lines.size(), i + 30); ++j)
+                    around.add (lines[j]);
+                ADD_FAILURE() << "The program broke a thread rule:\n" << around.joinIntoString ("\n");
+            }
+    }
 
     juce::File SettingsFolder() const { return home.folder.getChildFile (".config/Kestrov"); }
     juce::File LogFile() const { return SettingsFolder().getChildFile ("tqx4.log"); }

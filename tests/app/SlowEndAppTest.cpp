@@ -6,6 +6,7 @@
 // written first, the loudspeakers get the confirmed settings back with the
 // time that is left.
 
+#include "network/ThreadRules.h"
 #include "AppUnderTest.h"
 
 #include "app/HidBackend.h"
@@ -72,9 +73,12 @@ bool WriteRoomSetup (const juce::File& scenarioFile, const juce::File& setupFile
     sim.TicksThroughDiscovery();
     int placed = 0;
     {
-        auto hold = sim->HoldSetup();
-        hold->SetGridSize (kGridSize);
-        for (auto node : hold->Nodes())
+        // The scene is the test's own, as the bus side; each loudspeaker a
+        // step of its own, as the program's walks go.
+        ThreadRules::BusSide scene;
+        auto& setup = sim.Setup();
+        setup.SetGridSize (kGridSize);
+        for (auto node : setup.Nodes())
         {
             // Rings 1 to 3 hold 6, 12 and 18 places.
             const int ring = placed < 6 ? 1 : placed < 18 ? 2 : 3;
@@ -84,6 +88,7 @@ bool WriteRoomSetup (const juce::File& scenarioFile, const juce::File& setupFile
                 model->SetGroupOn (true);
             ++placed;
         }
+        auto hold = sim->HoldSetup();
         hold->RenameActiveGroup ("Room");
         hold->MarkActiveGroupDefined();
     }

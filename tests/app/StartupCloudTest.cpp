@@ -2,6 +2,7 @@
 // microphone file: the user look-up or registration, the start-up check of
 // the correction file, and the correction read when the adapter comes.
 
+#include "network/ThreadRules.h"
 #include "ScopedHome.h"
 
 #include "controller/calibration/CalibrationServices.h"
@@ -20,6 +21,10 @@ namespace
 class StartupCloud : public ::testing::Test
 {
 protected:
+    // No window here: the test's thread drives the controller it made as
+    // the bus side does, for the whole test.
+    ThreadRules::BusSide busSide;
+
     void SetUp() override
     {
         standIn.AddDemoContent();
@@ -36,6 +41,8 @@ protected:
         options.settings = userSettings;
         options.startupCloudCalls = startupCloudCalls;
         options.calibrationFactory = CalibrationServices::Factory;
+        // Made by the test as the program makes it, before any bus thread runs.
+        ThreadRules::BusSide madeByTheTest;
         auto controller = std::make_unique<MainController> (std::move (options));
         controller->Initialise ("4.1.0");
         return controller;

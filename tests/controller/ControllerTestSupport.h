@@ -2,6 +2,7 @@
 
 #include "controller/calibration/CalibrationServices.h"
 #include "controller/core/MainController.h"
+#include "network/ThreadRules.h"
 #include "sim/SimulatedMicrophonePlacement.h"
 #include "sim/VirtualTwowayGen2.h"
 #include "support/SimBus.h"
@@ -18,6 +19,11 @@
 // A controller on a simulated network with its adapter, on simulated time.
 // The service timer does not run: a test drives the passes itself. Its user
 // has a home of their own (a temporary folder) and settings in memory.
+//
+// What the test does through it is the test's own setting up and looking,
+// as the bus side (ThreadRules::BusSide, in the window tests whose message
+// thread is watched): sim->..., sim.Setup()..., the ticks. What a page does
+// with the controller it was handed (*sim) is the window's, and watched.
 struct SimController
 {
     VirtualClock clock;
@@ -38,10 +44,21 @@ struct SimController
 
     explicit SimController (bool initialise = true, SystemSetup::KnobFactory knobFactory = {})
     {
+        ThreadRules::BusSide madeByTheTest;
         controller = MakeController (std::move (knobFactory));
         if (initialise)
             controller->Initialise ("4.1.0");
     }
+
+    ~SimController()
+    {
+        // Its end, as the program's after the service has stopped.
+        ThreadRules::BusSide endedByTheTest;
+        controller.reset();
+    }
+
+    SimController (const SimController&) = delete;
+    SimController& operator= (const SimController&) = delete;
 
     // A controller like the one made at construction (the same home,
     // settings and network), for a test that starts the program again.
@@ -64,9 +81,34 @@ struct SimController
         return std::make_unique<MainController> (std::move (options));
     }
 
+    // The controller for one expression of the test's own, as the bus side.
+    class AsTheBusSide
+    {
+    public:
+        explicit AsTheBusSide (MainController* c) noexcept : controller (c) {}
+        MainController* operator->() const noexcept { return controller; }
+
+    private:
+        ThreadRules::BusSide scope;
+        MainController* controller;
+    };
+
+    // The controller a page is given: what it does is the window's.
     MainController& operator*() { return *controller; }
-    MainController* operator->() { return controller.get(); }
-    SystemSetup& Setup() { return *controller->GetSetup(); }
+    AsTheBusSide operator->() { return AsTheBusSide (controller.get()); }
+    // The live setup for one expression of the test's own (the scope, a
+    // default argument, lasts until the expression's end): a walk over its
+    // nodes that goes on past the expression is sim.Nodes().
+    SystemSetup& Setup (const ThreadRules::BusSide& = {}) { return *controller->GetSetup(); }
+
+    // A walk over the live setup's nodes, the test's own as the bus side for
+    // as long as the walk lives: for (auto node : sim.Nodes()) ...
+    struct WalkAsTheBusSide : private ThreadRules::BusSide, public NodeWalk
+    {
+        // The scope begins before the walk takes its copy and ends after the walk.
+        explicit WalkAsTheBusSide (SystemSetup& setup) : ThreadRules::BusSide(), NodeWalk (setup.Nodes()) {}
+    };
+    WalkAsTheBusSide Nodes() { return WalkAsTheBusSide (*controller->GetSetup()); }
 
     // One tick of the 100 ms timer: the pass, then the knob and adapter events.
     // What the events asked of the loudspeakers goes out on the user-action
@@ -75,6 +117,8 @@ struct SimController
     // to run (RunPostedMessages).
     void Tick()
     {
+        // The service pass the program's service thread would run.
+        ThreadRules::BusSide pass;
         clock.Advance (MainController::kServicePeriodMs);
         controller->timerCallback();
         EXPECT_TRUE (WaitUntilTrue ([this] { return ! controller->IsSendingUserActions() || controller->IsUserActionWaitingForCapture(); },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/ThreadRules.h"
 #include "ControllerTestSupport.h"
 
 #include "sim/SimulatedScenario.h"
@@ -31,10 +32,12 @@ struct DiscoveredNetwork
 
     void Discover()
     {
+        // The scene the test sets up, as the bus side.
+        ThreadRules::BusSide scene;
         sim.TicksThroughDiscovery();
         sim.TicksThroughDiscovery();
         int i = 0;
-        for (auto node : sim.Setup().Nodes())
+        for (auto node : sim.Nodes())
         {
             // Rings of 6, 12 and 18 places around the listener.
             const int ring = i < 6 ? 1 : i < 18 ? 2 : 3;
@@ -51,15 +54,17 @@ struct DiscoveredNetwork
 
     // The node of a loudspeaker by its serial (a QJ subwoofer's own node,
     // not its monitors').
-    SpeakerNode& NodeOf (uint32_t serial)
+    // The node (and its model) for one expression of the test's own, as the
+    // bus side: net.NodeOf (1001).SetName ("Left").
+    SpeakerNode& NodeOf (uint32_t serial, const ThreadRules::BusSide& = {})
     {
-        for (auto node : sim.Setup().Nodes())
+        for (auto node : sim.Nodes())
             if (node->GetSerial() == serial && node->GetModel() != SpeakerNode::kQJMonitorModel)
                 return *node;
         throw std::runtime_error ("no node of serial " + std::to_string (serial));
     }
 
-    DeviceModel& MemberOf (uint32_t serial) { return *NodeOf (serial).GetDeviceModel(); }
+    DeviceModel& MemberOf (uint32_t serial, const ThreadRules::BusSide& = {}) { return *NodeOf (serial).GetDeviceModel(); }
 
     // Requests sent to one bus address since the logs were last cleared,
     // without the address: "10 01 00 7F FF FF".

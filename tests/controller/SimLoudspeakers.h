@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/ThreadRules.h"
 #include "ControllerTestSupport.h"
 
 #include <stdexcept>
@@ -8,9 +9,10 @@
 
 // A loudspeaker of a simulated controller by its serial: the node the setup
 // keeps for it, and the virtual loudspeaker of the given kind on the bus.
-inline SpeakerNode& NodeOf (SimController& sim, uint32_t serial)
+// For one expression of the test's own, as the bus side.
+inline SpeakerNode& NodeOf (SimController& sim, uint32_t serial, const ThreadRules::BusSide& = {})
 {
-    for (auto n : sim.Setup().Nodes())
+    for (auto n : sim.Nodes())
         if (n->GetSerial() == serial)
             return *n;
     throw std::runtime_error ("no node of serial " + std::to_string (serial));

@@ -32,6 +32,17 @@ namespace
         const auto number = text.substr (start + 3, end == std::string::npos ? std::string::npos : end - start - 3);
         setenv ("DISPLAY", (":" + number).c_str(), 1);
     }
+
+    // Every window test is watched for its whole length: whatever its
+    // message thread does (a page method called directly, a menu item, the
+    // loop it runs) is the window's, but for what the test marks as the bus
+    // side (ThreadRules::BusSide: a scene set up, a service pass it drives,
+    // the live setup it reads).
+    class WatchEveryTest final : public ::testing::EmptyTestEventListener
+    {
+        void OnTestStart (const ::testing::TestInfo&) override { ThreadRules::WatchWindowThread (true); }
+        void OnTestEnd (const ::testing::TestInfo&) override { ThreadRules::WatchWindowThread (false); }
+    };
 }
 
 int main (int argc, char** argv)
@@ -45,8 +56,10 @@ int main (int argc, char** argv)
     // A thread rule broken on any thread fails the test it happens in.
     ThreadRules::SetBreachHandler ([] (const juce::String& what) { ADD_FAILURE() << "Thread rule broken: " << what; });
     // What the window's events do (the message loop a test runs, a click
-    // through a window) must not wait for the bus nor take its lock.
+    // through a window) must not wait for the bus nor take its lock, nor
+    // anything else the test does outside a bus-side scope.
     ThreadRules::WatchWindowEvents (true);
+    ::testing::UnitTest::GetInstance()->listeners().Append (new WatchEveryTest());
     UseTheDisplayCTestGave();
     PrepareXlibAsForAnApplication();
     // The first window on a bare X server (Xvfb without a window manager)

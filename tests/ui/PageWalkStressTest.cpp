@@ -8,6 +8,7 @@
 // lock, the profiler's walk met a list being reallocated and called through
 // a freed model. Nothing crashes, and under ThreadSanitizer nothing races.
 
+#include "network/ThreadRules.h"
 #include "ui/GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
@@ -43,6 +44,8 @@ VirtualLoudspeaker::Identity IdentityOf (uint32_t serial)
 
 int MemberCount (MainController& controller)
 {
+    // The test's look at the live setup, as the bus side.
+    ThreadRules::BusSide looking;
     auto hold = controller.HoldSetup();
     return hold.ActiveGroup() != nullptr ? hold.ActiveGroup()->GetMemberCount() : 0;
 }

@@ -59,6 +59,12 @@ void RestoreMeasuredLoudspeakers (MainController& controller)
             controller.RequestSetupChange (view->setupId, CalibrationRoadChanges::RestoreMeasuredLoudspeaker (controller, node.uniqueName));
 }
 
+GroupInForce GroupShown (MainController& controller)
+{
+    const auto view = controller.View();
+    return GroupInForce::SeenBy (*view);
+}
+
 bool WaitForRequests (MainController& controller, const std::function<bool()>& stop)
 {
     while (controller.IsSendingUserActions())
@@ -72,7 +78,7 @@ bool WaitForRequests (MainController& controller, const std::function<bool()>& s
 
 void WriteSetupThen (MainController& controller, const juce::String& path, bool duplicate, std::function<void (bool)> then)
 {
-    const int setupId = controller.View()->setupId;
+    const int setupId = controller.View().SetupId();
     controller.RequestSetupChange (setupId, CalibrationChanges::ConfirmPageWork (controller));
     controller.RequestWriteSetup (setupId, path, duplicate, std::move (then));
 }
@@ -278,14 +284,14 @@ bool WriteAndTell (MainController& controller, CalibrationResultFiles::KeptFiles
 // made, is the user's then. False when nothing was written.
 bool WriteOnAWorker (MainController& controller, const juce::String& path, const std::function<bool()>& write)
 {
-    const int setupId = controller.View()->setupId;
+    const int setupId = controller.View().SetupId();
     bool written = false;
     controller.GetUi().RunWithProgress (kSavingTitle, [&] (ControllerUi::Progress& progress)
     {
         progress.SetProgress (-1.0);
         if (! WaitForRequests (controller, [&progress] { return progress.ShouldExit(); }))
             return;
-        if (controller.View()->setupId != setupId)
+        if (controller.View().SetupId() != setupId)
         {
             juce::Logger::writeToLog ("\tA write asked for a setup that is no longer open was dropped: " + path);
             return;
@@ -300,7 +306,8 @@ bool WriteOnAWorker (MainController& controller, const juce::String& path, const
 bool ApplyKeepingFiles (MainController& controller, const juce::StringArray& resultFiles, const std::function<bool()>& apply,
                         CalibrationResultFiles::KeptFiles& staged)
 {
-    staged = CalibrationResultFiles (controller).PlanTrimoraFiles (resultFiles, controller.View()->ActiveGroup());
+    const auto view = controller.View();
+    staged = CalibrationResultFiles (controller).PlanTrimoraFiles (resultFiles, view->ActiveGroup());
     if (! StageWithProgress (controller, staged))
         return false;
     if (apply == nullptr || ! apply())
@@ -317,7 +324,8 @@ bool ApplyKeepingFiles (MainController& controller, const juce::StringArray& res
 
 bool StageCalibrationFiles (MainController& controller, CalibrationResultFiles::KeptFiles& staged)
 {
-    staged = CalibrationResultFiles (controller).PlanImportedFiles (controller.View()->ActiveGroup());
+    const auto view = controller.View();
+    staged = CalibrationResultFiles (controller).PlanImportedFiles (view->ActiveGroup());
     return StageWithProgress (controller, staged);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/calibration/CalibrationResultFiles.h"
+#include "controller/core/GroupInForce.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,6 +24,10 @@ constexpr int kButtonRowBottomMargin = 8;
     // The grid cell a press on the page landed in (the cell or a child of
     // it), or null.
     HexTestComponent* CellPressed (const juce::MouseEvent& e);
+
+    // The setup and group the window shows now, as a calibration road
+    // started from it names them.
+    GroupInForce GroupShown (MainController& controller);
 
     // The microphone-file check of a calibration's Start: the cloud probe, the
     // correction-file check, a download and the serial written into the

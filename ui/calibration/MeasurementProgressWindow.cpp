@@ -23,7 +23,8 @@ MeasurementProgressWindow::MeasurementProgressWindow (MainController& c, Calibra
       positionsMeasured (positions),
       multiPoint (multi),
       method (methodCode),
-      startOptimisation (std::move (starter))
+      startOptimisation (std::move (starter)),
+      seen (CalibrationPageSupport::GroupShown (c))
 {
     setStatusMessage (juce::translate (kPreparingText));
     if (auto* alert = getAlertWindow())
@@ -84,7 +85,7 @@ void MeasurementProgressWindow::run()
     // loudspeakers' pictures) is made first; a Cancel meanwhile ends the
     // run at its first look.
     CalibrationPageSupport::WaitForRequests (controller, [this] { return threadShouldExit(); });
-    RoomMeasurementRun measurement (controller, positionsMeasured, method);
+    RoomMeasurementRun measurement (controller, positionsMeasured, method, seen);
     result = measurement.Run (*this);
 }
 

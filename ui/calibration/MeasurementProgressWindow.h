@@ -81,6 +81,8 @@ private:
     const int multiPoint;
     const int method;
     const OptimisationStarter startOptimisation;
+    // The setup and group shown as the user started the position.
+    const GroupInForce seen;
     RoomMeasurementRun::Result result;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeasurementProgressWindow)

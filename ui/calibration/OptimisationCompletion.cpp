@@ -25,7 +25,8 @@ Road LocalRoad()
     road.hasResults = [] (MainController& controller)
     {
         juce::StringArray names;
-        for (const auto& node : controller.View()->nodes)
+        const auto view = controller.View();
+        for (const auto& node : view->nodes)
             names.add (node.uniqueName);
         if (LocalOptimiserRules::ClassifyRun (juce::File (controller.GetDspDir()), names) == LocalOptimiserRules::Outcome::results)
             return true;
@@ -129,17 +130,25 @@ bool ImportResults (MainController& controller, const Road& road, CalibrationRes
     // The calibration's files are kept aside first: a copy cancelled or
     // failed applies nothing, so the loudspeakers never play a calibration
     // the group's folder and the setup file do not hold.
-    return CalibrationPageSupport::ApplyKeepingFiles (controller, results.AppliedFiles(), [&]
+    // The results name their group and loudspeakers: while the user
+    // answered, another group or setup may have come in force, and then
+    // nothing is applied.
+    bool refused = false;
+    const bool applied = CalibrationPageSupport::ApplyKeepingFiles (controller, results.AppliedFiles(), [&]
     {
-        bool applied = false;
+        bool done = false;
         ui.RunWithProgress (kImportTitle, [&] (ControllerUi::Progress& progress)
         {
             progress.SetProgress (-1.0);
-            applied = RoomResultImport (controller).ApplyRoomResults (results);
+            done = RoomResultImport (controller).ApplyRoomResults (results);
             controller.PublishView();
         });
-        return applied;
+        refused = ! done;
+        return done;
     }, staged);
+    if (refused)
+        ui.ShowMessage (title, kGroupLeftMessage, ControllerUi::Icon::warning);
+    return applied;
 }
 
 Outcome Finish (MainController& controller, bool cancelled, const std::function<void (bool saved)>& onApplied)

@@ -32,6 +32,8 @@ namespace OptimisationCompletion
     constexpr const char* kMissingMessage = "There is no result for these loudspeakers:";
     constexpr const char* kApplyTheRestQuestion = "Apply the results of the other loudspeakers?";
     constexpr const char* kGroupGoneMessage = "The group that was measured no longer exists. Nothing was changed.";
+    constexpr const char* kGroupLeftMessage
+        = "The calibration stopped: the group it was started for is no longer the one in force.";
     constexpr int kMaxListedLoudspeakers = 20;
 
     // What the box of a failed run says: the optimiser's "error.txt"; one

@@ -51,7 +51,8 @@ void OptimizationProgressWindow::run()
 juce::String OptimizationProgressWindow::ShowCurrentResult()
 {
     juce::String label;
-    const auto curve = CalibrationResultFiles (controller).ReadLocalProgressCurve (*controller.View(), label);
+    const auto view = controller.View();
+    const auto curve = CalibrationResultFiles (controller).ReadLocalProgressCurve (*view, label);
     const bool progressFileExists = juce::File (controller.GetDspDir()).getChildFile ("trimora.txt").existsAsFile();
     ShowResult (curve, label, progressFileExists);
     return StatusFor (label, progressFileExists);

@@ -304,7 +304,8 @@ bool OxLemComponent::CheckMicrophoneFile (bool local)
 {
     // Locals only from here: the page may be gone when the window closes.
     auto& c = controller;
-    const auto* group = c.View()->ActiveGroup();
+    const auto view = c.View();
+    const auto* group = view->ActiveGroup();
     auto serial = group != nullptr ? group->microphoneSerial : juce::String();
     // The serial the bus side read from the adapter when it came online.
     if (serial.isEmpty())
@@ -354,7 +355,7 @@ void OxLemComponent::GoBack()
     auto* navigator = PageNavigator::For (*this);
     if (navigator == nullptr)
         return;
-    if (controller.View()->hasActiveSubwoofer)
+    if (const auto view = controller.View(); view->hasActiveSubwoofer)
         navigator->ShowPhaseAlignment();
     else
         navigator->ShowCalibration();

@@ -16,7 +16,8 @@ OxLemMeasurementProgressWindow::OxLemMeasurementProgressWindow (MainController& 
       page (p),
       position (positionIndex),
       local (localOptimisation),
-      cloudRoad (std::move (cloud))
+      cloudRoad (std::move (cloud)),
+      seen (CalibrationPageSupport::GroupShown (c))
 {
     setStatusMessage (juce::translate ("Preparing..."));
     if (auto* alert = getAlertWindow())
@@ -50,9 +51,10 @@ void OxLemMeasurementProgressWindow::run()
     // mode, the pairs, the pictures) is made first.
     CalibrationPageSupport::WaitForRequests (controller, [this] { return threadShouldExit(); });
     // The mode the optimisation is for, as the group holds it then.
-    if (const auto* group = controller.View()->ActiveGroup())
+    const auto view = controller.View();
+    if (const auto* group = view->ActiveGroup())
         mode = group->bassExtensionMode;
-    OxLemMeasurementRun measurement (controller, position);
+    OxLemMeasurementRun measurement (controller, position, seen);
     result = measurement.Run (*this);
 }
 

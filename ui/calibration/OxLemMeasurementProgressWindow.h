@@ -51,6 +51,8 @@ private:
     const int position;
     const bool local;
     const OxLemCloudRoad::Runner cloudRoad;
+    // The setup and group shown as the user started the position.
+    const GroupInForce seen;
     int mode = 0;
     OxLemMeasurementRun::Result result;
 

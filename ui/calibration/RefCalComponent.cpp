@@ -176,11 +176,13 @@ void RefCalComponent::StartCalibration (int loudness, int spl)
 
     // The standard the search calibrates to, uncalibrated until it succeeds.
     const auto view = controller.View();
+    // The search calibrates the group the page shows, or none.
+    const auto seen = MainController::SeenBy (*view);
     if (const auto* group = view->ActiveGroup())
         controller.RequestSetupChange (view->setupId, CalibrationChanges::Loudness (group->id, loudness, spl, ReferenceLevelRules::kUncalibratedDb));
     auto outcome = ReferenceLevelRules::SearchOutcome::failed;
     auto& c = controller;
-    const bool finished = ui.RunWithProgress ("Measuring", [&c, &outcome] (ControllerUi::Progress& p)
+    const bool finished = ui.RunWithProgress ("Measuring", [&c, &outcome, seen] (ControllerUi::Progress& p)
     {
         p.SetStatus (juce::translate ("Calibrating, please wait..."));
         p.SetProgress (0.5);
@@ -191,7 +193,7 @@ void RefCalComponent::StartCalibration (int loudness, int spl)
             outcome = ReferenceLevelRules::SearchOutcome::cancelled;
             return;
         }
-        outcome = ReferenceLevelSearch (c).RunReferenceLevelSearch ([&p] { return p.ShouldExit(); });
+        outcome = ReferenceLevelSearch (c).RunReferenceLevelSearch (seen.setupId, seen.groupId, [&p] { return p.ShouldExit(); });
         // The page shows the group's calibrated level.
         c.PublishView();
         p.SetProgress (1.0);
@@ -201,6 +203,8 @@ void RefCalComponent::StartCalibration (int loudness, int spl)
         ui.ShowMessage (kResultTitle, "Operation Canceled!", Icon::warning);
     else if (outcome == ReferenceLevelRules::SearchOutcome::failed)
         ui.ShowMessage (kResultTitle, "Failed to calibrate!", Icon::warning);
+    else if (outcome == ReferenceLevelRules::SearchOutcome::refused)
+        ui.ShowMessage (kResultTitle, kGroupLeftText, Icon::warning);
     else
     {
         // The level found, as the search published it.

@@ -28,6 +28,9 @@ class RefCalComponent final : public juce::Component,
 public:
     static constexpr const char* kPageTitle = "Standard Loudness SPL Calibration";
     static constexpr const char* kResultTitle = "Reference Level Calibration";
+    // The search was refused: another group or setup came in force.
+    static constexpr const char* kGroupLeftText
+        = "The calibration stopped: the group it was started for is no longer the one in force.";
     static constexpr int kButtonWidth = 150;
     static constexpr int kButtonHeight = 32;
 

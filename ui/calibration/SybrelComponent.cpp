@@ -92,7 +92,7 @@ void SybrelComponent::mouseDown (const juce::MouseEvent& e)
     if (cell == nullptr || cell->GetNodeName().isEmpty())
         return;
     // The pair's pictures and marks come back with the copy of the setup.
-    controller.RequestSetupChange (controller.View()->setupId, CalibrationRoadChanges::SybrelPairClick (controller, cell->GetNodeName()));
+    controller.RequestSetupChange (controller.View().SetupId(), CalibrationRoadChanges::SybrelPairClick (controller, cell->GetNodeName()));
 }
 
 void SybrelComponent::buttonClicked (juce::Button* b)
@@ -120,7 +120,10 @@ void SybrelComponent::StartSweep()
 
     SybrelAlignment::Report report;
     auto& c = controller;
-    const bool finished = ui.RunWithProgress ("Measuring", [&c, &report] (ControllerUi::Progress& p)
+    // The sweep works on the group the page shows, or on none.
+    const auto view = controller.View();
+    const auto seen = GroupInForce::SeenBy (*view);
+    const bool finished = ui.RunWithProgress ("Measuring", [&c, &report, seen] (ControllerUi::Progress& p)
     {
         p.SetStatus (juce::translate ("Preparing..."));
         // The pairs the page asked for are made first.
@@ -138,13 +141,15 @@ void SybrelComponent::StartSweep()
         {
             p.SetStatus (juce::translate ("Measurement starts in ") + juce::String (secondsLeft) + juce::translate (" Seconds"));
             p.SetProgress (0.0);
-        });
+        }, seen);
         // The page shows the phases the sweep kept.
         c.PublishView();
     });
 
     if (! finished || report.cancelled)
         ui.ShowMessage (kTitle, "Sybrel aborted!", Icon::warning);
+    else if (report.groupLeft)
+        ui.ShowMessage (kTitle, "The calibration stopped: the group it was started for is no longer the one in force.", Icon::warning);
     else if (! report.pairsHeardNothing.empty())
     {
         juce::StringArray pairs;
@@ -170,7 +175,7 @@ void SybrelComponent::SkipOrConfirm()
     auto* navigator = PageNavigator::For (*this);
     if (navigator == nullptr)
         return;
-    if (controller.View()->hasActiveWooferExtension)
+    if (const auto view = controller.View(); view->hasActiveWooferExtension)
     {
         navigator->ShowWooferSystem();   // the woofer-system step writes the setup
         return;

@@ -52,7 +52,11 @@ TextProgressComponent::GroupSteps TextProgressComponent::StepsOf (const SetupVie
 
 TextProgressComponent::StepsSource TextProgressComponent::StepsOfSetup (MainController& controller)
 {
-    return [&controller] { return StepsOf (controller.View().get()); };
+    return [&controller]
+    {
+        const auto view = controller.View();
+        return StepsOf (view.get());
+    };
 }
 
 TextProgressComponent::TextProgressComponent (int firstStep, StepsSource steps)

@@ -44,8 +44,18 @@ void CloudOpen::buttonClicked (juce::Button* button)
                                         ControllerUi::Icon::warning);
         return;
     }
-    if (operations.OpenFromCloud (row))
-        ShowMainPage();
+    // The page waits for the setup to open on the bus side; the user sees
+    // the main page once it is open.
+    openButton.setEnabled (false);
+    juce::Component::SafePointer<CloudOpen> page (this);
+    operations.OpenFromCloud (row, [page] (bool opened)
+    {
+        if (page == nullptr)
+            return;
+        page->openButton.setEnabled (true);
+        if (opened)
+            page->ShowMainPage();
+    });
 }
 
 CloudUserSpace::CloudUserSpace (MainController& c, const juce::String& list, const CloudUserSpace* replaced)

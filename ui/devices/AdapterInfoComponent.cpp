@@ -158,7 +158,7 @@ AdapterInfoComponent::AdapterInfoComponent (AdapterDevice* adapterToShow, Monito
         auto serial = std::make_shared<juce::String>();
         juce::Component::SafePointer<AdapterInfoComponent> self (this);
         serialAsked = true;
-        owner->RequestSetupChange (owner->View()->setupId, DeviceChanges::ReadMicrophoneSerial (serial), [self, serial] (bool made)
+        owner->RequestSetupChange (owner->View().SetupId(), DeviceChanges::ReadMicrophoneSerial (serial), [self, serial] (bool made)
         {
             if (self == nullptr)
                 return;

@@ -294,7 +294,7 @@ void StoreSettingsComponent::ReapplyGroup (MainController& controller, PageNavig
         }
     const auto shown = controller.View();
     if (shown->hasSetup)
-        controller.ApplyGroupInBackground (shown->activeGroup, {}, true);
+        controller.ApplyGroupInBackground (shown->setupId, shown->activeGroup, {}, true);
 }
 
 void StoreSettingsComponent::CloseWindow (bool applyGroup)

@@ -172,7 +172,7 @@ void CreateLayoutComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void CreateLayoutComponent::Refresh()
 {
-    auto latest = controller.View();
+    std::shared_ptr<const SetupView> latest = controller.View();
     if (! moving.empty())
     {
         // The drops under way: their loudspeakers where they were dropped.

@@ -364,7 +364,7 @@ void EditGroupComponent::StartReturn (std::function<void()> redo)
         juce::Logger::writeToLog ("\tThe group page activates the group it shows again: " + shown->name);
         // The group goes out behind the page; the changes follow it.
         juce::Component::SafePointer<EditGroupComponent> page (this);
-        returning = controller.RequestGroup (shown->number, MainController::GroupLevels::bypassWhenChanged,
+        returning = controller.RequestGroup (latest->setupId, shown->number, MainController::GroupLevels::bypassWhenChanged,
                                              [page] (bool applied)
         {
             if (page == nullptr)

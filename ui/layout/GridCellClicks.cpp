@@ -28,7 +28,7 @@ namespace GridCellClicks
         if (cell.GetNodeName().isNotEmpty())
             return false;
         if (auto* controller = ControllerFor (cell))
-            controller->RequestResetNodeStates (controller->View()->setupId);
+            controller->RequestResetNodeStates (controller->View().SetupId());
         return true;
     }
 

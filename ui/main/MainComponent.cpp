@@ -193,7 +193,7 @@ juce::Point<int> MainComponent::GetMinimumSize() const
 
 int MainComponent::ShownSetupId() const
 {
-    return controller.View()->setupId;
+    return controller.View().SetupId();
 }
 
 void MainComponent::ShowMainView()

@@ -56,7 +56,7 @@ bool MainComponent::AskBeforeLeaving (bool setupGoes, bool pageEditsToAskAbout)
                 return false;
             case ControllerUi::SaveChoice::save:
                 // Kept as the page's Confirm keeps it: the run is the user's.
-                controller.ConfirmSetupWork();
+                controller.RequestConfirmSetupWork();
                 if (! work->KeepFinishedRun())
                     return false;
                 pageKept = content.get();

@@ -103,7 +103,7 @@ bool MainComponent::PerformItem (int id, int menuIndex)
 {
     // Refusals that change nothing end here; everything else tells the bar.
     if (menuIndex == MainMenu::groupPreset && (id == MainMenu::GroupItem::add || id == MainMenu::GroupItem::duplicate)
-        && controller.View()->GroupCount() >= SetupView::kMaxGroups)
+        && controller.View().Groups() >= SetupView::kMaxGroups)
     {
         controller.GetUi().ShowMessage ("Info", kNoMoreGroups, Icon::info);
         return false;
@@ -492,10 +492,13 @@ void MainComponent::PerformSetupItem (int id)
                 // The limit the setup took, within its range: the copy
                 // published after the change says it.
                 if (set)
+                {
+                    const auto shown = c->View();
                     ui.ShowMessage ("Info",
                                     juce::translate ("Max level restriction is set to") + " "
-                                        + NumberText::WithMark (juce::String::formatted ("%g", (double) c->View()->volumeMaxLimit)) + " dB.",
+                                        + NumberText::WithMark (juce::String::formatted ("%g", (double) shown->volumeMaxLimit)) + " dB.",
                                     Icon::info);
+                }
                 else
                     ui.ShowMessage ("Info", "Max level restriction is removed.", Icon::info);
             });

@@ -97,7 +97,7 @@ bool MonitorControllerComponent::ApplyGroupBehindThePage (int n, bool inputsLast
     juce::Component::SafePointer<MonitorControllerComponent> page (this);
     // Whether it came through or a later switch took its place, the page
     // shows what is in force and whether a switch is still being sent.
-    const bool started = controller.ApplyGroupInBackground (n, [page] (bool)
+    const bool started = controller.ApplyGroupInBackground (view->setupId, n, [page] (bool)
     {
         if (page != nullptr)
             page->ShowAppliedGroup();

@@ -47,7 +47,8 @@ void StepVolume (MainController& controller, float step)
 void ActivateGroup (MainController& controller, int n)
 {
     auto* c = &controller;
-    const bool asked = controller.RequestGroup (n, MainController::GroupLevels::bypassWhenChanged, [c] (bool applied)
+    // A key acts on the setup open when it is pressed.
+    const bool asked = controller.RequestGroup (controller.CurrentSetupId(), n, MainController::GroupLevels::bypassWhenChanged, [c] (bool applied)
     {
         // A switch another one took the place of leaves the feedback to it.
         if (! applied)

@@ -27,6 +27,7 @@ bool HasWorkWithoutFile (const SetupView& published, const SetupView* shownAhead
 bool HasWorkWithoutFile (MainController& controller, const PageWork* shownBy)
 {
     const auto shownAhead = shownBy != nullptr ? shownBy->SetupShownAhead() : nullptr;
-    return HasWorkWithoutFile (*controller.View(), shownAhead.get(), controller.GetCurrentSetupPath().isNotEmpty());
+    const auto view = controller.View();
+    return HasWorkWithoutFile (*view, shownAhead.get(), controller.GetCurrentSetupPath().isNotEmpty());
 }
 }

@@ -10,6 +10,8 @@
 #include "sim/VirtualTwowayGen2.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 #include "controller/core/SystemSetup.h"
 
 namespace
@@ -223,5 +225,40 @@ TEST_F (LocalImport, MembersOutsideTheGroupOrWithoutAFileAreLeftAlone)
     const auto text = Dsp ("trimora_levels.txt").loadFileAsString();
     EXPECT_FALSE (text.contains (net.NodeOf (1003).GetUniqueName()));
     EXPECT_EQ (text, net.NodeOf (1001).GetUniqueName() + "\t0\t0\n\r\n" + net.NodeOf (1002).GetUniqueName() + "\t-2\t0\n\r\n");
+}
+}
+
+namespace
+{
+// Results read while the user is asked about them name their loudspeakers
+// and group: another group put in force meanwhile gets none of them (the
+// import is refused), and once the group read for is in force again the
+// results find their loudspeakers by name.
+TEST_F (LocalImport, ResultsReadForAGroupGoOnlyToThatGroup)
+{
+    Result (1001, Latency (1001) * 1000 + 5.0, -3);
+    Result (1002, Latency (1002) * 1000 + 3.0, -5);
+    Result (1003, Latency (1003) * 1000 + 4.0, -4);
+    const auto results = RoomResultImport (*net.sim).ReadLocalTrimoraResults();
+    ASSERT_TRUE (results.Usable());
+    ASSERT_EQ (results.results.size(), 3u);
+    EXPECT_EQ (results.setupId, net.sim->CurrentSetupId());
+
+    std::optional<bool> added;
+    net.sim->RequestAddGroup (net.sim->CurrentSetupId(), [&added] (bool a) { added = a; });
+    ASSERT_TRUE (PumpUntilTrue ([&] { return added.has_value(); }, "another group in force"));
+    ASSERT_TRUE (*added);
+    const auto notchesBefore = speakers[0]->NotchAt (0).frequency;
+    EXPECT_FALSE (RoomResultImport (*net.sim).ApplyRoomResults (results)) << "another group is in force";
+    EXPECT_EQ (speakers[0]->NotchAt (0).frequency, notchesBefore) << "nothing reached the loudspeakers";
+    EXPECT_NE (net.sim.Setup().GetActiveGroup()->GetCalibrated().substring (0, 10), "Calibrated");
+
+    std::optional<bool> back;
+    ASSERT_TRUE (net.sim->RequestGroup (net.sim->CurrentSetupId(), 1, MainController::GroupLevels::all, [&back] (bool b) { back = b; }));
+    ASSERT_TRUE (PumpUntilTrue ([&] { return back.has_value(); }, "the group read for in force again"));
+    ASSERT_TRUE (*back);
+    ASSERT_TRUE (RoomResultImport (*net.sim).ApplyRoomResults (results));
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR (speakers[i]->NotchAt (0).frequency, 120.0, 1.0) << i;
 }
 }

@@ -76,7 +76,7 @@ struct LocalOptimisation : public ::testing::Test
     juce::StringArray UniqueNames()
     {
         juce::StringArray names;
-        for (auto node : net.sim.Setup().Nodes())
+        for (auto node : net.sim.Nodes())
             names.add (node->GetUniqueName());
         return names;
     }

@@ -1,4 +1,5 @@
 #include "controller/DiscoveredNetwork.h"
+#include "controller/HeldCapture.h"
 #include "controller/calibration/ReferenceLevelSearch.h"
 
 #include "controller/calibration/CalibrationRules.h"
@@ -6,6 +7,7 @@
 #include "sim/VirtualTwowayGen2.h"
 
 #include <cmath>
+#include <optional>
 #include "controller/calibration/SpeakerMeasurement.h"
 #include "controller/core/SystemSetup.h"
 
@@ -105,6 +107,71 @@ TEST_P (ReferenceLevelFailures, LeaveTheGroupUncalibratedAndTheVolumeAsItWas)
 INSTANTIATE_TEST_SUITE_P (Scenarios, ReferenceLevelFailures, ::testing::Values (
     FailureCase { "noSignal", true, false },
     FailureCase { "tooLoud", false, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// The search names the setup and group the page showed. Asked for another
+// setup, another group, or with a group switch asked and not yet in force,
+// it is refused before it plays anything: no group is calibrated, the
+// volume stays.
+struct RefusalCase
+{
+    const char* name;
+    bool otherSetup;
+    bool otherGroup;
+    bool switchAsked;
+};
+
+class ReferenceLevelRefusals : public ReferenceLevelOnTheBus, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P (ReferenceLevelRefusals, CalibrateNothingAndLeaveTheVolume)
+{
+    const auto& c = GetParam();
+    SimulatedCalibrationRoom::Scenario s;
+    s.calibratedVolumeDb = -12.0f;
+    Build (s);
+    std::optional<bool> added;
+    net.sim->RequestAddGroup (net.sim->CurrentSetupId(), [&added] (bool a) { added = a; });
+    ASSERT_TRUE (PumpUntilTrue ([&] { return added.has_value(); }, "a second group"));
+    ASSERT_TRUE (*added);
+    const auto view = net.sim->View();
+    ASSERT_EQ (view->GroupCount(), 2);
+    const int setupId = c.otherSetup ? view->setupId + 1 : view->setupId;
+    const int groupId = c.otherGroup ? view->Group (1)->id : view->ActiveGroup()->id;
+    if (c.switchAsked)
+    {
+        // A capture holds the bus: the switch stays asked while the search begins.
+        HeldCapture capture (net.sim.network, *net.sim->GetEngine());
+        ASSERT_TRUE (capture.Start());
+        ASSERT_TRUE (net.sim->RequestGroup (setupId, 1, MainController::GroupLevels::all));
+        EXPECT_EQ (ReferenceLevelSearch (*net.sim).RunReferenceLevelSearch (setupId, groupId, [] { return false; }),
+                   SearchOutcome::refused);
+        capture.Release();
+        ASSERT_TRUE (PumpUntilTrue ([&] { return ! net.sim->IsSendingUserActions(); }, "the switch sent"));
+    }
+    else
+    {
+        net.sim->SetLevelOnThisThread (-25.0f);
+        net.sim.network.ClearLogs();
+        EXPECT_EQ (ReferenceLevelSearch (*net.sim).RunReferenceLevelSearch (setupId, groupId, [] { return false; }),
+                   SearchOutcome::refused);
+        EXPECT_TRUE (net.sim.RequestsStartingWith ("FF 1F").empty()) << "no level of the search was played";
+        EXPECT_FLOAT_EQ (net.sim->GetVolume(), -25.0f);
+    }
+    for (int n = 1; n <= 2; ++n)
+    {
+        auto* group = net.sim.Setup().GetGroup (n);
+        EXPECT_FALSE (group->GetReferenceLevelActive()) << n;
+        int l = 0, t = 0;
+        float calibrated = 0;
+        group->GetLoudness (l, t, calibrated);
+        EXPECT_NE (calibrated, -20.0f) << "group " << n << " took the level";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Asked, ReferenceLevelRefusals, ::testing::Values (
+    RefusalCase { "anotherSetup", true, false, false },
+    RefusalCase { "anotherGroup", false, true, false },
+    RefusalCase { "aSwitchAsked", false, false, true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (ReferenceLevelOnTheBus, JitterNeverConvergesAndACancelEndsTheSearch)

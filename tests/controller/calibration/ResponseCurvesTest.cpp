@@ -2,6 +2,7 @@
 // window read them: the fixed frequency grid, the cloud and local curve
 // readers with damaged files, reading a text whole, and keeping the
 // optimiser's files with the group.
+#include "support/ViewNow.h"
 #include "controller/ControllerTestSupport.h"
 #include "controller/DiscoveredNetwork.h"
 #include "controller/calibration/RoomResultImport.h"
@@ -275,7 +276,7 @@ TEST_F (ResultFiles, NothingIsKeptWithTheGroupWithoutAnImportSinceTheLastMeasure
 
     const auto copied = CalibrationResultFiles (*sim).CopyTrimoraFiles();
     EXPECT_FALSE (copied.HasFolder());
-    const auto planned = CalibrationResultFiles (*sim).PlanImportedFiles (sim->View()->ActiveGroup());
+    const auto planned = CalibrationResultFiles (*sim).PlanImportedFiles (ViewNow (*sim)->ActiveGroup());
     EXPECT_FALSE (planned.HasFolder());
     EXPECT_EQ (Group ("").findChildFiles (juce::File::findFilesAndDirectories, true).size(), before.size());
     for (auto* name : { "2000101.txt", "2000101.tt", "trimora_levels.txt" })
@@ -401,18 +402,18 @@ TEST (ProgressFile, NamesTheLoudspeakerAndItsPlaceAmongTheActiveMembers)
 
     net.sim->PublishView();
     juce::String label;
-    const auto curve = CalibrationResultFiles (*net.sim).ReadLocalProgressCurve (*net.sim->View(), label);
+    const auto curve = CalibrationResultFiles (*net.sim).ReadLocalProgressCurve (*ViewNow (*net.sim), label);
     EXPECT_EQ (label, "Centre (3/5)");
     EXPECT_EQ (Frequencies (curve), (std::vector<float> { 20, 300 }));
 
     // A subwoofer's live curve ends below 200 Hz; from the group folder it is whole.
     ASSERT_TRUE (dsp.getChildFile ("trimora.txt").replaceWithText ("3001.gtd\n20\t1\t0\t1\n199\t1\t0\t1\n200\t1\t0\t1\n"));
-    EXPECT_EQ (Frequencies (CalibrationResultFiles (*net.sim).ReadLocalProgressCurve (*net.sim->View(), label)), (std::vector<float> { 20, 199 }));
+    EXPECT_EQ (Frequencies (CalibrationResultFiles (*net.sim).ReadLocalProgressCurve (*ViewNow (*net.sim), label)), (std::vector<float> { 20, 199 }));
     EXPECT_TRUE (label.endsWith (" (5/5)"));
 
     // A file naming no loudspeaker: no points, place 0.
     ASSERT_TRUE (dsp.getChildFile ("trimora.txt").replaceWithText ("9999.gtd\n20\t1\t0\t1\n\n"));
-    EXPECT_TRUE (CalibrationResultFiles (*net.sim).ReadLocalProgressCurve (*net.sim->View(), label).empty());
+    EXPECT_TRUE (CalibrationResultFiles (*net.sim).ReadLocalProgressCurve (*ViewNow (*net.sim), label).empty());
     EXPECT_EQ (label, " (0/5)");
 }
 }

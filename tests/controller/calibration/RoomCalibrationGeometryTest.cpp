@@ -126,9 +126,9 @@ protected:
         sim->Initialise ("4.1.0");
         sim.TicksThroughDiscovery();
         sim.TicksThroughDiscovery();
-        ASSERT_EQ (sim.Setup().Nodes().size(), kMixedRoom.size());
+        ASSERT_EQ (sim.Nodes().size(), kMixedRoom.size());
         int index = 0;
-        for (auto node : sim.Setup().Nodes())
+        for (auto node : sim.Nodes())
             node->SetLayoutPosition (7, 1, index++, 1, false);
         sim->ActivateGroup (1, false);
         sim.Setup().ResetNodeStates();

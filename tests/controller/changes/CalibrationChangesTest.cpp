@@ -2,6 +2,7 @@
 // them: a group named by its id, a loudspeaker by its unique name, both read
 // from a copy of the setup. What reached the group, what the virtual
 // loudspeakers received and what the file holds.
+#include "support/ViewNow.h"
 #include "controller/DiscoveredNetwork.h"
 
 #include "controller/calibration/CalibrationRoadChanges.h"
@@ -40,12 +41,12 @@ protected:
     bool Apply (SetupChange change)
     {
         bool told = false, made = false;
-        net.sim->RequestSetupChange (net.sim->View()->setupId, std::move (change), [&] (bool m) { made = m; told = true; });
+        net.sim->RequestSetupChange (net.sim->View().SetupId(), std::move (change), [&] (bool m) { made = m; told = true; });
         EXPECT_TRUE (PumpUntilTrue ([&told] { return told; }, "the caller told"));
         return made;
     }
 
-    int GroupId() { return net.sim->View()->ActiveGroup()->id; }
+    int GroupId() { return ViewNow (*net.sim)->ActiveGroup()->id; }
     SpeakerGroup& Group() { return *net.sim.Setup().GetActiveGroup(); }
     juce::String Name (uint32_t serial) { return net.NodeOf (serial).GetUniqueName(); }
     VirtualLoudspeaker& Speaker (uint32_t serial)
@@ -68,7 +69,7 @@ TEST_F (CalibrationChangesOnTheBus, TheGroupsValuesReachTheGroupTheIdNames)
 {
     ASSERT_TRUE (Apply (CalibrationChanges::SymmetricalEq (GroupId(), 1)));
     EXPECT_EQ (Group().GetSymmetricalEq(), 1);
-    EXPECT_EQ (net.sim->View()->ActiveGroup()->symmetricalEq, 1) << "the copy shows it when the caller is told";
+    EXPECT_EQ (ViewNow (*net.sim)->ActiveGroup()->symmetricalEq, 1) << "the copy shows it when the caller is told";
 
     ASSERT_TRUE (Apply (CalibrationChanges::MicrophoneSerial (GroupId(), "204711")));
     EXPECT_EQ (Group().GetMicrophoneSerial(), "204711");
@@ -93,7 +94,7 @@ TEST_F (CalibrationChangesOnTheBus, TheGroupsValuesReachTheGroupTheIdNames)
     EXPECT_EQ (signal, -20);
     EXPECT_EQ (target, 80);
     EXPECT_FLOAT_EQ (calibrated, -12.5f);
-    EXPECT_FLOAT_EQ (net.sim->View()->ActiveGroup()->loudnessCalibratedLevel, -12.5f);
+    EXPECT_FLOAT_EQ (ViewNow (*net.sim)->ActiveGroup()->loudnessCalibratedLevel, -12.5f);
 }
 
 TEST_F (CalibrationChangesOnTheBus, AGroupThatIsGoneChangesNothing)
@@ -111,7 +112,7 @@ TEST_F (CalibrationChangesOnTheBus, APictureGoesToItsLoudspeakerAlone)
     EXPECT_NE (Speaker (kLeft).GetIndicatorRequests().back() & kNotAudibleBit, 0) << "muted";
     for (auto other : { kRight, kSub, kMain, kWoofer })
         EXPECT_TRUE (Speaker (other).GetIndicatorRequests().empty()) << other;
-    EXPECT_EQ (net.sim->View()->FindNode (Name (kLeft))->imageState, NodeImageStates::kMuted);
+    EXPECT_EQ (ViewNow (*net.sim)->FindNode (Name (kLeft))->imageState, NodeImageStates::kMuted);
 
     ASSERT_TRUE (Apply (CalibrationChanges::ImageState (Name (kLeft), NodeImageStates::kSoloed)));
     EXPECT_EQ (Speaker (kLeft).GetIndicatorRequests().back() & kNotAudibleBit, 0) << "soloed plays";
@@ -122,7 +123,7 @@ TEST_F (CalibrationChangesOnTheBus, APictureGoesToItsLoudspeakerAlone)
 TEST_F (CalibrationChangesOnTheBus, TwoClicksByNameMakeAPhasePair)
 {
     ClearIndicators();
-    EXPECT_FALSE (CalibrationStartCheck::SybrelPairsComplete (*net.sim->View()));
+    EXPECT_FALSE (CalibrationStartCheck::SybrelPairsComplete (*ViewNow (*net.sim)));
     ASSERT_TRUE (Apply (CalibrationRoadChanges::SybrelPairClick (*net.sim, Name (kSub))));
     EXPECT_EQ (net.sim->GetPairSelection().partner, Name (kSub)) << "the half clicked, by name";
     ASSERT_TRUE (Apply (CalibrationRoadChanges::SybrelPairClick (*net.sim, Name (kLeft))));
@@ -130,7 +131,7 @@ TEST_F (CalibrationChangesOnTheBus, TwoClicksByNameMakeAPhasePair)
     EXPECT_EQ (net.MemberOf (kSub).GetPhaseCalibratedWith(), net.MemberOf (kLeft).GetSerialString());
     EXPECT_TRUE (net.sim->GetPairSelection().main.isEmpty());
     EXPECT_TRUE (net.sim->GetPairSelection().partner.isEmpty());
-    EXPECT_TRUE (CalibrationStartCheck::SybrelPairsComplete (*net.sim->View())) << "the copy shows the pair";
+    EXPECT_TRUE (CalibrationStartCheck::SybrelPairsComplete (*ViewNow (*net.sim))) << "the copy shows the pair";
     for (auto serial : { kSub, kLeft })
     {
         ASSERT_FALSE (Speaker (serial).GetIndicatorRequests().empty()) << serial;
@@ -148,7 +149,7 @@ TEST_F (CalibrationChangesOnTheBus, TwoClicksByNameMakeAWooferSystemPair)
     ASSERT_TRUE (Apply (CalibrationRoadChanges::OxLemPairClick (*net.sim, Name (kMain))));
     EXPECT_EQ (net.MemberOf (kWoofer).GetPhaseCalibratedWith(), net.MemberOf (kMain).GetSerialString());
     EXPECT_EQ (net.MemberOf (kMain).GetPhaseCalibratedWith(), net.MemberOf (kWoofer).GetSerialString());
-    EXPECT_TRUE (CalibrationStartCheck::WooferSystemPairsComplete (*net.sim->View()));
+    EXPECT_TRUE (CalibrationStartCheck::WooferSystemPairsComplete (*ViewNow (*net.sim)));
 }
 
 TEST_F (CalibrationChangesOnTheBus, AHalfWhoseLoudspeakerLeftTheSetupIsForgotten)
@@ -186,7 +187,7 @@ TEST_F (CalibrationChangesOnTheBus, ConfirmingThePagesWorkPutsItInTheFile)
     const auto write = [&]
     {
         bool told = false, written = false;
-        net.sim->RequestWriteSetup (net.sim->View()->setupId, file.getFullPathName(), false, [&] (bool w) { written = w; told = true; });
+        net.sim->RequestWriteSetup (net.sim->View().SetupId(), file.getFullPathName(), false, [&] (bool w) { written = w; told = true; });
         EXPECT_TRUE (PumpUntilTrue ([&told] { return told; }, "the write done"));
         return written;
     };

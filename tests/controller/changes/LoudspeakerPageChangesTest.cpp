@@ -5,6 +5,7 @@
 // what was edited and nothing else; what a loudspeaker is asked comes back
 // in the change's answer.
 
+#include "support/ViewNow.h"
 #include "controller/ControllerTestModels.h"
 #include "controller/ControllerTestSupport.h"
 
@@ -38,16 +39,16 @@ struct LoudspeakerPageChanges : public ::testing::Test
         sim->ActivateGroup (1, false);
         sim.TicksThroughDiscovery();
         sim.TicksThroughDiscovery();
-        ASSERT_EQ (sim->View()->ActiveGroup()->name, "Music");
+        ASSERT_EQ (ViewNow (*sim)->ActiveGroup()->name, "Music");
     }
 
-    int GroupId (int n) { return sim->View()->Group (n)->id; }
+    int GroupId (int n) { return ViewNow (*sim)->Group (n)->id; }
 
     // Asks for the change as a page does and waits for its answer.
     bool Made (SetupChange change)
     {
         std::atomic<int> answer { -1 };
-        sim->RequestSetupChange (sim->View()->setupId, std::move (change), [&answer] (bool made) { answer = made ? 1 : 0; });
+        sim->RequestSetupChange (sim->View().SetupId(), std::move (change), [&answer] (bool made) { answer = made ? 1 : 0; });
         EXPECT_TRUE (PumpUntilTrue ([&answer] { return answer >= 0; }, "the change answered"));
         return answer == 1;
     }
@@ -55,7 +56,7 @@ struct LoudspeakerPageChanges : public ::testing::Test
     void SwitchTo (int group)
     {
         std::atomic<bool> switched { false };
-        ASSERT_TRUE (sim->RequestGroup (group, MainController::GroupLevels::all, [&switched] (bool applied) { switched = applied; }));
+        ASSERT_TRUE (sim->RequestGroup (sim->CurrentSetupId(), group, MainController::GroupLevels::all, [&switched] (bool applied) { switched = applied; }));
         ASSERT_TRUE (PumpUntilTrue ([&switched] { return switched.load(); }, "the group switched"));
     }
 
@@ -104,13 +105,13 @@ TEST_F (LoudspeakerPageChanges, AnEditorsRowGoesToTheGroupItOpenedInAndNoOther)
 TEST_F (LoudspeakerPageChanges, CancelPutsBackWhatWasEditedAndNothingElse)
 {
     const AcousticChanges::Target music { GroupId (1), "1001", {} };
-    const auto asOpened = sim->View()->FindNode ("1001")->settings->filters;
-    const double storedLevel = sim->View()->FindNode ("1001")->settings->level;
+    const auto asOpened = ViewNow (*sim)->FindNode ("1001")->settings->filters;
+    const double storedLevel = ViewNow (*sim)->FindNode ("1001")->settings->level;
 
     // A level played, not stored; a row stored.
     ASSERT_TRUE (Made (AcousticChanges::PlayBox (music, AcousticChanges::Box::level, -20.0)));
     EXPECT_NEAR (left->LevelDb(), -20.0, 0.05);
-    EXPECT_DOUBLE_EQ (sim->View()->FindNode ("1001")->settings->level, storedLevel);
+    EXPECT_DOUBLE_EQ (ViewNow (*sim)->FindNode ("1001")->settings->level, storedLevel);
     ASSERT_TRUE (Made (AcousticChanges::FilterRow (music, Row (kNotchRow, FilterRecord::kTypeNotch), 800.0f, -4.0f, 3.0f)));
     // Another row changed meanwhile by someone else: not the editor's to put back.
     ASSERT_TRUE (Made (AcousticChanges::FilterRow (music, Row (kNotchRow + 1, FilterRecord::kTypeNotch), 3000.0f, -2.0f, 1.0f)));
@@ -129,8 +130,8 @@ TEST_F (LoudspeakerPageChanges, CancelPutsBackWhatWasEditedAndNothingElse)
     edits = {};
     edits.level = true;
     ASSERT_TRUE (Made (AcousticChanges::KeepBoxes (music, edits, { -9.5, 0, 0, 0 }, false, false)));
-    EXPECT_DOUBLE_EQ (sim->View()->FindNode ("1001")->settings->level, -9.5);
-    EXPECT_DOUBLE_EQ (sim->View()->FindNode ("1002")->settings->level, -7.0) << "the other loudspeaker is not the editor's";
+    EXPECT_DOUBLE_EQ (ViewNow (*sim)->FindNode ("1001")->settings->level, -9.5);
+    EXPECT_DOUBLE_EQ (ViewNow (*sim)->FindNode ("1002")->settings->level, -7.0) << "the other loudspeaker is not the editor's";
 }
 
 TEST_F (LoudspeakerPageChanges, AProfilerPresetReachesEveryActiveMemberOfItsGroupOnly)
@@ -139,7 +140,7 @@ TEST_F (LoudspeakerPageChanges, AProfilerPresetReachesEveryActiveMemberOfItsGrou
     ASSERT_TRUE (Made (ProfilerChanges::Preset (music, 1)));   // "HF Tilt: 6kHz, -2dB"
     for (auto* speaker : { left, right })
         EXPECT_NEAR (speaker->HighShelfGainDb (0), -2.0, 0.1) << speaker->GetSerial();
-    EXPECT_EQ (sim->View()->Group (1)->roomProfile, 1);
+    EXPECT_EQ (ViewNow (*sim)->Group (1)->roomProfile, 1);
 
     // Cancel: the group's shelves and each member's own pair as they were.
     FilterRecord flatLow, flatHigh;
@@ -150,7 +151,7 @@ TEST_F (LoudspeakerPageChanges, AProfilerPresetReachesEveryActiveMemberOfItsGrou
                                                  { { "1001", 100.0f, 0.0f, 6000.0f, 0.0f }, { "1002", 100.0f, 0.0f, 6000.0f, -1.0f } })));
     EXPECT_NEAR (left->HighShelfGainDb (0), 0.0, 0.1);
     EXPECT_NEAR (right->HighShelfGainDb (0), -1.0, 0.1);
-    EXPECT_EQ (sim->View()->Group (1)->roomProfile, 0);
+    EXPECT_EQ (ViewNow (*sim)->Group (1)->roomProfile, 0);
 
     // Another group active: the profiler's group is not the one playing.
     SwitchTo (2);
@@ -158,7 +159,7 @@ TEST_F (LoudspeakerPageChanges, AProfilerPresetReachesEveryActiveMemberOfItsGrou
     EXPECT_FALSE (Made (ProfilerChanges::Preset (music, 4)));
     EXPECT_FALSE (Made (ProfilerChanges::Shelf (music, false, 8000.0f, -10.0f)));
     EXPECT_EQ (right->HighShelfGainDb (0), before);
-    EXPECT_EQ (sim->View()->Group (1)->roomProfile, 0);
+    EXPECT_EQ (ViewNow (*sim)->Group (1)->roomProfile, 0);
 }
 
 TEST_F (LoudspeakerPageChanges, WhatALoudspeakerIsAskedComesBackInTheAnswer)
@@ -193,12 +194,12 @@ TEST_F (LoudspeakerPageChanges, WhatALoudspeakerIsAskedComesBackInTheAnswer)
 TEST_F (LoudspeakerPageChanges, SoloAndMuteOfTheCallOut)
 {
     ASSERT_TRUE (Made (DeviceChanges::Solo ("1001", true)));
-    EXPECT_EQ (sim->View()->FindNode ("1001")->imageState, "soloed");
-    EXPECT_EQ (sim->View()->FindNode ("1002")->imageState, "muted");
+    EXPECT_EQ (ViewNow (*sim)->FindNode ("1001")->imageState, "soloed");
+    EXPECT_EQ (ViewNow (*sim)->FindNode ("1002")->imageState, "muted");
     ASSERT_TRUE (Made (DeviceChanges::PlayAll()));
-    EXPECT_EQ (sim->View()->FindNode ("1002")->imageState, "normal");
+    EXPECT_EQ (ViewNow (*sim)->FindNode ("1002")->imageState, "normal");
     ASSERT_TRUE (Made (DeviceChanges::Mute ("1002", true)));
-    EXPECT_EQ (sim->View()->FindNode ("1002")->imageState, "muted");
+    EXPECT_EQ (ViewNow (*sim)->FindNode ("1002")->imageState, "muted");
     EXPECT_FALSE (Made (DeviceChanges::Solo ("9999", true)));
 }
 

@@ -4,6 +4,7 @@
 // test asks through the controller as a page does and looks at the setup,
 // the copy the pages read and what the virtual loudspeakers received.
 
+#include "support/ViewNow.h"
 #include "controller/ControllerTestSupport.h"
 #include "controller/SimLoudspeakers.h"
 
@@ -34,7 +35,7 @@ struct DemoNetwork : public ::testing::Test
         sim.TicksThroughDiscovery();
         sim.TicksThroughDiscovery();
         int index = 0;
-        for (auto node : sim.Setup().Nodes())
+        for (auto node : sim.Nodes())
             node->SetLayoutPosition (sim.Setup().GetGridSize(), 1, index++, 0, false);
         sim->PublishView();
     }
@@ -44,7 +45,7 @@ struct DemoNetwork : public ::testing::Test
     bool Ask (SetupChange change, std::optional<int> setupId = {})
     {
         bool told = false, made = false;
-        sim->RequestSetupChange (setupId.value_or (sim->View()->setupId), std::move (change),
+        sim->RequestSetupChange (setupId.value_or (sim->View().SetupId()), std::move (change),
                                  [&] (bool applied) { made = applied; told = true; });
         EXPECT_TRUE (PumpUntilTrue ([&told] { return told; }, "the change answered"));
         return made;
@@ -53,7 +54,7 @@ struct DemoNetwork : public ::testing::Test
     bool Ask (SetupStep step, std::optional<int> setupId = {})
     {
         bool told = false, made = false;
-        sim->RequestSetupStep (setupId.value_or (sim->View()->setupId), std::move (step),
+        sim->RequestSetupStep (setupId.value_or (sim->View().SetupId()), std::move (step),
                                [&] (bool done) { made = done; told = true; });
         EXPECT_TRUE (PumpUntilTrue ([&told] { return told; }, "the step answered"));
         return made;
@@ -78,7 +79,8 @@ TEST_F (DemoNetwork, APlaceNamedByTheUniqueNameMovesThatLoudspeakerOnlyAndTheCop
     ASSERT_TRUE (Ask (LayoutChanges::Place (Name (kRight), 2, 7, 0, false)));
     EXPECT_EQ (NodeOf (sim, kRight).GetRing(), 2);
     EXPECT_EQ (NodeOf (sim, kRight).GetIndex(), 7);
-    const auto* shown = sim->View()->FindNode (Name (kRight));
+    const auto view = sim->View();
+    const auto* shown = view->FindNode (Name (kRight));
     ASSERT_NE (shown, nullptr);
     EXPECT_EQ (shown->ring, 2) << "the copy the caller reads next shows it";
     EXPECT_EQ (shown->index, 7);
@@ -97,13 +99,13 @@ TEST_F (DemoNetwork, APickedUpLoudspeakerPlaysAloneAndFlashesUntilItIsPutDown)
     auto& speaker = SpeakerOf (sim, kLeft);
     ASSERT_GE (speaker.GetLastSignalMode().size(), 2u);
     EXPECT_EQ (speaker.GetLastSignalMode()[1], kPickedUpFlags);
-    EXPECT_EQ (sim->View()->FindNode (Name (kLeft))->imageState, "layout_flashing");
+    EXPECT_EQ (ViewNow (*sim)->FindNode (Name (kLeft))->imageState, "layout_flashing");
 
     ASSERT_TRUE (Ask (LayoutChanges::ImageState (Name (kLeft), "layout")));
     ASSERT_TRUE (Ask (LayoutChanges::RestoreOutputMode (Name (kLeft))));
     ASSERT_TRUE (Ask (LayoutChanges::UpdateState (Name (kLeft))));
     EXPECT_EQ (speaker.GetLastSignalMode()[1], kPutDownFlags);
-    EXPECT_EQ (sim->View()->FindNode (Name (kLeft))->imageState, "layout");
+    EXPECT_EQ (ViewNow (*sim)->FindNode (Name (kLeft))->imageState, "layout");
 }
 
 TEST_F (DemoNetwork, AGivenNameStaysWhereverTheLoudspeakerGoesAndACellsNameIsReplaced)
@@ -113,7 +115,7 @@ TEST_F (DemoNetwork, AGivenNameStaysWhereverTheLoudspeakerGoesAndACellsNameIsRep
     ASSERT_TRUE (Ask (LayoutChanges::Name (Name (kSubwoofer), "Sub", true)));
     ASSERT_TRUE (Ask (LayoutChanges::Place (Name (kSubwoofer), 2, 3, 0, false)));
     EXPECT_EQ (NodeOf (sim, kSubwoofer).GetName(), "Sub");
-    EXPECT_TRUE (sim->View()->FindNode (Name (kSubwoofer))->givenName);
+    EXPECT_TRUE (ViewNow (*sim)->FindNode (Name (kSubwoofer))->givenName);
 }
 
 TEST_F (DemoNetwork, ATemplateSetsTheGridTheSetupKeeps)
@@ -121,8 +123,8 @@ TEST_F (DemoNetwork, ATemplateSetsTheGridTheSetupKeeps)
     ASSERT_TRUE (Ask (LayoutChanges::Template ("Huge", 6)));
     EXPECT_EQ (sim.Setup().GetGridSize(), 6);
     EXPECT_EQ (sim.Setup().GetLayoutTemplate(), "Huge");
-    EXPECT_EQ (sim->View()->gridSize, 6);
-    EXPECT_EQ (sim->View()->layoutTemplate, "Huge");
+    EXPECT_EQ (ViewNow (*sim)->gridSize, 6);
+    EXPECT_EQ (ViewNow (*sim)->layoutTemplate, "Huge");
 }
 
 TEST_F (DemoNetwork, ASettlePauseIsAStepOfTheBusSideThatHoldsNoLock)
@@ -135,7 +137,7 @@ TEST_F (DemoNetwork, ASettlePauseIsAStepOfTheBusSideThatHoldsNoLock)
         // The controller lock is held here all through the pause: a pause
         // that took it would wait for it, the bus's time standing still.
         std::unique_lock<ControllerLock> held (lock);
-        sim->RequestSetupStep (sim->View()->setupId, LayoutChanges::Settle (200), [&] (bool done) { made = done; told = true; });
+        sim->RequestSetupStep (sim->View().SetupId(), LayoutChanges::Settle (200), [&] (bool done) { made = done; told = true; });
         EXPECT_TRUE (WaitUntilTrue ([&] { return paused() || lock.GetWaitingCount() > 0; }, "the pause made, or a wait for the lock"));
         EXPECT_TRUE (paused()) << "the pause waits for the controller lock";
     }
@@ -152,7 +154,7 @@ TEST_F (DemoNetwork, EveryLoudspeakersRoutingAndPlayAreRequestsForTheSetupSeen)
     // With the subwoofer out of the group, the monitors play full band again.
     ASSERT_TRUE (Ask (PanelChanges::GroupStatus (Name (kSubwoofer), false, false)));
     bool told = false, made = false;
-    sim->RequestBassManagement (sim->View()->setupId, [&] (bool applied) { made = applied; told = true; });
+    sim->RequestBassManagement (sim->View().SetupId(), [&] (bool applied) { made = applied; told = true; });
     ASSERT_TRUE (PumpUntilTrue ([&told] { return told; }, "the routing sent"));
     EXPECT_TRUE (made);
     for (auto serial : { kLeft, kRight })
@@ -161,7 +163,7 @@ TEST_F (DemoNetwork, EveryLoudspeakersRoutingAndPlayAreRequestsForTheSetupSeen)
     sim.Setup().SetNodeSolo (NodeOf (sim, kLeft), true, true);
     ASSERT_EQ (NodeOf (sim, kRight).GetImageState(), "muted");
     told = false;
-    sim->RequestResetNodeStates (sim->View()->setupId, [&] (bool applied) { made = applied; told = true; });
+    sim->RequestResetNodeStates (sim->View().SetupId(), [&] (bool applied) { made = applied; told = true; });
     ASSERT_TRUE (PumpUntilTrue ([&told] { return told; }, "every loudspeaker back to normal"));
     EXPECT_TRUE (made);
     EXPECT_EQ (NodeOf (sim, kLeft).GetImageState(), "normal");
@@ -170,9 +172,9 @@ TEST_F (DemoNetwork, EveryLoudspeakersRoutingAndPlayAreRequestsForTheSetupSeen)
 
 TEST_F (DemoNetwork, AStepForASetupNoLongerOpenIsDroppedAndOneForAnySetupRuns)
 {
-    const int left = sim->View()->setupId;
+    const int left = sim->View().SetupId();
     sim->NewSetup();
-    ASSERT_NE (sim->View()->setupId, left);
+    ASSERT_NE (sim->View().SetupId(), left);
     bool ran = false;
     EXPECT_FALSE (Ask (SetupStep { "for the setup left", [&ran] (MainController&) { ran = true; return true; } }, left));
     EXPECT_FALSE (ran);
@@ -191,9 +193,9 @@ struct TwoGroupsOnTheDemo : public DemoNetwork
     {
         DemoNetwork::SetUp();
         ASSERT_TRUE (Ask (SetupChange { "a second group", [] (SystemSetup& s) { s.AddGroup(); return true; } }));
-        first = sim->View()->Group (1)->id;
-        second = sim->View()->Group (2)->id;
-        ASSERT_EQ (sim->View()->ActiveGroup()->id, second);
+        first = ViewNow (*sim)->Group (1)->id;
+        second = ViewNow (*sim)->Group (2)->id;
+        ASSERT_EQ (ViewNow (*sim)->ActiveGroup()->id, second);
     }
 
     int DelayOf (int groupId)
@@ -219,7 +221,7 @@ TEST_F (TwoGroupsOnTheDemo, AChangeForAGroupThatIsNotActiveIsRefusedAndReachesNo
     EXPECT_EQ (DelayOf (first), 0);
     for (auto serial : { kLeft, kRight })
         EXPECT_NEAR (SpeakerOf<VirtualTwowayGen2> (sim, serial).DelayMs(), heldBefore + 5.0, 0.05) << serial;
-    EXPECT_EQ (sim->View()->ActiveGroup()->videoDelay, 5);
+    EXPECT_EQ (ViewNow (*sim)->ActiveGroup()->videoDelay, 5);
 }
 
 TEST_F (TwoGroupsOnTheDemo, TheGroupsCrossoverModeAndInputAreSentToItsLoudspeakers)
@@ -228,13 +230,13 @@ TEST_F (TwoGroupsOnTheDemo, TheGroupsCrossoverModeAndInputAreSentToItsLoudspeake
     for (auto serial : { kLeft, kRight })
         EXPECT_EQ (SpeakerOf<VirtualTwowayGen2> (sim, serial).Live().crossoverHz, 70) << serial;
     EXPECT_EQ (SpeakerOf<VirtualSubwooferGen2> (sim, kSubwoofer).Live().crossoverHz, 70);
-    EXPECT_TRUE (sim->View()->ActiveGroup()->crossoverGlobalMode);
+    EXPECT_TRUE (ViewNow (*sim)->ActiveGroup()->crossoverGlobalMode);
 
     ASSERT_TRUE (Ask (GroupChanges::IndividualCrossovers (second)));
-    EXPECT_FALSE (sim->View()->ActiveGroup()->crossoverGlobalMode);
+    EXPECT_FALSE (ViewNow (*sim)->ActiveGroup()->crossoverGlobalMode);
 
     ASSERT_TRUE (Ask (GroupChanges::InputMode (second, SetupViewDefaults::kDigitalInput)));
-    EXPECT_EQ (sim->View()->groupAudioInputMode, SetupViewDefaults::kDigitalInput);
+    EXPECT_EQ (ViewNow (*sim)->groupAudioInputMode, SetupViewDefaults::kDigitalInput);
 }
 
 TEST_F (TwoGroupsOnTheDemo, ABlockKeptBeforeTheEditsPutsTheGroupBackOnceItIsLeft)
@@ -249,12 +251,12 @@ TEST_F (TwoGroupsOnTheDemo, ABlockKeptBeforeTheEditsPutsTheGroupBackOnceItIsLeft
     EXPECT_EQ (DelayOf (second), 7);
 
     bool switched = false;
-    ASSERT_TRUE (sim->RequestGroup (1, MainController::GroupLevels::all, [&switched] (bool applied) { switched = applied; }));
+    ASSERT_TRUE (sim->RequestGroup (sim->CurrentSetupId(), 1, MainController::GroupLevels::all, [&switched] (bool applied) { switched = applied; }));
     ASSERT_TRUE (PumpUntilTrue ([&switched] { return switched; }, "the first group active"));
     EXPECT_TRUE (Ask (GroupChanges::PutBack (second, block)));
     EXPECT_EQ (DelayOf (second), 0) << "as the page found it";
-    ASSERT_NE (sim->View()->GroupWithId (second), nullptr) << "the group put back keeps its id";
-    EXPECT_EQ (sim->View()->GroupWithId (second)->videoDelay, 0);
+    ASSERT_NE (ViewNow (*sim)->GroupWithId (second), nullptr) << "the group put back keeps its id";
+    EXPECT_EQ (ViewNow (*sim)->GroupWithId (second)->videoDelay, 0);
 }
 
 TEST_F (TwoGroupsOnTheDemo, ANameIsCheckedWhereTheGroupsAreAndTakenWhenItPasses)
@@ -271,7 +273,7 @@ TEST_F (TwoGroupsOnTheDemo, ANameIsCheckedWhereTheGroupsAreAndTakenWhenItPasses)
 
     ASSERT_TRUE (Ask (GroupChanges::Rename (second, "Booth", result)));
     EXPECT_EQ (result->code, 0);
-    EXPECT_EQ (sim->View()->GroupWithId (second)->name, "Booth");
+    EXPECT_EQ (ViewNow (*sim)->GroupWithId (second)->name, "Booth");
 
     // For a group that is not the active one, nothing is checked or named.
     EXPECT_FALSE (Ask (GroupChanges::Rename (first, "Other", result)));
@@ -294,11 +296,11 @@ TEST_F (DemoNetwork, AGroupStatusIsDecidedWhenItsTurnComes)
     ASSERT_TRUE (NodeOf (sim, kRight).IsInGroup());
     // Two "Off" asked one after the other: the second finds it off and leaves it so.
     bool toldA = false, toldB = false;
-    sim->RequestSetupChange (sim->View()->setupId, PanelChanges::GroupStatus (Name (kRight), false, false), [&] (bool) { toldA = true; });
-    sim->RequestSetupChange (sim->View()->setupId, PanelChanges::GroupStatus (Name (kRight), false, false), [&] (bool) { toldB = true; });
+    sim->RequestSetupChange (sim->View().SetupId(), PanelChanges::GroupStatus (Name (kRight), false, false), [&] (bool) { toldA = true; });
+    sim->RequestSetupChange (sim->View().SetupId(), PanelChanges::GroupStatus (Name (kRight), false, false), [&] (bool) { toldB = true; });
     ASSERT_TRUE (PumpUntilTrue ([&] { return toldA && toldB; }, "both answered"));
     EXPECT_FALSE (NodeOf (sim, kRight).IsInGroup());
-    EXPECT_FALSE (sim->View()->FindNode (Name (kRight))->IsInGroup());
+    EXPECT_FALSE (ViewNow (*sim)->FindNode (Name (kRight))->IsInGroup());
 
     ASSERT_TRUE (Ask (PanelChanges::GroupStatus (Name (kRight), true, false)));
     EXPECT_TRUE (NodeOf (sim, kRight).IsInGroup());
@@ -306,15 +308,16 @@ TEST_F (DemoNetwork, AGroupStatusIsDecidedWhenItsTurnComes)
 
 TEST_F (DemoNetwork, APanelsSettingsReachTheModelAndWhatIsSentReachesTheLoudspeaker)
 {
-    ASSERT_TRUE (Ask (GroupChanges::IndividualCrossovers (sim->View()->ActiveGroup()->id)));
+    ASSERT_TRUE (Ask (GroupChanges::IndividualCrossovers (ViewNow (*sim)->ActiveGroup()->id)));
     ASSERT_TRUE (Ask (PanelChanges::Crossover (Name (kLeft), 60)));
     EXPECT_EQ (SpeakerOf<VirtualTwowayGen2> (sim, kLeft).Live().crossoverHz, 60);
-    EXPECT_EQ (sim->View()->FindNode (Name (kLeft))->settings->crossover, 60);
+    EXPECT_EQ (ViewNow (*sim)->FindNode (Name (kLeft))->settings->crossover, 60);
 
     // Stored only: nothing reaches the loudspeaker until its next full send.
     sim.network.ClearLogs();
     ASSERT_TRUE (Ask (PanelChanges::Input (Name (kLeft), 3, true)));
-    const auto& left = *sim->View()->FindNode (Name (kLeft))->settings;
+    const auto view = sim->View();
+    const auto& left = *view->FindNode (Name (kLeft))->settings;
     EXPECT_EQ (left.input, 3);
     EXPECT_EQ (left.aesChannels[0], 3);
     EXPECT_TRUE (SentTo (kLeft).empty()) << ::testing::PrintToString (sim.Requests());
@@ -323,13 +326,14 @@ TEST_F (DemoNetwork, APanelsSettingsReachTheModelAndWhatIsSentReachesTheLoudspea
     ASSERT_TRUE (Ask (PanelChanges::AesLink (Name (kSubwoofer), true)));
     EXPECT_EQ (SpeakerOf<VirtualSubwooferGen2> (sim, kSubwoofer).Live().multiChannel, 0x12);
     ASSERT_TRUE (Ask (PanelChanges::Lfe (Name (kSubwoofer), 2, true)));
-    const auto& sub = *sim->View()->FindNode (Name (kSubwoofer))->settings;
+    const auto withLfe = sim->View();
+    const auto& sub = *withLfe->FindNode (Name (kSubwoofer))->settings;
     EXPECT_EQ (sub.lfeChannel, 2);
     EXPECT_TRUE (sub.lfePlus10dB);
     // Without a channel chosen the subwoofer keeps the one it has.
     ASSERT_TRUE (Ask (PanelChanges::Lfe (Name (kSubwoofer), std::nullopt, false)));
-    EXPECT_EQ (sim->View()->FindNode (Name (kSubwoofer))->settings->lfeChannel, 2);
-    EXPECT_FALSE (sim->View()->FindNode (Name (kSubwoofer))->settings->lfePlus10dB);
+    EXPECT_EQ (ViewNow (*sim)->FindNode (Name (kSubwoofer))->settings->lfeChannel, 2);
+    EXPECT_FALSE (ViewNow (*sim)->FindNode (Name (kSubwoofer))->settings->lfePlus10dB);
 
     // The name needs no model; an empty one is refused.
     ASSERT_TRUE (Ask (PanelChanges::Name (Name (kLeft), "Front Left")));

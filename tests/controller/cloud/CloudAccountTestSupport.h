@@ -6,12 +6,27 @@
 #include "controller/cloud/CloudOperations.h"
 #include "controller/cloud/CloudSetupArchive.h"
 
+#include "support/WaitFor.h"
+
 #include <map>
+#include <memory>
+#include <optional>
 
 // A controller on the simulated network whose cloud is a stand-in with the
 // demo account (user 1001, login id demo-login-0001, e-mail
 // demo.engineer@example.com, password demo-password), and the cloud
 // operations aimed at both, their messages recorded.
+// Open from Cloud as the page asks it: the download on a worker, then the
+// setup opened on the bus side; the test waits for the answer as the page
+// does, with the message loop running.
+inline bool OpenFromCloudAndWait (CloudOperations& operations, const juce::String& row)
+{
+    auto opened = std::make_shared<std::optional<bool>>();
+    operations.OpenFromCloud (row, [opened] (bool o) { *opened = o; });
+    EXPECT_TRUE (PumpUntilTrue ([opened] { return opened->has_value(); }, "Open from Cloud answered"));
+    return opened->value_or (false);
+}
+
 class CloudAccountFixture : public ::testing::Test
 {
 public:

@@ -167,7 +167,7 @@ const std::vector<Operation>& Operations()
           "" },
         { "download", { "setupDownload.php" },
           [] (CloudCancel& t) { t.LoggedInWithSetup(); },
-          [] (CloudCancel& t) { EXPECT_FALSE (t.operations->OpenFromCloud ("Studio.kjv")); },
+          [] (CloudCancel& t) { EXPECT_FALSE (OpenFromCloudAndWait (*t.operations, "Studio.kjv")); },
           "downloaded" },
         { "spaceCheckAndUpload", { "checkuserspace.php", "setupUpload.php" },
           [] (CloudCancel& t) { t.LoggedInWithSetup(); },

@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P (Calls, EachAccountCall, ::testing::Values (
                    EXPECT_EQ (f.standIn.GetSetupNames (CloudAccountFixture::kUserId), std::vector<std::string> { "Studio A" });
                }, true },
     CallCase { "SetupDownload", "setupDownload.php", [] (AccountRedirects& f)
-               { EXPECT_FALSE (f.operations->OpenFromCloud ("Studio A.kjv")); }, true },
+               { EXPECT_FALSE (OpenFromCloudAndWait (*f.operations, "Studio A.kjv")); }, true },
     CallCase { "SetupDeletion", "deletesetup.php", [] (AccountRedirects& f)
                { EXPECT_EQ (f.operations->GetAccount().DeleteCloudSetup (CloudAccountFixture::kUserId, CloudAccountFixture::kLoginId, "Studio A"), ""); }, true },
     CallCase { "SupportAttachment", "attachmentUpload.php", [] (AccountRedirects& f)

@@ -91,7 +91,7 @@ TEST_F (CloudOpen, TheCloudSetupTakesThePlaceOfTheLocalOneAndIsOpened)
     ASSERT_EQ (operations->PrepareOpen(), CloudOperations::MenuStep::showList);
     ASSERT_EQ (CloudSetupList::RowsOfReply (operations->FetchSetupList()), juce::StringArray ("Studio.kjv"));
 
-    EXPECT_TRUE (operations->OpenFromCloud ("Studio.kjv"));
+    EXPECT_TRUE (OpenFromCloudAndWait (*operations, "Studio.kjv"));
     EXPECT_EQ (Read (SetupDir().getChildFile ("_Studio/Group 1/result.txt")), "cloud result");
     EXPECT_FALSE (SetupDir().getChildFile ("tqx4.log").exists()) << "the other computer's log stays out";
     EXPECT_FALSE (SetupDir().getChildFile ("Studio.zip").exists());
@@ -120,7 +120,7 @@ TEST_F (DemoAccountOpen, ItsStoredSetupOpensAsTheDemoNetworksSetup)
     ASSERT_EQ (operations->PrepareOpen(), CloudOperations::MenuStep::showList);
     ASSERT_TRUE (CloudSetupList::RowsOfReply (operations->FetchSetupList()).contains ("Studio A.kjv"));
 
-    ASSERT_TRUE (operations->OpenFromCloud ("Studio A.kjv"));
+    ASSERT_TRUE (OpenFromCloudAndWait (*operations, "Studio A.kjv"));
     const auto opened = SetupDir().getChildFile ("Studio A.kjv");
     EXPECT_EQ (Read (opened), Read (juce::File (TQX_SCENARIO_DIR).getChildFile ("demo.kjv")));
     EXPECT_EQ (sim->GetCurrentSetupPath(), opened.getFullPathName());
@@ -147,7 +147,7 @@ TEST_P (CloudOpenFailures, LeaveTheLocalSetupAndItsDataFolderAsTheyWere)
     else
         standIn.SetScriptReply ("setupDownload.php", fault.archive (*this), fault.status);
 
-    EXPECT_FALSE (operations->OpenFromCloud ("Studio.kjv"));
+    EXPECT_FALSE (OpenFromCloudAndWait (*operations, "Studio.kjv"));
     EXPECT_EQ (Snapshot (SetupDir()), localBefore);
     EXPECT_EQ (ui.messages, juce::StringArray (juce::String ("Open from Cloud Error: ") + fault.message));
     standIn.SetScriptSilent ("setupDownload.php", false);
@@ -244,7 +244,7 @@ TEST_F (CloudOpen, ADownloadUnderWayIsWrittenUnderTheNameTheStartUpCleanUpRemove
 
 TEST_F (CloudOpen, AListedNameThatCannotBeAFileNameIsRefusedBeforeAnyPathIsMade)
 {
-    EXPECT_FALSE (operations->OpenFromCloud ("../../Escape.kjv"));
+    EXPECT_FALSE (OpenFromCloudAndWait (*operations, "../../Escape.kjv"));
     EXPECT_TRUE (standIn.GetRequests ("setupDownload.php").empty());
     EXPECT_EQ (Snapshot (SetupDir()), localBefore);
     EXPECT_EQ (operations->GetLastResult(), CloudOperations::kNameRefused);
@@ -503,7 +503,7 @@ TEST_F (CloudOpen, ACancelledOpenLeavesTheLocalSetup)
 {
     CancellingUi cancelling;
     sim->SetUi (&cancelling);
-    EXPECT_FALSE (operations->OpenFromCloud ("Studio.kjv"));
+    EXPECT_FALSE (OpenFromCloudAndWait (*operations, "Studio.kjv"));
     EXPECT_EQ (Snapshot (SetupDir()), localBefore);
     // Nothing failed: the user stopped it.
     EXPECT_EQ (cancelling.messages, juce::StringArray (juce::String ("Open from Cloud: ") + CloudAccount::kRequestCancelled));

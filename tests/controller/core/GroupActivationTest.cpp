@@ -123,7 +123,7 @@ TEST_F (TwoGroups, MuteReachesTheAdapterAndEveryLoudspeaker)
     sim->SetMute (true, false);
     EXPECT_EQ (sim.Requests(), (std::vector<std::string> {
         "FF 1F 00 00 08", "01 2B 01", "02 2B 03", "03 2B 03", "02 2B 03", "03 2B 03" }));
-    for (auto node : sim.Setup().Nodes())
+    for (auto node : sim.Nodes())
         EXPECT_EQ (node->GetImageState(), "muted");
 
     sim.network.ClearLogs();

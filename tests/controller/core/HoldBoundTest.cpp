@@ -21,7 +21,7 @@ TEST (HoldBound, EveryFamilysWholeSettingsFitOneHold)
     net.Discover();
 
     std::map<std::string, int> requestsOfFamily;
-    for (auto* node : net.sim.Setup().Nodes().Keep())
+    for (auto* node : net.sim.Nodes().Keep())
     {
         ControllerLock::StepGuard step (net.sim->GetControllerLock());
         auto* model = node->GetDeviceModel();

@@ -35,6 +35,8 @@ protected:
         sim.Tick();
         ASSERT_TRUE (sim->IsAdapterPresent());
         sim.Setup().SetVolumeMaxLimit (kMaxLimitDb);
+        // The window reads the maximum from the copy the bus side publishes.
+        sim->PublishView();
         sim.Setup().SetVolume (kKeptBeforeDb);
         sim->SetLevelOnThisThread (kKeptBeforeDb);
         sim.network.ClearLogs();

@@ -178,7 +178,7 @@ TEST_F (FileSetup, MuteWithTheAdapterGoneStillMarksTheNodes)
 
     sim.Setup().SetMute (true);
     EXPECT_TRUE (sim.Requests().empty());
-    for (auto node : sim.Setup().Nodes())
+    for (auto node : sim.Nodes())
         EXPECT_EQ (node->GetImageState(), "muted");
 }
 

@@ -233,7 +233,7 @@ TEST_F (ReplacedLoudspeaker, AnExchangeAskedByNameIsMadeOnTheBusSideAndGivenBack
     B().SetOnline (true);
     sim->PublishView();
     const auto cloudBefore = Tree (cloud), localBefore = Tree (local);
-    const int setupId = sim->View()->setupId;
+    const int setupId = sim->View().SetupId();
 
     auto record = std::make_shared<CalibrationFileExchange::Record>();
     bool told = false, made = false;

@@ -33,7 +33,7 @@ struct QJMonitorsFound : public ::testing::Test
     std::vector<SpeakerNode*> Monitors()
     {
         std::vector<SpeakerNode*> found;
-        for (auto node : sim.Setup().Nodes())
+        for (auto node : sim.Nodes())
             if (node->GetModel() == SpeakerNode::kQJMonitorModel)
                 found.push_back (&*node);
         return found;

@@ -31,7 +31,7 @@ TEST (ScenarioNames, FoundLoudspeakersCarryTheScenariosNamesWhereverTheyArePlace
     ASSERT_EQ (sim.Setup().GetNodeCount(), 5);
 
     int index = 0;
-    for (auto node : sim.Setup().Nodes())
+    for (auto node : sim.Nodes())
     {
         const auto given = names.find (node->GetSerial());
         if (given == names.end())

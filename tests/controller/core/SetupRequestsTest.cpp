@@ -6,6 +6,7 @@
 // file first and the next start puts back what it could not send. Checked
 // against what the simulated loudspeakers received and the files' bytes.
 
+#include "support/ViewNow.h"
 #include "controller/ControllerTestSupport.h"
 #include "support/LogCapture.h"
 #include "controller/HeldCapture.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <optional>
 #include <thread>
 #include "controller/core/SystemSetup.h"
@@ -153,8 +155,9 @@ bool HasLine (const juce::File& file, const juce::String& line)
 }
 
 // Every kind of request, asked for a setup no longer open: none of them is
-// sent, and none changes the state the pages show.
-TEST (SetupRequests, ARequestForASetupNoLongerOpenIsDropped)
+// sent, none changes the state the pages show, and each caller hears that
+// its request was not made.
+TEST (SetupRequests, ARequestForASetupNoLongerOpenIsDroppedAndItsCallerTold)
 {
     DemoSetup demo;
     auto& sim = demo.sim;
@@ -167,23 +170,24 @@ TEST (SetupRequests, ARequestForASetupNoLongerOpenIsDropped)
     struct Case
     {
         const char* what;
-        std::function<void()> ask;
+        std::function<void (MainController::RequestDone)> ask;
     };
     bool changed = false;
-    std::optional<bool> told;
     const Case cases[] = {
-        { "mute", [&] { sim->RequestMute (stale, true, true); } },
-        { "dim", [&] { sim->RequestDim (stale, true); } },
-        { "level", [&] { sim->RequestLevel (stale, -33.0f, MainController::LevelFrom::mainPage); } },
-        { "subwoofer bypass", [&] { sim->RequestSubwooferBypass (stale, true); } },
-        { "calibration bypass", [&] { sim->RequestCalibrationBypass (stale, true); } },
-        { "standby", [&] { sim->RequestStandby (stale, true); } },
-        { "a page's change", [&] { sim->RequestSetupChange (stale, SetupChange { "a test's change", [&] (SystemSetup&) { return changed = true; } },
-                                                            [&] (bool applied) { told = applied; }); } },
+        { "mute", [&] (auto done) { sim->RequestMute (stale, true, true, done); } },
+        { "dim", [&] (auto done) { sim->RequestDim (stale, true, done); } },
+        { "level", [&] (auto done) { sim->RequestLevel (stale, -33.0f, MainController::LevelFrom::mainPage, done); } },
+        { "subwoofer bypass", [&] (auto done) { sim->RequestSubwooferBypass (stale, true, done); } },
+        { "calibration bypass", [&] (auto done) { sim->RequestCalibrationBypass (stale, true, done); } },
+        { "standby", [&] (auto done) { sim->RequestStandby (stale, true, done); } },
+        { "group switch", [&] (auto done) { sim->RequestGroup (stale, 2, MainController::GroupLevels::all, done); } },
+        { "a page's change", [&] (auto done) { sim->RequestSetupChange (stale, SetupChange { "a test's change", [&] (SystemSetup&) { return changed = true; } },
+                                                                        done); } },
     };
     const float level = sim->GetVolume();
+    std::map<std::string, std::optional<bool>> told;
     for (const auto& c : cases)
-        c.ask();
+        c.ask ([&told, what = std::string (c.what)] (bool made) { told[what] = made; });
     demo.Settle();
 
     EXPECT_EQ (sim.Requests().size(), before) << "nothing reached the bus";
@@ -193,9 +197,35 @@ TEST (SetupRequests, ARequestForASetupNoLongerOpenIsDropped)
     EXPECT_FALSE (sim->IsCalibrationBypassed());
     EXPECT_FALSE (sim->IsStandby());
     EXPECT_EQ (sim->GetVolume(), level);
+    EXPECT_EQ (sim.Setup().GetActiveGroupIndex(), 1);
     EXPECT_FALSE (changed);
-    ASSERT_TRUE (told.has_value());
-    EXPECT_FALSE (*told) << "the page hears that its change was not made";
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (told[c.what].has_value()) << c.what << ": its caller was never told";
+        EXPECT_FALSE (*told[c.what]) << c.what << ": its caller hears it was not made";
+    }
+}
+
+// The same requests asked for the setup open: each caller hears it was
+// made once it went out, and the loudspeakers have it by then.
+TEST (SetupRequests, ARequestMadeTellsItsCallerOnceTheLoudspeakersHaveIt)
+{
+    DemoSetup demo;
+    auto& sim = demo.sim;
+    demo.Settle();
+    const int open = sim->CurrentSetupId();
+    std::optional<bool> muted, levelled;
+    uint32_t gainWhenMuted = 0;
+    sim->RequestLevel (open, -33.0f, MainController::LevelFrom::mainPage, [&] (bool made) { levelled = made; });
+    sim->RequestMute (open, true, true, [&] (bool made)
+    {
+        muted = made;
+        gainWhenMuted = demo.Monitor (kLeft).GetMasterGainWord();
+    });
+    ASSERT_TRUE (PumpUntilTrue ([&] { return muted.has_value() && levelled.has_value(); }, "both callers told"));
+    EXPECT_TRUE (*levelled);
+    EXPECT_TRUE (*muted);
+    EXPECT_EQ (gainWhenMuted, kesKNetEngine::MasterGainWord (MainController::kMuteDb)) << "the mute reached the loudspeakers first";
 }
 
 // A mute, dim, level and bypass asked just before File > Open or File > New
@@ -323,9 +353,9 @@ TEST (SetupRequests, LeavingAnEditingPageKeepsWhatTheUserAskedMeanwhile)
     sim->RequestSetupChange ([] (SystemSetup& s) { s.SetSystemDelay (5); });
     demo.Settle();
     ASSERT_NEAR (demo.Monitor (kLeft).DelayMs(), 5.0, 0.01);
-    const int group1Id = sim->View()->Group (1)->id;
+    const int group1Id = ViewNow (*sim)->Group (1)->id;
 
-    ASSERT_TRUE (sim->RequestGroup (2, MainController::GroupLevels::bypassWhenChanged));
+    ASSERT_TRUE (sim->RequestGroup (sim->CurrentSetupId(), 2, MainController::GroupLevels::bypassWhenChanged));
     sim->RequestMute (true, false);
     sim->RequestLevel (sim->CurrentSetupId(), -27.0f, MainController::LevelFrom::mainPage);
     demo.Settle();
@@ -341,7 +371,7 @@ TEST (SetupRequests, LeavingAnEditingPageKeepsWhatTheUserAskedMeanwhile)
     demo.Settle();
 
     EXPECT_EQ (sim->CurrentSetupId(), before) << "still the user's setup: its requests stay";
-    EXPECT_EQ (sim->View()->Group (1)->id, group1Id) << "its groups keep their ids";
+    EXPECT_EQ (ViewNow (*sim)->Group (1)->id, group1Id) << "its groups keep their ids";
     EXPECT_EQ (sim.Setup().GetActiveGroupIndex(), 2);
     EXPECT_TRUE (sim->IsMuted());
     EXPECT_TRUE (sim.Setup().GetActiveGroup()->GetVolumeMute());
@@ -364,7 +394,7 @@ TEST (SetupRequests, AFileWrittenWhileAPageEditsHoldsWhatTheUserAsked)
     auto& sim = demo.sim;
     sim->RequestHoldConfirmedSetup();
     sim->RequestSetupChange ([] (SystemSetup& s) { s.SetSystemDelay (5); });
-    ASSERT_TRUE (sim->RequestGroup (2, MainController::GroupLevels::bypassWhenChanged));
+    ASSERT_TRUE (sim->RequestGroup (sim->CurrentSetupId(), 2, MainController::GroupLevels::bypassWhenChanged));
     sim->RequestDim (true);
     std::optional<bool> written;
     sim->RequestWriteSetup (sim->CurrentSetupId(), demo.studio.getFullPathName(), false, [&] (bool w) { written = w; });
@@ -506,27 +536,27 @@ TEST (SetupRequests, GroupsAreAddedDuplicatedAndDeletedBehindTheWindow)
     ASSERT_TRUE (PumpUntilTrue ([&] { return added.has_value(); }, "added"));
     EXPECT_TRUE (*added);
     demo.Settle();
-    EXPECT_EQ (sim->View()->GroupCount(), 3);
-    EXPECT_EQ (sim->View()->activeGroup, 3);
+    EXPECT_EQ (ViewNow (*sim)->GroupCount(), 3);
+    EXPECT_EQ (ViewNow (*sim)->activeGroup, 3);
 
     sim->RequestDuplicateGroup (id, [&] (bool d) { duplicated = d; });
     ASSERT_TRUE (PumpUntilTrue ([&] { return duplicated.has_value(); }, "duplicated"));
     EXPECT_TRUE (*duplicated);
     demo.Settle();
-    EXPECT_EQ (sim->View()->GroupCount(), 4);
+    EXPECT_EQ (ViewNow (*sim)->GroupCount(), 4);
     juce::StringArray lines;
     demo.studio.readLines (lines);
     EXPECT_EQ (lines.indexOf ("Active_Group: 4") >= 0 || lines.indexOf ("Active_Group:4") >= 0, true) << "written with the copy";
 
     // A delete for a group no longer the active one deletes nothing.
     std::optional<bool> wrong;
-    sim->RequestDeleteGroup (id, sim->View()->Group (1)->id, [&] (bool d) { wrong = d; });
+    sim->RequestDeleteGroup (id, ViewNow (*sim)->Group (1)->id, [&] (bool d) { wrong = d; });
     ASSERT_TRUE (PumpUntilTrue ([&] { return wrong.has_value(); }, "refused"));
     EXPECT_FALSE (*wrong);
-    sim->RequestDeleteGroup (id, sim->View()->ActiveGroup()->id, [&] (bool d) { deleted = d; });
+    sim->RequestDeleteGroup (id, ViewNow (*sim)->ActiveGroup()->id, [&] (bool d) { deleted = d; });
     ASSERT_TRUE (PumpUntilTrue ([&] { return deleted.has_value(); }, "deleted"));
     EXPECT_TRUE (*deleted);
     demo.Settle();
-    EXPECT_EQ (sim->View()->GroupCount(), 3);
+    EXPECT_EQ (ViewNow (*sim)->GroupCount(), 3);
 }
 }

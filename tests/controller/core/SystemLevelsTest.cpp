@@ -224,6 +224,8 @@ TEST_F (Levels, RemoteVolumeIsLimitedAndStored)
 {
     BroadcastCounter volume (sim->volumeBroadcaster);
     sim.Setup().SetVolumeMaxLimit (-20.0f);
+    // The window reads the maximum from the copy the bus side publishes.
+    sim->PublishView();
 
     sim->RequestLevel (sim->CurrentSetupId(), -5.0f, MainController::LevelFrom::remote);
     EXPECT_EQ (sim->GetVolume(), -20.0f);

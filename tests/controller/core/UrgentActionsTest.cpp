@@ -50,7 +50,7 @@ struct RoomOf36 : public ::testing::Test
         sim->ActivateGroup (1, false);
         sim->SetLevelOnThisThread (-20.0f);
         sim->PublishView();
-        for (auto node : sim.Setup().Nodes())
+        for (auto node : sim.Nodes())
             walkOrder.push_back ((uint8_t) node->GetAddress());
         ASSERT_EQ (walkOrder.size(), (size_t) kLoudspeakers);
         sim.network.linkLatencyMs = kLinkMs;
@@ -99,7 +99,7 @@ TEST_F (RoomOf36, AMuteDuringAGroupSwitchGoesOutBetweenTwoOfItsSteps)
 {
     auto& sim = net.sim;
     ActInTheMiddleOfTheWalk ([&sim] { sim->RequestMute (true, false); }, true);
-    ASSERT_TRUE (sim->RequestGroup (2, MainController::GroupLevels::bypassWhenChanged));
+    ASSERT_TRUE (sim->RequestGroup (sim->CurrentSetupId(), 2, MainController::GroupLevels::bypassWhenChanged));
     ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the switch and the mute sent"));
 
     const auto log = sim.network.GetRequestLog();
@@ -144,7 +144,7 @@ TEST_F (RoomOf36, AQuitInTheMiddleOfAGroupSwitchStopsItAtItsNextRequest)
     const auto path = sim.home.folder.getChildFile ("Room.kjv").getFullPathName();
     ASSERT_TRUE (sim->WriteSetup (path, false));
     ActInTheMiddleOfTheWalk ([&sim] { sim->BeginEnd(); }, false);
-    ASSERT_TRUE (sim->RequestGroup (2, MainController::GroupLevels::bypassWhenChanged));
+    ASSERT_TRUE (sim->RequestGroup (sim->CurrentSetupId(), 2, MainController::GroupLevels::bypassWhenChanged));
     ASSERT_TRUE (WaitUntilTrue ([&] { return sim->IsEnding(); }, "the quit in the middle of the switch"));
     sim->StopNetworkService();
     sim.network.linkLatencyMs = 0;

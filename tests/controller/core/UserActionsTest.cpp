@@ -168,7 +168,7 @@ TEST (UserActions, WhatMeetsACaptureIsSentAfterItInOrderAndOnce)
         return (int) std::count (all.begin() + (long) from, all.end(), pass);
     };
     const auto beforeOne = sim.Requests().size();
-    ASSERT_TRUE (sim->RequestGroup (1, MainController::GroupLevels::bypassWhenChanged));
+    ASSERT_TRUE (sim->RequestGroup (sim->CurrentSetupId(), 1, MainController::GroupLevels::bypassWhenChanged));
     ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "group 1 sent again"));
     const int oneSwitch = countPasses (beforeOne);
     ASSERT_GT (oneSwitch, 0);
@@ -179,8 +179,8 @@ TEST (UserActions, WhatMeetsACaptureIsSentAfterItInOrderAndOnce)
     ASSERT_TRUE (capture.Start());
 
     // Group 2, then back to group 1, then mute: none of it waits here.
-    ASSERT_TRUE (sim->RequestGroup (2, MainController::GroupLevels::bypassWhenChanged));
-    ASSERT_TRUE (sim->RequestGroup (1, MainController::GroupLevels::bypassWhenChanged));
+    ASSERT_TRUE (sim->RequestGroup (sim->CurrentSetupId(), 2, MainController::GroupLevels::bypassWhenChanged));
+    ASSERT_TRUE (sim->RequestGroup (sim->CurrentSetupId(), 1, MainController::GroupLevels::bypassWhenChanged));
     sim->RequestMute (true, false);
     EXPECT_TRUE (sim->IsMuted()) << "the state shows the request at once";
     EXPECT_EQ (sim->GetRequestedGroupIndex(), 1);
@@ -237,6 +237,8 @@ TEST (UserActions, KnobAndAdapterButtonsAreSentInOrderAfterACapture)
     ASSERT_EQ (sim.Setup().GetActiveGroupIndex(), 1);
     ASSERT_FALSE (sim->IsMuted());
     sim.Setup().SetVolumeMaxLimit (0.0f);
+    // The window reads the maximum from the copy the bus side publishes.
+    sim->PublishView();
     sim->SetLevelOnThisThread (-30.0f);
     ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "nothing queued"));
 
@@ -318,6 +320,8 @@ TEST (UserActions, RemoteLevelsDuringACaptureAreSentAfterItTheLastOnce)
     DemoNetwork demo ({}, false);
     auto& sim = demo.sim;
     sim.Setup().SetVolumeMaxLimit (-20.0f);
+    // The window reads the maximum from the copy the bus side publishes.
+    sim->PublishView();
     sim->SetLevelOnThisThread (-30.0f);
     ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "nothing queued"));
 
@@ -363,10 +367,10 @@ TEST (UserActions, AGroupSwitchAnotherTakesThePlaceOfTellsItsCaller)
     const auto tell = [&told] (int n) { return [&told, n] (bool applied) { told.push_back ({ n, applied }); }; };
     // The first one runs and waits for the capture, the second one waits in
     // the queue; the third one takes the place of both.
-    ASSERT_TRUE (sim->RequestGroup (2, MainController::GroupLevels::bypassWhenChanged, tell (2)));
+    ASSERT_TRUE (sim->RequestGroup (sim->CurrentSetupId(), 2, MainController::GroupLevels::bypassWhenChanged, tell (2)));
     ASSERT_TRUE (WaitUntilTrue ([&] { return sim->IsUserActionWaitingForCapture(); }, "the first switch waiting"));
-    ASSERT_TRUE (sim->RequestGroup (1, MainController::GroupLevels::bypassWhenChanged, tell (1)));
-    ASSERT_TRUE (sim->RequestGroup (2, MainController::GroupLevels::bypassWhenChanged, tell (22)));
+    ASSERT_TRUE (sim->RequestGroup (sim->CurrentSetupId(), 1, MainController::GroupLevels::bypassWhenChanged, tell (1)));
+    ASSERT_TRUE (sim->RequestGroup (sim->CurrentSetupId(), 2, MainController::GroupLevels::bypassWhenChanged, tell (22)));
     capture.Release();
 
     ASSERT_TRUE (PumpUntilTrue ([&] { return told.size() == 3; }, "every caller told"));
@@ -390,7 +394,7 @@ TEST (UserActions, ASwitchAskedBeforeAnotherSetupOpenedIsNotAppliedToIt)
     HeldCapture capture (sim.network, *sim->GetEngine());
     ASSERT_TRUE (capture.Start());
     std::optional<bool> told;
-    ASSERT_TRUE (sim->RequestGroup (2, MainController::GroupLevels::bypassWhenChanged, [&told] (bool applied) { told = applied; }));
+    ASSERT_TRUE (sim->RequestGroup (sim->CurrentSetupId(), 2, MainController::GroupLevels::bypassWhenChanged, [&told] (bool applied) { told = applied; }));
     ASSERT_TRUE (sim->OpenSetup (other.getFullPathName()));
     ASSERT_EQ (sim.Setup().GetActiveGroupIndex(), 1);
     capture.Release();
@@ -417,7 +421,7 @@ TEST (UserActions, AMuteAskedRightBeforeTheQuitReachesTheLoudspeakersAndTheFile)
 
         auto capture = std::make_unique<HeldCapture> (sim.network, *sim->GetEngine());
         ASSERT_TRUE (capture->Start());
-        ASSERT_TRUE (sim->RequestGroup (2, MainController::GroupLevels::bypassWhenChanged));
+        ASSERT_TRUE (sim->RequestGroup (sim->CurrentSetupId(), 2, MainController::GroupLevels::bypassWhenChanged));
         sim->RequestMute (true, false);
 
         std::thread release;

@@ -40,6 +40,8 @@ TEST_P (UserLevel, ComesBackAfterTheSilence)
     sim->RequestLevel (sim->CurrentSetupId(), -30.0f, MainController::LevelFrom::remote);
     ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the remote's level sent"));
     sim.Setup().SetVolumeMaxLimit (c.maxLimit);
+    // The window reads the maximum from the copy the bus side publishes.
+    sim->PublishView();
     sim->SetLevelOnThisThread (-130.0f);
     sim.network.ClearLogs();
     BroadcastCounter volume (sim->volumeBroadcaster);

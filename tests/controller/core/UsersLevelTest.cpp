@@ -4,6 +4,7 @@
 // the user's, and the question whether a page changed the setup since it
 // was confirmed leaves aside what the user asked meanwhile.
 
+#include "support/ViewNow.h"
 #include "controller/ControllerTestSupport.h"
 #include "controller/changes/GroupChanges.h"
 #include "network/kesKNetEngine.h"
@@ -181,12 +182,12 @@ TEST (UsersLevel, WhatTheUserAskedMeanwhileIsNoChangeOfThePages)
     sim->RequestLevel (id, kUsersDb, MainController::LevelFrom::mainPage);
     sim->RequestMute (id, true, false);
     sim->RequestDim (id, true);
-    sim->RequestGroup (2, MainController::GroupLevels::all);
+    sim->RequestGroup (sim->CurrentSetupId(), 2, MainController::GroupLevels::all);
     demo.Settle();
     EXPECT_FALSE (sim->IsChangedSinceConfirmed());
 
     // A page's edit: the active group's system delay.
-    const int group = sim->View()->ActiveGroup()->id;
+    const int group = ViewNow (*sim)->ActiveGroup()->id;
     sim->RequestSetupChange (id, GroupChanges::SystemDelay (group, 3));
     demo.Settle();
     EXPECT_TRUE (sim->IsChangedSinceConfirmed());

@@ -49,6 +49,8 @@ TEST_P (AdapterKnobTurn, FollowsTheVolumeRule)
     const auto& c = GetParam();
     BroadcastCounter knobChanges (sim->knobBroadcaster);
     sim.Setup().SetVolumeMaxLimit (c.maxLimit);
+    // The window reads the maximum from the copy the bus side publishes.
+    sim->PublishView();
     sim->SetLevelOnThisThread (c.volume);
     sim.network.ClearLogs();
 
@@ -198,6 +200,8 @@ TEST_F (KnobFixture, PotentiometerSetsTheVolumeWithinTheMaximum)
 {
     BroadcastCounter volumeChanges (sim->volumeBroadcaster);
     sim.Setup().SetVolumeMaxLimit (-30.0f);
+    // The window reads the maximum from the copy the bus side publishes.
+    sim->PublishView();
     sim.adapter.potentiometer.present = true;
 
     sim.adapter.potentiometer.levelDb = -45.0;

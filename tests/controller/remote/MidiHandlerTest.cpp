@@ -226,6 +226,8 @@ TEST_P (MidiVolume, ValueIsDecibelsBelowTheTop)
     const auto& c = GetParam();
     Start();
     sim.Setup().SetVolumeMaxLimit (c.maxLimit);
+    // The window reads the maximum from the copy the bus side publishes.
+    sim->PublishView();
     BroadcastCounter volumeChanges (sim->volumeBroadcaster);
     sim.network.ClearLogs();
 
@@ -293,6 +295,8 @@ TEST_F (Midi, GroupButtonsActEvenWithValueZeroAndKeepTheVolumeWithinTheMaximum)
     Groups (4);
     sim->SetLevelOnThisThread (-20.0f);
     sim.Setup().SetVolumeMaxLimit (-25.0f);
+    // The window reads the maximum from the copy the bus side publishes.
+    sim->PublishView();
     sim->PublishView();
     BroadcastCounter groupChanges (sim->groupBroadcaster);
     surface.ClearReceived();

@@ -1,3 +1,4 @@
+#include "support/ViewNow.h"
 #include "controller/DiscoveredNetwork.h"
 
 #include <atomic>
@@ -79,7 +80,7 @@ TEST (SetupViewStress, EveryReadIsASettledGroupOrSaysASwitchIsUnderWay)
     }
     sim->ActivateGroup (1, false);
     sim->PublishView();
-    ASSERT_EQ (Classify (*sim->View()), Read::settled1);
+    ASSERT_EQ (Classify (*ViewNow (*sim)), Read::settled1);
 
     sim->StartNetworkService();
     std::atomic<bool> switching { true };
@@ -88,14 +89,14 @@ TEST (SetupViewStress, EveryReadIsASettledGroupOrSaysASwitchIsUnderWay)
     {
         // Back to back, as fast as a page could ever look.
         while (switching.load())
-            ++reads[(int) Classify (*sim->View())];
+            ++reads[(int) Classify (*ViewNow (*sim))];
     });
 
     for (int i = 0; i < kSwitches; ++i)
     {
         const int group = i % 2 == 0 ? 2 : 1;
-        ASSERT_TRUE (sim->RequestGroup (group, MainController::GroupLevels::all));
-        ASSERT_TRUE (WaitUntilTrue ([&sim, group] { return ! sim->IsApplyingGroup() && sim->View()->activeGroup == group && ! sim->View()->changing; },
+        ASSERT_TRUE (sim->RequestGroup (sim->CurrentSetupId(), group, MainController::GroupLevels::all));
+        ASSERT_TRUE (WaitUntilTrue ([&sim, group] { return ! sim->IsApplyingGroup() && ViewNow (*sim)->activeGroup == group && ! ViewNow (*sim)->changing; },
                                     "the switch published"));
     }
     switching = false;

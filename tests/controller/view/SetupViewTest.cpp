@@ -1,3 +1,4 @@
+#include "support/ViewNow.h"
 #include "controller/ControllerTestModels.h"
 #include "controller/ControllerTestSupport.h"
 
@@ -52,7 +53,7 @@ TEST_F (TwoGroupsView, TheCopyShowsTheActiveGroupAsTheLoudspeakersPlayIt)
     EXPECT_EQ (view->NodeAt (1, 1)->uniqueName, "1002");
 
     bool switched = false;
-    ASSERT_TRUE (sim->RequestGroup (2, MainController::GroupLevels::all, [&switched] (bool applied) { switched = applied; }));
+    ASSERT_TRUE (sim->RequestGroup (sim->CurrentSetupId(), 2, MainController::GroupLevels::all, [&switched] (bool applied) { switched = applied; }));
     ASSERT_TRUE (PumpUntilTrue ([&switched] { return switched; }, "the switch to Film"));
 
     view = sim->View();
@@ -70,17 +71,17 @@ TEST_F (TwoGroupsView, AGroupIdStaysWithItsGroupWhileTheSetupIsOpen)
     EXPECT_NE (before->Group (1)->id, filmId);
 
     bool switched = false;
-    sim->RequestGroup (2, MainController::GroupLevels::all, [&switched] (bool applied) { switched = applied; });
+    sim->RequestGroup (sim->CurrentSetupId(), 2, MainController::GroupLevels::all, [&switched] (bool applied) { switched = applied; });
     ASSERT_TRUE (PumpUntilTrue ([&switched] { return switched; }, "the switch to Film"));
-    ASSERT_NE (sim->View()->GroupWithId (filmId), nullptr);
-    EXPECT_EQ (sim->View()->GroupWithId (filmId)->name, "Film");
+    ASSERT_NE (ViewNow (*sim)->GroupWithId (filmId), nullptr);
+    EXPECT_EQ (ViewNow (*sim)->GroupWithId (filmId)->name, "Film");
 }
 
 TEST_F (TwoGroupsView, ARequestForASetupNoLongerOpenIsDroppedAndItsCallerTold)
 {
-    const int oldSetup = sim->View()->setupId;
+    const int oldSetup = sim->View().SetupId();
     sim->NewSetup();
-    ASSERT_NE (sim->View()->setupId, oldSetup);
+    ASSERT_NE (sim->View().SetupId(), oldSetup);
 
     bool applied = true, told = false, ran = false;
     sim->RequestSetupChange (oldSetup, SetupChange { "a change for the setup left", [&ran] (SystemSetup&) { ran = true; return true; } },
@@ -97,7 +98,7 @@ TEST_F (TwoGroupsView, APageChangeIsInTheCopyWhenItsCallerHearsOfIt)
     double shownDelay = -1.0;
     sim->RequestSetupChange (view->setupId,
                              SetupChange { "delay of 1002", [] (SystemSetup& setup) { return setup.SetNodeDelay (1, 4.0); } },
-                             [&] (bool made) { applied = made; shownDelay = Shown (*sim->View(), "1002").second; });
+                             [&] (bool made) { applied = made; shownDelay = Shown (*ViewNow (*sim), "1002").second; });
     ASSERT_TRUE (PumpUntilTrue ([&shownDelay] { return shownDelay >= 0.0; }, "the change done"));
     EXPECT_TRUE (applied);
     EXPECT_DOUBLE_EQ (shownDelay, 4.0);
@@ -158,12 +159,13 @@ TEST_F (TwoGroupsView, AModelsPartnerSerialAndRatingsAreInTheCopy)
     } }, [&done] (bool) { done = true; });
     ASSERT_TRUE (PumpUntilTrue ([&done] { return done; }, "the change done"));
 
-    const auto* extension = sim->View()->FindNode ("1003");
+    const auto view = sim->View();
+    const auto* extension = view->FindNode ("1003");
     ASSERT_NE (extension, nullptr);
     ASSERT_TRUE (extension->settings.has_value());
     EXPECT_TRUE (extension->settings->hasRatings);
     EXPECT_FLOAT_EQ (extension->settings->ratingFlatness, 87.5f);
     EXPECT_EQ (extension->settings->serialText, "1003");
-    EXPECT_NE (*sim->View(), *before);
+    EXPECT_NE (*ViewNow (*sim), *before);
 }
 }

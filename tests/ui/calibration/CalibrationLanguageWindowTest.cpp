@@ -308,7 +308,7 @@ protected:
         sim.TicksThroughDiscovery();
         sim.TicksThroughDiscovery();
         int i = 0;
-        for (auto node : sim.Setup().Nodes())
+        for (auto node : sim.Nodes())
             node->SetLayoutPosition (7, 1, 2 * i++, 1, false);
         sim.Setup().SetGridSize (3);
         sim->ActivateGroup (1, false);
@@ -333,7 +333,7 @@ protected:
 
     SpeakerNode& Node (uint32_t serial)
     {
-        for (auto n : sim.Setup().Nodes())
+        for (auto n : sim.Nodes())
             if (n->GetSerial() == serial)
                 return *n;
         throw std::runtime_error ("no node");

@@ -497,11 +497,11 @@ TEST_F (CalibrationWindow, StartWithALoudspeakerOfflineSaysSoAndChangesNoLoudspe
     RunPostedMessages();
     std::map<uint32_t, juce::String> pictures;
     std::map<uint32_t, size_t> indicators;
-    for (auto node : sim.Setup().Nodes())
+    for (auto node : sim.Nodes())
         pictures[(uint32_t) node->GetSerial()] = node->GetImageState();
     for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
         indicators[serial] = Speaker (serial).GetIndicatorRequests().size();
-    for (auto node : sim.Setup().Nodes())
+    for (auto node : sim.Nodes())
         if (node->GetSerial() == kCentre)
             node->SetOnline (false);
     // The page reads the copy the bus side publishes.
@@ -511,7 +511,7 @@ TEST_F (CalibrationWindow, StartWithALoudspeakerOfflineSaysSoAndChangesNoLoudspe
     const auto box = WaitForBoxAndClose ("Loudspeakers Offline");
     EXPECT_TRUE (box.shown);
     EXPECT_EQ (FindAlertWindow ("Start Trimora"), nullptr);
-    for (auto node : sim.Setup().Nodes())
+    for (auto node : sim.Nodes())
         EXPECT_EQ (node->GetImageState(), pictures[(uint32_t) node->GetSerial()]) << node->GetSerial();
     for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
         EXPECT_EQ (Speaker (serial).GetIndicatorRequests().size(), indicators[serial]) << serial << ": its picture was sent";

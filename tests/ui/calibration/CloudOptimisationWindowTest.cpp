@@ -5,6 +5,7 @@
 // and the same delays as the local road finds from the same room; then a
 // cancel while queued and a failing optimiser. Pictures of the queue and of
 // the progress go to build/screenshots/.
+#include "network/ThreadRules.h"
 #include "ui/AlertBoxes.h"
 #include "ui/StepsShownGate.h"
 #include "support/WaitFor.h"
@@ -136,7 +137,7 @@ protected:
 
     SpeakerNode& Node (uint32_t serial)
     {
-        for (auto n : sim.Setup().Nodes())
+        for (auto n : sim.Nodes())
             if (n->GetSerial() == serial)
                 return *n;
         throw std::runtime_error ("no node");
@@ -147,6 +148,7 @@ protected:
     // Every loudspeaker plays without delay, so that each road measures the same room.
     void ResetDelays()
     {
+        ThreadRules::BusSide scene;
         for (auto serial : { kLeft, kRight, kCentre, kSubwoofer })
             Node (serial).GetDeviceModel()->SetDelay (0.0, false);
         sim.Ticks (2);

@@ -18,6 +18,7 @@ public:
     // adapter link watched, initialised as the first one was.
     explicit MessageThreadBusWatch (SimController& sim)
     {
+        ThreadRules::BusSide madeByTheTest;
         auto options = OptionsLike (sim);
         options.hid = std::make_unique<WatchedHid> (sim.network.CreateHidApi(), state);
         sim.controller.reset();

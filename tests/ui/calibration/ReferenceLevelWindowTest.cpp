@@ -5,6 +5,7 @@
 // and the group's Level Preset 1 becomes the calibrated level; Confirm
 // writes it to the setup file. Pictures go to build/screenshots/.
 
+#include "support/ViewNow.h"
 #include "MessageThreadBusWatch.h"
 #include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
@@ -12,6 +13,9 @@
 #include "support/WaitFor.h"
 
 #include "controller/DiscoveredNetwork.h"
+#include "controller/calibration/CalibrationRules.h"
+#include "controller/remote/MidiHandler.h"
+#include "sim/VirtualMidiController.h"
 #include "network/NodeImageStates.h"
 #include "sim/SimulatedCalibrationRoom.h"
 #include "sim/VirtualTwowayGen2.h"
@@ -24,7 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <optional>
 #include "controller/core/SystemSetup.h"
 
 namespace
@@ -118,7 +124,8 @@ TEST_F (ReferenceLevelWindow, TheSearchSetsLevelPreset1AndConfirmWritesIt)
     // The user picks the reference monitor on the grid: the solo goes out on
     // the bus side, and the grid shows it as the copy of the setup brings it.
     const auto secondName = net.NodeOf (1002).GetUniqueName();
-    const auto* shown = net.sim->View()->FindNode (secondName);
+    const auto view = net.sim->View();
+    const auto* shown = view->FindNode (secondName);
     ASSERT_NE (shown, nullptr);
     auto* cell = Page()->GetGrid().GetCell (shown->ring, shown->index);
     ASSERT_NE (cell, nullptr);
@@ -162,7 +169,7 @@ TEST_F (ReferenceLevelWindow, TheSearchSetsLevelPreset1AndConfirmWritesIt)
     EXPECT_EQ (t, 73);
     EXPECT_FLOAT_EQ (c, -20.0f);
     EXPECT_FLOAT_EQ (net.sim->GetActiveGroup()->GetVolumePreset (1), -20.0f);
-    EXPECT_FLOAT_EQ (net.sim->View()->ActiveGroup()->volumePresets[0], -20.0f) << "the page's copy shows it";
+    EXPECT_FLOAT_EQ (ViewNow (*net.sim)->ActiveGroup()->volumePresets[0], -20.0f) << "the page's copy shows it";
     ASSERT_NE (Page(), nullptr);
     ASSERT_TRUE (ConfirmBecomes (true));
     EXPECT_EQ (watch->MessageThreadWrites(), 0) << "the window's thread made a bus request";
@@ -175,6 +182,100 @@ TEST_F (ReferenceLevelWindow, TheSearchSetsLevelPreset1AndConfirmWritesIt)
     const auto text = setupFile.loadFileAsString();
     EXPECT_TRUE (text.contains ("Loudness_Calibrated_Level")) << text.substring (0, 400);
     EXPECT_TRUE (text.contains ("-20")) << text.substring (0, 400);
+}
+}
+
+namespace
+{
+// The remote's button of group 2 pressed while the search listens to group
+// 1's reference monitor: the level found is never written into group 2 (it
+// was measured with group 1's settings), and group 1 keeps it only when the
+// search ended before the switch; otherwise the search is refused and says so.
+TEST_F (ReferenceLevelWindow, ARemoteGroupButtonDuringTheSearchNeverCalibratesAnotherGroup)
+{
+    // A second group, then the first one in force again.
+    std::optional<bool> added, back;
+    net.sim->RequestAddGroup (net.sim->CurrentSetupId(), [&added] (bool a) { added = a; });
+    ASSERT_TRUE (PumpUntilTrue ([&] { return added.has_value(); }, "the group added"));
+    ASSERT_TRUE (*added);
+    ASSERT_TRUE (net.sim->RequestGroup (net.sim->CurrentSetupId(), 1, MainController::GroupLevels::all, [&back] (bool b) { back = b; }));
+    ASSERT_TRUE (PumpUntilTrue ([&] { return back.has_value(); }, "group 1 in force"));
+    ASSERT_TRUE (*back);
+    const auto before = net.sim->View();
+    ASSERT_EQ (before->GroupCount(), 2);
+    ASSERT_EQ (before->activeGroup, 1);
+    const auto group2Before = *before->Group (2);
+
+    // The remote, its group buttons on their default numbers.
+    juce::PropertiesFile::Options options;
+    options.applicationName = "TQXv4";
+    options.filenameSuffix = "cfg";
+    juce::PropertiesFile settings (net.sim.home.folder.getChildFile ("TQXv4.cfg"), options);
+    settings.setValue ("midiEnabled", true);
+    settings.setValue ("midiInputDevice", "virtual-midi-1");
+    settings.setValue ("midiOutputDevice", "virtual-midi-1");
+    VirtualMidiController remote;
+    MidiHandler handler (*net.sim, settings, remote);
+    handler.LoadSettings();
+    ASSERT_TRUE (handler.HasInput());
+
+    // The search listens once the reference monitor plays at the search's
+    // first level: then the user presses the remote's button of group 2 (the
+    // remote speaks on a thread of its own, as the MIDI driver does), and
+    // the search goes on once the switch has been asked: on a virtual clock
+    // it would otherwise end before any user could press.
+    std::atomic<bool> listening { false };
+    auto sound = net.sim.adapter.microphone.calibrationSound;
+    auto* controller = &*net.sim;
+    auto* reference = monitor;
+    net.sim.adapter.microphone.calibrationSound = [&listening, &remote, sound, controller, reference] (double nowMs)
+    {
+        auto heard = sound (nowMs);
+        const auto gain = reference->GetMasterGain();
+        const bool atTheFirstLevel = gain > 0.0 && std::abs (20.0 * std::log10 (gain) - ReferenceLevelRules::kStartVolumeDb) < 0.5;
+        if (heard.has_value() && atTheFirstLevel && ! listening.exchange (true))
+        {
+            EXPECT_TRUE (remote.SendControlChange (MidiHandler::Defaults::channel, MidiHandler::Defaults::activateGroup1 + 1, 127));
+            EXPECT_TRUE (WaitUntilTrue ([controller] { return controller->IsApplyingGroup(); }, "the remote's switch asked"));
+        }
+        return heard;
+    };
+
+    main->SetContent (std::make_unique<RefCalComponent> (*net.sim));
+    ASSERT_NE (Page(), nullptr);
+    {
+        BoxAnswerer startAnswer (RefCalComponent::kPageTitle, "Yes");
+        Click (Page()->GetStartButton());
+        ASSERT_TRUE (PumpUntilTrue ([&] { return startAnswer.pressed.load(); }, "the question answered"));
+    }
+    EXPECT_TRUE (listening.load()) << "the search listened";
+
+    const auto result = WaitForBoxAndClose (RefCalComponent::kResultTitle);
+    ASSERT_TRUE (result.shown);
+    ASSERT_TRUE (PumpUntilTrue ([&] { return ! net.sim->IsSendingUserActions() && net.sim->View().ActiveGroupNumber() == 2; },
+                                "the remote's group in force"));
+    Screenshot ("reference-level-remote-group");
+
+    const auto after = net.sim->View();
+    const auto& group1 = *after->Group (1);
+    const auto& group2 = *after->Group (2);
+    EXPECT_FLOAT_EQ (group2.loudnessCalibratedLevel, group2Before.loudnessCalibratedLevel) << "the remote's group is not calibrated";
+    EXPECT_FLOAT_EQ (group2.volumePresets[0], group2Before.volumePresets[0]);
+    EXPECT_FALSE (group2.referenceLevelActive);
+    // The switch was asked while the search listened: the search is refused.
+    EXPECT_EQ (result.message, RefCalComponent::kGroupLeftText);
+    if (result.message == RefCalComponent::kGroupLeftText)
+    {
+        EXPECT_FLOAT_EQ (group1.loudnessCalibratedLevel, ReferenceLevelRules::kUncalibratedDb) << "refused: nothing calibrated";
+        EXPECT_FALSE (group1.referenceLevelActive);
+    }
+    else
+    {
+        // The search ended before the switch: the page's group has the level.
+        EXPECT_TRUE (result.message.startsWith ("Reference level calibration was successfully completed.")) << result.message;
+        EXPECT_FLOAT_EQ (group1.volumePresets[0], group1.loudnessCalibratedLevel);
+        EXPECT_TRUE (group1.referenceLevelActive);
+    }
 }
 }
 

@@ -5,6 +5,7 @@
 // monitor and leaves the room calibration as it was: its method, its
 // results kept with the group (the cloud curves the acoustic editor draws),
 // and what the other loudspeakers play. Pictures go to build/screenshots/.
+#include "network/ThreadRules.h"
 #include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
 #include "controller/calibration/RoomResultImport.h"
@@ -82,10 +83,10 @@ protected:
         sim->Initialise ("4.1.0");
         sim.TicksThroughDiscovery();
         sim.TicksThroughDiscovery();
-        ASSERT_EQ (sim.Setup().Nodes().size(), 6u);
+        ASSERT_EQ (sim.Nodes().size(), 6u);
         // The layout page: every loudspeaker placed around the listener, in the group.
         int index = 0;
-        for (auto node : sim.Setup().Nodes())
+        for (auto node : sim.Nodes())
             node->SetLayoutPosition (7, 1, index++, 1, false);
         // A small room: the pair marks are readable in the pictures.
         sim.Setup().SetGridSize (3);
@@ -127,6 +128,8 @@ protected:
     // and the setup written.
     void CalibrateRoomInTheCloud()
     {
+        // Each step as the worker of its progress window runs it: the bus side.
+        ThreadRules::BusSide workers;
         sim->SetCloudCalibrated (true);
         sim->MicrophonePlaced (0);
         QuietProgress quiet;

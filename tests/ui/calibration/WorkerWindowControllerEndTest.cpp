@@ -2,6 +2,7 @@
 // when the controller goes (a test that gave up on it, a program ending in
 // the middle of an optimisation): the window, its timers and its worker end
 // with the controller, and nothing touches the controller afterwards.
+#include "network/ThreadRules.h"
 #include "ui/AlertBoxes.h"
 
 #include "controller/calibration/ChildProcesses.h"
@@ -110,7 +111,15 @@ TEST_F (WorkerWindowControllerEnd, AnOptimisationWindowEndsWithItsControllerAndN
         return shown == readStatus || (shown.startsWith (juce::translate ("Optimizing") + " ") && shown != "Optimizing... ");
     }, "the window showing what its timer read"));
 
-    sim.controller.reset();
+    {
+
+        // Gone as at the program's end, the bus side's own work by then.
+
+        ThreadRules::BusSide end;
+
+        sim.controller.reset();
+
+    }
 
     // Gone with the controller: the window, and the optimiser its worker ran.
     EXPECT_EQ (FindAlertWindow (OptimizationProgressWindow::kTitle), nullptr);
@@ -148,7 +157,11 @@ TEST_F (WorkerWindowControllerEnd, AWindowShownOverAProgramWindowThatWentFirstNe
     }, "the window shown over the program's window"));
 
     delete programWindow;
-    sim.controller.reset();
+    {
+        // Gone as at the program's end, the bus side's own work by then.
+        ThreadRules::BusSide end;
+        sim.controller.reset();
+    }
 
     EXPECT_EQ (FindAlertWindow (OptimizationProgressWindow::kTitle), nullptr);
     EXPECT_EQ (ChildProcesses::CountRunning(), 0);
@@ -207,7 +220,11 @@ TEST_F (WorkerWindowControllerEnd, AnyWindowWorkingForTheControllerEndsSafelyAft
     }, "the window working, shown over the program's window"));
 
     delete programWindow;
-    sim.controller.reset();
+    {
+        // Gone as at the program's end, the bus side's own work by then.
+        ThreadRules::BusSide end;
+        sim.controller.reset();
+    }
 
     EXPECT_EQ (FindAlertWindow (WorkingWindow::kTitle), nullptr);
 }

@@ -12,6 +12,10 @@
 
 #include "controller/cloud/CloudSetupList.h"
 #include "controller/ControllerTestSupport.h"
+#include "controller/HeldCapture.h"
+#include "sim/VirtualTwowayGen2.h"
+#include "support/WaitFor.h"
+#include "ui/main/MonitorControllerComponent.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/cloud/CloudStandIn.h"
 #include "ui/cloud/CloudLogin.h"
@@ -220,7 +224,8 @@ TEST_F (CloudPagesWindow, TheUserKeepsTheSetupInTheCloudOpensItBackReplacesOneAn
     Screenshot ("cloud-open");
     Click (open->GetOpenButton());
     EXPECT_EQ (BoxSaying (""), "Setup file downloaded from Kestrov Cloud.");
-    EXPECT_TRUE (MainPageShown());
+    // Opened on the bus side, after what was asked before.
+    ASSERT_TRUE (PumpUntilTrue ([this] { return MainPageShown(); }, "the main page once the setup is open"));
     EXPECT_EQ (Read (resultFile), "calibrated in the studio");
     EXPECT_FALSE (SetupDir().getChildFile ("_Demo/Studio/extra.txt").exists());
     EXPECT_EQ (Read (setupFile), savedSetup);
@@ -284,6 +289,68 @@ TEST_F (CloudPagesWindow, TheUserKeepsTheSetupInTheCloudOpensItBackReplacesOneAn
     EXPECT_EQ (BoxSaying ("Logged out"), "You logged out from your Cloud account!");
     EXPECT_FALSE (sim->GetLoginState().IsLoggedIn());
     EXPECT_EQ (sim.settings.getValue ("LoginID"), "");
+}
+
+// The active group's lines of a setup file: from its "Group_Name:" line to
+// the next group's.
+juce::StringArray ActiveGroupLines (const juce::File& setup)
+{
+    juce::StringArray lines;
+    lines.addLines (setup.loadFileAsString());
+    int active = 1, group = 0;
+    juce::StringArray found;
+    for (const auto& line : lines)
+    {
+        if (line.startsWith ("Active_Group:"))
+            active = line.fromFirstOccurrenceOf (":", false, false).trim().getIntValue();
+        if (line.startsWith ("Group_Name:"))
+            ++group;
+        if (group == active)
+            found.add (line.trim());
+    }
+    return found;
+}
+
+// A mute the user asks on the main page just before Open from Cloud, while a
+// slow link holds the bus: it is the setup left's, which keeps it in its
+// file, and never reaches the setup opened, which plays as its own file says.
+TEST_F (CloudPagesWindow, AMuteAskedJustBeforeOpenFromCloudLandsOnTheSetupLeft)
+{
+    LogIn (kPassword, true);
+    const auto cloudSetup = Read (setupFile);
+    ASSERT_TRUE (ActiveGroupLines (setupFile).contains ("VolumeMute:0"));
+    standIn.AddStoredSetup (kUserId, "Other", Archive ({ { "Other.kjv", cloudSetup } }));
+    const auto opened = SetupDir().getChildFile ("Other.kjv");
+
+    auto* mainPage = dynamic_cast<MonitorControllerComponent*> (main->GetContent());
+    ASSERT_NE (mainPage, nullptr);
+    HeldCapture capture (sim.network, *sim->GetEngine());
+    ASSERT_TRUE (capture.Start());
+    Click (mainPage->GetMuteButton());
+    EXPECT_TRUE (sim->IsMuted()) << "the page shows the mute at once";
+
+    main->ShowCloudOpen();
+    auto* open = Shown<CloudOpen>();
+    ASSERT_NE (open, nullptr);
+    ASSERT_EQ (open->GetRows().GetNumRows(), 1);
+    Click (open->GetRows().GetTick (0));
+    Click (open->GetOpenButton());
+    EXPECT_EQ (BoxSaying (""), "Setup file downloaded from Kestrov Cloud.");
+    capture.Release();
+    ASSERT_TRUE (PumpUntilTrue ([&] { return MainPageShown() && sim->GetCurrentSetupPath() == opened.getFullPathName(); },
+                                "the cloud's setup open"));
+    ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "everything asked sent"));
+
+    EXPECT_TRUE (ActiveGroupLines (setupFile).contains ("VolumeMute:1")) << "the setup left keeps the mute asked for it";
+    EXPECT_EQ (Read (opened), cloudSetup) << "the setup opened is not written with it";
+    EXPECT_FALSE (sim->IsMuted()) << "the setup opened plays as its file says";
+    const auto view = sim->View();
+    ASSERT_NE (view->ActiveGroup(), nullptr);
+    EXPECT_FALSE (view->ActiveGroup()->volumeMute);
+    for (auto* device : sim.network.GetDevices())
+        if (auto* monitor = dynamic_cast<VirtualTwowayGen2*> (device))
+            EXPECT_NE (monitor->GetMasterGainWord(), kesKNetEngine::MasterGainWord (MainController::kMuteDb))
+                << "loudspeaker " << monitor->GetSerial() << " plays the opened setup, not at the mute level";
 }
 
 TEST_F (CloudPagesWindow, WhenTheServerFailsEachStepTheUserIsToldAndNoLocalFileIsLost)

@@ -6,6 +6,8 @@
 // the graph drew at the notch's frequency and what was written to disk.
 // Pictures go to build/screenshots/.
 
+#include "network/ThreadRules.h"
+#include "support/ViewNow.h"
 #include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
 
@@ -85,10 +87,13 @@ protected:
         sim.TicksThroughDiscovery();
 
         // Left as its calibration left it: a level below the box's step and a notch at 1 kHz.
-        auto& model = *LeftModel();
-        model.SetLevel (-7.43, false);
-        float f = kNotchHz, g = -3.0f, q = 2.0f;
-        model.SetNotch (kNotchNumber, f, g, q, false);
+        {
+            ThreadRules::BusSide scene;
+            auto& model = *LeftModel();
+            model.SetLevel (-7.43, false);
+            float f = kNotchHz, g = -3.0f, q = 2.0f;
+            model.SetNotch (kNotchNumber, f, g, q, false);
+        }
         EXPECT_TRUE (sim->WriteSetup (sim->GetCurrentSetupPath(), false));
         sim->PublishView();
 
@@ -136,7 +141,7 @@ protected:
 
     SpeakerNode* LeftNode()
     {
-        for (auto n : sim.Setup().Nodes())
+        for (auto n : sim.Nodes())
             if (n->GetSerial() == kLeft)
                 return n.get();
         return nullptr;
@@ -260,8 +265,8 @@ TEST_F (AcousticEditorWindow, EditClickOpensTheEditorWithTheGroupsCurveAndTitle)
     EXPECT_EQ (editor->GetNodeName(), juce::String (kLeft));
     auto* w = editor->findParentComponentOfClass<WindowWrapper>();
     ASSERT_NE (w, nullptr);
-    ASSERT_NE (sim->View()->FindNode (editor->GetNodeName()), nullptr);
-    EXPECT_EQ (w->getName(), AcousticEditorRules::WindowTitle (*sim->View()->FindNode (editor->GetNodeName())));
+    ASSERT_NE (ViewNow (*sim)->FindNode (editor->GetNodeName()), nullptr);
+    EXPECT_EQ (w->getName(), AcousticEditorRules::WindowTitle (*ViewNow (*sim)->FindNode (editor->GetNodeName())));
     EXPECT_TRUE (w->getName().startsWith ("Acoustic Editor - Left - "));
 
     auto& graph = editor->GetGraph();
@@ -384,7 +389,11 @@ TEST_F (AcousticEditorWindow, QuittingWithTheEditorOpenWritesOnlyWhatWasConfirme
 
     // The way out every quit takes (File > Exit, the close button, a signal).
     sim.network.ClearLogs();
-    Utils::CloseWindowsAndWriteSetup (*sim, main.get());
+    {
+        // The bus threads have stopped: the end's write is the message thread's, as in the program.
+        ThreadRules::BusSide busThreadsStopped;
+        Utils::CloseWindowsAndWriteSetup (*sim, main.get());
+    }
     Sent();
     EXPECT_DOUBLE_EQ (Speaker().LevelDb(), playedLevel) << "the loudspeaker plays the stored level again";
 
@@ -401,7 +410,7 @@ TEST_F (AcousticEditorWindow, ConfirmInAnotherEditorWritesNotThisEditorsUnconfir
     auto* left = OpenEditorByEditClick();
     ASSERT_NE (left, nullptr);
     SpeakerNode* other = nullptr;
-    for (auto n : sim.Setup().Nodes())
+    for (auto n : sim.Nodes())
         if (n->GetSerial() != kLeft && n->GetDeviceModel() != nullptr
             && n->GetModelClassName() == LeftNode()->GetModelClassName())
             other = n.get();
@@ -449,7 +458,7 @@ TEST_F (AcousticEditorWindow, ConfirmInAnotherEditorWritesNotThisEditorsUnconfir
     EXPECT_FLOAT_EQ (f, kNotchHz);
     EXPECT_NEAR (LeftModel()->GetLevel(), -7.43, 1e-6);
     DeviceModel* otherModel = nullptr;
-    for (auto n : sim.Setup().Nodes())
+    for (auto n : sim.Nodes())
         if (n->GetSerial() == otherSerial)
             otherModel = n->GetDeviceModel();
     ASSERT_NE (otherModel, nullptr);
@@ -605,7 +614,7 @@ TEST_F (AcousticEditorWindow, ShelfOneUnderTheGroupsRoomProfileIsShownButNotEdit
 
     // The profile let go: the row follows the copy and can be edited again.
     bool done = false;
-    sim->RequestSetupChange (sim->View()->setupId, SetupChange { "no profile", [] (SystemSetup& setup)
+    sim->RequestSetupChange (sim->View().SetupId(), SetupChange { "no profile", [] (SystemSetup& setup)
     {
         setup.GetActiveGroup()->SetRoomProfile (0);
         return true;

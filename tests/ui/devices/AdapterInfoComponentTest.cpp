@@ -1,6 +1,7 @@
 // The adapter panel filled from a simulated TQX Adapter: what it reads once
 // at opening, what its refresh shows, and its firmware update button.
 
+#include "network/ThreadRules.h"
 #include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
 
@@ -28,14 +29,22 @@ struct AdapterPanelBench
 
     AdapterPanelBench()
     {
+        ThreadRules::BusSide scene;
         bus.OpenLink();
         adapter.SetEngine (bus.engine.get());
     }
 
-    void Connect() { adapter.Connect (true); }
+    // The service's handshake, the test's own as the bus side.
+    void Connect()
+    {
+        ThreadRules::BusSide handshake;
+        adapter.Connect (true);
+    }
 
     void Tick (int passes = 1)
     {
+        // The service's passes, the test's own as the bus side.
+        ThreadRules::BusSide passes_;
         for (int i = 0; i < passes; ++i)
         {
             adapter.Ping();
@@ -90,7 +99,10 @@ TEST (AdapterInfoComponent, OpeningShowsNameFirmwareAndTheSerialReadLast)
         EXPECT_EQ (Text (panel, row), text) << (int) row;
 
     // An adapter that is gone: the refresh says so.
-    bench.adapter.Connect (false);
+    {
+        ThreadRules::BusSide handshake;
+        bench.adapter.Connect (false);
+    }
     bench.bus.adapter.pingsIgnored = 1000;
     bench.Tick();
     AdapterInfoComponent offline (&bench.adapter, nullptr);

@@ -7,6 +7,7 @@
 // reads what is stored and asks nothing. The test looks at the requests the
 // virtual loudspeakers received and at the model.
 
+#include "network/ThreadRules.h"
 #include "ui/GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
@@ -65,7 +66,7 @@ protected:
         sim.TicksThroughDiscovery();
         sim.TicksThroughDiscovery();
         int index = 0;
-        for (auto node : sim.Setup().Nodes())
+        for (auto node : sim.Nodes())
             node->SetLayoutPosition (sim.Setup().GetGridSize(), 3, index++, 0, false);
         sim->SetUi (&ui);
     }
@@ -79,7 +80,7 @@ protected:
 
     SpeakerNode* Find (std::function<bool (SpeakerNode&)> matches)
     {
-        for (auto n : sim.Setup().Nodes())
+        for (auto n : sim.Nodes())
             if (matches (*n))
                 return n.get();
         return nullptr;
@@ -102,9 +103,12 @@ TEST_F (NumberBoxes, ATextWithoutANumberSendsNothingAndTheBoxShowsItsValueAgain)
 {
     auto* left = Find ([] (SpeakerNode& n) { return n.GetSerial() == kLeft; });
     ASSERT_NE (left, nullptr);
-    left->GetDeviceModel()->SetLevel (-20.0, false);
     float f = 1000.0f, g = -3.0f, q = 2.0f;
-    left->GetDeviceModel()->SetNotch (kNotchNumber, f, g, q, false);
+    {
+        ThreadRules::BusSide scene;
+        left->GetDeviceModel()->SetLevel (-20.0, false);
+        left->GetDeviceModel()->SetNotch (kNotchNumber, f, g, q, false);
+    }
     auto* editor = OpenEditor (*left);
     ASSERT_NE (editor, nullptr);
     auto* notch = editor->GetFilterColumn().GetRowForIndex (kNotchListIndex);
@@ -145,7 +149,10 @@ TEST_F (NumberBoxes, CommaMinusAndExponentAreReadAsTheUserMeantThem)
 {
     auto* left = Find ([] (SpeakerNode& n) { return n.GetSerial() == kLeft; });
     ASSERT_NE (left, nullptr);
-    left->GetDeviceModel()->SetLevel (-20.0, false);
+    {
+        ThreadRules::BusSide scene;
+        left->GetDeviceModel()->SetLevel (-20.0, false);
+    }
     auto* editor = OpenEditor (*left);
     ASSERT_NE (editor, nullptr);
     auto* notch = editor->GetFilterColumn().GetRowForIndex (kNotchListIndex);

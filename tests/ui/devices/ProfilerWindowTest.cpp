@@ -5,6 +5,7 @@
 // received, what the group and its members hold and what was written to
 // disk. Pictures go to build/screenshots/.
 
+#include "network/ThreadRules.h"
 #include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
 
@@ -132,6 +133,7 @@ protected:
 
     std::vector<DeviceModel*> ActiveMembers()
     {
+        ThreadRules::BusSide lookingAtTheLiveGroup;
         std::vector<DeviceModel*> list;
         for (auto& m : Group().Members())
             if (m->GetGroupOn())
@@ -345,6 +347,7 @@ TEST_F (ProfilerWindow, CancelLeavesAMembersOtherFiltersAsTheyAreNow)
     float f = 1000.0f, g = -5.0f, q = 2.0f;
     ASSERT_TRUE (AllSent (*sim));
     {
+        ThreadRules::BusSide scene;
         auto hold = sim->HoldSetup();
         member->SetNotch (1, f, g, q, false);
     }
@@ -396,7 +399,15 @@ TEST_F (ProfilerWindow, QuittingWithTheProfilerOpenWritesOnlyWhatWasConfirmed)
     ASSERT_TRUE (AllSent (*sim));
     ASSERT_FLOAT_EQ (ShelvesOf (*members.front()).highGain, -14.0f);
 
-    Utils::CloseWindowsAndWriteSetup (*sim, main.get());
+    {
+
+        // The bus threads have stopped: the end's write is the message thread's, as in the program.
+
+        ThreadRules::BusSide busThreadsStopped;
+
+        Utils::CloseWindowsAndWriteSetup (*sim, main.get());
+
+    }
     ASSERT_TRUE (AllSent (*sim));
 
     // The file as the next start reads it.
@@ -422,7 +433,7 @@ TEST_F (ProfilerWindow, ConfirmInAnAcousticEditorWritesNotTheOpenProfilersChoice
 
     // An editor of one member, its level changed and confirmed.
     SpeakerNode* node = nullptr;
-    for (auto n : sim.Setup().Nodes())
+    for (auto n : sim.Nodes())
         if (n->GetDeviceModel() == members.front())
             node = n.get();
     ASSERT_NE (node, nullptr);

@@ -6,6 +6,7 @@
 // virtual loudspeaker received. A scene the test sets up on the bus side is
 // published before a panel reads it.
 
+#include "network/ThreadRules.h"
 #include "ui/GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
@@ -47,7 +48,7 @@ protected:
         // Placed in the room (the third ring), as the layout page leaves
         // them: only a placed loudspeaker can play in the group.
         int index = 0;
-        for (auto node : sim.Setup().Nodes())
+        for (auto node : sim.Nodes())
             node->SetLayoutPosition (sim.Setup().GetGridSize(), 3, index++, 0, false);
     }
 
@@ -77,11 +78,11 @@ protected:
 
     SpeakerNode& Node (int64_t serial)
     {
-        for (auto n : sim.Setup().Nodes())
+        for (auto n : sim.Nodes())
             if (n->GetSerial() == serial)
                 return *n;
         ADD_FAILURE() << "no node " << serial;
-        return *sim.Setup().Nodes()[0];
+        return *sim.Nodes()[0];
     }
 
     SpeakerGroup& Group() { return *sim.Setup().GetActiveGroup(); }
@@ -100,11 +101,11 @@ protected:
     // The QJ monitor on the QJ subwoofer's output index n (1..8).
     SpeakerNode& QJMonitor (int output)
     {
-        for (auto n : sim.Setup().Nodes())
+        for (auto n : sim.Nodes())
             if (n->GetModelClassName() == "QJMonitorGen1" && n->GetDeviceModel()->GetQJOutput() == output)
                 return *n;
         ADD_FAILURE() << "no QJ monitor on output " << output;
-        return *sim.Setup().Nodes()[0];
+        return *sim.Nodes()[0];
     }
 
     // The user picks an item of a list (the list tells its listener at
@@ -141,7 +142,14 @@ protected:
     // The scene, set up on the bus side and published for the panels.
     void Digital() { sim.Setup().SetGroupInputMode (SpeakerGroup::kDigitalInput); Published(); }
     void Analog() { sim.Setup().SetGroupInputMode (SpeakerGroup::kAnalogInput); Published(); }
-    void Individual() { Group().SetCrossoverGlobalMode (false); Published(); }
+    void Individual()
+    {
+        {
+            ThreadRules::BusSide scene;
+            Group().SetCrossoverGlobalMode (false);
+        }
+        Published();
+    }
 
     static int Crossover (DeviceModel& m)
     {
@@ -330,7 +338,10 @@ TEST_F (SettingsPanels, Gen2MonitorCrossoverIsStoredAndSent)
 {
     auto& node = Node (kLeft);
     Individual();
-    Model (kLeft).SetCrossover (85, false);
+    {
+        ThreadRules::BusSide scene;
+        Model (kLeft).SetCrossover (85, false);
+    }
     MonitorSettingsComponent panel (*sim, Published(), node.GetUniqueName(), nullptr);
     EXPECT_EQ (panel.GetCrossover().getText(), "85Hz");
     EXPECT_EQ (panel.GetCrossover().getSelectedItemIndex(), 8);
@@ -506,7 +517,10 @@ TEST_F (SettingsPanels, Gen2SubwooferHighPassOffRestoresTheCrossoverItHadBefore)
     auto& model = Model (kSubGen2);
     auto& device = Virtual<VirtualSubwooferGen2> (kSubGen2);
     Individual();
-    model.SetCrossover (60, false);
+    {
+        ThreadRules::BusSide scene;
+        model.SetCrossover (60, false);
+    }
     SubGen2SettingsComponent panel (*sim, Published(), node.GetUniqueName(), nullptr);
     EXPECT_FALSE (panel.GetHighPass().getToggleState());
     EXPECT_EQ (panel.GetCrossover().getText(), "60Hz");
@@ -530,8 +544,11 @@ TEST_F (SettingsPanels, Gen2SubwooferOpenedWithTheHighPassOnFallsBackToTheGroups
     auto& node = Node (kSubGen2);
     auto& model = Model (kSubGen2);
     Individual();
-    Group().SetCrossover (75);
-    model.SetCrossover (0, false);
+    {
+        ThreadRules::BusSide scene;
+        Group().SetCrossover (75);
+        model.SetCrossover (0, false);
+    }
     SubGen2SettingsComponent panel (*sim, Published(), node.GetUniqueName(), nullptr);
     EXPECT_TRUE (panel.GetHighPass().getToggleState());
     EXPECT_EQ (panel.GetCrossover().getText(), "85Hz");
@@ -540,7 +557,10 @@ TEST_F (SettingsPanels, Gen2SubwooferOpenedWithTheHighPassOnFallsBackToTheGroups
     EXPECT_EQ (Crossover (model), 75);
 
     // In global mode the group's crossover comes back, greyed with the hint.
-    Group().SetBassManagement (80, true);
+    {
+        ThreadRules::BusSide scene;
+        Group().SetBassManagement (80, true);
+    }
     Published();
     ASSERT_TRUE (RunPostedMessages()) << "the panel reads the new copy";
     Click (panel.GetHighPass());

@@ -100,7 +100,7 @@ protected:
     std::vector<VirtualGen2Loudspeaker*> Members()
     {
         std::vector<VirtualGen2Loudspeaker*> list;
-        for (auto n : sim.Setup().Nodes())
+        for (auto n : sim.Nodes())
             if (auto* m = n->GetDeviceModel(); m != nullptr && m->GetGroupOn() && n->IsOnline())
                 list.push_back (&Speaker (n->GetSerial()));
         return list;
@@ -252,7 +252,7 @@ TEST_F (StoreSettingsWindow, ALowStartupLevelAsksTwiceThenStoresInEveryMemberAnd
     // start reads the file.
     const auto path = sim->GetCurrentSetupPath();
     bool written = false;
-    sim->RequestWriteSetup (sim->View()->setupId, path, false, [&written] (bool w) { written = w; });
+    sim->RequestWriteSetup (sim->View().SetupId(), path, false, [&written] (bool w) { written = w; });
     ASSERT_TRUE (AllSent (*sim));
     ASSERT_TRUE (written);
     Utils::CloseAllWindows();

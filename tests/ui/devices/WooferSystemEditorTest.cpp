@@ -3,6 +3,7 @@
 // system's editor; its filter rows mirror onto the monitor (notch k as notch
 // k + 12, the same shelves); Cancel gives each loudspeaker its own values
 // back; the partner rules without a bus.
+#include "network/ThreadRules.h"
 #include "ui/GuiTestSupport.h"
 
 #include "controller/DiscoveredNetwork.h"
@@ -44,6 +45,7 @@ struct WooferSystem : public ::testing::Test
         net.Add ("K207A", kMonitor, "3");
         net.Add ("K236A", kWoofer, "4");
         net.Discover();
+        ThreadRules::BusSide scene;
         ASSERT_EQ (Monitor().GetModelClassName(), "ThreewayGen2");
         ASSERT_EQ (Woofer().GetModelClassName(), "WooferExtensionGen2");
         WooferModel().SetPhaseCalibratedWith (juce::String (kMonitor));
@@ -163,7 +165,10 @@ TEST_F (WooferSystem, CancelAfterOnlyALevelChangeSendsOnlyTheLevels)
 // its delay when only a filter was changed and the editor confirmed.
 TEST_F (WooferSystem, ConfirmAfterAFilterChangeKeepsADelayBeyondTheBoxesRange)
 {
-    WooferModel().SetDelay (95.0, false);
+    {
+        ThreadRules::BusSide scene;
+        WooferModel().SetDelay (95.0, false);
+    }
     net.sim->PublishView();
     {
         AcousticEditorComponent editor (*net.sim, Woofer().GetUniqueName(), nullptr);

@@ -1,3 +1,4 @@
+#include "network/ThreadRules.h"
 #include "ui/GuiTestSupport.h"
 
 #include "ui/layout/CellLabels.h"
@@ -134,6 +135,8 @@ TEST (GridCellState, ReportedStatusReachesTheCell)
     };
     for (const auto& c : cases)
     {
+        // The bus is the test's own to drive, as the service pass drives it.
+        ThreadRules::BusSide pass;
         BoundNode bound;
         bound.bus.network.Add<ScriptedDevice> (BoundNode::kAddress, [&c] (const KNetRequestFrame& r) {
             return r.command == 0x08 ? std::optional<KNetReplyFrame> (KNetReplyFrame { 0x09, FromHex (c.reply) })

@@ -2,6 +2,7 @@
 // from loudspeakers on the simulated network, drawn in both themes. The
 // pictures are written to build/screenshots/ to be looked at.
 
+#include "network/ThreadRules.h"
 #include "ui/GuiTestSupport.h"
 
 #include "network/SpeakerNodeTestModel.h"
@@ -75,6 +76,8 @@ struct Room
 
     Room()
     {
+        // The scene is the test's own, as the bus side.
+        ThreadRules::BusSide scene;
         EXPECT_EQ (SimulatedScenario::LoadFromText (kScenario, bus.network), "");
         bus.OpenLink();
         EXPECT_EQ (bus.engine->CheckAdapter(), 4);
@@ -227,8 +230,12 @@ TEST_P (GridWindow, RefreshShowsWhatTheLoudspeakersReportNext)
     for (auto* d : room.bus.network.GetDevices())
         if (auto* s = dynamic_cast<VirtualLoudspeaker*> (d); s != nullptr && s->GetSerial() == 3000002)
             s->status.clip = false;
-    ASSERT_TRUE (clipping.Ping());
-    clipping.ParseStatusReply();
+    {
+        // The service's ping, the test's own as the bus side.
+        ThreadRules::BusSide pass;
+        ASSERT_TRUE (clipping.Ping());
+        clipping.ParseStatusReply();
+    }
 
     auto image = Render (window);
     EXPECT_TRUE (ColourNear (image.getPixelAt (SideProbe (Cell (1, 0)).x, SideProbe (Cell (1, 0)).y),

@@ -9,6 +9,7 @@
 // through the window's peer, as the window system's own do. Pictures of the
 // page go to build/screenshots/.
 
+#include "network/ThreadRules.h"
 #include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
 
@@ -111,9 +112,10 @@ protected:
         return *dynamic_cast<VirtualLoudspeaker*> (sim.network.GetDevices().back());
     }
 
-    SpeakerNode* Node (uint32_t serial)
+    // For one expression of the test's own, as the bus side.
+    SpeakerNode* Node (uint32_t serial, const ThreadRules::BusSide& = {})
     {
-        for (auto n : sim.Setup().Nodes())
+        for (auto n : sim.Nodes())
             if (n->GetSerial() == serial)
                 return n.get();
         return nullptr;
@@ -124,7 +126,7 @@ protected:
     {
         if (cell.GetNodeName().isEmpty())
             return nullptr;
-        for (auto n : sim.Setup().Nodes())
+        for (auto n : sim.Nodes())
             if (n->GetUniqueName() == cell.GetNodeName())
                 return n.get();
         return nullptr;

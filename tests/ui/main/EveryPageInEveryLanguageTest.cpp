@@ -86,7 +86,7 @@ protected:
         // Every loudspeaker placed in the room, in the group, the group's
         // bass management global (the panels show their hint).
         int ring = 1, index = 0;
-        for (auto node : sim.Setup().Nodes())
+        for (auto node : sim.Nodes())
         {
             node->SetLayoutPosition (sim.Setup().GetGridSize(), ring, index, 0, false);
             if (++index == 6 * ring)
@@ -106,7 +106,7 @@ protected:
         midiSettings = std::make_unique<juce::PropertiesFile> (sim.home.folder.getChildFile ("TQXv4.cfg"), options);
         midi = std::make_unique<MidiHandler> (*sim, *midiSettings, surface);
 
-        for (auto node : sim.Setup().Nodes())
+        for (auto node : sim.Nodes())
             for (auto& text : { node->GetName(), node->GetModel(), node->GetBarcode(), juce::String (node->GetSerial()),
                                 node->GetDescriptor(), node->GetUniqueName() })
                 if (text.isNotEmpty())
@@ -144,7 +144,7 @@ protected:
 
     SpeakerNode& Node (uint32_t serial)
     {
-        for (auto n : sim.Setup().Nodes())
+        for (auto n : sim.Nodes())
             if (n->GetSerial() == (int64_t) serial)
                 return *n;
         throw std::runtime_error ("no node " + std::to_string (serial));
@@ -152,7 +152,7 @@ protected:
 
     SpeakerNode& FirstOfClass (const char* modelClass)
     {
-        for (auto n : sim.Setup().Nodes())
+        for (auto n : sim.Nodes())
             if (n->GetModelClassName() == modelClass)
                 return *n;
         throw std::runtime_error (std::string ("no node of class ") + modelClass);

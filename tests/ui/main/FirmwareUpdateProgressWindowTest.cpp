@@ -1,6 +1,7 @@
 // Firmware updates of a simulated loudspeaker and of the simulated adapter
 // behind the progress window, answered and cancelled as a user would.
 
+#include "network/ThreadRules.h"
 #include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
 
@@ -32,8 +33,17 @@ struct UpdateBench
     // Whether the adapter's busy flag was set when a device installed its image.
     std::atomic<int> busyWhileInstalling { -1 };
 
+    // The service's handshake, the test's own as the bus side.
+    void Connect()
+    {
+        ThreadRules::BusSide handshake;
+        adapter.Connect (true);
+    }
+
     explicit UpdateBench (const std::string& speakerBuild = "2830", const char* modelClass = "TwowayGen2")
     {
+        // The scene is the test's own, as the bus side.
+        ThreadRules::BusSide scene;
         bus.OpenLink();
         adapter.SetEngine (bus.engine.get());
         adapter.Connect (true);
@@ -125,7 +135,7 @@ TEST_P (FirmwareUpdateOutcome, BoxTellsWhatTheDeviceDid)
     const auto& c = GetParam();
     UpdateBench bench;
     bench.bus.adapter.firmwareBuild = c.adapterBuild;
-    bench.adapter.Connect (true);
+    bench.Connect();
     if (c.fault)
         c.fault (bench);
 
@@ -224,7 +234,7 @@ TEST (FirmwareUpdateProgressWindow, CancelReportsAbortedAndResumesTheService)
 {
     UpdateBench bench;
     bench.bus.adapter.firmwareBuild = 4166;
-    bench.adapter.Connect (true);
+    bench.Connect();
     auto adopt = bench.bus.adapter.firmware.onInstalled;
     std::atomic<bool> heldUntilCancel { false };
     bench.bus.adapter.firmware.onInstalled = [&] (const VirtualFirmwareReceiverGen2::InstalledImage& image)

@@ -5,6 +5,7 @@
 // test; it looks at the setup file's bytes and at what the virtual
 // loudspeakers run with. Pictures go to build/screenshots/.
 
+#include "network/ThreadRules.h"
 #include "ui/GuiTestSupport.h"
 #include "ui/support/ScriptedUser.h"
 #include "ui/support/WhileABoxIsUp.h"
@@ -157,7 +158,11 @@ public:
         }
         sim->BeginEnd();
         sim->StopNetworkService();
-        Utils::CloseWindowsAndWriteSetup (*sim, main.get());
+        {
+            // The bus threads have stopped: the end's write is the message thread's, as in the program.
+            ThreadRules::BusSide busThreadsStopped;
+            Utils::CloseWindowsAndWriteSetup (*sim, main.get());
+        }
         return true;
     }
 
@@ -215,7 +220,7 @@ public:
 
     SpeakerNode* Node (uint32_t serial)
     {
-        for (auto n : sim.Setup().Nodes())
+        for (auto n : sim.Nodes())
             if (n->GetSerial() == serial)
                 return n.get();
         return nullptr;
@@ -409,14 +414,23 @@ class DelayRunPage final : public juce::Component, public PageWork
 public:
     explicit DelayRunPage (MainController& c) : controller (c) {}
 
-    // The run, once the page is shown.
-    void Run (int delayMs) { controller.GetSetup()->SetSystemDelay (delayMs); }
+    // The run, once the page is shown: the worker's, as the bus side.
+    void Run (int delayMs)
+    {
+        ThreadRules::BusSide worker;
+        controller.GetSetup()->SetSystemDelay (delayMs);
+    }
 
     static void* operator new (size_t size);
     static void operator delete (void* memory) noexcept;
 
     Question GetKeepQuestion() const override { return KeepQuestion ("Delay run", "Keep the delay the run found?"); }
-    bool KeepFinishedRun() override { return controller.WriteSetup (controller.GetCurrentSetupPath(), false); }
+    // Written as a calibration page keeps its run: on the worker of the
+    // saving window, after what was asked before (the run confirmed).
+    bool KeepFinishedRun() override
+    {
+        return CalibrationPageSupport::WriteSetupAndWait (controller, controller.GetCurrentSetupPath(), false);
+    }
 
 private:
     MainController& controller;
@@ -677,7 +691,7 @@ TEST_F (LeavingPagesWindow, LoggingOutKeepsANewSetupWithItsPage)
     EXPECT_FALSE (sim->GetLoginState().IsLoggedIn());
     EXPECT_EQ (sim->GetSetup(), building) << "the new setup is still the one in memory";
     int placed = 0;
-    for (auto node : sim.Setup().Nodes())
+    for (auto node : sim.Nodes())
         placed += node->GetRing() >= 0 ? 1 : 0;
     EXPECT_EQ (placed, 2);
     EXPECT_EQ (main->GetContent(), layout) << "its page stays";

@@ -3,6 +3,7 @@
 // items do to the setup, its files and the settings. Questions and file
 // choosers are answered by the test.
 
+#include "network/ThreadRules.h"
 #include "ui/support/TaskOnAWorker.h"
 #include "ui/GuiTestSupport.h"
 
@@ -648,8 +649,11 @@ TEST_F (MainMenuTest, GroupsAreDuplicatedAndDeletedWithinTheirLimits)
     EXPECT_EQ (setup.GetGroupCount(), 1);
     EXPECT_TRUE (ui.messages.joinIntoString ("\n").contains ("The last group cannot be deleted"));
 
-    while (setup.GetGroupCount() < 10)
-        setup.AddGroup();
+    {
+        ThreadRules::BusSide scene;
+        while (setup.GetGroupCount() < 10)
+            setup.AddGroup();
+    }
     sim->PublishView();
     ui.messages.clear();
     Choose (groupPreset, GroupItem::duplicate);

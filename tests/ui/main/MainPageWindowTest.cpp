@@ -6,6 +6,7 @@
 // the window system's own events arrive, so the tests do not share the
 // screen's pointer. Pictures of the page go to build/screenshots/.
 
+#include "network/ThreadRules.h"
 #include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
 
@@ -284,6 +285,8 @@ TEST_F (MainPageWindow, DraggingTheSliderSetsTheLevelOfEveryLoudspeaker)
 TEST_F (MainPageWindow, MaximumLevelHoldsTheSliderBack)
 {
     room.sim.Setup().SetVolumeMaxLimit (-20.0f);
+    // The window reads the maximum from the copy the bus side publishes.
+    room.sim->PublishView();
     room.sim->PublishView();
     RunPostedMessages();
     EXPECT_FALSE (page->GetMaxLevelLabel().isVisible());
@@ -505,7 +508,10 @@ TEST_P (MainPageClickModes, NewPageResetsTheNodesThenAppliesTheStoredMode)
 {
     const auto& c = GetParam();
     auto& node = *room.sim.Setup().GetNode (0);
-    node.SetImageState (SpeakerNode::kImageSoloed);
+    {
+        ThreadRules::BusSide scene;
+        node.SetImageState (SpeakerNode::kImageSoloed);
+    }
     room.sim.settings.setValue ("clickmode", c.stored);
 
     NewPageOverTheOpenSetup();
@@ -661,6 +667,8 @@ TEST_F (MainPageWindow, TypedLevels)
 
     // Above the maximum: the maximum plays and shows.
     room.sim.Setup().SetVolumeMaxLimit (-25.0f);
+    // The window reads the maximum from the copy the bus side publishes.
+    room.sim->PublishView();
     room.sim->PublishView();
     RunPostedMessages();
     Type (page->GetVolumeReadout(), "-10");
@@ -695,7 +703,10 @@ TEST_F (MainPageWindow, ReferenceLevelShowsSoundPressureLevels)
 TEST_F (MainPageWindow, PlayAllClearsSolosAndTheSystemMute)
 {
     auto& node = *room.sim.Setup().GetNode (0);
-    node.SetImageState (SpeakerNode::kImageSoloed);
+    {
+        ThreadRules::BusSide scene;
+        node.SetImageState (SpeakerNode::kImageSoloed);
+    }
     Click (page->GetMuteButton());
     ASSERT_TRUE (room.sim->IsMuted());
 

@@ -107,7 +107,7 @@ TEST_F (UserActionsWindow, KeysDuringACaptureAreAnsweredAtOnceAndSentInOrderWhen
         return (int) std::count (all.begin() + (long) from, all.end(), pass);
     };
     const auto beforeOne = sim.Requests().size();
-    ASSERT_TRUE (sim->RequestGroup (1, MainController::GroupLevels::bypassWhenChanged));
+    ASSERT_TRUE (sim->RequestGroup (sim->CurrentSetupId(), 1, MainController::GroupLevels::bypassWhenChanged));
     ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "group 1 sent again"));
     const int oneSwitch = countPasses (beforeOne);
     ASSERT_GT (oneSwitch, 0);

@@ -8,6 +8,8 @@
 // looks at the master level the virtual loudspeakers received and at the
 // setup file's "Volume:" line. Pictures go to build/screenshots/.
 
+#include "network/ThreadRules.h"
+#include "support/ViewNow.h"
 #include "ui/GuiTestSupport.h"
 #include "ui/support/ScriptedUser.h"
 
@@ -206,7 +208,11 @@ public:
             return false;
         sim->BeginEnd();
         sim->StopNetworkService();
-        Utils::CloseWindowsAndWriteSetup (*sim, main.get());
+        {
+            // The bus threads have stopped: the end's write is the message thread's, as in the program.
+            ThreadRules::BusSide busThreadsStopped;
+            Utils::CloseWindowsAndWriteSetup (*sim, main.get());
+        }
         return true;
     }
 
@@ -431,19 +437,19 @@ class AddedGroupCancelled : public EitherLevel
 
 TEST_P (AddedGroupCancelled, DropsTheGroupAndPlaysAtTheUsersLevel)
 {
-    ASSERT_EQ (sim->View()->GroupCount(), 2);
-    const auto activeBefore = sim->View()->ActiveGroup()->name;
+    ASSERT_EQ (ViewNow (*sim)->GroupCount(), 2);
+    const auto activeBefore = ViewNow (*sim)->ActiveGroup()->name;
     Choose (groupPreset, GroupItem::add);
     auto* page = Shown<EditGroupComponent>();
     ASSERT_NE (page, nullptr);
-    ASSERT_EQ (sim->View()->GroupCount(), 3) << "the group being added";
+    ASSERT_EQ (ViewNow (*sim)->GroupCount(), 3) << "the group being added";
 
     Click (page->GetCancelButton());
     ASSERT_NE (Shown<MonitorControllerComponent>(), nullptr);
     ThroughDiscovery();
-    EXPECT_EQ (sim->View()->GroupCount(), 2) << "Cancel dropped the added group";
-    ASSERT_NE (sim->View()->ActiveGroup(), nullptr);
-    EXPECT_EQ (sim->View()->ActiveGroup()->name, activeBefore);
+    EXPECT_EQ (ViewNow (*sim)->GroupCount(), 2) << "Cancel dropped the added group";
+    ASSERT_NE (ViewNow (*sim)->ActiveGroup(), nullptr);
+    EXPECT_EQ (ViewNow (*sim)->ActiveGroup()->name, activeBefore);
     EXPECT_TRUE (PlaysAtTheUsersLevel());
 
     ASSERT_TRUE (FileExit());

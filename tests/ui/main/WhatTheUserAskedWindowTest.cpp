@@ -8,6 +8,7 @@
 // what the virtual loudspeakers and the MIDI surface received and at the
 // files' bytes. Pictures go to build/screenshots/.
 
+#include "network/ThreadRules.h"
 #include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
 #include "ui/support/ScriptedUser.h"
@@ -234,7 +235,11 @@ TEST_P (RemoteWhileTheGroupPageEdits, TheGroupAndMuteStayOnTheLoudspeakersTheSur
         case WayOut::stopRequest:
             sim->BeginEnd();
             sim->StopNetworkService();
-            Utils::CloseWindowsAndWriteSetup (*sim, main.get());
+            {
+                // The bus threads have stopped: the end's write is the message thread's, as in the program.
+                ThreadRules::BusSide busThreadsStopped;
+                Utils::CloseWindowsAndWriteSetup (*sim, main.get());
+            }
             break;
     }
     if (GetParam() != WayOut::stopRequest)
@@ -322,7 +327,7 @@ TEST_P (AskedBeforeLeaving, MuteDimLevelAndBypassReachTheFileLeftNotTheNextSetup
     EXPECT_TRUE (left.contains ("VolumeMute:1")) << left.joinIntoString ("\n");
     EXPECT_TRUE (left.contains ("VolumeDim:1"));
     EXPECT_TRUE (left.contains ("SubwooferBypass:1"));
-    EXPECT_TRUE (Lines (studio).contains ("Volume: -31"));
+    EXPECT_TRUE (Lines (studio).contains ("Volume: -31")) << Lines (studio).joinIntoString ("|").substring (0, 600);
     // The next setup plays as it keeps it, and its file is not rewritten.
     EXPECT_EQ (other.loadFileAsString(), otherBytes);
     EXPECT_FALSE (sim->IsMuted());

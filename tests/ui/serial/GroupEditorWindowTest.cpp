@@ -9,6 +9,7 @@
 // test sets up on the bus side is published before a page reads it. Pictures of the page
 // and of each panel in its call-out go to build/screenshots/.
 
+#include "network/ThreadRules.h"
 #include "ui/AlertBoxes.h"
 #include "ui/FileAnsweringUi.h"
 #include "ui/GuiTestSupport.h"
@@ -186,7 +187,7 @@ protected:
 
     SpeakerNode* Node (int64_t serial)
     {
-        for (auto n : sim.Setup().Nodes())
+        for (auto n : sim.Nodes())
             if (n->GetSerial() == serial)
                 return n.get();
         return nullptr;
@@ -272,7 +273,7 @@ protected:
     // The loudspeaker a cell shows.
     SpeakerNode* Shown (const HexTestComponent& cell)
     {
-        for (auto n : sim.Setup().Nodes())
+        for (auto n : sim.Nodes())
             if (cell.GetNodeName().isNotEmpty() && n->GetUniqueName() == cell.GetNodeName())
                 return n.get();
         return nullptr;
@@ -407,21 +408,25 @@ protected:
     void SetUp() override
     {
         Start ("demo-families.json");
-        // The room as a finished layout page leaves it: every loudspeaker in
-        // a cell of a grid of four rings, the group playing the digital input.
-        auto& setup = sim.Setup();
-        setup.SetGridSize (4);
-        int index = 0;
-        for (auto node : setup.Nodes())
         {
-            const int ring = index < 12 ? 2 : 3;
-            node->SetLayoutPosition (4, ring, ring == 2 ? index : (index - 12) * 3, 0, false);
-            ++index;
+            // The room as a finished layout page leaves it: every loudspeaker
+            // in a cell of a grid of four rings, the group playing the
+            // digital input. The scene is the test's own, as the bus side.
+            ThreadRules::BusSide scene;
+            auto& setup = sim.Setup();
+            setup.SetGridSize (4);
+            int index = 0;
+            for (auto node : setup.Nodes())
+            {
+                const int ring = index < 12 ? 2 : 3;
+                node->SetLayoutPosition (4, ring, ring == 2 ? index : (index - 12) * 3, 0, false);
+                ++index;
+            }
+            setup.SetGroupInputMode (SpeakerGroup::kDigitalInput);
+            for (auto node : setup.Nodes())
+                if (! node->IsInGroup())
+                    setup.ToggleNodeGroupOn (*node);
         }
-        setup.SetGroupInputMode (SpeakerGroup::kDigitalInput);
-        for (auto node : setup.Nodes())
-            if (! node->IsInGroup())
-                setup.ToggleNodeGroupOn (*node);
         Publish();
         main->ShowGroupEditor();
         ASSERT_TRUE (AllSent (*sim));
@@ -430,11 +435,11 @@ protected:
 
     SpeakerNode& QJMonitor (int output)
     {
-        for (auto n : sim.Setup().Nodes())
+        for (auto n : sim.Nodes())
             if (n->GetModelClassName() == "QJMonitorGen1" && n->GetDeviceModel()->GetQJOutput() == output)
                 return *n;
         ADD_FAILURE() << "no QJ monitor on output " << output;
-        return *sim.Setup().Nodes()[0];
+        return *sim.Nodes()[0];
     }
 };
 
@@ -481,7 +486,7 @@ TEST_F (GroupEditorPanels, ARightColumnPanelOpensInsideTheWindowAndEscapeClosesI
     RunPostedMessages();
     SpeakerNode* rightmost = nullptr;
     int right = 0;
-    for (auto node : sim.Setup().Nodes())
+    for (auto node : sim.Nodes())
         if (auto* cell = GroupPage()->GetGrid()->GetCell (node->GetRing(), node->GetIndex()); cell != nullptr && cell->getScreenBounds().getRight() > right)
             right = cell->getScreenBounds().getRight(), rightmost = node.get();
     ASSERT_NE (rightmost, nullptr);
@@ -672,11 +677,14 @@ TEST_F (GroupEditorPanels, AClickOnAnEmptyCellSetsEveryLoudspeakerBackToNormal)
 TEST_F (GroupEditorPanels, ACrossoverTheListDoesNotHoldSendsNothing)
 {
     auto& group = *sim.Setup().GetActiveGroup();
-    group.SetBassManagement (85, true);
-    group.SetCrossover (120);   // as an older file may hold it
+    {
+        ThreadRules::BusSide scene;
+        group.SetBassManagement (85, true);
+        group.SetCrossover (120);   // as an older file may hold it
+    }
     Publish();
     std::map<SpeakerNode*, int> before;
-    for (auto n : sim.Setup().Nodes())
+    for (auto n : sim.Nodes())
     {
         int hz = -1;
         n->GetDeviceModel()->GetCrossover (hz);
@@ -705,7 +713,10 @@ TEST_F (GroupEditorPanels, ACrossoverTheListDoesNotHoldSendsNothing)
     EXPECT_FALSE (group.IsCrossoverGlobalMode());
     Choose (page->GetCrossoverSelector(), "90Hz");   // hidden, but the user chose it before
     page->GetModeSelector().setSelectedId (2, juce::dontSendNotification);
-    group.SetCrossoverGlobalMode (false);
+    {
+        ThreadRules::BusSide scene;
+        group.SetCrossoverGlobalMode (false);
+    }
     Publish();
     Choose (page->GetModeSelector(), "Global");
     EXPECT_TRUE (group.IsCrossoverGlobalMode());
@@ -716,7 +727,10 @@ TEST_F (GroupEditorPanels, ACrossoverTheListDoesNotHoldSendsNothing)
 TEST_F (GroupEditorPanels, NameErrorsAreToldAndTheGroupKeepsItsName)
 {
     auto& setup = sim.Setup();
-    setup.AddGroup();   // a second group; the page edits it
+    {
+        ThreadRules::BusSide scene;
+        setup.AddGroup();   // a second group; the page edits it
+    }
     Publish();
     main->ShowGroupEditor();
     ASSERT_TRUE (AllSent (*sim));
@@ -758,7 +772,10 @@ TEST_F (GroupEditorPanels, NameErrorsAreToldAndTheGroupKeepsItsName)
 TEST_F (GroupEditorPanels, AGroupActivatedElsewhereIsShownBeforeAnyChangeReachesIt)
 {
     auto& setup = sim.Setup();
-    setup.AddGroup();   // a second group; the page edits it
+    {
+        ThreadRules::BusSide scene;
+        setup.AddGroup();   // a second group; the page edits it
+    }
     Publish();
     main->ShowGroupEditor();
     ASSERT_TRUE (AllSent (*sim));
@@ -770,7 +787,7 @@ TEST_F (GroupEditorPanels, AGroupActivatedElsewhereIsShownBeforeAnyChangeReaches
 
     // MIDI "Activate Group", the knob or the remote switches to the first
     // group and says so: the page shows it.
-    ASSERT_TRUE (sim->RequestGroup (1, MainController::GroupLevels::bypassWhenChanged,
+    ASSERT_TRUE (sim->RequestGroup (sim->CurrentSetupId(), 1, MainController::GroupLevels::bypassWhenChanged,
                                     [this] (bool) { sim->groupBroadcaster.sendChangeMessage(); }));
     ASSERT_TRUE (AllSent (*sim));
     auto* first = setup.GetActiveGroup();
@@ -793,7 +810,10 @@ TEST_F (GroupEditorPanels, AGroupActivatedElsewhereIsShownBeforeAnyChangeReaches
 TEST_F (GroupEditorPanels, AChangeBeforeThePageLearntOfASwitchGoesToTheGroupShown)
 {
     auto& setup = sim.Setup();
-    setup.AddGroup();
+    {
+        ThreadRules::BusSide scene;
+        setup.AddGroup();
+    }
     Publish();
     main->ShowGroupEditor();
     ASSERT_TRUE (AllSent (*sim));
@@ -818,11 +838,14 @@ TEST_F (GroupEditorPanels, AChangeBeforeThePageLearntOfASwitchGoesToTheGroupShow
     EXPECT_EQ (setup.GetActiveGroup(), second);
     EXPECT_EQ (second->GetVideoDelay(), secondDelay + 7);
     // The interface plays no sound of its own and takes no delay.
-    for (auto& member : second->Members())
     {
-        if (member->GetClassName() != "AesEbuDev")
+        ThreadRules::BusSide lookingAtTheLiveGroup;
+        for (auto& member : second->Members())
         {
-            EXPECT_EQ (member->GetVideoDelay(), secondDelay + 7) << member->GetClassName();
+            if (member->GetClassName() != "AesEbuDev")
+            {
+                EXPECT_EQ (member->GetVideoDelay(), secondDelay + 7) << member->GetClassName();
+            }
         }
     }
     EXPECT_EQ (first->GetVideoDelay(), firstDelay);
@@ -835,7 +858,10 @@ TEST_F (GroupEditorPanels, AChangeBeforeThePageLearntOfASwitchGoesToTheGroupShow
 TEST_F (GroupEditorPanels, TheChangeRedoneAfterReturningToTheShownGroupReachesTheLoudspeakers)
 {
     auto& setup = sim.Setup();
-    setup.AddGroup();
+    {
+        ThreadRules::BusSide scene;
+        setup.AddGroup();
+    }
     Publish();
     main->ShowGroupEditor();
     ASSERT_TRUE (AllSent (*sim));
@@ -854,7 +880,7 @@ TEST_F (GroupEditorPanels, TheChangeRedoneAfterReturningToTheShownGroupReachesTh
         }
     ASSERT_FALSE (monitors.empty());
 
-    ASSERT_TRUE (sim->RequestGroup (1, MainController::GroupLevels::bypassWhenChanged));
+    ASSERT_TRUE (sim->RequestGroup (sim->CurrentSetupId(), 1, MainController::GroupLevels::bypassWhenChanged));
     ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "group 1 sent"));
     auto* first = setup.GetActiveGroup();
     ASSERT_NE (first, second);
@@ -886,19 +912,25 @@ TEST_F (GroupEditorPanels, DelayAndSensitivityReachEveryMember)
     ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the delay sent"));
     EXPECT_EQ (setup.GetActiveGroup()->GetVideoDelay(), 5);
     // The interface plays no sound of its own and takes no delay.
-    for (auto& member : setup.GetActiveGroup()->Members())
     {
-        if (member->GetClassName() != "AesEbuDev")
+        ThreadRules::BusSide lookingAtTheLiveGroup;
+        for (auto& member : setup.GetActiveGroup()->Members())
         {
-            EXPECT_EQ (member->GetVideoDelay(), 5) << member->GetClassName();
+            if (member->GetClassName() != "AesEbuDev")
+            {
+                EXPECT_EQ (member->GetVideoDelay(), 5) << member->GetClassName();
+            }
         }
     }
 
     page->GetSensitivitySlider().setValue (-6.0, juce::sendNotificationSync);
     ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the sensitivity sent"));
     EXPECT_FLOAT_EQ (setup.GetActiveGroup()->GetSensitivity(), -6.0f);
-    for (auto& member : setup.GetActiveGroup()->Members())
-        EXPECT_FLOAT_EQ (member->GetGroupSensitivity(), -6.0f) << member->GetClassName();
+    {
+        ThreadRules::BusSide lookingAtTheLiveGroup;
+        for (auto& member : setup.GetActiveGroup()->Members())
+            EXPECT_FLOAT_EQ (member->GetGroupSensitivity(), -6.0f) << member->GetClassName();
+    }
 }
 
 
@@ -913,15 +945,18 @@ TEST_F (GroupEditorWindow, PhaseLinearityIsSentAndAsksForANewCalibrationWhenItMa
         { "model": "K207A", "type": "3", "serial": 3000103, "microVersion": "1.18.5.4311", "dspVersion": "4311" },
         { "model": "K203A", "type": "2", "serial": 3000104 } ] })", true);
     auto& setup = sim.Setup();
-    setup.SetGridSize (3);
-    int index = 0;
-    for (auto node : setup.Nodes())
-        node->SetLayoutPosition (3, 1, index++, 0, false);
-    setup.SetGroupInputMode (SpeakerGroup::kAnalogInput);
-    for (auto node : setup.Nodes())
-        ASSERT_TRUE (node->IsInGroup()) << node->GetName();
-    setup.GetActiveGroup()->SetCalibrationTexts ("Calibrated", "Calibrated 2026-12-01");
-    setup.GetActiveGroup()->SetGroupDelayCompensation (1);
+    {
+        ThreadRules::BusSide scene;
+        setup.SetGridSize (3);
+        int index = 0;
+        for (auto node : setup.Nodes())
+            node->SetLayoutPosition (3, 1, index++, 0, false);
+        setup.SetGroupInputMode (SpeakerGroup::kAnalogInput);
+        for (auto node : setup.Nodes())
+            ASSERT_TRUE (node->IsInGroup()) << node->GetName();
+        setup.GetActiveGroup()->SetCalibrationTexts ("Calibrated", "Calibrated 2026-12-01");
+        setup.GetActiveGroup()->SetGroupDelayCompensation (1);
+    }
     for (auto serial : { 3000101u, 3000102u, 3000103u })
         ASSERT_EQ (Virtual<VirtualThreewayGen2> (serial).Live().groupDelayMode, 1);
     Publish();
@@ -944,8 +979,11 @@ TEST_F (GroupEditorWindow, PhaseLinearityIsSentAndAsksForANewCalibrationWhenItMa
     EXPECT_EQ (setup.GetActiveGroup()->GetCalibrated(), "Calibrated 2026-12-01") << "the status text stays";
 
     // Two K207A alone: no new calibration needed.
-    for (auto serial : { 3000103, 3000104 })
-        setup.ToggleNodeGroupOn (*Node (serial));
+    {
+        ThreadRules::BusSide scene;
+        for (auto serial : { 3000103, 3000104 })
+            setup.ToggleNodeGroupOn (*Node (serial));
+    }
     Publish();
     Choose (page->GetPhaseSelector(), "OFF");
     EXPECT_EQ (Virtual<VirtualThreewayGen2> (3000101).Live().groupDelayMode, 1);

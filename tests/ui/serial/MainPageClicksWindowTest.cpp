@@ -116,11 +116,11 @@ protected:
 
     SpeakerNode& Node (uint32_t serial)
     {
-        for (auto node : sim.Setup().Nodes())
+        for (auto node : sim.Nodes())
             if (node->GetSerial() == (int64_t) serial)
                 return *node;
         ADD_FAILURE() << "no node " << serial;
-        return *sim.Setup().Nodes()[0];
+        return *sim.Nodes()[0];
     }
 
     HexTestComponent& CellOf (uint32_t serial)

@@ -722,7 +722,7 @@ TEST_F (MenuBarWindow, OpenFromEditLayoutDropsItsUnconfirmedChanges)
     EXPECT_EQ (sim->GetCurrentSetupPath(), other.getFullPathName());
     ASSERT_NE (Page(), nullptr);
     int placed = 0;
-    for (auto n : sim.Setup().Nodes())
+    for (auto n : sim.Nodes())
         placed += n->GetRing() >= 0 ? 1 : 0;
     EXPECT_GT (placed, 0) << "the layout as the file holds it";
 }
