@@ -31,7 +31,19 @@
 //      pressed, dragged through the window's peer and let go on an empty
 //      cell, to the page showing it there,
 //   o) the solo of a monitor on the reference-level page (Group Preset >
-//      Standard Loudness SPL Calibration), a click on its cell.
+//      Standard Loudness SPL Calibration), a click on its cell,
+// and what the user must hear at once, asked 3 s into a long walk (a group
+// switch by key, Group Preset > Add, File > New), at 4 and 36 loudspeakers:
+//   p) the mute key during a group switch,
+//   q) the console's potentiometer turned to -35 dB during a group switch,
+//   r) "Mute All" of the main page during a group switch,
+//   s) the mute key during Group Preset > Add,
+//   t) the mute key during File > New.
+// Rows p) to t) record urgent_ms, from the ask until every loudspeaker of the
+// setup plays it (by the master level each last received), the requests
+// the bus carried meanwhile (urgent_requests: the lock lets the ask in
+// after the walk's step in progress, at most ControllerLock::
+// kMaxRequestsPerHold requests), and walk_ms, the whole walk's time.
 // Rows l) to o) also count what the virtual loudspeakers received during the
 // action (requests beyond the service pass's pings and identity reads): how
 // many of the setup's loudspeakers the group's activation, the new setup's
@@ -56,6 +68,7 @@
 #include "controller/remote/MidiHandler.h"
 #include "network/Clock.h"
 #include "network/SpeakerNode.h"
+#include "sim/SimulatedConsole.h"
 #include "sim/SimulatedKNetNetwork.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualLoudspeaker.h"
@@ -85,6 +98,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -130,7 +144,13 @@ namespace
 
     enum class Action { keyGroupSwitch, midiActivateGroup, groupButton, muteAll, store, editorGainSteps,
                         callOutDuringCapture, midiMuteDuringRoomMeasurement, bassMan, adapterButtons, usbKnob,
-                        groupPresetAdd, fileNew, layoutDrop, referenceSolo };
+                        groupPresetAdd, fileNew, layoutDrop, referenceSolo,
+                        muteKeyDuringSwitch, potentiometerDuringSwitch, muteAllDuringSwitch, muteKeyDuringAdd, muteKeyDuringNew };
+
+    // Rows p) to t): how far into the walk the user asks, and the level the
+    // potentiometer is turned to.
+    constexpr double kUrgentAfterMs = 3000.0;
+    constexpr float kTurnedToDb = -35.0f;
 
     double Now() { return juce::Time::getMillisecondCounterHiRes(); }
 
@@ -639,6 +659,90 @@ namespace
         return nullptr;
     }
 
+    bool IsUrgentDuringWalk (Action action)
+    {
+        return action == Action::muteKeyDuringSwitch || action == Action::potentiometerDuringSwitch || action == Action::muteAllDuringSwitch
+            || action == Action::muteKeyDuringAdd || action == Action::muteKeyDuringNew;
+    }
+
+    // Rows p) to t): the walk started as the user starts it, the urgent
+    // request asked kUrgentAfterMs into it, the time until every loudspeaker
+    // of the setup plays it, then the walk to its end.
+    Gaps UrgentDuringWalk (benchmark::State& state, Room& room, Action action)
+    {
+        auto& controller = *room.controller;
+        Keys keys;
+        const auto sent = [&controller] { return ! controller.IsSendingUserActions(); };
+        const bool mutes = action != Action::potentiometerDuringSwitch;
+        const auto plays = [&room, mutes]
+        {
+            int right = 0;
+            room.network.ChangeBetweenRequests ([&]
+            {
+                for (auto* s : room.setupLoudspeakers)
+                {
+                    const double gain = s->GetMasterGain();
+                    right += mutes ? (gain <= kSilentGain ? 1 : 0)
+                                   : (gain > kSilentGain && std::abs (20.0 * std::log10 (gain) - kTurnedToDb) < 0.6 ? 1 : 0);
+                }
+            });
+            return right == (int) room.setupLoudspeakers.size();
+        };
+
+        const double walkStart = Now();
+        std::function<bool()> walkDone = [&] { return ! controller.IsApplyingGroup() && sent(); };
+        juce::MessageManager::callAsync ([&]
+        {
+            switch (action)
+            {
+                case Action::muteKeyDuringAdd:
+                    room.Choose (MainMenu::groupPreset, MainMenu::GroupItem::add);
+                    break;
+                case Action::muteKeyDuringNew:
+                    room.Choose (MainMenu::file, MainMenu::FileItem::newSetup);
+                    break;
+                default:
+                    ShellCommands::Perform (room.OtherGroup() == 2 ? ShellCommands::groupUp : ShellCommands::groupDown, &controller, keys);
+                    break;
+            }
+        });
+        while (Now() - walkStart < kUrgentAfterMs)
+            Pump (kProbePeriodMs);
+        state.counters["walk_still_running_at_ask"] = walkDone() ? 0 : 1;
+
+        room.StartJournal();
+        double askedAt = 0.0;
+        Gaps gaps = LongestGapWhile ([&]
+        {
+            askedAt = Now();
+            switch (action)
+            {
+                case Action::potentiometerDuringSwitch:
+                    SimulatedConsole::Apply (room.network, "pot " + std::to_string ((int) kTurnedToDb));
+                    break;
+                case Action::muteAllDuringSwitch:
+                    if (auto* button = room.PageButton (juce::translate ("Mute All")); button != nullptr && button->isEnabled())
+                        button->setToggleState (true, juce::sendNotificationSync);
+                    break;
+                default:
+                    ShellCommands::Perform (ShellCommands::toggleMute, &controller, keys);
+                    break;
+            }
+        }, plays);
+        state.counters["urgent_ms"] = gaps.reachedEnd ? Now() - askedAt : -1.0;
+        int requests = 0;
+        for (const auto& [speaker, received] : room.Received())
+            requests += (int) received.size();
+        state.counters["urgent_requests"] = requests;
+        state.counters["urgent_heard"] = gaps.reachedEnd ? 1 : 0;
+
+        const double by = Now() + kLimitMs * 2;
+        while (! walkDone() && Now() < by)
+            Pump (kProbePeriodMs);
+        state.counters["walk_ms"] = Now() - walkStart;
+        return gaps;
+    }
+
     void Run (benchmark::State& state, Action action, double latencyMs, int loudspeakers)
     {
         KestrovLookAndFeel lookAndFeel { juce::LookAndFeel_V4::getDarkColourScheme() };
@@ -943,6 +1047,12 @@ namespace
                     state.counters["loudspeakers_reached"] = room.LoudspeakersReached();
                     break;
                 }
+                case Action::muteKeyDuringSwitch:
+                case Action::potentiometerDuringSwitch:
+                case Action::muteAllDuringSwitch:
+                case Action::muteKeyDuringAdd:
+                case Action::muteKeyDuringNew:
+                    break;   // UrgentDuringWalk, below
                 case Action::referenceSolo:
                 {
                     auto* page = dynamic_cast<RefCalComponent*> (room.main->GetContent());
@@ -984,6 +1094,8 @@ namespace
                     break;
                 }
             }
+            if (IsUrgentDuringWalk (action))
+                gaps = UrgentDuringWalk (state, room, action);
             state.counters["action_gap_ms"] = gaps.longestGapMs;
             state.counters["action_gap_on_cpu_ms"] = gaps.onCpuMs;
             state.counters["action_gap_run_queue_ms"] = gaps.runQueueMs;
@@ -1029,6 +1141,11 @@ namespace
             { "m_file_new", Action::fileNew },
             { "n_layout_drop", Action::layoutDrop },
             { "o_reference_level_solo", Action::referenceSolo },
+            { "p_mute_key_during_switch", Action::muteKeyDuringSwitch },
+            { "q_potentiometer_during_switch", Action::potentiometerDuringSwitch },
+            { "r_mute_all_during_switch", Action::muteAllDuringSwitch },
+            { "s_mute_key_during_add", Action::muteKeyDuringAdd },
+            { "t_mute_key_during_new", Action::muteKeyDuringNew },
         };
         constexpr double kSlowLinkMs = 50.0;
         for (int loudspeakers : { kDemoLoudspeakers, kRoomLoudspeakers })

@@ -142,14 +142,14 @@ void MainController::RequestLevel (int setupId, float dB, LevelFrom from)
     const auto road = RoadOf (from);
     if (road.withinMaximum && setup != nullptr)
         dB = std::min (dB, setup->GetVolumeMaxLimit());
-    PostLevel (setupId, dB, road.keep);
+    PostLevel (setupId, dB, road.keep, from == LevelFrom::program);
     if (road.echoToRemote && feedback != nullptr)
         feedback->SendVolumeFeedback();
     if (road.tellPages)
         volumeBroadcaster.sendChangeMessage();
 }
 
-void MainController::PostLevel (int setupId, float dB, bool keep)
+void MainController::PostLevel (int setupId, float dB, bool keep, bool inOrder)
 {
     if (! IsOpenSetup (setupId, "level"))
         return;
@@ -159,19 +159,29 @@ void MainController::PostLevel (int setupId, float dB, bool keep)
         askedSetupVolume = { true, dB, setupId };
     }
     volumeDb = dB;
-    PostUrgent (setupId, "level", Kind::volume, [this, dB]
+    auto send = [this, dB]
     {
         // A level the setup keeps, asked before this one, stays in it.
         KeepAskedSetupVolume();
         SendLevel (dB);
+    };
+    if (! inOrder)
+    {
+        PostUrgent (setupId, "level", Kind::volume, std::move (send), false);
+        return;
+    }
+    userActions.Post (Kind::volume, [this, setupId, send] (const UserActionQueue::StopAsked&)
+    {
+        if (IsOpenSetup (setupId, "level"))
+            send();
     });
 }
 
-bool MainController::PostUrgent (int setupId, const char* what, Kind kind, std::function<void()> send)
+bool MainController::PostUrgent (int setupId, const char* what, Kind kind, std::function<void()> send, bool afterCapture)
 {
-    return userActions.PostUrgent (kind, [this, setupId, what, send = std::move (send)] (const UserActionQueue::StopAsked& stopAsked)
+    return userActions.PostUrgent (kind, [this, setupId, what, afterCapture, send = std::move (send)] (const UserActionQueue::StopAsked& stopAsked)
     {
-        if (! IsOpenSetup (setupId, what) || ! WaitWhileCaptureRuns (stopAsked))
+        if (! IsOpenSetup (setupId, what) || (afterCapture && ! WaitWhileCaptureRuns (stopAsked)))
             return;
         // Whatever walk runs waits for this between two of its steps.
         ControllerLock::Urgent first (deviceListMutex);

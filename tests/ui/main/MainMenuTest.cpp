@@ -140,7 +140,13 @@ protected:
     {
         auto pages = MainComponent::PlaceholderPages (*sim);
         pages.commands = commands;
-        main = std::make_unique<MainComponent> (*sim, sim.settings, std::move (pages), [this] { ++quits; });
+        // The program would end here; the test goes on with the same
+        // controller, so what the quit cut short is given back.
+        main = std::make_unique<MainComponent> (*sim, sim.settings, std::move (pages), [this]
+        {
+            ++quits;
+            sim->ResumeAfterQuitCancelled();
+        });
     }
 
     std::multimap<int, FlatItem> Menu (int index) { return Items (main->getMenuForIndex (index, {})); }

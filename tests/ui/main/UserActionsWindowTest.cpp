@@ -137,25 +137,28 @@ TEST_F (UserActionsWindow, KeysDuringACaptureAreAnsweredAtOnceAndSentInOrderWhen
     EXPECT_TRUE (page->GetGroupButtons()[0]->getToggleState());
     EXPECT_TRUE (page->GetMuteButton().getToggleState());
 
-    // After the capture: group 1's settings in full once, and the mute's
-    // indicator once, last.
+    // After the capture: group 1's settings in full once; the mute is
+    // urgent: its indicator goes out first, and the switch never undoes it.
     auto requests = sim.Requests();
     requests.erase (requests.begin(), requests.begin() + (long) before);
     const auto indicator = ToHex (std::vector<uint8_t> { KNetFrame::kAdapterAddress, AdapterDevice::kIndicatorCommand });
-    int passes = 0, mutedIndicators = 0;
-    std::string lastIndicator;
+    int passes = 0, unmutedIndicators = 0;
+    std::string firstIndicator, lastIndicator;
     for (auto& r : requests)
     {
         passes += r == pass ? 1 : 0;
         if (r.rfind (indicator, 0) == 0)
         {
+            if (firstIndicator.empty())
+                firstIndicator = r;
             lastIndicator = r;
-            mutedIndicators += r == indicator + " 01" ? 1 : 0;
+            unmutedIndicators += r == indicator + " 00" ? 1 : 0;
         }
     }
     EXPECT_GE (passes, oneSwitch);
     EXPECT_LT (passes, 2 * oneSwitch) << "the switch to group 2 did not go out in full";
-    EXPECT_EQ (mutedIndicators, 1);
+    EXPECT_EQ (firstIndicator, indicator + " 01") << "the mute went before the group";
+    EXPECT_EQ (unmutedIndicators, 0) << "the group undid the mute";
     EXPECT_EQ (lastIndicator, indicator + " 01");
     for (auto* s : Loudspeakers())
         EXPECT_EQ (s->GetMasterGainWord(), kesKNetEngine::MasterGainWord (MainController::kMuteDb)) << s->GetSerial();
