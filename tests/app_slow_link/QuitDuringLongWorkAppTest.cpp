@@ -84,6 +84,8 @@ protected:
         const juce::File scenarios (TQX_SCENARIO_DIR);
         auto scenario = juce::JSON::parse (scenarios.getChildFile (c.scenario));
         auto* root = scenario.getDynamicObject();
+        if (root == nullptr)
+            return {};
         auto* link = new juce::DynamicObject();
         link->setProperty ("latencyMs", c.latencyMs);
         root->setProperty ("link", juce::var (link));
@@ -108,6 +110,7 @@ TEST_P (QuitDuringLongWork, EndsByItselfWithWhatWasAskedInTheFile)
     const auto& c = GetParam();
     juce::String setupName;
     const auto scenarioFile = Scenario (c, setupName);
+    ASSERT_TRUE (scenarioFile.existsAsFile()) << c.scenario << " did not read";
     const auto loudspeakers = (int) juce::JSON::parse (scenarioFile).getProperty ("loudspeakers", {}).size();
     const auto potDb = (float) (double) juce::JSON::parse (scenarioFile)["adapter"]["potentiometer"]["levelDb"];
     const auto setupFile = profile.home.folder.getChildFile ("Documents/Kestrov/TQX4/Setup Files").getChildFile (setupName);
