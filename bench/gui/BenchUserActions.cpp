@@ -332,16 +332,20 @@ namespace
             {
                 auto hold = controller.HoldSetup();
                 hold->SetGridSize (kRoomGridSize);
-                for (auto node : hold->Nodes())
-                {
-                    // Rings 1 to 3 hold 6, 12 and 18 places.
-                    const int ring = placed < 6 ? 1 : placed < 18 ? 2 : 3;
-                    const int index = placed - (ring == 1 ? 0 : ring == 2 ? 6 : 18);
-                    node->SetLayoutPosition (kRoomGridSize, ring, index, 0, true);
-                    if (auto* model = node->GetDeviceModel())
-                        model->SetGroupOn (true);
-                    ++placed;
-                }
+            }
+            // A step a loudspeaker, as the program walks them.
+            for (auto node : controller.Nodes())
+            {
+                // Rings 1 to 3 hold 6, 12 and 18 places.
+                const int ring = placed < 6 ? 1 : placed < 18 ? 2 : 3;
+                const int index = placed - (ring == 1 ? 0 : ring == 2 ? 6 : 18);
+                node->SetLayoutPosition (kRoomGridSize, ring, index, 0, true);
+                if (auto* model = node->GetDeviceModel())
+                    model->SetGroupOn (true);
+                ++placed;
+            }
+            {
+                auto hold = controller.HoldSetup();
                 hold->RenameActiveGroup ("Room");
                 hold->MarkActiveGroupDefined();
             }
