@@ -91,12 +91,16 @@ bool IsEnabled (const juce::PopupMenu& menu, int itemId)
 
 // A walk over the loudspeakers held at the first request to one of them,
 // until the test lets it go; and what every loudspeaker's master level was
-// when the walk first reached another one after that.
+// when the walk first reached another one after that. A later walk may be
+// held at the same loudspeaker again. While a walk is held the simulated
+// network is busy with its request: the test asks it nothing meanwhile.
 struct WalkHold
 {
-    std::atomic<bool> reached { false }, lookedAt { false };
-    juce::WaitableEvent release { true };
+    std::atomic<bool> reached { false }, lookedAt { false }, reachedAgain { false };
+    juce::WaitableEvent release { true }, releaseAgain { true };
     std::vector<uint32_t> levelsWhenLookedAt;
+    // Which later request to the same loudspeaker is held again; none: none is.
+    std::function<bool()> holdAgainWhen;
 };
 
 class LongActionsWindow : public ::testing::Test
@@ -138,7 +142,10 @@ protected:
     {
         // A walk still held must not outlive the test's window.
         if (hold != nullptr)
+        {
             hold->release.signal();
+            hold->releaseAgain.signal();
+        }
         EXPECT_TRUE (AllSent (*sim));
         sim.network.WhileOnTheWire ({});
         juce::PopupMenu::dismissAllActiveMenus();
@@ -155,9 +162,10 @@ protected:
     // The next walk stops at the first request to the loudspeaker at
     // place `at` of the walk; the levels are looked at when it first
     // reaches the one at `lookAt`, after being let go.
-    void HoldTheNextWalk (size_t at, size_t lookAt)
+    void HoldTheNextWalk (size_t at, size_t lookAt, std::function<bool()> holdAgainWhen = {})
     {
         hold = std::make_shared<WalkHold>();
+        hold->holdAgainWhen = std::move (holdAgainWhen);
         auto h = hold;
         const uint8_t holdAddress = walkOrder[at], lookAddress = walkOrder[lookAt];
         const auto speakers = Loudspeakers();
@@ -167,6 +175,12 @@ protected:
             {
                 h->reached = true;
                 h->release.wait (kStateDeadlineMs);
+                return;
+            }
+            if (r.address == holdAddress && h->holdAgainWhen != nullptr && ! h->reachedAgain.load() && h->holdAgainWhen())
+            {
+                h->reachedAgain = true;
+                h->releaseAgain.wait (kStateDeadlineMs);
                 return;
             }
             if (r.address == lookAddress && h->reached.load() && ! h->lookedAt.load())
@@ -259,7 +273,9 @@ TEST_F (LongActionsWindow, DuringASwitchTheGroupAskedIsLitAndMuteAllIsHeardBefor
     ASSERT_FALSE (sim->IsMuted());
 
     // Group 2 clicked: the switch stops at its second loudspeaker; the
-    // levels are looked at when it reaches its last one.
+    // levels are looked at when it reaches its last one. (The simulated
+    // network is not asked while it holds the walk: it is busy with it.)
+    const auto beforeSwitch = sim.network.GetRequestLog().size();
     HoldTheNextWalk (1, walkOrder.size() - 1);
     auto& buttons = page->GetGroupButtons();
     ClickThroughPeer (window, *buttons[1]);
@@ -286,7 +302,6 @@ TEST_F (LongActionsWindow, DuringASwitchTheGroupAskedIsLitAndMuteAllIsHeardBefor
 
     // Mute All while the switch is held: it waits for the switch's step in
     // progress only.
-    const auto beforeMute = sim.network.GetRequestLog().size();
     ClickThroughPeer (window, page->GetMuteButton());
     EXPECT_TRUE (sim->IsMuted());
     ASSERT_TRUE (PumpUntilTrue ([&] { return sim->GetControllerLock().GetWaitingCount() > 0 || sim->GetEngine()->GetBusWaiterCount() > 0; },
@@ -299,7 +314,7 @@ TEST_F (LongActionsWindow, DuringASwitchTheGroupAskedIsLitAndMuteAllIsHeardBefor
     ASSERT_EQ (hold->levelsWhenLookedAt.size(), Loudspeakers().size());
     for (auto word : hold->levelsWhenLookedAt)
         EXPECT_EQ (word, kesKNetEngine::MasterGainWord (MainController::kMuteDb)) << "the mute was not heard before the switch ended";
-    EXPECT_LT (MasterLevelsAt (MainController::kMuteDb, beforeMute), sim.network.GetRequestLog().size());
+    EXPECT_LT (MasterLevelsAt (MainController::kMuteDb, beforeSwitch), sim.network.GetRequestLog().size());
 
     // The switch ended with the mute, on the group asked.
     ASSERT_TRUE (AllSent (*sim));
@@ -321,7 +336,13 @@ TEST_F (LongActionsWindow, AddShowsItselfFromTheClickAndAGroupAskedMeanwhileIsIn
     ASSERT_EQ (sim.Setup().GetGroupCount(), 2);
     const auto group2Id = sim->View()->Group (2)->id;
 
-    HoldTheNextWalk (1, walkOrder.size() - 1);
+    // The group's walk is held; then the switch to group 2 that follows it.
+    auto& simulated = sim;
+    HoldTheNextWalk (1, walkOrder.size() - 1, [&simulated]
+    {
+        const auto view = simulated->View();
+        return view->changing && view->changingTo == 2;
+    });
     Choose (groupPreset, juce::translate ("Add"));
     ASSERT_TRUE (WalkHeld());
 
@@ -347,6 +368,15 @@ TEST_F (LongActionsWindow, AddShowsItselfFromTheClickAndAGroupAskedMeanwhileIsIn
     EXPECT_TRUE (PumpUntilTrue ([&] { return page->GetGroupButtons()[1]->getToggleState(); }, "group 2 lit"));
     EXPECT_EQ (Status(), juce::translate (MainPageBusy::ActionText (MainPageBusy::Action::addGroup)));
     hold->release.signal();
+
+    // The group is added; while the switch to group 2 is under way the
+    // page waits for it, the group asked lit.
+    ASSERT_TRUE (PumpUntilTrue ([&] { return hold->reachedAgain.load(); }, "the switch to group 2 held"));
+    ASSERT_TRUE (PumpUntilTrue ([&] { return Page() == nullptr || Status() == juce::translate (MainPageLevels::ApplyingGroupText()); },
+                                "the switch shown"));
+    ASSERT_NE (Page(), nullptr) << "the group page opened before the group asked was in force";
+    EXPECT_TRUE (Page()->GetGroupButtons()[1]->getToggleState());
+    hold->releaseAgain.signal();
 
     // The group page opens on group 2, in force, and never takes the room
     // back to the group added.
@@ -382,20 +412,21 @@ TEST_F (LongActionsWindow, EditDuringASwitchOpensOnTheGroupAskedAndNeverSwitches
 
     // Edit while the switch is held: the page waits for the group asked.
     Choose (groupPreset, juce::translate ("Edit"));
-    const auto afterEdit = sim.network.GetRequestLog().size();
-    EXPECT_NE (Page(), nullptr) << "the group page opened on the group being left";
+    ASSERT_NE (Page(), nullptr) << "the group page opened on the group being left";
     EXPECT_EQ (Status(), juce::translate (MainPageLevels::ApplyingGroupText()));
     EXPECT_FALSE (IsEnabled (main->getMenuForIndex (groupPreset, {}), GroupItem::add)) << "the page is about to go";
     hold->release.signal();
 
     ASSERT_TRUE (PumpUntilTrue ([&] { return GroupPage() != nullptr; }, "the group page shown"));
+    EXPECT_FALSE (sim->IsApplyingGroup()) << "the page opened before the group asked was in force";
+    const auto pageOpened = sim.network.GetRequestLog().size();
     ASSERT_TRUE (AllSent (*sim));
     EXPECT_EQ (sim.Setup().GetActiveGroupIndex(), 2);
     EXPECT_EQ (GroupPage()->GetShownGroupId(), group2Id);
     EXPECT_FALSE (log.Contains ("activates the group it shows again"));
-    // Every switch begins by silencing the loudspeakers: none began after
-    // the Edit.
-    EXPECT_EQ (MasterLevelsAt (MainController::kSilenceDb, afterEdit), sim.network.GetRequestLog().size())
+    // Every switch begins by silencing the loudspeakers: none began once
+    // the page was open.
+    EXPECT_EQ (MasterLevelsAt (MainController::kSilenceDb, pageOpened), sim.network.GetRequestLog().size())
         << "a switch went out after the group page opened";
 }
 
@@ -424,5 +455,31 @@ TEST_F (LongActionsWindowInFinnish, TheBusyPageSaysWhatRunsInTheLanguageAndWhole
     SaveScreenshot (Render (window), "main-page-busy-add-group-asked-finnish");
     hold->release.signal();
     ASSERT_TRUE (PumpUntilTrue ([&] { return GroupPage() != nullptr; }, "the group page shown"));
+}
+
+TEST_F (LongActionsWindow, EveryLongActionFitsTheStatusLineInEveryLanguage)
+{
+    const MainPageBusy::Action actions[] = { MainPageBusy::Action::addGroup, MainPageBusy::Action::duplicateGroup,
+                                             MainPageBusy::Action::deleteGroup, MainPageBusy::Action::newSetup,
+                                             MainPageBusy::Action::openSetup, MainPageBusy::Action::store };
+    const auto languages = main->GetLanguages().getAllKeys();
+    ASSERT_EQ (languages.size(), 10);
+    for (int i = 0; i < languages.size(); ++i)
+    {
+        // Settings > Language: the main page is built again in it.
+        main->menuItemSelected (SettingsItem::firstLanguage + i, settingsMenu);
+        RunPostedMessages();
+        auto* page = Page();
+        ASSERT_NE (page, nullptr) << languages[i];
+        for (auto action : actions)
+        {
+            page->ShowLongAction (action);
+            const auto text = juce::translate (MainPageBusy::ActionText (action));
+            EXPECT_EQ (Status(), text);
+            EXPECT_TRUE (languages[i] == "English" || text != MainPageBusy::ActionText (action)) << languages[i] << ": " << text;
+            EXPECT_TRUE (ShowsWholeText (page->GetStatusLabel())) << languages[i] << ": " << text;
+        }
+        page->ShowLongAction (MainPageBusy::Action::none);
+    }
 }
 }

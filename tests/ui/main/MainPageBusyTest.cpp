@@ -102,13 +102,24 @@ TEST (MainPageBusy, EveryActionOfTheWindowNamesItselfAndTheSwitchHasItsOwnWord)
 
 // The menus as the main page's user opens them while something runs: every
 // item's enablement, each menu read whole.
+// An item in a sub-menu that cannot be opened cannot be chosen either.
+void AddEnabledItems (const juce::PopupMenu& menu, bool reachable, std::map<int, bool>& items)
+{
+    juce::PopupMenu::MenuItemIterator it (menu);
+    while (it.next())
+    {
+        const auto& item = it.getItem();
+        if (item.subMenu != nullptr)
+            AddEnabledItems (*item.subMenu, reachable && item.isEnabled, items);
+        else if (item.itemID != 0)
+            items[item.itemID] = reachable && item.isEnabled;
+    }
+}
+
 std::map<int, bool> EnabledItems (const juce::PopupMenu& menu)
 {
     std::map<int, bool> items;
-    juce::PopupMenu::MenuItemIterator it (menu, true);
-    while (it.next())
-        if (it.getItem().itemID != 0 && it.getItem().subMenu == nullptr)
-            items[it.getItem().itemID] = it.getItem().isEnabled;
+    AddEnabledItems (menu, true, items);
     return items;
 }
 
@@ -122,7 +133,7 @@ MainMenu::State MainPageWithEverything (const MainPageBusy::State& busy)
     return s;
 }
 
-TEST (MainPageBusyMenus, DuringTheWindowsOwnActionOnlyExitTheUrgentChoicesAndTheHelpTextsAreOffered)
+TEST (MainPageBusyMenus, DuringTheWindowsOwnActionOnlyExitTheUrgentChoicesAndTheHelpAreOffered)
 {
     using namespace MainMenu;
     const auto s = MainPageWithEverything ({ MainPageBusy::Action::addGroup, false, 1, 1 });
@@ -130,18 +141,13 @@ TEST (MainPageBusyMenus, DuringTheWindowsOwnActionOnlyExitTheUrgentChoicesAndThe
     const std::map<int, std::set<int>> stillOffered {
         { file, { FileItem::exitProgram } },
         { groupPreset, {} },
-        { setup, { SetupItem::wakeUpAll, SetupItem::shutDownAll, SetupItem::maxLevelSet, SetupItem::maxLevelRemove } },
+        { setup, { SetupItem::wakeUpAll, SetupItem::shutDownAll } },
         { user, {} },
         { help, { HelpItem::manual, HelpItem::helpWindow, HelpItem::about } },
     };
     for (const auto& [menu, offered] : stillOffered)
         for (const auto& [id, enabled] : EnabledItems (Build (menu, s)))
             EXPECT_EQ (enabled, offered.count (id) == 1) << "menu " << menu << " item " << id;
-    // The maximum level's items sit in a sub-menu that is itself not offered.
-    juce::PopupMenu::MenuItemIterator it (Build (setup, s));
-    while (it.next())
-        if (it.getItem().text == juce::translate ("Max Level Restriction"))
-            EXPECT_FALSE (it.getItem().isEnabled);
 }
 
 TEST (MainPageBusyMenus, DuringASwitchOnlyWhatActsOnTheGroupBeingLeftIsHeldBack)
