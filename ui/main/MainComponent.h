@@ -242,6 +242,8 @@ private:
     void PerformHelpItem (int id);
     // false: the choice ended without anything for the menu to show anew.
     bool PerformItem (int id, int menuIndex);
+    // The item is offered when nothing runs, and not now (MainPageBusy).
+    bool IsHeldBackByLongAction (int id, int menuIndex) const;
 
     // The page shown is the one whose finished run the user kept.
     bool IsPageKept() const;

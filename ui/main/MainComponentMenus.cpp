@@ -100,9 +100,37 @@ void MainComponent::menuItemSelected (int menuItemID, int topLevelMenuIndex)
         menuItemsChanged();
 }
 
+namespace
+{
+bool IsItemEnabled (const juce::PopupMenu& menu, int id)
+{
+    juce::PopupMenu::MenuItemIterator it (menu, true);
+    while (it.next())
+        if (it.getItem().itemID == id && it.getItem().subMenu == nullptr)
+            return it.getItem().isEnabled;
+    return false;
+}
+}
+
+bool MainComponent::IsHeldBackByLongAction (int id, int menuIndex) const
+{
+    // A menu opened before a long action began still offers what the
+    // action would refuse or undo.
+    auto state = GetMenuState();
+    if (IsItemEnabled (MainMenu::Build (menuIndex, state), id))
+        return false;
+    state.offered = {};
+    return IsItemEnabled (MainMenu::Build (menuIndex, state), id);
+}
+
 bool MainComponent::PerformItem (int id, int menuIndex)
 {
     // Refusals that change nothing end here; everything else tells the bar.
+    if (IsHeldBackByLongAction (id, menuIndex))
+    {
+        juce::Logger::writeToLog ("\tA menu choice was not made: what runs now would refuse or undo it");
+        return false;
+    }
     if (menuIndex == MainMenu::groupPreset && (id == MainMenu::GroupItem::add || id == MainMenu::GroupItem::duplicate)
         && controller.View()->GroupCount() >= SetupView::kMaxGroups)
     {

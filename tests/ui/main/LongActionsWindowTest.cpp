@@ -17,11 +17,13 @@
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualLoudspeaker.h"
 #include "shell/UserSettings.h"
+#include "ui/devices/StoreSettingsComponent.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/MainPageBusy.h"
 #include "ui/main/MainPageLevels.h"
 #include "ui/main/MonitorControllerComponent.h"
+#include "ui/main/PopUpWindows.h"
 #include "ui/main/ShellCommands.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +103,31 @@ struct WalkHold
     std::vector<uint32_t> levelsWhenLookedAt;
     // Which later request to the same loudspeaker is held again; none: none is.
     std::function<bool()> holdAgainWhen;
+};
+
+// Runs a look on the window's thread as soon as a walk is held, then lets
+// it go: for a walk whose caller runs the window's loop itself (a store
+// behind its progress window), where the test's own code waits until it ends.
+class LookWhileHeld final : private juce::Timer
+{
+public:
+    LookWhileHeld (std::shared_ptr<WalkHold> h, std::function<void()> l) : hold (std::move (h)), look (std::move (l)) { startTimer (5); }
+    ~LookWhileHeld() override { stopTimer(); }
+    bool looked = false;
+
+private:
+    void timerCallback() override
+    {
+        if (! hold->reached.load())
+            return;
+        stopTimer();
+        look();
+        looked = true;
+        hold->release.signal();
+    }
+
+    std::shared_ptr<WalkHold> hold;
+    std::function<void()> look;
 };
 
 class LongActionsWindow : public ::testing::Test
@@ -362,6 +389,11 @@ TEST_F (LongActionsWindow, AddShowsItselfFromTheClickAndAGroupAskedMeanwhileIsIn
     EXPECT_FALSE (IsEnabled (fileMenu, FileItem::open));
     EXPECT_TRUE (IsEnabled (fileMenu, FileItem::exitProgram));
     SaveScreenshot (Render (window), "main-page-busy-add");
+    // A menu opened before the click still shows Edit: chosen, it does nothing.
+    main->menuItemSelected (GroupItem::edit, groupPreset);
+    RunPostedMessages();
+    EXPECT_NE (Page(), nullptr) << "Edit was carried out during the Add";
+    EXPECT_EQ (main->GetLongAction(), MainPageBusy::Action::addGroup);
 
     // Group 2 asked by its key while the group is added: the page lights it.
     Key (juce::KeyPress::numberPad2);
@@ -481,5 +513,52 @@ TEST_F (LongActionsWindow, EveryLongActionFitsTheStatusLineInEveryLanguage)
         }
         page->ShowLongAction (MainPageBusy::Action::none);
     }
+}
+
+TEST_F (LongActionsWindow, AStoreShowsItselfOnTheMainPageUntilTheGroupIsGivenBack)
+{
+    auto* page = Page();
+    ASSERT_NE (page, nullptr);
+    Choose (groupPreset, juce::translate ("Store to Loudspeakers"));
+    StoreSettingsComponent* dialog = nullptr;
+    ASSERT_TRUE (PumpUntilTrue ([&]
+    {
+        for (auto& w : Utils::GetWindowList())
+            if (w != nullptr)
+                if (auto* d = dynamic_cast<StoreSettingsComponent*> (w->getContentComponent()))
+                    dialog = d;
+        return dialog != nullptr && dialog->GetUnansweredQuestions() == 0;
+    }, "the store dialog open, its switches read"));
+
+    // The store's walk is held; what the main page shows meanwhile is looked at then.
+    HoldTheNextWalk (1, walkOrder.size() - 1);
+    juce::String statusWhileStoring;
+    bool groupButtonsEnabled = true, muteEnabled = false, menuOffersAdd = true;
+    LookWhileHeld look (hold, [&]
+    {
+        statusWhileStoring = Status();
+        groupButtonsEnabled = page->GetGroupButtons()[0]->isEnabled();
+        muteEnabled = page->GetMuteButton().isEnabled();
+        menuOffersAdd = IsEnabled (main->getMenuForIndex (groupPreset, {}), GroupItem::add);
+    });
+    ui.answers.push_back (true);   // "Previous settings stored ... will be overwritten."
+    dialog->GetStoreButton().triggerClick();
+    ASSERT_TRUE (PumpUntilTrue ([&] { return look.looked; }, "the store held"));
+    EXPECT_EQ (statusWhileStoring, juce::translate (MainPageBusy::ActionText (MainPageBusy::Action::store)));
+    EXPECT_FALSE (groupButtonsEnabled);
+    EXPECT_TRUE (muteEnabled);
+    EXPECT_FALSE (menuOffersAdd);
+
+    // Stored, the dialog closes and the group is given back: then the page
+    // is itself again.
+    ASSERT_TRUE (PumpUntilTrue ([&] { return ! ui.messages.isEmpty(); }, "the store's result"));
+    EXPECT_TRUE (ui.messages[0].contains ("Acoustic settings of the current group have been stored")) << ui.messages[0];
+    ASSERT_TRUE (AllSent (*sim));
+    ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsApplyingGroup() && page->getMouseCursor() == juce::MouseCursor (juce::MouseCursor::NormalCursor); },
+                                "the group given back"));
+    EXPECT_EQ (main->GetLongAction(), MainPageBusy::Action::none);
+    EXPECT_NE (Status(), statusWhileStoring);
+    EXPECT_NE (Status(), juce::translate (MainPageLevels::ApplyingGroupText()));
+    EXPECT_TRUE (page->GetGroupButtons()[0]->isEnabled());
 }
 }
