@@ -122,7 +122,9 @@ TEST_F (UserActionsWindow, KeysDuringACaptureAreAnsweredAtOnceAndSentInOrderWhen
     Key (juce::KeyPress::rightKey);
     EXPECT_TRUE (PumpUntilTrue ([&] { return page->GetStatusLabel().getText() == juce::translate (MainPageLevels::ApplyingGroupText()); },
                                 "the page shows the group being sent"));
-    EXPECT_FALSE (page->GetGroupButtons()[0]->isEnabled()) << "the group buttons wait for the group";
+    // The group asked is lit, not the one being left; a later click takes its place.
+    EXPECT_TRUE (page->GetGroupButtons()[1]->getToggleState()) << "the group asked is lit";
+    EXPECT_TRUE (page->GetGroupButtons()[0]->isEnabled()) << "the group buttons take a later click";
     Key (juce::KeyPress::numberPad1);
     Key (juce::KeyPress::spaceKey);
     EXPECT_FALSE (capture.HasEnded());
@@ -132,7 +134,8 @@ TEST_F (UserActionsWindow, KeysDuringACaptureAreAnsweredAtOnceAndSentInOrderWhen
 
     capture.Release();
     ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the keys' requests sent"));
-    ASSERT_TRUE (PumpUntilTrue ([&] { return page->GetGroupButtons()[0]->isEnabled(); }, "the page no longer busy"));
+    ASSERT_TRUE (PumpUntilTrue ([&] { return page->getMouseCursor() == juce::MouseCursor (juce::MouseCursor::NormalCursor); },
+                                "the page no longer busy"));
     EXPECT_EQ (sim.Setup().GetActiveGroupIndex(), 1);
     EXPECT_TRUE (page->GetGroupButtons()[0]->getToggleState());
     EXPECT_TRUE (page->GetMuteButton().getToggleState());
