@@ -39,11 +39,13 @@
 //   r) "Mute All" of the main page during a group switch,
 //   s) the mute key during Group Preset > Add,
 //   t) the mute key during File > New.
-// Rows p) to t) record urgent_ms, from the ask until every loudspeaker of the
-// setup plays it (by the master level each last received), the requests
-// the bus carried meanwhile (urgent_requests: the lock lets the ask in
-// after the walk's step in progress, at most ControllerLock::
-// kMaxRequestsPerHold requests), and walk_ms, the whole walk's time.
+// Rows p) to t) record urgent_ms, from the ask until the master level
+// broadcast that carries it (every loudspeaker takes it at once) has gone
+// out, the requests the bus carried meanwhile (urgent_requests: the lock
+// lets the ask in after the walk's step in progress, at most
+// ControllerLock::kMaxRequestsPerHold requests; the potentiometer is read by
+// the service pass first), walk_still_running_at_ask, and walk_ms, the
+// whole walk's time.
 // Rows l) to o) also count what the virtual loudspeakers received during the
 // action (requests beyond the service pass's pings and identity reads): how
 // many of the setup's loudspeakers the group's activation, the new setup's
@@ -67,6 +69,7 @@
 #include "controller/remote/kesPowerMateUSB.h"
 #include "controller/remote/MidiHandler.h"
 #include "network/Clock.h"
+#include "network/kesKNetEngine.h"
 #include "network/SpeakerNode.h"
 #include "sim/SimulatedConsole.h"
 #include "sim/SimulatedKNetNetwork.h"
@@ -677,20 +680,19 @@ namespace
         auto& controller = *room.controller;
         Keys keys;
         const auto sent = [&controller] { return ! controller.IsSendingUserActions(); };
-        const bool mutes = action != Action::potentiometerDuringSwitch;
-        const auto plays = [&room, mutes]
+        // Heard once the master level broadcast every loudspeaker takes at
+        // once has gone out with it (a switch silences the loudspeakers
+        // itself, so what they play says nothing of the mute).
+        const float wantedDb = action == Action::potentiometerDuringSwitch ? kTurnedToDb : MainController::kMuteDb;
+        const auto gain = kesKNetEngine::MasterGainWord (wantedDb);
+        juce::String line = "broadcast " + juce::String::toHexString ((int) kesKNetEngine::kMasterVolumeCommand).paddedLeft ('0', 2);
+        for (int shift : { 16, 8, 0 })
+            line << " " << juce::String::toHexString ((int) ((gain >> shift) & 0xFF)).paddedLeft ('0', 2);
+        const auto plays = [&room, line]
         {
-            int right = 0;
-            room.network.ChangeBetweenRequests ([&]
-            {
-                for (auto* s : room.setupLoudspeakers)
-                {
-                    const double gain = s->GetMasterGain();
-                    right += mutes ? (gain <= kSilentGain ? 1 : 0)
-                                   : (gain > kSilentGain && std::abs (20.0 * std::log10 (gain) - kTurnedToDb) < 0.6 ? 1 : 0);
-                }
-            });
-            return right == (int) room.setupLoudspeakers.size();
+            juce::String text;
+            room.network.ChangeBetweenRequests ([&] { text = room.journal.loadFileAsString(); });
+            return text.contains (line);
         };
 
         const double walkStart = Now();
@@ -734,10 +736,11 @@ namespace
             }
         }, plays);
         state.counters["urgent_ms"] = gaps.reachedEnd ? Now() - askedAt : -1.0;
-        int requests = 0;
-        for (const auto& [speaker, received] : room.Received())
-            requests += (int) received.size();
-        state.counters["urgent_requests"] = requests;
+        // Every request the bus carried from the ask to the level's own.
+        juce::String journalText;
+        room.network.ChangeBetweenRequests ([&] { journalText = room.journal.loadFileAsString(); });
+        const auto before = journalText.upToFirstOccurrenceOf (line, false, false);
+        state.counters["urgent_requests"] = juce::StringArray::fromLines (before).size();
         state.counters["urgent_heard"] = gaps.reachedEnd ? 1 : 0;
 
         const double by = Now() + kLimitMs * 2;

@@ -153,14 +153,7 @@ protected:
 
     // What an item asked behind the window has gone out, and what it told
     // the window on its way back (which may ask for more) has run.
-    void Settle()
-    {
-        for (int i = 0; i < 6; ++i)
-        {
-            ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the requests sent"));
-            RunPostedMessages();
-        }
-    }
+    void Settle() { ASSERT_TRUE (AllSent (*sim)); }
 
     void Choose (int index, int id)
     {
