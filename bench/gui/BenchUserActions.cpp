@@ -383,8 +383,10 @@ namespace
 
         // potentiometer: the demo's adapter has one wired, which owns the
         // level; its knob's steps count only without it. loudspeakers: the
-        // demo's 4, or a room of 36 with its setup.
-        Room (double latencyMs, bool potentiometer, int loudspeakers = kDemoLoudspeakers)
+        // demo's 4, or a room of 36 with its setup: one group of all 36, or
+        // with twoGroups the scenario's room-36.kjv, two groups of 18 (a
+        // group switch there sends every loudspeaker its settings).
+        Room (double latencyMs, bool potentiometer, int loudspeakers = kDemoLoudspeakers, bool twoGroups = false)
         {
             const juce::File scenarios (TQX_SCENARIO_DIR);
             home.createDirectory();
@@ -396,7 +398,7 @@ namespace
             }
             else
             {
-                const auto roomSetup = RoomSetupFile();
+                const auto roomSetup = twoGroups ? scenarios.getChildFile ("room-36.kjv") : RoomSetupFile();
                 error = roomSetup == juce::File() ? "the room's setup was not written"
                                                   : SimulatedScenario::LoadFromText (ScenarioText (loudspeakers, latencyMs), network);
                 roomSetup.copyFileTo (copy);
@@ -756,7 +758,7 @@ namespace
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         for (auto _ : state)
         {
-            Room room (latencyMs, action != Action::adapterButtons, loudspeakers);
+            Room room (latencyMs, action != Action::adapterButtons, loudspeakers, IsUrgentDuringWalk (action));
             if (room.error.isNotEmpty() || room.Page() == nullptr)
             {
                 state.SkipWithError (room.error.isNotEmpty() ? room.error.toRawUTF8() : "no main page");
