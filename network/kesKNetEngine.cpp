@@ -193,8 +193,13 @@ void kesKNetEngine::Pause (int milliseconds)
     // out without its pauses too.
     if (! MayRequest())
         return;
-    BusWait wait (clock, BusWaitKind::pause);
+    if (ThreadRules::OnWindowThread())
+        ThreadRules::Breach ("the window's thread waited for the bus");
     clock.SleepMs (milliseconds);
+    // Charged as long as it was asked: what a busy machine adds to a sleep
+    // is not the program's doing.
+    if (auto hook = busWaitHook.load())
+        hook (BusWaitKind::pause, (double) milliseconds);
 }
 
 void kesKNetEngine::PlayHeldRequests (const std::function<bool()>& shouldStop)

@@ -31,7 +31,21 @@
 //      pressed, dragged through the window's peer and let go on an empty
 //      cell, to the page showing it there,
 //   o) the solo of a monitor on the reference-level page (Group Preset >
-//      Standard Loudness SPL Calibration), a click on its cell.
+//      Standard Loudness SPL Calibration), a click on its cell,
+// and what the user must hear at once, asked 3 s into a long walk (a group
+// switch by key, Group Preset > Add, File > New), at 4 and 36 loudspeakers:
+//   p) the mute key during a group switch,
+//   q) the console's potentiometer turned to -35 dB during a group switch,
+//   r) "Mute All" of the main page during a group switch,
+//   s) the mute key during Group Preset > Add,
+//   t) the mute key during File > New.
+// Rows p) to t) record urgent_ms, from the ask until the master level
+// broadcast that carries it (every loudspeaker takes it at once) has gone
+// out, the requests the bus carried meanwhile (urgent_requests: the lock
+// lets the ask in after the walk's step in progress, at most
+// ControllerLock::kMaxRequestsPerHold requests; the potentiometer is read by
+// the service pass first), walk_still_running_at_ask, and walk_ms, the
+// whole walk's time.
 // Rows l) to o) also count what the virtual loudspeakers received during the
 // action (requests beyond the service pass's pings and identity reads): how
 // many of the setup's loudspeakers the group's activation, the new setup's
@@ -55,7 +69,9 @@
 #include "controller/remote/kesPowerMateUSB.h"
 #include "controller/remote/MidiHandler.h"
 #include "network/Clock.h"
+#include "network/kesKNetEngine.h"
 #include "network/SpeakerNode.h"
+#include "sim/SimulatedConsole.h"
 #include "sim/SimulatedKNetNetwork.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualLoudspeaker.h"
@@ -85,6 +101,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -130,7 +147,13 @@ namespace
 
     enum class Action { keyGroupSwitch, midiActivateGroup, groupButton, muteAll, store, editorGainSteps,
                         callOutDuringCapture, midiMuteDuringRoomMeasurement, bassMan, adapterButtons, usbKnob,
-                        groupPresetAdd, fileNew, layoutDrop, referenceSolo };
+                        groupPresetAdd, fileNew, layoutDrop, referenceSolo,
+                        muteKeyDuringSwitch, potentiometerDuringSwitch, muteAllDuringSwitch, muteKeyDuringAdd, muteKeyDuringNew };
+
+    // Rows p) to t): how far into the walk the user asks, and the level the
+    // potentiometer is turned to.
+    constexpr double kUrgentAfterMs = 3000.0;
+    constexpr float kTurnedToDb = -35.0f;
 
     double Now() { return juce::Time::getMillisecondCounterHiRes(); }
 
@@ -312,16 +335,20 @@ namespace
             {
                 auto hold = controller.HoldSetup();
                 hold->SetGridSize (kRoomGridSize);
-                for (auto node : hold->Nodes())
-                {
-                    // Rings 1 to 3 hold 6, 12 and 18 places.
-                    const int ring = placed < 6 ? 1 : placed < 18 ? 2 : 3;
-                    const int index = placed - (ring == 1 ? 0 : ring == 2 ? 6 : 18);
-                    node->SetLayoutPosition (kRoomGridSize, ring, index, 0, true);
-                    if (auto* model = node->GetDeviceModel())
-                        model->SetGroupOn (true);
-                    ++placed;
-                }
+            }
+            // A step a loudspeaker, as the program walks them.
+            for (auto node : controller.Nodes())
+            {
+                // Rings 1 to 3 hold 6, 12 and 18 places.
+                const int ring = placed < 6 ? 1 : placed < 18 ? 2 : 3;
+                const int index = placed - (ring == 1 ? 0 : ring == 2 ? 6 : 18);
+                node->SetLayoutPosition (kRoomGridSize, ring, index, 0, true);
+                if (auto* model = node->GetDeviceModel())
+                    model->SetGroupOn (true);
+                ++placed;
+            }
+            {
+                auto hold = controller.HoldSetup();
                 hold->RenameActiveGroup ("Room");
                 hold->MarkActiveGroupDefined();
             }
@@ -356,8 +383,10 @@ namespace
 
         // potentiometer: the demo's adapter has one wired, which owns the
         // level; its knob's steps count only without it. loudspeakers: the
-        // demo's 4, or a room of 36 with its setup.
-        Room (double latencyMs, bool potentiometer, int loudspeakers = kDemoLoudspeakers)
+        // demo's 4, or a room of 36 with its setup: one group of all 36, or
+        // with twoGroups the scenario's room-36.kjv, two groups of 18 (a
+        // group switch there sends every loudspeaker its settings).
+        Room (double latencyMs, bool potentiometer, int loudspeakers = kDemoLoudspeakers, bool twoGroups = false)
         {
             const juce::File scenarios (TQX_SCENARIO_DIR);
             home.createDirectory();
@@ -369,7 +398,7 @@ namespace
             }
             else
             {
-                const auto roomSetup = RoomSetupFile();
+                const auto roomSetup = twoGroups ? scenarios.getChildFile ("room-36.kjv") : RoomSetupFile();
                 error = roomSetup == juce::File() ? "the room's setup was not written"
                                                   : SimulatedScenario::LoadFromText (ScenarioText (loudspeakers, latencyMs), network);
                 roomSetup.copyFileTo (copy);
@@ -639,13 +668,97 @@ namespace
         return nullptr;
     }
 
+    bool IsUrgentDuringWalk (Action action)
+    {
+        return action == Action::muteKeyDuringSwitch || action == Action::potentiometerDuringSwitch || action == Action::muteAllDuringSwitch
+            || action == Action::muteKeyDuringAdd || action == Action::muteKeyDuringNew;
+    }
+
+    // Rows p) to t): the walk started as the user starts it, the urgent
+    // request asked kUrgentAfterMs into it, the time until every loudspeaker
+    // of the setup plays it, then the walk to its end.
+    Gaps UrgentDuringWalk (benchmark::State& state, Room& room, Action action)
+    {
+        auto& controller = *room.controller;
+        Keys keys;
+        const auto sent = [&controller] { return ! controller.IsSendingUserActions(); };
+        // Heard once the master level broadcast every loudspeaker takes at
+        // once has gone out with it (a switch silences the loudspeakers
+        // itself, so what they play says nothing of the mute).
+        const float wantedDb = action == Action::potentiometerDuringSwitch ? kTurnedToDb : MainController::kMuteDb;
+        const auto gain = kesKNetEngine::MasterGainWord (wantedDb);
+        juce::String line = "broadcast " + juce::String::toHexString ((int) kesKNetEngine::kMasterVolumeCommand).paddedLeft ('0', 2);
+        for (int shift : { 16, 8, 0 })
+            line << " " << juce::String::toHexString ((int) ((gain >> shift) & 0xFF)).paddedLeft ('0', 2);
+        const auto plays = [&room, line]
+        {
+            juce::String text;
+            room.network.ChangeBetweenRequests ([&] { text = room.journal.loadFileAsString(); });
+            return text.contains (line);
+        };
+
+        const double walkStart = Now();
+        std::function<bool()> walkDone = [&] { return ! controller.IsApplyingGroup() && sent(); };
+        juce::MessageManager::callAsync ([&]
+        {
+            switch (action)
+            {
+                case Action::muteKeyDuringAdd:
+                    room.Choose (MainMenu::groupPreset, MainMenu::GroupItem::add);
+                    break;
+                case Action::muteKeyDuringNew:
+                    room.Choose (MainMenu::file, MainMenu::FileItem::newSetup);
+                    break;
+                default:
+                    ShellCommands::Perform (room.OtherGroup() == 2 ? ShellCommands::groupUp : ShellCommands::groupDown, &controller, keys);
+                    break;
+            }
+        });
+        while (Now() - walkStart < kUrgentAfterMs)
+            Pump (kProbePeriodMs);
+        state.counters["walk_still_running_at_ask"] = walkDone() ? 0 : 1;
+
+        room.StartJournal();
+        double askedAt = 0.0;
+        Gaps gaps = LongestGapWhile ([&]
+        {
+            askedAt = Now();
+            switch (action)
+            {
+                case Action::potentiometerDuringSwitch:
+                    SimulatedConsole::Apply (room.network, "pot " + std::to_string ((int) kTurnedToDb));
+                    break;
+                case Action::muteAllDuringSwitch:
+                    if (auto* button = room.PageButton (juce::translate ("Mute All")); button != nullptr && button->isEnabled())
+                        button->setToggleState (true, juce::sendNotificationSync);
+                    break;
+                default:
+                    ShellCommands::Perform (ShellCommands::toggleMute, &controller, keys);
+                    break;
+            }
+        }, plays);
+        state.counters["urgent_ms"] = gaps.reachedEnd ? Now() - askedAt : -1.0;
+        // Every request the bus carried from the ask to the level's own.
+        juce::String journalText;
+        room.network.ChangeBetweenRequests ([&] { journalText = room.journal.loadFileAsString(); });
+        const auto before = journalText.upToFirstOccurrenceOf (line, false, false);
+        state.counters["urgent_requests"] = juce::StringArray::fromLines (before).size();
+        state.counters["urgent_heard"] = gaps.reachedEnd ? 1 : 0;
+
+        const double by = Now() + kLimitMs * 2;
+        while (! walkDone() && Now() < by)
+            Pump (kProbePeriodMs);
+        state.counters["walk_ms"] = Now() - walkStart;
+        return gaps;
+    }
+
     void Run (benchmark::State& state, Action action, double latencyMs, int loudspeakers)
     {
         KestrovLookAndFeel lookAndFeel { juce::LookAndFeel_V4::getDarkColourScheme() };
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         for (auto _ : state)
         {
-            Room room (latencyMs, action != Action::adapterButtons, loudspeakers);
+            Room room (latencyMs, action != Action::adapterButtons, loudspeakers, IsUrgentDuringWalk (action));
             if (room.error.isNotEmpty() || room.Page() == nullptr)
             {
                 state.SkipWithError (room.error.isNotEmpty() ? room.error.toRawUTF8() : "no main page");
@@ -945,6 +1058,12 @@ namespace
                     state.counters["loudspeakers_reached"] = room.LoudspeakersReached();
                     break;
                 }
+                case Action::muteKeyDuringSwitch:
+                case Action::potentiometerDuringSwitch:
+                case Action::muteAllDuringSwitch:
+                case Action::muteKeyDuringAdd:
+                case Action::muteKeyDuringNew:
+                    break;   // UrgentDuringWalk, below
                 case Action::referenceSolo:
                 {
                     auto* page = dynamic_cast<RefCalComponent*> (room.main->GetContent());
@@ -986,6 +1105,8 @@ namespace
                     break;
                 }
             }
+            if (IsUrgentDuringWalk (action))
+                gaps = UrgentDuringWalk (state, room, action);
             state.counters["action_gap_ms"] = gaps.longestGapMs;
             state.counters["action_gap_on_cpu_ms"] = gaps.onCpuMs;
             state.counters["action_gap_run_queue_ms"] = gaps.runQueueMs;
@@ -1031,6 +1152,11 @@ namespace
             { "m_file_new", Action::fileNew },
             { "n_layout_drop", Action::layoutDrop },
             { "o_reference_level_solo", Action::referenceSolo },
+            { "p_mute_key_during_switch", Action::muteKeyDuringSwitch },
+            { "q_potentiometer_during_switch", Action::potentiometerDuringSwitch },
+            { "r_mute_all_during_switch", Action::muteAllDuringSwitch },
+            { "s_mute_key_during_add", Action::muteKeyDuringAdd },
+            { "t_mute_key_during_new", Action::muteKeyDuringNew },
         };
         constexpr double kSlowLinkMs = 50.0;
         for (int loudspeakers : { kDemoLoudspeakers, kRoomLoudspeakers })

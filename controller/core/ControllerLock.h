@@ -29,7 +29,7 @@
 // (kMaxRequestsPerHold requests, kMaxPauseMsPerHold of pauses, no
 // measurement capture). On a link that answers within the 60 ms reply wait
 // that is at most kMaxRequestsPerHold x 60 ms + kMaxPauseMsPerHold, about
-// 6.1 s. A longer hold breaks a thread rule (ThreadRules: logged with its
+// 6.2 s. A longer hold breaks a thread rule (ThreadRules: logged with its
 // stack, and a test fails), as does any hold on the window's thread: the
 // pages read the copy of the setup the bus side publishes
 // (MainController::View) and send requests.
@@ -45,8 +45,11 @@ public:
     // woofer extension's, are 68 requests) with its binding and state
     // requests. The most bus requests one hold may make.
     static constexpr int kMaxRequestsPerHold = 100;
-    // The pauses one hold may sleep, on the bus's clock.
-    static constexpr double kMaxPauseMsPerHold = 100.0;
+    // The pauses one hold may sleep, on the bus's clock, each as long as it
+    // was asked: the longest a loudspeaker's step pauses is a first
+    // generation monitor's measurement set-up, which switches its input
+    // twice with 60 ms after each.
+    static constexpr double kMaxPauseMsPerHold = 200.0;
 
     ControllerLock() = default;
 

@@ -978,7 +978,9 @@ private:
     void KeepAskedSetupVolume();
     // The level behind the window, kept by the setup or not: RequestLevel's
     // road, and the confirmed setup's level heard again.
-    void PostLevel (int setupId, float dB, bool keep, RequestDone onDone = {});
+    // inOrder: after what was asked before it (a level the program plays
+    // as one step of a page's sequence), not on the urgent lane.
+    void PostLevel (int setupId, float dB, bool keep, bool inOrder, RequestDone onDone = {});
     // After another setup was opened: the system plays as it keeps its
     // active group (mute, dim, bypass), whatever the one left did.
     void PlayAsOpenedSetupKeepsIt();
@@ -1011,8 +1013,10 @@ private:
     // bypasses), for the setup setupId: sent on the urgent lane, between two
     // steps of whatever walk runs.
     // onDone (sent), on the message thread: false when it was dropped.
+    // afterCapture: the action waits for a measurement capture holding the
+    // bus (the level does not: the bus master sends it after the capture).
     bool PostUrgent (int setupId, const char* what, UserActionQueue::Kind kind, std::function<void()> send,
-                     RequestDone onDone = {});
+                     RequestDone onDone = {}, bool afterCapture = true);
     void StopStartup();
     std::atomic<bool> startupStopping { false };
     // The group of a switch the quit's write cut short (0: none), sent again

@@ -171,7 +171,7 @@ bool MainController::RestoreConfirmedSetup (bool sendNow)
     }
     else
     {
-        PostLevel (CurrentSetupId(), level, false);
+        PostLevel (CurrentSetupId(), level, false, false);
     }
     return true;
 }

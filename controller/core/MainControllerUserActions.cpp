@@ -158,14 +158,14 @@ void MainController::RequestLevel (int setupId, float dB, LevelFrom from, Reques
     if (road.withinMaximum)
         if (const auto view = View(); view->hasSetup && view->setupId == setupId)
             dB = std::min (dB, view->volumeMaxLimit);
-    PostLevel (setupId, dB, road.keep, std::move (onDone));
+    PostLevel (setupId, dB, road.keep, from == LevelFrom::program, std::move (onDone));
     if (road.echoToRemote && feedback != nullptr)
         feedback->SendVolumeFeedback();
     if (road.tellPages)
         volumeBroadcaster.sendChangeMessage();
 }
 
-void MainController::PostLevel (int setupId, float dB, bool keep, RequestDone onDone)
+void MainController::PostLevel (int setupId, float dB, bool keep, bool inOrder, RequestDone onDone)
 {
     if (! IsOpenSetup (setupId, "level"))
     {
@@ -178,21 +178,37 @@ void MainController::PostLevel (int setupId, float dB, bool keep, RequestDone on
         askedSetupVolume = { true, dB, setupId };
     }
     volumeDb = dB;
-    PostUrgent (setupId, "level", Kind::volume, [this, dB]
+    auto send = [this, dB]
     {
         // A level the setup keeps, asked before this one, stays in it.
         KeepAskedSetupVolume();
         SendLevel (dB);
-    }, std::move (onDone));
+    };
+    if (! inOrder)
+    {
+        PostUrgent (setupId, "level", Kind::volume, std::move (send), std::move (onDone), false);
+        return;
+    }
+    auto reply = Reply::Make (aliveToken, std::move (onDone));
+    const bool posted = userActions.Post (Kind::volume, [this, setupId, send, reply] (const UserActionQueue::StopAsked&)
+    {
+        const bool sent = IsOpenSetup (setupId, "level");
+        if (sent)
+            send();
+        reply->Tell (sent);
+    }, 0, [reply] { reply->Tell (false); });
+    if (! posted)
+        reply->Tell (false);
 }
 
-bool MainController::PostUrgent (int setupId, const char* what, Kind kind, std::function<void()> send, RequestDone onDone)
+bool MainController::PostUrgent (int setupId, const char* what, Kind kind, std::function<void()> send,
+                                 RequestDone onDone, bool afterCapture)
 {
     auto reply = Reply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.PostUrgent (kind, [this, setupId, what, reply, send = std::move (send)]
+    const bool posted = userActions.PostUrgent (kind, [this, setupId, what, afterCapture, reply, send = std::move (send)]
                                                 (const UserActionQueue::StopAsked& stopAsked)
     {
-        if (! IsOpenSetup (setupId, what) || ! WaitWhileCaptureRuns (stopAsked))
+        if (! IsOpenSetup (setupId, what) || (afterCapture && ! WaitWhileCaptureRuns (stopAsked)))
         {
             reply->Tell (false);
             return;

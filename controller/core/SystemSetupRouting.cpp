@@ -114,7 +114,7 @@ int SystemSetup::CountStoredSwitchOff (ControllerLock* nodeLock)
 
 void SystemSetup::UpdateSubwooferAesLink()
 {
-    ControllerLock::StepGuard step (GetNodeLock());
+    // Both walks go a loudspeaker at a time.
     bool link = false;
     for (auto node : Nodes())
     {
@@ -196,12 +196,15 @@ int SystemSetup::GetAudioInputMode() const
 
 void SystemSetup::SetGroupInputMode (int mode)
 {
-    ControllerLock::StepGuard step (GetNodeLock());
-    auto* group = GetActiveGroup();
-    if (group == nullptr)
-        return;
-
-    group->SetAudioInput (mode);
+    // The group under the lock, then a step per loudspeaker (as in
+    // ApplyBassManagement: groups change only on the thread that runs this).
+    {
+        ControllerLock::StepGuard step (GetNodeLock());
+        auto* group = GetActiveGroup();
+        if (group == nullptr)
+            return;
+        group->SetAudioInput (mode);
+    }
     for (auto node : Nodes())
         if (node->GetDeviceModel() != nullptr)
             node->ApplyGroupInputMode (mode);

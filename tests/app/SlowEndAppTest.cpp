@@ -71,23 +71,25 @@ bool WriteRoomSetup (const juce::File& scenarioFile, const juce::File& setupFile
         return false;
     sim.TicksThroughDiscovery();
     sim.TicksThroughDiscovery();
+    // The scene is the test's own, as the bus side.
+    ThreadRules::BusSide scene;
     int placed = 0;
     {
-        // The scene is the test's own, as the bus side; each loudspeaker a
-        // step of its own, as the program's walks go.
-        ThreadRules::BusSide scene;
-        auto& setup = sim.Setup();
-        setup.SetGridSize (kGridSize);
-        for (auto node : setup.Nodes())
-        {
-            // Rings 1 to 3 hold 6, 12 and 18 places.
-            const int ring = placed < 6 ? 1 : placed < 18 ? 2 : 3;
-            const int index = placed - (ring == 1 ? 0 : ring == 2 ? 6 : 18);
-            node->SetLayoutPosition (kGridSize, ring, index, 0, true);
-            if (auto* model = node->GetDeviceModel())
-                model->SetGroupOn (true);
-            ++placed;
-        }
+        auto hold = sim->HoldSetup();
+        hold->SetGridSize (kGridSize);
+    }
+    // A step a loudspeaker, as the program walks them.
+    for (auto node : sim->Nodes())
+    {
+        // Rings 1 to 3 hold 6, 12 and 18 places.
+        const int ring = placed < 6 ? 1 : placed < 18 ? 2 : 3;
+        const int index = placed - (ring == 1 ? 0 : ring == 2 ? 6 : 18);
+        node->SetLayoutPosition (kGridSize, ring, index, 0, true);
+        if (auto* model = node->GetDeviceModel())
+            model->SetGroupOn (true);
+        ++placed;
+    }
+    {
         auto hold = sim->HoldSetup();
         hold->RenameActiveGroup ("Room");
         hold->MarkActiveGroupDefined();

@@ -212,14 +212,20 @@ void StoreSettingsComponent::StoreSettings()
     choices.ledDisable = LedValueForIndex (ledList.getSelectedItemIndex());
     choices.inputMode = InputCodeForIndex (inputList.getSelectedItemIndex());
     storing = true;
+    // The main page says what runs from here until the group is given back.
+    if (navigator != nullptr)
+        navigator->BeginLongAction (MainPageBusy::Action::store);
     juce::Component::SafePointer<StoreSettingsComponent> self (this);
-    controller.RequestSetupChange (view->setupId, DeviceChanges::KeepStandAlone (choices), [self] (bool made)
+    auto* shownIn = navigator;
+    controller.RequestSetupChange (view->setupId, DeviceChanges::KeepStandAlone (choices), [self, shownIn] (bool made)
     {
         if (self == nullptr)
             return;
         if (! made)
         {
             self->storing = false;
+            if (shownIn != nullptr)
+                shownIn->EndLongAction (MainPageBusy::Action::store);
             return;
         }
         self->Store();
@@ -232,6 +238,8 @@ void StoreSettingsComponent::Store()
     auto& c = controller;
     auto* shownIn = navigator;
     juce::Component::SafePointer<StoreSettingsComponent> self (this);
+    // The main window outlives this dialog unless the program ends.
+    const juce::Component::SafePointer<juce::Component> mainWindow (dynamic_cast<juce::Component*> (navigator));
 
     // The store waits between its requests, so it runs behind a progress
     // window and the program keeps drawing.
@@ -245,6 +253,8 @@ void StoreSettingsComponent::Store()
     {
         // Closed meanwhile: the loudspeakers do not stay silent.
         ReapplyGroup (c, nullptr);
+        if (auto* stillShown = dynamic_cast<PageNavigator*> (mainWindow.getComponent()))
+            stillShown->EndLongAction (MainPageBusy::Action::store);
         return;
     }
     storing = false;
@@ -290,11 +300,15 @@ void StoreSettingsComponent::ReapplyGroup (MainController& controller, PageNavig
         if (auto* page = dynamic_cast<MonitorControllerComponent*> (navigator->GetContent()))
         {
             page->ApplyCurrentGroupBehindThePage (true);
+            // The store is over: the page now says the group is being sent.
+            navigator->EndLongAction (MainPageBusy::Action::store);
             return;
         }
     const auto shown = controller.View();
     if (shown->hasSetup)
         controller.ApplyGroupInBackground (shown->setupId, shown->activeGroup, {}, true);
+    if (navigator != nullptr)
+        navigator->EndLongAction (MainPageBusy::Action::store);
 }
 
 void StoreSettingsComponent::CloseWindow (bool applyGroup)

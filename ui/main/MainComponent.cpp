@@ -26,6 +26,8 @@
 #include "resources/EmbeddedData.h"
 #include "shell/UserSettings.h"
 
+#include <utility>
+
 
 MainComponent::Pages MainComponent::PlaceholderPages (MainController& controller)
 {
@@ -170,6 +172,9 @@ void MainComponent::ReplaceContent (std::unique_ptr<juce::Component> page)
     // after what was asked before the page came).
     if (auto* work = dynamic_cast<PageWork*> (content.get()); work != nullptr && work->HoldsSetupEdits())
         controller.RequestHoldConfirmedSetup();
+    // A main page made while the window's action runs shows it too.
+    if (longAction != MainPageBusy::Action::none)
+        ShowLongActionOnPage();
     resized();
     FocusMainPage();
     if (onPageChanged != nullptr)
@@ -189,6 +194,83 @@ juce::Point<int> MainComponent::GetMinimumSize() const
     }
     const int menuHeight = juce::LookAndFeel::getDefaultLookAndFeel().getDefaultMenuBarHeight();
     return { page.x, page.y + menuHeight + kLogoStripHeight };
+}
+
+void MainComponent::BeginLongAction (MainPageBusy::Action action)
+{
+    longAction = action;
+    ShowLongActionOnPage();
+}
+
+void MainComponent::EndLongAction (MainPageBusy::Action action)
+{
+    if (longAction != action)
+        return;
+    longAction = MainPageBusy::Action::none;
+    ShowLongActionOnPage();
+}
+
+void MainComponent::ShowLongActionOnPage()
+{
+    if (auto* page = dynamic_cast<MonitorControllerComponent*> (content.get()))
+        page->ShowLongAction (longAction);
+}
+
+MainPageBusy::State MainComponent::GetBusyState() const
+{
+    MainPageBusy::State state;
+    state.action = longAction;
+    state.applyingGroup = controller.IsApplyingGroup();
+    state.requestedGroup = controller.GetRequestedGroupIndex();
+    state.activeGroup = controller.View().ActiveGroupNumber();
+    return state;
+}
+
+bool MainComponent::IsGroupInForce() const
+{
+    // A copy under way still shows the group being left.
+    const auto view = controller.View();
+    return ! controller.IsApplyingGroup() && ! view->changing;
+}
+
+void MainComponent::OpenWhenGroupInForce (std::function<void()> open)
+{
+    if (IsGroupInForce())
+    {
+        open();
+        return;
+    }
+    juce::Logger::writeToLog ("\tThe page waits for the group switch asked before it");
+    BeginLongAction (MainPageBusy::Action::openGroupPage);
+    groupInForceWait.Start ([this] { return IsGroupInForce(); }, [this, open = std::move (open)]
+    {
+        EndLongAction (MainPageBusy::Action::openGroupPage);
+        open();
+    });
+}
+
+void MainComponent::GroupInForceWait::Start (std::function<bool()> inForce, std::function<void()> then)
+{
+    isInForce = std::move (inForce);
+    whenInForce = std::move (then);
+    startTimer (kLookEveryMs);
+}
+
+void MainComponent::GroupInForceWait::Cancel()
+{
+    stopTimer();
+    whenInForce = nullptr;
+}
+
+void MainComponent::GroupInForceWait::timerCallback()
+{
+    if (isInForce == nullptr || ! isInForce())
+        return;
+    stopTimer();
+    // What it runs may start another wait.
+    auto then = std::exchange (whenInForce, nullptr);
+    if (then != nullptr)
+        then();
 }
 
 int MainComponent::ShownSetupId() const

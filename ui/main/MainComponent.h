@@ -187,6 +187,15 @@ public:
     void UpdateLogoColour();
 
     juce::Component* GetContent() const noexcept override { return content.get(); }
+    // The window's long action (MainPageBusy): from the user's click until
+    // its reply the main page shows it, on every main page made meanwhile,
+    // and the menus offer nothing it would refuse or undo. An end for
+    // another action than the one under way changes nothing.
+    void BeginLongAction (MainPageBusy::Action action) override;
+    void EndLongAction (MainPageBusy::Action action) override;
+    MainPageBusy::Action GetLongAction() const noexcept { return longAction; }
+    // What the busy rules read now.
+    MainPageBusy::State GetBusyState() const;
     // The smallest size at which the page shown keeps every control usable,
     // with the menu bar and the logo strip.
     juce::Point<int> GetMinimumSize() const;
@@ -233,6 +242,8 @@ private:
     void PerformHelpItem (int id);
     // false: the choice ended without anything for the menu to show anew.
     bool PerformItem (int id, int menuIndex);
+    // The item is offered when nothing runs, and not now (MainPageBusy).
+    bool IsHeldBackByLongAction (int id, int menuIndex) const;
 
     // The page shown is the one whose finished run the user kept.
     bool IsPageKept() const;
@@ -267,6 +278,13 @@ private:
     // changed the setup since it was confirmed.
     void LogOutAsking (bool pageEdited);
     void OpenSetupFile (const juce::String& path);
+    // A page of the active group opens on the group the user asked last:
+    // once a group switch queued or under way is in force (the main page
+    // says it waits), at once when none is.
+    void OpenWhenGroupInForce (std::function<void()> open);
+    bool IsGroupInForce() const;
+    // The main page shows the action under way.
+    void ShowLongActionOnPage();
     void StartNewSetup();
     // The quit's question after a failed write, and its answer's road.
     void AskAfterFailedWrite (const juce::String& path, const juce::String& why, std::function<void()> quitNow);
@@ -308,6 +326,21 @@ private:
     // The close button's state: its question is shown, or it waits for a box to go.
     bool closeRunning = false;
     bool closeWaiting = false;
+    MainPageBusy::Action longAction = MainPageBusy::Action::none;
+    // Looks for the group in force while a page waits to open on it.
+    class GroupInForceWait final : private juce::Timer
+    {
+    public:
+        static constexpr int kLookEveryMs = 20;
+        void Start (std::function<bool()> inForce, std::function<void()> then);
+        void Cancel();
+
+    private:
+        void timerCallback() override;
+        std::function<bool()> isInForce;
+        std::function<void()> whenInForce;
+    };
+    GroupInForceWait groupInForceWait;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -80,6 +80,7 @@ MainMenu::State MainComponent::GetMenuState() const
     s.settings = settings;
     for (size_t i = 0; i < openers.size(); ++i)
         s.available[i] = openers[i] != nullptr;
+    s.offered = MainPageBusy::Offer (GetBusyState());
     return s;
 }
 
@@ -99,9 +100,37 @@ void MainComponent::menuItemSelected (int menuItemID, int topLevelMenuIndex)
         menuItemsChanged();
 }
 
+namespace
+{
+bool IsItemEnabled (const juce::PopupMenu& menu, int id)
+{
+    juce::PopupMenu::MenuItemIterator it (menu, true);
+    while (it.next())
+        if (it.getItem().itemID == id && it.getItem().subMenu == nullptr)
+            return it.getItem().isEnabled;
+    return false;
+}
+}
+
+bool MainComponent::IsHeldBackByLongAction (int id, int menuIndex) const
+{
+    // A menu opened before a long action began still offers what the
+    // action would refuse or undo.
+    auto state = GetMenuState();
+    if (IsItemEnabled (MainMenu::Build (menuIndex, state), id))
+        return false;
+    state.offered = {};
+    return IsItemEnabled (MainMenu::Build (menuIndex, state), id);
+}
+
 bool MainComponent::PerformItem (int id, int menuIndex)
 {
     // Refusals that change nothing end here; everything else tells the bar.
+    if (IsHeldBackByLongAction (id, menuIndex))
+    {
+        juce::Logger::writeToLog ("\tA menu choice was not made: what runs now would refuse or undo it");
+        return false;
+    }
     if (menuIndex == MainMenu::groupPreset && (id == MainMenu::GroupItem::add || id == MainMenu::GroupItem::duplicate)
         && controller.View().Groups() >= SetupView::kMaxGroups)
     {
@@ -181,13 +210,18 @@ void MainComponent::OpenSetupFile (const juce::String& path)
     const int setupId = ShownSetupId();
     if (! LeaveForAnotherSetup())
         return;
-    // The setup left stays shown until the file's has taken its place; a
-    // file that does not read leaves it as it was.
+    // The setup left stays shown, saying that it is being replaced, until
+    // the file's has taken its place; a file that does not read leaves it
+    // as it was.
+    BeginLongAction (MainPageBusy::Action::openSetup);
     ShowSetupInMemory();
     juce::Component::SafePointer<MainComponent> self (this);
     controller.RequestOpenSetup (setupId, path, [self] (bool opened)
     {
-        if (self != nullptr && opened)
+        if (self == nullptr)
+            return;
+        self->EndLongAction (MainPageBusy::Action::openSetup);
+        if (opened)
             self->ShowSetupInMemory();
     });
 }
@@ -197,11 +231,15 @@ void MainComponent::StartNewSetup()
     const int setupId = ShownSetupId();
     if (! LeaveForAnotherSetup())
         return;
+    BeginLongAction (MainPageBusy::Action::newSetup);
     ShowSetupInMemory();
     juce::Component::SafePointer<MainComponent> self (this);
     controller.RequestNewSetup (setupId, [self] (bool made)
     {
-        if (self == nullptr || ! made)
+        if (self == nullptr)
+            return;
+        self->EndLongAction (MainPageBusy::Action::newSetup);
+        if (! made)
             return;
         self->menuBar->setModel (self);
         self->ReplaceContent (self->pages.layoutWizard());
@@ -327,14 +365,18 @@ void MainComponent::PerformGroupItem (int id)
     const int setupId = view->setupId;
     const auto writeSetup = [this, setupId] { controller.RequestWriteSetupToItsFile (setupId); };
     juce::Component::SafePointer<MainComponent> self (this);
-    // The main page for the group the request left in force and sent.
-    const auto showMainPage = [self] (bool)
+    // The main page for the group the request left in force and sent, once
+    // the action shown ends.
+    const auto showMainPageAfter = [self] (MainPageBusy::Action action)
     {
-        if (self != nullptr)
+        return [self, action] (bool)
+        {
+            if (self == nullptr)
+                return;
+            self->EndLongAction (action);
             self->SetContent (self->pages.mainPage());
+        };
     };
-    // Every loudspeaker back to normal play, behind the page.
-    const auto playAll = [this, setupId] { controller.RequestSetupChange (setupId, MainPageChanges::NodePlay (MainPageChanges::Play::all, {})); };
 
     switch (id)
     {
@@ -347,24 +389,37 @@ void MainComponent::PerformGroupItem (int id)
             // new group is the group page's edit, which its Cancel (and
             // every way out but its Confirm) drops with the others.
             controller.RequestHoldConfirmedSetup();
-            // The main page stays until the new group is in force; then the
-            // group page shows it.
+            // The main page stays, saying so, until the new group is in
+            // force; then the group page shows it.
+            BeginLongAction (MainPageBusy::Action::addGroup);
             controller.RequestAddGroup (setupId, [self, c = &controller] (bool added)
             {
                 if (! added)
                     c->RequestReleaseConfirmedSetup (false);
-                if (self == nullptr || ! added)
+                if (self == nullptr)
                     return;
-                // Written before the group came; the group page's own work
-                // reaches the file only with its Confirm.
-                self->RemovePage();
-                self->RunOpener (MainMenu::Opener::editGroup);
+                self->EndLongAction (MainPageBusy::Action::addGroup);
+                if (! added)
+                    return;
+                // A group asked while it was added (a key, the remote) is
+                // the user's last word: the group page opens on it once it
+                // is in force, and never takes the room back to the new one.
+                self->OpenWhenGroupInForce ([self]
+                {
+                    if (self == nullptr)
+                        return;
+                    // Written before the group came; the group page's own
+                    // work reaches the file only with its Confirm.
+                    self->RemovePage();
+                    self->RunOpener (MainMenu::Opener::editGroup);
+                });
             });
             break;
 
         case duplicate:
             ui.CloseAllWindows();
-            controller.RequestDuplicateGroup (setupId, showMainPage);
+            BeginLongAction (MainPageBusy::Action::duplicateGroup);
+            controller.RequestDuplicateGroup (setupId, showMainPageAfter (MainPageBusy::Action::duplicateGroup));
             break;
 
         case edit:
@@ -374,10 +429,19 @@ void MainComponent::PerformGroupItem (int id)
             if (! HasOpener (which))
                 break;
             ui.CloseAllWindows();
-            writeSetup();
-            RetirePage();
-            RunOpener (which);
-            playAll();
+            // Opened on a group being left, the page would take the room
+            // back to it: it opens on the group asked, once in force.
+            OpenWhenGroupInForce ([self, which]
+            {
+                if (self == nullptr)
+                    return;
+                const int shownSetup = self->ShownSetupId();
+                self->controller.RequestWriteSetupToItsFile (shownSetup);
+                self->RetirePage();
+                self->RunOpener (which);
+                // Every loudspeaker back to normal play, behind the page.
+                self->controller.RequestSetupChange (shownSetup, MainPageChanges::NodePlay (MainPageChanges::Play::all, {}));
+            });
             break;
         }
 
@@ -393,9 +457,14 @@ void MainComponent::PerformGroupItem (int id)
                 ui.ShowMessage ("Info", "The last group cannot be deleted, there must be at least one group.", Icon::info);
                 break;
             }
-            // The delete puts the next group in force: the main page shows it.
-            if (auto* group = shown->ActiveGroup())
-                controller.RequestDeleteGroup (shown->setupId, group->id, showMainPage);
+            // The current group is the one the buttons show: the group a
+            // switch under way is for. The delete puts the next group in
+            // force: the main page shows it.
+            if (auto* group = shown->Group (controller.GetRequestedGroupIndex()))
+            {
+                BeginLongAction (MainPageBusy::Action::deleteGroup);
+                controller.RequestDeleteGroup (shown->setupId, group->id, showMainPageAfter (MainPageBusy::Action::deleteGroup));
+            }
             break;
         }
 

@@ -21,18 +21,19 @@ juce::PopupMenu BuildFile (const State& s)
     for (int i = 0; i < recentCount && i < s.recentFiles.size() && s.recentFiles[i].isNotEmpty(); ++i)
         recent.addItem (firstRecent + i, s.recentFiles[i]);
 
-    menu.addItem (newSetup, T ("New"), s.mainPageShown);
+    const auto& offered = s.offered;
+    menu.addItem (newSetup, T ("New"), s.mainPageShown && offered.replaceSetup);
     menu.addSeparator();
-    menu.addItem (open, T ("Open..."));
-    menu.addSubMenu (T ("Open Recent"), recent);
+    menu.addItem (open, T ("Open..."), offered.replaceSetup);
+    menu.addSubMenu (T ("Open Recent"), recent, offered.replaceSetup);
     menu.addSeparator();
-    menu.addItem (save, T ("Save"), s.mainPageShown);
-    menu.addItem (saveAs, T ("Save As..."), s.mainPageShown);
+    menu.addItem (save, T ("Save"), s.mainPageShown && offered.writeSetup);
+    menu.addItem (saveAs, T ("Save As..."), s.mainPageShown && offered.writeSetup);
     menu.addSeparator();
-    menu.addItem (openFromCloud, T ("Open from Cloud"), s.IsAvailable (Opener::openFromCloud));
-    menu.addItem (saveToCloud, T ("Save to Cloud"), s.mainPageShown && s.IsAvailable (Opener::saveToCloud));
+    menu.addItem (openFromCloud, T ("Open from Cloud"), s.IsAvailable (Opener::openFromCloud) && offered.replaceSetup);
+    menu.addItem (saveToCloud, T ("Save to Cloud"), s.mainPageShown && s.IsAvailable (Opener::saveToCloud) && offered.writeSetup);
     menu.addSeparator();
-    menu.addItem (importTqx3, T ("Import TQX3 Setup..."));
+    menu.addItem (importTqx3, T ("Import TQX3 Setup..."), offered.replaceSetup);
     menu.addSeparator();
     menu.addItem (exitProgram, T ("Exit"));
     return menu;
@@ -42,23 +43,26 @@ juce::PopupMenu BuildGroupPreset (const State& s)
 {
     using namespace GroupItem;
     const bool main = s.mainPageShown;
+    const bool groups = main && s.offered.changeGroups;
+    const bool pages = main && s.offered.openGroupPages;
+    const bool activeGroup = main && s.offered.useActiveGroup;
     juce::PopupMenu menu, presets;
     // Adding a group opens the new group in the group editor.
-    menu.addItem (add, T ("Add"), main && s.IsAvailable (Opener::editGroup));
-    menu.addItem (duplicate, T ("Duplicate"), main);
-    menu.addItem (edit, T ("Edit"), main && s.IsAvailable (Opener::editGroup));
-    menu.addItem (calibrate, T ("Calibrate"), main && s.IsAvailable (Opener::calibrate));
+    menu.addItem (add, T ("Add"), groups && s.IsAvailable (Opener::editGroup));
+    menu.addItem (duplicate, T ("Duplicate"), groups);
+    menu.addItem (edit, T ("Edit"), pages && s.IsAvailable (Opener::editGroup));
+    menu.addItem (calibrate, T ("Calibrate"), pages && s.IsAvailable (Opener::calibrate));
     menu.addSeparator();
-    menu.addItem (deleteGroup, T ("Delete"), main);
+    menu.addItem (deleteGroup, T ("Delete"), groups);
     menu.addSeparator();
-    menu.addItem (profiler, T ("Tonvane Profiler"), main && s.IsAvailable (Opener::profiler));
-    menu.addItem (referenceLevel, T ("Standard Loudness SPL Calibration"), main && s.IsAvailable (Opener::referenceLevel));
+    menu.addItem (profiler, T ("Tonvane Profiler"), activeGroup && s.IsAvailable (Opener::profiler));
+    menu.addItem (referenceLevel, T ("Standard Loudness SPL Calibration"), activeGroup && s.IsAvailable (Opener::referenceLevel));
     // A group calibrated to a reference level keeps that level as its first preset.
-    presets.addItem (preset1, T ("Set Current Level to Preset1"), main && ! s.referenceLevelCalibrated);
-    presets.addItem (preset2, T ("Set Current Level to Preset2"), main);
-    menu.addSubMenu (T ("Set Preset Levels"), presets, main);
+    presets.addItem (preset1, T ("Set Current Level to Preset1"), activeGroup && ! s.referenceLevelCalibrated);
+    presets.addItem (preset2, T ("Set Current Level to Preset2"), activeGroup);
+    menu.addSubMenu (T ("Set Preset Levels"), presets, activeGroup);
     menu.addSeparator();
-    menu.addItem (storeToLoudspeakers, T ("Store to Loudspeakers"), main && s.IsAvailable (Opener::storeToLoudspeakers));
+    menu.addItem (storeToLoudspeakers, T ("Store to Loudspeakers"), activeGroup && s.IsAvailable (Opener::storeToLoudspeakers));
     return menu;
 }
 
@@ -66,23 +70,25 @@ juce::PopupMenu BuildSetup (const State& s)
 {
     using namespace SetupItem;
     juce::PopupMenu menu, power, maxLevel, led;
-    power.addItem (automaticWakeUp, T ("Automatic Wake Up System with TQX"), true, s.automaticPowerUp);
-    power.addItem (automaticShutDown, T ("Automatic Shut Down System with TQX"), true, s.automaticShutDown);
+    // Wake Up All and Shut Down All are heard at once, whatever runs.
+    const bool kept = s.offered.changeSetup;
+    power.addItem (automaticWakeUp, T ("Automatic Wake Up System with TQX"), kept, s.automaticPowerUp);
+    power.addItem (automaticShutDown, T ("Automatic Shut Down System with TQX"), kept, s.automaticShutDown);
     power.addSeparator();
     power.addItem (wakeUpAll, T ("Wake Up All"));
     power.addItem (shutDownAll, T ("Shut Down All"));
     menu.addSubMenu (T ("KJV System Power"), power);
-    menu.addItem (usbController, T ("Enable USB Controller"), true, s.powerMateEnabled);
+    menu.addItem (usbController, T ("Enable USB Controller"), kept, s.powerMateEnabled);
     menu.addSeparator();
     maxLevel.addItem (maxLevelSet, T ("Set to Current Level"));
     maxLevel.addItem (maxLevelRemove, T ("Remove"));
-    menu.addSubMenu (T ("Max Level Restriction"), maxLevel);
+    menu.addSubMenu (T ("Max Level Restriction"), maxLevel, kept);
     menu.addSeparator();
-    led.addItem (ledOn, T ("On"), true, s.ledOff == 0);
-    led.addItem (ledOff, T ("Off"), true, s.ledOff != 0);
-    menu.addSubMenu (T ("LED State"), led);
+    led.addItem (ledOn, T ("On"), kept, s.ledOff == 0);
+    led.addItem (ledOff, T ("Off"), kept, s.ledOff != 0);
+    menu.addSubMenu (T ("LED State"), led, kept);
     menu.addSeparator();
-    menu.addItem (editLayout, T ("Edit Layout"), s.mainPageShown);
+    menu.addItem (editLayout, T ("Edit Layout"), s.mainPageShown && s.offered.editLayout);
     return menu;
 }
 
@@ -142,11 +148,11 @@ juce::PopupMenu BuildUser (const State& s)
     if (s.loggedIn)
     {
         menu.addSectionHeader (s.userName);
-        menu.addItem (UserItem::loginOrLogout, T ("Logout"), s.IsAvailable (Opener::logout));
+        menu.addItem (UserItem::loginOrLogout, T ("Logout"), s.IsAvailable (Opener::logout) && s.offered.leaveForCloud);
     }
     else
     {
-        menu.addItem (UserItem::loginOrLogout, T ("Login"), s.IsAvailable (Opener::login));
+        menu.addItem (UserItem::loginOrLogout, T ("Login"), s.IsAvailable (Opener::login) && s.offered.leaveForCloud);
     }
     return menu;
 }
@@ -157,9 +163,9 @@ juce::PopupMenu BuildHelp (const State& s)
     juce::PopupMenu menu;
     menu.addItem (manual, T ("TQX Manual"));
     menu.addItem (helpWindow, T ("TQX Help"));
-    menu.addItem (support, T ("Get Support"), s.IsAvailable (Opener::support));
+    menu.addItem (support, T ("Get Support"), s.IsAvailable (Opener::support) && s.offered.leaveForCloud);
     // There is nothing to export before the setup has a file.
-    menu.addItem (exportSetup, T ("Export Setup to Desktop"), s.setupHasFile);
+    menu.addItem (exportSetup, T ("Export Setup to Desktop"), s.setupHasFile && s.offered.writeSetup);
     menu.addItem (about, T ("About"));
     return menu;
 }

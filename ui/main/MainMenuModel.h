@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MainPageBusy.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -87,6 +89,9 @@ struct State
     juce::StringArray clickModes;            // the main page's click-mode words
     juce::PropertySet settings;              // a copy of the user settings
     std::array<bool, (size_t) Opener::count> available {};
+    // What a long action under way (a group switch, the window's own)
+    // leaves on offer.
+    MainPageBusy::Offered offered;
 
     bool IsAvailable (Opener o) const { return available[(size_t) o]; }
 };

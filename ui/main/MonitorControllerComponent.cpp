@@ -118,6 +118,10 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& c, juce:
             juce::sendNotificationAsync);
 
     UpdateCalibrationButton();
+    // A page made while a switch is under way shows it at once.
+    shownBusyState = BusyStateNow();
+    if (shownBusyState.applyingGroup)
+        ShowBusyState();
     resized();
 }
 
@@ -294,6 +298,11 @@ bool MonitorControllerComponent::TakeLatestView()
     auto latest = controller.View();
     if (latest == view)
         return false;
+    // A setup opened or made in place of the one shown is shown by the
+    // page that follows: this one says it is being replaced until then.
+    const bool replacing = longAction == MainPageBusy::Action::newSetup || longAction == MainPageBusy::Action::openSetup;
+    if (replacing && latest->setupId != view->setupId)
+        return false;
     view = std::move (latest);
     return true;
 }
@@ -317,7 +326,7 @@ void MonitorControllerComponent::ShowToggles()
     muteButton.setToggleState (controller.IsMuted(), juce::dontSendNotification);
     dimButton.setToggleState (controller.IsDimmed(), juce::dontSendNotification);
     bassManagementButton.setToggleState (controller.IsSubwooferBypassed(), juce::dontSendNotification);
-    bassManagementButton.setEnabled (HasActiveSubwoofer() && ! controller.IsApplyingGroup());
+    bassManagementButton.setEnabled (HasActiveSubwoofer());
     UpdateCalibrationButton();
 }
 
@@ -335,8 +344,8 @@ void MonitorControllerComponent::timerCallback()
     auto* engine = controller.GetEngine();
     // The buttons' own state, not the status line's: a new copy may have
     // redrawn the status line after the switch ended, the buttons not.
-    if (controller.IsApplyingGroup() != shownBusy)
-        ShowBusy (controller.IsApplyingGroup());
+    if (BusyStateNow() != shownBusyState)
+        ShowBusyState();
     else if ((engine != nullptr ? engine->GetDeviceFault() : juce::String()) != shownDeviceFault
              || IsLevelWaitingForCapture() != shownLevelWaiting || LinkPaceNow() != shownLinkPace
              || AdapterOnlineNow() != shownAdapterOnline)
@@ -382,10 +391,11 @@ void MonitorControllerComponent::UpdateStatus()
     shownLinkPace = LinkPaceNow();
     shownAdapterOnline = AdapterOnlineNow();
     shownLevelWaiting = IsLevelWaitingForCapture();
-    shownApplyingGroup = controller.IsApplyingGroup();
-    // While a group or a solo is sent the status says so, or says what it
-    // last saw; otherwise what the latest copy of the setup shows.
-    if (shownApplyingGroup || shownLevelWaiting)
+    shownBusyStatus = MainPageBusy::Show (BusyStateNow()).status;
+    // While a group, a solo or the window's action is sent the status says
+    // so, or says what it last saw; otherwise what the latest copy of the
+    // setup shows.
+    if (shownBusyStatus.isNotEmpty() || shownLevelWaiting)
         shownLoudspeakerOffline = false;
     else if (! controller.IsSendingUserActions())
     {
@@ -397,13 +407,15 @@ void MonitorControllerComponent::UpdateStatus()
     const bool linkFault = shownDeviceFault == kesKNetEngine::kLinkTooSlowText;
     const bool deviceFault = shownDeviceFault.isNotEmpty() && ! linkFault;
     const auto pace = linkFault && shownLinkPace == MainPageLevels::LinkPace::quick ? MainPageLevels::LinkPace::slow : shownLinkPace;
-    statusLabel.setText (juce::translate (shownApplyingGroup ? MainPageLevels::ApplyingGroupText()
+    statusLabel.setText (juce::translate (shownBusyStatus.isNotEmpty() ? shownBusyStatus
                                           : shownLevelWaiting ? MainPageLevels::LevelWaitsForMeasurementText()
                                                               : MainPageLevels::StatusText (shownAdapterOnline, shownLoudspeakerOffline,
                                                                                             deviceFault, pace)),
                          juce::dontSendNotification);
     statusLabel.setTooltip (juce::translate (MainPageLevels::StatusTooltip (shownDeviceFault, pace)));
-    setupNameLabel.setText (controller.GetSetupFileName(), juce::dontSendNotification);
+    // The name of the setup shown, not of one that took its place meanwhile.
+    if (view->setupId == controller.CurrentSetupId())
+        setupNameLabel.setText (controller.GetSetupFileName(), juce::dontSendNotification);
 }
 
 void MonitorControllerComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -431,8 +443,8 @@ void MonitorControllerComponent::changeListenerCallback (juce::ChangeBroadcaster
         // A group asked for by a key or the remote is being sent, or is
         // sent; a new copy of the setup shows what any road changed.
         ShowLatest();
-        if (controller.IsApplyingGroup() != shownBusy)
-            ShowBusy (controller.IsApplyingGroup());
+        if (BusyStateNow() != shownBusyState)
+            ShowBusyState();
         else
             UpdateStatus();
     }

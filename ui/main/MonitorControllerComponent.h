@@ -3,6 +3,7 @@
 #include "KeypadKeys.h"
 #include "LinkComponent.h"
 #include "MainPageLayout.h"
+#include "MainPageBusy.h"
 #include "MainPageClicks.h"
 #include "MainPageLevels.h"
 #include "MasterSlider.h"
@@ -81,6 +82,11 @@ public:
     // toggles and status) and tells the remote; sends nothing to the
     // loudspeakers.
     void ShowAppliedGroup();
+    // The window's long action under way (none when it ended): the page
+    // shows it (MainPageBusy) until told otherwise. While one replaces the
+    // setup, the page keeps showing the setup it was made for.
+    void ShowLongAction (MainPageBusy::Action action);
+    MainPageBusy::Action GetLongAction() const noexcept { return longAction; }
     // Asks the loudspeaker behind the window whether its firmware can be
     // updated, then the user whether to update it, and starts the update;
     // uses nothing of a page. The controller's adapter pauses the network
@@ -179,7 +185,11 @@ private:
     void PresetClicked (int which);
     void GroupButtonClicked (int n);
     bool ApplyGroupBehindThePage (int n, bool inputsLast = false);
-    void ShowBusy (bool busy);
+    // What the busy rules read now: the window's action, the controller's
+    // switch and the copy shown.
+    MainPageBusy::State BusyStateNow() const;
+    // The group buttons, the cursor and the status as the busy rules say.
+    void ShowBusyState();
     bool IsPotentiometerConnected() const;
     const GroupView* ActiveGroup() const;
     MainPageLevels::Reference GroupReference (bool on) const;
@@ -208,8 +218,9 @@ private:
     MainPageLevels::LinkPace LinkPaceNow() const;
     bool AdapterOnlineNow() const;
     bool shownLevelWaiting = false;  // the status line says the level waits for a measurement
-    bool shownApplyingGroup = false; // the status line says a group is being applied
-    bool shownBusy = false;          // the buttons wait for a group being applied (ShowBusy)
+    juce::String shownBusyStatus;   // what the status line says of a switch or the window's action
+    MainPageBusy::State shownBusyState;   // what the buttons, the cursor and the status show (ShowBusyState)
+    MainPageBusy::Action longAction = MainPageBusy::Action::none;
     bool shownLoudspeakerOffline = false; // the status line says a loudspeaker of the group is offline
     bool IsLevelWaitingForCapture() const;
     juce::ComboBox clickModeSelector;

@@ -81,11 +81,16 @@ void MonitorControllerComponent::buttonClicked (juce::Button* button)
                 GroupButtonClicked ((int) i + 1);
     }
 
-    bassManagementButton.setEnabled (HasActiveSubwoofer() && ! controller.IsApplyingGroup());
+    // The bypass goes out between two steps of any walk: it waits for none.
+    bassManagementButton.setEnabled (HasActiveSubwoofer());
 }
 
 void MonitorControllerComponent::GroupButtonClicked (int n)
 {
+    // The group asked already is on its way: sending it again from its
+    // first loudspeaker would only make the user wait longer.
+    if (controller.IsApplyingGroup() && controller.GetRequestedGroupIndex() == n)
+        return;
     // The group's settings go to every loudspeaker: the page does not wait
     // for them, and shows that it is busy meanwhile.
     Utils::CloseAllWindows();
@@ -104,11 +109,11 @@ bool MonitorControllerComponent::ApplyGroupBehindThePage (int n, bool inputsLast
     }, inputsLast);
     if (! started)
     {
-        // A group still being applied: the buttons show the group in force.
+        // Not asked: the buttons show the group in force, or the one asked before.
         BuildGroupPresetButtons();
         return false;
     }
-    ShowBusy (true);
+    ShowBusyState();
     return true;
 }
 
@@ -122,7 +127,7 @@ void MonitorControllerComponent::ApplyCurrentGroupBehindThePage (bool inputsLast
 void MonitorControllerComponent::ShowAppliedGroup()
 {
     // Another group asked for meanwhile is still being sent.
-    ShowBusy (controller.IsApplyingGroup());
+    ShowBusyState();
     if (auto* feedback = controller.GetRemoteFeedback())
     {
         feedback->SendGroupFeedback();
@@ -141,17 +146,37 @@ void MonitorControllerComponent::ShowAppliedGroup()
     UpdateStatus();
 }
 
-void MonitorControllerComponent::ShowBusy (bool busy)
+void MonitorControllerComponent::ShowLongAction (MainPageBusy::Action action)
 {
-    shownBusy = busy;
-    for (auto& b : groupButtons)
-        b->setEnabled (! busy && b->isVisible());
-    for (auto* b : { (juce::Button*) &muteButton, (juce::Button*) &dimButton, (juce::Button*) &calibrationButton })
-        b->setEnabled (! busy);
-    bassManagementButton.setEnabled (! busy && HasActiveSubwoofer());
-    setMouseCursor (busy ? juce::MouseCursor::WaitCursor : juce::MouseCursor::NormalCursor);
-    if (! busy)
-        UpdateCalibrationButton();
+    longAction = action;
+    // A page that kept the setup it was made for while another replaced
+    // it shows the latest once the action ends.
+    ShowLatest();
+    ShowBusyState();
+}
+
+MainPageBusy::State MonitorControllerComponent::BusyStateNow() const
+{
+    MainPageBusy::State state;
+    state.action = longAction;
+    state.applyingGroup = controller.IsApplyingGroup();
+    // The switch asked last is asked for the open setup: a page that still
+    // shows the setup it replaces lights the group in force there.
+    state.requestedGroup = view->setupId == controller.CurrentSetupId() ? controller.GetRequestedGroupIndex() : view->activeGroup;
+    state.activeGroup = view->activeGroup;
+    return state;
+}
+
+void MonitorControllerComponent::ShowBusyState()
+{
+    shownBusyState = BusyStateNow();
+    const auto shown = MainPageBusy::Show (shownBusyState);
+    BuildGroupPresetButtons();
+    // Mute, dim, the level and the bypasses go out between two steps of
+    // whatever runs: they stay as the group shown has them.
+    bassManagementButton.setEnabled (HasActiveSubwoofer());
+    setMouseCursor (shown.waitCursor ? juce::MouseCursor::WaitCursor : juce::MouseCursor::NormalCursor);
+    UpdateCalibrationButton();
     UpdateStatus();
 }
 
@@ -163,7 +188,7 @@ void MonitorControllerComponent::UpdateCalibrationButton()
     {
         calibrationButton.setColour (juce::TextButton::buttonColourId, normal);
         calibrationButton.setColour (juce::TextButton::buttonOnColourId, findColour (KestrovLookAndFeel::soloedColourId));
-        calibrationButton.setEnabled (! controller.IsApplyingGroup());
+        calibrationButton.setEnabled (true);
         calibrationButton.setButtonText (juce::translate ("Calibrated"));
         if (controller.IsCalibrationBypassed())
         {
@@ -190,8 +215,10 @@ void MonitorControllerComponent::BuildGroupPresetButtons()
     juce::StringArray names;
     for (const auto& group : view->groups)
         names.add (group.name);
-    const auto* active = ActiveGroup();
-    const auto plan = GroupPresetPlan::Make (names, active != nullptr ? active->name : juce::String());
+    // The group asked last is lit for the whole of its switch.
+    const auto shown = MainPageBusy::Show (BusyStateNow());
+    const auto* lit = view->Group (shown.litGroup);
+    const auto plan = GroupPresetPlan::Make (names, lit != nullptr ? lit->name : juce::String());
     for (size_t i = 0; i < plan.buttons.size(); ++i)
     {
         const auto& wanted = plan.buttons[i];
@@ -205,11 +232,11 @@ void MonitorControllerComponent::BuildGroupPresetButtons()
             button->setRadioGroupId (kGroupRadioGroup);
             button->setClickingTogglesState (true);
             button->setColour (juce::TextButton::buttonOnColourId, findColour (KestrovLookAndFeel::soloedColourId));
-            button->setEnabled (wanted.shown);
             groupButtons.push_back (std::move (button));
         }
         groupButtons[i]->setToggleState (wanted.on, juce::dontSendNotification);
         groupButtons[i]->setVisible (wanted.shown);
+        groupButtons[i]->setEnabled (wanted.shown && shown.groupButtonsEnabled);
     }
 }
 
@@ -233,7 +260,7 @@ void MonitorControllerComponent::UpdateGroupButtons()
         dimButton.setToggleState (controller.IsDimmed(), juce::sendNotification);
         muteButton.setToggleState (controller.IsMuted(), juce::sendNotification);
     }
-    bassManagementButton.setEnabled (HasActiveSubwoofer() && ! controller.IsApplyingGroup());
+    bassManagementButton.setEnabled (HasActiveSubwoofer());
     if (ActiveGroup() != nullptr)
         bassManagementButton.setToggleState (controller.IsSubwooferBypassed(), juce::sendNotification);
 }

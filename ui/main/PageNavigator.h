@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MainPageBusy.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -39,6 +41,11 @@ public:
     // Shows the given page; the page shown so far is deleted.
     virtual void SetContent (std::unique_ptr<juce::Component> page) = 0;
     virtual juce::Component* GetContent() const = 0;
+    // A long action run from a window of its own (a store to the
+    // loudspeakers): the main page shows it from its start until its end.
+    // A navigator without a main page shows nothing.
+    virtual void BeginLongAction (MainPageBusy::Action) {}
+    virtual void EndLongAction (MainPageBusy::Action) {}
 
     // The navigator the page is shown in, or nullptr when it is in none.
     static PageNavigator* Enclosing (const juce::Component& page);

@@ -120,14 +120,7 @@ struct FamilyRoom
         EXPECT_TRUE (PumpUntilTrue ([&] { return reset.has_value(); }, "the main page's states"));
     }
 
-    void Settle()
-    {
-        for (int i = 0; i < 3; ++i)
-        {
-            ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the requests sent"));
-            RunPostedMessages();
-        }
-    }
+    void Settle() { ASSERT_TRUE (AllSent (*sim)); }
 
     size_t Mark() const { return sim.network.GetRequestLog().size(); }
 

@@ -116,14 +116,7 @@ struct DemoSetup
         throw std::runtime_error ("no monitor " + std::to_string (serial));
     }
 
-    void Settle()
-    {
-        for (int i = 0; i < 4; ++i)
-        {
-            ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the requests sent"));
-            RunPostedMessages();
-        }
-    }
+    void Settle() { ASSERT_TRUE (AllSent (*sim)); }
 };
 
 // A group's own lines in a setup file, from its name to its first member.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <set>
 #include "controller/core/SystemSetup.h"
 
@@ -163,5 +164,44 @@ TEST_F (RoomOf36, AQuitInTheMiddleOfAGroupSwitchStopsItAtItsNextRequest)
     // The switch silenced the loudspeakers; the end gives them their level.
     for (auto* s : loudspeakers)
         EXPECT_EQ (s->GetMasterGainWord(), kesKNetEngine::MasterGainWord (-20.0f)) << s->GetSerial();
+}
+
+// File > Exit in the middle of a switch, with a File > New asked before it
+// still queued: the write does not wait for the switch (it stops at its next
+// request), the new setup is not made, and the file left holds the group
+// asked; the write is told as done, never as failed.
+TEST_F (RoomOf36, FileExitDuringASwitchWritesAtOnceAndTheNewSetupAskedBeforeIsNotMade)
+{
+    auto& sim = net.sim;
+    const auto path = sim.home.folder.getChildFile ("Room.kjv").getFullPathName();
+    ASSERT_TRUE (sim->WriteSetup (path, false));
+    ASSERT_EQ (sim->GetCurrentSetupPath(), path);
+    const int setupId = sim->CurrentSetupId();
+
+    std::optional<bool> made;
+    std::optional<std::pair<bool, juce::String>> written;
+    ActInTheMiddleOfTheWalk ([&]
+    {
+        sim->RequestNewSetup (setupId, [&made] (bool m) { made = m; });
+        sim->RequestWriteSetupBeforeQuit (setupId, path, [&written] (bool w, const juce::String& why) { written = { w, why }; });
+    }, false);
+    ASSERT_TRUE (sim->RequestGroup (setupId, 2, MainController::GroupLevels::bypassWhenChanged));
+    ASSERT_TRUE (PumpUntilTrue ([&] { return written.has_value() && made.has_value(); }, "the write and the new setup answered"));
+
+    EXPECT_TRUE (written->first) << written->second;
+    EXPECT_FALSE (*made) << "a new setup made while the program quits";
+    EXPECT_EQ (sim->CurrentSetupId(), setupId);
+    EXPECT_EQ (sim->GetCurrentSetupPath(), path);
+    juce::StringArray lines;
+    juce::File (path).readLines (lines);
+    EXPECT_TRUE (lines.contains ("Active_Group: 2")) << "the group asked for";
+
+    // The switch stopped at its next request: no loudspeaker after the one
+    // it was sending to got anything of it.
+    const auto log = sim.network.GetRequestLog();
+    const size_t actedAt = FirstTo (log, walkOrder[kActedAt], 0);
+    ASSERT_LT (actedAt, log.size());
+    for (size_t later = kActedAt + 1; later < walkOrder.size(); ++later)
+        EXPECT_EQ (FirstTo (log, walkOrder[later], actedAt), log.size()) << "loudspeaker " << later << " was still sent the switch";
 }
 }

@@ -54,14 +54,7 @@ struct DemoRoom
         Settle();
     }
 
-    void Settle()
-    {
-        for (int i = 0; i < 4; ++i)
-        {
-            ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the requests sent"));
-            RunPostedMessages();
-        }
-    }
+    void Settle() { ASSERT_TRUE (AllSent (*sim)); }
 
     uint32_t MasterWordOf (uint32_t serial)
     {

@@ -128,14 +128,7 @@ public:
 
     // What was asked behind the window has gone out, and what it told the
     // window on its way back (which may ask for more) has run.
-    void Settle()
-    {
-        for (int i = 0; i < 6; ++i)
-        {
-            ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the requests sent"));
-            RunPostedMessages();
-        }
-    }
+    void Settle() { ASSERT_TRUE (AllSent (*sim)); }
 
     void Choose (int menu, int id)
     {

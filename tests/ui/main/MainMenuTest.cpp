@@ -141,21 +141,20 @@ protected:
     {
         auto pages = MainComponent::PlaceholderPages (*sim);
         pages.commands = commands;
-        main = std::make_unique<MainComponent> (*sim, sim.settings, std::move (pages), [this] { ++quits; });
+        // The program would end here; the test goes on with the same
+        // controller, so what the quit cut short is given back.
+        main = std::make_unique<MainComponent> (*sim, sim.settings, std::move (pages), [this]
+        {
+            ++quits;
+            sim->ResumeAfterQuitCancelled();
+        });
     }
 
     std::multimap<int, FlatItem> Menu (int index) { return Items (main->getMenuForIndex (index, {})); }
 
     // What an item asked behind the window has gone out, and what it told
     // the window on its way back (which may ask for more) has run.
-    void Settle()
-    {
-        for (int i = 0; i < 6; ++i)
-        {
-            ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the requests sent"));
-            RunPostedMessages();
-        }
-    }
+    void Settle() { ASSERT_TRUE (AllSent (*sim)); }
 
     void Choose (int index, int id)
     {

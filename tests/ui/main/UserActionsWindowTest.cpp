@@ -122,7 +122,9 @@ TEST_F (UserActionsWindow, KeysDuringACaptureAreAnsweredAtOnceAndSentInOrderWhen
     Key (juce::KeyPress::rightKey);
     EXPECT_TRUE (PumpUntilTrue ([&] { return page->GetStatusLabel().getText() == juce::translate (MainPageLevels::ApplyingGroupText()); },
                                 "the page shows the group being sent"));
-    EXPECT_FALSE (page->GetGroupButtons()[0]->isEnabled()) << "the group buttons wait for the group";
+    // The group asked is lit, not the one being left; a later click takes its place.
+    EXPECT_TRUE (page->GetGroupButtons()[1]->getToggleState()) << "the group asked is lit";
+    EXPECT_TRUE (page->GetGroupButtons()[0]->isEnabled()) << "the group buttons take a later click";
     Key (juce::KeyPress::numberPad1);
     Key (juce::KeyPress::spaceKey);
     EXPECT_FALSE (capture.HasEnded());
@@ -132,30 +134,34 @@ TEST_F (UserActionsWindow, KeysDuringACaptureAreAnsweredAtOnceAndSentInOrderWhen
 
     capture.Release();
     ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the keys' requests sent"));
-    ASSERT_TRUE (PumpUntilTrue ([&] { return page->GetGroupButtons()[0]->isEnabled(); }, "the page no longer busy"));
+    ASSERT_TRUE (PumpUntilTrue ([&] { return page->getMouseCursor() == juce::MouseCursor (juce::MouseCursor::NormalCursor); },
+                                "the page no longer busy"));
     EXPECT_EQ (sim.Setup().GetActiveGroupIndex(), 1);
     EXPECT_TRUE (page->GetGroupButtons()[0]->getToggleState());
     EXPECT_TRUE (page->GetMuteButton().getToggleState());
 
-    // After the capture: group 1's settings in full once, and the mute's
-    // indicator once, last.
+    // After the capture: group 1's settings in full once; the mute is
+    // urgent: its indicator goes out first, and the switch never undoes it.
     auto requests = sim.Requests();
     requests.erase (requests.begin(), requests.begin() + (long) before);
     const auto indicator = ToHex (std::vector<uint8_t> { KNetFrame::kAdapterAddress, AdapterDevice::kIndicatorCommand });
-    int passes = 0, mutedIndicators = 0;
-    std::string lastIndicator;
+    int passes = 0, unmutedIndicators = 0;
+    std::string firstIndicator, lastIndicator;
     for (auto& r : requests)
     {
         passes += r == pass ? 1 : 0;
         if (r.rfind (indicator, 0) == 0)
         {
+            if (firstIndicator.empty())
+                firstIndicator = r;
             lastIndicator = r;
-            mutedIndicators += r == indicator + " 01" ? 1 : 0;
+            unmutedIndicators += r == indicator + " 00" ? 1 : 0;
         }
     }
     EXPECT_GE (passes, oneSwitch);
     EXPECT_LT (passes, 2 * oneSwitch) << "the switch to group 2 did not go out in full";
-    EXPECT_EQ (mutedIndicators, 1);
+    EXPECT_EQ (firstIndicator, indicator + " 01") << "the mute went before the group";
+    EXPECT_EQ (unmutedIndicators, 0) << "the group undid the mute";
     EXPECT_EQ (lastIndicator, indicator + " 01");
     for (auto* s : Loudspeakers())
         EXPECT_EQ (s->GetMasterGainWord(), kesKNetEngine::MasterGainWord (MainController::kMuteDb)) << s->GetSerial();
