@@ -4,6 +4,7 @@
 
 #include "network/KNetCommandBuilder.h"
 #include "network/KNetFrame.h"
+#include "network/ThreadRules.h"
 
 #include <algorithm>
 #include <optional>
@@ -470,12 +471,17 @@ void MainController::StopNetworkService()
     const bool walkCut = groupCutAtEnd > 0 || userActions.IsApplyingSettings();
     const int askedGroup = groupCutAtEnd > 0 ? groupCutAtEnd.load() : GetRequestedGroupIndex();
     userActions.CutWalks();
-    if (! userActions.Finish (juce::Time::getMillisecondCounterHiRes() + kUserActionsAtEndMs) || walkCut)
-        KeepAskedStateInSetup (askedGroup);
+    const bool allSent = userActions.Finish (juce::Time::getMillisecondCounterHiRes() + kUserActionsAtEndMs);
     serviceStopping = true;
     StopGroupApply();
     if (serviceThread != nullptr)
         serviceThread->Stop (kServiceStopWaitMs);
+    if (! allSent || walkCut)
+    {
+        // Every bus thread has stopped: the setup is this thread's alone.
+        ThreadRules::BusSide busThreadsStopped;
+        KeepAskedStateInSetup (askedGroup);
+    }
 }
 
 void MainController::KeepAskedStateInSetup (int askedGroup)

@@ -229,6 +229,9 @@ TEST_P (CloudCancel, TheWorkerBreaksOffEndsAndChangesNothingLocal)
         EXPECT_EQ (requestsAtTheEnd, cancelling.requestsAtPress) << "no request after the cancel";
     }
     EXPECT_EQ (cancelling.tasksAfterCancel, 0) << "a cancelled operation goes no further";
+    // The setup left is written behind the window before the cloud is asked
+    // (the same bytes): read the folder once that write is over.
+    ASSERT_TRUE (AllSent (*sim));
     EXPECT_EQ (Snapshot (SetupDir()), localBefore) << "nothing local written or replaced";
     if (juce::String (op.name) != "logoutLookUp")
     {

@@ -152,7 +152,7 @@ protected:
         sim->LoadLastUsedSetup();
         sim.TicksThroughDiscovery();
         sim.TicksThroughDiscovery();
-        for (auto node : sim.Setup().Nodes())
+        for (auto node : sim.Nodes())
             walkOrder.push_back ((uint8_t) node->GetAddress());
 
         commands.setFirstCommandTarget (&target);
