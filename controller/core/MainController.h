@@ -2,6 +2,7 @@
 
 #include "controller/setupfiles/ApplicationFolders.h"
 #include "controller/cloud/CloudService.h"
+#include "AdapterState.h"
 #include "CalibrationHooks.h"
 #include "ControllerLock.h"
 #include "ControllerUi.h"
@@ -809,6 +810,10 @@ public:
 
     kesKNetEngine* GetEngine() const noexcept { return engine.get(); }
     AdapterDevice* GetAdapter() const noexcept { return adapter.get(); }
+    // What a page shows of the adapter and the bus master, and the adapter's
+    // news to listen to: values, never the devices themselves.
+    AdapterState GetAdapterState() const;
+    AdapterNews GetAdapterNews() const noexcept;
     SystemSetup* GetSetup() const noexcept { return setup.get(); }
     SpeakerGroup* GetActiveGroup() const noexcept;
     Clock& GetClock() const noexcept { return clock; }

@@ -11,7 +11,6 @@
 #include "controller/changes/CalibrationChanges.h"
 #include "controller/core/MainController.h"
 #include "controller/view/SetupView.h"
-#include "network/AdapterDevice.h"
 #include "ui/devices/AcousticEditorComponent.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
@@ -149,9 +148,7 @@ void CalibrateComponent::LoadMicSerial()
 {
     // The serial the bus side read from the adapter when it came online, or
     // last wrote into it: asking the adapter again is a bus request.
-    auto* adapter = controller.GetAdapter();
-    serialEditor.setText (adapter != nullptr && adapter->IsOnline() ? adapter->GetMicSerial() : juce::String (AdapterDevice::kDefaultMicSerial),
-                          true);
+    serialEditor.setText (controller.GetAdapterState().micSerial, true);
     micSerial = CalibrationRules::GroupMicSerial (serialEditor.getText());
     if (const auto* group = view->ActiveGroup())
         controller.RequestSetupChange (view->setupId, CalibrationChanges::MicrophoneSerial (group->id, micSerial));

@@ -12,7 +12,6 @@
 #include "controller/changes/CalibrationChanges.h"
 #include "controller/core/MainController.h"
 #include "controller/view/SetupView.h"
-#include "network/AdapterDevice.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
 #include "ui/main/PageNavigator.h"
@@ -309,9 +308,8 @@ bool OxLemComponent::CheckMicrophoneFile (bool local)
     auto serial = group != nullptr ? group->microphoneSerial : juce::String();
     // The serial the bus side read from the adapter when it came online.
     if (serial.isEmpty())
-        if (auto* adapter = c.GetAdapter())
-            serial = CalibrationRules::GroupMicSerial (adapter->IsOnline() ? adapter->GetMicSerial()
-                                                                            : juce::String (AdapterDevice::kDefaultMicSerial));
+        if (const auto adapter = c.GetAdapterState(); adapter.present)
+            serial = CalibrationRules::GroupMicSerial (adapter.micSerial);
     // The group's method flag is the room calibration's: its results (the
     // cloud curves kept with the group) and what it says of the group stay
     // as that calibration left them, whichever road the woofer systems take.

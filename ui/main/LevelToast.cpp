@@ -177,18 +177,17 @@ void InfoPanel::Fill (MainController& controller)
     group.setText (groupName, juce::dontSendNotification);
     group.setTooltip (groupName);
 
-    auto* adapter = controller.GetAdapter();
-    if (adapter != nullptr && adapter->IsMicConnected())
+    const auto adapter = controller.GetAdapterState();
+    if (adapter.microphone)
     {
-        const int spl = adapter->GetMicRmsLevel() + (int) adapter->GetMicCorrection() + (int) adapter->GetMicCorrection2() + 114;
-        micLevel.setText (NumberText::Decimal ((double) spl, 1), juce::dontSendNotification);
+        micLevel.setText (NumberText::Decimal ((double) adapter.MicrophoneSpl(), 1), juce::dontSendNotification);
     }
     else
     {
         micLevel.setText ("-", juce::dontSendNotification);
     }
 
-    if (adapter == nullptr || ! adapter->IsOnline())
+    if (! adapter.online)
     {
         status.setText (juce::translate ("Status: Adapter Offline"), juce::dontSendNotification);
         status.setColour (juce::Label::textColourId, muted);

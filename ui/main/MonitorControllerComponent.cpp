@@ -80,12 +80,7 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& c, juce:
     for (auto* b : { &controller.volumeBroadcaster, &controller.stateBroadcaster, &controller.knobBroadcaster,
                      &controller.groupBroadcaster })
         b->addChangeListener (this);
-    if (auto* adapter = controller.GetAdapter())
-    {
-        adapter->GetMicrophonePresenceBroadcaster().addChangeListener (this);
-        adapter->GetPotentiometerPresenceBroadcaster().addChangeListener (this);
-        adapter->GetPotentiometerLevelBroadcaster().addChangeListener (this);
-    }
+    controller.GetAdapterNews().Listen (this);
 
     UpdateSliderEnablement();
 
@@ -129,12 +124,7 @@ MonitorControllerComponent::~MonitorControllerComponent()
 {
     if (keypadKeys != nullptr)
         removeKeyListener (keypadKeys.get());
-    if (auto* adapter = controller.GetAdapter())
-    {
-        adapter->GetMicrophonePresenceBroadcaster().removeChangeListener (this);
-        adapter->GetPotentiometerPresenceBroadcaster().removeChangeListener (this);
-        adapter->GetPotentiometerLevelBroadcaster().removeChangeListener (this);
-    }
+    controller.GetAdapterNews().StopListening (this);
     for (auto* b : { &controller.volumeBroadcaster, &controller.stateBroadcaster, &controller.knobBroadcaster,
                      &controller.groupBroadcaster })
         b->removeChangeListener (this);
@@ -259,8 +249,7 @@ void MonitorControllerComponent::paint (juce::Graphics& g)
     g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
     if (adapterPicture != nullptr)
         adapterPicture->drawWithin (g, adapterArea, juce::RectanglePlacement::centred, 1.0f);
-    auto* adapter = controller.GetAdapter();
-    if (microphonePicture != nullptr && adapter != nullptr && adapter->IsMicConnected())
+    if (microphonePicture != nullptr && controller.GetAdapterState().microphone)
         microphonePicture->drawWithin (g, microphoneArea, juce::RectanglePlacement::centred, 1.0f);
 }
 
@@ -333,20 +322,19 @@ void MonitorControllerComponent::ShowToggles()
 void MonitorControllerComponent::timerCallback()
 {
     ShowLatest();
-    auto* adapter = controller.GetAdapter();
-    const bool present = adapter != nullptr && adapter->IsMicConnected();
-    microphoneLabel.setText (MainPageLevels::MicrophoneText (present, present ? adapter->GetMicRmsLevel() : 0,
-                                                             present ? adapter->GetMicCorrection() : 0.0),
+    const auto adapter = controller.GetAdapterState();
+    const bool present = adapter.microphone;
+    microphoneLabel.setText (MainPageLevels::MicrophoneText (present, present ? adapter.micRmsLevel : 0,
+                                                             present ? adapter.micCorrection : 0.0),
                              juce::dontSendNotification);
 
     // A misbehaving device changes nothing in the setup, so no state change
     // announces it: the status line looks for it here.
-    auto* engine = controller.GetEngine();
     // The buttons' own state, not the status line's: a new copy may have
     // redrawn the status line after the switch ended, the buttons not.
     if (BusyStateNow() != shownBusyState)
         ShowBusyState();
-    else if ((engine != nullptr ? engine->GetDeviceFault() : juce::String()) != shownDeviceFault
+    else if (adapter.deviceFault != shownDeviceFault
              || IsLevelWaitingForCapture() != shownLevelWaiting || LinkPaceNow() != shownLinkPace
              || AdapterOnlineNow() != shownAdapterOnline)
         UpdateStatus();
@@ -356,22 +344,18 @@ bool MonitorControllerComponent::AdapterOnlineNow() const
 {
     // An adapter that answers again on a slow link changes nothing else
     // the page would hear of.
-    auto* adapter = controller.GetAdapter();
-    return adapter != nullptr && adapter->IsOnline();
+    return controller.GetAdapterState().online;
 }
 
 MainPageLevels::LinkPace MonitorControllerComponent::LinkPaceNow() const
 {
     // Neither a state change nor a copy of the setup tells of it: it is
     // read as the device fault is.
-    auto* engine = controller.GetEngine();
-    if (engine == nullptr)
-        return MainPageLevels::LinkPace::quick;
-    switch (engine->GetLinkPace())
+    switch (controller.GetAdapterState().linkPace)
     {
-        case kesKNetEngine::LinkPace::slow:    return MainPageLevels::LinkPace::slow;
-        case kesKNetEngine::LinkPace::tooSlow: return MainPageLevels::LinkPace::tooSlow;
-        case kesKNetEngine::LinkPace::quick:   break;
+        case AdapterState::LinkPace::slow:    return MainPageLevels::LinkPace::slow;
+        case AdapterState::LinkPace::tooSlow: return MainPageLevels::LinkPace::tooSlow;
+        case AdapterState::LinkPace::quick:   break;
     }
     return MainPageLevels::LinkPace::quick;
 }
@@ -380,14 +364,12 @@ bool MonitorControllerComponent::IsLevelWaitingForCapture() const
 {
     // The level, or a mute, dim or group asked for while a measurement
     // records: sent when it ends.
-    auto* engine = controller.GetEngine();
-    return (engine != nullptr && engine->IsMasterLevelWaitingForCapture()) || controller.IsUserActionWaitingForCapture();
+    return controller.GetAdapterState().levelWaitingForCapture || controller.IsUserActionWaitingForCapture();
 }
 
 void MonitorControllerComponent::UpdateStatus()
 {
-    auto* engine = controller.GetEngine();
-    shownDeviceFault = engine != nullptr ? engine->GetDeviceFault() : juce::String();
+    shownDeviceFault = controller.GetAdapterState().deviceFault;
     shownLinkPace = LinkPaceNow();
     shownAdapterOnline = AdapterOnlineNow();
     shownLevelWaiting = IsLevelWaitingForCapture();
@@ -420,7 +402,7 @@ void MonitorControllerComponent::UpdateStatus()
 
 void MonitorControllerComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    auto* adapter = controller.GetAdapter();
+    const auto adapterNews = controller.GetAdapterNews();
     if (source == &controller.volumeBroadcaster || source == &controller.knobBroadcaster)
     {
         // Whatever the keys, the remote or the knob asked: the level, mute,
@@ -448,11 +430,11 @@ void MonitorControllerComponent::changeListenerCallback (juce::ChangeBroadcaster
         else
             UpdateStatus();
     }
-    else if (adapter != nullptr && source == &adapter->GetPotentiometerPresenceBroadcaster())
+    else if (source != nullptr && source == adapterNews.potentiometerPresence)
     {
         UpdateSliderEnablement();
     }
-    else if (adapter != nullptr && source == &adapter->GetMicrophonePresenceBroadcaster())
+    else if (source != nullptr && source == adapterNews.microphonePresence)
     {
         repaint();
     }

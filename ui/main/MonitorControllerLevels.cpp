@@ -29,8 +29,7 @@ MainPageLevels::Reference MonitorControllerComponent::GroupReference (bool on) c
 
 bool MonitorControllerComponent::IsPotentiometerConnected() const
 {
-    auto* adapter = controller.GetAdapter();
-    return adapter != nullptr && adapter->IsPotentiometerConnected();
+    return controller.GetAdapterState().potentiometer;
 }
 
 void MonitorControllerComponent::UpdateSliderEnablement()

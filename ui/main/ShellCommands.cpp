@@ -37,7 +37,7 @@ const Row kRows[] = {
 void StepVolume (MainController& controller, float step)
 {
     // A wired potentiometer owns the volume.
-    if (auto* adapter = controller.GetAdapter(); adapter != nullptr && adapter->IsPotentiometerConnected())
+    if (controller.GetAdapterState().potentiometer)
         return;
     controller.RequestLevel (controller.CurrentSetupId(), juce::jlimit (kMinVolumeDb, kMaxVolumeDb, controller.GetVolume() + step),
                              MainController::LevelFrom::keys);
