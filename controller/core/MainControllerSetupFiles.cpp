@@ -1,5 +1,5 @@
 #include "MainController.h"
-#include "RequestReply.h"
+#include "MainControllerRequest.h"
 
 #include "controller/setupfiles/FileOperations.h"
 #include "controller/setupfiles/SafeFileWriter.h"
@@ -87,35 +87,27 @@ void MainController::ReportFailure (const juce::String& text)
 
 void MainController::RequestWriteSetup (int setupId, const juce::String& path, bool duplicate, std::function<void (bool)> onDone)
 {
-    auto reply = Reply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (Kind::other, [this, setupId, path, duplicate, reply] (const UserActionQueue::StopAsked&)
+    PostRequest (Kind::other, std::move (onDone), [this, setupId, path, duplicate] (const UserActionQueue::StopAsked&)
     {
         KeepAskedSetupVolume();
-        reply->Tell (IsOpenSetup (setupId, "write") && WriteSetup (path, duplicate));
-    }, 0, [reply] { reply->Tell (false); });
-    if (! posted)
-        reply->Tell (false);
+        return IsOpenSetup (setupId, "write") && WriteSetup (path, duplicate);
+    });
 }
 
 void MainController::RequestWriteSetupToItsFile (int setupId, std::function<void (bool)> onDone)
 {
-    auto reply = Reply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (Kind::other, [this, setupId, reply] (const UserActionQueue::StopAsked&)
+    PostRequest (Kind::other, std::move (onDone), [this, setupId] (const UserActionQueue::StopAsked&)
     {
         KeepAskedSetupVolume();
         const auto path = currentSetupPath.Get();
-        reply->Tell (IsOpenSetup (setupId, "write") && path.isNotEmpty() && WriteSetup (path, false));
-    }, 0, [reply] { reply->Tell (false); });
-    if (! posted)
-        reply->Tell (false);
+        return IsOpenSetup (setupId, "write") && path.isNotEmpty() && WriteSetup (path, false);
+    });
 }
 
 void MainController::RequestWriteSetupSayingWhy (int setupId, const juce::String& path, bool duplicate,
                                                  std::function<void (bool, const juce::String&)> onDone)
 {
-    using WriteReply = RequestReply<bool, juce::String>;
-    auto reply = WriteReply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (Kind::other, [this, setupId, path, duplicate, reply] (const UserActionQueue::StopAsked&)
+    PostRequest (Kind::other, std::move (onDone), [this, setupId, path, duplicate] (const UserActionQueue::StopAsked&)
     {
         KeepAskedSetupVolume();
         juce::String why;
@@ -129,10 +121,8 @@ void MainController::RequestWriteSetupSayingWhy (int setupId, const juce::String
             FailureToCaller toCaller (why);
             written = WriteSetup (path, duplicate);
         }
-        reply->Tell (written, why);
-    }, 0, [reply] { reply->Tell (false, {}); });
-    if (! posted)
-        reply->Tell (false, {});
+        return std::make_tuple (written, why);
+    }, { false, {} });
 }
 
 void MainController::RequestWriteSetupBeforeQuit (int setupId, const juce::String& path,
@@ -145,17 +135,12 @@ void MainController::RequestWriteSetupBeforeQuit (int setupId, const juce::Strin
     groupCutByQuit = userActions.IsApplyingSettings() ? askedGroup : 0;
     userActions.CutWalks();
 
-    using WriteReply = RequestReply<bool, juce::String>;
-    auto reply = WriteReply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (Kind::other, [this, setupId, path, askedGroup, reply] (const UserActionQueue::StopAsked&)
+    PostRequest (Kind::other, std::move (onDone), [this, setupId, path, askedGroup] (const UserActionQueue::StopAsked&)
     {
+        // A new or opened setup took its place meanwhile: the setup left
+        // was written as it was left.
         if (! IsOpenSetup (setupId, "write before the quit"))
-        {
-            // A new or opened setup took its place meanwhile: the setup left
-            // was written as it was left.
-            reply->Tell (true, {});
-            return;
-        }
+            return std::make_tuple (true, juce::String());
         KeepAskedStateInSetup (askedGroup);
         juce::String why;
         bool written = false;
@@ -163,10 +148,8 @@ void MainController::RequestWriteSetupBeforeQuit (int setupId, const juce::Strin
             FailureToCaller toCaller (why);
             written = WriteSetup (path, false);
         }
-        reply->Tell (written, why);
-    }, 0, [reply] { reply->Tell (false, {}); });
-    if (! posted)
-        reply->Tell (false, {});
+        return std::make_tuple (written, why);
+    }, { false, {} });
 }
 
 void MainController::ResumeAfterQuitCancelled()
@@ -179,8 +162,7 @@ void MainController::ResumeAfterQuitCancelled()
 
 void MainController::RequestAddGroup (int setupId, std::function<void (bool)> onDone)
 {
-    auto reply = Reply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (Kind::other, [this, setupId, reply] (const UserActionQueue::StopAsked& stopAsked)
+    PostRequest (Kind::other, std::move (onDone), [this, setupId] (const UserActionQueue::StopAsked& stopAsked)
     {
         bool added = false;
         if (IsOpenSetup (setupId, "group added") && WaitWhileCaptureRuns (stopAsked))
@@ -200,16 +182,13 @@ void MainController::RequestAddGroup (int setupId, std::function<void (bool)> on
         PublishView();
         if (added)
             groupBroadcaster.sendChangeMessage();
-        reply->Tell (added);
-    }, 0, [reply] { reply->Tell (false); });
-    if (! posted)
-        reply->Tell (false);
+        return added;
+    });
 }
 
 void MainController::RequestDuplicateGroup (int setupId, std::function<void (bool)> onDone)
 {
-    auto reply = Reply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (Kind::other, [this, setupId, reply] (const UserActionQueue::StopAsked& stopAsked)
+    PostRequest (Kind::other, std::move (onDone), [this, setupId] (const UserActionQueue::StopAsked& stopAsked)
     {
         bool duplicated = false;
         if (IsOpenSetup (setupId, "group duplicated") && WaitWhileCaptureRuns (stopAsked)
@@ -224,16 +203,13 @@ void MainController::RequestDuplicateGroup (int setupId, std::function<void (boo
             duplicated = true;
         }
         PublishView();
-        reply->Tell (duplicated);
-    }, 0, [reply] { reply->Tell (false); });
-    if (! posted)
-        reply->Tell (false);
+        return duplicated;
+    });
 }
 
 void MainController::RequestDeleteGroup (int setupId, int groupId, std::function<void (bool)> onDone)
 {
-    auto reply = Reply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (Kind::other, [this, setupId, groupId, reply] (const UserActionQueue::StopAsked& stopAsked)
+    PostRequest (Kind::other, std::move (onDone), [this, setupId, groupId] (const UserActionQueue::StopAsked& stopAsked)
     {
         bool deleted = false;
         if (IsOpenSetup (setupId, "group deleted") && WaitWhileCaptureRuns (stopAsked))
@@ -269,18 +245,14 @@ void MainController::RequestDeleteGroup (int setupId, int groupId, std::function
             }
         }
         PublishView();
-        reply->Tell (deleted);
-    }, 0, [reply] { reply->Tell (false); });
-    if (! posted)
-        reply->Tell (false);
+        return deleted;
+    });
 }
 
 void MainController::RequestRenameGroup (int setupId, int groupId, const juce::String& newName,
                                          std::function<void (int, const juce::String&)> onDone)
 {
-    using RenameReply = RequestReply<int, juce::String>;
-    auto reply = RenameReply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (Kind::other, [this, setupId, groupId, newName, reply] (const UserActionQueue::StopAsked&)
+    PostRequest (Kind::other, std::move (onDone), [this, setupId, groupId, newName] (const UserActionQueue::StopAsked&)
     {
         int result = kRenameNameRefused;
         auto name = newName;
@@ -305,10 +277,8 @@ void MainController::RequestRenameGroup (int setupId, int groupId, const juce::S
             }
         }
         PublishView();
-        reply->Tell (result, name);
-    }, 0, [reply, newName] { reply->Tell (kRenameNameRefused, newName); });
-    if (! posted)
-        reply->Tell (kRenameNameRefused, newName);
+        return std::make_tuple (result, name);
+    }, { kRenameNameRefused, newName });
 }
 
 namespace
@@ -338,9 +308,8 @@ namespace
 void MainController::RequestOpenSetup (int setupId, const juce::String& path, std::function<void (bool)> onDone,
                                        std::function<bool()> bringFile)
 {
-    auto reply = Reply::Make (aliveToken, TellingTheWindow (*this, std::move (onDone)));
     const int askedGroup = GetRequestedGroupIndex();
-    const bool posted = userActions.PostAfterBounded ([this, setupId, path, askedGroup, reply, bringFile] (bool cutShort)
+    PostSetupReplacement (TellingTheWindow (*this, std::move (onDone)), [this, setupId, path, askedGroup, bringFile] (bool cutShort)
     {
         bool opened = false;
         if (IsOpenSetup (setupId, "open"))
@@ -355,8 +324,7 @@ void MainController::RequestOpenSetup (int setupId, const juce::String& path, st
             {
                 juce::Logger::writeToLog ("\tThe program ends: the setup asked to be opened is not opened");
                 PublishView();
-                reply->Tell (false);
-                return;
+                return false;
             }
             // The file comes now that the setup left is in its own file,
             // which it may take the place of.
@@ -364,8 +332,7 @@ void MainController::RequestOpenSetup (int setupId, const juce::String& path, st
             {
                 juce::Logger::writeToLog ("\tThe setup asked to be opened did not come: the open setup stays");
                 PublishView();
-                reply->Tell (false);
-                return;
+                return false;
             }
             const float usersLevel = UserLevelOfOpenSetup();
             // A page's unconfirmed edits go with the page: should the file
@@ -384,17 +351,14 @@ void MainController::RequestOpenSetup (int setupId, const juce::String& path, st
             }
         }
         PublishView();
-        reply->Tell (opened);
-    }, juce::Time::getMillisecondCounterHiRes() + kUserActionsAtEndMs, [reply] { reply->Tell (false); });
-    if (! posted)
-        reply->Tell (false);
+        return opened;
+    });
 }
 
 void MainController::RequestNewSetup (int setupId, std::function<void (bool)> onDone)
 {
-    auto reply = Reply::Make (aliveToken, TellingTheWindow (*this, std::move (onDone)));
     const int askedGroup = GetRequestedGroupIndex();
-    const bool posted = userActions.PostAfterBounded ([this, setupId, askedGroup, reply] (bool cutShort)
+    PostSetupReplacement (TellingTheWindow (*this, std::move (onDone)), [this, setupId, askedGroup] (bool cutShort)
     {
         bool made = false;
         if (IsOpenSetup (setupId, "new setup"))
@@ -408,8 +372,7 @@ void MainController::RequestNewSetup (int setupId, std::function<void (bool)> on
             {
                 juce::Logger::writeToLog ("\tThe program ends: no new setup is made");
                 PublishView();
-                reply->Tell (false);
-                return;
+                return false;
             }
             const float usersLevel = UserLevelOfOpenSetup();
             ReleaseConfirmedSetup();
@@ -421,10 +384,20 @@ void MainController::RequestNewSetup (int setupId, std::function<void (bool)> on
             made = true;
         }
         PublishView();
-        reply->Tell (made);
+        return made;
+    });
+}
+
+bool MainController::PostSetupReplacement (std::function<void (bool)> onDone, std::function<bool (bool cutShort)> work)
+{
+    auto reply = Reply::Make (aliveToken, std::move (onDone));
+    const bool posted = userActions.PostAfterBounded ([reply, work = std::move (work)] (bool cutShort)
+    {
+        reply->Tell (work (cutShort));
     }, juce::Time::getMillisecondCounterHiRes() + kUserActionsAtEndMs, [reply] { reply->Tell (false); });
     if (! posted)
         reply->Tell (false);
+    return posted;
 }
 
 float MainController::KeepUsersLevelInNewSetup (float usersLevel)
