@@ -1,5 +1,8 @@
+// The setup files: written, opened and made new, on the window's request
+// and on the bus side.
 #include "MainController.h"
 #include "MainControllerRequest.h"
+#include "SetupPaths.h"
 
 #include "controller/setupfiles/FileOperations.h"
 #include "controller/setupfiles/SafeFileWriter.h"
@@ -12,20 +15,12 @@
 
 namespace
 {
+    using SetupPaths::FileOf;
+    using SetupPaths::PathParts;
+
     // Far beyond a setup of 123 loudspeakers in ten groups; a larger file is
     // not a setup and is not loaded into memory.
     constexpr juce::int64 kMaxSetupFileBytes = 64 * 1024 * 1024;
-
-    constexpr const char* kZipTargetDesktop = "Desktop";
-    constexpr const char* kZipTargetSetupDir = "SetupDir";
-    constexpr const char* kSetupZipFileName = "setup.zip";
-    constexpr const char* kZipExtension = ".zip";
-    constexpr int kStoredInZip = 0;
-
-    juce::File FileOf (const juce::String& path)
-    {
-        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-    }
 
     bool HasControlCharacter (const juce::String& text)
     {
@@ -35,28 +30,6 @@ namespace
         return false;
     }
 
-    // A path split at its last separator, and its file name at the last dot.
-    struct PathParts
-    {
-        juce::String folder, name, extension;
-        bool hasFolder = false;
-
-        explicit PathParts (const juce::String& path)
-        {
-            const auto separator = juce::File::getSeparatorString();
-            const int lastSeparator = path.lastIndexOf (separator);
-            hasFolder = lastSeparator >= 0;
-            folder = hasFolder ? path.substring (0, lastSeparator) : juce::String();
-            const auto fileName = path.substring (lastSeparator + separator.length());
-            const int dot = fileName.lastIndexOfChar ('.');
-            name = dot >= 0 ? fileName.substring (0, dot) : fileName;
-            extension = dot >= 0 ? fileName.substring (dot) : juce::String();
-        }
-    };
-}
-
-namespace
-{
     using Kind = UserActionQueue::Kind;
 
     // A failure the caller says itself (the quit's one question) is kept
@@ -428,7 +401,7 @@ void MainController::PlayAsOpenedSetupKeepsIt()
         SetSubwooferBypass (bypass);
 }
 
-// ---- open, write, zip ------------------------------------------------------------------------
+// ---- open, write -------------------------------------------------------------------------------
 
 bool MainController::OpenSetup (const juce::String& path)
 {
@@ -627,73 +600,6 @@ bool MainController::WriteSetup (const juce::String& path, bool duplicate, const
     juce::Logger::writeToLog ("\tWriting compeleted.");
     juce::Logger::writeToLog ("WriteSetup END");
     return true;
-}
-
-bool MainController::ZipSetup (const juce::String& target)
-{
-    juce::Logger::writeToLog ("Compressing setup file...");
-
-    juce::File zip;
-    if (target == kZipTargetDesktop)
-    {
-        auto name = PathParts (GetSetupFileName()).name.trim();
-        if (name.isEmpty())
-            name = juce::File (kSetupZipFileName).getFileNameWithoutExtension();
-        zip = folders.GetLocations().desktop.getChildFile (name + kZipExtension);
-    }
-    else if (target == kZipTargetSetupDir)
-    {
-        zip = folders.GetSetupFilesDir().getChildFile (kSetupZipFileName);
-    }
-    else
-    {
-        juce::Logger::writeToLog ("\tNo ZIP file for the target " + target);
-        return false;
-    }
-
-    juce::ZipFile::Builder builder;
-    const auto setupFile = FileOf (currentSetupPath.Get());
-    if (setupFile.existsAsFile())
-        builder.addFile (setupFile, kStoredInZip, setupFile.getFileName());
-    else
-        juce::Logger::writeToLog ("Could not find setup file (.kjv) for zipping!");
-
-    auto dataFolderPath = currentSetupPath.Get();
-    GetSetupDataFolder (dataFolderPath);
-    const auto dataFolder = currentSetupPath.Get().isNotEmpty() ? FileOf (dataFolderPath) : juce::File();
-    if (dataFolder.isSymbolicLink())
-    {
-        // The data folder itself may be a link as well as anything in it.
-        juce::Logger::writeToLog ("\tThe setup's data folder is a link: its files are not zipped: "
-                                  + dataFolder.getFullPathName());
-    }
-    else if (dataFolder.isDirectory())
-    {
-        // Links are skipped as the folder copy skips them: a link may lead
-        // anywhere on the disk, and a support ZIP takes the setup's own files.
-        auto files = dataFolder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
-        files.removeIf ([] (const juce::File& f) { return f.isSymbolicLink(); });
-        if (files.isEmpty())
-            juce::Logger::writeToLog ("Could not find files in _currentSetupDir folder!");
-        for (auto& f : files)
-            builder.addFile (f, kStoredInZip, f.getRelativePathFrom (dataFolder.getParentDirectory()).replaceCharacter ('\\', '/'));
-    }
-    else
-    {
-        juce::Logger::writeToLog ("_currentSetupDir folder does not exist in Setup Files.");
-    }
-
-    const auto log = folders.GetLogFile();
-    if (log.existsAsFile())
-        builder.addFile (log, kStoredInZip, log.getFileName());
-    else
-        juce::Logger::writeToLog ("\tNo program log to add: " + log.getFullPathName());
-
-    zip.getParentDirectory().createDirectory();
-    const auto result = SafeFileWriter::Write (zip, [&builder] (juce::OutputStream& out) { return builder.writeToStream (out, nullptr); });
-    if (result.failed())
-        juce::Logger::writeToLog ("\tCannot write the ZIP file: " + result.getErrorMessage());
-    return result.wasOk() && zip.existsAsFile();
 }
 
 // ---- names and folders ------------------------------------------------------------------------
