@@ -602,45 +602,6 @@ bool MainController::WriteSetup (const juce::String& path, bool duplicate, const
     return true;
 }
 
-// ---- names and folders ------------------------------------------------------------------------
-
-juce::String MainController::GetSetupFileName() const
-{
-    const auto separator = juce::File::getSeparatorString();
-    const int lastSeparator = currentSetupPath.Get().lastIndexOf (separator);
-    return lastSeparator >= 0 ? currentSetupPath.Get().substring (lastSeparator + separator.length()) : currentSetupPath.Get();
-}
-
-juce::String MainController::GetCurrentSetupDir() const
-{
-    return PathParts (currentSetupPath.Get()).folder;
-}
-
-juce::String MainController::GroupFolderFor (const juce::String& groupName) const
-{
-    if (currentSetupPath.Get().isEmpty())
-        return {};
-    if (! FileOperations::IsSafeFolderName (groupName))
-    {
-        juce::Logger::writeToLog ("\tThe group name \"" + groupName + "\" cannot name a folder");
-        return {};
-    }
-    return GetGroupsFolder() + juce::File::getSeparatorString() + groupName;
-}
-
-juce::String MainController::GetGroupsFolder() const
-{
-    if (currentSetupPath.Get().isEmpty())
-        return {};
-    return GetCurrentSetupDir() + juce::File::getSeparatorString() + "_" + PathParts (currentSetupPath.Get()).name.trim();
-}
-
-juce::String MainController::GetGroupFolder() const
-{
-    auto* group = GetActiveGroup();
-    return group != nullptr ? GroupFolderFor (group->GetName()) : juce::String();
-}
-
 // ---- groups and their data folders ----------------------------------------------------------
 
 void MainController::DeleteGroup()
