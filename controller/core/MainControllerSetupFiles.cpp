@@ -691,40 +691,6 @@ int MainController::RenameGroup (juce::String& newName)
     return 0;
 }
 
-// ---- nodes ---------------------------------------------------------------------------------------
-
-bool MainController::ResetNodesForNewSetup()
-{
-    SetLevelOnThisThread (kSilenceDb);
-    SleepMs (kSilencePauseMs);
-
-    for (auto node : Nodes())
-    {
-        node->SetImageState (SpeakerNode::kImageLayout);
-        node->UpdateState();
-        const auto className = node->GetModelClassName();
-        if (className.isNotEmpty())
-        {
-            auto* model = node->GetDeviceModel();
-            if (className == "SubwooferGen1" || className == "QJSubwooferGen1")
-                model->SetAesChannels (0, 0, 0, 0, true, false);
-            else
-                model->SetInput (0, false, false, true, false);
-        }
-        node->SetImageState (SpeakerNode::kImageLayout);
-        node->UpdateState();
-    }
-    return true;
-}
-
-void MainController::UnplaceAllNodes()
-{
-    const int gridSize = setup != nullptr ? setup->GetGridSize() : SystemSetup::kDefaultGridSize;
-    for (auto node : Nodes())
-        node->SetLayoutPosition (gridSize, -1, -1, -1, false);
-    stateBroadcaster.sendChangeMessage();
-}
-
 bool MainController::HasWorkWithoutFile()
 {
     if (currentSetupPath.Get().isNotEmpty())
@@ -741,9 +707,3 @@ bool MainController::HasWorkWithoutFile()
     return setup->FindNode ([] (const SpeakerNode& node) { return node.GetRing() >= 0; }) != nullptr;
 }
 
-SpeakerNode* MainController::FindNodeByBarcode (const juce::String& barcode) const
-{
-    if (setup == nullptr)
-        return nullptr;
-    return setup->FindNode ([&barcode] (const SpeakerNode& node) { return node.GetBarcode() == barcode; });
-}
