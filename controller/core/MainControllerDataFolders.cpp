@@ -11,6 +11,18 @@ namespace
     using SetupPaths::PathParts;
 }
 
+void MainController::GetSetupDataFolder (juce::String& path)
+{
+    const auto separator = juce::File::getSeparatorString();
+    const int lastSeparator = path.lastIndexOf (separator);
+    const int lastDot = path.lastIndexOfChar ('.');
+    const int nameStart = lastSeparator + separator.length();
+
+    const auto name = lastDot > lastSeparator ? path.substring (nameStart, lastDot) : path.substring (nameStart);
+    const auto folder = lastSeparator >= 0 ? path.substring (0, lastSeparator) : path;
+    path = folder + separator + "_" + name;
+}
+
 juce::String MainController::GetSetupFileName() const
 {
     const auto separator = juce::File::getSeparatorString();
