@@ -9,6 +9,7 @@
 #include "GroupInForce.h"
 #include "controller/cloud/LoginState.h"
 #include "NetworkServiceThread.h"
+#include "RequestReply.h"
 #include "controller/setupfiles/RecentFiles.h"
 #include "controller/remote/RemoteFeedback.h"
 #include "SetupChange.h"
@@ -1022,6 +1023,22 @@ private:
     // bus (the level does not: the bus master sends it after the capture).
     bool PostUrgent (int setupId, const char* what, UserActionQueue::Kind kind, std::function<void()> send,
                      RequestDone onDone = {}, bool afterCapture = true);
+    // A request of the window on the ordinary lane (kind, target): the
+    // reply made, the work run on the user-action thread, the caller told
+    // what the work returns, or notDone when the work was dropped before it
+    // ran or never queued (the queue stopped: false is returned then).
+    // Defined in MainControllerRequest.h.
+    template <typename Work, typename... Values>
+    bool PostRequest (UserActionQueue::Kind kind, std::function<void (Values...)> onDone, Work work,
+                      typename RequestReply<Values...>::Told notDone = {}, int target = 0);
+    // The same for a request that replaces the open setup (File > Open,
+    // File > New): posted after what was asked before it, within
+    // kUserActionsAtEndMs; the work hears whether any of that was cut short.
+    bool PostSetupReplacement (std::function<void (bool)> onDone, std::function<bool (bool cutShort)> work);
+    // On the window's thread: whether setupId is the open setup. When it is
+    // not, the request is dropped and onDone told false, as it would be
+    // when its turn came.
+    bool IsOpenSetupElseTellFalse (int setupId, const char* what, RequestDone& onDone);
     void StopStartup();
     std::atomic<bool> startupStopping { false };
     // The group of a switch the quit's write cut short (0: none), sent again

@@ -1,6 +1,6 @@
 // What the user confirmed, kept apart while a page edits the open setup.
 #include "MainController.h"
-#include "RequestReply.h"
+#include "MainControllerRequest.h"
 
 #include <algorithm>
 #include <vector>
@@ -241,7 +241,7 @@ void MainController::RequestReleaseConfirmedSetup (bool confirmFirst)
 
 void MainController::RequestRestoreConfirmedSetup (std::function<void (bool)> onDone)
 {
-    auto reply = Reply::Make (aliveToken, [this, done = std::move (onDone)] (bool restored)
+    RequestDone tellingTheWindow = [this, done = std::move (onDone)] (bool restored)
     {
         if (restored)
         {
@@ -256,15 +256,13 @@ void MainController::RequestRestoreConfirmedSetup (std::function<void (bool)> on
         }
         if (done != nullptr)
             done (restored);
-    });
-    const bool posted = userActions.Post (UserActionQueue::Kind::other, [this, reply] (const UserActionQueue::StopAsked&)
+    };
+    PostRequest (UserActionQueue::Kind::other, std::move (tellingTheWindow), [this] (const UserActionQueue::StopAsked&)
     {
         const bool restored = RestoreConfirmedSetup (false);
         PublishView();
-        reply->Tell (restored);
-    }, 0, [reply] { reply->Tell (false); });
-    if (! posted)
-        reply->Tell (false);
+        return restored;
+    });
 }
 
 namespace
@@ -304,13 +302,8 @@ bool MainController::IsChangedSinceConfirmed()
 
 void MainController::RequestWhetherChangedSinceConfirmed (std::function<void (bool)> onDone)
 {
-    auto reply = Reply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (UserActionQueue::Kind::other, [this, reply] (const UserActionQueue::StopAsked&)
-    {
-        reply->Tell (IsChangedSinceConfirmed());
-    }, 0, [reply] { reply->Tell (false); });
-    if (! posted)
-        reply->Tell (false);
+    PostRequest (UserActionQueue::Kind::other, std::move (onDone),
+                 [this] (const UserActionQueue::StopAsked&) { return IsChangedSinceConfirmed(); });
 }
 
 bool MainController::EndWithConfirmedSetup (double deadlineMs, bool dropEdits)

@@ -1,7 +1,7 @@
 // A loudspeaker's firmware: checked on the bus side for the window, updated
 // on a progress window's worker.
 #include "MainController.h"
-#include "RequestReply.h"
+#include "MainControllerRequest.h"
 
 #include "network/FirmwareUpdaterGen2.h"
 #include "controller/core/SystemSetup.h"
@@ -16,9 +16,7 @@ namespace
 
 void MainController::RequestFirmwareCheck (int setupId, const juce::String& uniqueName, std::function<void (int)> onDone)
 {
-    using CheckReply = RequestReply<int>;
-    auto reply = CheckReply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (UserActionQueue::Kind::other, [this, setupId, uniqueName, reply] (const UserActionQueue::StopAsked& stopAsked)
+    PostRequest (UserActionQueue::Kind::other, std::move (onDone), [this, setupId, uniqueName] (const UserActionQueue::StopAsked& stopAsked)
     {
         int result = FirmwareUpdaterGen2::kCheckNoImage;
         if (IsOpenSetup (setupId, "firmware check") && WaitWhileCaptureRuns (stopAsked))
@@ -34,10 +32,8 @@ void MainController::RequestFirmwareCheck (int setupId, const juce::String& uniq
             if (node != nullptr)
                 result = node->CheckFirmwareUpdate (status);
         }
-        reply->Tell (result);
-    }, 0, [reply] { reply->Tell (FirmwareUpdaterGen2::kCheckNoImage); });
-    if (! posted)
-        reply->Tell (FirmwareUpdaterGen2::kCheckNoImage);
+        return result;
+    }, FirmwareUpdaterGen2::kCheckNoImage);
 }
 
 bool MainController::UpdateLoudspeakerFirmware (const juce::String& uniqueName, FirmwareUpdateProgress& progress)

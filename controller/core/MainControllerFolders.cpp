@@ -66,18 +66,6 @@ juce::String MainController::GetOlderSetupsDir() const
     return folders.GetOlderSetupsDir().getFullPathName();
 }
 
-void MainController::GetSetupDataFolder (juce::String& path)
-{
-    const auto separator = juce::File::getSeparatorString();
-    const int lastSeparator = path.lastIndexOf (separator);
-    const int lastDot = path.lastIndexOfChar ('.');
-    const int nameStart = lastSeparator + separator.length();
-
-    const auto name = lastDot > lastSeparator ? path.substring (nameStart, lastDot) : path.substring (nameStart);
-    const auto folder = lastSeparator >= 0 ? path.substring (0, lastSeparator) : path;
-    path = folder + separator + "_" + name;
-}
-
 // ---- recent files ------------------------------------------------------------------------------
 
 juce::File MainController::GetRecentFilesFile() const

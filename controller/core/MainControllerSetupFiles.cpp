@@ -1,5 +1,8 @@
+// The setup files: written, opened and made new, on the window's request
+// and on the bus side.
 #include "MainController.h"
-#include "RequestReply.h"
+#include "MainControllerRequest.h"
+#include "SetupPaths.h"
 
 #include "controller/setupfiles/FileOperations.h"
 #include "controller/setupfiles/SafeFileWriter.h"
@@ -12,20 +15,12 @@
 
 namespace
 {
+    using SetupPaths::FileOf;
+    using SetupPaths::PathParts;
+
     // Far beyond a setup of 123 loudspeakers in ten groups; a larger file is
     // not a setup and is not loaded into memory.
     constexpr juce::int64 kMaxSetupFileBytes = 64 * 1024 * 1024;
-
-    constexpr const char* kZipTargetDesktop = "Desktop";
-    constexpr const char* kZipTargetSetupDir = "SetupDir";
-    constexpr const char* kSetupZipFileName = "setup.zip";
-    constexpr const char* kZipExtension = ".zip";
-    constexpr int kStoredInZip = 0;
-
-    juce::File FileOf (const juce::String& path)
-    {
-        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-    }
 
     bool HasControlCharacter (const juce::String& text)
     {
@@ -35,28 +30,6 @@ namespace
         return false;
     }
 
-    // A path split at its last separator, and its file name at the last dot.
-    struct PathParts
-    {
-        juce::String folder, name, extension;
-        bool hasFolder = false;
-
-        explicit PathParts (const juce::String& path)
-        {
-            const auto separator = juce::File::getSeparatorString();
-            const int lastSeparator = path.lastIndexOf (separator);
-            hasFolder = lastSeparator >= 0;
-            folder = hasFolder ? path.substring (0, lastSeparator) : juce::String();
-            const auto fileName = path.substring (lastSeparator + separator.length());
-            const int dot = fileName.lastIndexOfChar ('.');
-            name = dot >= 0 ? fileName.substring (0, dot) : fileName;
-            extension = dot >= 0 ? fileName.substring (dot) : juce::String();
-        }
-    };
-}
-
-namespace
-{
     using Kind = UserActionQueue::Kind;
 
     // A failure the caller says itself (the quit's one question) is kept
@@ -87,35 +60,27 @@ void MainController::ReportFailure (const juce::String& text)
 
 void MainController::RequestWriteSetup (int setupId, const juce::String& path, bool duplicate, std::function<void (bool)> onDone)
 {
-    auto reply = Reply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (Kind::other, [this, setupId, path, duplicate, reply] (const UserActionQueue::StopAsked&)
+    PostRequest (Kind::other, std::move (onDone), [this, setupId, path, duplicate] (const UserActionQueue::StopAsked&)
     {
         KeepAskedSetupVolume();
-        reply->Tell (IsOpenSetup (setupId, "write") && WriteSetup (path, duplicate));
-    }, 0, [reply] { reply->Tell (false); });
-    if (! posted)
-        reply->Tell (false);
+        return IsOpenSetup (setupId, "write") && WriteSetup (path, duplicate);
+    });
 }
 
 void MainController::RequestWriteSetupToItsFile (int setupId, std::function<void (bool)> onDone)
 {
-    auto reply = Reply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (Kind::other, [this, setupId, reply] (const UserActionQueue::StopAsked&)
+    PostRequest (Kind::other, std::move (onDone), [this, setupId] (const UserActionQueue::StopAsked&)
     {
         KeepAskedSetupVolume();
         const auto path = currentSetupPath.Get();
-        reply->Tell (IsOpenSetup (setupId, "write") && path.isNotEmpty() && WriteSetup (path, false));
-    }, 0, [reply] { reply->Tell (false); });
-    if (! posted)
-        reply->Tell (false);
+        return IsOpenSetup (setupId, "write") && path.isNotEmpty() && WriteSetup (path, false);
+    });
 }
 
 void MainController::RequestWriteSetupSayingWhy (int setupId, const juce::String& path, bool duplicate,
                                                  std::function<void (bool, const juce::String&)> onDone)
 {
-    using WriteReply = RequestReply<bool, juce::String>;
-    auto reply = WriteReply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (Kind::other, [this, setupId, path, duplicate, reply] (const UserActionQueue::StopAsked&)
+    PostRequest (Kind::other, std::move (onDone), [this, setupId, path, duplicate] (const UserActionQueue::StopAsked&)
     {
         KeepAskedSetupVolume();
         juce::String why;
@@ -129,10 +94,8 @@ void MainController::RequestWriteSetupSayingWhy (int setupId, const juce::String
             FailureToCaller toCaller (why);
             written = WriteSetup (path, duplicate);
         }
-        reply->Tell (written, why);
-    }, 0, [reply] { reply->Tell (false, {}); });
-    if (! posted)
-        reply->Tell (false, {});
+        return std::make_tuple (written, why);
+    }, { false, {} });
 }
 
 void MainController::RequestWriteSetupBeforeQuit (int setupId, const juce::String& path,
@@ -145,17 +108,12 @@ void MainController::RequestWriteSetupBeforeQuit (int setupId, const juce::Strin
     groupCutByQuit = userActions.IsApplyingSettings() ? askedGroup : 0;
     userActions.CutWalks();
 
-    using WriteReply = RequestReply<bool, juce::String>;
-    auto reply = WriteReply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (Kind::other, [this, setupId, path, askedGroup, reply] (const UserActionQueue::StopAsked&)
+    PostRequest (Kind::other, std::move (onDone), [this, setupId, path, askedGroup] (const UserActionQueue::StopAsked&)
     {
+        // A new or opened setup took its place meanwhile: the setup left
+        // was written as it was left.
         if (! IsOpenSetup (setupId, "write before the quit"))
-        {
-            // A new or opened setup took its place meanwhile: the setup left
-            // was written as it was left.
-            reply->Tell (true, {});
-            return;
-        }
+            return std::make_tuple (true, juce::String());
         KeepAskedStateInSetup (askedGroup);
         juce::String why;
         bool written = false;
@@ -163,10 +121,8 @@ void MainController::RequestWriteSetupBeforeQuit (int setupId, const juce::Strin
             FailureToCaller toCaller (why);
             written = WriteSetup (path, false);
         }
-        reply->Tell (written, why);
-    }, 0, [reply] { reply->Tell (false, {}); });
-    if (! posted)
-        reply->Tell (false, {});
+        return std::make_tuple (written, why);
+    }, { false, {} });
 }
 
 void MainController::ResumeAfterQuitCancelled()
@@ -175,140 +131,6 @@ void MainController::ResumeAfterQuitCancelled()
     // A switch the quit cut short left the loudspeakers between two groups.
     if (const int group = std::exchange (groupCutByQuit, 0); group > 0)
         PostGroup (CurrentSetupId(), group, GroupLevels::all, {}, false);
-}
-
-void MainController::RequestAddGroup (int setupId, std::function<void (bool)> onDone)
-{
-    auto reply = Reply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (Kind::other, [this, setupId, reply] (const UserActionQueue::StopAsked& stopAsked)
-    {
-        bool added = false;
-        if (IsOpenSetup (setupId, "group added") && WaitWhileCaptureRuns (stopAsked))
-        {
-            // The copy keeps the group in force until the new one is.
-            auto adding = BeginViewChange (View().Groups() + 1);
-            // A loudspeaker's requests at a time, the setup kept alive: what
-            // is asked meanwhile goes out between two of them.
-            const auto keep = setup.Share();
-            if (keep != nullptr && keep->GetGroupCount() < SetupView::kMaxGroups)
-            {
-                keep->AddGroup();
-                keep->ResetNodeStates();
-                added = true;
-            }
-        }
-        PublishView();
-        if (added)
-            groupBroadcaster.sendChangeMessage();
-        reply->Tell (added);
-    }, 0, [reply] { reply->Tell (false); });
-    if (! posted)
-        reply->Tell (false);
-}
-
-void MainController::RequestDuplicateGroup (int setupId, std::function<void (bool)> onDone)
-{
-    auto reply = Reply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (Kind::other, [this, setupId, reply] (const UserActionQueue::StopAsked& stopAsked)
-    {
-        bool duplicated = false;
-        if (IsOpenSetup (setupId, "group duplicated") && WaitWhileCaptureRuns (stopAsked)
-            && View().Groups() < SetupView::kMaxGroups)
-        {
-            // The copy keeps the group in force until its copy is bound. The
-            // copy plays as the group it copies: nothing more is sent.
-            auto duplicating = BeginViewChange (View().Groups() + 1);
-            DuplicateGroup();
-            KeepAskedSetupVolume();
-            WriteSetup (currentSetupPath.Get(), false);
-            duplicated = true;
-        }
-        PublishView();
-        reply->Tell (duplicated);
-    }, 0, [reply] { reply->Tell (false); });
-    if (! posted)
-        reply->Tell (false);
-}
-
-void MainController::RequestDeleteGroup (int setupId, int groupId, std::function<void (bool)> onDone)
-{
-    auto reply = Reply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (Kind::other, [this, setupId, groupId, reply] (const UserActionQueue::StopAsked& stopAsked)
-    {
-        bool deleted = false;
-        if (IsOpenSetup (setupId, "group deleted") && WaitWhileCaptureRuns (stopAsked))
-        {
-            bool activeIsAsked = false;
-            {
-                ControllerLock::StepGuard g (deviceListMutex);
-                auto* active = GetActiveGroup();
-                activeIsAsked = active != nullptr && active->GetId() == groupId && setup->GetGroupCount() > 1;
-            }
-            if (activeIsAsked)
-            {
-                // The copy keeps the group deleted in force until the group
-                // that follows it is, as a group switch does.
-                auto deleting = BeginViewChange (0);
-                DeleteGroup();
-                KeepAskedSetupVolume();
-                WriteSetup (currentSetupPath.Get(), false);
-                deleted = true;
-                const int generation = setupGeneration.load();
-                int next = 0;
-                {
-                    ControllerLock::StepGuard g (deviceListMutex);
-                    next = setup != nullptr ? setup->GetActiveGroupIndex() : 0;
-                }
-                // With no bus master (the adapter away) only the file changes.
-                if (next >= 1 && engine != nullptr && ApplyGroupOnThisThread (next, false, GroupLevels::all, stopAsked, generation))
-                    groupBroadcaster.sendChangeMessage();
-            }
-            else
-            {
-                juce::Logger::writeToLog ("\tA group asked to be deleted is no longer the active one, or the last: nothing deleted");
-            }
-        }
-        PublishView();
-        reply->Tell (deleted);
-    }, 0, [reply] { reply->Tell (false); });
-    if (! posted)
-        reply->Tell (false);
-}
-
-void MainController::RequestRenameGroup (int setupId, int groupId, const juce::String& newName,
-                                         std::function<void (int, const juce::String&)> onDone)
-{
-    using RenameReply = RequestReply<int, juce::String>;
-    auto reply = RenameReply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (Kind::other, [this, setupId, groupId, newName, reply] (const UserActionQueue::StopAsked&)
-    {
-        int result = kRenameNameRefused;
-        auto name = newName;
-        bool activeIsAsked = false;
-        if (IsOpenSetup (setupId, "group renamed"))
-        {
-            ControllerLock::StepGuard g (deviceListMutex);
-            auto* active = GetActiveGroup();
-            activeIsAsked = active != nullptr && active->GetId() == groupId;
-        }
-        if (activeIsAsked)
-        {
-            result = RenameGroup (name);
-            if (result == 0)
-            {
-                ControllerLock::StepGuard g (deviceListMutex);
-                if (auto* active = GetActiveGroup())
-                {
-                    active->SetName (name.trim());
-                    name = active->GetName();
-                }
-            }
-        }
-        PublishView();
-        reply->Tell (result, name);
-    }, 0, [reply, newName] { reply->Tell (kRenameNameRefused, newName); });
-    if (! posted)
-        reply->Tell (kRenameNameRefused, newName);
 }
 
 namespace
@@ -338,9 +160,8 @@ namespace
 void MainController::RequestOpenSetup (int setupId, const juce::String& path, std::function<void (bool)> onDone,
                                        std::function<bool()> bringFile)
 {
-    auto reply = Reply::Make (aliveToken, TellingTheWindow (*this, std::move (onDone)));
     const int askedGroup = GetRequestedGroupIndex();
-    const bool posted = userActions.PostAfterBounded ([this, setupId, path, askedGroup, reply, bringFile] (bool cutShort)
+    PostSetupReplacement (TellingTheWindow (*this, std::move (onDone)), [this, setupId, path, askedGroup, bringFile] (bool cutShort)
     {
         bool opened = false;
         if (IsOpenSetup (setupId, "open"))
@@ -355,8 +176,7 @@ void MainController::RequestOpenSetup (int setupId, const juce::String& path, st
             {
                 juce::Logger::writeToLog ("\tThe program ends: the setup asked to be opened is not opened");
                 PublishView();
-                reply->Tell (false);
-                return;
+                return false;
             }
             // The file comes now that the setup left is in its own file,
             // which it may take the place of.
@@ -364,8 +184,7 @@ void MainController::RequestOpenSetup (int setupId, const juce::String& path, st
             {
                 juce::Logger::writeToLog ("\tThe setup asked to be opened did not come: the open setup stays");
                 PublishView();
-                reply->Tell (false);
-                return;
+                return false;
             }
             const float usersLevel = UserLevelOfOpenSetup();
             // A page's unconfirmed edits go with the page: should the file
@@ -384,17 +203,14 @@ void MainController::RequestOpenSetup (int setupId, const juce::String& path, st
             }
         }
         PublishView();
-        reply->Tell (opened);
-    }, juce::Time::getMillisecondCounterHiRes() + kUserActionsAtEndMs, [reply] { reply->Tell (false); });
-    if (! posted)
-        reply->Tell (false);
+        return opened;
+    });
 }
 
 void MainController::RequestNewSetup (int setupId, std::function<void (bool)> onDone)
 {
-    auto reply = Reply::Make (aliveToken, TellingTheWindow (*this, std::move (onDone)));
     const int askedGroup = GetRequestedGroupIndex();
-    const bool posted = userActions.PostAfterBounded ([this, setupId, askedGroup, reply] (bool cutShort)
+    PostSetupReplacement (TellingTheWindow (*this, std::move (onDone)), [this, setupId, askedGroup] (bool cutShort)
     {
         bool made = false;
         if (IsOpenSetup (setupId, "new setup"))
@@ -408,8 +224,7 @@ void MainController::RequestNewSetup (int setupId, std::function<void (bool)> on
             {
                 juce::Logger::writeToLog ("\tThe program ends: no new setup is made");
                 PublishView();
-                reply->Tell (false);
-                return;
+                return false;
             }
             const float usersLevel = UserLevelOfOpenSetup();
             ReleaseConfirmedSetup();
@@ -421,10 +236,20 @@ void MainController::RequestNewSetup (int setupId, std::function<void (bool)> on
             made = true;
         }
         PublishView();
-        reply->Tell (made);
+        return made;
+    });
+}
+
+bool MainController::PostSetupReplacement (std::function<void (bool)> onDone, std::function<bool (bool cutShort)> work)
+{
+    auto reply = Reply::Make (aliveToken, std::move (onDone));
+    const bool posted = userActions.PostAfterBounded ([reply, work = std::move (work)] (bool cutShort)
+    {
+        reply->Tell (work (cutShort));
     }, juce::Time::getMillisecondCounterHiRes() + kUserActionsAtEndMs, [reply] { reply->Tell (false); });
     if (! posted)
         reply->Tell (false);
+    return posted;
 }
 
 float MainController::KeepUsersLevelInNewSetup (float usersLevel)
@@ -455,7 +280,7 @@ void MainController::PlayAsOpenedSetupKeepsIt()
         SetSubwooferBypass (bypass);
 }
 
-// ---- open, write, zip ------------------------------------------------------------------------
+// ---- open, write -------------------------------------------------------------------------------
 
 bool MainController::OpenSetup (const juce::String& path)
 {
@@ -540,13 +365,6 @@ bool MainController::OpenSetup (const juce::String& path)
         StoreLastUsedSetup();
     setupLoaded = true;
     return true;
-}
-
-bool MainController::RestoreGroup (const SpeakerGroup* group, const juce::MemoryBlock& block)
-{
-    // The group list changes: an ordinary holder's work.
-    std::lock_guard<ControllerLock> g (deviceListMutex);
-    return setup != nullptr && setup->RestoreGroup (group, block);
 }
 
 juce::String MainController::NewPathForConvertedSetup() const
@@ -656,235 +474,6 @@ bool MainController::WriteSetup (const juce::String& path, bool duplicate, const
     return true;
 }
 
-bool MainController::ZipSetup (const juce::String& target)
-{
-    juce::Logger::writeToLog ("Compressing setup file...");
-
-    juce::File zip;
-    if (target == kZipTargetDesktop)
-    {
-        auto name = PathParts (GetSetupFileName()).name.trim();
-        if (name.isEmpty())
-            name = juce::File (kSetupZipFileName).getFileNameWithoutExtension();
-        zip = folders.GetLocations().desktop.getChildFile (name + kZipExtension);
-    }
-    else if (target == kZipTargetSetupDir)
-    {
-        zip = folders.GetSetupFilesDir().getChildFile (kSetupZipFileName);
-    }
-    else
-    {
-        juce::Logger::writeToLog ("\tNo ZIP file for the target " + target);
-        return false;
-    }
-
-    juce::ZipFile::Builder builder;
-    const auto setupFile = FileOf (currentSetupPath.Get());
-    if (setupFile.existsAsFile())
-        builder.addFile (setupFile, kStoredInZip, setupFile.getFileName());
-    else
-        juce::Logger::writeToLog ("Could not find setup file (.kjv) for zipping!");
-
-    auto dataFolderPath = currentSetupPath.Get();
-    GetSetupDataFolder (dataFolderPath);
-    const auto dataFolder = currentSetupPath.Get().isNotEmpty() ? FileOf (dataFolderPath) : juce::File();
-    if (dataFolder.isSymbolicLink())
-    {
-        // The data folder itself may be a link as well as anything in it.
-        juce::Logger::writeToLog ("\tThe setup's data folder is a link: its files are not zipped: "
-                                  + dataFolder.getFullPathName());
-    }
-    else if (dataFolder.isDirectory())
-    {
-        // Links are skipped as the folder copy skips them: a link may lead
-        // anywhere on the disk, and a support ZIP takes the setup's own files.
-        auto files = dataFolder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
-        files.removeIf ([] (const juce::File& f) { return f.isSymbolicLink(); });
-        if (files.isEmpty())
-            juce::Logger::writeToLog ("Could not find files in _currentSetupDir folder!");
-        for (auto& f : files)
-            builder.addFile (f, kStoredInZip, f.getRelativePathFrom (dataFolder.getParentDirectory()).replaceCharacter ('\\', '/'));
-    }
-    else
-    {
-        juce::Logger::writeToLog ("_currentSetupDir folder does not exist in Setup Files.");
-    }
-
-    const auto log = folders.GetLogFile();
-    if (log.existsAsFile())
-        builder.addFile (log, kStoredInZip, log.getFileName());
-    else
-        juce::Logger::writeToLog ("\tNo program log to add: " + log.getFullPathName());
-
-    zip.getParentDirectory().createDirectory();
-    const auto result = SafeFileWriter::Write (zip, [&builder] (juce::OutputStream& out) { return builder.writeToStream (out, nullptr); });
-    if (result.failed())
-        juce::Logger::writeToLog ("\tCannot write the ZIP file: " + result.getErrorMessage());
-    return result.wasOk() && zip.existsAsFile();
-}
-
-// ---- names and folders ------------------------------------------------------------------------
-
-juce::String MainController::GetSetupFileName() const
-{
-    const auto separator = juce::File::getSeparatorString();
-    const int lastSeparator = currentSetupPath.Get().lastIndexOf (separator);
-    return lastSeparator >= 0 ? currentSetupPath.Get().substring (lastSeparator + separator.length()) : currentSetupPath.Get();
-}
-
-juce::String MainController::GetCurrentSetupDir() const
-{
-    return PathParts (currentSetupPath.Get()).folder;
-}
-
-juce::String MainController::GroupFolderFor (const juce::String& groupName) const
-{
-    if (currentSetupPath.Get().isEmpty())
-        return {};
-    if (! FileOperations::IsSafeFolderName (groupName))
-    {
-        juce::Logger::writeToLog ("\tThe group name \"" + groupName + "\" cannot name a folder");
-        return {};
-    }
-    return GetGroupsFolder() + juce::File::getSeparatorString() + groupName;
-}
-
-juce::String MainController::GetGroupsFolder() const
-{
-    if (currentSetupPath.Get().isEmpty())
-        return {};
-    return GetCurrentSetupDir() + juce::File::getSeparatorString() + "_" + PathParts (currentSetupPath.Get()).name.trim();
-}
-
-juce::String MainController::GetGroupFolder() const
-{
-    auto* group = GetActiveGroup();
-    return group != nullptr ? GroupFolderFor (group->GetName()) : juce::String();
-}
-
-// ---- groups and their data folders ----------------------------------------------------------
-
-void MainController::DeleteGroup()
-{
-    if (setup == nullptr || setup->GetGroupCount() <= 1)
-        return;
-
-    const auto folder = FileOf (GetGroupFolder());
-    // Only ever a folder strictly inside this setup's own data folder.
-    if (folder.isDirectory() && FileOperations::IsStrictChildOf (folder, FileOf (GetGroupsFolder())))
-    {
-        if (! folder.deleteRecursively())
-            juce::Logger::writeToLog ("\tCannot delete the group folder " + folder.getFullPathName());
-    }
-
-    std::unique_ptr<SpeakerGroup> removed;
-    {
-        // A pass on another thread may be walking the nodes' models.
-        std::lock_guard<ControllerLock> g (deviceListMutex);
-        removed = setup->RemoveActiveGroup();
-    }
-    removed.reset();
-    stateBroadcaster.sendChangeMessage();
-}
-
-void MainController::DuplicateGroup()
-{
-    if (setup == nullptr)
-        return;
-
-    const auto source = FileOf (GetGroupFolder());
-    {
-        // The group list changes under one hold; the copy is then bound a
-        // loudspeaker at a time, what is asked meanwhile going out between two.
-        ControllerLock::Yielding g (deviceListMutex);
-        setup->DuplicateGroup();
-    }
-    const auto destination = FileOf (GetGroupFolder());
-
-    if (source.isDirectory() && destination != juce::File() && destination != source)
-        copyDirectory (source.getFullPathName(), destination.getFullPathName());
-    stateBroadcaster.sendChangeMessage();
-}
-
-int MainController::RenameGroup (juce::String& newName)
-{
-    juce::Logger::writeToLog ("RenameGroup START ");
-    auto* group = GetActiveGroup();
-    if (group == nullptr)
-        return 0;
-
-    // The group keeps its name trimmed; compare and check what it will be.
-    const auto wanted = newName.trim();
-    if (wanted == group->GetName())
-        return 0;
-    if (! FileOperations::IsSafeFolderName (wanted))
-    {
-        newName = group->GetName();
-        juce::Logger::writeToLog ("\tGroup name cannot name a folder: \"" + wanted + "\"");
-        return kRenameNameRefused;
-    }
-    // Two groups of one name would share one data folder and overwrite each
-    // other's calibration, whether or not the setup has been written yet.
-    auto checked = wanted;
-    if (setup->IsGroupNameTaken (checked))
-    {
-        newName = checked;
-        juce::Logger::writeToLog ("\tGroup name exists already: " + newName);
-        return kRenameNameTaken;
-    }
-    if (GetSetupFileName().isEmpty())
-        return 0;
-
-    const auto source = GroupFolderFor (group->GetName());
-    const auto destination = GroupFolderFor (wanted);
-    if (source.isNotEmpty() && FileOf (source).isDirectory())
-    {
-        juce::Logger::writeToLog ("\tCopy directory from " + source + " to " + destination);
-        // The old folder stays: nothing of a calibration is lost by a rename.
-        if (! copyDirectory (source, destination) || ! WriteSetup (currentSetupPath.Get(), false))
-            juce::Logger::writeToLog ("Failed to copy directory to with a new name (RenameGroup).");
-    }
-    else
-    {
-        juce::Logger::writeToLog ("\tNOT directory.");
-    }
-    return 0;
-}
-
-// ---- nodes ---------------------------------------------------------------------------------------
-
-bool MainController::ResetNodesForNewSetup()
-{
-    SetLevelOnThisThread (kSilenceDb);
-    SleepMs (kSilencePauseMs);
-
-    for (auto node : Nodes())
-    {
-        node->SetImageState (SpeakerNode::kImageLayout);
-        node->UpdateState();
-        const auto className = node->GetModelClassName();
-        if (className.isNotEmpty())
-        {
-            auto* model = node->GetDeviceModel();
-            if (className == "SubwooferGen1" || className == "QJSubwooferGen1")
-                model->SetAesChannels (0, 0, 0, 0, true, false);
-            else
-                model->SetInput (0, false, false, true, false);
-        }
-        node->SetImageState (SpeakerNode::kImageLayout);
-        node->UpdateState();
-    }
-    return true;
-}
-
-void MainController::UnplaceAllNodes()
-{
-    const int gridSize = setup != nullptr ? setup->GetGridSize() : SystemSetup::kDefaultGridSize;
-    for (auto node : Nodes())
-        node->SetLayoutPosition (gridSize, -1, -1, -1, false);
-    stateBroadcaster.sendChangeMessage();
-}
-
 bool MainController::HasWorkWithoutFile()
 {
     if (currentSetupPath.Get().isNotEmpty())
@@ -899,11 +488,4 @@ bool MainController::HasWorkWithoutFile()
         if (auto* group = setup->GetGroup (n); group != nullptr && group->IsDefined())
             return true;
     return setup->FindNode ([] (const SpeakerNode& node) { return node.GetRing() >= 0; }) != nullptr;
-}
-
-SpeakerNode* MainController::FindNodeByBarcode (const juce::String& barcode) const
-{
-    if (setup == nullptr)
-        return nullptr;
-    return setup->FindNode ([&barcode] (const SpeakerNode& node) { return node.GetBarcode() == barcode; });
 }

@@ -1,7 +1,7 @@
 // The user's actions that talk to the bus, sent behind the window on the
 // user-action thread (UserActionQueue) in the order they were asked for.
 #include "MainController.h"
-#include "RequestReply.h"
+#include "MainControllerRequest.h"
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +40,14 @@ bool MainController::IsOpenSetup (int setupId, const char* what) const
     return false;
 }
 
+bool MainController::IsOpenSetupElseTellFalse (int setupId, const char* what, RequestDone& onDone)
+{
+    if (IsOpenSetup (setupId, what))
+        return true;
+    Reply::Make (aliveToken, std::move (onDone))->Tell (false);
+    return false;
+}
+
 bool MainController::RequestGroup (int setupId, int n, GroupLevels levels, GroupDone onDone, bool inputsLast)
 {
     const auto view = View();
@@ -61,15 +69,11 @@ bool MainController::PostGroup (int setupId, int n, GroupLevels levels, GroupDon
     }
     // A switch asked for a setup that is no longer open is no switch: the
     // caller hears so, as it would when its turn came.
-    if (! IsOpenSetup (setupId, "group switch"))
-    {
-        Reply::Make (aliveToken, std::move (onDone))->Tell (false);
+    if (! IsOpenSetupElseTellFalse (setupId, "group switch", onDone))
         return false;
-    }
 
-    auto reply = Reply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (Kind::groupSwitch,
-        [this, n, levels, inputsLast, setupId, reply] (const UserActionQueue::StopAsked& stopAsked)
+    const bool posted = PostRequest (Kind::groupSwitch, std::move (onDone),
+        [this, n, levels, inputsLast, setupId] (const UserActionQueue::StopAsked& stopAsked)
         {
             const auto stop = [this, &stopAsked] { return serviceStopping.load() || stopAsked(); };
             // The setup is asked for once the capture let the bus go (another
@@ -87,8 +91,8 @@ bool MainController::PostGroup (int setupId, int n, GroupLevels levels, GroupDon
             PublishView();
             if (applied)
                 stateBroadcaster.sendChangeMessage();
-            reply->Tell (applied);
-        }, n, [reply] { reply->Tell (false); });
+            return applied;
+        }, false, n);
     // The pages show that the group is being sent.
     stateBroadcaster.sendChangeMessage();
     return posted;
@@ -167,11 +171,8 @@ void MainController::RequestLevel (int setupId, float dB, LevelFrom from, Reques
 
 void MainController::PostLevel (int setupId, float dB, bool keep, bool inOrder, RequestDone onDone)
 {
-    if (! IsOpenSetup (setupId, "level"))
-    {
-        Reply::Make (aliveToken, std::move (onDone))->Tell (false);
+    if (! IsOpenSetupElseTellFalse (setupId, "level", onDone))
         return;
-    }
     if (keep)
     {
         std::lock_guard<std::mutex> g (askedSetupVolumeLock);
@@ -189,16 +190,13 @@ void MainController::PostLevel (int setupId, float dB, bool keep, bool inOrder, 
         PostUrgent (setupId, "level", Kind::volume, std::move (send), std::move (onDone), false);
         return;
     }
-    auto reply = Reply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (Kind::volume, [this, setupId, send, reply] (const UserActionQueue::StopAsked&)
+    PostRequest (Kind::volume, std::move (onDone), [this, setupId, send] (const UserActionQueue::StopAsked&)
     {
         const bool sent = IsOpenSetup (setupId, "level");
         if (sent)
             send();
-        reply->Tell (sent);
-    }, 0, [reply] { reply->Tell (false); });
-    if (! posted)
-        reply->Tell (false);
+        return sent;
+    });
 }
 
 bool MainController::PostUrgent (int setupId, const char* what, Kind kind, std::function<void()> send,
@@ -238,11 +236,8 @@ void MainController::RequestMute (bool mute, bool notify)
 
 void MainController::RequestMute (int setupId, bool mute, bool notify, RequestDone onDone)
 {
-    if (! IsOpenSetup (setupId, "mute"))
-    {
-        Reply::Make (aliveToken, std::move (onDone))->Tell (false);
+    if (! IsOpenSetupElseTellFalse (setupId, "mute", onDone))
         return;
-    }
     // The state the pages and the remote show is the one asked for.
     muted = mute;
     if (feedback != nullptr)
@@ -263,11 +258,8 @@ void MainController::RequestDim (bool dim)
 
 void MainController::RequestDim (int setupId, bool dim, RequestDone onDone)
 {
-    if (! IsOpenSetup (setupId, "dim"))
-    {
-        Reply::Make (aliveToken, std::move (onDone))->Tell (false);
+    if (! IsOpenSetupElseTellFalse (setupId, "dim", onDone))
         return;
-    }
     dimmed = dim;
     PostUrgent (setupId, "dim", Kind::other, [this, dim] { SetDim (dim, GroupOfTheUser::requested); }, std::move (onDone));
 }
@@ -279,11 +271,8 @@ void MainController::RequestSubwooferBypass (bool bypass)
 
 void MainController::RequestSubwooferBypass (int setupId, bool bypass, RequestDone onDone)
 {
-    if (! IsOpenSetup (setupId, "subwoofer bypass"))
-    {
-        Reply::Make (aliveToken, std::move (onDone))->Tell (false);
+    if (! IsOpenSetupElseTellFalse (setupId, "subwoofer bypass", onDone))
         return;
-    }
     subwooferBypassed = bypass;
     PostUrgent (setupId, "subwoofer bypass", Kind::other, [this, bypass] { SetSubwooferBypass (bypass, GroupOfTheUser::requested); },
                 std::move (onDone));
@@ -296,11 +285,8 @@ void MainController::RequestCalibrationBypass (bool bypass)
 
 void MainController::RequestCalibrationBypass (int setupId, bool bypass, RequestDone onDone)
 {
-    if (! IsOpenSetup (setupId, "calibration bypass"))
-    {
-        Reply::Make (aliveToken, std::move (onDone))->Tell (false);
+    if (! IsOpenSetupElseTellFalse (setupId, "calibration bypass", onDone))
         return;
-    }
     calibrationBypassed = bypass;
     PostUrgent (setupId, "calibration bypass", Kind::other, [this, bypass] { SetCalibrationBypass (bypass); }, std::move (onDone));
 }
@@ -312,11 +298,8 @@ void MainController::RequestStandby (bool goToStandby)
 
 void MainController::RequestStandby (int setupId, bool goToStandby, RequestDone onDone)
 {
-    if (! IsOpenSetup (setupId, "standby"))
-    {
-        Reply::Make (aliveToken, std::move (onDone))->Tell (false);
+    if (! IsOpenSetupElseTellFalse (setupId, "standby", onDone))
         return;
-    }
     standby = goToStandby;
     PostUrgent (setupId, "standby", Kind::other, [this, goToStandby] { SetSystemStandby (goToStandby); }, std::move (onDone));
 }
@@ -324,9 +307,8 @@ void MainController::RequestStandby (int setupId, bool goToStandby, RequestDone 
 void MainController::RequestSetupChange (std::function<void (SystemSetup&)> change, std::function<void (bool)> onDone)
 {
     const int generation = CurrentSetupId();
-    auto reply = Reply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (Kind::other, [this, generation, reply, step = std::move (change)]
-                                          (const UserActionQueue::StopAsked& stopAsked)
+    PostRequest (Kind::other, std::move (onDone), [this, generation, step = std::move (change)]
+                                                  (const UserActionQueue::StopAsked& stopAsked)
     {
         bool applied = false;
         if (WaitWhileCaptureRuns (stopAsked))
@@ -347,17 +329,14 @@ void MainController::RequestSetupChange (std::function<void (SystemSetup&)> chan
         PublishView();
         if (applied)
             stateBroadcaster.sendChangeMessage();
-        reply->Tell (applied);
-    }, 0, [reply] { reply->Tell (false); });
-    if (! posted)
-        reply->Tell (false);
+        return applied;
+    });
 }
 
 void MainController::RequestSetupChange (int setupId, SetupChange change, std::function<void (bool)> onDone)
 {
-    auto reply = Reply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (Kind::other, [this, setupId, reply, change = std::move (change)]
-                                          (const UserActionQueue::StopAsked& stopAsked)
+    PostRequest (Kind::other, std::move (onDone), [this, setupId, change = std::move (change)]
+                                                  (const UserActionQueue::StopAsked& stopAsked)
     {
         bool applied = false;
         if (WaitWhileCaptureRuns (stopAsked))
@@ -369,17 +348,14 @@ void MainController::RequestSetupChange (int setupId, SetupChange change, std::f
                 juce::Logger::writeToLog ("\tA change could not be made: " + change.what);
         }
         PublishView();
-        reply->Tell (applied);
-    }, 0, [reply] { reply->Tell (false); });
-    if (! posted)
-        reply->Tell (false);
+        return applied;
+    });
 }
 
 void MainController::RequestSetupStep (int setupId, SetupStep step, std::function<void (bool)> onDone)
 {
-    auto reply = Reply::Make (aliveToken, std::move (onDone));
-    const bool posted = userActions.Post (Kind::other, [this, setupId, reply, step = std::move (step)]
-                                          (const UserActionQueue::StopAsked& stopAsked)
+    PostRequest (Kind::other, std::move (onDone), [this, setupId, step = std::move (step)]
+                                                  (const UserActionQueue::StopAsked& stopAsked)
     {
         bool done = false;
         if (! WaitWhileCaptureRuns (stopAsked))
@@ -388,10 +364,8 @@ void MainController::RequestSetupStep (int setupId, SetupStep step, std::functio
             juce::Logger::writeToLog ("\tA step asked for a setup that is no longer open was dropped: " + step.what);
         else if (! (done = step.run (*this)))
             juce::Logger::writeToLog ("\tA step could not be made: " + step.what);
-        reply->Tell (done);
-    }, 0, [reply] { reply->Tell (false); });
-    if (! posted)
-        reply->Tell (false);
+        return done;
+    });
 }
 
 // Every loudspeaker's requests are a step of their own, the setup kept

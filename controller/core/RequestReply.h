@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 // The caller's answer to a request of the window: told once, from whichever
 // thread settles it (the action that ran, or the queue that dropped it), on
@@ -15,6 +16,8 @@ class RequestReply
 {
 public:
     using Done = std::function<void (Values...)>;
+    // What the caller is told, as one value.
+    using Told = std::tuple<Values...>;
 
     static std::shared_ptr<RequestReply> Make (std::shared_ptr<std::atomic<bool>> alive, Done done)
     {
@@ -38,6 +41,11 @@ public:
             if (a->load())
                 f (values...);
         });
+    }
+
+    void TellAll (const Told& told)
+    {
+        std::apply ([this] (const Values&... values) { Tell (values...); }, told);
     }
 
 private:
