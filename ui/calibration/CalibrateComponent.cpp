@@ -2,7 +2,7 @@
 
 #include "CalibrationPageSupport.h"
 
-#include "CalibrationRules.h"
+#include "CalibrationPageRules.h"
 #include "MeasurementProgressWindow.h"
 #include "TextProgressComponent.h"
 
@@ -116,11 +116,11 @@ CalibrateComponent::CalibrateComponent (MainController& c, MeasurementProgressWi
     }
 
     const bool localInstalled = SpeakerMeasurement (controller).IsLocalOptimizerInstalled();
-    methodCombo.setSelectedItemIndex (CalibrationRules::kCloudMethod, juce::dontSendNotification);
+    methodCombo.setSelectedItemIndex (CalibrationPageRules::kCloudMethod, juce::dontSendNotification);
     if (! localInstalled)
-        methodCombo.setItemEnabled (CalibrationRules::kLocalMethod + 1, false);
+        methodCombo.setItemEnabled (CalibrationPageRules::kLocalMethod + 1, false);
     else
-        methodCombo.setSelectedItemIndex (CalibrationRules::InitialMethod (true, group == nullptr || group->cloudCalibrated),
+        methodCombo.setSelectedItemIndex (CalibrationPageRules::InitialMethod (true, group == nullptr || group->cloudCalibrated),
                                           juce::dontSendNotification);
 
     if (replaced != nullptr)
@@ -152,7 +152,7 @@ void CalibrateComponent::LoadMicSerial()
     auto* adapter = controller.GetAdapter();
     serialEditor.setText (adapter != nullptr && adapter->IsOnline() ? adapter->GetMicSerial() : juce::String (AdapterDevice::kDefaultMicSerial),
                           true);
-    micSerial = CalibrationRules::GroupMicSerial (serialEditor.getText());
+    micSerial = CalibrationPageRules::GroupMicSerial (serialEditor.getText());
     if (const auto* group = view->ActiveGroup())
         controller.RequestSetupChange (view->setupId, CalibrationChanges::MicrophoneSerial (group->id, micSerial));
 }
@@ -235,7 +235,7 @@ bool CalibrateComponent::CheckMicrophoneFile (int method)
     // Locals only from here: the page may be gone when the window closes.
     auto& c = controller;
     const auto serial = serialEditor.getText();
-    const bool cloudMethod = method != CalibrationRules::kLocalMethod;
+    const bool cloudMethod = method != CalibrationPageRules::kLocalMethod;
     if (const auto* group = view->ActiveGroup())
         c.RequestSetupChange (view->setupId, CalibrationChanges::CloudCalibrated (group->id, cloudMethod));
 
@@ -261,20 +261,20 @@ void CalibrateComponent::SkipOrConfirm()
     if (navigator == nullptr)
         return;
     const auto latest = controller.View();
-    auto forward = CalibrationRules::DecideForward (latest->hasActiveSubwoofer, latest->hasActiveWooferExtension,
+    auto forward = CalibrationPageRules::DecideForward (latest->hasActiveSubwoofer, latest->hasActiveWooferExtension,
                                                     controller.GetCurrentSetupPath().isNotEmpty());
     switch (forward)
     {
-        case CalibrationRules::Forward::sybrelPage:
+        case CalibrationPageRules::Forward::sybrelPage:
             navigator->ShowPhaseAlignment();
             return;
-        case CalibrationRules::Forward::oxLemPage:
+        case CalibrationPageRules::Forward::oxLemPage:
             navigator->ShowWooferSystem();
             return;
-        case CalibrationRules::Forward::writeAndShowMainPage:
+        case CalibrationPageRules::Forward::writeAndShowMainPage:
             ShowMainPageAfterWrite (controller.GetCurrentSetupPath());
             return;
-        case CalibrationRules::Forward::askForFile:
+        case CalibrationPageRules::Forward::askForFile:
             break;
     }
 

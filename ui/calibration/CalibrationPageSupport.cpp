@@ -1,6 +1,6 @@
 #include "CalibrationPageSupport.h"
 
-#include "CalibrationRules.h"
+#include "CalibrationPageRules.h"
 
 #include "controller/calibration/CalibrationResultFiles.h"
 #include "controller/calibration/CalibrationRoadChanges.h"

@@ -1,7 +1,7 @@
 #include "OxLemComponent.h"
 
 #include "CalibrationPageSupport.h"
-#include "CalibrationRules.h"
+#include "CalibrationPageRules.h"
 #include "OxLemMeasurementProgressWindow.h"
 #include "TextProgressComponent.h"
 
@@ -134,7 +134,7 @@ OxLemComponent::OxLemComponent (MainController& c, OxLemCloudRoad::Runner cloud,
     methodCombo.setSelectedItemIndex (OxLemRules::kCloudMethod, juce::dontSendNotification);
     const auto* group = view->ActiveGroup();
     if (OxLemCalibration (controller).IsLocalWooferOptimizerInstalled())
-        methodCombo.setSelectedItemIndex (CalibrationRules::InitialMethod (true, group == nullptr || group->cloudCalibrated),
+        methodCombo.setSelectedItemIndex (CalibrationPageRules::InitialMethod (true, group == nullptr || group->cloudCalibrated),
                                           juce::dontSendNotification);
     else
         methodCombo.setItemEnabled (OxLemRules::kLocalMethod + 1, false);
@@ -310,7 +310,7 @@ bool OxLemComponent::CheckMicrophoneFile (bool local)
     // The serial the bus side read from the adapter when it came online.
     if (serial.isEmpty())
         if (auto* adapter = c.GetAdapter())
-            serial = CalibrationRules::GroupMicSerial (adapter->IsOnline() ? adapter->GetMicSerial()
+            serial = CalibrationPageRules::GroupMicSerial (adapter->IsOnline() ? adapter->GetMicSerial()
                                                                             : juce::String (AdapterDevice::kDefaultMicSerial));
     // The group's method flag is the room calibration's: its results (the
     // cloud curves kept with the group) and what it says of the group stay
