@@ -1,6 +1,12 @@
 #include "CalibrateComponent.h"
 
-#include "CalibrationPageSupport.h"
+#include "AcousticEditorOpening.h"
+#include "CalibrationCellPress.h"
+#include "CalibrationMicrophoneFile.h"
+#include "CalibrationPageLayout.h"
+#include "CalibrationPageMoves.h"
+#include "CalibrationSetupWrites.h"
+#include "NewSetupFileQuestion.h"
 
 #include "CalibrationPageRules.h"
 #include "MeasurementProgressWindow.h"

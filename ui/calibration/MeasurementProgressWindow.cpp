@@ -4,7 +4,9 @@
 #include "ui/main/PopUpWindows.h"
 
 #include "CalibrateComponent.h"
-#include "CalibrationPageSupport.h"
+#include "CalibrationGroupShown.h"
+#include "CalibrationPictures.h"
+#include "CalibrationSetupWrites.h"
 #include "CalibrationPageRules.h"
 
 #include "controller/core/MainController.h"

@@ -1,7 +1,10 @@
 #include "RefCalComponent.h"
 #include "shell/NumberText.h"
 
-#include "CalibrationPageSupport.h"
+#include "CalibrationCellPress.h"
+#include "CalibrationPageLayout.h"
+#include "CalibrationPictures.h"
+#include "CalibrationSetupWrites.h"
 #include "CalibrationPageRules.h"
 
 #include "controller/calibration/CalibrationRules.h"
