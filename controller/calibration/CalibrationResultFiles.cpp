@@ -46,11 +46,6 @@ namespace
         return uniqueName + (IsWooferExtension (className) ? kWooferExtensionCurveSuffix : kCurveExtension);
     }
 
-    juce::String CurveFileName (const SpeakerNode& node)
-    {
-        return CurveFileName (node.GetUniqueName(), node.GetModelClassName());
-    }
-
     juce::File FileIn (const juce::String& folder, const juce::String& name)
     {
         if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder))
@@ -364,19 +359,9 @@ ResponseCurve CalibrationResultFiles::ReadKeptLocalCurve (const juce::String& gr
 
 ResponseCurve CalibrationResultFiles::ReadLocalResponseCurve (const SpeakerNode* node, juce::String&)
 {
-    juce::File file;
-    if (node != nullptr)
-        file = FileIn (controller.GetGroupFolder(), CurveFileName (*node));
-    if (! file.existsAsFile())
+    if (node == nullptr)
         return ResponseCurves::FlatCurve();
-    juce::MemoryBlock bytes;
-    if (! ResultFileReader::Read (file, bytes).Read())
-        return {};
-
-    const auto text = ResponseCurves::SplitLocalCurve (ResponseCurves::DecodeText (bytes));
-    const auto columns = IsWooferExtension (node->GetModelClassName()) ? ResponseCurves::Columns::wooferExtension
-                                                                       : ResponseCurves::Columns::standard;
-    return ResponseCurves::ReadLocalPoints (text.dataLines, columns, false);
+    return ReadKeptLocalCurve (controller.GetGroupFolder(), node->GetUniqueName(), node->GetModelClassName());
 }
 
 ResponseCurve CalibrationResultFiles::ReadLocalProgressCurve (const SetupView& view, juce::String& label) const

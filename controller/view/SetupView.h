@@ -145,7 +145,8 @@ struct GroupView
 
 struct SetupView
 {
-    // The rings of the room grid of a setup that does not say.
+    // The rings of the room grid of a setup that does not say, and of the
+    // grid the pages draw when there is no setup.
     static constexpr int kDefaultGridSize = 7;
     // A setup holds at most this many group presets.
     static constexpr int kMaxGroups = 10;
@@ -207,8 +208,6 @@ struct SetupView
 // builder checks that they agree.
 namespace SetupViewDefaults
 {
-    // The room grid's rings when there is no setup to give them.
-    constexpr int kGridSize = 7;
     // The system delay's room (ms) without a group.
     constexpr int kMaxDelayWithoutHeadroom = 10;
     // A group's input modes.
@@ -224,6 +223,4 @@ namespace SetupViewLimits
     constexpr float kNoLoudnessCalibration = -120.0f;
     // The setup's maximum level when none is set.
     constexpr float kNoMaxLevel = 0.0f;
-    // The room grid's rings without a setup.
-    constexpr int kGridSizeWithoutSetup = 7;
 }

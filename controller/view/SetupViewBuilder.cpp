@@ -169,10 +169,8 @@ SetupView SetupViewBuilder::Build (const SystemSetup& setup, int setupId)
     return v;
 }
 
-static_assert (SetupViewDefaults::kGridSize == SystemSetup::kDefaultGridSize);
 static_assert (SetupViewDefaults::kMaxDelayWithoutHeadroom == SpeakerGroup::kMaxDelayWithoutHeadroom);
 static_assert (SetupViewDefaults::kAnalogInput == SpeakerGroup::kAnalogInput);
 static_assert (SetupViewDefaults::kDigitalInput == SpeakerGroup::kDigitalInput);
 static_assert (SetupViewLimits::kNoLoudnessCalibration == SpeakerGroup::kNoLoudnessCalibration);
 static_assert (SetupViewLimits::kNoMaxLevel == SystemSetup::kMaxVolumeLimit);
-static_assert (SetupViewLimits::kGridSizeWithoutSetup == SystemSetup::kDefaultGridSize);

@@ -1,4 +1,4 @@
-#include "CalibrationPageSupport.h"
+#include "AcousticEditorOpening.h"
 
 #include "ui/main/PageNavigator.h"
 

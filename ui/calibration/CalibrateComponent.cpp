@@ -1,8 +1,14 @@
 #include "CalibrateComponent.h"
 
-#include "CalibrationPageSupport.h"
+#include "AcousticEditorOpening.h"
+#include "CalibrationCellPress.h"
+#include "CalibrationMicrophoneFile.h"
+#include "CalibrationPageLayout.h"
+#include "CalibrationPageMoves.h"
+#include "CalibrationSetupWrites.h"
+#include "NewSetupFileQuestion.h"
 
-#include "CalibrationRules.h"
+#include "CalibrationPageRules.h"
 #include "MeasurementProgressWindow.h"
 #include "TextProgressComponent.h"
 
@@ -115,11 +121,11 @@ CalibrateComponent::CalibrateComponent (MainController& c, MeasurementProgressWi
     }
 
     const bool localInstalled = SpeakerMeasurement (controller).IsLocalOptimizerInstalled();
-    methodCombo.setSelectedItemIndex (CalibrationRules::kCloudMethod, juce::dontSendNotification);
+    methodCombo.setSelectedItemIndex (CalibrationPageRules::kCloudMethod, juce::dontSendNotification);
     if (! localInstalled)
-        methodCombo.setItemEnabled (CalibrationRules::kLocalMethod + 1, false);
+        methodCombo.setItemEnabled (CalibrationPageRules::kLocalMethod + 1, false);
     else
-        methodCombo.setSelectedItemIndex (CalibrationRules::InitialMethod (true, group == nullptr || group->cloudCalibrated),
+        methodCombo.setSelectedItemIndex (CalibrationPageRules::InitialMethod (true, group == nullptr || group->cloudCalibrated),
                                           juce::dontSendNotification);
 
     if (replaced != nullptr)
@@ -149,7 +155,7 @@ void CalibrateComponent::LoadMicSerial()
     // The serial the bus side read from the adapter when it came online, or
     // last wrote into it: asking the adapter again is a bus request.
     serialEditor.setText (controller.GetAdapterState().micSerial, true);
-    micSerial = CalibrationRules::GroupMicSerial (serialEditor.getText());
+    micSerial = CalibrationPageRules::GroupMicSerial (serialEditor.getText());
     if (const auto* group = view->ActiveGroup())
         controller.RequestSetupChange (view->setupId, CalibrationChanges::MicrophoneSerial (group->id, micSerial));
 }
@@ -232,7 +238,7 @@ bool CalibrateComponent::CheckMicrophoneFile (int method)
     // Locals only from here: the page may be gone when the window closes.
     auto& c = controller;
     const auto serial = serialEditor.getText();
-    const bool cloudMethod = method != CalibrationRules::kLocalMethod;
+    const bool cloudMethod = method != CalibrationPageRules::kLocalMethod;
     if (const auto* group = view->ActiveGroup())
         c.RequestSetupChange (view->setupId, CalibrationChanges::CloudCalibrated (group->id, cloudMethod));
 
@@ -258,20 +264,20 @@ void CalibrateComponent::SkipOrConfirm()
     if (navigator == nullptr)
         return;
     const auto latest = controller.View();
-    auto forward = CalibrationRules::DecideForward (latest->hasActiveSubwoofer, latest->hasActiveWooferExtension,
+    auto forward = CalibrationPageRules::DecideForward (latest->hasActiveSubwoofer, latest->hasActiveWooferExtension,
                                                     controller.GetCurrentSetupPath().isNotEmpty());
     switch (forward)
     {
-        case CalibrationRules::Forward::sybrelPage:
+        case CalibrationPageRules::Forward::sybrelPage:
             navigator->ShowPhaseAlignment();
             return;
-        case CalibrationRules::Forward::oxLemPage:
+        case CalibrationPageRules::Forward::oxLemPage:
             navigator->ShowWooferSystem();
             return;
-        case CalibrationRules::Forward::writeAndShowMainPage:
+        case CalibrationPageRules::Forward::writeAndShowMainPage:
             ShowMainPageAfterWrite (controller.GetCurrentSetupPath());
             return;
-        case CalibrationRules::Forward::askForFile:
+        case CalibrationPageRules::Forward::askForFile:
             break;
     }
 

@@ -4,8 +4,10 @@
 #include "ui/main/PopUpWindows.h"
 
 #include "CalibrateComponent.h"
-#include "CalibrationPageSupport.h"
-#include "CalibrationRules.h"
+#include "CalibrationGroupShown.h"
+#include "CalibrationPictures.h"
+#include "CalibrationSetupWrites.h"
+#include "CalibrationPageRules.h"
 
 #include "controller/core/MainController.h"
 #include "controller/calibration/CalibrationStartCheck.h"
@@ -91,7 +93,7 @@ void MeasurementProgressWindow::run()
 
 juce::String MeasurementProgressWindow::HandOverMessage (int methodCode, int loudspeakers, int positions)
 {
-    const auto name = methodCode == CalibrationRules::kLocalMethod ? "Local Trimora" : "Cloud Trimora 2";
+    const auto name = methodCode == CalibrationPageRules::kLocalMethod ? "Local Trimora" : "Cloud Trimora 2";
     return juce::translate ("The room was measured:") + " " + juce::String (loudspeakers) + " " + juce::translate ("loudspeakers at")
            + " " + juce::String (positions) + " " + juce::translate ("position(s).") + " "
            + juce::translate ("The recordings are in the DSP folder.") + " " + name + " "

@@ -2,7 +2,9 @@
 #include "controller/calibration/RoomResultImport.h"
 #include "controller/calibration/CalibrationResultFiles.h"
 
-#include "CalibrationPageSupport.h"
+#include "CalibrationFileKeeping.h"
+#include "CalibrationKeptResults.h"
+#include "CalibrationPictures.h"
 
 #include "controller/calibration/LocalOptimiserRules.h"
 #include "controller/calibration/ResultFileReader.h"

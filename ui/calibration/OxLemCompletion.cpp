@@ -2,7 +2,8 @@
 #include "controller/calibration/CalibrationResultFiles.h"
 #include "controller/calibration/OxLemCalibration.h"
 
-#include "CalibrationPageSupport.h"
+#include "CalibrationFileKeeping.h"
+#include "CalibrationKeptResults.h"
 #include "OptimisationCompletion.h"
 
 #include "controller/core/MainController.h"

@@ -1,7 +1,13 @@
 #include "OxLemComponent.h"
 
-#include "CalibrationPageSupport.h"
-#include "CalibrationRules.h"
+#include "AcousticEditorOpening.h"
+#include "CalibrationCellPress.h"
+#include "CalibrationMicrophoneFile.h"
+#include "CalibrationPageLayout.h"
+#include "CalibrationPageMoves.h"
+#include "CalibrationSetupWrites.h"
+#include "NewSetupFileQuestion.h"
+#include "CalibrationPageRules.h"
 #include "OxLemMeasurementProgressWindow.h"
 #include "TextProgressComponent.h"
 
@@ -133,7 +139,7 @@ OxLemComponent::OxLemComponent (MainController& c, OxLemCloudRoad::Runner cloud,
     methodCombo.setSelectedItemIndex (OxLemRules::kCloudMethod, juce::dontSendNotification);
     const auto* group = view->ActiveGroup();
     if (OxLemCalibration (controller).IsLocalWooferOptimizerInstalled())
-        methodCombo.setSelectedItemIndex (CalibrationRules::InitialMethod (true, group == nullptr || group->cloudCalibrated),
+        methodCombo.setSelectedItemIndex (CalibrationPageRules::InitialMethod (true, group == nullptr || group->cloudCalibrated),
                                           juce::dontSendNotification);
     else
         methodCombo.setItemEnabled (OxLemRules::kLocalMethod + 1, false);
@@ -309,7 +315,7 @@ bool OxLemComponent::CheckMicrophoneFile (bool local)
     // The serial the bus side read from the adapter when it came online.
     if (serial.isEmpty())
         if (const auto adapter = c.GetAdapterState(); adapter.present)
-            serial = CalibrationRules::GroupMicSerial (adapter.micSerial);
+            serial = CalibrationPageRules::GroupMicSerial (adapter.micSerial);
     // The group's method flag is the room calibration's: its results (the
     // cloud curves kept with the group) and what it says of the group stay
     // as that calibration left them, whichever road the woofer systems take.

@@ -1,6 +1,7 @@
 #include "OxLemMeasurementProgressWindow.h"
 
-#include "CalibrationPageSupport.h"
+#include "CalibrationGroupShown.h"
+#include "CalibrationSetupWrites.h"
 #include "MeasurementProgressWindow.h"
 
 #include "OxLemComponent.h"

@@ -1,8 +1,11 @@
 #include "RefCalComponent.h"
 #include "shell/NumberText.h"
 
-#include "CalibrationPageSupport.h"
-#include "CalibrationRules.h"
+#include "CalibrationCellPress.h"
+#include "CalibrationPageLayout.h"
+#include "CalibrationPictures.h"
+#include "CalibrationSetupWrites.h"
+#include "CalibrationPageRules.h"
 
 #include "controller/calibration/CalibrationRules.h"
 #include "controller/calibration/ReferenceLevelSearch.h"
@@ -113,17 +116,17 @@ void RefCalComponent::mouseDown (const juce::MouseEvent& e)
         return;
     // Each loudspeaker's picture and mute go out as a request of its own;
     // the grid shows them as the copy of the setup brings them back.
-    if (! CalibrationRules::CanPlayTheReference (node->ModelClass()))
+    if (! CalibrationPageRules::CanPlayTheReference (node->ModelClass()))
     {
         // The group plays again, as it does after any click.
-        CalibrationPageSupport::ShowPictures (controller, [] (const NodeView& n) { return CalibrationRules::ReferenceSoloPicture (n, {}); });
+        CalibrationPageSupport::ShowPictures (controller, [] (const NodeView& n) { return CalibrationPageRules::ReferenceSoloPicture (n, {}); });
         controller.GetUi().ShowMessage ("Invalid loudspeaker type selected for the calibration",
                                         "Please select a monitor to calibrate the standard reference level, subwoofers not allowed.",
                                         Icon::info);
         return;
     }
     const auto soloed = node->uniqueName;
-    CalibrationPageSupport::ShowPictures (controller, [soloed] (const NodeView& n) { return CalibrationRules::ReferenceSoloPicture (n, soloed); });
+    CalibrationPageSupport::ShowPictures (controller, [soloed] (const NodeView& n) { return CalibrationPageRules::ReferenceSoloPicture (n, soloed); });
 }
 
 juce::String RefCalComponent::StartQuestion (int loudness, int spl)

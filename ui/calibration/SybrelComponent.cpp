@@ -1,6 +1,10 @@
 #include "SybrelComponent.h"
 
-#include "CalibrationPageSupport.h"
+#include "CalibrationCellPress.h"
+#include "CalibrationFileKeeping.h"
+#include "CalibrationPageLayout.h"
+#include "CalibrationPageMoves.h"
+#include "CalibrationSetupWrites.h"
 #include "TextProgressComponent.h"
 
 #include "controller/calibration/CalibrationRoadChanges.h"

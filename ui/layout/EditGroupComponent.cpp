@@ -164,7 +164,7 @@ EditGroupComponent::EditGroupComponent (MainController& c)
         sensitivitySlider.setValue (group->sensitivity, juce::dontSendNotification);
     }
 
-    auto hexGrid = std::make_unique<CustomHexLayoutComponent> (view->hasSetup ? view->gridSize : SetupViewDefaults::kGridSize, false);
+    auto hexGrid = std::make_unique<CustomHexLayoutComponent> (view->hasSetup ? view->gridSize : SetupView::kDefaultGridSize, false);
     removeChildComponent (grid.get());
     grid = std::move (hexGrid);
     addAndMakeVisible (*grid);

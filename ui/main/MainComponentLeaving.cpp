@@ -14,7 +14,8 @@
 
 #include "controller/core/MainController.h"
 #include "controller/view/SetupView.h"
-#include "ui/calibration/CalibrationPageSupport.h"
+#include "ui/calibration/CalibrationSetupWrites.h"
+#include "ui/calibration/NewSetupFileQuestion.h"
 
 namespace
 {

@@ -65,7 +65,7 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& c, juce:
 
     volumeSlider.addListener (this);
 
-    grid = std::make_unique<CustomHexLayoutComponent> (view->hasSetup ? view->gridSize : SetupViewLimits::kGridSizeWithoutSetup, false);
+    grid = std::make_unique<CustomHexLayoutComponent> (view->hasSetup ? view->gridSize : SetupView::kDefaultGridSize, false);
     addAndMakeVisible (*grid);
     ShowGroupMembers();
 

@@ -14,7 +14,7 @@
 #include "support/KilledSwap.h"
 #include "support/PipeWatchdog.h"
 #include "support/WaitFor.h"
-#include "ui/calibration/CalibrationPageSupport.h"
+#include "ui/calibration/CalibrationFileKeeping.h"
 #include "ui/calibration/OptimisationCompletion.h"
 
 #include <gtest/gtest.h>

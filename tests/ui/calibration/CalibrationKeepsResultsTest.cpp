@@ -7,7 +7,7 @@
 
 #include "controller/ControllerTestSupport.h"
 #include "ui/calibration/CalibrateComponent.h"
-#include "ui/calibration/CalibrationPageSupport.h"
+#include "ui/calibration/CalibrationKeptResults.h"
 #include "ui/calibration/OptimisationCompletion.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "controller/view/SetupView.h"
 #include "network/NodeImageStates.h"
 #include "ui/calibration/CalibrateComponent.h"
-#include "ui/calibration/CalibrationRules.h"
+#include "ui/calibration/CalibrationPageRules.h"
 #include "ui/calibration/TextProgressComponent.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +12,18 @@
 namespace
 {
 
-TEST (CalibrationRules, TheShortDefaultMicrophoneSerialsAreWrittenOut)
+TEST (CalibrationPageRules, TheShortDefaultMicrophoneSerialsAreWrittenOut)
 {
-    EXPECT_EQ (CalibrationRules::GroupMicSerial ("0"), "000000");
-    EXPECT_EQ (CalibrationRules::GroupMicSerial ("1"), "000001");
-    EXPECT_EQ (CalibrationRules::GroupMicSerial ("204711"), "204711");
-    EXPECT_EQ (CalibrationRules::GroupMicSerial ("01"), "01");
+    EXPECT_EQ (CalibrationPageRules::GroupMicSerial ("0"), "000000");
+    EXPECT_EQ (CalibrationPageRules::GroupMicSerial ("1"), "000001");
+    EXPECT_EQ (CalibrationPageRules::GroupMicSerial ("204711"), "204711");
+    EXPECT_EQ (CalibrationPageRules::GroupMicSerial ("01"), "01");
 }
 
 struct ForwardCase
 {
     bool subwoofer, wooferExtension, hasFile;
-    CalibrationRules::Forward expected;
+    CalibrationPageRules::Forward expected;
 };
 
 class CalibrationForward : public ::testing::TestWithParam<ForwardCase> {};
@@ -31,28 +31,28 @@ class CalibrationForward : public ::testing::TestWithParam<ForwardCase> {};
 TEST_P (CalibrationForward, GoesToTheNextStepTheGroupNeeds)
 {
     const auto& c = GetParam();
-    EXPECT_EQ (CalibrationRules::DecideForward (c.subwoofer, c.wooferExtension, c.hasFile), c.expected);
+    EXPECT_EQ (CalibrationPageRules::DecideForward (c.subwoofer, c.wooferExtension, c.hasFile), c.expected);
 }
 
-using F = CalibrationRules::Forward;
+using F = CalibrationPageRules::Forward;
 INSTANTIATE_TEST_SUITE_P (Groups, CalibrationForward, ::testing::Values (
     ForwardCase { true, true, true, F::sybrelPage }, ForwardCase { true, false, false, F::sybrelPage },
     ForwardCase { false, true, false, F::oxLemPage }, ForwardCase { false, false, true, F::writeAndShowMainPage },
     ForwardCase { false, false, false, F::askForFile }));
 
-TEST (CalibrationRules, TheSetupNameIsTheFileNameWithoutItsExtension)
+TEST (CalibrationPageRules, TheSetupNameIsTheFileNameWithoutItsExtension)
 {
-    EXPECT_EQ (CalibrationRules::SetupNameOfPath ("C:\\Setups\\Studio A.kjv"), "Studio A");
-    EXPECT_EQ (CalibrationRules::SetupNameOfPath ("/home/u/Setup Files/Mix.room.kjv"), "Mix.room");
-    EXPECT_EQ (CalibrationRules::SetupNameOfPath ("/home/u/Setup Files/Plain"), "Plain");
-    EXPECT_EQ (CalibrationRules::SetupNameOfPath ("/home/u.d/Plain"), "Plain");
+    EXPECT_EQ (CalibrationPageRules::SetupNameOfPath ("C:\\Setups\\Studio A.kjv"), "Studio A");
+    EXPECT_EQ (CalibrationPageRules::SetupNameOfPath ("/home/u/Setup Files/Mix.room.kjv"), "Mix.room");
+    EXPECT_EQ (CalibrationPageRules::SetupNameOfPath ("/home/u/Setup Files/Plain"), "Plain");
+    EXPECT_EQ (CalibrationPageRules::SetupNameOfPath ("/home/u.d/Plain"), "Plain");
 }
 
-TEST (CalibrationRules, TheLocalMethodIsPreselectedOnlyWhenInstalledAndUsedLast)
+TEST (CalibrationPageRules, TheLocalMethodIsPreselectedOnlyWhenInstalledAndUsedLast)
 {
-    EXPECT_EQ (CalibrationRules::InitialMethod (true, false), CalibrationRules::kLocalMethod);
-    EXPECT_EQ (CalibrationRules::InitialMethod (true, true), CalibrationRules::kCloudMethod);
-    EXPECT_EQ (CalibrationRules::InitialMethod (false, false), CalibrationRules::kCloudMethod);
+    EXPECT_EQ (CalibrationPageRules::InitialMethod (true, false), CalibrationPageRules::kLocalMethod);
+    EXPECT_EQ (CalibrationPageRules::InitialMethod (true, true), CalibrationPageRules::kCloudMethod);
+    EXPECT_EQ (CalibrationPageRules::InitialMethod (false, false), CalibrationPageRules::kCloudMethod);
 }
 
 // The reference-level page: what a click on a cell makes of each
@@ -60,9 +60,9 @@ TEST (CalibrationRules, TheLocalMethodIsPreselectedOnlyWhenInstalledAndUsedLast)
 TEST (ReferenceLevelRules, OnlyAMonitorPlaysTheReference)
 {
     for (auto* monitor : { "TwowayGen2", "TwowayGen1", "ThreewayGen2", "ThreewayGen1_1", "QJMonitorGen1", "AesEbuDev" })
-        EXPECT_TRUE (CalibrationRules::CanPlayTheReference (monitor)) << monitor;
+        EXPECT_TRUE (CalibrationPageRules::CanPlayTheReference (monitor)) << monitor;
     for (auto* bass : { "SubwooferGen1", "SubwooferGen2", "QJSubwooferGen1", "WooferExtensionGen2", "subwoofergen2" })
-        EXPECT_FALSE (CalibrationRules::CanPlayTheReference (bass)) << bass;
+        EXPECT_FALSE (CalibrationPageRules::CanPlayTheReference (bass)) << bass;
 }
 
 NodeView Loudspeaker (const char* name, bool hasModel, bool inGroup)
@@ -90,7 +90,7 @@ class ReferenceSolo : public ::testing::TestWithParam<SoloCase> {};
 TEST_P (ReferenceSolo, SolosTheClickedMonitorAndMutesTheRestOfTheGroup)
 {
     const auto& c = GetParam();
-    EXPECT_EQ (CalibrationRules::ReferenceSoloPicture (Loudspeaker ("A", c.hasModel, c.inGroup), c.soloed), juce::String (c.expected));
+    EXPECT_EQ (CalibrationPageRules::ReferenceSoloPicture (Loudspeaker ("A", c.hasModel, c.inGroup), c.soloed), juce::String (c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P (Pictures, ReferenceSolo, ::testing::Values (

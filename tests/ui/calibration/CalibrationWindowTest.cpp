@@ -17,7 +17,7 @@
 #include "sim/VirtualLoudspeaker.h"
 #include "support/HeldFirstRecording.h"
 #include "ui/calibration/CalibrateComponent.h"
-#include "ui/calibration/CalibrationRules.h"
+#include "ui/calibration/CalibrationPageRules.h"
 #include "ui/calibration/MeasurementProgressWindow.h"
 #include "ui/calibration/SybrelComponent.h"
 #include "ui/calibration/TextProgressComponent.h"
@@ -616,8 +616,8 @@ TEST_P (MicrophoneCheckCancel, TheUserIsToldTheCheckWasCancelledAndNothingIsMeas
 }
 
 INSTANTIATE_TEST_SUITE_P (Methods, MicrophoneCheckCancel,
-                          ::testing::Values (CalibrationRules::kLocalMethod, CalibrationRules::kLocalMethod == 0 ? 1 : 0),
-                          [] (const auto& info) { return std::string (info.param == CalibrationRules::kLocalMethod ? "local" : "cloud"); });
+                          ::testing::Values (CalibrationPageRules::kLocalMethod, CalibrationPageRules::kLocalMethod == 0 ? 1 : 0),
+                          [] (const auto& info) { return std::string (info.param == CalibrationPageRules::kLocalMethod ? "local" : "cloud"); });
 }
 
 // A slow cloud holds the probe's and the check's replies back: the window

@@ -22,7 +22,7 @@
 #include "support/PipeWatchdog.h"
 #include "support/RoomScenario.h"
 #include "ui/calibration/CalibrateComponent.h"
-#include "ui/calibration/CalibrationPageSupport.h"
+#include "ui/calibration/CalibrationFileKeeping.h"
 #include "ui/calibration/MeasurementProgressWindow.h"
 #include "ui/calibration/OptimisationCompletion.h"
 #include "ui/calibration/OptimizationProgressWindow.h"

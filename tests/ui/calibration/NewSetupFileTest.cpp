@@ -2,7 +2,7 @@
 // when the wizard ends: the chooser's answer, the name rule and the question
 // before replacing a file, through the controller's user interface.
 #include "controller/ControllerTestSupport.h"
-#include "ui/calibration/CalibrationPageSupport.h"
+#include "ui/calibration/NewSetupFileQuestion.h"
 
 #include <gtest/gtest.h>
 

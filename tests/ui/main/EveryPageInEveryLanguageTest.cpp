@@ -14,7 +14,7 @@
 #include "ui/PageFit.h"
 
 #include "controller/ControllerTestSupport.h"
-#include "ui/calibration/CalibrationRules.h"
+#include "ui/calibration/CalibrationPageRules.h"
 #include "controller/remote/MidiHandler.h"
 #include "shell/Language.h"
 #include "sim/SimulatedScenario.h"
@@ -682,7 +682,7 @@ TEST_P (EveryBox, FitsTheWindowAtItsDefaultAndSmallestSize)
         RunPostedMessages();
         auto* roomPage = dynamic_cast<CalibrateComponent*> (main->GetContent());
         ASSERT_NE (roomPage, nullptr);
-        roomPage->GetMethodCombo().setSelectedItemIndex (CalibrationRules::kLocalMethod, juce::sendNotificationSync);
+        roomPage->GetMethodCombo().setSelectedItemIndex (CalibrationPageRules::kLocalMethod, juce::sendNotificationSync);
         {
             BoxInspector start (juce::translate ("Start Trimora"), juce::translate ("Start"),
                                 inspect ("trimora-start", "Start Trimora",

@@ -1,9 +1,9 @@
-#include "CalibrationRules.h"
+#include "CalibrationPageRules.h"
 
 #include "controller/view/SetupView.h"
 #include "network/NodeImageStates.h"
 
-namespace CalibrationRules
+namespace CalibrationPageRules
 {
 
 juce::String GroupMicSerial (const juce::String& adapterSerial)

@@ -5,7 +5,7 @@
 struct NodeView;
 
 // The calibration pages' rules, without a window.
-namespace CalibrationRules
+namespace CalibrationPageRules
 {
     // Method combo indexes.
     constexpr int kCloudMethod = 0;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class MainController;
+class PageNavigator;
+
+namespace CalibrationPageSupport
+{
+    // Opens the acoustic editor of the loudspeaker a page's cell shows.
+    // partnerRule: a monitor that forms a woofer system opens the woofer
+    // system's editor.
+    void ShowAcousticEditor (MainController& controller, PageNavigator* navigator, const juce::String& uniqueName,
+                             bool partnerRule);
+}

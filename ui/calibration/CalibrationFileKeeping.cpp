@@ -1,0 +1,92 @@
+#include "CalibrationFileKeeping.h"
+
+#include "CalibrationSetupWrites.h"
+
+#include "controller/core/MainController.h"
+#include "controller/view/SetupView.h"
+
+namespace CalibrationPageSupport
+{
+namespace
+{
+// The copies made aside on a worker the user may stop; false, told, when
+// nothing may be applied.
+bool StageWithProgress (MainController& controller, CalibrationResultFiles::KeptFiles& kept)
+{
+    auto& ui = controller.GetUi();
+    if (! kept.HasFolder())
+        return true;
+    ui.RunWithProgress (kKeepingFilesTitle, [&kept] (ControllerUi::Progress& progress)
+    {
+        progress.SetProgress (-1.0);
+        CalibrationResultFiles::Stage (kept, [&progress] { return progress.ShouldExit(); });
+    });
+    if (kept.stopped)
+    {
+        ui.ShowMessage (kKeepingFilesTitle, kKeepingStoppedMessage, ControllerUi::Icon::warning);
+        return false;
+    }
+    if (kept.failure.isNotEmpty())
+    {
+        ui.ShowMessage (kKeepingFilesTitle, juce::translate (kKeepingFailedMessage) + "\n\n" + kept.failure,
+                        ControllerUi::Icon::warning);
+        return false;
+    }
+    return true;
+}
+
+}
+
+bool ApplyKeepingFiles (MainController& controller, const juce::StringArray& resultFiles, const std::function<bool()>& apply,
+                        CalibrationResultFiles::KeptFiles& staged)
+{
+    const auto view = controller.View();
+    staged = CalibrationResultFiles (controller).PlanTrimoraFiles (resultFiles, view->ActiveGroup());
+    if (! StageWithProgress (controller, staged))
+        return false;
+    if (apply == nullptr || ! apply())
+    {
+        CalibrationResultFiles::Discard (staged);
+        return false;
+    }
+    // The results the import took in the end (a road that names them only
+    // as it imports): small files it has just read.
+    staged.resultFiles = controller.GetImportedResultFiles();
+    CalibrationResultFiles::Stage (staged);
+    return true;
+}
+
+bool StageCalibrationFiles (MainController& controller, CalibrationResultFiles::KeptFiles& staged)
+{
+    const auto view = controller.View();
+    staged = CalibrationResultFiles (controller).PlanImportedFiles (view->ActiveGroup());
+    return StageWithProgress (controller, staged);
+}
+
+bool KeepCalibrationFiles (MainController& controller)
+{
+    CalibrationResultFiles::KeptFiles staged;
+    StageCalibrationFiles (controller, staged);
+    return WriteAndTell (controller, staged);
+}
+
+bool WriteAndTell (MainController& controller, CalibrationResultFiles::KeptFiles& staged)
+{
+    auto& ui = controller.GetUi();
+    const bool staging = staged.HasFolder() && staged.staging != juce::File();
+    const bool written = WriteOnAWorker (controller, controller.GetCurrentSetupPath(), [&controller, &staged]
+    {
+        return CalibrationResultFiles (controller).WriteSetupKeeping (staged);
+    });
+    // A write dropped before it began leaves the copies aside unused.
+    if (! written)
+        CalibrationResultFiles::Discard (staged);
+    if (staging && ! written && staged.failure.isNotEmpty())
+        ui.ShowMessage (kKeepingFilesTitle, juce::translate (kKeepingFailedMessage) + "\n\n" + staged.failure,
+                        ControllerUi::Icon::warning);
+    if (written && ! staged.skipped.isEmpty())
+        ui.ShowMessage (kKeepingFilesTitle, juce::translate (kSkippedFilesMessage) + "\n\n" + staged.skipped.joinIntoString ("\n"),
+                        ControllerUi::Icon::warning);
+    return written;
+}
+}

@@ -1,0 +1,48 @@
+#include "CalibrationMicrophoneFile.h"
+
+#include "controller/calibration/CalibrationServices.h"
+#include "controller/calibration/MicrophoneFileCheck.h"
+#include "controller/cloud/CloudAccount.h"
+#include "controller/core/MainController.h"
+
+namespace CalibrationPageSupport
+{
+bool CheckMicrophoneFile (MainController& c, const juce::String& serial, bool cloudMethod, bool askCloudForFile,
+                          const juce::String& noCorrectionFileMessage)
+{
+    auto outcome = MicrophoneFileCheck::Outcome::noCloud;
+    auto* cloud = c.GetCloud();
+    auto* services = c.GetCalibration();
+    auto* microphone = services != nullptr ? &services->GetMicrophoneCorrection() : nullptr;
+    if (! c.GetUi().RunWithProgress ("Microphone correction file", [&] (ControllerUi::Progress& progress)
+        {
+            progress.SetProgress (-1.0);
+            progress.SetStatus ("Checking the microphone correction file...");
+            outcome = MicrophoneFileCheck::Run (cloud, microphone, cloudMethod, serial, askCloudForFile);
+            // The serial goes into the adapter, a request on the bus.
+            if (outcome == MicrophoneFileCheck::Outcome::writeSerial)
+                if (auto* adapter = c.GetAdapter())
+                    adapter->WriteMicSerial (serial);
+        }))
+    {
+        c.GetUi().ShowMessage ("Microphone correction file", juce::translate (CloudAccount::kRequestCancelled),
+                               ControllerUi::Icon::info);
+        return false;
+    }
+
+    switch (outcome)
+    {
+        case MicrophoneFileCheck::Outcome::noCorrectionFile:
+            c.GetUi().ShowMessage ("Error", noCorrectionFileMessage, ControllerUi::Icon::warning);
+            return false;
+        case MicrophoneFileCheck::Outcome::noCloud:
+            c.GetUi().ShowMessage ("Cloud connection error", "Please check your Internet connection and then press Start Calibration!",
+                                   ControllerUi::Icon::warning);
+            return false;
+        case MicrophoneFileCheck::Outcome::writeSerial:
+        case MicrophoneFileCheck::Outcome::ready:
+            break;
+    }
+    return true;
+}
+}
