@@ -402,7 +402,7 @@ void TQXv4Application::shutdown()
 
 void TQXv4Application::anotherInstanceStarted (const juce::String&)
 {
-    ShellCommands::Perform (ShellCommands::resumeUi, controller.get(), *this);
+    ShellCommands::Perform (ShellCommands::resumeUi, controller != nullptr ? &controller->Door() : nullptr, *this);
 }
 
 void TQXv4Application::systemRequestedQuit()
@@ -438,7 +438,7 @@ void TQXv4Application::getCommandInfo (juce::CommandID id, juce::ApplicationComm
 
 bool TQXv4Application::perform (const InvocationInfo& info)
 {
-    return ShellCommands::Perform (info.commandID, controller.get(), *this);
+    return ShellCommands::Perform (info.commandID, controller != nullptr ? &controller->Door() : nullptr, *this);
 }
 
 void TQXv4Application::HideMainWindow()

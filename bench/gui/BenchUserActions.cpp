@@ -710,7 +710,7 @@ namespace
                     room.Choose (MainMenu::file, MainMenu::FileItem::newSetup);
                     break;
                 default:
-                    ShellCommands::Perform (room.OtherGroup() == 2 ? ShellCommands::groupUp : ShellCommands::groupDown, &controller, keys);
+                    ShellCommands::Perform (room.OtherGroup() == 2 ? ShellCommands::groupUp : ShellCommands::groupDown, &controller.Door(), keys);
                     break;
             }
         });
@@ -733,7 +733,7 @@ namespace
                         button->setToggleState (true, juce::sendNotificationSync);
                     break;
                 default:
-                    ShellCommands::Perform (ShellCommands::toggleMute, &controller, keys);
+                    ShellCommands::Perform (ShellCommands::toggleMute, &controller.Door(), keys);
                     break;
             }
         }, plays);
@@ -812,7 +812,7 @@ namespace
                 case Action::keyGroupSwitch:
                 {
                     const int id = room.OtherGroup() == 2 ? ShellCommands::groupUp : ShellCommands::groupDown;
-                    gaps = LongestGapWhile ([&] { ShellCommands::Perform (id, &controller, keys); }, sent);
+                    gaps = LongestGapWhile ([&] { ShellCommands::Perform (id, &controller.Door(), keys); }, sent);
                     break;
                 }
                 case Action::midiActivateGroup:

@@ -7,6 +7,9 @@
 #include "models/OptimiserResult.h"
 #include "network/SpeakerNode.h"
 #include "controller/core/SystemSetup.h"
+#include "controller/window/BusSide.h"
+
+CalibrationFileExchange::CalibrationFileExchange (WindowDoor& door) noexcept : controller (BusSide::Of (door)) {}
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include <vector>
 
 class MainController;
+class WindowDoor;
 class SpeakerNode;
 
 // Exchanging a loudspeaker: a holds the grid place (offline), b is the
@@ -19,7 +20,7 @@ class SpeakerNode;
 class CalibrationFileExchange
 {
 public:
-    explicit CalibrationFileExchange (MainController& controllerToUse) noexcept : controller (controllerToUse) {}
+    explicit CalibrationFileExchange (WindowDoor& door) noexcept;
 
     // The caller marks the state dirty afterwards. False when the setup
     // refused the exchange or a group's "totqx.json" could not be rewritten

@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include "controller/core/SystemSetup.h"
+#include "controller/window/BusSide.h"
+
+CalibrationResultFiles::CalibrationResultFiles (WindowDoor& door) noexcept : controller (BusSide::Of (door)) {}
 
 namespace
 {

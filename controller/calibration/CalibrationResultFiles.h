@@ -9,6 +9,7 @@
 #include <functional>
 
 class MainController;
+class WindowDoor;
 class SpeakerNode;
 struct GroupView;
 struct SetupView;
@@ -21,7 +22,7 @@ struct SetupView;
 class CalibrationResultFiles
 {
 public:
-    explicit CalibrationResultFiles (MainController& controllerToUse) noexcept : controller (controllerToUse) {}
+    explicit CalibrationResultFiles (WindowDoor& door) noexcept;
 
     // The calibration's files kept with the active group: the measurements
     // and curves of the DSP folder ("*.tt", "*.gra", "*.wav", "*.gtd") and,

@@ -7,6 +7,7 @@
 
 #include "controller/core/SystemSetup.h"
 #include "network/SpeakerNode.h"
+#include "controller/window/BusSide.h"
 
 namespace
 {
@@ -22,20 +23,23 @@ namespace
 
 namespace CalibrationRoadChanges
 {
-SetupChange SybrelPairClick (MainController& controller, const juce::String& uniqueName)
+SetupChange SybrelPairClick (WindowDoor& door, const juce::String& uniqueName)
 {
+    auto& controller = BusSide::Of (door);
     return OfNode ("phase alignment pair click on", uniqueName,
                    [&controller] (SpeakerNode& node) { return SybrelAlignment (controller).SelectSybrelPair (&node); });
 }
 
-SetupChange OxLemPairClick (MainController& controller, const juce::String& uniqueName)
+SetupChange OxLemPairClick (WindowDoor& door, const juce::String& uniqueName)
 {
+    auto& controller = BusSide::Of (door);
     return OfNode ("woofer-system pair click on", uniqueName,
                    [&controller] (SpeakerNode& node) { return OxLemCalibration (controller).SelectOxLemPair (&node); });
 }
 
-SetupChange RestoreMeasuredLoudspeaker (MainController& controller, const juce::String& uniqueName)
+SetupChange RestoreMeasuredLoudspeaker (WindowDoor& door, const juce::String& uniqueName)
 {
+    auto& controller = BusSide::Of (door);
     return OfNode ("measured settings back to", uniqueName,
                    [&controller] (SpeakerNode& node) { return SpeakerMeasurement (controller).RestoreMeasuredLoudspeaker (node); });
 }

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 class MainController;
+class WindowDoor;
 
 // The calibration pages' clicks and clean-ups that go through the calibration
 // roads, as changes for MainController::RequestSetupChange: made on the bus
@@ -15,11 +16,11 @@ namespace CalibrationRoadChanges
 {
     // A click on the phase alignment's grid (SybrelAlignment::SelectSybrelPair):
     // false also for a loudspeaker that cannot be one of a pair.
-    SetupChange SybrelPairClick (MainController& controller, const juce::String& uniqueName);
+    SetupChange SybrelPairClick (WindowDoor& controller, const juce::String& uniqueName);
     // A click on the woofer-system grid (OxLemCalibration::SelectOxLemPair):
     // false also for a loudspeaker that cannot be one of a pair.
-    SetupChange OxLemPairClick (MainController& controller, const juce::String& uniqueName);
+    SetupChange OxLemPairClick (WindowDoor& controller, const juce::String& uniqueName);
     // A loudspeaker a room measurement played through gets back what the
     // setup holds for it (SpeakerMeasurement::RestoreMeasuredLoudspeaker).
-    SetupChange RestoreMeasuredLoudspeaker (MainController& controller, const juce::String& uniqueName);
+    SetupChange RestoreMeasuredLoudspeaker (WindowDoor& controller, const juce::String& uniqueName);
 }

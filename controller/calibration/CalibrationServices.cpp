@@ -2,7 +2,7 @@
 
 #include "controller/core/MainController.h"
 
-CalibrationServices::CalibrationServices (MainController& c)
+CalibrationServices::CalibrationServices (WindowDoor& c)
     // The calibration pages need the microphone's file whether or not the
     // start-up asked the cloud for it; the desktop is the user's (or the test's).
     : microphone (c.GetFolders().GetDspDir(), MicrophoneCorrection::CloudSource ([&c] { return c.GetCloud(); }),
@@ -10,7 +10,7 @@ CalibrationServices::CalibrationServices (MainController& c)
 {
 }
 
-std::unique_ptr<CalibrationHooks> CalibrationServices::Factory (MainController& controller)
+std::unique_ptr<CalibrationHooks> CalibrationServices::Factory (WindowDoor& controller)
 {
     return std::make_unique<CalibrationServices> (controller);
 }

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class MainController;
+class WindowDoor;
 
 // What the calibration keeps for as long as its controller lives: the
 // measurement microphone's correction file and the cloud sessions'
@@ -17,10 +17,10 @@ class MainController;
 class CalibrationServices final : public CalibrationHooks
 {
 public:
-    explicit CalibrationServices (MainController& controller);
+    explicit CalibrationServices (WindowDoor& controller);
 
     // For MainController::Options::calibrationFactory.
-    static std::unique_ptr<CalibrationHooks> Factory (MainController& controller);
+    static std::unique_ptr<CalibrationHooks> Factory (WindowDoor& controller);
 
     MicrophoneCorrection& GetMicrophoneCorrection() noexcept override { return microphone; }
     CloudSessionCleanUps& GetCloudCleanUps() noexcept override { return cloudCleanUps; }

@@ -10,6 +10,7 @@
 #include "models/ModelClasses.h"
 
 #include <algorithm>
+#include "controller/window/BusSide.h"
 
 CalibrationStartCheck::Result CalibrationStartCheck::Decide (Page page, const Readings& readings)
 {
@@ -38,8 +39,9 @@ CalibrationStartCheck::Result CalibrationStartCheck::Decide (Page page, const Re
     return result;
 }
 
-CalibrationStartCheck::Result CalibrationStartCheck::Run (MainController& controller, Page page)
+CalibrationStartCheck::Result CalibrationStartCheck::Run (WindowDoor& door, Page page)
 {
+    auto& controller = BusSide::Of (door);
     const auto view = controller.View();
     Readings readings;
     switch (page)
@@ -58,8 +60,9 @@ CalibrationStartCheck::Result CalibrationStartCheck::Run (MainController& contro
     return Decide (page, readings);
 }
 
-bool CalibrationStartCheck::Pass (MainController& controller, const Start& start)
+bool CalibrationStartCheck::Pass (WindowDoor& door, const Start& start)
 {
+    auto& controller = BusSide::Of (door);
     auto& ui = controller.GetUi();
     const auto refuse = [&start]
     {

@@ -5,6 +5,7 @@
 #include <functional>
 
 class MainController;
+class WindowDoor;
 struct SetupView;
 
 // What must hold before a calibration measures at a microphone position, for
@@ -58,7 +59,7 @@ public:
     // (MainController::View) the active group and, for the phase and
     // woofer-system pages, their pairs. Sends nothing and waits for nothing:
     // a page's check.
-    static Result Run (MainController& controller, Page page);
+    static Result Run (WindowDoor& controller, Page page);
 
     // The pairs as a copy of the setup shows them. The phase alignment's:
     // every subwoofer of the group has an online monitor of the group as its
@@ -97,7 +98,7 @@ public:
     // the microphone noted where the user put it (once the user agreed to
     // measure: where no question follows, before the check, which then
     // listens to it there). True when the measurement may start.
-    static bool Pass (MainController& controller, const Start& start);
+    static bool Pass (WindowDoor& controller, const Start& start);
 
     static constexpr const char* kNoisyTitle = "High background noise level";
     static constexpr const char* kNoisyQuestion = "The background noise measured by the microphone is high. Continue anyway?";

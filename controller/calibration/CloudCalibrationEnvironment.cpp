@@ -2,6 +2,7 @@
 
 #include "controller/cloud/CloudAccount.h"
 #include "controller/core/MainController.h"
+#include "controller/window/BusSide.h"
 
 namespace CloudCalibrationEnvironment
 {
@@ -24,8 +25,9 @@ juce::String ComputerType()
    #endif
 }
 
-CloudCalibrationSession::Environment For (MainController& controller)
+CloudCalibrationSession::Environment For (WindowDoor& door)
 {
+    auto& controller = BusSide::Of (door);
     if (controller.GetCloud() == nullptr)
         controller.SetCloudUrls();
     auto* cloud = controller.GetCloud();

@@ -3,6 +3,7 @@
 #include "CloudCalibrationSession.h"
 
 class MainController;
+class WindowDoor;
 
 // What a cloud calibration session takes from the running program: the
 // calibration service's address, the user's identity (looked up once more
@@ -12,7 +13,7 @@ namespace CloudCalibrationEnvironment
 {
 constexpr const char* kMacAddressKey = "MacAddress";
 
-CloudCalibrationSession::Environment For (MainController& controller);
+CloudCalibrationSession::Environment For (WindowDoor& controller);
 
 // The computer's network adapters' addresses as the system lists them.
 juce::StringArray SystemMacAddresses();

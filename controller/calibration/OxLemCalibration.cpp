@@ -15,6 +15,9 @@
 
 #include <map>
 #include "SpeakerMeasurement.h"
+#include "controller/window/BusSide.h"
+
+OxLemCalibration::OxLemCalibration (WindowDoor& door) noexcept : controller (BusSide::Of (door)) {}
 
 namespace
 {

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 class MainController;
+class WindowDoor;
 class SpeakerNode;
 class SystemSetup;
 
@@ -13,7 +14,7 @@ class SystemSetup;
 class OxLemCalibration
 {
 public:
-    explicit OxLemCalibration (MainController& controllerToUse) noexcept : controller (controllerToUse) {}
+    explicit OxLemCalibration (WindowDoor& door) noexcept;
 
     // A click on a loudspeaker of the woofer-system grid: a woofer extension
     // and a monitor that can carry one, clicked one after the other (either

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include "controller/window/BusSide.h"
 
 namespace OxLemCloudRun
 {
@@ -113,8 +114,9 @@ OxLemCloudRoad::Runner MakeRunner (Services services)
     };
 }
 
-Services ServicesOf (MainController& controller)
+Services ServicesOf (WindowDoor& door)
 {
+    auto& controller = BusSide::Of (door);
     Services services;
     services.serverAvailable = [&controller]
     {

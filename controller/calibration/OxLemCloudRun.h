@@ -7,6 +7,7 @@
 #include <memory>
 
 class MainController;
+class WindowDoor;
 
 // The woofer-system optimisation through the cloud ("Cloud Quorvel"): one
 // CloudQuorvel session on the cloud road of the optimisation run, with the
@@ -41,5 +42,5 @@ namespace OxLemCloudRun
     // The program's services: its cloud's server check and a CloudQuorvel
     // session whose run may take longer for every three woofer extensions
     // in the active group.
-    Services ServicesOf (MainController& controller);
+    Services ServicesOf (WindowDoor& controller);
 }

@@ -9,9 +9,10 @@
 #include "network/SpeakerNode.h"
 #include "SpeakerMeasurement.h"
 #include "controller/core/SystemSetup.h"
+#include "controller/window/BusSide.h"
 
-OxLemMeasurementRun::OxLemMeasurementRun (MainController& c, int positionIndex, GroupInForce seenByPage)
-    : controller (c), position (positionIndex), seen (seenByPage)
+OxLemMeasurementRun::OxLemMeasurementRun (WindowDoor& c, int positionIndex, GroupInForce seenByPage)
+    : controller (BusSide::Of (c)), position (positionIndex), seen (seenByPage)
 {
 }
 

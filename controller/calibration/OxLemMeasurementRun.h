@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 class MainController;
+class WindowDoor;
 class SpeakerNode;
 
 // The woofer-system measurement: for each woofer extension of the group its
@@ -45,7 +46,7 @@ public:
 
     // seen: the setup and group the page showed (empty: the ones in force as
     // the run begins); the run measures that group or none.
-    OxLemMeasurementRun (MainController& controller, int positionIndex, GroupInForce seen = {});
+    OxLemMeasurementRun (WindowDoor& controller, int positionIndex, GroupInForce seen = {});
 
     Result Run (ControllerUi::Progress& progress);
 

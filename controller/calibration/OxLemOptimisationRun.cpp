@@ -3,10 +3,11 @@
 #include "controller/core/MainController.h"
 #include "OxLemCloudRoad.h"
 #include "OxLemRules.h"
+#include "controller/window/BusSide.h"
 
-OxLemOptimisationRun::OxLemOptimisationRun (MainController& c, int loudspeakers, int modeIndex, bool localMethod,
+OxLemOptimisationRun::OxLemOptimisationRun (WindowDoor& c, int loudspeakers, int modeIndex, bool localMethod,
                                             OxLemCloudRoad::Runner cloud)
-    : controller (c), loudspeakerCount (loudspeakers), mode (modeIndex), local (localMethod), cloudRoad (std::move (cloud))
+    : controller (BusSide::Of (c)), loudspeakerCount (loudspeakers), mode (modeIndex), local (localMethod), cloudRoad (std::move (cloud))
 {
 }
 

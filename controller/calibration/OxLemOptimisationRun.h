@@ -9,6 +9,7 @@
 #include <functional>
 
 class MainController;
+class WindowDoor;
 
 // The woofer-system optimisation on a worker thread: the local optimiser
 // "ox_lem" run in the DSP folder (it takes everything from there), or one
@@ -19,7 +20,7 @@ class OxLemOptimisationRun
 public:
     // cloudRoad: what runs the cloud method's session; none: the cloud
     // method obtains nothing and ends as a run without results.
-    OxLemOptimisationRun (MainController& controller, int loudspeakerCount, int mode, bool local, OxLemCloudRoad::Runner cloudRoad);
+    OxLemOptimisationRun (WindowDoor& controller, int loudspeakerCount, int mode, bool local, OxLemCloudRoad::Runner cloudRoad);
 
     void Run (ControllerUi::Progress& progress);
 

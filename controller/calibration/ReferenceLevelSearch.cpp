@@ -5,6 +5,9 @@
 #include "network/SpeakerNode.h"
 #include "SpeakerMeasurement.h"
 #include "controller/core/SystemSetup.h"
+#include "controller/window/BusSide.h"
+
+ReferenceLevelSearch::ReferenceLevelSearch (WindowDoor& door) noexcept : controller (BusSide::Of (door)) {}
 
 namespace
 {

@@ -5,6 +5,7 @@
 #include <functional>
 
 class MainController;
+class WindowDoor;
 
 // The reference level calibration: finds the volume at which the soloed
 // reference monitor, playing its reference signal, reaches the group's
@@ -13,7 +14,7 @@ class MainController;
 class ReferenceLevelSearch
 {
 public:
-    explicit ReferenceLevelSearch (MainController& controllerToUse) noexcept : controller (controllerToUse) {}
+    explicit ReferenceLevelSearch (WindowDoor& door) noexcept;
 
     // Runs on a worker thread for the group groupId of the setup setupId (the
     // ones the page showed); a failure or a cancel leaves the group

@@ -11,6 +11,7 @@
 #include "network/SpeakerNode.h"
 #include "SpeakerMeasurement.h"
 #include "controller/core/SystemSetup.h"
+#include "controller/window/BusSide.h"
 
 namespace
 {
@@ -18,8 +19,8 @@ namespace
     constexpr double kDigitalSilenceDb = -119.0;
 }
 
-RoomMeasurementRun::RoomMeasurementRun (MainController& c, int positionsMeasured, int methodCode, GroupInForce seenByPage)
-    : controller (c), position (positionsMeasured), method (methodCode), seen (seenByPage)
+RoomMeasurementRun::RoomMeasurementRun (WindowDoor& c, int positionsMeasured, int methodCode, GroupInForce seenByPage)
+    : controller (BusSide::Of (c)), position (positionsMeasured), method (methodCode), seen (seenByPage)
 {
 }
 

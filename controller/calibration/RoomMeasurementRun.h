@@ -8,6 +8,7 @@
 #include <vector>
 
 class MainController;
+class WindowDoor;
 class SpeakerNode;
 
 // The room measurement at one microphone position: every loudspeaker of the
@@ -48,7 +49,7 @@ public:
     // positionsMeasured: 0 for the primary position, k for optional position k.
     // seen: the setup and group the page showed (empty: the ones in force as
     // the run begins); the run measures that group or none.
-    RoomMeasurementRun (MainController& controller, int positionsMeasured, int method, GroupInForce seen = {});
+    RoomMeasurementRun (WindowDoor& controller, int positionsMeasured, int method, GroupInForce seen = {});
 
     Result Run (ControllerUi::Progress& progress);
 

@@ -11,6 +11,9 @@
 #include "models/OptimiserResult.h"
 #include "models/RoomResultLimits.h"
 #include "controller/core/SystemSetup.h"
+#include "controller/window/BusSide.h"
+
+RoomResultImport::RoomResultImport (WindowDoor& door) noexcept : controller (BusSide::Of (door)) {}
 
 namespace
 {

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 class MainController;
+class WindowDoor;
 class SpeakerGroup;
 class SpeakerNode;
 
@@ -16,7 +17,7 @@ class SpeakerNode;
 class RoomResultImport
 {
 public:
-    explicit RoomResultImport (MainController& controllerToUse) noexcept : controller (controllerToUse) {}
+    explicit RoomResultImport (WindowDoor& door) noexcept;
 
     // ---- local optimiser results ----------------------------------------------------------------
 

@@ -11,6 +11,9 @@
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
 #include "controller/core/SystemSetup.h"
+#include "controller/window/BusSide.h"
+
+SpeakerMeasurement::SpeakerMeasurement (WindowDoor& door) noexcept : controller (BusSide::Of (door)) {}
 
 namespace
 {

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 class MainController;
+class WindowDoor;
 class SpeakerNode;
 
 // The measurement road of the calibrations: a loudspeaker plays its
@@ -21,7 +22,7 @@ class SpeakerMeasurement
 public:
     static constexpr int kMeasurePauseMs = 100;
 
-    explicit SpeakerMeasurement (MainController& controllerToUse) noexcept : controller (controllerToUse) {}
+    explicit SpeakerMeasurement (WindowDoor& door) noexcept;
 
     // The loudspeaker plays its measurement signal at the level (dB) while the
     // adapter records into the capture file; one retry when the model's

@@ -10,6 +10,9 @@
 #include "network/AdapterDevice.h"
 #include "network/SpeakerNode.h"
 #include "controller/core/SystemSetup.h"
+#include "controller/window/BusSide.h"
+
+SybrelAlignment::SybrelAlignment (WindowDoor& door) noexcept : controller (BusSide::Of (door)) {}
 
 SybrelAlignment::Report SybrelAlignment::RunSybrelSweep (const std::function<bool()>& cancelAsked,
                                                          const std::function<void (int, int, double)>& progress,

@@ -6,6 +6,7 @@
 #include <vector>
 
 class MainController;
+class WindowDoor;
 class SpeakerNode;
 
 // The subwoofer phase alignment: the pairs formed on its grid, and the sweep
@@ -15,7 +16,7 @@ class SpeakerNode;
 class SybrelAlignment
 {
 public:
-    explicit SybrelAlignment (MainController& controllerToUse) noexcept : controller (controllerToUse) {}
+    explicit SybrelAlignment (WindowDoor& door) noexcept;
 
     struct Report
     {

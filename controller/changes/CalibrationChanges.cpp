@@ -3,6 +3,7 @@
 #include "controller/core/MainController.h"
 #include "controller/core/SystemSetup.h"
 #include "network/SpeakerNode.h"
+#include "controller/window/BusSide.h"
 
 namespace
 {
@@ -79,8 +80,9 @@ SetupChange BassManagement()
     } };
 }
 
-SetupChange ConfirmPageWork (MainController& controller)
+SetupChange ConfirmPageWork (WindowDoor& door)
 {
+    auto& controller = BusSide::Of (door);
     return { "the page's work confirmed", [&controller] (SystemSetup&)
     {
         controller.ConfirmSetupWork();

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 class MainController;
+class WindowDoor;
 
 // What the calibration pages change in the open setup and its loudspeakers,
 // as changes for MainController::RequestSetupChange: made on the bus side,
@@ -43,5 +44,5 @@ namespace CalibrationChanges
     // What the page did so far becomes the user's setup (the confirmed
     // setup a page's work is kept apart from, MainController::
     // ConfirmSetupWork), after every request the page made before it.
-    SetupChange ConfirmPageWork (MainController& controller);
+    SetupChange ConfirmPageWork (WindowDoor& controller);
 }

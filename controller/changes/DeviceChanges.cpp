@@ -7,6 +7,7 @@
 #include "models/DeviceModel.h"
 #include "network/AdapterDevice.h"
 #include "network/SpeakerNode.h"
+#include "controller/window/BusSide.h"
 
 static_assert (DeviceChanges::kFirmwareUpdateAvailable == SpeakerNode::kFirmwareUpdateAvailable);
 static_assert (DeviceChanges::kFirmwareUpToDate == SpeakerNode::kFirmwareUpToDate);
@@ -110,9 +111,10 @@ SetupChange KeepStandAlone (StandAlone v)
     } };
 }
 
-StoreOutcome StoreToLoudspeakers (MainController& controller, std::function<bool()> shouldCancel,
+StoreOutcome StoreToLoudspeakers (WindowDoor& door, std::function<bool()> shouldCancel,
                                   std::function<void (double)> onProgress)
 {
+    auto& controller = BusSide::Of (door);
     SystemSetup::StoreReport report;
     SystemSetup::StoreControl control;
     control.shouldCancel = std::move (shouldCancel);

@@ -8,6 +8,7 @@
 #include <memory>
 
 class MainController;
+class WindowDoor;
 
 // What the device and adapter call-outs and the store dialog ask of the
 // loudspeakers and the setup, made on the bus side. A value the loudspeaker
@@ -67,6 +68,6 @@ namespace DeviceChanges
     // calling worker thread (a progress window's): shouldCancel is asked
     // before every step, onProgress told the share done. The system level is
     // left at -130 dB for the caller to put the group back.
-    StoreOutcome StoreToLoudspeakers (MainController& controller, std::function<bool()> shouldCancel,
+    StoreOutcome StoreToLoudspeakers (WindowDoor& controller, std::function<bool()> shouldCancel,
                                       std::function<void (double fraction)> onProgress);
 }

@@ -2,6 +2,7 @@
 
 #include "controller/core/MainController.h"
 #include "controller/core/SystemSetup.h"
+#include "controller/window/BusSide.h"
 
 namespace SetupMenuChanges
 {
@@ -22,25 +23,29 @@ SetupChange InBoth (MainController& controller, const juce::String& what, std::f
 }
 }
 
-SetupChange AutomaticPowerUp (MainController& controller, bool on)
+SetupChange AutomaticPowerUp (WindowDoor& door, bool on)
 {
+    auto& controller = BusSide::Of (door);
     return InBoth (controller, juce::String ("automatic wake-up ") + (on ? "on" : "off"),
                    [on] (SystemSetup& s) { s.SetAutomaticPowerUp (on); });
 }
 
-SetupChange AutomaticShutDown (MainController& controller, bool on)
+SetupChange AutomaticShutDown (WindowDoor& door, bool on)
 {
+    auto& controller = BusSide::Of (door);
     return InBoth (controller, juce::String ("automatic shut-down ") + (on ? "on" : "off"),
                    [on] (SystemSetup& s) { s.SetAutomaticShutDown (on); });
 }
 
-SetupChange LedOff (MainController& controller, int off)
+SetupChange LedOff (WindowDoor& door, int off)
 {
+    auto& controller = BusSide::Of (door);
     return InBoth (controller, juce::String ("LEDs ") + (off != 0 ? "off" : "on"), [off] (SystemSetup& s) { s.SetLedOff (off); });
 }
 
-SetupChange UsbController (MainController& controller, bool enable, std::shared_ptr<std::atomic<bool>> knobFound)
+SetupChange UsbController (WindowDoor& door, bool enable, std::shared_ptr<std::atomic<bool>> knobFound)
 {
+    auto& controller = BusSide::Of (door);
     SetupChange change;
     change.what = juce::String ("USB controller ") + (enable ? "enabled" : "disabled");
     change.apply = [&controller, enable, knobFound] (SystemSetup& setup)

@@ -7,6 +7,7 @@
 #include "controller/core/SystemSetup.h"
 
 #include <atomic>
+#include "controller/window/BusSide.h"
 
 namespace
 {
@@ -49,13 +50,13 @@ std::unique_ptr<CloudAccount> AccountFor (MainController& controller)
 }
 }
 
-CloudOperations::CloudOperations (MainController& c)
-    : CloudOperations (c, AccountFor (c))
+CloudOperations::CloudOperations (WindowDoor& c)
+    : CloudOperations (c, AccountFor (BusSide::Of (c)))
 {
 }
 
-CloudOperations::CloudOperations (MainController& c, std::unique_ptr<CloudAccount> a)
-    : controller (c), account (std::move (a))
+CloudOperations::CloudOperations (WindowDoor& c, std::unique_ptr<CloudAccount> a)
+    : controller (BusSide::Of (c)), account (std::move (a))
 {
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 class MainController;
+class WindowDoor;
 
 // What the cloud pages and the menu do with the user's account: log in and
 // out, open a setup from the cloud, save the open setup there or replace
@@ -32,8 +33,8 @@ public:
     static constexpr const char* kDeleteFailed = "DeleteFailed";
     static constexpr const char* kUploadFailedAfterDelete = "UploadFailedAfterDelete";
 
-    explicit CloudOperations (MainController& controller);
-    CloudOperations (MainController& controller, std::unique_ptr<CloudAccount> account);
+    explicit CloudOperations (WindowDoor& controller);
+    CloudOperations (WindowDoor& controller, std::unique_ptr<CloudAccount> account);
     ~CloudOperations();
 
     CloudAccount& GetAccount() noexcept { return *account; }

@@ -1,5 +1,7 @@
 #include "ControllerEnd.h"
 
+#include "controller/window/BusSide.h"
+
 #include <algorithm>
 #include <mutex>
 #include <utility>
@@ -40,28 +42,32 @@ std::vector<Entry> ListedFor (const MainController& controller)
 }
 }
 
-void Add (const MainController& controller, Listener& listener)
+void Add (const WindowDoor& door, Listener& listener)
 {
+    const auto& controller = BusSide::Of (door);
     const std::lock_guard<std::mutex> g (ListMutex());
     List().emplace_back (&controller, &listener);
 }
 
-void Remove (const MainController& controller, Listener& listener)
+void Remove (const WindowDoor& door, Listener& listener)
 {
+    const auto& controller = BusSide::Of (door);
     const std::lock_guard<std::mutex> g (ListMutex());
     auto& list = List();
     list.erase (std::remove (list.begin(), list.end(), Entry (&controller, &listener)), list.end());
 }
 
-void AskToStop (const MainController& controller)
+void AskToStop (const WindowDoor& door)
 {
+    const auto& controller = BusSide::Of (door);
     for (auto& entry : ListedFor (controller))
         if (IsListed (entry))
             entry.second->ControllerStopping();
 }
 
-void Tell (const MainController& controller)
+void Tell (const WindowDoor& door)
 {
+    const auto& controller = BusSide::Of (door);
     const auto toTell = ListedFor (controller);
     // The calls run unlocked: a listener removes itself as it ends. One an
     // earlier call removed is gone and is not called.

@@ -1,6 +1,7 @@
 #pragma once
 
 class MainController;
+class WindowDoor;
 
 // Things that may outlive the controller and refer to it (a window that owns
 // itself) are told here as the controller starts to go, while it is still
@@ -17,15 +18,15 @@ struct Listener
     virtual void ControllerEnding() = 0;
 };
 
-void Add (const MainController& controller, Listener& listener);
-void Remove (const MainController& controller, Listener& listener);
+void Add (const WindowDoor& controller, Listener& listener);
+void Remove (const WindowDoor& controller, Listener& listener);
 
 // Tells every listener that the controller ends; they are listed no more.
 // The program calls it as it ends, before it takes down the windows these
 // listeners are shown over; the controller's destructor calls it first, for
 // whatever is listed still.
-void Tell (const MainController& controller);
+void Tell (const WindowDoor& controller);
 
 // Calls ControllerStopping of the controller's listeners; they stay listed.
-void AskToStop (const MainController& controller);
+void AskToStop (const WindowDoor& controller);
 }

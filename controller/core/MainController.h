@@ -18,6 +18,8 @@
 #include "UserActionQueue.h"
 #include "controller/view/HeldView.h"
 #include "controller/view/SetupViewPublisher.h"
+#include "controller/window/UserRequestKinds.h"
+#include "controller/window/WindowDoor.h"
 
 #include "network/AdapterDevice.h"
 #include "network/Clock.h"
@@ -270,7 +272,7 @@ public:
     // The group's mute and dim are always sent with it; its subwoofer bypass
     // (two pauses of the bus) as the group buttons send it, or only when it
     // differs from the one in force, as keys and the remote switch groups.
-    enum class GroupLevels { bypassWhenChanged, all };
+    using GroupLevels = ::GroupLevels;
     // Silences the system, makes group n active, pushes its settings and
     // levels and restores the level; then groupBroadcaster tells the pages
     // and, when given, onDone runs on the message thread. A switch asked
@@ -282,47 +284,15 @@ public:
     // setupId: the setup the caller saw (a copy's setupId; CurrentSetupId
     // for a key, which acts on what is open): a switch asked for another one
     // is dropped and onDone (false) says so.
-    using GroupDone = std::function<void (bool applied)>;
+    using GroupDone = ::GroupDone;
     bool RequestGroup (int setupId, int n, GroupLevels levels, GroupDone onDone = {}, bool inputsLast = false);
     // The group the latest group switch asked for, else the active one:
     // where the next step up or down starts.
     int GetRequestedGroupIndex() const;
-    // Where a level comes from decides what becomes of it: whether the
-    // setup keeps it as the user's level (as it goes out, or as the setup is
-    // written or left first), whether the setup's maximum limits it, and who
-    // hears of it besides the loudspeakers: the remote's fader, which must
-    // not be sent back a level it sent itself, and the pages
-    // (volumeBroadcaster), of which the asking page is one.
-    enum class LevelFrom
-    {
-        // The main page's slider or box, limited by the page to the maximum
-        // it shows: kept; the remote's fader follows.
-        mainPage,
-        // The remote's fader or a preset button: limited, kept; the pages
-        // hear of it.
-        remote,
-        // The remote's group button bringing the level within the maximum
-        // before its switch (the remote limits it and follows by itself):
-        // kept; the switch tells the pages once the group is in force.
-        remoteGroupButton,
-        // The USB knob or the adapter's buttons: limited, kept; the remote's
-        // fader follows (the pages hear of it by knobBroadcaster).
-        knob,
-        // The user's level played again (GetUserLevel: a wired potentiometer
-        // turned, the end of a calibration): limited, kept; the remote's
-        // fader and the pages follow.
-        userLevel,
-        // A key's step: the level alone; the pages hear of it.
-        keys,
-        // A level the program plays for a while (the layout's drag silences
-        // a loudspeaker and plays it at its drag level): the level alone, no
-        // one told.
-        program
-    };
-    // Whether a request was made: true once it went out, false when it was
-    // dropped (its setup no longer open when it was asked or when its turn
-    // came, or the program ended first). On the message thread.
-    using RequestDone = std::function<void (bool made)>;
+    // Where a level comes from, and whether a request was made
+    // (UserRequestKinds.h).
+    using LevelFrom = ::LevelFrom;
+    using RequestDone = ::RequestDone;
     // The system level, asked for the setup the caller saw (a copy's
     // setupId, or CurrentSetupId for a caller that reads no copy): GetVolume
     // shows it at once; a level asked while the one before it still waits
@@ -389,6 +359,10 @@ public:
     // temporary cannot be read through: HeldView); never null (one without
     // a setup before there is one).
     HeldView View() const { return HeldView (viewPublisher.Latest()); }
+    // All a page may reach of the controller: what makes a page hands it
+    // the controller, which gives its door.
+    WindowDoor& Door() noexcept { return door; }
+    operator WindowDoor&() noexcept { return door; }
     // Bus side: publishes a copy of the open setup as it stands now (taking
     // the controller lock unless the calling thread holds it), and tells the
     // pages when it differs from the last one. While a change of the whole
@@ -554,8 +528,8 @@ public:
     // kRenameNameRefused (the name cannot name a folder); on either refusal
     // newName is set back to the group's current name. The caller renames
     // the group itself.
-    static constexpr int kRenameNameTaken = -1;
-    static constexpr int kRenameNameRefused = -2;
+    static constexpr int kRenameNameTaken = ::kRenameNameTaken;
+    static constexpr int kRenameNameRefused = ::kRenameNameRefused;
     void DeleteGroup();
     void DuplicateGroup();
     int RenameGroup (juce::String& newName);
@@ -1162,6 +1136,8 @@ private:
     std::atomic<bool> measureCrossover { false };
     std::array<int, kMeasurementTableSize> measurementLevels {};
     std::array<bool, kMeasurementTableSize> measuredFlags {};
+
+    WindowDoor door { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainController)
 };

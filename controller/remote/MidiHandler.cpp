@@ -1,6 +1,7 @@
 #include "MidiHandler.h"
 
 #include "controller/core/MainController.h"
+#include "controller/window/BusSide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +13,8 @@ constexpr int kAllNotesOff = 123;
 constexpr int kAllSoundOff = 120;
 }
 
-MidiHandler::MidiHandler (MainController& c, juce::PropertiesFile& s, MidiPorts& p)
-    : controller (c), settings (s), ports (p),
+MidiHandler::MidiHandler (WindowDoor& c, juce::PropertiesFile& s, MidiPorts& p)
+    : controller (BusSide::Of (c)), settings (s), ports (p),
       startSeconds (juce::Time::getMillisecondCounterHiRes() * 0.001)
 {
     settings.addChangeListener (this);

@@ -13,6 +13,7 @@
 #include <vector>
 
 class MainController;
+class WindowDoor;
 
 // MIDI remote control. Control Change messages on one channel set the system
 // volume, switch mute, select a group by value, activate one of the first
@@ -64,7 +65,7 @@ public:
     };
 
     // Opens the configured devices when MIDI is enabled.
-    MidiHandler (MainController& controller, juce::PropertiesFile& settings, MidiPorts& ports);
+    MidiHandler (WindowDoor& controller, juce::PropertiesFile& settings, MidiPorts& ports);
     ~MidiHandler() override;
 
     // Reads every MIDI key again and opens the configured devices.

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 // The layers of docs/architecture.md, read from the sources themselves: a
@@ -83,11 +86,15 @@ TEST (IncludeLayers, TheControllerBelowTheCalibrationNeverIncludesIt)
 }
 
 // The live objects of the bus side: the nodes, their models, the setup, its
-// groups and the walks over them. (The slot that holds the setup names it
-// only by declaration: nothing can be reached through it without these.)
-const std::set<juce::String> kLiveHeaders { "network/SpeakerNode.h",         "models/DeviceModel.h",
-                                            "controller/core/SystemSetup.h", "controller/core/SpeakerGroup.h",
-                                            "controller/core/NodeWalk.h" };
+// groups and the walks over them; the controller itself, the adapter, the bus
+// master and the controller lock; and the one header that opens the window's
+// door from the bus side. (The slot that holds the setup names it only by
+// declaration: nothing can be reached through it without these.)
+const std::set<juce::String> kLiveHeaders { "network/SpeakerNode.h",          "models/DeviceModel.h",
+                                            "controller/core/SystemSetup.h",  "controller/core/SpeakerGroup.h",
+                                            "controller/core/NodeWalk.h",     "controller/core/MainController.h",
+                                            "network/AdapterDevice.h",        "network/kesKNetEngine.h",
+                                            "controller/core/ControllerLock.h", "controller/window/BusSide.h" };
 
 // Every project header a file reaches, through the headers it includes and
 // the ones they include in turn.
@@ -130,6 +137,135 @@ TEST (IncludeLayers, PagesNeverReachTheLiveObjectsOfTheBusSide)
     for (const auto& page : pages)
         for (const auto& header : Reached (page, includesOf))
             EXPECT_EQ (kLiveHeaders.count (header), 0u) << page << " reaches " << header;
+}
+
+// The names of the bus side's live objects, which a page's own code never
+// writes: a page holds the window's door, never the controller, and a
+// declaration alone would let it pass one on.
+const std::vector<std::string> kLiveNames { "MainController", "SystemSetup", "SpeakerNode",   "SpeakerGroup",   "DeviceModel",
+                                     "NodeWalk",       "SetupHold",   "AdapterDevice", "kesKNetEngine", "ControllerLock",
+                                     "BusSide" };
+
+// A source's code without its comments and its string and character
+// literals.
+std::string CodeOf (const std::string& text)
+{
+    std::string code;
+    code.reserve (text.size());
+    for (size_t i = 0; i < text.size();)
+    {
+        if (text.compare (i, 2, "//") == 0)
+            i = std::min (text.find ('\n', i), text.size());
+        else if (text.compare (i, 2, "/*") == 0)
+            i = std::min (text.find ("*/", i + 2), text.size() - 2) + 2;
+        else if ((text[i] == '"' || text[i] == '\'') && ! (i > 0 && std::isxdigit ((unsigned char) text[i - 1]) && text[i] == '\''))
+        {
+            const char quote = text[i++];
+            while (i < text.size() && text[i] != quote)
+                i += text[i] == '\\' ? 2 : 1;
+            ++i;
+            code += ' ';
+        }
+        else
+            code += text[i++];
+    }
+    return code;
+}
+
+// Whether name stands in code as a word of its own.
+bool NamesWord (const std::string& code, const std::string& name)
+{
+    const auto isWordChar = [] (char c) { return std::isalnum ((unsigned char) c) || c == '_'; };
+    for (auto at = code.find (name); at != std::string::npos; at = code.find (name, at + 1))
+    {
+        const bool startsWord = at == 0 || ! isWordChar (code[at - 1]);
+        const bool endsWord = at + name.size() >= code.size() || ! isWordChar (code[at + name.size()]);
+        if (startsWord && endsWord)
+            return true;
+    }
+    return false;
+}
+
+TEST (IncludeLayers, PagesNeverNameTheLiveObjectsOfTheBusSide)
+{
+    // The reader finds a name only in code.
+    EXPECT_TRUE (NamesWord (CodeOf ("MainController& c;"), "MainController"));
+    EXPECT_FALSE (NamesWord (CodeOf ("// MainController\nint x;"), "MainController"));
+    EXPECT_FALSE (NamesWord (CodeOf ("auto t = \"SpeakerNode\";"), "SpeakerNode"));
+    EXPECT_FALSE (NamesWord (CodeOf ("MainControllerFake x;"), "MainController"));
+
+    int pages = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (kSource.getChildFile ("ui"), true, "*.h;*.cpp", juce::File::findFiles))
+    {
+        ++pages;
+        const auto code = CodeOf (entry.getFile().loadFileAsString().toStdString());
+        for (const auto& name : kLiveNames)
+            EXPECT_FALSE (NamesWord (code, name)) << entry.getFile().getRelativePathFrom (kSource) << " names " << name;
+    }
+    ASSERT_GT (pages, 50);
+}
+
+// The headers outside ui/ that a page reaches: what they declare is what a
+// page can call.
+std::set<juce::String> HeadersPagesReach()
+{
+    std::multimap<juce::String, juce::String> includesOf;
+    std::set<juce::String> pages, reached;
+    for (const auto& i : ProgramIncludes())
+    {
+        includesOf.emplace (i.file, i.header);
+        if (i.file.startsWith ("ui/"))
+            pages.insert (i.file);
+    }
+    for (const auto& page : pages)
+        for (const auto& header : Reached (page, includesOf))
+            if (! header.startsWith ("ui/"))
+                reached.insert (header);
+    return reached;
+}
+
+// Whether code declares a function that takes name: as a parameter, by
+// reference or pointer.
+bool TakesAsParameter (const std::string& code, const std::string& name)
+{
+    for (auto at = code.find (name); at != std::string::npos; at = code.find (name, at + 1))
+    {
+        auto before = at;
+        while (before > 0 && std::isspace ((unsigned char) code[before - 1]))
+            --before;
+        if (before >= 5 && code.compare (before - 5, 5, "const") == 0)
+            for (before -= 5; before > 0 && std::isspace ((unsigned char) code[before - 1]);)
+                --before;
+        auto after = at + name.size();
+        while (after < code.size() && std::isspace ((unsigned char) code[after]))
+            ++after;
+        const bool opensParameter = before > 0 && (code[before - 1] == '(' || code[before - 1] == ',');
+        if (opensParameter && after < code.size() && (code[after] == '&' || code[after] == '*'))
+            return true;
+    }
+    return false;
+}
+
+TEST (IncludeLayers, WhatPagesReachTakesNeitherTheControllerNorTheBus)
+{
+    EXPECT_TRUE (TakesAsParameter ("void Go (int a, MainController& c);", "MainController"));
+    EXPECT_TRUE (TakesAsParameter ("void Go (const MainController *c);", "MainController"));
+    EXPECT_FALSE (TakesAsParameter ("MainController& controller;", "MainController"));
+    EXPECT_FALSE (TakesAsParameter ("void Go (WindowDoor& door);", "MainController"));
+
+    // The door names the controller it leads to in its one constructor,
+    // which only the controller may call.
+    const std::set<juce::String> opensTheDoor { "controller/window/WindowDoor.h" };
+    const auto reached = HeadersPagesReach();
+    ASSERT_GT (reached.count ("controller/window/WindowDoor.h"), 0u);
+    for (const auto& header : reached)
+    {
+        if (opensTheDoor.count (header) > 0)
+            continue;
+        const auto code = CodeOf (kSource.getChildFile (header).loadFileAsString().toStdString());
+        for (const std::string name : { "MainController", "AdapterDevice", "kesKNetEngine", "ControllerLock" })
+            EXPECT_FALSE (TakesAsParameter (code, name)) << header << " takes a " << name;
+    }
 }
 
 TEST (IncludeLayers, TheStandInsAreReachedOnlyWhereTheProgramChoosesTheBackend)

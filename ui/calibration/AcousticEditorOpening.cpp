@@ -4,7 +4,7 @@
 
 namespace CalibrationPageSupport
 {
-void ShowAcousticEditor (MainController&, PageNavigator* navigator, const juce::String& uniqueName, bool partnerRule)
+void ShowAcousticEditor (WindowDoor&, PageNavigator* navigator, const juce::String& uniqueName, bool partnerRule)
 {
     // The navigator opens the editor by the loudspeaker's name.
     if (navigator != nullptr && uniqueName.isNotEmpty())

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-class MainController;
+class WindowDoor;
 class PageNavigator;
 
 namespace CalibrationPageSupport
@@ -10,6 +10,6 @@ namespace CalibrationPageSupport
     // Opens the acoustic editor of the loudspeaker a page's cell shows.
     // partnerRule: a monitor that forms a woofer system opens the woofer
     // system's editor.
-    void ShowAcousticEditor (MainController& controller, PageNavigator* navigator, const juce::String& uniqueName,
+    void ShowAcousticEditor (WindowDoor& controller, PageNavigator* navigator, const juce::String& uniqueName,
                              bool partnerRule);
 }

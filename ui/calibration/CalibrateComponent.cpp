@@ -15,7 +15,7 @@
 #include "controller/calibration/CalibrationStartCheck.h"
 #include "controller/calibration/SpeakerMeasurement.h"
 #include "controller/changes/CalibrationChanges.h"
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "controller/view/SetupView.h"
 #include "ui/devices/AcousticEditorComponent.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
@@ -37,7 +37,7 @@ namespace
 
 }
 
-CalibrateComponent::CalibrateComponent (MainController& c, MeasurementProgressWindow::OptimisationStarter starter,
+CalibrateComponent::CalibrateComponent (WindowDoor& c, MeasurementProgressWindow::OptimisationStarter starter,
                                         const CalibrateComponent* replaced)
     : controller (c), startOptimisation (std::move (starter))
 {
@@ -107,7 +107,7 @@ CalibrateComponent::CalibrateComponent (MainController& c, MeasurementProgressWi
     if (replaced == nullptr)
         LoadMicSerial();
     setComponentID (kComponentId);
-    controller.stateBroadcaster.addChangeListener (this);
+    controller.StateNews().addChangeListener (this);
 
     modeCombo.setSelectedItemIndex (0, juce::dontSendNotification);
     cancelButton.setVisible (controller.GetCurrentSetupPath().isNotEmpty());
@@ -145,7 +145,7 @@ CalibrateComponent::CalibrateComponent (MainController& c, MeasurementProgressWi
 
 CalibrateComponent::~CalibrateComponent()
 {
-    controller.stateBroadcaster.removeChangeListener (this);
+    controller.StateNews().removeChangeListener (this);
     if (grid != nullptr)
         grid->removeMouseListener (this);
 }
@@ -180,7 +180,7 @@ void CalibrateComponent::comboBoxChanged (juce::ComboBox* combo)
 
 void CalibrateComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == &controller.stateBroadcaster)
+    if (source == &controller.StateNews())
         ShowView();
 }
 

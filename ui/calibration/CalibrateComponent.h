@@ -10,7 +10,7 @@
 #include <memory>
 
 class CustomHexLayoutComponent;
-class MainController;
+class WindowDoor;
 struct SetupView;
 class TextProgressComponent;
 
@@ -47,7 +47,7 @@ public:
     // one takes the place of after a language change; its typed serial,
     // choices and results are kept, and the measurements already made are
     // not thrown away.
-    CalibrateComponent (MainController& controller, MeasurementProgressWindow::OptimisationStarter startOptimisation,
+    CalibrateComponent (WindowDoor& controller, MeasurementProgressWindow::OptimisationStarter startOptimisation,
                         const CalibrateComponent* replaced = nullptr);
     ~CalibrateComponent() override;
 
@@ -58,7 +58,7 @@ public:
         = "The calibration has not been saved to the setup file. Leave the page and lose it?";
 
     GridPage GetGridPage() const override { return GridPage::calibrate; }
-    MainController* GetPageController() const override { return &controller; }
+    WindowDoor* GetPageController() const override { return &controller; }
 
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
@@ -102,7 +102,7 @@ private:
     bool CheckMicrophoneFile (int method);
     void ShowMainPageAfterWrite (const juce::String& path);
 
-    MainController& controller;
+    WindowDoor& controller;
     std::shared_ptr<const SetupView> view;
     const MeasurementProgressWindow::OptimisationStarter startOptimisation;
     juce::String micSerial;

@@ -2,7 +2,7 @@
 
 #include "CalibrationSetupWrites.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "controller/view/SetupView.h"
 
 namespace CalibrationPageSupport
@@ -11,7 +11,7 @@ namespace
 {
 // The copies made aside on a worker the user may stop; false, told, when
 // nothing may be applied.
-bool StageWithProgress (MainController& controller, CalibrationResultFiles::KeptFiles& kept)
+bool StageWithProgress (WindowDoor& controller, CalibrationResultFiles::KeptFiles& kept)
 {
     auto& ui = controller.GetUi();
     if (! kept.HasFolder())
@@ -37,7 +37,7 @@ bool StageWithProgress (MainController& controller, CalibrationResultFiles::Kept
 
 }
 
-bool ApplyKeepingFiles (MainController& controller, const juce::StringArray& resultFiles, const std::function<bool()>& apply,
+bool ApplyKeepingFiles (WindowDoor& controller, const juce::StringArray& resultFiles, const std::function<bool()>& apply,
                         CalibrationResultFiles::KeptFiles& staged)
 {
     const auto view = controller.View();
@@ -56,21 +56,21 @@ bool ApplyKeepingFiles (MainController& controller, const juce::StringArray& res
     return true;
 }
 
-bool StageCalibrationFiles (MainController& controller, CalibrationResultFiles::KeptFiles& staged)
+bool StageCalibrationFiles (WindowDoor& controller, CalibrationResultFiles::KeptFiles& staged)
 {
     const auto view = controller.View();
     staged = CalibrationResultFiles (controller).PlanImportedFiles (view->ActiveGroup());
     return StageWithProgress (controller, staged);
 }
 
-bool KeepCalibrationFiles (MainController& controller)
+bool KeepCalibrationFiles (WindowDoor& controller)
 {
     CalibrationResultFiles::KeptFiles staged;
     StageCalibrationFiles (controller, staged);
     return WriteAndTell (controller, staged);
 }
 
-bool WriteAndTell (MainController& controller, CalibrationResultFiles::KeptFiles& staged)
+bool WriteAndTell (WindowDoor& controller, CalibrationResultFiles::KeptFiles& staged)
 {
     auto& ui = controller.GetUi();
     const bool staging = staged.HasFolder() && staged.staging != juce::File();

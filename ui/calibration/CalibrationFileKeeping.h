@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class MainController;
+class WindowDoor;
 
 namespace CalibrationPageSupport
 {
@@ -22,23 +22,23 @@ namespace CalibrationPageSupport
     // the setup's write (WriteKeptResults). A cancelled or failed copy
     // applies nothing (told). A setup without a file gets no files. False
     // when nothing was applied.
-    bool ApplyKeepingFiles (MainController& controller, const juce::StringArray& resultFiles, const std::function<bool()>& apply,
+    bool ApplyKeepingFiles (WindowDoor& controller, const juce::StringArray& resultFiles, const std::function<bool()>& apply,
                             CalibrationResultFiles::KeptFiles& staged);
 
     // The files of the import already applied, copied aside the same way
     // for a write to come; false when nothing may be kept (told). Nothing is
     // copied when no import was taken since the last measurement: a run the
     // user declined never joins the group's folder.
-    bool StageCalibrationFiles (MainController& controller, CalibrationResultFiles::KeptFiles& staged);
+    bool StageCalibrationFiles (WindowDoor& controller, CalibrationResultFiles::KeptFiles& staged);
 
     // Writes the open setup to its file (on a worker, as WriteSetupAndWait)
     // with the files of the import already applied kept in the group's
     // folder, as one; what the page did is the user's then. Files not kept
     // are named, and a copy cancelled or failed is told and the setup
     // written without them. False when the setup was not written.
-    bool KeepCalibrationFiles (MainController& controller);
+    bool KeepCalibrationFiles (WindowDoor& controller);
 
     // The setup written with the staged files kept in the group's folder, as
     // one; what went wrong with the files, or what was not kept, is told.
-    bool WriteAndTell (MainController& controller, CalibrationResultFiles::KeptFiles& staged);
+    bool WriteAndTell (WindowDoor& controller, CalibrationResultFiles::KeptFiles& staged);
 }

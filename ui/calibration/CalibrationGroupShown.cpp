@@ -1,11 +1,11 @@
 #include "CalibrationGroupShown.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "controller/view/SetupView.h"
 
 namespace CalibrationPageSupport
 {
-GroupInForce GroupShown (MainController& controller)
+GroupInForce GroupShown (WindowDoor& controller)
 {
     const auto view = controller.View();
     return GroupInForce::SeenBy (*view);

@@ -2,11 +2,11 @@
 
 #include "controller/core/GroupInForce.h"
 
-class MainController;
+class WindowDoor;
 
 namespace CalibrationPageSupport
 {
     // The setup and group the window shows now, as a calibration road
     // started from it names them.
-    GroupInForce GroupShown (MainController& controller);
+    GroupInForce GroupShown (WindowDoor& controller);
 }

@@ -4,11 +4,11 @@
 #include "CalibrationSetupWrites.h"
 #include "NewSetupFileQuestion.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 
 namespace CalibrationPageSupport
 {
-KeptResults AskToKeepResults (MainController& controller)
+KeptResults AskToKeepResults (WindowDoor& controller)
 {
     auto& ui = controller.GetUi();
     KeptResults kept;
@@ -38,13 +38,13 @@ KeptResults AskToKeepResults (MainController& controller)
     }
 }
 
-bool WriteKeptResults (MainController& controller, const KeptResults& kept)
+bool WriteKeptResults (WindowDoor& controller, const KeptResults& kept)
 {
     CalibrationResultFiles::KeptFiles nothingStaged;
     return WriteKeptResults (controller, kept, nothingStaged);
 }
 
-bool WriteKeptResults (MainController& controller, const KeptResults& kept, CalibrationResultFiles::KeptFiles& staged)
+bool WriteKeptResults (WindowDoor& controller, const KeptResults& kept, CalibrationResultFiles::KeptFiles& staged)
 {
     if (! kept.keep || kept.writeTo.isEmpty())
     {
@@ -74,7 +74,7 @@ bool WriteKeptResults (MainController& controller, const KeptResults& kept, Cali
     return written;
 }
 
-bool NameBeforeApplying (MainController& controller, const KeptResults& kept)
+bool NameBeforeApplying (WindowDoor& controller, const KeptResults& kept)
 {
     if (! kept.keep || kept.writeTo.isEmpty() || controller.GetCurrentSetupPath().isNotEmpty())
         return true;

@@ -4,7 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
-class MainController;
+class WindowDoor;
 
 namespace CalibrationPageSupport
 {
@@ -23,7 +23,7 @@ namespace CalibrationPageSupport
     // to keep them (and write them to its file); a setup never saved is named
     // first, the user told why, and a refused name asks whether to keep the
     // results in memory or name the setup again.
-    KeptResults AskToKeepResults (MainController& controller);
+    KeptResults AskToKeepResults (WindowDoor& controller);
 
     // After the results were applied: writes the setup where the user chose
     // (on a worker, as WriteSetupAndWait), with the calibration's files
@@ -31,12 +31,12 @@ namespace CalibrationPageSupport
     // step, as one. False when the results stay
     // in memory only (a failed write is told); staged files not written are
     // dropped.
-    bool WriteKeptResults (MainController& controller, const KeptResults& kept, CalibrationResultFiles::KeptFiles& staged);
-    bool WriteKeptResults (MainController& controller, const KeptResults& kept);
+    bool WriteKeptResults (WindowDoor& controller, const KeptResults& kept, CalibrationResultFiles::KeptFiles& staged);
+    bool WriteKeptResults (WindowDoor& controller, const KeptResults& kept);
 
     // Before results are applied to a setup never saved: writes it where the
     // user chose, so that its data folder, where the calibration's files
     // go, exists. False when that write failed (told); true when there is
     // nothing to write.
-    bool NameBeforeApplying (MainController& controller, const KeptResults& kept);
+    bool NameBeforeApplying (WindowDoor& controller, const KeptResults& kept);
 }

@@ -3,11 +3,11 @@
 #include "controller/calibration/CalibrationServices.h"
 #include "controller/calibration/MicrophoneFileCheck.h"
 #include "controller/cloud/CloudAccount.h"
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 
 namespace CalibrationPageSupport
 {
-bool CheckMicrophoneFile (MainController& c, const juce::String& serial, bool cloudMethod, bool askCloudForFile,
+bool CheckMicrophoneFile (WindowDoor& c, const juce::String& serial, bool cloudMethod, bool askCloudForFile,
                           const juce::String& noCorrectionFileMessage)
 {
     auto outcome = MicrophoneFileCheck::Outcome::noCloud;

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-class MainController;
+class WindowDoor;
 
 namespace CalibrationPageSupport
 {
@@ -11,6 +11,6 @@ namespace CalibrationPageSupport
     // adapter wait on the network, so they run on a worker behind a progress
     // window; the outcome is told here. False when nothing may be measured
     // (told, or the check's window was cancelled).
-    bool CheckMicrophoneFile (MainController& controller, const juce::String& serial, bool cloudMethod, bool askCloudForFile,
+    bool CheckMicrophoneFile (WindowDoor& controller, const juce::String& serial, bool cloudMethod, bool askCloudForFile,
                               const juce::String& noCorrectionFileMessage);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-class MainController;
+class WindowDoor;
 class PageNavigator;
 
 namespace CalibrationPageSupport
@@ -9,5 +9,5 @@ namespace CalibrationPageSupport
     // group as the page left it at the listener's level (the one they chose,
     // or a wired potentiometer's); reopenTheFile (Cancel): the setup as its
     // file has it, dropping what the page changed.
-    void ShowMainPageWithTheGroup (MainController& controller, PageNavigator* navigator, bool reopenTheFile);
+    void ShowMainPageWithTheGroup (WindowDoor& controller, PageNavigator* navigator, bool reopenTheFile);
 }

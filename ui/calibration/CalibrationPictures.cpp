@@ -3,13 +3,13 @@
 #include "controller/calibration/CalibrationRoadChanges.h"
 #include "controller/calibration/RoomMeasurementRun.h"
 #include "controller/changes/CalibrationChanges.h"
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "controller/view/SetupView.h"
 #include "network/NodeImageStates.h"
 
 namespace CalibrationPageSupport
 {
-void ShowPictures (MainController& controller, const std::function<juce::String (const NodeView&)>& stateFor)
+void ShowPictures (WindowDoor& controller, const std::function<juce::String (const NodeView&)>& stateFor)
 {
     const auto view = controller.View();
     for (const auto& node : view->nodes)
@@ -20,12 +20,12 @@ void ShowPictures (MainController& controller, const std::function<juce::String 
     }
 }
 
-void ShowGroupAsMeasured (MainController& controller)
+void ShowGroupAsMeasured (WindowDoor& controller)
 {
     ShowPictures (controller, [] (const NodeView& node) { return node.IsInGroup() ? juce::String (NodeImageStates::kLayout) : juce::String(); });
 }
 
-void RestoreMeasuredLoudspeakers (MainController& controller)
+void RestoreMeasuredLoudspeakers (WindowDoor& controller)
 {
     // The bus side looks again whether each still answers.
     const auto view = controller.View();

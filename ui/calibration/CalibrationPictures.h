@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class MainController;
+class WindowDoor;
 struct NodeView;
 
 namespace CalibrationPageSupport
@@ -13,15 +13,15 @@ namespace CalibrationPageSupport
     // set by a request of its own (the picture also sets what the
     // loudspeaker's indicators and mute say): stateFor names a loudspeaker's
     // new picture (NodeImageStates), or nothing to leave it as it is.
-    void ShowPictures (MainController& controller, const std::function<juce::String (const NodeView&)>& stateFor);
+    void ShowPictures (WindowDoor& controller, const std::function<juce::String (const NodeView&)>& stateFor);
 
     // A calibration whose checks have passed shows the group's loudspeakers
     // as its measurement does (the "layout" picture), also while the user is
     // asked to start; a check that fails leaves every picture as it was.
-    void ShowGroupAsMeasured (MainController& controller);
+    void ShowGroupAsMeasured (WindowDoor& controller);
 
     // Every loudspeaker a room measurement played through gets back what the
     // setup holds for it, each by a request of its own: at every end of a
     // room calibration that imports no result.
-    void RestoreMeasuredLoudspeakers (MainController& controller);
+    void RestoreMeasuredLoudspeakers (WindowDoor& controller);
 }

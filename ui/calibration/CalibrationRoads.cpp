@@ -5,7 +5,7 @@
 #include "controller/calibration/OxLemCloudRun.h"
 #include "controller/calibration/RoomMeasurementRun.h"
 
-MeasurementProgressWindow::OptimisationStarter CalibrationRoads::RoomOptimisation (MainController& controller,
+MeasurementProgressWindow::OptimisationStarter CalibrationRoads::RoomOptimisation (WindowDoor& controller,
                                                                                   Trimora2ProgressWindow::SessionMaker makeSession)
 {
     return [&controller, makeSession] (CalibrateComponent* page, int positions, int loudspeakers, int method)
@@ -20,7 +20,7 @@ MeasurementProgressWindow::OptimisationStarter CalibrationRoads::RoomOptimisatio
     };
 }
 
-CalibrationRoads CalibrationRoads::OfProgram (MainController& controller)
+CalibrationRoads CalibrationRoads::OfProgram (WindowDoor& controller)
 {
     CalibrationRoads roads;
     roads.roomOptimisation = RoomOptimisation (controller, Trimora2ProgressWindow::ProgramSession);

@@ -5,7 +5,7 @@
 
 #include "controller/calibration/OxLemCloudRoad.h"
 
-class MainController;
+class WindowDoor;
 
 // Where the calibration pages' windows hand over to, given to the pages when
 // they are made (MainComponent's pages hold them) and passed on from window
@@ -24,10 +24,10 @@ struct CalibrationRoads
     // Trimora", the cloud's for "Cloud Trimora 2" on sessions from
     // makeSession. A method without its window (no session maker) ends
     // with the measurement's message.
-    static MeasurementProgressWindow::OptimisationStarter RoomOptimisation (MainController& controller,
+    static MeasurementProgressWindow::OptimisationStarter RoomOptimisation (WindowDoor& controller,
                                                                            Trimora2ProgressWindow::SessionMaker makeSession);
 
     // The program's roads: both room optimisations, with the program's
     // cloud sessions, and the woofer systems' cloud session on its cloud.
-    static CalibrationRoads OfProgram (MainController& controller);
+    static CalibrationRoads OfProgram (WindowDoor& controller);
 };

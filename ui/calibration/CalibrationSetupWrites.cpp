@@ -3,11 +3,11 @@
 #include "NewSetupFileQuestion.h"
 
 #include "controller/changes/CalibrationChanges.h"
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 
 namespace CalibrationPageSupport
 {
-bool WaitForRequests (MainController& controller, const std::function<bool()>& stop)
+bool WaitForRequests (WindowDoor& controller, const std::function<bool()>& stop)
 {
     while (controller.IsSendingUserActions())
     {
@@ -18,21 +18,21 @@ bool WaitForRequests (MainController& controller, const std::function<bool()>& s
     return stop == nullptr || ! stop();
 }
 
-void WriteSetupThen (MainController& controller, const juce::String& path, bool duplicate, std::function<void (bool)> then)
+void WriteSetupThen (WindowDoor& controller, const juce::String& path, bool duplicate, std::function<void (bool)> then)
 {
     const int setupId = controller.View().SetupId();
     controller.RequestSetupChange (setupId, CalibrationChanges::ConfirmPageWork (controller));
     controller.RequestWriteSetup (setupId, path, duplicate, std::move (then));
 }
 
-bool WriteSetupAndWait (MainController& controller, const juce::String& path, bool duplicate)
+bool WriteSetupAndWait (WindowDoor& controller, const juce::String& path, bool duplicate)
 {
     if (path.isEmpty())
         return false;
     return WriteOnAWorker (controller, path, [&controller, &path, duplicate] { return controller.WriteSetup (path, duplicate); });
 }
 
-bool WriteOnAWorker (MainController& controller, const juce::String& path, const std::function<bool()>& write)
+bool WriteOnAWorker (WindowDoor& controller, const juce::String& path, const std::function<bool()>& write)
 {
     const int setupId = controller.View().SetupId();
     bool written = false;
@@ -52,7 +52,7 @@ bool WriteOnAWorker (MainController& controller, const juce::String& path, const
     return written;
 }
 
-bool WriteSetupNamingItFirst (MainController& controller)
+bool WriteSetupNamingItFirst (WindowDoor& controller)
 {
     // Written at the user's word (a page's Confirm, a setup saved on the way
     // out): what is open is the user's.
@@ -64,7 +64,7 @@ bool WriteSetupNamingItFirst (MainController& controller)
     return file != juce::File() && WriteSetupAndWait (controller, file.getFullPathName(), true);
 }
 
-void WriteSetupNamingItFirst (MainController& controller, std::function<void (bool)> then)
+void WriteSetupNamingItFirst (WindowDoor& controller, std::function<void (bool)> then)
 {
     const auto path = controller.GetCurrentSetupPath();
     if (path.isNotEmpty())

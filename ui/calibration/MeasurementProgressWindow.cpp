@@ -9,7 +9,7 @@
 #include "CalibrationSetupWrites.h"
 #include "CalibrationPageRules.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "controller/calibration/CalibrationStartCheck.h"
 
 namespace
@@ -17,7 +17,7 @@ namespace
     constexpr const char* kPreparingText = "Preparing...";
 }
 
-MeasurementProgressWindow::MeasurementProgressWindow (MainController& c, CalibrateComponent* page, int positions,
+MeasurementProgressWindow::MeasurementProgressWindow (WindowDoor& c, CalibrateComponent* page, int positions,
                                                       int multi, int methodCode, OptimisationStarter starter)
     : WorkerProgressWindow (juce::translate (kTitle), true, true, juce::translate ("Cancel")),
       controller (c),
@@ -155,7 +155,7 @@ void MeasurementProgressWindow::StartOptimisationNow()
     EndWithoutOptimisation (controller, method, result.measured, positionsMeasured);
 }
 
-void MeasurementProgressWindow::EndWithoutOptimisation (MainController& controller, int methodCode, int loudspeakers, int positions)
+void MeasurementProgressWindow::EndWithoutOptimisation (WindowDoor& controller, int methodCode, int loudspeakers, int positions)
 {
     juce::Logger::writeToLog ("Room measurement done: " + juce::String (loudspeakers) + " loudspeakers, "
                               + juce::String (positions) + " positions; no optimisation to hand over to");

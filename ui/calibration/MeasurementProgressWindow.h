@@ -12,7 +12,7 @@
 #include <memory>
 
 class CalibrateComponent;
-class MainController;
+class WindowDoor;
 
 // The room measurement at one microphone position on the worker thread of a
 // modal progress window; afterwards it asks for a further position
@@ -39,7 +39,7 @@ public:
     using OptimisationStarter = std::function<void (CalibrateComponent*, int positions, int loudspeakers, int method)>;
 
     // startOptimisation goes on to every further position's window.
-    MeasurementProgressWindow (MainController& controller, CalibrateComponent* parentPage, int positionsMeasured,
+    MeasurementProgressWindow (WindowDoor& controller, CalibrateComponent* parentPage, int positionsMeasured,
                                int multiPoint, int method, OptimisationStarter startOptimisation);
     ~MeasurementProgressWindow() override;
 
@@ -56,7 +56,7 @@ public:
     static juce::String HandOverMessage (int method, int loudspeakers, int positions);
     // Where no optimisation of the method takes over: the loudspeakers get
     // their settings back and the user is told where the recordings are.
-    static void EndWithoutOptimisation (MainController& controller, int method, int loudspeakers, int positions);
+    static void EndWithoutOptimisation (WindowDoor& controller, int method, int loudspeakers, int positions);
 
 private:
     void SetProgress (double fraction) override { setProgress (fraction); }
@@ -75,7 +75,7 @@ private:
     CancelListener cancelListener { *this };
     bool cancelPressed = false;
 
-    MainController& controller;
+    WindowDoor& controller;
     juce::Component::SafePointer<CalibrateComponent> parentPage;
     int positionsMeasured;
     const int multiPoint;

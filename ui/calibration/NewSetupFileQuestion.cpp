@@ -1,11 +1,11 @@
 #include "NewSetupFileQuestion.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "shell/SetupFileChoice.h"
 
 namespace CalibrationPageSupport
 {
-juce::File AskForNewSetupFile (MainController& controller)
+juce::File AskForNewSetupFile (WindowDoor& controller)
 {
     auto& ui = controller.GetUi();
     const juce::File folder (controller.GetFolders().GetSetupFilesDir());

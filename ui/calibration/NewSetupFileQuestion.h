@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-class MainController;
+class WindowDoor;
 
 namespace CalibrationPageSupport
 {
@@ -10,5 +10,5 @@ namespace CalibrationPageSupport
     // file in the Setup Files folder, replacing an existing one only when the
     // user agrees, with a name a setup may have. A default File when the user
     // gave none (a refused name has been told).
-    juce::File AskForNewSetupFile (MainController& controller);
+    juce::File AskForNewSetupFile (WindowDoor& controller);
 }

@@ -8,14 +8,14 @@
 
 #include "controller/calibration/LocalOptimiserRules.h"
 #include "controller/calibration/ResultFileReader.h"
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "controller/view/SetupView.h"
 
 namespace OptimisationCompletion
 {
 namespace
 {
-Outcome Conclude (MainController& controller, bool cancelled, const Road& road, const std::function<void (bool saved)>& onApplied);
+Outcome Conclude (WindowDoor& controller, bool cancelled, const Road& road, const std::function<void (bool saved)>& onApplied);
 }
 
 Road LocalRoad()
@@ -24,7 +24,7 @@ Road LocalRoad()
     road.failureTitle = kFailureTitle;
     // An optimiser that could not start, crashed or was killed leaves
     // neither an error nor a result: nothing may be stamped calibrated then.
-    road.hasResults = [] (MainController& controller)
+    road.hasResults = [] (WindowDoor& controller)
     {
         juce::StringArray names;
         const auto view = controller.View();
@@ -35,7 +35,7 @@ Road LocalRoad()
         controller.GetUi().ShowMessage (kFailureTitle, kNoResultMessage, ControllerUi::Icon::warning);
         return false;
     };
-    road.read = [] (MainController& controller) { return RoomResultImport (controller).ReadLocalTrimoraResults(); };
+    road.read = [] (WindowDoor& controller) { return RoomResultImport (controller).ReadLocalTrimoraResults(); };
     return road;
 }
 
@@ -43,21 +43,21 @@ Road CloudRoad()
 {
     Road road;
     road.failureTitle = kCloudFailureTitle;
-    road.hasResults = [] (MainController& controller)
+    road.hasResults = [] (WindowDoor& controller)
     {
         if (juce::File (controller.GetDspDir()).getChildFile (kCloudResultFile).existsAsFile())
             return true;
         controller.GetUi().ShowMessage (kDataMissingTitle, kDataMissingMessage, ControllerUi::Icon::warning);
         return false;
     };
-    road.read = [] (MainController& controller)
+    road.read = [] (WindowDoor& controller)
     {
         return RoomResultImport (controller).ReadCloudTrimoraResults (juce::File (controller.GetDspDir()).getChildFile (kCloudResultFile));
     };
     return road;
 }
 
-juce::String ErrorReportText (MainController& controller, const juce::File& errorFile)
+juce::String ErrorReportText (WindowDoor& controller, const juce::File& errorFile)
 {
     auto text = CalibrationResultFiles (controller).ReadFileText (errorFile.getFullPathName());
     if (errorFile.getSize() > (juce::int64) ResultFileReader::kMaxResultBytes)
@@ -87,7 +87,7 @@ juce::String DescribeMissing (const RoomResultSet& results)
     return juce::translate (kMissingMessage) + "\n\n" + names.joinIntoString ("\n") + "\n\n" + juce::translate (kApplyTheRestQuestion);
 }
 
-bool ImportResults (MainController& controller, const Road& road, CalibrationResultFiles::KeptFiles& staged)
+bool ImportResults (WindowDoor& controller, const Road& road, CalibrationResultFiles::KeptFiles& staged)
 {
     // The seam translates titles and whole texts; a text made of a sentence
     // and names has its sentence translated here.
@@ -153,12 +153,12 @@ bool ImportResults (MainController& controller, const Road& road, CalibrationRes
     return applied;
 }
 
-Outcome Finish (MainController& controller, bool cancelled, const std::function<void (bool saved)>& onApplied)
+Outcome Finish (WindowDoor& controller, bool cancelled, const std::function<void (bool saved)>& onApplied)
 {
     return Finish (controller, cancelled, LocalRoad(), onApplied);
 }
 
-Outcome Finish (MainController& controller, bool cancelled, const Road& road, const std::function<void (bool saved)>& onApplied)
+Outcome Finish (WindowDoor& controller, bool cancelled, const Road& road, const std::function<void (bool saved)>& onApplied)
 {
     const auto outcome = Conclude (controller, cancelled, road, onApplied);
     // Without an imported result the loudspeakers must not stay as they
@@ -170,7 +170,7 @@ Outcome Finish (MainController& controller, bool cancelled, const Road& road, co
 
 namespace
 {
-Outcome Conclude (MainController& controller, bool cancelled, const Road& road, const std::function<void (bool saved)>& onApplied)
+Outcome Conclude (WindowDoor& controller, bool cancelled, const Road& road, const std::function<void (bool saved)>& onApplied)
 {
     auto& ui = controller.GetUi();
     if (cancelled)

@@ -7,7 +7,7 @@
 #include "controller/calibration/CalibrationResultFiles.h"
 #include "controller/calibration/RoomResultSet.h"
 
-class MainController;
+class WindowDoor;
 
 // What ends a room optimisation, local or through the cloud: the user's
 // cancel, the optimiser's "error.txt", a run that left no result at all, or
@@ -39,7 +39,7 @@ namespace OptimisationCompletion
     // What the box of a failed run says: the optimiser's "error.txt"; one
     // too large to show says so, and that nothing was changed.
     constexpr const char* kNothingChanged = "Nothing was changed.";
-    juce::String ErrorReportText (MainController& controller, const juce::File& errorFile);
+    juce::String ErrorReportText (WindowDoor& controller, const juce::File& errorFile);
 
     // The text of a refused import, and the question for a partial one.
     juce::String DescribeRefused (const RoomResultSet& results);
@@ -51,9 +51,9 @@ namespace OptimisationCompletion
     {
         juce::String failureTitle;
         // Tells the run left results to apply; shows its own message when not.
-        std::function<bool (MainController&)> hasResults;
+        std::function<bool (WindowDoor&)> hasResults;
         // Reads and checks the results (on a worker); nothing changes.
-        std::function<RoomResultSet (MainController&)> read;
+        std::function<RoomResultSet (WindowDoor&)> read;
     };
     Road LocalRoad();
     Road CloudRoad();
@@ -62,10 +62,10 @@ namespace OptimisationCompletion
     // asked about loudspeakers without a result, then applied; the
     // calibration's files staged for the setup's write. False (the user
     // told why) when nothing was applied.
-    bool ImportResults (MainController& controller, const Road& road, CalibrationResultFiles::KeptFiles& staged);
+    bool ImportResults (WindowDoor& controller, const Road& road, CalibrationResultFiles::KeptFiles& staged);
 
     // onApplied runs after the results were imported and copied (the
     // calibration page shows the calibration as done).
-    Outcome Finish (MainController& controller, bool cancelled, const std::function<void (bool saved)>& onApplied);
-    Outcome Finish (MainController& controller, bool cancelled, const Road& road, const std::function<void (bool saved)>& onApplied);
+    Outcome Finish (WindowDoor& controller, bool cancelled, const std::function<void (bool saved)>& onApplied);
+    Outcome Finish (WindowDoor& controller, bool cancelled, const Road& road, const std::function<void (bool saved)>& onApplied);
 }

@@ -4,10 +4,10 @@
 #include "CalibrateComponent.h"
 #include "OptimisationCompletion.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "controller/view/SetupView.h"
 
-OptimizationProgressWindow::OptimizationProgressWindow (MainController& c, CalibrateComponent* page, int positions,
+OptimizationProgressWindow::OptimizationProgressWindow (WindowDoor& c, CalibrateComponent* page, int positions,
                                                         int loudspeakers)
     : WorkerProgressWindow (juce::translate (kTitle), true, true, juce::translate ("Cancel")),
       controller (c),

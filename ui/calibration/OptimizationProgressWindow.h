@@ -12,7 +12,7 @@
 #include <mutex>
 
 class CalibrateComponent;
-class MainController;
+class WindowDoor;
 
 // The local room optimisation: the optimiser runs on the worker thread of a
 // modal progress window, started in the DSP folder; once a second the window
@@ -30,7 +30,7 @@ public:
     // window at its smallest.
     static constexpr int kGraphWidth = 560, kGraphHeight = 300;
 
-    OptimizationProgressWindow (MainController& controller, CalibrateComponent* page, int positions, int loudspeakers);
+    OptimizationProgressWindow (WindowDoor& controller, CalibrateComponent* page, int positions, int loudspeakers);
     ~OptimizationProgressWindow() override;
 
     static void Launch (std::unique_ptr<OptimizationProgressWindow> window);
@@ -73,7 +73,7 @@ private:
     // before they are.
     std::unique_ptr<juce::ThreadPool> reader;
 
-    MainController& controller;
+    WindowDoor& controller;
     juce::Component::SafePointer<CalibrateComponent> parentPage;
     const int positionsMeasured, loudspeakersMeasured;
     LocalOptimiserRun optimiser;

@@ -6,7 +6,7 @@
 #include "CalibrationKeptResults.h"
 #include "OptimisationCompletion.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "controller/calibration/OxLemRules.h"
 #include "controller/cloud/CloudAccount.h"
 
@@ -22,7 +22,7 @@ juce::String MissingMessage (bool local, bool cloudUnreachable)
     return text;
 }
 
-Outcome Finish (MainController& controller, bool cancelled, bool local, bool cloudUnreachable,
+Outcome Finish (WindowDoor& controller, bool cancelled, bool local, bool cloudUnreachable,
                 const std::function<void()>& onApplied)
 {
     auto& ui = controller.GetUi();

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class MainController;
+class WindowDoor;
 
 // What ends a woofer-system optimisation: the user's cancel, the
 // optimiser's (or the cloud session's) "error.txt", a run that left no
@@ -23,7 +23,7 @@ namespace OxLemCompletion
     // onApplied runs after the results were imported and copied.
     // cloudUnreachable: the cloud road could not reach the cloud (the
     // missing results' message says so).
-    Outcome Finish (MainController& controller, bool cancelled, bool local, bool cloudUnreachable,
+    Outcome Finish (WindowDoor& controller, bool cancelled, bool local, bool cloudUnreachable,
                     const std::function<void()>& onApplied);
 
     // The message of a run without results.

@@ -16,7 +16,7 @@
 #include "controller/calibration/OxLemCalibration.h"
 #include "controller/calibration/OxLemRules.h"
 #include "controller/changes/CalibrationChanges.h"
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "controller/view/SetupView.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
@@ -53,7 +53,7 @@ namespace
     }
 }
 
-OxLemComponent::OxLemComponent (MainController& c, OxLemCloudRoad::Runner cloud, const OxLemComponent* replaced)
+OxLemComponent::OxLemComponent (WindowDoor& c, OxLemCloudRoad::Runner cloud, const OxLemComponent* replaced)
     : controller (c), cloudRoad (std::move (cloud))
 {
     auto setLabel = [this] (juce::Label& label, const char* text, juce::Justification justification) {
@@ -133,7 +133,7 @@ OxLemComponent::OxLemComponent (MainController& c, OxLemCloudRoad::Runner cloud,
     ReadCrossoverSettings();
     ShowCrossoverSettings();
     setComponentID (kComponentId);
-    controller.stateBroadcaster.addChangeListener (this);
+    controller.StateNews().addChangeListener (this);
     cancelButton.setVisible (controller.GetCurrentSetupPath().isNotEmpty());
 
     methodCombo.setSelectedItemIndex (OxLemRules::kCloudMethod, juce::dontSendNotification);
@@ -166,7 +166,7 @@ OxLemComponent::OxLemComponent (MainController& c, OxLemCloudRoad::Runner cloud,
 
 OxLemComponent::~OxLemComponent()
 {
-    controller.stateBroadcaster.removeChangeListener (this);
+    controller.StateNews().removeChangeListener (this);
     if (grid != nullptr)
         grid->removeMouseListener (this);
 }
@@ -238,7 +238,7 @@ void OxLemComponent::comboBoxChanged (juce::ComboBox* combo)
 
 void OxLemComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == &controller.stateBroadcaster)
+    if (source == &controller.StateNews())
         ShowView();
 }
 

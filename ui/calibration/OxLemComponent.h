@@ -12,7 +12,7 @@
 #include "controller/calibration/OxLemRules.h"
 
 class CustomHexLayoutComponent;
-class MainController;
+class WindowDoor;
 struct SetupView;
 class TextProgressComponent;
 
@@ -46,11 +46,11 @@ public:
     // cloudRoad: what runs a "Cloud Quorvel" session (none: the cloud method
     // obtains nothing). replaced: the page this one takes the place of after
     // a language change; its method, crossover window and results are kept.
-    OxLemComponent (MainController& controller, OxLemCloudRoad::Runner cloudRoad, const OxLemComponent* replaced = nullptr);
+    OxLemComponent (WindowDoor& controller, OxLemCloudRoad::Runner cloudRoad, const OxLemComponent* replaced = nullptr);
     ~OxLemComponent() override;
 
     GridPage GetGridPage() const override { return GridPage::oxLem; }
-    MainController* GetPageController() const override { return &controller; }
+    WindowDoor* GetPageController() const override { return &controller; }
 
     // Called by the optimisation when the results were imported.
     void SetCalibrationDone();
@@ -105,7 +105,7 @@ private:
     bool CheckMicrophoneFile (bool local);
     void ShowMainPageAfterWrite (const juce::String& path);
 
-    MainController& controller;
+    WindowDoor& controller;
     const OxLemCloudRoad::Runner cloudRoad;
     std::shared_ptr<const SetupView> view;
     // The window the group holds, as the page last stored or read it.

@@ -7,10 +7,10 @@
 #include "OxLemComponent.h"
 #include "OxLemOptimizationProgressWindow.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "controller/view/SetupView.h"
 
-OxLemMeasurementProgressWindow::OxLemMeasurementProgressWindow (MainController& c, OxLemComponent* p, int positionIndex,
+OxLemMeasurementProgressWindow::OxLemMeasurementProgressWindow (WindowDoor& c, OxLemComponent* p, int positionIndex,
                                                                 bool localOptimisation, OxLemCloudRoad::Runner cloud)
     : WorkerProgressWindow (juce::translate (kTitle), true, true, juce::translate ("Cancel")),
       controller (c),

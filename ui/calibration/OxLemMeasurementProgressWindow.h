@@ -10,7 +10,7 @@
 
 #include <memory>
 
-class MainController;
+class WindowDoor;
 class OxLemComponent;
 
 // The woofer-system measurement on the worker thread of a modal progress
@@ -24,7 +24,7 @@ class OxLemMeasurementProgressWindow final : public WorkerProgressWindow,
 public:
     static constexpr const char* kTitle = "Measuring";
 
-    OxLemMeasurementProgressWindow (MainController& controller, OxLemComponent* page, int positionIndex, bool localOptimisation,
+    OxLemMeasurementProgressWindow (WindowDoor& controller, OxLemComponent* page, int positionIndex, bool localOptimisation,
                                     OxLemCloudRoad::Runner cloudRoad);
     ~OxLemMeasurementProgressWindow() override;
 
@@ -46,7 +46,7 @@ private:
     };
     CancelListener cancelListener { *this };
 
-    MainController& controller;
+    WindowDoor& controller;
     juce::Component::SafePointer<OxLemComponent> page;
     const int position;
     const bool local;

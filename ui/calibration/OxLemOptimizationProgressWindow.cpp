@@ -3,10 +3,10 @@
 #include "OxLemCompletion.h"
 #include "OxLemComponent.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "controller/calibration/OxLemRules.h"
 
-OxLemOptimizationProgressWindow::OxLemOptimizationProgressWindow (MainController& c, OxLemComponent* p, int loudspeakerCount,
+OxLemOptimizationProgressWindow::OxLemOptimizationProgressWindow (WindowDoor& c, OxLemComponent* p, int loudspeakerCount,
                                                                   int mode, bool localOptimisation, OxLemCloudRoad::Runner cloudRoad)
     : WorkerProgressWindow (juce::translate (kTitle), true, true, juce::translate ("Cancel")),
       controller (c),

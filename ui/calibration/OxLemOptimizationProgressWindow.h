@@ -9,7 +9,7 @@
 
 #include <memory>
 
-class MainController;
+class WindowDoor;
 class OxLemComponent;
 
 // The woofer-system optimisation on the worker thread of a modal progress
@@ -30,7 +30,7 @@ public:
     // stops it by force.
     static constexpr int kProgressIntervalMs = 1000;
 
-    OxLemOptimizationProgressWindow (MainController& controller, OxLemComponent* page, int loudspeakerCount, int mode,
+    OxLemOptimizationProgressWindow (WindowDoor& controller, OxLemComponent* page, int loudspeakerCount, int mode,
                                      bool localOptimisation, OxLemCloudRoad::Runner cloudRoad);
     ~OxLemOptimizationProgressWindow() override;
 
@@ -55,7 +55,7 @@ private:
     };
     ProgressTimer progressTimer { *this };
 
-    MainController& controller;
+    WindowDoor& controller;
     juce::Component::SafePointer<OxLemComponent> page;
     OxLemOptimisationRun optimisation;
 

@@ -10,7 +10,7 @@
 #include "controller/calibration/CalibrationRules.h"
 #include "controller/calibration/ReferenceLevelSearch.h"
 #include "controller/changes/CalibrationChanges.h"
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "controller/view/SetupView.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
@@ -28,7 +28,7 @@ namespace
     constexpr float kTitleFontHeight = 18.0f;
 }
 
-RefCalComponent::RefCalComponent (MainController& c, const RefCalComponent* replaced) : controller (c)
+RefCalComponent::RefCalComponent (WindowDoor& c, const RefCalComponent* replaced) : controller (c)
 {
     // Named as the menu item that opens it, as the wizard's pages name their step.
     title.setText (juce::translate (kPageTitle), juce::dontSendNotification);
@@ -80,7 +80,7 @@ RefCalComponent::RefCalComponent (MainController& c, const RefCalComponent* repl
     grid->ShowSetup (view, true);
     // A click solos the reference monitor the search listens to.
     grid->addMouseListener (this, true);
-    controller.stateBroadcaster.addChangeListener (this);
+    controller.StateNews().addChangeListener (this);
     // The page opens on the first standard (its levels on the sliders),
     // whatever the group holds.
     standard.setSelectedId (1, juce::sendNotificationSync);
@@ -97,7 +97,7 @@ RefCalComponent::RefCalComponent (MainController& c, const RefCalComponent* repl
 
 RefCalComponent::~RefCalComponent()
 {
-    controller.stateBroadcaster.removeChangeListener (this);
+    controller.StateNews().removeChangeListener (this);
     if (grid != nullptr)
         grid->removeMouseListener (this);
     standard.removeListener (this);
@@ -180,7 +180,7 @@ void RefCalComponent::StartCalibration (int loudness, int spl)
     // The standard the search calibrates to, uncalibrated until it succeeds.
     const auto view = controller.View();
     // The search calibrates the group the page shows, or none.
-    const auto seen = MainController::SeenBy (*view);
+    const auto seen = GroupInForce::SeenBy (*view);
     if (const auto* group = view->ActiveGroup())
         controller.RequestSetupChange (view->setupId, CalibrationChanges::Loudness (group->id, loudness, spl, ReferenceLevelRules::kUncalibratedDb));
     auto outcome = ReferenceLevelRules::SearchOutcome::failed;

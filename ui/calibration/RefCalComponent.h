@@ -9,7 +9,7 @@
 
 class CustomHexLayoutComponent;
 
-class MainController;
+class WindowDoor;
 
 // Calibrates the listening level of the active group to a loudness
 // standard: the user picks the standard, solos the reference monitor on the
@@ -36,7 +36,7 @@ public:
 
     // replaced: the page this one takes the place of after a language
     // change; its standard, levels and a search waiting for Confirm are kept.
-    explicit RefCalComponent (MainController& controller, const RefCalComponent* replaced = nullptr);
+    explicit RefCalComponent (WindowDoor& controller, const RefCalComponent* replaced = nullptr);
     ~RefCalComponent() override;
 
     // The question asked before a search (loudness in LUFS, SPL in dB).
@@ -63,7 +63,7 @@ public:
     const juce::Label& GetTitle() const noexcept { return title; }
 
     GridPage GetGridPage() const override { return GridPage::refCal; }
-    MainController* GetPageController() const override { return &controller; }
+    WindowDoor* GetPageController() const override { return &controller; }
     CustomHexLayoutComponent& GetGrid() noexcept { return *grid; }
     void mouseDown (const juce::MouseEvent&) override;
 
@@ -81,7 +81,7 @@ private:
     void WriteSetupAndLeave();
     void Leave();
 
-    MainController& controller;
+    WindowDoor& controller;
     bool confirmEnabled = false;
 
     juce::Label title, description, standardCaption, loudnessCaption, splCaption;

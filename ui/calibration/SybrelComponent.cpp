@@ -11,7 +11,7 @@
 #include "controller/calibration/CalibrationStartCheck.h"
 #include "controller/calibration/SybrelAlignment.h"
 #include "controller/changes/CalibrationChanges.h"
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "controller/view/SetupView.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/layout/HexTestComponent.h"
@@ -22,7 +22,7 @@ namespace
     using Icon = ControllerUi::Icon;
 }
 
-SybrelComponent::SybrelComponent (MainController& c, const SybrelComponent* replaced) : controller (c)
+SybrelComponent::SybrelComponent (WindowDoor& c, const SybrelComponent* replaced) : controller (c)
 {
     setName (kTitle);
     auto setLabel = [this] (juce::Label& label, const char* text)
@@ -63,7 +63,7 @@ SybrelComponent::SybrelComponent (MainController& c, const SybrelComponent* repl
     header->SetStep (kStep);
     addAndMakeVisible (*header);
 
-    controller.stateBroadcaster.addChangeListener (this);
+    controller.StateNews().addChangeListener (this);
     // A setup never saved has no file to go back to.
     cancelButton.setVisible (controller.GetCurrentSetupPath().isNotEmpty());
     if (replaced != nullptr && replaced->sweepDone)
@@ -80,7 +80,7 @@ void SybrelComponent::AskForConfirm()
 
 SybrelComponent::~SybrelComponent()
 {
-    controller.stateBroadcaster.removeChangeListener (this);
+    controller.StateNews().removeChangeListener (this);
     if (grid != nullptr)
         grid->removeMouseListener (this);
 }

@@ -10,7 +10,7 @@
 class CustomHexLayoutComponent;
 class TextProgressComponent;
 
-class MainController;
+class WindowDoor;
 
 // Subwoofer phase alignment, step 4 of the wizard: each subwoofer of the
 // group plays a tone together with its partner monitor while its phase is
@@ -37,11 +37,11 @@ public:
 
     // replaced: the page this one takes the place of after a language
     // change; a finished sweep still waits for its Confirm.
-    explicit SybrelComponent (MainController& controller, const SybrelComponent* replaced = nullptr);
+    explicit SybrelComponent (WindowDoor& controller, const SybrelComponent* replaced = nullptr);
     ~SybrelComponent() override;
 
     GridPage GetGridPage() const override { return GridPage::sybrel; }
-    MainController* GetPageController() const override { return &controller; }
+    WindowDoor* GetPageController() const override { return &controller; }
     CustomHexLayoutComponent& GetGrid() noexcept { return *grid; }
     void mouseDown (const juce::MouseEvent&) override;
 
@@ -69,7 +69,7 @@ private:
     void ShowPrevious();
     void CancelPage();
 
-    MainController& controller;
+    WindowDoor& controller;
     bool sweepDone = false;
     juce::Label pairingHint, instruction;
     juce::TextButton startButton, previousButton, cancelButton, skipButton;

@@ -1,6 +1,6 @@
 #include "TextProgressComponent.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "controller/view/SetupView.h"
 
 namespace
@@ -50,7 +50,7 @@ TextProgressComponent::GroupSteps TextProgressComponent::StepsOf (const SetupVie
     return { view->hasActiveSubwoofer, view->hasActiveWooferExtension };
 }
 
-TextProgressComponent::StepsSource TextProgressComponent::StepsOfSetup (MainController& controller)
+TextProgressComponent::StepsSource TextProgressComponent::StepsOfSetup (WindowDoor& controller)
 {
     return [&controller]
     {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-class MainController;
+class WindowDoor;
 struct SetupView;
 
 // The wizard's header row on its five pages from layout to calibration:
@@ -36,7 +36,7 @@ public:
     // Where the header learns it, each time it sets its step.
     using StepsSource = std::function<GroupSteps()>;
     // The latest copy of the controller's setup (MainController::View).
-    static StepsSource StepsOfSetup (MainController& controller);
+    static StepsSource StepsOfSetup (WindowDoor& controller);
 
     // step: 1 layout, 2 group, 3 Trimora, 4 Sybrel, 5 Quorvel.
     TextProgressComponent (int step, StepsSource steps);

@@ -5,14 +5,14 @@
 
 #include "controller/calibration/CalibrationServices.h"
 #include "controller/calibration/CloudCalibrationEnvironment.h"
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 
-std::unique_ptr<CloudCalibrationSession> Trimora2ProgressWindow::ProgramSession (MainController& controller)
+std::unique_ptr<CloudCalibrationSession> Trimora2ProgressWindow::ProgramSession (WindowDoor& controller)
 {
     return std::make_unique<CloudTrimora2> (CloudCalibrationEnvironment::For (controller));
 }
 
-Trimora2ProgressWindow::Trimora2ProgressWindow (MainController& c, CalibrateComponent* page, int positions, int loudspeakers,
+Trimora2ProgressWindow::Trimora2ProgressWindow (WindowDoor& c, CalibrateComponent* page, int positions, int loudspeakers,
                                                 std::unique_ptr<CloudCalibrationSession> session)
     : WorkerProgressWindow (juce::translate (kTitle), true, true, juce::translate ("Cancel")),
       controller (c),

@@ -11,7 +11,7 @@
 #include <memory>
 
 class CalibrateComponent;
-class MainController;
+class WindowDoor;
 
 // The room optimisation through the cloud calibration service: the session's
 // steps run on the worker thread of a modal progress window, which shows
@@ -31,12 +31,12 @@ public:
 
     // How a session is made: the program's is ProgramSession; a test's
     // may shorten its pauses and time-outs.
-    using SessionMaker = std::function<std::unique_ptr<CloudCalibrationSession> (MainController&)>;
+    using SessionMaker = std::function<std::unique_ptr<CloudCalibrationSession> (WindowDoor&)>;
     // A "Cloud Trimora 2" session with the program's cloud, as the
     // controller's settings name it.
-    static std::unique_ptr<CloudCalibrationSession> ProgramSession (MainController& controller);
+    static std::unique_ptr<CloudCalibrationSession> ProgramSession (WindowDoor& controller);
 
-    Trimora2ProgressWindow (MainController& controller, CalibrateComponent* page, int positions, int loudspeakers,
+    Trimora2ProgressWindow (WindowDoor& controller, CalibrateComponent* page, int positions, int loudspeakers,
                             std::unique_ptr<CloudCalibrationSession> session);
     ~Trimora2ProgressWindow() override;
 
@@ -54,7 +54,7 @@ private:
     // when its server answers.
     void WorkerStopRequested() override { optimisation.Cancel(); }
 
-    MainController& controller;
+    WindowDoor& controller;
     juce::Component::SafePointer<CalibrateComponent> parentPage;
     CloudRoomOptimisationRun optimisation;
 

@@ -1,6 +1,6 @@
 #include "CloudLogin.h"
 
-CloudLogin::CloudLogin (MainController& c, const CloudLogin* replaced)
+CloudLogin::CloudLogin (WindowDoor& c, const CloudLogin* replaced)
     : CloudPage (c, kPageId)
 {
     for (auto* editor : { &passwordEditor, &emailEditor })

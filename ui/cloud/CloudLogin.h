@@ -15,7 +15,7 @@ public:
 
     // replaced: the page this one takes the place of after a language
     // change; what the user typed and chose is kept.
-    explicit CloudLogin (MainController& controller, const CloudLogin* replaced = nullptr);
+    explicit CloudLogin (WindowDoor& controller, const CloudLogin* replaced = nullptr);
     ~CloudLogin() override;
 
     juce::TextEditor& GetEmailEditor() noexcept { return emailEditor; }

@@ -1,10 +1,10 @@
 #include "CloudPage.h"
 
 #include "controller/cloud/CloudSetupList.h"
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "ui/main/PageNavigator.h"
 
-CloudPage::CloudPage (MainController& c, const juce::String& componentId)
+CloudPage::CloudPage (WindowDoor& c, const juce::String& componentId)
     : controller (c), operations (c)
 {
     setComponentID (componentId);

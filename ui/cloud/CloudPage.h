@@ -4,7 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class MainController;
+class WindowDoor;
 
 // What the cloud pages share: the operations on the user's account, the
 // page's own 600 x 400 area centred in the content area, and the way back to
@@ -18,7 +18,7 @@ public:
     static constexpr int kButtonHeight = 32;
     static constexpr float kFontHeight = 15.0f;
 
-    CloudPage (MainController& controller, const juce::String& componentId);
+    CloudPage (WindowDoor& controller, const juce::String& componentId);
 
     CloudOperations& GetOperations() noexcept { return operations; }
 
@@ -38,7 +38,7 @@ public:
 
 protected:
 
-    MainController& controller;
+    WindowDoor& controller;
     CloudOperations operations;
 
 private:

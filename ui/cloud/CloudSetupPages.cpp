@@ -1,9 +1,9 @@
 #include "CloudSetupPages.h"
 
 #include "controller/cloud/CloudSetupList.h"
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 
-CloudOpen::CloudOpen (MainController& c, const juce::String& list, const CloudOpen* replaced)
+CloudOpen::CloudOpen (WindowDoor& c, const juce::String& list, const CloudOpen* replaced)
     : CloudPage (c, kPageId), setupList (list)
 {
     title.setText (juce::translate ("Select one setup from the Cloud and then press Open"), juce::dontSendNotification);
@@ -58,7 +58,7 @@ void CloudOpen::buttonClicked (juce::Button* button)
     });
 }
 
-CloudUserSpace::CloudUserSpace (MainController& c, const juce::String& list, const CloudUserSpace* replaced)
+CloudUserSpace::CloudUserSpace (WindowDoor& c, const juce::String& list, const CloudUserSpace* replaced)
     : CloudPage (c, kPageId), setupList (list)
 {
     title.setText (juce::translate ("You can keep max 3 measurements to the Cloud. Select one to replace"), juce::dontSendNotification);

@@ -13,7 +13,7 @@ public:
     // setupList: the account's list as the menu step fetched it.
     // replaced: the page this one takes the place of after a language
     // change; its ticked row stays ticked.
-    CloudOpen (MainController& controller, const juce::String& setupList, const CloudOpen* replaced = nullptr);
+    CloudOpen (WindowDoor& controller, const juce::String& setupList, const CloudOpen* replaced = nullptr);
 
     const juce::String& GetSetupList() const noexcept { return setupList; }
 
@@ -45,7 +45,7 @@ public:
     // setupList: the account's list as the menu step fetched it.
     // replaced: the page this one takes the place of after a language
     // change; its ticked row and its copy choice are kept.
-    CloudUserSpace (MainController& controller, const juce::String& setupList, const CloudUserSpace* replaced = nullptr);
+    CloudUserSpace (WindowDoor& controller, const juce::String& setupList, const CloudUserSpace* replaced = nullptr);
 
     const juce::String& GetSetupList() const noexcept { return setupList; }
 

@@ -1,11 +1,11 @@
 #include "CloudSupport.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "controller/cloud/SupportRequestRules.h"
 
 namespace R = SupportRequestRules;
 
-CloudSupport::CloudSupport (MainController& c, const CloudSupport* replaced)
+CloudSupport::CloudSupport (WindowDoor& c, const CloudSupport* replaced)
     : CloudPage (c, kPageId)
 {
     attachSetup.setToggleState (true, juce::dontSendNotification);

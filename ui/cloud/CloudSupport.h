@@ -16,7 +16,7 @@ public:
 
     // replaced: the page this one takes the place of after a language
     // change; the description, the attachments and the image chooser are kept.
-    explicit CloudSupport (MainController& controller, const CloudSupport* replaced = nullptr);
+    explicit CloudSupport (WindowDoor& controller, const CloudSupport* replaced = nullptr);
     ~CloudSupport() override;
 
     // Asks the user for a picture; an empty file when they cancel. The

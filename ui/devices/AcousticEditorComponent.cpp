@@ -1,7 +1,7 @@
 #include "AcousticEditorComponent.h"
 
 #include "controller/calibration/CalibrationResultFiles.h"
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "models/UserSettingRanges.h"
 #include "ui/main/PageNavigator.h"
 #include "ui/main/StrictNumberBox.h"
@@ -55,7 +55,7 @@ namespace
     }
 }
 
-AcousticEditorComponent::AcousticEditorComponent (MainController& c, const juce::String& uniqueName, const PageNavigator* pages)
+AcousticEditorComponent::AcousticEditorComponent (WindowDoor& c, const juce::String& uniqueName, const PageNavigator* pages)
     : controller (c), navigator (pages), view (c.View())
 {
     setupId = view->setupId;
@@ -125,12 +125,12 @@ AcousticEditorComponent::AcousticEditorComponent (MainController& c, const juce:
     if (node != nullptr)
         ShowStoredValues (*node);
     confirmButton.setEnabled (false);
-    controller.stateBroadcaster.addChangeListener (this);
+    controller.StateNews().addChangeListener (this);
 }
 
 AcousticEditorComponent::~AcousticEditorComponent()
 {
-    controller.stateBroadcaster.removeChangeListener (this);
+    controller.StateNews().removeChangeListener (this);
     const bool changed = confirmButton.isEnabled() && changes.Any();
     const bool confirmedHere = changed && confirmed;
     const bool gainShown = gainLabel.isVisible(), phaseShown = phaseLabel.isVisible();
@@ -245,7 +245,7 @@ void AcousticEditorComponent::FilterRowEdited (FilterControlComponent& row, floa
 
 void AcousticEditorComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == &controller.stateBroadcaster)
+    if (source == &controller.StateNews())
         ShowCopy();
 }
 
@@ -320,7 +320,7 @@ void AcousticEditorComponent::paint (juce::Graphics& g)
 
 namespace Utils
 {
-WindowWrapper* ShowAcousticEditor (MainController& controller, const PageNavigator* navigator, const juce::String& clicked,
+WindowWrapper* ShowAcousticEditor (WindowDoor& controller, const PageNavigator* navigator, const juce::String& clicked,
                                    bool partnerRule)
 {
     const auto view = controller.View();

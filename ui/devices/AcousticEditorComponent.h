@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-class MainController;
+class WindowDoor;
 class PageNavigator;
 
 // The acoustic editor of one loudspeaker, in a window of its own: its
@@ -52,7 +52,7 @@ public:
     // loudspeaker in the copy of the setup. navigator: the main window's,
     // whose page shown tells which results the editor reads (the calibration
     // page's own, or the group's); may be null.
-    AcousticEditorComponent (MainController& controller, const juce::String& uniqueName, const PageNavigator* navigator);
+    AcousticEditorComponent (WindowDoor& controller, const juce::String& uniqueName, const PageNavigator* navigator);
     ~AcousticEditorComponent() override;
 
     const juce::String& GetNodeName() const noexcept { return target.uniqueName; }
@@ -91,7 +91,7 @@ private:
     void Send (SetupChange change, std::function<void (bool made)> then = {});
     void CloseWindow();
 
-    MainController& controller;
+    WindowDoor& controller;
     const PageNavigator* navigator;
     // The copy the editor opened on and the one it shows now.
     std::shared_ptr<const SetupView> view;
@@ -126,6 +126,6 @@ namespace Utils
 // woofer system's editor (the main page's edit clicks); the calibration page
 // opens the node's own. Returns the window, or null for a loudspeaker
 // without a model. controller and navigator: as the editor takes them.
-WindowWrapper* ShowAcousticEditor (MainController& controller, const PageNavigator* navigator, const juce::String& uniqueName,
+WindowWrapper* ShowAcousticEditor (WindowDoor& controller, const PageNavigator* navigator, const juce::String& uniqueName,
                                    bool partnerRule);
 }

@@ -2,7 +2,7 @@
 #include "shell/NumberText.h"
 
 #include "controller/changes/DeviceChanges.h"
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "network/AdapterDevice.h"
 #include "network/FirmwareUpdaterGen2.h"
 #include "ui/main/FirmwareUpdateProgressWindow.h"
@@ -74,7 +74,7 @@ namespace
 }
 
 AdapterInfoComponent::AdapterInfoComponent (AdapterDevice* adapterToShow, MonitorControllerComponent* openingPage,
-                                            MainController* controller)
+                                            WindowDoor* controller)
     : adapter (adapterToShow), page (openingPage), owner (controller)
 {
     for (const auto& r : kRows)

@@ -7,7 +7,7 @@
 #include <array>
 
 class AdapterDevice;
-class MainController;
+class WindowDoor;
 class MonitorControllerComponent;
 
 // What the TQX Adapter reports, in a small panel the main page shows in a
@@ -40,7 +40,7 @@ public:
     // belongs to, which asks the adapter for the microphone's serial and
     // whose end also ends an update started here (null: none; the serial
     // read last is shown).
-    AdapterInfoComponent (AdapterDevice* adapter, MonitorControllerComponent* page, MainController* owner = nullptr);
+    AdapterInfoComponent (AdapterDevice* adapter, MonitorControllerComponent* page, WindowDoor* owner = nullptr);
     ~AdapterInfoComponent() override;
 
     void paint (juce::Graphics&) override;
@@ -66,7 +66,7 @@ public:
 private:
     AdapterDevice* adapter = nullptr;
     MonitorControllerComponent* page = nullptr;
-    MainController* owner = nullptr;
+    WindowDoor* owner = nullptr;
     int firmwareCheck = -1;
     bool micSerialRead = false;
     bool serialAsked = false;

@@ -4,7 +4,7 @@
 
 #include "controller/changes/PanelChanges.h"
 
-DK240SettingsComponent::DK240SettingsComponent (MainController& c, std::shared_ptr<const SetupView> v, juce::String name,
+DK240SettingsComponent::DK240SettingsComponent (WindowDoor& c, std::shared_ptr<const SetupView> v, juce::String name,
                                                 HexTestComponent* hexCell)
     : SettingsPanel (c, std::move (v), std::move (name), hexCell)
 {

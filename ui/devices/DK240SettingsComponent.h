@@ -13,7 +13,7 @@ class DK240SettingsComponent final : public SettingsPanel
 public:
     static constexpr int kHeight = 350;
 
-    DK240SettingsComponent (MainController& controller, std::shared_ptr<const SetupView> view, juce::String uniqueName,
+    DK240SettingsComponent (WindowDoor& controller, std::shared_ptr<const SetupView> view, juce::String uniqueName,
                               HexTestComponent* cell);
 
     juce::ToggleButton& GetChannel (int input, bool b) noexcept { return channels[(size_t) ((input - 1) * 2 + (b ? 1 : 0))]; }

@@ -1,7 +1,7 @@
 #include "DeviceControlComponent.h"
 
 #include "controller/changes/DeviceChanges.h"
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "network/NodeImageStates.h"
 #include "ui/main/KestrovLookAndFeel.h"
 #include "ui/main/MonitorControllerComponent.h"
@@ -85,7 +85,7 @@ namespace
 }
 
 DeviceControlComponent::DeviceControlComponent (const juce::String& nameToShow, HexTestComponent* openingCell,
-                                                MainController& c)
+                                                WindowDoor& c)
     : uniqueName (nameToShow), cell (openingCell), controller (c), view (c.View())
 {
     setupId = view->setupId;

@@ -10,7 +10,7 @@
 #include <memory>
 
 class HexTestComponent;
-class MainController;
+class WindowDoor;
 
 // What one loudspeaker is and does, in a small panel a grid cell of the main
 // page shows in a call-out box: its name, Model, serial and network id, its
@@ -49,7 +49,7 @@ public:
 
     // uniqueName: the loudspeaker shown, in the controller's copy of the
     // setup; cell: the grid cell that opened the panel (held, never read).
-    DeviceControlComponent (const juce::String& uniqueName, HexTestComponent* cell, MainController& controller);
+    DeviceControlComponent (const juce::String& uniqueName, HexTestComponent* cell, WindowDoor& controller);
     ~DeviceControlComponent() override;
 
     void paint (juce::Graphics&) override;
@@ -89,7 +89,7 @@ private:
 
     const juce::String uniqueName;
     HexTestComponent* cell = nullptr;
-    MainController& controller;
+    WindowDoor& controller;
     std::shared_ptr<const SetupView> view;
     int setupId = 0;
     int firmwareCheck = -1;

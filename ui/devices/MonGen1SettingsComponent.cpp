@@ -1,6 +1,6 @@
 #include "MonGen1SettingsComponent.h"
 
-MonGen1SettingsComponent::MonGen1SettingsComponent (MainController& c, std::shared_ptr<const SetupView> v, juce::String name,
+MonGen1SettingsComponent::MonGen1SettingsComponent (WindowDoor& c, std::shared_ptr<const SetupView> v, juce::String name,
                                                     HexTestComponent* hexCell)
     : SettingsPanel (c, std::move (v), std::move (name), hexCell)
 {

@@ -11,7 +11,7 @@ class MonGen1SettingsComponent final : public SettingsPanel
 public:
     static constexpr int kHeight = 280;
 
-    MonGen1SettingsComponent (MainController& controller, std::shared_ptr<const SetupView> view, juce::String uniqueName,
+    MonGen1SettingsComponent (WindowDoor& controller, std::shared_ptr<const SetupView> view, juce::String uniqueName,
                               HexTestComponent* cell);
 
 private:

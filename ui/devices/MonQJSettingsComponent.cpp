@@ -2,7 +2,7 @@
 
 #include "SettingsPanelRules.h"
 
-MonQJSettingsComponent::MonQJSettingsComponent (MainController& c, std::shared_ptr<const SetupView> v, juce::String name,
+MonQJSettingsComponent::MonQJSettingsComponent (WindowDoor& c, std::shared_ptr<const SetupView> v, juce::String name,
                                                 HexTestComponent* hexCell)
     : SettingsPanel (c, std::move (v), std::move (name), hexCell)
 {

@@ -10,7 +10,7 @@ class MonQJSettingsComponent final : public SettingsPanel
 public:
     static constexpr int kHeight = 300;
 
-    MonQJSettingsComponent (MainController& controller, std::shared_ptr<const SetupView> view, juce::String uniqueName,
+    MonQJSettingsComponent (WindowDoor& controller, std::shared_ptr<const SetupView> view, juce::String uniqueName,
                               HexTestComponent* cell);
 
     const juce::Label& GetOutputNumber() const noexcept { return *outputNumber; }

@@ -6,7 +6,7 @@ namespace
     constexpr const char* kWooferSystemClass = "WooferExtensionGen2";
 }
 
-MonitorSettingsComponent::MonitorSettingsComponent (MainController& c, std::shared_ptr<const SetupView> v, juce::String name,
+MonitorSettingsComponent::MonitorSettingsComponent (WindowDoor& c, std::shared_ptr<const SetupView> v, juce::String name,
                                                     HexTestComponent* hexCell)
     : SettingsPanel (c, std::move (v), std::move (name), hexCell)
 {

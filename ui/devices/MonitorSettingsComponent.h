@@ -12,7 +12,7 @@ class MonitorSettingsComponent final : public SettingsPanel
 public:
     static constexpr int kHeight = 280;
 
-    MonitorSettingsComponent (MainController& controller, std::shared_ptr<const SetupView> view, juce::String uniqueName,
+    MonitorSettingsComponent (WindowDoor& controller, std::shared_ptr<const SetupView> view, juce::String uniqueName,
                               HexTestComponent* cell);
 
 private:

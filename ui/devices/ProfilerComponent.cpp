@@ -1,6 +1,6 @@
 #include "ProfilerComponent.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 
 #include <memory>
 
@@ -21,7 +21,7 @@ void SetUpLabel (juce::Component& parent, juce::Label& label, const char* text, 
 }
 }
 
-ProfilerComponent::ProfilerComponent (MainController& c)
+ProfilerComponent::ProfilerComponent (WindowDoor& c)
     : controller (c), view (c.View())
 {
     setupId = view->setupId;
@@ -78,12 +78,12 @@ ProfilerComponent::ProfilerComponent (MainController& c)
     setSize (kWidth, kHeight);
     presetList.setSelectedItemIndex (ProfilerRules::ListIndexForProfile (savedPreset), juce::dontSendNotification);
     Refresh();
-    controller.stateBroadcaster.addChangeListener (this);
+    controller.StateNews().addChangeListener (this);
 }
 
 ProfilerComponent::~ProfilerComponent()
 {
-    controller.stateBroadcaster.removeChangeListener (this);
+    controller.StateNews().removeChangeListener (this);
     presetList.removeListener (this);
     confirmButton.removeListener (this);
     cancelButton.removeListener (this);
@@ -175,7 +175,7 @@ void ProfilerComponent::comboBoxChanged (juce::ComboBox* box)
 
 void ProfilerComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == &controller.stateBroadcaster)
+    if (source == &controller.StateNews())
         Refresh();
 }
 

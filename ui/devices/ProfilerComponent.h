@@ -15,7 +15,7 @@
 
 #include <memory>
 
-class MainController;
+class WindowDoor;
 
 // Sets the frequency-response profile of the whole active group: the
 // group's low and high profile shelves, which every active member plays as
@@ -41,7 +41,7 @@ public:
     static constexpr int kMinimumWidth = 640, kMinimumHeight = 480;
     juce::Point<int> GetMinimumSize() const override { return { kMinimumWidth, kMinimumHeight }; }
 
-    explicit ProfilerComponent (MainController& controller);
+    explicit ProfilerComponent (WindowDoor& controller);
     ~ProfilerComponent() override;
 
     // The rows and the graph from the latest copy, once none of the
@@ -75,7 +75,7 @@ private:
     // on; the rows and graph follow the copy once it is in.
     void Send (SetupChange change);
 
-    MainController& controller;
+    WindowDoor& controller;
     std::shared_ptr<const SetupView> view;
     int setupId = 0;
     int groupId = 0;

@@ -3,7 +3,7 @@
 #include "SettingsPanelRules.h"
 
 #include "controller/changes/PanelChanges.h"
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "ui/layout/EditGroupComponent.h"
 #include "ui/layout/GroupEditorRules.h"
 #include "ui/layout/HexTestComponent.h"
@@ -20,17 +20,17 @@ namespace
     }
 }
 
-SettingsPanel::SettingsPanel (MainController& c, std::shared_ptr<const SetupView> v, juce::String name, HexTestComponent* hexCell)
+SettingsPanel::SettingsPanel (WindowDoor& c, std::shared_ptr<const SetupView> v, juce::String name, HexTestComponent* hexCell)
     : controller (c), uniqueName (std::move (name)), cell (hexCell), view (std::move (v))
 {
     if (view == nullptr)
         view = controller.View();
-    controller.stateBroadcaster.addChangeListener (this);
+    controller.StateNews().addChangeListener (this);
 }
 
 SettingsPanel::~SettingsPanel()
 {
-    controller.stateBroadcaster.removeChangeListener (this);
+    controller.StateNews().removeChangeListener (this);
     groupStatus.removeListener (this);
     crossover.removeListener (this);
     for (auto* toggle : { &analogToggle, &digitalA, &digitalB })

@@ -10,7 +10,7 @@
 #include <vector>
 
 class HexTestComponent;
-class MainController;
+class WindowDoor;
 
 // What the six loudspeaker settings panels share: the panel look (fixed
 // bounds, background fill, separators), the name editor, the group status,
@@ -58,7 +58,7 @@ public:
     const juce::Label* GetNoModelLabel() const noexcept { return noModel.get(); }
 
 protected:
-    SettingsPanel (MainController& controller, std::shared_ptr<const SetupView> view, juce::String uniqueName,
+    SettingsPanel (WindowDoor& controller, std::shared_ptr<const SetupView> view, juce::String uniqueName,
                    HexTestComponent* cell);
 
     // From the copy shown: the loudspeaker (null once it is gone), its model
@@ -130,7 +130,7 @@ protected:
     // it can follow a subwoofer's membership.
     void RefreshGroupEditor();
 
-    MainController& controller;
+    WindowDoor& controller;
     const juce::String uniqueName;
     juce::Component::SafePointer<HexTestComponent> cell;
 

@@ -3,7 +3,7 @@
 #include "StoreSettingsRules.h"
 
 #include "controller/changes/DeviceChanges.h"
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/main/PageNavigator.h"
 #include "ui/main/MonitorControllerComponent.h"
@@ -19,7 +19,7 @@ constexpr int kGridSide = 500;
 constexpr float kLabelFontSize = 15.0f;
 }
 
-StoreSettingsComponent::StoreSettingsComponent (MainController& c, PageNavigator* mainNavigator)
+StoreSettingsComponent::StoreSettingsComponent (WindowDoor& c, PageNavigator* mainNavigator)
     : controller (c), navigator (mainNavigator), view (c.View())
 {
     auto addButton = [this] (juce::TextButton& b, const char* text, const char* tip)
@@ -100,12 +100,12 @@ StoreSettingsComponent::StoreSettingsComponent (MainController& c, PageNavigator
 
     LoadSettings();
     setSize (kWidth, kHeight);
-    controller.stateBroadcaster.addChangeListener (this);
+    controller.StateNews().addChangeListener (this);
 }
 
 StoreSettingsComponent::~StoreSettingsComponent()
 {
-    controller.stateBroadcaster.removeChangeListener (this);
+    controller.StateNews().removeChangeListener (this);
     storeButton.removeListener (this);
     cancelButton.removeListener (this);
 }
@@ -177,7 +177,7 @@ std::optional<juce::String> StoreSettingsComponent::GetCellLabel (const NodeView
 
 void StoreSettingsComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source != &controller.stateBroadcaster || grid == nullptr)
+    if (source != &controller.StateNews() || grid == nullptr)
         return;
     view = controller.View();
     grid->ShowSetup (view, true);
@@ -291,7 +291,7 @@ void StoreSettingsComponent::Store()
         ReapplyGroup (c, shownIn);
 }
 
-void StoreSettingsComponent::ReapplyGroup (MainController& controller, PageNavigator* navigator)
+void StoreSettingsComponent::ReapplyGroup (WindowDoor& controller, PageNavigator* navigator)
 {
     // Sent behind the main page, which shows that it is busy meanwhile. The
     // store left its stand-alone input in the loudspeakers' memory, which a

@@ -10,7 +10,7 @@
 #include <map>
 #include <memory>
 
-class MainController;
+class WindowDoor;
 class PageNavigator;
 class CustomHexLayoutComponent;
 
@@ -52,7 +52,7 @@ public:
 
     // navigator: the main window's, whose main page shows the group going
     // back into the loudspeakers after a store (null: it goes back unseen).
-    StoreSettingsComponent (MainController& controller, PageNavigator* navigator);
+    StoreSettingsComponent (WindowDoor& controller, PageNavigator* navigator);
     ~StoreSettingsComponent() override;
 
     void LoadSettings();
@@ -73,7 +73,7 @@ public:
     // Model without one.
     std::optional<juce::String> GetCellLabel (const NodeView& node) const override;
     juce::Point<int> GetMinimumSize() const override { return { kMinimumWidth, kMinimumHeight }; }
-    MainController* GetPageController() const override { return &controller; }
+    WindowDoor* GetPageController() const override { return &controller; }
     // The switches asked for and not yet read.
     int GetUnansweredQuestions() const override { return switchesAsked; }
 
@@ -92,11 +92,11 @@ private:
     void Store();
     void CloseWindow (bool applyGroup);
     // Puts the active group back into the loudspeakers without waiting for the bus.
-    static void ReapplyGroup (MainController& controller, PageNavigator* navigator);
+    static void ReapplyGroup (WindowDoor& controller, PageNavigator* navigator);
     void AddLabel (juce::Label& label, const char* text, juce::Rectangle<int> bounds, juce::Justification justification);
     static void AddItems (juce::ComboBox& box, std::initializer_list<const char*> items);
 
-    MainController& controller;
+    WindowDoor& controller;
     PageNavigator* navigator;
     std::shared_ptr<const SetupView> view;
     // The switches as the loudspeakers answered, by unique name.

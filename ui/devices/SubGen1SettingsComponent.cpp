@@ -4,7 +4,7 @@
 
 #include "controller/changes/PanelChanges.h"
 
-SubGen1SettingsComponent::SubGen1SettingsComponent (MainController& c, std::shared_ptr<const SetupView> v, juce::String name,
+SubGen1SettingsComponent::SubGen1SettingsComponent (WindowDoor& c, std::shared_ptr<const SetupView> v, juce::String name,
                                                     HexTestComponent* hexCell)
     : SettingsPanel (c, std::move (v), std::move (name), hexCell)
 {

@@ -14,7 +14,7 @@ class SubGen1SettingsComponent final : public SettingsPanel
 public:
     static constexpr int kHeight = 350;
 
-    SubGen1SettingsComponent (MainController& controller, std::shared_ptr<const SetupView> view, juce::String uniqueName,
+    SubGen1SettingsComponent (WindowDoor& controller, std::shared_ptr<const SetupView> view, juce::String uniqueName,
                               HexTestComponent* cell);
 
     // Every row as the copy shows the subwoofer.

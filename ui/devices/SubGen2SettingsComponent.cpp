@@ -11,7 +11,7 @@ namespace
     constexpr int kHighPassCrossover = 0;
 }
 
-SubGen2SettingsComponent::SubGen2SettingsComponent (MainController& c, std::shared_ptr<const SetupView> v, juce::String name,
+SubGen2SettingsComponent::SubGen2SettingsComponent (WindowDoor& c, std::shared_ptr<const SetupView> v, juce::String name,
                                                     HexTestComponent* hexCell)
     : SettingsPanel (c, std::move (v), std::move (name), hexCell)
 {

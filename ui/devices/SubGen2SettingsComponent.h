@@ -12,7 +12,7 @@ class SubGen2SettingsComponent final : public SettingsPanel
 public:
     static constexpr int kHeight = 350;
 
-    SubGen2SettingsComponent (MainController& controller, std::shared_ptr<const SetupView> view, juce::String uniqueName,
+    SubGen2SettingsComponent (WindowDoor& controller, std::shared_ptr<const SetupView> view, juce::String uniqueName,
                               HexTestComponent* cell);
 
     // Every row as the copy shows the subwoofer.

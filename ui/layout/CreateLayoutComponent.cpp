@@ -3,7 +3,7 @@
 #include "LayoutRules.h"
 
 #include "controller/changes/LayoutChanges.h"
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "ui/calibration/TextProgressComponent.h"
 #include "ui/main/PageNavigator.h"
 
@@ -29,7 +29,7 @@ namespace
     }
 }
 
-CreateLayoutComponent::CreateLayoutComponent (MainController& c, bool edit)
+CreateLayoutComponent::CreateLayoutComponent (WindowDoor& c, bool edit)
     : controller (c), editMode (edit)
 {
     setComponentID (editMode ? kEditPageId : kWizardPageId);
@@ -92,13 +92,13 @@ CreateLayoutComponent::CreateLayoutComponent (MainController& c, bool edit)
 
     Refresh();
     header->SetStep (1);
-    controller.stateBroadcaster.addChangeListener (this);
+    controller.StateNews().addChangeListener (this);
     cancelButton.setVisible (controller.GetCurrentSetupPath().isNotEmpty());
 }
 
 CreateLayoutComponent::~CreateLayoutComponent()
 {
-    controller.stateBroadcaster.removeChangeListener (this);
+    controller.StateNews().removeChangeListener (this);
     templateCombo.removeListener (this);
     for (auto* button : { &resetButton, &cancelButton, &confirmButton })
         button->removeListener (this);
@@ -234,10 +234,10 @@ void CreateLayoutComponent::CellDragStarted (HexTestComponent&, const NodeView& 
     drag = Drag { node.uniqueName, PlaceOf (node), false };
 
     // Silence first: the output mode changes while the loudspeaker plays.
-    controller.RequestLevel (view->setupId, kSilenceDb, MainController::LevelFrom::program);
+    controller.RequestLevel (view->setupId, kSilenceDb, LevelFrom::program);
     controller.RequestSetupChange (view->setupId, LayoutChanges::PickUp (node.uniqueName));
     if (const auto level = LayoutRules::DragLevelDb (node.ModelClass()))
-        controller.RequestLevel (view->setupId, *level, MainController::LevelFrom::program);
+        controller.RequestLevel (view->setupId, *level, LevelFrom::program);
 }
 
 void CreateLayoutComponent::CellDropped (HexTestComponent& cell, const juce::DragAndDropTarget::SourceDetails& details)

@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-class MainController;
+class WindowDoor;
 class TextProgressComponent;
 
 // The page on which the user tells the system where each loudspeaker stands
@@ -60,7 +60,7 @@ public:
     static constexpr int kSpecialCellRingUnplaced = LayoutDrop::kUnplacedRing;
     static constexpr int kSpecialCellRingNotUsed = LayoutDrop::kNotUsedRing;
 
-    CreateLayoutComponent (MainController& controller, bool editMode);
+    CreateLayoutComponent (WindowDoor& controller, bool editMode);
     ~CreateLayoutComponent() override;
 
     // Sorts the loudspeakers of the latest copy into UnPlaced, Not Used and
@@ -104,7 +104,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     GridPage GetGridPage() const override { return GridPage::layout; }
-    MainController* GetPageController() const override { return &controller; }
+    WindowDoor* GetPageController() const override { return &controller; }
     void CellDragStarted (HexTestComponent& cell, const NodeView& node) override;
     void CellDropped (HexTestComponent& cell, const juce::DragAndDropTarget::SourceDetails& details) override;
     void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&) override;
@@ -149,7 +149,7 @@ private:
     juce::String PathToWrite() const;
     void ShowMainPage();
 
-    MainController& controller;
+    WindowDoor& controller;
     const bool editMode;
 
     std::shared_ptr<const SetupView> view;

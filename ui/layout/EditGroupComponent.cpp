@@ -5,7 +5,7 @@
 #include "LayoutRules.h"
 
 #include "controller/changes/GroupChanges.h"
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "shell/NameAndVersionChecks.h"
 #include "ui/calibration/TextProgressComponent.h"
 #include "ui/main/PageNavigator.h"
@@ -69,7 +69,7 @@ namespace
     }
 }
 
-EditGroupComponent::EditGroupComponent (MainController& c)
+EditGroupComponent::EditGroupComponent (WindowDoor& c)
     : controller (c)
 {
     header = std::make_unique<TextProgressComponent> (2, TextProgressComponent::StepsOfSetup (controller));
@@ -176,8 +176,8 @@ EditGroupComponent::EditGroupComponent (MainController& c)
     header->SetStep (2);
     setName (kPageName);
     setComponentID (kPageName);
-    controller.stateBroadcaster.addChangeListener (this);
-    controller.groupBroadcaster.addChangeListener (this);
+    controller.StateNews().addChangeListener (this);
+    controller.GroupNews().addChangeListener (this);
 
     cancelButton.setVisible (controller.GetCurrentSetupPath().isNotEmpty());
     ShowPhaseLinearity (true);
@@ -186,8 +186,8 @@ EditGroupComponent::EditGroupComponent (MainController& c)
 
 EditGroupComponent::~EditGroupComponent()
 {
-    controller.stateBroadcaster.removeChangeListener (this);
-    controller.groupBroadcaster.removeChangeListener (this);
+    controller.StateNews().removeChangeListener (this);
+    controller.GroupNews().removeChangeListener (this);
     for (auto* button : { &confirmButton, &previousButton, &cancelButton })
         button->removeListener (this);
     for (auto* slider : { &delaySlider, &sensitivitySlider })
@@ -364,7 +364,7 @@ void EditGroupComponent::StartReturn (std::function<void()> redo)
         juce::Logger::writeToLog ("\tThe group page activates the group it shows again: " + shown->name);
         // The group goes out behind the page; the changes follow it.
         juce::Component::SafePointer<EditGroupComponent> page (this);
-        returning = controller.RequestGroup (latest->setupId, shown->number, MainController::GroupLevels::bypassWhenChanged,
+        returning = controller.RequestGroup (latest->setupId, shown->number, GroupLevels::bypassWhenChanged,
                                              [page] (bool applied)
         {
             if (page == nullptr)
@@ -373,7 +373,7 @@ void EditGroupComponent::StartReturn (std::function<void()> redo)
             page->setMouseCursor (juce::MouseCursor::NormalCursor);
             auto waiting = std::move (page->afterReturn);
             page->afterReturn.clear();
-            page->controller.groupBroadcaster.sendChangeMessage();
+            page->controller.GroupNews().sendChangeMessage();
             if (applied && page->IsShownGroupActive())
             {
                 for (auto& redo : waiting)
@@ -534,7 +534,7 @@ void EditGroupComponent::CheckGroupName (std::function<void()> onAccepted)
             page->FollowActiveGroup();
             return;
         }
-        if (result->code == MainController::kRenameNameTaken)
+        if (result->code == kRenameNameTaken)
         {
             page->nameEditor.setText (result->nameKept, juce::dontSendNotification);
             ui.ShowMessage ("Info", "Group name exists, please type in an unique name.", ControllerUi::Icon::info);

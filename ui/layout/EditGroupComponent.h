@@ -12,7 +12,7 @@
 #include <vector>
 
 class CustomHexLayoutComponent;
-class MainController;
+class WindowDoor;
 class TextProgressComponent;
 
 // The page on which the user defines the active group preset: its name, the
@@ -44,7 +44,7 @@ public:
     static constexpr int kInitialWidth = 600;
     static constexpr int kInitialHeight = 400;
 
-    explicit EditGroupComponent (MainController& controller);
+    explicit EditGroupComponent (WindowDoor& controller);
     ~EditGroupComponent() override;
 
     // Checks the name in the editor: a name the user may type, and, on the
@@ -85,7 +85,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     GridPage GetGridPage() const override { return GridPage::group; }
-    MainController* GetPageController() const override { return &controller; }
+    WindowDoor* GetPageController() const override { return &controller; }
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
@@ -133,7 +133,7 @@ private:
     // chose and follows no other group.
     bool IsBusy() const noexcept { return changesUnderWay > 0 || returning; }
 
-    MainController& controller;
+    WindowDoor& controller;
     // The copy the page shows.
     std::shared_ptr<const SetupView> view;
     int shownGroupId = 0;   // the group the controls show

@@ -2,7 +2,7 @@
 
 #include "HexTestComponent.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "controller/view/SetupView.h"
 #include "ui/devices/DK240SettingsComponent.h"
 #include "ui/devices/MonGen1SettingsComponent.h"
@@ -14,7 +14,7 @@
 
 namespace GridCellClicks
 {
-    MainController* ControllerFor (const HexTestComponent& cell)
+    WindowDoor* ControllerFor (const HexTestComponent& cell)
     {
         for (auto* p = cell.getParentComponent(); p != nullptr; p = p->getParentComponent())
             if (auto* host = dynamic_cast<GridPageHost*> (p))
@@ -32,7 +32,7 @@ namespace GridCellClicks
         return true;
     }
 
-    std::unique_ptr<juce::Component> CreateSettingsPanel (MainController& controller, std::shared_ptr<const SetupView> view,
+    std::unique_ptr<juce::Component> CreateSettingsPanel (WindowDoor& controller, std::shared_ptr<const SetupView> view,
                                                           const juce::String& uniqueName, HexTestComponent* cell)
     {
         const auto* node = view != nullptr ? view->FindNode (uniqueName) : nullptr;

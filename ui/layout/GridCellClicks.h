@@ -5,7 +5,7 @@
 #include <memory>
 
 class HexTestComponent;
-class MainController;
+class WindowDoor;
 struct SetupView;
 
 // What a click on a grid cell does, by the page the cell sits in. Each page's
@@ -13,7 +13,7 @@ struct SetupView;
 namespace GridCellClicks
 {
     // The controller the cell's page acts through; null for a cell in no page.
-    MainController* ControllerFor (const HexTestComponent& cell);
+    WindowDoor* ControllerFor (const HexTestComponent& cell);
 
     // A click on a cell without a loudspeaker, on any page: every loudspeaker
     // of the group back to normal play. False when the cell shows one.
@@ -26,7 +26,7 @@ namespace GridCellClicks
 
     // The settings panel of the family of the loudspeaker of that unique
     // name in the copy of the setup; null for none.
-    std::unique_ptr<juce::Component> CreateSettingsPanel (MainController& controller, std::shared_ptr<const SetupView> view,
+    std::unique_ptr<juce::Component> CreateSettingsPanel (WindowDoor& controller, std::shared_ptr<const SetupView> view,
                                                           const juce::String& uniqueName, HexTestComponent* cell);
 
     // Shows a component in a call-out box pointing at the cell's area on the

@@ -24,7 +24,7 @@ enum class GridPage
     refCal         // reference-level calibration
 };
 
-class MainController;
+class WindowDoor;
 
 class GridPageHost
 {
@@ -47,7 +47,7 @@ public:
 
     // The controller a click on a cell acts through; none when the page
     // does not say (an empty cell then changes nothing).
-    virtual MainController* GetPageController() const { return nullptr; }
+    virtual WindowDoor* GetPageController() const { return nullptr; }
 
     // The text a page gives a cell of the copy of the setup under its
     // picture itself (the store dialog: the stored switch it read); none

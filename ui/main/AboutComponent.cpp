@@ -1,7 +1,7 @@
 #include "AboutComponent.h"
 
 #include "controller/cloud/CloudService.h"
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "resources/EmbeddedData.h"
 #include "shell/NewestVersionCheck.h"
 
@@ -64,7 +64,7 @@ juce::String AboutComponent::VersionLine (const juce::String& versionText, const
     return juce::translate ("TQX Version:") + " " + versionText + " " + status;
 }
 
-AboutComponent::AboutComponent (MainController& controller)
+AboutComponent::AboutComponent (WindowDoor& controller)
     : AboutComponent (controller.GetAppVersion(), controller.GetCloud() != nullptr ? &controller.GetCloud()->GetAddresses() : nullptr)
 {
 }

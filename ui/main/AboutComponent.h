@@ -7,7 +7,7 @@
 #include <memory>
 
 struct CloudAddresses;
-class MainController;
+class WindowDoor;
 
 // The about box: the product's name, the program's version with the answer
 // of the cloud's newest-version check, and the product page's address, over
@@ -32,7 +32,7 @@ public:
     static juce::String VersionLine (const juce::String& version, const juce::String& status);
 
     // The version check asks the cloud the controller talks to.
-    explicit AboutComponent (MainController& controller);
+    explicit AboutComponent (WindowDoor& controller);
     // Without a controller (or without its cloud) no check is made.
     AboutComponent (const juce::String& version, const CloudAddresses* cloud);
     ~AboutComponent() override;

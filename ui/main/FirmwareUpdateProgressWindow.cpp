@@ -2,7 +2,7 @@
 #include "NestedLoops.h"
 #include "PopUpWindows.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "network/AdapterDevice.h"
 #include "network/Clock.h"
 #include "network/FirmwareUpdaterGen2.h"
@@ -47,7 +47,7 @@ FirmwareUpdateProgressWindow::~FirmwareUpdateProgressWindow()
         busyAdapter->SetBusy (false);
 }
 
-void FirmwareUpdateProgressWindow::Launch (std::unique_ptr<FirmwareUpdateProgressWindow> window, MainController* owner)
+void FirmwareUpdateProgressWindow::Launch (std::unique_ptr<FirmwareUpdateProgressWindow> window, WindowDoor* owner)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (window == nullptr)
@@ -75,7 +75,7 @@ bool FirmwareUpdateProgressWindow::AskToUpdate (int checkResult)
                                                juce::translate ("No"), Utils::ProgramWindow(), nullptr);
 }
 
-void FirmwareUpdateProgressWindow::ConfirmAndLaunch (MainController& owner, const juce::String& uniqueName,
+void FirmwareUpdateProgressWindow::ConfirmAndLaunch (WindowDoor& owner, const juce::String& uniqueName,
                                                      std::function<void (bool)> onLaunched)
 {
     // The check asks the loudspeaker: behind the window, after what was
@@ -96,7 +96,7 @@ void FirmwareUpdateProgressWindow::ConfirmAndLaunch (MainController& owner, cons
 }
 
 bool FirmwareUpdateProgressWindow::AskAndLaunch (int checkResult, const std::function<std::unique_ptr<FirmwareUpdateProgressWindow>()>& make,
-                                                 MainController* owner)
+                                                 WindowDoor* owner)
 {
     if (! AskToUpdate (checkResult))
         return false;

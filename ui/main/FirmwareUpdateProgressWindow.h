@@ -11,7 +11,7 @@
 
 class AdapterDevice;
 class Clock;
-class MainController;
+class WindowDoor;
 
 // A firmware update of one loudspeaker or of the TQX Adapter, on the worker
 // thread of a modal progress window. The adapter's busy flag pauses the
@@ -50,18 +50,18 @@ public:
     // Starts the worker with the window on the screen; the window owns itself
     // from here on, and ends with owner, the controller the loudspeaker and
     // the adapter belong to (null: none). Message thread only.
-    static void Launch (std::unique_ptr<FirmwareUpdateProgressWindow> window, MainController* owner = nullptr);
+    static void Launch (std::unique_ptr<FirmwareUpdateProgressWindow> window, WindowDoor* owner = nullptr);
 
     // Asks the loudspeaker behind the window whether its firmware can be
     // updated, then the user whether to update it, and on "Yes" launches a
     // window for it. Nothing is asked when its firmware cannot be updated.
     // onLaunched (true) once an update was started, (false) when none was.
-    static void ConfirmAndLaunch (MainController& owner, const juce::String& uniqueName,
+    static void ConfirmAndLaunch (WindowDoor& owner, const juce::String& uniqueName,
                                   std::function<void (bool launched)> onLaunched = {});
     // Asks for a check's result and, on "Yes", launches the window make
     // builds (owned by itself, ending with owner). True when launched.
     static bool AskAndLaunch (int checkResult, const std::function<std::unique_ptr<FirmwareUpdateProgressWindow>()>& make,
-                              MainController* owner = nullptr);
+                              WindowDoor* owner = nullptr);
 
     // The question before an update for a firmware check result (1 update
     // available, 0 up to date); empty when there is nothing to ask.

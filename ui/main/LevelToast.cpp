@@ -4,7 +4,7 @@
 #include "KestrovLookAndFeel.h"
 #include "XDesktop.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "resources/EmbeddedData.h"
 
 #include <algorithm>
@@ -71,7 +71,7 @@ bool ToastDecision::ShouldShow() const
 }
 
 //==============================================================================
-InfoPanel::InfoPanel (MainController& controller, int seconds, bool darkTheme)
+InfoPanel::InfoPanel (WindowDoor& controller, int seconds, bool darkTheme)
 {
     openPanels.push_back (this);
     const auto left = juce::Justification::centredLeft;
@@ -141,7 +141,7 @@ void InfoPanel::AddLabel (juce::Label& label, juce::Rectangle<int> bounds, float
     addAndMakeVisible (label);
 }
 
-void InfoPanel::Fill (MainController& controller)
+void InfoPanel::Fill (WindowDoor& controller)
 {
     const auto view = controller.View();
     const float volume = controller.GetVolume();
@@ -224,7 +224,7 @@ void InfoPanel::timerCallback()
 }
 
 //==============================================================================
-LevelToastNotifier::LevelToastNotifier (MainController& c, juce::PropertySet& s, std::function<bool()> hidden)
+LevelToastNotifier::LevelToastNotifier (WindowDoor& c, juce::PropertySet& s, std::function<bool()> hidden)
     : controller (c), settings (s), mainWindowHidden (std::move (hidden))
 {
     foreground = []
@@ -234,17 +234,17 @@ LevelToastNotifier::LevelToastNotifier (MainController& c, juce::PropertySet& s,
         f.exists = f.ours || XDesktop::HasFocusedWindow();
         return f;
     };
-    controller.volumeBroadcaster.addChangeListener (this);
-    controller.knobBroadcaster.addChangeListener (this);
-    controller.groupBroadcaster.addChangeListener (this);
+    controller.VolumeNews().addChangeListener (this);
+    controller.KnobNews().addChangeListener (this);
+    controller.GroupNews().addChangeListener (this);
 }
 
 LevelToastNotifier::~LevelToastNotifier()
 {
     InfoPanel::CloseAll();
-    controller.volumeBroadcaster.removeChangeListener (this);
-    controller.knobBroadcaster.removeChangeListener (this);
-    controller.groupBroadcaster.removeChangeListener (this);
+    controller.VolumeNews().removeChangeListener (this);
+    controller.KnobNews().removeChangeListener (this);
+    controller.GroupNews().removeChangeListener (this);
 }
 
 void LevelToastNotifier::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -261,8 +261,8 @@ void LevelToastNotifier::changeListenerCallback (juce::ChangeBroadcaster* source
     }
     d.volume = controller.GetVolume();
     d.lastShownVolume = lastShownVolume;
-    d.source = source == &controller.volumeBroadcaster ? ToastDecision::Source::volume
-             : source == &controller.knobBroadcaster   ? ToastDecision::Source::knob
+    d.source = source == &controller.VolumeNews() ? ToastDecision::Source::volume
+             : source == &controller.KnobNews()   ? ToastDecision::Source::knob
                                                         : ToastDecision::Source::group;
     if (! d.ShouldShow())
         return;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-class MainController;
+class WindowDoor;
 
 // The level toast: a small panel, always on top, that shows the level, the
 // microphone's sound pressure level, the setup, the group and the system's
@@ -61,7 +61,7 @@ public:
     static constexpr juce::uint32 kLogoWhite = 0xffffffff;
     static constexpr juce::uint32 kLogoGreen = 0xff007a53;
 
-    InfoPanel (MainController& controller, int seconds, bool darkTheme);
+    InfoPanel (WindowDoor& controller, int seconds, bool darkTheme);
     ~InfoPanel() override;
 
     void paint (juce::Graphics& g) override;
@@ -84,7 +84,7 @@ public:
 
 private:
     void timerCallback() override;
-    void Fill (MainController& controller);
+    void Fill (WindowDoor& controller);
     void AddLabel (juce::Label& label, juce::Rectangle<int> bounds, float height, juce::Justification justification,
                    const juce::String& text);
 
@@ -109,7 +109,7 @@ public:
 
     // settings: "toastPanelDelay_s", "toastPanelLocation", "theme".
     // mainWindowHidden: whether Hide UI has taken the main window away.
-    LevelToastNotifier (MainController& controller, juce::PropertySet& settings, std::function<bool()> mainWindowHidden);
+    LevelToastNotifier (WindowDoor& controller, juce::PropertySet& settings, std::function<bool()> mainWindowHidden);
     ~LevelToastNotifier() override;
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
@@ -120,7 +120,7 @@ public:
     std::function<void (InfoPanel&)> onShown;
 
 private:
-    MainController& controller;
+    WindowDoor& controller;
     juce::PropertySet& settings;
     const std::function<bool()> mainWindowHidden;
     float lastShownVolume = 0.0f;

@@ -13,7 +13,7 @@
 #include "ShellLanguage.h"
 #include "UnsavedSetup.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "ui/cloud/CloudLogin.h"
 #include "ui/cloud/CloudSetupPages.h"
 #include "ui/cloud/CloudSupport.h"
@@ -29,7 +29,7 @@
 #include <utility>
 
 
-MainComponent::Pages MainComponent::PlaceholderPages (MainController& controller)
+MainComponent::Pages MainComponent::PlaceholderPages (WindowDoor& controller)
 {
     Pages p;
     p.mainPage = [&controller]
@@ -51,7 +51,7 @@ MainComponent::Pages MainComponent::PlaceholderPages (MainController& controller
     return p;
 }
 
-MainComponent::Pages MainComponent::ProgramPages (MainController& controller, juce::ApplicationCommandManager* commands)
+MainComponent::Pages MainComponent::ProgramPages (WindowDoor& controller, juce::ApplicationCommandManager* commands)
 {
     auto p = PlaceholderPages (controller);
     p.commands = commands;
@@ -99,7 +99,7 @@ MainComponent::CloseAction MainComponent::DecideClose (const juce::String& shown
     return CloseAction::showMainView;
 }
 
-MainComponent::MainComponent (MainController& c, juce::PropertySet& s, Pages p, std::function<void()> q)
+MainComponent::MainComponent (WindowDoor& c, juce::PropertySet& s, Pages p, std::function<void()> q)
     : controller (c), settings (s), pages (std::move (p)), quit (std::move (q))
 {
     tooltipWindow->setMillisecondsBeforeTipAppears (kTooltipDelayMs);

@@ -14,7 +14,7 @@
 #include <memory>
 
 class CalibrateComponent;
-class MainController;
+class WindowDoor;
 class MidiHandler;
 
 // The content of the main window: the menu bar at the top, exactly one page
@@ -71,13 +71,13 @@ public:
     };
 
     // Stand-ins for the two pages until they exist; they say so.
-    static Pages PlaceholderPages (MainController& controller);
+    static Pages PlaceholderPages (WindowDoor& controller);
     // The program's pages: the main control page and the layout editor.
     // commands: the application's keyboard commands, which the main page
     // hears. The calibration's roads and the MIDI remote are not among them:
     // whoever makes the window gives them (the program its own, a test its
     // stand-ins or none).
-    static Pages ProgramPages (MainController& controller, juce::ApplicationCommandManager* commands = nullptr);
+    static Pages ProgramPages (WindowDoor& controller, juce::ApplicationCommandManager* commands = nullptr);
 
     // What the main window's close button does on the page shown.
     enum class CloseAction
@@ -88,7 +88,7 @@ public:
     static CloseAction DecideClose (const juce::String& shownPageId, bool setupLoaded);
 
     // quit is what File > Exit asks for.
-    MainComponent (MainController& controller, juce::PropertySet& settings, Pages pages, std::function<void()> quit);
+    MainComponent (WindowDoor& controller, juce::PropertySet& settings, Pages pages, std::function<void()> quit);
     ~MainComponent() override;
 
     // Shows a new page; the page shown so far is deleted. Leaving the main
@@ -305,7 +305,7 @@ private:
     // Writes the open setup when the main control page is about to go.
     void WriteMainPageWork();
 
-    MainController& controller;
+    WindowDoor& controller;
     juce::PropertySet& settings;
     Pages pages;
     std::function<void()> quit;

@@ -12,7 +12,7 @@
 #include "PageWork.h"
 #include "UnsavedSetup.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "controller/view/SetupView.h"
 #include "ui/calibration/CalibrationSetupWrites.h"
 #include "ui/calibration/NewSetupFileQuestion.h"
@@ -21,7 +21,7 @@ namespace
 {
 // The page shown and the setup as the rules see them. A page whose run the
 // user kept on the way out holds nothing unconfirmed any more.
-LeavingRules::Situation Describe (const PageWork* work, bool kept, MainController& controller, bool setupGoes,
+LeavingRules::Situation Describe (const PageWork* work, bool kept, WindowDoor& controller, bool setupGoes,
                                   bool userCanAnswer, bool pageEditsToAskAbout = false)
 {
     LeavingRules::Situation situation;
@@ -135,7 +135,7 @@ void MainComponent::PlayUsersLevel()
     // Asked here, before the next page is made: it shows the level from
     // the start, and a page's own level (the silence a search left) never
     // comes back from its controls as the user's.
-    controller.RequestLevel (ShownSetupId(), controller.GetUserLevel(), MainController::LevelFrom::userLevel);
+    controller.RequestLevel (ShownSetupId(), controller.GetUserLevel(), LevelFrom::userLevel);
 }
 
 bool MainComponent::LeavePageAtEnd()

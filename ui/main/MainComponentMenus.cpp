@@ -16,7 +16,7 @@
 
 #include "controller/changes/MainPageChanges.h"
 #include "controller/changes/SetupMenuChanges.h"
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "shell/SetupFileChoice.h"
 #include "shell/UserSettings.h"
 #include "ui/calibration/CalibrateComponent.h"
@@ -59,7 +59,7 @@ MainMenu::State MainComponent::GetMenuState() const
     s.setupHasFile = controller.GetCurrentSetupPath().isNotEmpty();
     s.adapterOnline = controller.IsAdapterPresent();
 
-    auto& login = const_cast<MainController&> (controller).GetLoginState();
+    auto& login = const_cast<WindowDoor&> (controller).GetLoginState();
     s.loggedIn = login.IsLoggedIn();
     s.userName = login.GetIdentity().userName;
 

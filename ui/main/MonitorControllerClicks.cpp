@@ -6,7 +6,7 @@
 
 #include "controller/changes/MainPageChanges.h"
 #include "ui/devices/DeviceControlComponent.h"
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "shell/UserSettings.h"
 
 using MainPageClicks::Operation;

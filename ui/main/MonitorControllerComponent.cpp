@@ -7,7 +7,7 @@
 #include "ShellCommands.h"
 #include "XDesktop.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "ui/devices/AdapterInfoComponent.h"
 #include "shell/UserSettings.h"
 
@@ -49,7 +49,7 @@ int MonitorControllerComponent::ClickModeIndex (const juce::String& word)
     return juce::jmax (0, ClickModeWords().indexOf (word, true));
 }
 
-MonitorControllerComponent::MonitorControllerComponent (MainController& c, juce::ApplicationCommandManager* commands)
+MonitorControllerComponent::MonitorControllerComponent (WindowDoor& c, juce::ApplicationCommandManager* commands)
     : controller (c), view (c.View())
 {
     setName (kComponentId);
@@ -77,8 +77,8 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& c, juce:
     startTimer (kRefreshMs);
     setupNameLabel.setText (controller.GetSetupFileName(), juce::dontSendNotification);
 
-    for (auto* b : { &controller.volumeBroadcaster, &controller.stateBroadcaster, &controller.knobBroadcaster,
-                     &controller.groupBroadcaster })
+    for (auto* b : { &controller.VolumeNews(), &controller.StateNews(), &controller.KnobNews(),
+                     &controller.GroupNews() })
         b->addChangeListener (this);
     controller.GetAdapterNews().Listen (this);
 
@@ -125,8 +125,8 @@ MonitorControllerComponent::~MonitorControllerComponent()
     if (keypadKeys != nullptr)
         removeKeyListener (keypadKeys.get());
     controller.GetAdapterNews().StopListening (this);
-    for (auto* b : { &controller.volumeBroadcaster, &controller.stateBroadcaster, &controller.knobBroadcaster,
-                     &controller.groupBroadcaster })
+    for (auto* b : { &controller.VolumeNews(), &controller.StateNews(), &controller.KnobNews(),
+                     &controller.GroupNews() })
         b->removeChangeListener (this);
     stopTimer();
     volumeSlider.removeListener (this);
@@ -403,7 +403,7 @@ void MonitorControllerComponent::UpdateStatus()
 void MonitorControllerComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     const auto adapterNews = controller.GetAdapterNews();
-    if (source == &controller.volumeBroadcaster || source == &controller.knobBroadcaster)
+    if (source == &controller.VolumeNews() || source == &controller.KnobNews())
     {
         // Whatever the keys, the remote or the knob asked: the level, mute,
         // dim and bass management (the knob's long press) as they are now.
@@ -414,13 +414,13 @@ void MonitorControllerComponent::changeListenerCallback (juce::ChangeBroadcaster
         UpdatePresetButtons();
         UpdateVolumeLabel();
     }
-    else if (source == &controller.groupBroadcaster)
+    else if (source == &controller.GroupNews())
     {
         TakeLatestView();
         BuildGroupPresetButtons();
         ReloadGroup();
     }
-    else if (source == &controller.stateBroadcaster)
+    else if (source == &controller.StateNews())
     {
         // A group asked for by a key or the remote is being sent, or is
         // sent; a new copy of the setup shows what any road changed.
@@ -473,12 +473,12 @@ void MonitorControllerComponent::mouseDown (const juce::MouseEvent& e)
                         GetAdapterCallOutTarget(), *this);
 }
 
-void MonitorControllerComponent::ConfirmFirmwareUpdate (MainController& owner, const juce::String& uniqueName)
+void MonitorControllerComponent::ConfirmFirmwareUpdate (WindowDoor& owner, const juce::String& uniqueName)
 {
     FirmwareUpdateProgressWindow::ConfirmAndLaunch (owner, uniqueName);
 }
 
-void MonitorControllerComponent::ConfirmFirmwareUpdate (const juce::String& uniqueName, int checkResult, MainController& owner)
+void MonitorControllerComponent::ConfirmFirmwareUpdate (const juce::String& uniqueName, int checkResult, WindowDoor& owner)
 {
     // The update's worker drives the loudspeaker by its name, on the bus side.
     auto* c = &owner;

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-class MainController;
+class WindowDoor;
 
 // The page the user operates the loudspeaker system from: the system volume
 // slider with its level readout, mute, dim, the two preset levels with the
@@ -64,7 +64,7 @@ public:
 
     // commands: the application's keyboard commands, whose keys the page
     // hears while it has the focus; none: no keys.
-    explicit MonitorControllerComponent (MainController& controller, juce::ApplicationCommandManager* commands = nullptr);
+    explicit MonitorControllerComponent (WindowDoor& controller, juce::ApplicationCommandManager* commands = nullptr);
     ~MonitorControllerComponent() override;
 
     // Applies the displayed volume again, has the next service pass bring the
@@ -91,14 +91,14 @@ public:
     // updated, then the user whether to update it, and starts the update;
     // uses nothing of a page. The controller's adapter pauses the network
     // service meanwhile.
-    static void ConfirmFirmwareUpdate (MainController& owner, const juce::String& uniqueName);
+    static void ConfirmFirmwareUpdate (WindowDoor& owner, const juce::String& uniqueName);
     // The same for a loudspeaker whose firmware was checked on the bus side
     // already (checkResult: DeviceChanges::kFirmware...).
-    static void ConfirmFirmwareUpdate (const juce::String& uniqueName, int checkResult, MainController& owner);
+    static void ConfirmFirmwareUpdate (const juce::String& uniqueName, int checkResult, WindowDoor& owner);
 
     // The cells of the grid behave as on the main control page.
     GridPage GetGridPage() const override { return GridPage::mainControl; }
-    MainController* GetPageController() const override { return &controller; }
+    WindowDoor* GetPageController() const override { return &controller; }
     bool GetShowLevelMeterSetting() const override;
     // A press on a cell of the grid: by the click mode and the button (an
     // empty cell sets every loudspeaker back to normal play).
@@ -196,7 +196,7 @@ private:
     float VolumeMaxLimit() const;
     bool HasActiveSubwoofer() const;
 
-    MainController& controller;
+    WindowDoor& controller;
 
     juce::Value levelValue;
     // The copy of the setup shown, kept for as long as it is shown.

@@ -6,7 +6,7 @@
 #include "PopUpWindows.h"
 
 #include "controller/changes/MainPageChanges.h"
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 
 void MonitorControllerComponent::ShowGroupMembers()
 {

@@ -2,7 +2,7 @@
 // level, the readout, the preset and reference-level buttons.
 #include "MonitorControllerComponent.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "ui/main/StrictNumberBox.h"
 
 const GroupView* MonitorControllerComponent::ActiveGroup() const
@@ -70,7 +70,7 @@ void MonitorControllerComponent::ApplySliderVolume()
     const float v = MainPageLevels::LimitToMaximum ((float) volumeSlider.getValue(), VolumeMaxLimit());
     // Sent behind the page: a slider dragged over a slow bus sends the
     // level it came to.
-    controller.RequestLevel (view->setupId, v, MainController::LevelFrom::mainPage);
+    controller.RequestLevel (view->setupId, v, LevelFrom::mainPage);
     UpdateVolumeLabel();
     UpdatePresetButtons();
     if (IsLevelWaitingForCapture() != shownLevelWaiting)
@@ -100,7 +100,7 @@ void MonitorControllerComponent::ApplyTypedVolume()
             const float volume = MainPageLevels::LimitToMaximum ((float) v, VolumeMaxLimit());
             volumeSlider.setValue (volume, juce::dontSendNotification);
             ShowMaxLevelLabelFor (v);
-            controller.RequestLevel (view->setupId, volume, MainController::LevelFrom::mainPage);
+            controller.RequestLevel (view->setupId, volume, LevelFrom::mainPage);
             UpdatePresetButtons();
         }
     }

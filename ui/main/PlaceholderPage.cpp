@@ -1,14 +1,14 @@
 #include "PlaceholderPage.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 
-PlaceholderPage::PlaceholderPage (const juce::String& componentId, const juce::String& name, MainController* c)
+PlaceholderPage::PlaceholderPage (const juce::String& componentId, const juce::String& name, WindowDoor* c)
     : controller (c), pageName (name)
 {
     setComponentID (componentId);
     if (controller != nullptr)
     {
-        controller->stateBroadcaster.addChangeListener (this);
+        controller->StateNews().addChangeListener (this);
         Refresh();
     }
 }
@@ -16,7 +16,7 @@ PlaceholderPage::PlaceholderPage (const juce::String& componentId, const juce::S
 PlaceholderPage::~PlaceholderPage()
 {
     if (controller != nullptr)
-        controller->stateBroadcaster.removeChangeListener (this);
+        controller->StateNews().removeChangeListener (this);
 }
 
 void PlaceholderPage::changeListenerCallback (juce::ChangeBroadcaster*)

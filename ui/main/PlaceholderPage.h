@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class MainController;
+class WindowDoor;
 
 // Stands in the main window for a page that is not built yet and says so.
 // The main page's stand-in also lists the loudspeakers the controller has
@@ -13,7 +13,7 @@ class PlaceholderPage : public juce::Component,
 {
 public:
     // controller may be null: the page then shows no loudspeakers.
-    PlaceholderPage (const juce::String& componentId, const juce::String& pageName, MainController* controller);
+    PlaceholderPage (const juce::String& componentId, const juce::String& pageName, WindowDoor* controller);
     ~PlaceholderPage() override;
 
     // What the page says, line by line, as shown.
@@ -25,7 +25,7 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void Refresh();
 
-    MainController* const controller;
+    WindowDoor* const controller;
     juce::String pageName;
     juce::StringArray loudspeakerLines;
 

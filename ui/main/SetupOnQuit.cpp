@@ -3,11 +3,11 @@
 #include "MainComponent.h"
 #include "PopUpWindows.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 
 namespace Utils
 {
-void CloseWindowsAndWriteSetup (MainController& controller, MainComponent* main, double endByMs)
+void CloseWindowsAndWriteSetup (WindowDoor& controller, MainComponent* main, double endByMs)
 {
     CloseAllWindows();
     const bool dropEdits = main != nullptr && main->LeavePageAtEnd();

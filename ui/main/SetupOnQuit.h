@@ -1,7 +1,7 @@
 #pragma once
 
 class MainComponent;
-class MainController;
+class WindowDoor;
 
 namespace Utils
 {
@@ -16,5 +16,5 @@ namespace Utils
 // bound); one
 // not reached gets them when the program next starts.
 // main: the main window's content, when there is one.
-void CloseWindowsAndWriteSetup (MainController& controller, MainComponent* main, double endByMs = 0.0);
+void CloseWindowsAndWriteSetup (WindowDoor& controller, MainComponent* main, double endByMs = 0.0);
 }

@@ -1,6 +1,6 @@
 #include "ShellCommands.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 
 namespace ShellCommands
 {
@@ -34,36 +34,36 @@ const Row kRows[] = {
     { keypressEnableDisable, NEEDS_TRANS ("Keypress enable disable"), NEEDS_TRANS ("Keypress enable disable"), 0 },
 };
 
-void StepVolume (MainController& controller, float step)
+void StepVolume (WindowDoor& controller, float step)
 {
     // A wired potentiometer owns the volume.
     if (controller.GetAdapterState().potentiometer)
         return;
     controller.RequestLevel (controller.CurrentSetupId(), juce::jlimit (kMinVolumeDb, kMaxVolumeDb, controller.GetVolume() + step),
-                             MainController::LevelFrom::keys);
+                             LevelFrom::keys);
 }
 
 // The group goes out behind the window; a key pressed meanwhile follows it.
-void ActivateGroup (MainController& controller, int n)
+void ActivateGroup (WindowDoor& controller, int n)
 {
     auto* c = &controller;
     // A key acts on the setup open when it is pressed.
-    const bool asked = controller.RequestGroup (controller.CurrentSetupId(), n, MainController::GroupLevels::bypassWhenChanged, [c] (bool applied)
+    const bool asked = controller.RequestGroup (controller.CurrentSetupId(), n, GroupLevels::bypassWhenChanged, [c] (bool applied)
     {
         // A switch another one took the place of leaves the feedback to it.
         if (! applied)
             return;
         if (auto* feedback = c->GetRemoteFeedback())
             feedback->SendGroupFeedback();
-        c->groupBroadcaster.sendChangeMessage();
+        c->GroupNews().sendChangeMessage();
     });
     // Past the first or last group the pages show the group in force.
     if (! asked)
-        controller.groupBroadcaster.sendChangeMessage();
+        controller.GroupNews().sendChangeMessage();
 }
 
 // A step starts from the group the last key asked for, still being sent or not.
-int ActiveGroupNumber (MainController& controller)
+int ActiveGroupNumber (WindowDoor& controller)
 {
     return controller.GetRequestedGroupIndex();
 }
@@ -91,7 +91,7 @@ void GetCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
     }
 }
 
-bool Perform (juce::CommandID id, MainController* controller, WindowControl& window)
+bool Perform (juce::CommandID id, WindowDoor* controller, WindowControl& window)
 {
     juce::Logger::writeToLog ("Command ID: " + juce::String (id) + " triggered");
     if (id < kFirstId || id > kLastId)
@@ -121,7 +121,7 @@ bool Perform (juce::CommandID id, MainController* controller, WindowControl& win
     switch (id)
     {
         case toggleMute:
-            controller->RequestMute (! controller->IsMuted(), true);
+            controller->RequestMute (controller->CurrentSetupId(), ! controller->IsMuted(), true);
             break;
         case volumeUp:   StepVolume (*controller, kVolumeStepDb); break;
         case volumeDown: StepVolume (*controller, -kVolumeStepDb); break;

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class MainController;
+class WindowDoor;
 
 // The application's seventeen numbered commands: fourteen operating commands
 // (mute, volume and group steps, direct group choice) with default keys,
@@ -51,5 +51,5 @@ void GetCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info);
 
 // Logs the command and carries it out; false for an id outside 1..17.
 // controller may be null (only the housekeeping commands act then).
-bool Perform (juce::CommandID id, MainController* controller, WindowControl& window);
+bool Perform (juce::CommandID id, WindowDoor* controller, WindowControl& window);
 }

@@ -1,7 +1,7 @@
 #include "UnsavedSetup.h"
 #include "PageWork.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 #include "controller/view/SetupView.h"
 
 #include <algorithm>
@@ -24,7 +24,7 @@ bool HasWorkWithoutFile (const SetupView& published, const SetupView* shownAhead
     return HasWorkWithoutFile (published, setupHasFile) || (shownAhead != nullptr && HasWorkWithoutFile (*shownAhead, setupHasFile));
 }
 
-bool HasWorkWithoutFile (MainController& controller, const PageWork* shownBy)
+bool HasWorkWithoutFile (WindowDoor& controller, const PageWork* shownBy)
 {
     const auto shownAhead = shownBy != nullptr ? shownBy->SetupShownAhead() : nullptr;
     const auto view = controller.View();

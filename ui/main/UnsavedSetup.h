@@ -1,7 +1,7 @@
 #pragma once
 
 struct SetupView;
-class MainController;
+class WindowDoor;
 class PageWork;
 
 // A setup built since File > New (or the first start) that no file holds
@@ -16,7 +16,7 @@ bool HasWorkWithoutFile (const SetupView& view, bool setupHasFile);
 // or the page's (shownBy, may be null) where that shows a change the queue
 // has still to make, so a loudspeaker dropped just before a way out counts.
 // (The ways that would lose it ask first: MainComponent::AskBeforeLeaving.)
-bool HasWorkWithoutFile (MainController& controller, const PageWork* shownBy);
+bool HasWorkWithoutFile (WindowDoor& controller, const PageWork* shownBy);
 // The same for a published copy and, when given, the page's copy ahead of it.
 bool HasWorkWithoutFile (const SetupView& published, const SetupView* shownAhead, bool setupHasFile);
 }

@@ -20,7 +20,7 @@ private:
 class WorkerProgressWindow::ControllerWatch final : private ControllerEnd::Listener
 {
 public:
-    ControllerWatch (MainController& c, WorkerProgressWindow& w) : controller (c), window (w)
+    ControllerWatch (WindowDoor& c, WorkerProgressWindow& w) : controller (c), window (w)
     {
         ControllerEnd::Add (controller, *this);
     }
@@ -34,7 +34,7 @@ private:
     }
     void ControllerEnding() override { window.EndWithController(); }
 
-    MainController& controller;
+    WindowDoor& controller;
     WorkerProgressWindow& window;
 };
 
@@ -108,7 +108,7 @@ void WorkerProgressWindow::ShowMessage (const juce::String& text)
         alertWindow->setBounds (placed);
 }
 
-void WorkerProgressWindow::LaunchOwningItself (std::unique_ptr<WorkerProgressWindow> window, MainController* controller,
+void WorkerProgressWindow::LaunchOwningItself (std::unique_ptr<WorkerProgressWindow> window, WindowDoor* controller,
                                                juce::Thread::Priority priority)
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <memory>
 
-class MainController;
+class WindowDoor;
 
 // A modal progress window over a worker thread, with one rule for Cancel:
 // the worker is asked to stop (its threadShouldExit turns true and every
@@ -74,7 +74,7 @@ public:
     // and the window is deleted there, its outcome dropped (threadComplete
     // is not called). Nothing of the window, its timers or its worker
     // touches the controller afterwards. Message thread only.
-    static void LaunchOwningItself (std::unique_ptr<WorkerProgressWindow> window, MainController* controller,
+    static void LaunchOwningItself (std::unique_ptr<WorkerProgressWindow> window, WindowDoor* controller,
                                     juce::Thread::Priority priority = juce::Thread::Priority::normal);
 
 protected:

@@ -107,7 +107,7 @@ protected:
         ASSERT_TRUE (microphones.getChildFile ("KestrovK241A204711.txt").replaceWithText ("correction\n"));
 
         // The queue's pause and the status poll shortened; everything else as the program does it.
-        const auto makeSession = [] (MainController& controller) -> std::unique_ptr<CloudCalibrationSession>
+        const auto makeSession = [] (WindowDoor& controller) -> std::unique_ptr<CloudCalibrationSession>
         {
             auto environment = CloudCalibrationEnvironment::For (controller);
             environment.pause = [] (int, const CloudAbort& abort) { return abort.Wait (400); };

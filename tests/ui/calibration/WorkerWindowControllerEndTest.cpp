@@ -211,7 +211,7 @@ TEST_F (WorkerWindowControllerEnd, AnyWindowWorkingForTheControllerEndsSafelyAft
     WorkingWindow::running = false;
     auto* programWindow = new UnreadableAfterItsEnd();
     ASSERT_EQ (Utils::ProgramWindow(), programWindow);
-    WorkerProgressWindow::LaunchOwningItself (std::make_unique<WorkingWindow>(), &*sim);
+    WorkerProgressWindow::LaunchOwningItself (std::make_unique<WorkingWindow>(), &sim->Door());
     ASSERT_TRUE (PumpUntilTrue ([&]
     {
         auto* alert = FindAlertWindow (WorkingWindow::kTitle);

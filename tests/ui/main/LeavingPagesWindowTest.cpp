@@ -739,7 +739,7 @@ TEST_F (LeavingPagesWindow, AGroupSwitchedFromOutsidePutsBackTheEditsOfTheGroupL
 
     // The keypad's "activate group 2", as MIDI and the knob switch too.
     NoWindow noWindow;
-    ShellCommands::Perform (ShellCommands::activateGroup1 + 1, sim.controller.get(), noWindow);
+    ShellCommands::Perform (ShellCommands::activateGroup1 + 1, &sim.controller->Door(), noWindow);
     ASSERT_TRUE (PumpUntilTrue ([&] { return page->GetNameEditor().getText() == "LCR with Sub"; }, "the page follows"));
     ASSERT_TRUE (AllSent (*sim)) << "the group left put back on the bus side";
 

@@ -97,7 +97,7 @@ TEST (ShellCommands, EveryCommandIsLoggedHandledOrNot)
 
     for (int id : { 0, 1, 15, 16, 17, 18, -3 })
     {
-        const bool handled = ShellCommands::Perform (id, sim.controller.get(), window);
+        const bool handled = ShellCommands::Perform (id, &sim.controller->Door(), window);
         EXPECT_EQ (handled, id >= 1 && id <= 17) << id;
         EXPECT_TRUE (log.Lines().contains ("Command ID: " + juce::String (id) + " triggered")) << id;
     }
@@ -130,7 +130,7 @@ TEST (ShellCommands, VolumeStepsStayWithinTheRangeAndAlwaysNotify)
     {
         sim->SetLevelOnThisThread (c.from);
         volume.Take();
-        ShellCommands::Perform (c.id, sim.controller.get(), window);
+        ShellCommands::Perform (c.id, &sim.controller->Door(), window);
         EXPECT_FLOAT_EQ (sim->GetVolume(), c.to) << c.from << " " << c.id;
         EXPECT_EQ (volume.Take(), 1) << c.from << " " << c.id;
     }
@@ -150,7 +150,7 @@ TEST (ShellCommands, WiredPotentiometerOwnsTheVolumeKeysChangeNothing)
 
     for (int id : { ShellCommands::volumeUp, ShellCommands::volumeDown })
     {
-        ShellCommands::Perform (id, sim.controller.get(), window);
+        ShellCommands::Perform (id, &sim.controller->Door(), window);
         EXPECT_EQ (sim->GetVolume(), -30.0f) << id;
     }
     EXPECT_EQ (volume.Take(), 0);
@@ -168,10 +168,10 @@ TEST (ShellCommands, MuteToggleAndGroupChoice)
     BroadcastCounter volume (sim->volumeBroadcaster);
     BroadcastCounter group (sim->groupBroadcaster);
 
-    ShellCommands::Perform (ShellCommands::toggleMute, sim.controller.get(), window);
+    ShellCommands::Perform (ShellCommands::toggleMute, &sim.controller->Door(), window);
     EXPECT_TRUE (sim->IsMuted());
     EXPECT_EQ (volume.Take(), 1);
-    ShellCommands::Perform (ShellCommands::toggleMute, sim.controller.get(), window);
+    ShellCommands::Perform (ShellCommands::toggleMute, &sim.controller->Door(), window);
     EXPECT_FALSE (sim->IsMuted());
 
     struct Case
@@ -191,7 +191,7 @@ TEST (ShellCommands, MuteToggleAndGroupChoice)
     group.Take();
     for (const auto& c : cases)
     {
-        ShellCommands::Perform (c.id, sim.controller.get(), window);
+        ShellCommands::Perform (c.id, &sim.controller->Door(), window);
         // The group goes out behind the window; the pages hear of it after.
         ASSERT_TRUE (PumpUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the group sent"));
         ASSERT_TRUE (RunPostedMessages());

@@ -33,7 +33,7 @@ struct KeyTarget final : public juce::ApplicationCommandTarget, public ShellComm
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
     void getAllCommands (juce::Array<juce::CommandID>& ids) override { ShellCommands::GetAllCommands (ids, true); }
     void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override { ShellCommands::GetCommandInfo (id, info); }
-    bool perform (const InvocationInfo& info) override { return ShellCommands::Perform (info.commandID, &controller, *this); }
+    bool perform (const InvocationInfo& info) override { return ShellCommands::Perform (info.commandID, &controller.Door(), *this); }
     void HideMainWindow() override {}
     void ResumeMainWindow() override {}
     void RegisterCommands() override {}

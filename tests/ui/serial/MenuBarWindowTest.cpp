@@ -160,7 +160,7 @@ struct KeyTarget final : public juce::ApplicationCommandTarget,
         ShellCommands::GetAllCommands (ids, settings.getBoolValue ("keyboardshortcutsenabled", false));
     }
     void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override { ShellCommands::GetCommandInfo (id, info); }
-    bool perform (const InvocationInfo& info) override { return ShellCommands::Perform (info.commandID, &controller, *this); }
+    bool perform (const InvocationInfo& info) override { return ShellCommands::Perform (info.commandID, &controller.Door(), *this); }
     void HideMainWindow() override {}
     void ResumeMainWindow() override {}
     void RegisterCommands() override { manager.registerAllCommandsForTarget (this); }
