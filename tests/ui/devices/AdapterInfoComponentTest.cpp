@@ -85,7 +85,7 @@ TEST (AdapterInfoComponent, OpeningShowsNameFirmwareAndTheSerialReadLast)
     alone.timerCallback();
     EXPECT_EQ (Text (alone, Row::title), "");
     EXPECT_EQ (Text (alone, Row::status), "Normal");
-    EXPECT_EQ (Text (alone, Row::serial), AdapterDevice::kDefaultMicSerial);
+    EXPECT_EQ (Text (alone, Row::serial), "");
     EXPECT_FALSE (alone.GetUpdateButton().isEnabled());
     EXPECT_EQ (alone.GetUnansweredQuestions(), 0);
     EXPECT_EQ (bench.MicSerialRequests(), 0);
