@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -426,7 +427,7 @@ bool AdapterDevice::HandleEvent (int32_t v, int build)
 
 void AdapterDevice::WorkOutVolumeSteps()
 {
-    const bool volumeEventPending = eventPending && (lastEvent == kVolumeUpEvent || lastEvent == kVolumeDownEvent);
+    const bool volumeEventPending = eventPending && ((std::strcmp (lastEvent.load(), kVolumeUpEvent) == 0 || std::strcmp (lastEvent.load(), kVolumeDownEvent) == 0));
     if (! volumeEventPending)
     {
         volumeSteps = 0;
@@ -447,7 +448,7 @@ void AdapterDevice::WorkOutVolumeSteps()
     {
         steps = StepsForEventCount (volumeEventCount);
     }
-    volumeSteps = lastEvent == kVolumeUpEvent ? steps : -steps;
+    volumeSteps = std::strcmp (lastEvent.load(), kVolumeUpEvent) == 0 ? steps : -steps;
 }
 
 int AdapterDevice::TakeVolumeSteps() noexcept
@@ -561,6 +562,11 @@ bool AdapterDevice::IsNewFirmware() const
 int AdapterDevice::CheckFirmwareUpdate (juce::String& status)
 {
     return updater->CheckForUpdate (GetDescriptor(), status);
+}
+
+int AdapterDevice::GetFirmwareCheck()
+{
+    return updater->CheckResultFor (GetDescriptor());
 }
 
 bool AdapterDevice::UpdateFirmware (FirmwareUpdateProgress* progress)

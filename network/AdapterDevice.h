@@ -126,7 +126,7 @@ public:
     int TakeVolumeSteps() noexcept;
     int TakeMuteToggle() noexcept;
     int TakeGroupStep() noexcept;
-    juce::String GetLastEvent() const { return lastEvent; }
+    juce::String GetLastEvent() const { return lastEvent.load(); }
 
     // Microphone meters in whole dB re full scale (-186 for silence).
     int GetMicRmsLevel() const noexcept;
@@ -163,6 +163,9 @@ public:
     bool IsNewFirmware() const;
 
     int CheckFirmwareUpdate (juce::String& status);
+    // The same check's result, leaving alone what the updater keeps for its
+    // next run: pages read it while a worker may be updating.
+    int GetFirmwareCheck();
     // Flashes the embedded image for this adapter (worker thread of the
     // firmware-update window, which sets busy around it). True only when the
     // adapter took the whole image; an adapter without an image or with newer
@@ -196,7 +199,9 @@ private:
     juce::ChangeBroadcaster potentiometerPresenceChanged;
     juce::ChangeBroadcaster microphonePresenceChanged;
 
-    juce::String lastEvent { kNoEvent };
+    // One of the event texts above: written by the network service, read by
+    // the pages.
+    std::atomic<const char*> lastEvent { kNoEvent };
     // Written by the network service, read by the pages on the message thread.
     std::atomic<int> potentiometerCount { 0 };
     std::atomic<int> micConnected { 0 };

@@ -121,7 +121,7 @@ int FirmwareUpdaterGen2::BuildNumber (const juce::String& text) noexcept
     return (int) value;
 }
 
-bool FirmwareUpdaterGen2::FindImage (const juce::String& descriptor, juce::String& name)
+FirmwareUpdaterGen2::ImageMatch FirmwareUpdaterGen2::MatchImage (const juce::String& descriptor) const
 {
     juce::String model, hardware, buildText;
     ParseDescriptor (descriptor, model, hardware, buildText);
@@ -131,27 +131,47 @@ bool FirmwareUpdaterGen2::FindImage (const juce::String& descriptor, juce::Strin
     if (hardwareKey == kAllZeroHardwareKey)
         hardwareKey = kZeroHardwareKey;
 
-    juce::String status = kNoUpdate;
-    juce::String olderThanDevice;
-    bool found = false;
-
+    ImageMatch match;
+    match.status = kNoUpdate;
     if (const auto* row = FindRow (model, hardwareKey); row != nullptr && row->image != nullptr)
     {
-        name = row->image;
-        status = build < row->build ? kUpdateAvailable : build == row->build ? kUpToDate : kNoUpdate;
+        match.name = row->image;
+        match.status = build < row->build ? kUpdateAvailable : build == row->build ? kUpToDate : kNoUpdate;
         if (build > row->build)
-            olderThanDevice = name;
+            match.olderThanDevice = match.name;
 
         int size = 0;
-        found = lookup (row->image, size) != nullptr && size > 0;
-        if (! found)
-            status = kNoUpdate;
+        match.found = lookup (row->image, size) != nullptr && size > 0;
+        if (! match.found)
+            match.status = kNoUpdate;
     }
+    return match;
+}
+
+int FirmwareUpdaterGen2::CheckResultOf (const juce::String& status) noexcept
+{
+    if (status == kUpdateAvailable)
+        return kCheckUpdateAvailable;
+    if (status == kUpToDate)
+        return kCheckUpToDate;
+    return kCheckNoImage;
+}
+
+bool FirmwareUpdaterGen2::FindImage (const juce::String& descriptor, juce::String& name)
+{
+    const auto match = MatchImage (descriptor);
+    if (match.name.isNotEmpty())
+        name = match.name;
 
     std::lock_guard<std::mutex> g (stateLock);
-    statusText = status;
-    imageOlderThanDevice = olderThanDevice;
-    return found;
+    statusText = match.status;
+    imageOlderThanDevice = match.olderThanDevice;
+    return match.found;
+}
+
+int FirmwareUpdaterGen2::CheckResultFor (const juce::String& descriptor) const
+{
+    return CheckResultOf (MatchImage (descriptor).status);
 }
 
 int FirmwareUpdaterGen2::CheckForUpdate (const juce::String& descriptor, juce::String& status)
@@ -163,11 +183,7 @@ int FirmwareUpdaterGen2::CheckForUpdate (const juce::String& descriptor, juce::S
     juce::String name;
     FindImage (descriptor, name);
     status = GetStatusText();
-    if (status == kUpdateAvailable)
-        return kCheckUpdateAvailable;
-    if (status == kUpToDate)
-        return kCheckUpToDate;
-    return kCheckNoImage;
+    return CheckResultOf (status);
 }
 
 juce::String FirmwareUpdaterGen2::GetStatusText() const

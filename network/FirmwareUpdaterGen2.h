@@ -80,6 +80,8 @@ public:
     // kCheckUpdateAvailable, kCheckUpToDate or kCheckNoImage (also when the
     // device runs a newer build than the image), with its status text.
     int CheckForUpdate (const juce::String& descriptor, juce::String& status);
+    // The same result without setting what the next Init reads.
+    int CheckResultFor (const juce::String& descriptor) const;
 
     // Binds the next Run to a target, an image, the bus master and a
     // progress receiver (may be null). False, and nothing will be sent, when
@@ -117,6 +119,17 @@ public:
     void SetImageLookup (ImageLookup lookup);
 
 private:
+    // What the image table has for a descriptor.
+    struct ImageMatch
+    {
+        juce::String name;              // empty: no table row with an image
+        juce::String status { kNoUpdate };
+        juce::String olderThanDevice;
+        bool found = false;             // the image is among the embedded resources
+    };
+    ImageMatch MatchImage (const juce::String& descriptor) const;
+    static int CheckResultOf (const juce::String& status) noexcept;
+
     bool RunBound();
     int TargetAddress() const;
     bool IsSingleDevice (int address) const noexcept;

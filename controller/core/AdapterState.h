@@ -12,9 +12,21 @@ struct AdapterState
 
     bool present = false;        // an adapter is open
     bool online = false;         // and answers
+    juce::String name;           // empty without an adapter
+    // Model, type, hardware, microcontroller version and build, as the
+    // adapter named them when it came online.
+    juce::String firmware;
+    // Whether the adapter's firmware can be updated from the image built into
+    // the program (FirmwareUpdaterGen2's check results; no image without an
+    // adapter).
+    int firmwareCheck = -1;
+    // The last knob or remote command, in English (the page translates it).
+    juce::String lastEvent;
+    float potentiometerLevel = 0.0f;   // dB
     bool microphone = false;     // the measurement microphone is plugged in
     bool potentiometer = false;  // a wired potentiometer owns the level
-    int micRmsLevel = 0;
+    int micRmsLevel = 0;         // whole dB re full scale
+    int micPeakLevel = 0;
     double micCorrection = 0.0;
     double micCorrection2 = 0.0;
     // The microphone's serial as the bus side read it when the adapter came
@@ -22,6 +34,9 @@ struct AdapterState
     juce::String micSerial;
     juce::String deviceFault;    // a misbehaving device, in the bus master's words
     LinkPace linkPace = LinkPace::quick;
+    // The device fault is the link's word, not a device's: discovery found
+    // the link too slow for a reply.
+    bool linkTooSlowFault = false;
     bool levelWaitingForCapture = false;   // the bus master sends the level when a capture ends
 
     // The sound level the microphone reads, in dB SPL.

@@ -690,7 +690,8 @@ public:
     // message thread. kCheckNoImage for a loudspeaker not in the setup.
     void RequestFirmwareCheck (int setupId, const juce::String& uniqueName, std::function<void (int checkResult)> onDone);
     // Updates the loudspeaker's firmware on the calling worker thread (a
-    // progress window's); false for a loudspeaker not in the open setup.
+    // progress window's), the network service paused until it has restarted
+    // (FirmwareUpdateRun); false for a loudspeaker not in the open setup.
     bool UpdateLoudspeakerFirmware (const juce::String& uniqueName, FirmwareUpdateProgress& progress);
 
     // ---- storing the settings in the loudspeakers (MainControllerStore.cpp) ----------------
@@ -789,6 +790,14 @@ public:
     // news to listen to: values, never the devices themselves.
     AdapterState GetAdapterState() const;
     AdapterNews GetAdapterNews() const noexcept;
+    // Updates the adapter's own firmware on the calling worker thread (a
+    // progress window's), the network service paused until the adapter has
+    // restarted (FirmwareUpdateRun); false without an adapter.
+    bool UpdateAdapterFirmware (FirmwareUpdateProgress& progress);
+    // Writes the microphone's serial into the adapter on the calling worker
+    // thread (a bus request); false when the adapter is offline or did not
+    // take it.
+    bool WriteMicrophoneSerial (const juce::String& serial);
     SystemSetup* GetSetup() const noexcept { return setup.get(); }
     SpeakerGroup* GetActiveGroup() const noexcept;
     Clock& GetClock() const noexcept { return clock; }

@@ -13,9 +13,15 @@ AdapterState MainController::GetAdapterState() const
     {
         state.present = true;
         state.online = a->IsOnline();
+        state.name = a->GetName();
+        state.firmware = a->GetDescriptor();
+        state.firmwareCheck = a->GetFirmwareCheck();
+        state.lastEvent = a->GetLastEvent();
+        state.potentiometerLevel = a->GetPotentiometerLevel();
         state.microphone = a->IsMicConnected();
         state.potentiometer = a->IsPotentiometerConnected();
         state.micRmsLevel = a->GetMicRmsLevel();
+        state.micPeakLevel = a->GetMicPeakLevel();
         state.micCorrection = a->GetMicCorrection();
         state.micCorrection2 = a->GetMicCorrection2();
         if (state.online)
@@ -24,6 +30,7 @@ AdapterState MainController::GetAdapterState() const
     if (auto* e = engine.get())
     {
         state.deviceFault = e->GetDeviceFault();
+        state.linkTooSlowFault = state.deviceFault == kesKNetEngine::kLinkTooSlowText;
         switch (e->GetLinkPace())
         {
             case kesKNetEngine::LinkPace::quick:   state.linkPace = AdapterState::LinkPace::quick; break;
@@ -45,4 +52,15 @@ AdapterNews MainController::GetAdapterNews() const noexcept
         news.potentiometerLevel = &a->GetPotentiometerLevelBroadcaster();
     }
     return news;
+}
+
+bool MainController::WriteMicrophoneSerial (const juce::String& serial)
+{
+    auto* a = adapter.get();
+    if (a == nullptr)
+        return false;
+    const bool written = a->WriteMicSerial (serial);
+    if (! written)
+        juce::Logger::writeToLog ("\tThe microphone serial " + serial + " was not written into the adapter");
+    return written;
 }

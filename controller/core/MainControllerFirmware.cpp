@@ -1,7 +1,8 @@
-// A loudspeaker's firmware: checked on the bus side for the window, updated
-// on a progress window's worker.
+// A loudspeaker's and the adapter's firmware: a loudspeaker's checked on the
+// bus side for the window, both updated on a progress window's worker.
 #include "MainController.h"
 #include "MainControllerRequest.h"
+#include "FirmwareUpdateRun.h"
 
 #include "network/FirmwareUpdaterGen2.h"
 #include "controller/core/SystemSetup.h"
@@ -38,15 +39,29 @@ void MainController::RequestFirmwareCheck (int setupId, const juce::String& uniq
 
 bool MainController::UpdateLoudspeakerFirmware (const juce::String& uniqueName, FirmwareUpdateProgress& progress)
 {
-    SpeakerNode* node = nullptr;
+    return FirmwareUpdateRun::WithServicePaused (adapter.get(), clock, [this, &uniqueName] (FirmwareUpdateProgress& p)
     {
-        ControllerLock::StepGuard g (deviceListMutex);
-        node = setup != nullptr ? NodeNamed (*setup, uniqueName) : nullptr;
-    }
-    if (node == nullptr)
-    {
-        juce::Logger::writeToLog ("\tNo loudspeaker " + uniqueName + " to update in the open setup");
+        SpeakerNode* node = nullptr;
+        {
+            ControllerLock::StepGuard g (deviceListMutex);
+            node = setup != nullptr ? NodeNamed (*setup, uniqueName) : nullptr;
+        }
+        if (node == nullptr)
+        {
+            juce::Logger::writeToLog ("\tNo loudspeaker " + uniqueName + " to update in the open setup");
+            return false;
+        }
+        return node->UpdateFirmware (&p);
+    }, progress);
+}
+
+bool MainController::UpdateAdapterFirmware (FirmwareUpdateProgress& progress)
+{
+    auto* a = adapter.get();
+    if (a == nullptr)
         return false;
-    }
-    return node->UpdateFirmware (&progress);
+    return FirmwareUpdateRun::WithServicePaused (a, clock, [a] (FirmwareUpdateProgress& p)
+    {
+        return FirmwareUpdateRun::UpdateAdapter (*a, p);
+    }, progress);
 }

@@ -307,6 +307,21 @@ void WindowDoor::PublishView() const
     controller.PublishView();
 }
 
+bool WindowDoor::UpdateLoudspeakerFirmware (const juce::String& uniqueName, FirmwareUpdateProgress& progress) const
+{
+    return controller.UpdateLoudspeakerFirmware (uniqueName, progress);
+}
+
+bool WindowDoor::UpdateAdapterFirmware (FirmwareUpdateProgress& progress) const
+{
+    return controller.UpdateAdapterFirmware (progress);
+}
+
+bool WindowDoor::WriteMicrophoneSerial (const juce::String& serial) const
+{
+    return controller.WriteMicrophoneSerial (serial);
+}
+
 const ApplicationFolders& WindowDoor::GetFolders() const noexcept
 {
     return controller.GetFolders();

@@ -18,6 +18,7 @@
 
 #include <functional>
 
+class FirmwareUpdateProgress;
 class MainController;
 
 // The window's one way to the bus side. A page holds a door, never the
@@ -125,6 +126,12 @@ public:
     bool WriteSetup (const juce::String& path, bool duplicate) const;
     // The pages see what the worker changed.
     void PublishView() const;
+    // A firmware update of a loudspeaker or of the adapter, the network
+    // service paused until the device has restarted.
+    bool UpdateLoudspeakerFirmware (const juce::String& uniqueName, FirmwareUpdateProgress& progress) const;
+    bool UpdateAdapterFirmware (FirmwareUpdateProgress& progress) const;
+    // The microphone's serial written into the adapter.
+    bool WriteMicrophoneSerial (const juce::String& serial) const;
 
     // ---- files and folders ---------------------------------------------------------------------
     const ApplicationFolders& GetFolders() const noexcept;

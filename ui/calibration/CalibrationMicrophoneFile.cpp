@@ -21,8 +21,7 @@ bool CheckMicrophoneFile (WindowDoor& c, const juce::String& serial, bool cloudM
             outcome = MicrophoneFileCheck::Run (cloud, microphone, cloudMethod, serial, askCloudForFile);
             // The serial goes into the adapter, a request on the bus.
             if (outcome == MicrophoneFileCheck::Outcome::writeSerial)
-                if (auto* adapter = c.GetAdapter())
-                    adapter->WriteMicSerial (serial);
+                c.WriteMicrophoneSerial (serial);
         }))
     {
         c.GetUi().ShowMessage ("Microphone correction file", juce::translate (CloudAccount::kRequestCancelled),

@@ -3,7 +3,6 @@
 
 #include "controller/changes/DeviceChanges.h"
 #include "controller/window/WindowDoor.h"
-#include "network/AdapterDevice.h"
 #include "network/FirmwareUpdaterGen2.h"
 #include "ui/main/FirmwareUpdateProgressWindow.h"
 
@@ -73,9 +72,8 @@ namespace
     const juce::Rectangle<int> kUpdateButtonBounds { 140, 360, 100, 24 };
 }
 
-AdapterInfoComponent::AdapterInfoComponent (AdapterDevice* adapterToShow, MonitorControllerComponent* openingPage,
-                                            WindowDoor* controller)
-    : adapter (adapterToShow), page (openingPage), owner (controller)
+AdapterInfoComponent::AdapterInfoComponent (MonitorControllerComponent* openingPage, WindowDoor* controller)
+    : page (openingPage), owner (controller)
 {
     for (const auto& r : kRows)
     {
@@ -134,26 +132,24 @@ AdapterInfoComponent::AdapterInfoComponent (AdapterDevice* adapterToShow, Monito
 
     setSize (kWidth, kHeight);
 
-    if (adapter != nullptr)
-        title.setText (adapter->GetName(), juce::dontSendNotification);
+    const auto state = owner != nullptr ? owner->GetAdapterState() : AdapterState();
+    if (state.present)
+        title.setText (state.name, juce::dontSendNotification);
 
     startTimer (kRefreshMs);
 
-    if (adapter != nullptr)
+    if (state.present)
     {
-        values[(size_t) Row::firmware].setText (adapter->GetDescriptor(), juce::dontSendNotification);
-        juce::String status;
-        firmwareCheck = adapter->CheckFirmwareUpdate (status);
+        values[(size_t) Row::firmware].setText (state.firmware, juce::dontSendNotification);
+        firmwareCheck = state.firmwareCheck;
     }
     // Without an image for this adapter there is nothing the button could do.
     updateButton.setEnabled (firmwareCheck >= 0);
 
     // The serial read last, then once more behind the window: the
     // microphone may have been swapped.
-    values[(size_t) Row::serial].setText (adapter != nullptr ? adapter->GetMicSerial()
-                                                             : juce::String (AdapterDevice::kDefaultMicSerial),
-                                          juce::dontSendNotification);
-    if (adapter != nullptr && owner != nullptr)
+    values[(size_t) Row::serial].setText (state.micSerial, juce::dontSendNotification);
+    if (state.present)
     {
         auto serial = std::make_shared<juce::String>();
         juce::Component::SafePointer<AdapterInfoComponent> self (this);
@@ -206,7 +202,10 @@ void AdapterInfoComponent::resized()
 
 void AdapterInfoComponent::timerCallback()
 {
-    if (adapter == nullptr)
+    if (owner == nullptr)
+        return;
+    const auto adapter = owner->GetAdapterState();
+    if (! adapter.present)
         return;
 
     auto show = [this] (Row row, const juce::String& text) {
@@ -214,19 +213,19 @@ void AdapterInfoComponent::timerCallback()
     };
 
     // The states in the user's language; numbers and names as they are.
-    show (Row::lastCommand, juce::translate (adapter->GetLastEvent()));
-    show (Row::level, LevelText (adapter->GetPotentiometerLevel()));
-    show (Row::potentiometer, juce::translate (adapter->IsPotentiometerConnected() ? kConnected : kDisconnected));
-    show (Row::microphone, juce::translate (adapter->IsMicConnected() ? kConnected : kDisconnected));
-    show (Row::status, juce::translate (adapter->IsOnline() ? kOnline : kOffline));
-    show (Row::rms, juce::String (adapter->GetMicRmsLevel()));
-    show (Row::peak, juce::String (adapter->GetMicPeakLevel()));
-    show (Row::firmware, adapter->GetDescriptor());
+    show (Row::lastCommand, juce::translate (adapter.lastEvent));
+    show (Row::level, LevelText (adapter.potentiometerLevel));
+    show (Row::potentiometer, juce::translate (adapter.potentiometer ? kConnected : kDisconnected));
+    show (Row::microphone, juce::translate (adapter.microphone ? kConnected : kDisconnected));
+    show (Row::status, juce::translate (adapter.online ? kOnline : kOffline));
+    show (Row::rms, juce::String (adapter.micRmsLevel));
+    show (Row::peak, juce::String (adapter.micPeakLevel));
+    show (Row::firmware, adapter.firmware);
 }
 
 void AdapterInfoComponent::buttonClicked (juce::Button* button)
 {
-    if (button != &updateButton || adapter == nullptr)
+    if (button != &updateButton || owner == nullptr)
         return;
 
     // The question follows the check made at opening.
@@ -234,7 +233,9 @@ void AdapterInfoComponent::buttonClicked (juce::Button* button)
     if (! FirmwareUpdateProgressWindow::AskToUpdate (firmwareCheck) || self == nullptr)
         return;
 
-    FirmwareUpdateProgressWindow::Launch (std::make_unique<FirmwareUpdateProgressWindow> (adapter), owner);
+    auto* c = owner;
+    FirmwareUpdateProgressWindow::Launch (std::make_unique<FirmwareUpdateProgressWindow> (
+        [c] (FirmwareUpdateProgress& progress) { return c->UpdateAdapterFirmware (progress); }), owner);
     if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
         box->dismiss();
 }

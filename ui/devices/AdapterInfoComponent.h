@@ -6,7 +6,6 @@
 
 #include <array>
 
-class AdapterDevice;
 class WindowDoor;
 class MonitorControllerComponent;
 
@@ -15,9 +14,9 @@ class MonitorControllerComponent;
 // measurement microphone with its serial and meters, the last knob or remote
 // command, and the firmware version with a button that updates it.
 //
-// The panel keeps nothing of its own: it reads the adapter's values every
-// 500 ms, which the controller's service pass keeps current. The firmware
-// check is made once, when it opens. The microphone may have been swapped
+// The panel keeps nothing of its own: it reads the adapter's values from the
+// controller every 500 ms (AdapterState), which the controller's service pass
+// keeps current. The firmware check is read once, when it opens. The microphone may have been swapped
 // since its serial was last read: the panel shows that serial at once and
 // asks the adapter again behind the window (one bus request), showing the
 // answer when it comes. Message thread only.
@@ -34,13 +33,12 @@ public:
     // The values a test or a screen reader finds by component id.
     enum class Row { title, status, potentiometer, level, microphone, serial, peak, rms, remote, lastCommand, firmware };
 
-    // adapter: the controller's adapter (may be null: the rows then keep
-    // their first texts and nothing can be updated). page: the main page that
-    // opened the panel; held, never read. owner: the controller the adapter
-    // belongs to, which asks the adapter for the microphone's serial and
-    // whose end also ends an update started here (null: none; the serial
-    // read last is shown).
-    AdapterInfoComponent (AdapterDevice* adapter, MonitorControllerComponent* page, WindowDoor* owner = nullptr);
+    // page: the main page that opened the panel; held, never read. owner:
+    // the controller whose adapter the panel shows, which asks the adapter
+    // for the microphone's serial and runs an update started here, and
+    // whose end also ends that update. Without a controller or an adapter
+    // the rows keep their first texts and nothing can be updated.
+    AdapterInfoComponent (MonitorControllerComponent* page, WindowDoor* owner);
     ~AdapterInfoComponent() override;
 
     void paint (juce::Graphics&) override;
@@ -64,7 +62,6 @@ public:
     static juce::String LevelText (float dB);
 
 private:
-    AdapterDevice* adapter = nullptr;
     MonitorControllerComponent* page = nullptr;
     WindowDoor* owner = nullptr;
     int firmwareCheck = -1;

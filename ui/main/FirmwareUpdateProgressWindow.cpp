@@ -3,32 +3,18 @@
 #include "PopUpWindows.h"
 
 #include "controller/window/WindowDoor.h"
-#include "network/AdapterDevice.h"
-#include "network/Clock.h"
 #include "network/FirmwareUpdaterGen2.h"
-#include "network/kesKNetEngine.h"
 
 namespace
 {
     constexpr const char* kPreparingText = "Preparing...";
     constexpr const char* kUpdatingText = "Updating firmware!";
-    constexpr const char* kAlmostDoneText = "Almost done...";
     constexpr double kIndefiniteProgress = -1.0;
 }
 
-FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (Update updateToRun, AdapterDevice* adapterToPause, Clock& clock)
+FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (Update updateToRun)
     : WorkerProgressWindow (juce::translate (kTitle), true, true, juce::translate ("Cancel"), Utils::ProgramWindow()),
-      update (std::move (updateToRun)),
-      updateClock (&clock),
-      busyAdapter (adapterToPause)
-{
-    setStatusMessage (juce::translate (kPreparingText));
-}
-
-FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (AdapterDevice* adapterToUpdate)
-    : WorkerProgressWindow (juce::translate (kTitle), true, true, juce::translate ("Cancel"), Utils::ProgramWindow()),
-      adapter (adapterToUpdate),
-      busyAdapter (adapterToUpdate)
+      update (std::move (updateToRun))
 {
     setStatusMessage (juce::translate (kPreparingText));
 }
@@ -36,15 +22,14 @@ FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (AdapterDevice* adapt
 FirmwareUpdateProgressWindow::~FirmwareUpdateProgressWindow()
 {
     // Normally the worker ended long before. One still running is asked to
-    // stop and waited for (never killed): the flag must not outlive it.
+    // stop and waited for (never killed): the service's pause must not
+    // outlive it.
     if (IsWorkerRunning())
     {
         signalThreadShouldExit();
         while (IsWorkerRunning())
             juce::Thread::sleep (kWaitSliceMs);
     }
-    if (busyAdapter != nullptr)
-        busyAdapter->SetBusy (false);
 }
 
 void FirmwareUpdateProgressWindow::Launch (std::unique_ptr<FirmwareUpdateProgressWindow> window, WindowDoor* owner)
@@ -87,8 +72,7 @@ void FirmwareUpdateProgressWindow::ConfirmAndLaunch (WindowDoor& owner, const ju
         const bool launched = AskAndLaunch (checkResult, [c, uniqueName]
         {
             return std::make_unique<FirmwareUpdateProgressWindow> (
-                [c, uniqueName] (FirmwareUpdateProgress& progress) { return c->UpdateLoudspeakerFirmware (uniqueName, progress); },
-                c->GetAdapter(), c->GetClock());
+                [c, uniqueName] (FirmwareUpdateProgress& progress) { return c->UpdateLoudspeakerFirmware (uniqueName, progress); });
         }, c);
         if (onLaunched != nullptr)
             onLaunched (launched);
@@ -110,40 +94,9 @@ void FirmwareUpdateProgressWindow::run()
     setStatusMessage (juce::translate (kUpdatingText));
     setProgress (kIndefiniteProgress);
 
-    // Keeps the service pass and the adapter's ping off the bus while the
-    // device takes its image and restarts.
-    if (busyAdapter != nullptr)
-        busyAdapter->SetBusy (true);
-
-    bool updated = false;
-    if (update != nullptr)
-        updated = update (*this);
-    else if (adapter != nullptr)
-        updated = UpdateAdapter();
+    const bool updated = update != nullptr && update (*this);
     outcome = updated ? Outcome::completed : Outcome::failed;
-
-    Wait (kSettleMs);
-
-    setStatusMessage (juce::translate (kAlmostDoneText));
-    if (busyAdapter != nullptr)
-        busyAdapter->SetBusy (false);
-
-    setProgress (kIndefiniteProgress);
-    Wait (kFinishMs);
     setProgress (1.0);
-}
-
-bool FirmwareUpdateProgressWindow::UpdateAdapter()
-{
-    juce::String status;
-    if (adapter->CheckFirmwareUpdate (status) == FirmwareUpdaterGen2::kCheckNoImage && adapter->IsOnline())
-    {
-        // It runs firmware no image here improves on: nothing to do, and
-        // nothing went wrong.
-        juce::Logger::writeToLog ("\tAdapter firmware left as it is: " + status);
-        return true;
-    }
-    return adapter->UpdateFirmware (this);
 }
 
 void FirmwareUpdateProgressWindow::threadComplete (bool userPressedCancel)
@@ -186,29 +139,4 @@ void FirmwareUpdateProgressWindow::SetStatusMessage (const juce::String& text)
 bool FirmwareUpdateProgressWindow::ShouldCancel() const
 {
     return threadShouldExit();
-}
-
-Clock& FirmwareUpdateProgressWindow::GetClock() const
-{
-    if (updateClock != nullptr)
-        return *updateClock;
-    kesKNetEngine* engine = adapter != nullptr ? adapter->GetEngine() : nullptr;
-    if (engine == nullptr && busyAdapter != nullptr)
-        engine = busyAdapter->GetEngine();
-    return engine != nullptr ? engine->GetClock() : SystemClock::Instance();
-}
-
-void FirmwareUpdateProgressWindow::Wait (int milliseconds)
-{
-    // The bus master's clock: the device's restart is measured in the same
-    // time as the update's own pauses.
-    auto& clock = GetClock();
-    const double end = clock.NowMs() + milliseconds;
-    while (! threadShouldExit())
-    {
-        const double remaining = end - clock.NowMs();
-        if (remaining <= 0.0)
-            break;
-        clock.SleepMs ((int) std::ceil (juce::jmin (remaining, (double) kWaitSliceMs)));
-    }
 }

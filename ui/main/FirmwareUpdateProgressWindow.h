@@ -9,16 +9,13 @@
 #include <functional>
 #include <memory>
 
-class AdapterDevice;
-class Clock;
 class WindowDoor;
 
 // A firmware update of one loudspeaker or of the TQX Adapter, on the worker
-// thread of a modal progress window. The adapter's busy flag pauses the
-// controller's network service for the whole update and a settling time
-// after it; the node's or the adapter's own updater does the work and
-// reports through this window. The window tells the user the outcome:
-// completed, failed or aborted.
+// thread of a modal progress window. The controller's update does the work,
+// the network service paused until the device has restarted, and reports
+// through this window. The window tells the user the outcome: completed,
+// failed or aborted.
 //
 // The window owns itself: Launch hands it over, and it deletes itself once
 // the worker has ended and the outcome is on the screen.
@@ -26,25 +23,19 @@ class FirmwareUpdateProgressWindow final : public WorkerProgressWindow,
                                            private FirmwareUpdateProgress
 {
 public:
-    // The device restarts into its new firmware meanwhile; the network
-    // service stays paused until then.
-    static constexpr int kSettleMs = 3000;
-    static constexpr int kFinishMs = 1000;
-    // Waits are cut into slices so that a cancel ends them early.
+    // How often the window's end looks whether a worker still running has
+    // stopped.
     static constexpr int kWaitSliceMs = 50;
 
     static constexpr const char* kTitle = "Firmware update";
 
     enum class Outcome { pending, completed, failed };
 
-    // A loudspeaker update: update runs on the worker (for the program the
-    // controller's MainController::UpdateLoudspeakerFirmware); busyAdapter's
-    // busy flag pauses the network service meanwhile; clock: the bus's, for
-    // the device's restart.
+    // update runs on the worker and says whether the device took its image:
+    // for the program the controller's MainController::UpdateLoudspeakerFirmware
+    // or UpdateAdapterFirmware.
     using Update = std::function<bool (FirmwareUpdateProgress& progress)>;
-    FirmwareUpdateProgressWindow (Update update, AdapterDevice* busyAdapter, Clock& clock);
-    // An update of the adapter itself.
-    explicit FirmwareUpdateProgressWindow (AdapterDevice* adapter);
+    explicit FirmwareUpdateProgressWindow (Update update);
     ~FirmwareUpdateProgressWindow() override;
 
     // Starts the worker with the window on the screen; the window owns itself
@@ -79,14 +70,7 @@ private:
     void SetStatusMessage (const juce::String& text) override;
     bool ShouldCancel() const override;
 
-    bool UpdateAdapter();
-    void Wait (int milliseconds);
-    Clock& GetClock() const;
-
     Update update;
-    Clock* updateClock = nullptr;
-    AdapterDevice* adapter = nullptr;
-    AdapterDevice* busyAdapter = nullptr;
     std::atomic<Outcome> outcome { Outcome::pending };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpdateProgressWindow)

@@ -369,7 +369,8 @@ bool MonitorControllerComponent::IsLevelWaitingForCapture() const
 
 void MonitorControllerComponent::UpdateStatus()
 {
-    shownDeviceFault = controller.GetAdapterState().deviceFault;
+    const auto adapterState = controller.GetAdapterState();
+    shownDeviceFault = adapterState.deviceFault;
     shownLinkPace = LinkPaceNow();
     shownAdapterOnline = AdapterOnlineNow();
     shownLevelWaiting = IsLevelWaitingForCapture();
@@ -386,7 +387,7 @@ void MonitorControllerComponent::UpdateStatus()
     }
     // What discovery found of a link too slow for a reply is the link's
     // word, not a device's: the link is at least slow then.
-    const bool linkFault = shownDeviceFault == kesKNetEngine::kLinkTooSlowText;
+    const bool linkFault = adapterState.linkTooSlowFault;
     const bool deviceFault = shownDeviceFault.isNotEmpty() && ! linkFault;
     const auto pace = linkFault && shownLinkPace == MainPageLevels::LinkPace::quick ? MainPageLevels::LinkPace::slow : shownLinkPace;
     statusLabel.setText (juce::translate (shownBusyStatus.isNotEmpty() ? shownBusyStatus
@@ -469,7 +470,7 @@ void MonitorControllerComponent::mouseDown (const juce::MouseEvent& e)
     if (! (e.mods.isLeftButtonDown() || e.mods.isRightButtonDown()) || ! adapterArea.contains (e.position))
         return;
     // The box owns the panel and deletes it when it closes.
-    Utils::ShowCallOut (std::make_unique<AdapterInfoComponent> (controller.GetAdapter(), this, &controller),
+    Utils::ShowCallOut (std::make_unique<AdapterInfoComponent> (this, &controller),
                         GetAdapterCallOutTarget(), *this);
 }
 
@@ -485,8 +486,7 @@ void MonitorControllerComponent::ConfirmFirmwareUpdate (const juce::String& uniq
     FirmwareUpdateProgressWindow::AskAndLaunch (checkResult, [c, uniqueName]
     {
         return std::make_unique<FirmwareUpdateProgressWindow> (
-            [c, uniqueName] (FirmwareUpdateProgress& progress) { return c->UpdateLoudspeakerFirmware (uniqueName, progress); },
-            c->GetAdapter(), c->GetClock());
+            [c, uniqueName] (FirmwareUpdateProgress& progress) { return c->UpdateLoudspeakerFirmware (uniqueName, progress); });
     }, c);
 }
 

@@ -1,14 +1,12 @@
 // The adapter panel filled from a simulated TQX Adapter: what it reads once
 // at opening, what its refresh shows, and its firmware update button.
 
-#include "network/ThreadRules.h"
 #include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
 
 #include "controller/ControllerTestSupport.h"
 #include "network/AdapterDevice.h"
 #include "support/MessageThreadBusWatch.h"
-#include "support/SimBus.h"
 #include "ui/devices/AdapterInfoComponent.h"
 #include "ui/main/FirmwareUpdateProgressWindow.h"
 #include "support/WaitFor.h"
@@ -20,42 +18,30 @@ namespace
 
 using Row = AdapterInfoComponent::Row;
 
-// A connected adapter device on a simulated bus, serviced as the
-// controller's pass does it.
+// A controller with its adapter on a simulated network, through discovery:
+// the adapter online, its microphone's serial read. The panel reads the
+// controller's values of the adapter.
 struct AdapterPanelBench
 {
-    SimBus bus;
-    AdapterDevice adapter;
+    SimController sim;
 
-    AdapterPanelBench()
-    {
-        ThreadRules::BusSide scene;
-        bus.OpenLink();
-        adapter.SetEngine (bus.engine.get());
-    }
+    void Connect() { sim.TicksThroughDiscovery(); }
 
-    // The service's handshake, the test's own as the bus side.
-    void Connect()
-    {
-        ThreadRules::BusSide handshake;
-        adapter.Connect (true);
-    }
+    void Tick (int passes = 1) { sim.Ticks (passes); }
 
-    void Tick (int passes = 1)
+    // The panel as the main page opens it, once the serial it asks for has
+    // come back.
+    std::unique_ptr<AdapterInfoComponent> Open()
     {
-        // The service's passes, the test's own as the bus side.
-        ThreadRules::BusSide passes_;
-        for (int i = 0; i < passes; ++i)
-        {
-            adapter.Ping();
-            adapter.ParseStatus();
-        }
+        auto panel = std::make_unique<AdapterInfoComponent> (nullptr, &sim->Door());
+        EXPECT_TRUE (PumpUntilTrue ([&panel] { return panel->GetUnansweredQuestions() == 0; }, "the serial answered"));
+        return panel;
     }
 
     int MicSerialRequests() const
     {
         int count = 0;
-        for (const auto& r : bus.network.GetRequestLog())
+        for (const auto& r : sim.network.GetRequestLog())
             count += r.request.address == VirtualTqxAdapter::kAddress
                              && r.request.command == AdapterDevice::kMicSerialCommand
                          ? 1
@@ -72,22 +58,17 @@ juce::String Text (AdapterInfoComponent& panel, Row row)
 TEST (AdapterInfoComponent, OpeningShowsNameFirmwareAndTheSerialReadLast)
 {
     AdapterPanelBench bench;
-    bench.bus.adapter.microphone.serial = "M40123";
+    bench.sim.adapter.microphone.serial = "M40123";
     bench.Connect();
-    bench.bus.network.ClearLogs();
 
-    // Without a controller nothing asks the adapter again: the serial the
-    // handshake read shows.
-    AdapterInfoComponent panel (&bench.adapter, nullptr);
-    EXPECT_EQ (panel.getWidth(), AdapterInfoComponent::kWidth);
-    EXPECT_EQ (panel.getHeight(), AdapterInfoComponent::kHeight);
-    EXPECT_EQ (Text (panel, Row::title), "TQX Adapter");
-    EXPECT_EQ (Text (panel, Row::serial), "M40123");
-    EXPECT_EQ (Text (panel, Row::firmware), "TQX Adapter T 0.0.0 1.2.1.4167 4167");
-    EXPECT_EQ (bench.MicSerialRequests(), 0);
-    EXPECT_FALSE (panel.IsMicSerialRead());
-    EXPECT_TRUE (panel.isTimerRunning());
-    EXPECT_EQ (panel.getTimerInterval(), AdapterInfoComponent::kRefreshMs);
+    auto panel = bench.Open();
+    EXPECT_EQ (panel->getWidth(), AdapterInfoComponent::kWidth);
+    EXPECT_EQ (panel->getHeight(), AdapterInfoComponent::kHeight);
+    EXPECT_EQ (Text (*panel, Row::title), "TQX Adapter");
+    EXPECT_EQ (Text (*panel, Row::serial), "M40123");
+    EXPECT_EQ (Text (*panel, Row::firmware), "TQX Adapter T 0.0.0 1.2.1.4167 4167");
+    EXPECT_TRUE (panel->isTimerRunning());
+    EXPECT_EQ (panel->getTimerInterval(), AdapterInfoComponent::kRefreshMs);
 
     // Until the first refresh the live rows show their first texts.
     const std::pair<Row, const char*> firstTexts[] = {
@@ -96,18 +77,24 @@ TEST (AdapterInfoComponent, OpeningShowsNameFirmwareAndTheSerialReadLast)
         { Row::remote, "Disconnected" }, { Row::lastCommand, "-" },
     };
     for (const auto& [row, text] : firstTexts)
-        EXPECT_EQ (Text (panel, row), text) << (int) row;
+        EXPECT_EQ (Text (*panel, row), text) << (int) row;
 
-    // An adapter that is gone: the refresh says so.
-    {
-        ThreadRules::BusSide handshake;
-        bench.adapter.Connect (false);
-    }
-    bench.bus.adapter.pingsIgnored = 1000;
-    bench.Tick();
-    AdapterInfoComponent offline (&bench.adapter, nullptr);
-    offline.timerCallback();
-    EXPECT_EQ (Text (offline, Row::status), "Offline");
+    // Without a controller there is nothing to show, ask or update.
+    bench.sim.network.ClearLogs();
+    AdapterInfoComponent alone (nullptr, nullptr);
+    alone.timerCallback();
+    EXPECT_EQ (Text (alone, Row::title), "");
+    EXPECT_EQ (Text (alone, Row::status), "Normal");
+    EXPECT_EQ (Text (alone, Row::serial), "");
+    EXPECT_FALSE (alone.GetUpdateButton().isEnabled());
+    EXPECT_EQ (alone.GetUnansweredQuestions(), 0);
+    EXPECT_EQ (bench.MicSerialRequests(), 0);
+
+    // An adapter pulled out: the refresh says so.
+    bench.sim.network.faults.unplugged = true;
+    bench.Tick (3);
+    panel->timerCallback();
+    EXPECT_EQ (Text (*panel, Row::status), "Offline");
 }
 
 // The program's panel: the microphone may have been swapped since the
@@ -118,8 +105,8 @@ TEST (AdapterInfoComponent, TheMicrophonesSerialIsAskedAgainBehindTheWindow)
     auto& watch = MessageThreadBusWatch::On (sim.network);
     sim.adapter.microphone.serial = "M40123";
     sim.TicksThroughDiscovery();
-    ASSERT_TRUE (sim->GetAdapter()->IsOnline());
-    ASSERT_EQ (sim->GetAdapter()->GetMicSerial(), "M40123");
+    ASSERT_TRUE ((*sim).GetAdapterState().online);
+    ASSERT_EQ ((*sim).GetAdapterState().micSerial, "M40123");
 
     const auto micSerialRequests = [&sim]
     {
@@ -134,7 +121,7 @@ TEST (AdapterInfoComponent, TheMicrophonesSerialIsAskedAgainBehindTheWindow)
     sim.network.ClearLogs();
     watch.Start();
     {
-        AdapterInfoComponent panel (sim->GetAdapter(), nullptr, &*sim);
+        AdapterInfoComponent panel (nullptr, &sim->Door());
         EXPECT_EQ (Text (panel, Row::serial), "M40123") << "what was read last, at once";
         ASSERT_TRUE (PumpUntilTrue ([&panel] { return panel.IsMicSerialRead(); }, "the serial read again"));
         EXPECT_EQ (Text (panel, Row::serial), "M40999");
@@ -143,7 +130,7 @@ TEST (AdapterInfoComponent, TheMicrophonesSerialIsAskedAgainBehindTheWindow)
     {
         // An adapter that does not answer gives the default serial.
         sim.adapter.silent = true;
-        AdapterInfoComponent panel (sim->GetAdapter(), nullptr, &*sim);
+        AdapterInfoComponent panel (nullptr, &sim->Door());
         ASSERT_TRUE (PumpUntilTrue ([&panel] { return panel.IsMicSerialRead(); }, "the serial asked again"));
         EXPECT_EQ (Text (panel, Row::serial), AdapterDevice::kDefaultMicSerial);
         sim.adapter.silent = false;
@@ -162,7 +149,8 @@ TEST (AdapterInfoComponent, FixedAndLiveTextsAreInTheUsersLanguage)
     AdapterPanelBench bench;
     bench.Connect();
     {
-        AdapterInfoComponent panel (&bench.adapter, nullptr);
+        auto opened = bench.Open();
+        auto& panel = *opened;
         EXPECT_EQ (panel.GetUpdateButton().getButtonText(), "aktualisieren");
         EXPECT_EQ (Text (panel, Row::potentiometer), "Getrennt");
         EXPECT_EQ (panel.GetValueLabel (Row::status).getTooltip(), "Der Zustand des TQX-Adapters.");
@@ -201,18 +189,21 @@ TEST_P (AdapterInfoLiveRows, RefreshShowsWhatTheAdapterReports)
 {
     const auto& c = GetParam();
     AdapterPanelBench bench;
-    bench.bus.adapter.microphone.present = c.microphone;
-    bench.bus.adapter.microphone.rmsRaw = VirtualTqxAdapter::RawForDbFs (-12.0412);
-    bench.bus.adapter.microphone.peakRaw = VirtualTqxAdapter::RawForDbFs (-6.0206);
-    bench.bus.adapter.potentiometer.present = c.potentiometer;
-    bench.bus.adapter.potentiometer.levelDb = c.potentiometerDb;
+    bench.sim.adapter.microphone.present = c.microphone;
+    bench.sim.adapter.microphone.rmsRaw = VirtualTqxAdapter::RawForDbFs (-12.0412);
+    bench.sim.adapter.microphone.peakRaw = VirtualTqxAdapter::RawForDbFs (-6.0206);
+    bench.sim.adapter.potentiometer.present = c.potentiometer;
+    bench.sim.adapter.potentiometer.levelDb = c.potentiometerDb;
     bench.Connect();
-    AdapterInfoComponent panel (&bench.adapter, nullptr);
+    auto opened = bench.Open();
+    auto& panel = *opened;
 
     // The potentiometer counts once four status replies in a row report it.
     bench.Tick (AdapterDevice::kPotentiometerConnectedCount);
-    bench.adapter.SetBusy (c.updateRunning);
+    // A firmware update pauses the service (the test's own, as the update's worker).
+    bench.sim->GetAdapter()->SetBusy (c.updateRunning);
     panel.timerCallback();
+    bench.sim->GetAdapter()->SetBusy (false);
 
     EXPECT_EQ (Text (panel, Row::status), "Online");
     EXPECT_EQ (Text (panel, Row::potentiometer), c.potentiometerText);
@@ -260,11 +251,14 @@ TEST (AdapterInfoComponent, LastCommandFollowsTheBuildsEventCoding)
     for (const auto& c : cases)
     {
         AdapterPanelBench bench;
-        bench.bus.adapter.firmwareBuild = c.build;
+        bench.sim.adapter.firmwareBuild = c.build;
         bench.Connect();
-        AdapterInfoComponent panel (&bench.adapter, nullptr);
-        bench.bus.adapter.InjectEventValue (c.event);
-        bench.Tick();
+        auto opened = bench.Open();
+        auto& panel = *opened;
+        bench.sim.adapter.InjectEventValue (c.event);
+        // The event comes with the next status reply.
+        for (int tick = 0; tick < 5 && bench.sim.adapter.GetQueuedEventCount() > 0; ++tick)
+            bench.Tick();
         panel.timerCallback();
         EXPECT_EQ (Text (panel, Row::lastCommand), c.text) << c.build << " " << std::hex << c.event;
         EXPECT_EQ (Text (panel, Row::remote), "Disconnected");
@@ -284,9 +278,10 @@ TEST (AdapterInfoComponent, UpdateButtonFollowsTheFirmwareCheck)
     for (const auto& c : cases)
     {
         AdapterPanelBench bench;
-        bench.bus.adapter.firmwareBuild = c.build;
+        bench.sim.adapter.firmwareBuild = c.build;
         bench.Connect();
-        AdapterInfoComponent panel (&bench.adapter, nullptr);
+        auto opened = bench.Open();
+        auto& panel = *opened;
         EXPECT_EQ (panel.GetFirmwareCheck(), c.check) << c.build;
         EXPECT_EQ (panel.GetUpdateButton().isEnabled(), c.enabled) << c.build;
         EXPECT_EQ (panel.GetUpdateButton().getButtonText(), "update");
@@ -313,10 +308,18 @@ TEST_P (AdapterInfoUpdateClick, AsksAndUpdatesOnYes)
 {
     const auto& c = GetParam();
     AdapterPanelBench bench;
-    bench.bus.adapter.firmwareBuild = c.build;
+    bench.sim.adapter.firmwareBuild = c.build;
     bench.Connect();
+    bench.sim.network.ClearLogs();
+    std::atomic<int> busyWhileInstalling { -1 };
+    auto adopt = bench.sim.adapter.firmware.onInstalled;
+    bench.sim.adapter.firmware.onInstalled = [&] (const VirtualFirmwareReceiverGen2::InstalledImage& image)
+    {
+        busyWhileInstalling = bench.sim->GetAdapter()->IsBusy() ? 1 : 0;
+        adopt (image);
+    };
 
-    auto owned = std::make_unique<AdapterInfoComponent> (&bench.adapter, nullptr);
+    auto owned = bench.Open();
     juce::Component::SafePointer<AdapterInfoComponent> panel (owned.get());
     juce::CallOutBox::launchAsynchronously (std::move (owned), { 300, 300, 20, 20 }, nullptr);
     ASSERT_TRUE (PumpUntilTrue ([&] { return panel != nullptr && panel->findParentComponentOfClass<juce::CallOutBox>() != nullptr; },
@@ -336,10 +339,14 @@ TEST_P (AdapterInfoUpdateClick, AsksAndUpdatesOnYes)
         EXPECT_TRUE (box.shown);
         EXPECT_EQ (box.message, "Firmware update completed.");
     }
-    EXPECT_EQ (bench.bus.adapter.firmwareBuild, c.buildAfter);
+    EXPECT_EQ (bench.sim.adapter.firmwareBuild, c.buildAfter);
     if (c.buildAfter == c.build)
     {
-        EXPECT_EQ (bench.bus.adapter.firmware.GetHeadersReceived(), 0);
+        EXPECT_EQ (bench.sim.adapter.firmware.GetHeadersReceived(), 0);
+    }
+    else
+    {
+        EXPECT_EQ (busyWhileInstalling.load(), 1) << "the network service pauses during the update";
     }
 
     if (c.panelDismissed)
@@ -348,7 +355,7 @@ TEST_P (AdapterInfoUpdateClick, AsksAndUpdatesOnYes)
     }
     RunPostedMessages();
     EXPECT_EQ (panel == nullptr, c.panelDismissed);
-    EXPECT_FALSE (bench.adapter.IsBusy());
+    EXPECT_FALSE (bench.sim->GetAdapter()->IsBusy()) << "and resumes after it";
 
     if (panel != nullptr)
         if (auto* box = panel->findParentComponentOfClass<juce::CallOutBox>())
@@ -372,13 +379,14 @@ TEST (AdapterInfoComponent, LooksRightInBothThemes)
     for (bool dark : { true, false })
     {
         AdapterPanelBench bench;
-        bench.bus.adapter.microphone.serial = "M40123";
-        bench.bus.adapter.potentiometer.present = true;
-        bench.bus.adapter.potentiometer.levelDb = -20.3;
+        bench.sim.adapter.microphone.serial = "M40123";
+        bench.sim.adapter.potentiometer.present = true;
+        bench.sim.adapter.potentiometer.levelDb = -20.3;
         bench.Connect();
-        AdapterInfoComponent panel (&bench.adapter, nullptr);
+        auto opened = bench.Open();
+        auto& panel = *opened;
         panel.setLookAndFeel (&themes.Get (dark));
-        bench.bus.adapter.SendRemote (VirtualTqxAdapter::Remote::groupUp);
+        bench.sim.adapter.SendRemote (VirtualTqxAdapter::Remote::groupUp);
         bench.Tick (AdapterDevice::kPotentiometerConnectedCount);
         panel.timerCallback();
 

@@ -257,7 +257,7 @@ protected:
             }),
             panel ("adapter-info", [] (EveryPage& t) -> C
             {
-                auto info = std::make_unique<AdapterInfoComponent> (t.sim->GetAdapter(), nullptr);
+                auto info = std::make_unique<AdapterInfoComponent> (nullptr, &t.sim->Door());
                 info->timerCallback();
                 return info;
             }),

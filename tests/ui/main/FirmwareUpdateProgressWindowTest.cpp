@@ -5,6 +5,7 @@
 #include "ui/AlertBoxes.h"
 #include "ui/GuiTestSupport.h"
 
+#include "controller/core/FirmwareUpdateRun.h"
 #include "network/AdapterDevice.h"
 #include "network/SpeakerNodeTestModel.h"
 #include "support/SimBus.h"
@@ -94,8 +95,21 @@ struct UpdateBench
         const int check = node.CheckFirmwareUpdate (status);
         return Window::AskAndLaunch (check, [this]
         {
-            return std::make_unique<Window> ([this] (FirmwareUpdateProgress& p) { return node.UpdateFirmware (&p); },
-                                             &adapter, bus.engine->GetClock());
+            return std::make_unique<Window> ([this] (FirmwareUpdateProgress& p)
+            {
+                return FirmwareUpdateRun::WithServicePaused (&adapter, bus.engine->GetClock(),
+                                                             [this] (FirmwareUpdateProgress& q) { return node.UpdateFirmware (&q); }, p);
+            });
+        });
+    }
+
+    // The window that updates the adapter itself.
+    std::unique_ptr<Window> AdapterUpdate()
+    {
+        return std::make_unique<Window> ([this] (FirmwareUpdateProgress& p)
+        {
+            return FirmwareUpdateRun::WithServicePaused (&adapter, bus.engine->GetClock(),
+                                                         [this] (FirmwareUpdateProgress& q) { return FirmwareUpdateRun::UpdateAdapter (adapter, q); }, p);
         });
     }
 };
@@ -141,7 +155,7 @@ TEST_P (FirmwareUpdateOutcome, BoxTellsWhatTheDeviceDid)
 
     if (c.adapterUpdate)
     {
-        Window::Launch (std::make_unique<Window> (&bench.adapter));
+        Window::Launch (bench.AdapterUpdate());
     }
     else
     {
@@ -246,7 +260,7 @@ TEST (FirmwareUpdateProgressWindow, CancelReportsAbortedAndResumesTheService)
     };
 
     BoxAnswerer user (Window::kTitle, "Cancel");
-    Window::Launch (std::make_unique<Window> (&bench.adapter));
+    Window::Launch (bench.AdapterUpdate());
 
     const auto box = WaitForBoxAndClose ("Progress Window");
     EXPECT_TRUE (user.pressed);
