@@ -2,12 +2,12 @@
 
 #include "ResultFileReader.h"
 #include "controller/core/MainController.h"
+#include "controller/window/BusSide.h"
 #include "controller/setupfiles/SafeFileWriter.h"
 
 #include "models/OptimiserResult.h"
 #include "network/SpeakerNode.h"
 #include "controller/core/SystemSetup.h"
-#include "controller/window/BusSide.h"
 
 CalibrationFileExchange::CalibrationFileExchange (WindowDoor& door) noexcept : controller (BusSide::Of (door)) {}
 
@@ -96,8 +96,9 @@ bool CalibrationFileExchange::FollowWithFiles (const juce::String& sa, const juc
 
 SetupStep CalibrationFileExchange::Exchange (juce::String uniqueA, juce::String uniqueB, std::shared_ptr<Record> record)
 {
-    return { "exchange of " + uniqueA + " for " + uniqueB, [uniqueA, uniqueB, record] (MainController& controller)
+    return { "exchange of " + uniqueA + " for " + uniqueB, [uniqueA, uniqueB, record] (WindowDoor& door)
     {
+        auto& controller = BusSide::Of (door);
         juce::String sa, sb;
         juce::StringArray groupNames;
         {
@@ -132,8 +133,9 @@ SetupStep CalibrationFileExchange::Exchange (juce::String uniqueA, juce::String 
 
 SetupStep CalibrationFileExchange::GiveBack (std::vector<std::shared_ptr<Record>> records)
 {
-    return { "exchanges given back", [records = std::move (records)] (MainController& controller)
+    return { "exchanges given back", [records = std::move (records)] (WindowDoor& door)
     {
+        auto& controller = BusSide::Of (door);
         bool ok = true;
         for (auto it = records.rbegin(); it != records.rend(); ++it)
         {

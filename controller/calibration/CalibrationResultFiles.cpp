@@ -4,6 +4,7 @@
 #include "ResultFileReader.h"
 
 #include "controller/core/MainController.h"
+#include "controller/window/BusSide.h"
 #include "controller/view/SetupView.h"
 #include "controller/setupfiles/FileOperations.h"
 #include "controller/setupfiles/ProgramLeftovers.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include "controller/core/SystemSetup.h"
-#include "controller/window/BusSide.h"
 
 CalibrationResultFiles::CalibrationResultFiles (WindowDoor& door) noexcept : controller (BusSide::Of (door)) {}
 

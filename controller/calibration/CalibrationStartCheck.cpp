@@ -6,11 +6,11 @@
 #include "network/NodeImageStates.h"
 
 #include "controller/core/MainController.h"
+#include "controller/window/BusSide.h"
 #include "controller/view/SetupView.h"
 #include "models/ModelClasses.h"
 
 #include <algorithm>
-#include "controller/window/BusSide.h"
 
 CalibrationStartCheck::Result CalibrationStartCheck::Decide (Page page, const Readings& readings)
 {

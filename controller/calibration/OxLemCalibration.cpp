@@ -7,6 +7,7 @@
 #include "ResultFileReader.h"
 
 #include "controller/core/MainController.h"
+#include "controller/window/BusSide.h"
 #include "controller/core/SystemSetup.h"
 #include "models/DeviceModel.h"
 #include "models/FilterBankImport.h"
@@ -15,7 +16,6 @@
 
 #include <map>
 #include "SpeakerMeasurement.h"
-#include "controller/window/BusSide.h"
 
 OxLemCalibration::OxLemCalibration (WindowDoor& door) noexcept : controller (BusSide::Of (door)) {}
 

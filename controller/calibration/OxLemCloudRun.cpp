@@ -5,12 +5,12 @@
 #include "controller/cloud/CloudService.h"
 #include "controller/core/ControllerLock.h"
 #include "controller/core/MainController.h"
+#include "controller/window/BusSide.h"
 #include "OxLemRules.h"
 
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-#include "controller/window/BusSide.h"
 
 namespace OxLemCloudRun
 {

@@ -2,6 +2,7 @@
 #include "controller/calibration/OxLemCalibration.h"
 
 #include "controller/core/MainController.h"
+#include "controller/window/BusSide.h"
 #include "MeasurementRules.h"
 #include "controller/core/PollingPause.h"
 
@@ -9,7 +10,6 @@
 #include "network/SpeakerNode.h"
 #include "SpeakerMeasurement.h"
 #include "controller/core/SystemSetup.h"
-#include "controller/window/BusSide.h"
 
 OxLemMeasurementRun::OxLemMeasurementRun (WindowDoor& c, int positionIndex, GroupInForce seenByPage)
     : controller (BusSide::Of (c)), position (positionIndex), seen (seenByPage)

@@ -1,9 +1,9 @@
 #include "OxLemOptimisationRun.h"
 
 #include "controller/core/MainController.h"
+#include "controller/window/BusSide.h"
 #include "OxLemCloudRoad.h"
 #include "OxLemRules.h"
-#include "controller/window/BusSide.h"
 
 OxLemOptimisationRun::OxLemOptimisationRun (WindowDoor& c, int loudspeakers, int modeIndex, bool localMethod,
                                             OxLemCloudRoad::Runner cloud)

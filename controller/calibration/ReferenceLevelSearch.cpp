@@ -1,11 +1,11 @@
 #include "ReferenceLevelSearch.h"
 
 #include "controller/core/MainController.h"
+#include "controller/window/BusSide.h"
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
 #include "SpeakerMeasurement.h"
 #include "controller/core/SystemSetup.h"
-#include "controller/window/BusSide.h"
 
 ReferenceLevelSearch::ReferenceLevelSearch (WindowDoor& door) noexcept : controller (BusSide::Of (door)) {}
 

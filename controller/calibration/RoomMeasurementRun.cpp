@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controller/core/MainController.h"
+#include "controller/window/BusSide.h"
 #include "MeasurementDescription.h"
 #include "MeasurementRules.h"
 #include "controller/core/PollingPause.h"
@@ -11,7 +12,6 @@
 #include "network/SpeakerNode.h"
 #include "SpeakerMeasurement.h"
 #include "controller/core/SystemSetup.h"
-#include "controller/window/BusSide.h"
 
 namespace
 {

@@ -5,13 +5,13 @@
 #include "ResultFileReader.h"
 
 #include "controller/core/MainController.h"
+#include "controller/window/BusSide.h"
 #include "models/DeviceModel.h"
 #include "models/ModelClasses.h"
 #include "models/ModelFactory.h"
 #include "models/OptimiserResult.h"
 #include "models/RoomResultLimits.h"
 #include "controller/core/SystemSetup.h"
-#include "controller/window/BusSide.h"
 
 RoomResultImport::RoomResultImport (WindowDoor& door) noexcept : controller (BusSide::Of (door)) {}
 

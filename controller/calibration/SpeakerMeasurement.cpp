@@ -2,6 +2,7 @@
 #include "CalibrationServices.h"
 
 #include "controller/core/MainController.h"
+#include "controller/window/BusSide.h"
 #include "controller/core/PollingPause.h"
 
 #include "MeasurementDescription.h"
@@ -11,7 +12,6 @@
 #include "models/DeviceModel.h"
 #include "network/SpeakerNode.h"
 #include "controller/core/SystemSetup.h"
-#include "controller/window/BusSide.h"
 
 SpeakerMeasurement::SpeakerMeasurement (WindowDoor& door) noexcept : controller (BusSide::Of (door)) {}
 

@@ -5,12 +5,12 @@
 #include "SybrelPairTones.h"
 
 #include "controller/core/MainController.h"
+#include "controller/window/BusSide.h"
 #include "models/DeviceModel.h"
 #include "models/ModelClasses.h"
 #include "network/AdapterDevice.h"
 #include "network/SpeakerNode.h"
 #include "controller/core/SystemSetup.h"
-#include "controller/window/BusSide.h"
 
 SybrelAlignment::SybrelAlignment (WindowDoor& door) noexcept : controller (BusSide::Of (door)) {}
 

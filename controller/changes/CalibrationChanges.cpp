@@ -1,9 +1,9 @@
 #include "CalibrationChanges.h"
 
 #include "controller/core/MainController.h"
+#include "controller/window/BusSide.h"
 #include "controller/core/SystemSetup.h"
 #include "network/SpeakerNode.h"
-#include "controller/window/BusSide.h"
 
 namespace
 {

@@ -3,15 +3,20 @@
 #include "DeviceChangeTargets.h"
 
 #include "controller/core/MainController.h"
+#include "controller/window/BusSide.h"
 #include "controller/core/SystemSetup.h"
 #include "models/DeviceModel.h"
 #include "network/AdapterDevice.h"
+#include "network/FirmwareUpdaterGen2.h"
 #include "network/SpeakerNode.h"
-#include "controller/window/BusSide.h"
 
 static_assert (DeviceChanges::kFirmwareUpdateAvailable == SpeakerNode::kFirmwareUpdateAvailable);
 static_assert (DeviceChanges::kFirmwareUpToDate == SpeakerNode::kFirmwareUpToDate);
 static_assert (DeviceChanges::kFirmwareNoCheck == SpeakerNode::kFirmwareNoCheck);
+// The adapter answers its own check in the same words (AdapterState::firmwareCheck).
+static_assert (DeviceChanges::kFirmwareUpdateAvailable == FirmwareUpdaterGen2::kCheckUpdateAvailable);
+static_assert (DeviceChanges::kFirmwareUpToDate == FirmwareUpdaterGen2::kCheckUpToDate);
+static_assert (DeviceChanges::kFirmwareNoCheck == FirmwareUpdaterGen2::kCheckNoImage);
 
 namespace DeviceChanges
 {

@@ -3,6 +3,7 @@
 #include "ChangeLookups.h"
 
 #include "controller/core/MainController.h"
+#include "controller/window/BusSide.h"
 
 namespace
 {
@@ -67,8 +68,9 @@ namespace GroupChanges
 
     SetupStep PutBack (int groupId, std::shared_ptr<const juce::MemoryBlock> block)
     {
-        return { "group " + juce::String (groupId) + " put back", [groupId, block] (MainController& controller)
+        return { "group " + juce::String (groupId) + " put back", [groupId, block] (WindowDoor& door)
         {
+            auto& controller = BusSide::Of (door);
             if (block == nullptr || block->isEmpty())
                 return false;
             // The group list changes: an ordinary holder's work.
@@ -85,8 +87,9 @@ namespace GroupChanges
 
     SetupStep Rename (int groupId, juce::String name, std::shared_ptr<RenameResult> result)
     {
-        return { "group " + juce::String (groupId) + " named \"" + name + "\"", [groupId, name, result] (MainController& controller)
+        return { "group " + juce::String (groupId) + " named \"" + name + "\"", [groupId, name, result] (WindowDoor& door)
         {
+            auto& controller = BusSide::Of (door);
             {
                 auto hold = controller.HoldSetup();
                 if (! hold || ChangeLookups::ActiveGroupWithId (*hold, groupId) == nullptr)

@@ -3,6 +3,7 @@
 #include "ChangeLookups.h"
 
 #include "controller/core/MainController.h"
+#include "controller/window/BusSide.h"
 #include "models/DeviceModel.h"
 
 namespace
@@ -86,8 +87,9 @@ namespace LayoutChanges
 
     SetupStep Settle (int ms)
     {
-        return { "settle " + juce::String (ms) + " ms", [ms] (MainController& controller)
+        return { "settle " + juce::String (ms) + " ms", [ms] (WindowDoor& door)
         {
+            auto& controller = BusSide::Of (door);
             controller.SleepMs (ms);
             return true;
         } };
@@ -95,8 +97,9 @@ namespace LayoutChanges
 
     SetupStep MarkStateDirty()
     {
-        return { "state to synchronise", [] (MainController& controller)
+        return { "state to synchronise", [] (WindowDoor& door)
         {
+            auto& controller = BusSide::Of (door);
             controller.SetStateDirty();
             return true;
         } };
@@ -104,8 +107,9 @@ namespace LayoutChanges
 
     SetupStep ConfirmWork()
     {
-        return { "layout confirmed", [] (MainController& controller)
+        return { "layout confirmed", [] (WindowDoor& door)
         {
+            auto& controller = BusSide::Of (door);
             controller.ConfirmSetupWork();
             return true;
         } };

@@ -1,8 +1,8 @@
 #include "SetupMenuChanges.h"
 
 #include "controller/core/MainController.h"
-#include "controller/core/SystemSetup.h"
 #include "controller/window/BusSide.h"
+#include "controller/core/SystemSetup.h"
 
 namespace SetupMenuChanges
 {

@@ -3,11 +3,11 @@
 #include "CloudSetupArchive.h"
 #include "CloudSetupList.h"
 #include "controller/core/MainController.h"
+#include "controller/window/BusSide.h"
 #include "SupportRequestRules.h"
 #include "controller/core/SystemSetup.h"
 
 #include <atomic>
-#include "controller/window/BusSide.h"
 
 namespace
 {

@@ -362,7 +362,7 @@ void MainController::RequestSetupStep (int setupId, SetupStep step, std::functio
             juce::Logger::writeToLog ("\tA step was not made: the program ends");
         else if (setupId != 0 && openSetupId != setupId)
             juce::Logger::writeToLog ("\tA step asked for a setup that is no longer open was dropped: " + step.what);
-        else if (! (done = step.run (*this)))
+        else if (! (done = step.run (door)))
             juce::Logger::writeToLog ("\tA step could not be made: " + step.what);
         return done;
     });
@@ -372,7 +372,7 @@ void MainController::RequestSetupStep (int setupId, SetupStep step, std::functio
 // alive between them: a request asked meanwhile waits for one loudspeaker.
 void MainController::RequestBassManagement (int setupId, std::function<void (bool)> onDone)
 {
-    RequestSetupStep (setupId, { "bass management", [this] (MainController&)
+    RequestSetupStep (setupId, { "bass management", [this] (WindowDoor&)
     {
         const auto keep = setup.Share();
         if (keep == nullptr)
@@ -384,7 +384,7 @@ void MainController::RequestBassManagement (int setupId, std::function<void (boo
 
 void MainController::RequestResetNodeStates (int setupId, std::function<void (bool)> onDone)
 {
-    RequestSetupStep (setupId, { "every loudspeaker back to normal play", [this] (MainController&)
+    RequestSetupStep (setupId, { "every loudspeaker back to normal play", [this] (WindowDoor&)
     {
         const auto keep = setup.Share();
         if (keep == nullptr)

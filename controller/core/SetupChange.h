@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class MainController;
+class WindowDoor;
 class SystemSetup;
 
 // A change the window asks of the open setup and its loudspeakers: made on
@@ -33,5 +33,5 @@ struct SetupStep
     // For the log.
     juce::String what;
     // False when it could not be done.
-    std::function<bool (MainController&)> run;
+    std::function<bool (WindowDoor&)> run;
 };

@@ -3,7 +3,6 @@
 
 #include "controller/changes/DeviceChanges.h"
 #include "controller/window/WindowDoor.h"
-#include "network/FirmwareUpdaterGen2.h"
 #include "ui/main/FirmwareUpdateProgressWindow.h"
 
 #include <locale>

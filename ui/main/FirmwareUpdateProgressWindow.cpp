@@ -3,7 +3,7 @@
 #include "PopUpWindows.h"
 
 #include "controller/window/WindowDoor.h"
-#include "network/FirmwareUpdaterGen2.h"
+#include "controller/changes/DeviceChanges.h"
 
 namespace
 {
@@ -42,9 +42,9 @@ void FirmwareUpdateProgressWindow::Launch (std::unique_ptr<FirmwareUpdateProgres
 
 juce::String FirmwareUpdateProgressWindow::QuestionFor (int checkResult)
 {
-    if (checkResult == FirmwareUpdaterGen2::kCheckUpdateAvailable)
+    if (checkResult == DeviceChanges::kFirmwareUpdateAvailable)
         return "Firmware will be updated, are you sure? ";
-    if (checkResult == FirmwareUpdaterGen2::kCheckUpToDate)
+    if (checkResult == DeviceChanges::kFirmwareUpToDate)
         return "Firmware already UP-TO-DATE, it will be redone, are you sure?";
     return {};
 }

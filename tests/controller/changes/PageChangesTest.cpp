@@ -176,9 +176,9 @@ TEST_F (DemoNetwork, AStepForASetupNoLongerOpenIsDroppedAndOneForAnySetupRuns)
     sim->NewSetup();
     ASSERT_NE (sim->View().SetupId(), left);
     bool ran = false;
-    EXPECT_FALSE (Ask (SetupStep { "for the setup left", [&ran] (MainController&) { ran = true; return true; } }, left));
+    EXPECT_FALSE (Ask (SetupStep { "for the setup left", [&ran] (WindowDoor&) { ran = true; return true; } }, left));
     EXPECT_FALSE (ran);
-    EXPECT_TRUE (Ask (SetupStep { "for any setup", [&ran] (MainController&) { ran = true; return true; } }, 0));
+    EXPECT_TRUE (Ask (SetupStep { "for any setup", [&ran] (WindowDoor&) { ran = true; return true; } }, 0));
     EXPECT_TRUE (ran);
 }
 
