@@ -38,9 +38,7 @@ OxLemMeasurementRun::Result OxLemMeasurementRun::Run (ControllerUi::Progress& pr
 
     // The group the page showed, measured while it is the one in force.
     constexpr const char* kWhat = "The woofer-system measurement";
-    const auto view = controller.View();
-    const auto asked = seen ? seen : GroupInForce::SeenBy (*view);
-    const auto inForce = controller.TakeGroupInForce (asked.setupId, asked.groupId, kWhat);
+    const auto inForce = controller.TakeGroupInForce (seen, kWhat);
     if (! inForce)
     {
         result.groupLeft = true;

@@ -66,9 +66,7 @@ RoomMeasurementRun::Result RoomMeasurementRun::Run (ControllerUi::Progress& prog
 
     // The group the page showed, measured while it is the one in force.
     constexpr const char* kWhat = "The room measurement";
-    const auto view = controller.View();
-    const auto asked = seen ? seen : GroupInForce::SeenBy (*view);
-    const auto inForce = controller.TakeGroupInForce (asked.setupId, asked.groupId, kWhat);
+    const auto inForce = controller.TakeGroupInForce (seen, kWhat);
     if (! inForce)
     {
         result.failed = true;

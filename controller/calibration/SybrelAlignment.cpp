@@ -20,9 +20,7 @@ SybrelAlignment::Report SybrelAlignment::RunSybrelSweep (const std::function<boo
 {
     Report report;
     constexpr const char* kWhat = "The subwoofer phase alignment";
-    const auto view = controller.View();
-    const auto asked = seen ? seen : GroupInForce::SeenBy (*view);
-    const auto inForce = controller.TakeGroupInForce (asked.setupId, asked.groupId, kWhat);
+    const auto inForce = controller.TakeGroupInForce (seen, kWhat);
     if (! inForce)
     {
         report.groupLeft = true;

@@ -644,6 +644,9 @@ public:
     // setupId, as a page saw them; an empty one (logged, naming what was
     // refused) otherwise.
     GroupInForce TakeGroupInForce (int setupId, int groupId, const char* what);
+    // The same for the group a page showed (seen), or, when the page named
+    // none, the one the latest copy shows.
+    GroupInForce TakeGroupInForce (GroupInForce seen, const char* what);
     // Bus side: the group is still the one in force, no switch since (logged
     // when it is not). The caller that changes the group holds the lock.
     bool IsStillInForce (const GroupInForce& group, const char* what);

@@ -34,6 +34,13 @@ int MainController::GetMeasurementLevel (int position) const noexcept
     return position >= 0 && position < kMeasurementTableSize ? measurementLevels[(size_t) position] : 0;
 }
 
+MainController::GroupInForce MainController::TakeGroupInForce (GroupInForce seen, const char* what)
+{
+    const auto view = View();
+    const auto asked = seen ? seen : GroupInForce::SeenBy (*view);
+    return TakeGroupInForce (asked.setupId, asked.groupId, what);
+}
+
 MainController::GroupInForce MainController::TakeGroupInForce (int setupId, int groupId, const char* what)
 {
     ControllerLock::StepGuard g (deviceListMutex);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controller/core/AdapterState.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -61,7 +63,7 @@ double WheelStep (float deltaY, bool ctrlDown) noexcept;
 // How the link to the adapter answers (the bus master's last adapter check):
 // quick, slow (later than the shortest wait: it works, slowly), or too slow
 // for any wait (the adapter then only seems gone).
-enum class LinkPace { quick, slow, tooSlow };
+using LinkPace = AdapterState::LinkPace;
 
 // The status line's text (untranslated): a link too slow to reach the
 // adapter first, then the adapter, then a loudspeaker of the setup that is

@@ -328,52 +328,33 @@ void MonitorControllerComponent::timerCallback()
                                                              present ? adapter.micCorrection : 0.0),
                              juce::dontSendNotification);
 
-    // A misbehaving device changes nothing in the setup, so no state change
-    // announces it: the status line looks for it here.
     // The buttons' own state, not the status line's: a new copy may have
     // redrawn the status line after the switch ended, the buttons not.
     if (BusyStateNow() != shownBusyState)
         ShowBusyState();
+    // Neither a state change nor a copy of the setup tells of a misbehaving
+    // device, the link's pace or an adapter that answers again on a slow
+    // link: they are read here.
     else if (adapter.deviceFault != shownDeviceFault
-             || IsLevelWaitingForCapture() != shownLevelWaiting || LinkPaceNow() != shownLinkPace
-             || AdapterOnlineNow() != shownAdapterOnline)
+             || IsLevelWaitingForCapture (adapter) != shownLevelWaiting || adapter.linkPace != shownLinkPace
+             || adapter.online != shownAdapterOnline)
         UpdateStatus();
 }
 
-bool MonitorControllerComponent::AdapterOnlineNow() const
-{
-    // An adapter that answers again on a slow link changes nothing else
-    // the page would hear of.
-    return controller.GetAdapterState().online;
-}
-
-MainPageLevels::LinkPace MonitorControllerComponent::LinkPaceNow() const
-{
-    // Neither a state change nor a copy of the setup tells of it: it is
-    // read as the device fault is.
-    switch (controller.GetAdapterState().linkPace)
-    {
-        case AdapterState::LinkPace::slow:    return MainPageLevels::LinkPace::slow;
-        case AdapterState::LinkPace::tooSlow: return MainPageLevels::LinkPace::tooSlow;
-        case AdapterState::LinkPace::quick:   break;
-    }
-    return MainPageLevels::LinkPace::quick;
-}
-
-bool MonitorControllerComponent::IsLevelWaitingForCapture() const
+bool MonitorControllerComponent::IsLevelWaitingForCapture (const AdapterState& adapter) const
 {
     // The level, or a mute, dim or group asked for while a measurement
     // records: sent when it ends.
-    return controller.GetAdapterState().levelWaitingForCapture || controller.IsUserActionWaitingForCapture();
+    return adapter.levelWaitingForCapture || controller.IsUserActionWaitingForCapture();
 }
 
 void MonitorControllerComponent::UpdateStatus()
 {
     const auto adapterState = controller.GetAdapterState();
     shownDeviceFault = adapterState.deviceFault;
-    shownLinkPace = LinkPaceNow();
-    shownAdapterOnline = AdapterOnlineNow();
-    shownLevelWaiting = IsLevelWaitingForCapture();
+    shownLinkPace = adapterState.linkPace;
+    shownAdapterOnline = adapterState.online;
+    shownLevelWaiting = IsLevelWaitingForCapture (adapterState);
     shownBusyStatus = MainPageBusy::Show (BusyStateNow()).status;
     // While a group, a solo or the window's action is sent the status says
     // so, or says what it last saw; otherwise what the latest copy of the

@@ -215,14 +215,12 @@ private:
     juce::String shownDeviceFault;   // what the status line says of a misbehaving device
     MainPageLevels::LinkPace shownLinkPace = MainPageLevels::LinkPace::quick;   // and of the link to the adapter
     bool shownAdapterOnline = false;  // the status line's word on the adapter
-    MainPageLevels::LinkPace LinkPaceNow() const;
-    bool AdapterOnlineNow() const;
     bool shownLevelWaiting = false;  // the status line says the level waits for a measurement
     juce::String shownBusyStatus;   // what the status line says of a switch or the window's action
     MainPageBusy::State shownBusyState;   // what the buttons, the cursor and the status show (ShowBusyState)
     MainPageBusy::Action longAction = MainPageBusy::Action::none;
     bool shownLoudspeakerOffline = false; // the status line says a loudspeaker of the group is offline
-    bool IsLevelWaitingForCapture() const;
+    bool IsLevelWaitingForCapture (const AdapterState& adapter) const;
     juce::ComboBox clickModeSelector;
     juce::TextButton referenceLevelButton, playAllButton, calibrationButton;
     juce::Label volumeReadout;

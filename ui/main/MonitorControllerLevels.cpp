@@ -73,7 +73,7 @@ void MonitorControllerComponent::ApplySliderVolume()
     controller.RequestLevel (view->setupId, v, LevelFrom::mainPage);
     UpdateVolumeLabel();
     UpdatePresetButtons();
-    if (IsLevelWaitingForCapture() != shownLevelWaiting)
+    if (IsLevelWaitingForCapture (controller.GetAdapterState()) != shownLevelWaiting)
         UpdateStatus();
 }
 
