@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/core/SetupChange.h"
+#include "LayoutExchange.h"
 
 #include <juce_core/juce_core.h>
 
@@ -27,16 +28,7 @@ public:
     // (that file is then as it was).
     bool ExchangeNodes (SpeakerNode& a, SpeakerNode& b);
 
-    // What an exchange asked by the layout page did, for its Cancel: the
-    // serials (sa held the place) and whether the setup made it. Written on
-    // the bus side by the step that makes it, read there by GiveBack.
-    struct Record
-    {
-        juce::String serialA, serialB;
-        bool exchanged = false;
-        // Every group's files followed (false: a cloud result stayed as it was).
-        bool complete = false;
-    };
+    using Record = LayoutExchange::Record;
     // The exchange as the layout page asks for it, by the loudspeakers'
     // unique names (a the place's, b the dropped one's): a step of the bus
     // side after what was asked before, with the controller lock held for

@@ -324,15 +324,9 @@ juce::String CalibrationResultFiles::ReadFileText (const juce::String& path) con
     return ResultFileReader::ReadForMessage (juce::File (path), kMaxMessageCharacters);
 }
 
-ResponseCurve CalibrationResultFiles::ReadCloudResponseCurve (const SpeakerNode* node, bool live) const
+ResponseCurve CalibrationResultFiles::ReadCloudResponseCurve (int64_t serial, bool live) const
 {
-    const auto file = FileIn (live ? controller.GetDspDir() : controller.GetGroupFolder(), kCloudResultFile);
-    if (! file.existsAsFile())
-        return ResponseCurves::FlatCurve();
-    juce::MemoryBlock bytes;
-    if (! ResultFileReader::Read (file, bytes).Read() || node == nullptr)
-        return {};
-    return ResponseCurves::ReadCloudCurve (ResponseCurves::DecodeText (bytes), node->GetSerial());
+    return ReadKeptCloudCurve (live ? controller.GetDspDir() : controller.GetGroupFolder(), serial);
 }
 
 ResponseCurve CalibrationResultFiles::ReadKeptCloudCurve (const juce::String& groupFolder, int64_t serial)
@@ -360,11 +354,9 @@ ResponseCurve CalibrationResultFiles::ReadKeptLocalCurve (const juce::String& gr
     return ResponseCurves::ReadLocalPoints (text.dataLines, columns, false);
 }
 
-ResponseCurve CalibrationResultFiles::ReadLocalResponseCurve (const SpeakerNode* node, juce::String&)
+ResponseCurve CalibrationResultFiles::ReadLocalResponseCurve (const juce::String& uniqueName, const juce::String& className) const
 {
-    if (node == nullptr)
-        return ResponseCurves::FlatCurve();
-    return ReadKeptLocalCurve (controller.GetGroupFolder(), node->GetUniqueName(), node->GetModelClassName());
+    return ReadKeptLocalCurve (controller.GetGroupFolder(), uniqueName, className);
 }
 
 ResponseCurve CalibrationResultFiles::ReadLocalProgressCurve (const SetupView& view, juce::String& label) const

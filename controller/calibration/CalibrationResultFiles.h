@@ -10,7 +10,6 @@
 
 class MainController;
 class WindowDoor;
-class SpeakerNode;
 struct GroupView;
 struct SetupView;
 
@@ -96,14 +95,14 @@ public:
     // that cannot be read.
     static constexpr int kMaxMessageCharacters = 2000;
     juce::String ReadFileText (const juce::String& path) const;
-    // The node's curve from "totqx.json" of the DSP folder (live) or of the
+    // The curve of the loudspeaker with the serial from "totqx.json" of the DSP folder (live) or of the
     // active group's folder: the flat 544-point curve when the file is
     // missing, none when it holds nothing for the node.
-    ResponseCurve ReadCloudResponseCurve (const SpeakerNode* node, bool live) const;
+    ResponseCurve ReadCloudResponseCurve (int64_t serial, bool live) const;
     // A node's ".tt" ("_we.tt" for a woofer extension) curve from the active
     // group's folder (ReadLocalProgressCurve reads the optimiser's live
     // one). The flat curve when there is no file; none when it cannot be read.
-    ResponseCurve ReadLocalResponseCurve (const SpeakerNode* node, juce::String& label);
+    ResponseCurve ReadLocalResponseCurve (const juce::String& uniqueName, const juce::String& className) const;
     // The optimiser's progress file "trimora.txt" of the DSP folder, as the
     // live read above, with the loudspeaker it names found in a copy of the
     // setup: for the window that shows the optimiser at work.

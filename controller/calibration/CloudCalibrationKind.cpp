@@ -1,7 +1,5 @@
 #include "CloudCalibrationKind.h"
 
-#include "controller/core/SystemSetup.h"
-
 CloudCalibrationKind CloudCalibrationKind::Room()
 {
     CloudCalibrationKind k;
@@ -53,13 +51,4 @@ CloudCalibrationKind CloudCalibrationKind::WooferSystem (int activeWooferExtensi
     k.downloadScript = "quorvelDownload.php";
     k.descriptionMissingStatus = "oxlemTXTMissing";
     return k;
-}
-
-int CloudCalibrationKind::CountActiveWooferExtensions (const SystemSetup& setup)
-{
-    int n = 0;
-    for (auto node : setup.Nodes())
-        if (node->IsInGroup() && node->GetModelClassName().equalsIgnoreCase ("WooferExtensionGen2"))
-            ++n;
-    return n;
 }

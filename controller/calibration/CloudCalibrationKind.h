@@ -2,8 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-class SystemSetup;
-
 // What tells the cloud calibration of a room from that of a woofer system:
 // file and script names, reply words, the texts a failure leaves, timer
 // periods and the run's time-out. One session client serves both kinds
@@ -37,9 +35,6 @@ struct CloudCalibrationKind
     static constexpr int kWooferSystemRunStepMs = 1320000;
     // 1320000 ms × (1 + n / 3), n the active woofer extensions (whole part).
     static int WooferSystemRunTimeoutMs (int activeWooferExtensions);
-    // The nodes of the setup in the active group whose model class is
-    // "WooferExtensionGen2" (compared without regard to case).
-    static int CountActiveWooferExtensions (const SystemSetup& setup);
 
     bool IsRunWord (const juce::String& reply) const { return reply == doneWord || failureWords.contains (reply); }
 };

@@ -7,6 +7,7 @@
 #include "controller/core/MainController.h"
 #include "controller/window/BusSide.h"
 #include "OxLemRules.h"
+#include "controller/calibration/WooferExtensionCount.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -129,7 +130,7 @@ Services ServicesOf (WindowDoor& door)
         {
             std::lock_guard<ControllerLock> g (controller.GetControllerLock());
             if (auto* setup = controller.GetSetup())
-                wooferExtensions = CloudCalibrationKind::CountActiveWooferExtensions (*setup);
+                wooferExtensions = CountActiveWooferExtensions (*setup);
         }
         return std::make_unique<CloudQuorvel> (wooferExtensions, CloudCalibrationEnvironment::For (controller));
     };

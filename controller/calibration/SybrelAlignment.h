@@ -1,9 +1,9 @@
 #pragma once
 
 #include "controller/core/GroupInForce.h"
+#include "SybrelReport.h"
 
 #include <functional>
-#include <vector>
 
 class MainController;
 class WindowDoor;
@@ -18,17 +18,7 @@ class SybrelAlignment
 public:
     explicit SybrelAlignment (WindowDoor& door) noexcept;
 
-    struct Report
-    {
-        int pairs = 0;
-        bool cancelled = false;
-        std::vector<int> measuredPhases;      // the null of each pair swept to the end
-        std::vector<int> pairsHeardNothing;   // pair numbers (from 1) that kept their phase
-        // The group the page showed was not, or stopped being, the one in
-        // force: the pairs not yet swept kept their phase.
-        bool groupLeft = false;
-        bool Completed() const noexcept { return ! cancelled && ! groupLeft && pairsHeardNothing.empty(); }
-    };
+    using Report = SybrelReport;
 
     // A click on a loudspeaker of the phase alignment's grid: a subwoofer
     // and a monitor clicked one after the other (either first) become a

@@ -1,8 +1,10 @@
 #include "AcousticChanges.h"
 
+#include "ConfirmedHolding.h"
 #include "DeviceChangeTargets.h"
-#include "FilterRowCalls.h"
+#include "FilterRowSending.h"
 
+#include "controller/core/SetupChangeWork.h"
 #include "controller/core/SystemSetup.h"
 #include "models/DeviceModel.h"
 
@@ -40,7 +42,7 @@ SetupChange HoldForFile (Target target, std::shared_ptr<ConfirmedHold> hold)
             return false;
         for (auto* model : { m.own, m.partner })
             if (model != nullptr)
-                hold->HoldModel (*model);
+                ConfirmedHolding::HoldModel (*hold, *model);
         return true;
     } };
 }

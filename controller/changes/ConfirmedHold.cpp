@@ -1,23 +1,24 @@
 #include "ConfirmedHold.h"
+#include "ConfirmedHolding.h"
 
 #include "controller/setupfiles/ConfirmedSetupValues.h"
 
-void ConfirmedHold::HoldModel (DeviceModel& model)
+void ConfirmedHolding::HoldModel (ConfirmedHold& hold, DeviceModel& model)
 {
-    std::lock_guard<std::mutex> g (lock);
-    if (released)
+    std::lock_guard<std::mutex> g (hold.lock);
+    if (hold.released)
         return;
     ConfirmedSetupValues::HoldModel (model);
-    models.push_back (&model);
+    hold.models.push_back (&model);
 }
 
-void ConfirmedHold::HoldProfile (SpeakerGroup& held)
+void ConfirmedHolding::HoldProfile (ConfirmedHold& hold, SpeakerGroup& held)
 {
-    std::lock_guard<std::mutex> g (lock);
-    if (released || group != nullptr)
+    std::lock_guard<std::mutex> g (hold.lock);
+    if (hold.released || hold.group != nullptr)
         return;
     ConfirmedSetupValues::HoldProfile (held);
-    group = &held;
+    hold.group = &held;
 }
 
 bool ConfirmedHold::Release (bool confirmed)

@@ -18,17 +18,14 @@ class ConfirmedHold
 public:
     static std::shared_ptr<ConfirmedHold> Make() { return std::make_shared<ConfirmedHold>(); }
 
-    // Bus side, controller lock held. Nothing is held once released: a hold
-    // that comes after the window let go would never be let go.
-    void HoldModel (DeviceModel& model);
-    void HoldProfile (SpeakerGroup& group);
-
     // Any thread, once: lets go of what is held. confirmed: the window's
     // edits are the values now. True when a confirmation waited for this
     // release to reach the file: the caller writes the setup then.
     bool Release (bool confirmed);
 
 private:
+    // What is held is the bus side's to add (ConfirmedHolding.h).
+    friend struct ConfirmedHolding;
     std::mutex lock;
     bool released = false;
     // Keys of the held values only: never read through.

@@ -1,4 +1,5 @@
 #include "FilterRowCalls.h"
+#include "FilterRowSending.h"
 
 #include "models/DeviceModel.h"
 

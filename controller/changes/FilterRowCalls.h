@@ -4,8 +4,6 @@
 
 #include <juce_core/juce_core.h>
 
-class DeviceModel;
-
 // Which model call a filter row's change makes, by the family of its
 // loudspeaker: on the loudspeaker itself and, for a woofer system, on the
 // monitor it is calibrated with. Class names are compared ignoring case.
@@ -34,8 +32,4 @@ namespace FilterRowCalls
     // The position in the partner's list that a woofer system's record is
     // mirrored onto.
     int PairedListIndex (const FilterRecord& record);
-
-    // Makes the call with the values (bus side); sendOnly false also stores
-    // them.
-    void Apply (DeviceModel& model, ModelCall call, float frequency, float gain, float q, bool sendOnly);
 }

@@ -1,5 +1,6 @@
 #include "MainPageChanges.h"
 
+#include "controller/core/SetupChangeWork.h"
 #include "controller/core/SystemSetup.h"
 
 namespace MainPageChanges
@@ -15,9 +16,7 @@ SpeakerGroup* ActiveGroupWithId (SystemSetup& setup, int groupId)
 
 SetupChange NodePlay (Play play, const juce::String& uniqueName, DecideAgain decideAgain)
 {
-    SetupChange change;
-    change.what = "play of " + (uniqueName.isEmpty() ? juce::String ("every loudspeaker") : uniqueName);
-    change.apply = [play, uniqueName, decide = std::move (decideAgain)] (SystemSetup& setup)
+    return SetupChange ("play of " + (uniqueName.isEmpty() ? juce::String ("every loudspeaker") : uniqueName), [play, uniqueName, decide = std::move (decideAgain)] (SystemSetup& setup)
     {
         SpeakerNode* node = nullptr;
         if (uniqueName.isNotEmpty())
@@ -41,37 +40,30 @@ SetupChange NodePlay (Play play, const juce::String& uniqueName, DecideAgain dec
         else
             setup.SetNodeMute (*node, true);
         return true;
-    };
-    return change;
+    });
 }
 
 SetupChange ReferenceLevelActive (int groupId, bool on)
 {
-    SetupChange change;
-    change.what = juce::String ("reference level ") + (on ? "on" : "off");
-    change.apply = [groupId, on] (SystemSetup& setup)
+    return SetupChange (juce::String ("reference level ") + (on ? "on" : "off"), [groupId, on] (SystemSetup& setup)
     {
         auto* group = ActiveGroupWithId (setup, groupId);
         if (group == nullptr)
             return false;
         group->SetReferenceLevelActive (on);
         return true;
-    };
-    return change;
+    });
 }
 
 SetupChange VolumePreset (int groupId, int which, float dB)
 {
-    SetupChange change;
-    change.what = "preset level " + juce::String (which);
-    change.apply = [groupId, which, dB] (SystemSetup& setup)
+    return SetupChange ("preset level " + juce::String (which), [groupId, which, dB] (SystemSetup& setup)
     {
         auto* group = ActiveGroupWithId (setup, groupId);
         if (group == nullptr || (which != 1 && which != 2))
             return false;
         group->SetVolumePreset (which, dB);
         return true;
-    };
-    return change;
+    });
 }
 }

@@ -2,6 +2,7 @@
 
 #include "ChangeLookups.h"
 
+#include "controller/core/SetupChangeWork.h"
 #include "models/DeviceModel.h"
 
 namespace

@@ -1,7 +1,9 @@
 #include "ProfilerChanges.h"
 
+#include "ConfirmedHolding.h"
 #include "DeviceChangeTargets.h"
 
+#include "controller/core/SetupChangeWork.h"
 #include "controller/core/SystemSetup.h"
 #include "models/DeviceModel.h"
 
@@ -22,7 +24,7 @@ SetupChange HoldForFile (int groupId, std::shared_ptr<ConfirmedHold> hold)
         auto* group = DeviceChangeTargets::ActiveGroupWithId (setup, groupId);
         if (group == nullptr || hold == nullptr)
             return false;
-        hold->HoldProfile (*group);
+        ConfirmedHolding::HoldProfile (*hold, *group);
         return true;
     } };
 }

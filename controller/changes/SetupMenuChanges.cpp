@@ -11,15 +11,12 @@ namespace
 // The choice in the open setup, and in the confirmed one while a page edits.
 SetupChange InBoth (MainController& controller, const juce::String& what, std::function<void (SystemSetup&)> set)
 {
-    SetupChange change;
-    change.what = what;
-    change.apply = [&controller, set = std::move (set)] (SystemSetup& setup)
+    return SetupChange (what, [&controller, set = std::move (set)] (SystemSetup& setup)
     {
         set (setup);
         controller.ChangeConfirmedSetup (set);
         return true;
-    };
-    return change;
+    });
 }
 }
 
@@ -46,9 +43,7 @@ SetupChange LedOff (WindowDoor& door, int off)
 SetupChange UsbController (WindowDoor& door, bool enable, std::shared_ptr<std::atomic<bool>> knobFound)
 {
     auto& controller = BusSide::Of (door);
-    SetupChange change;
-    change.what = juce::String ("USB controller ") + (enable ? "enabled" : "disabled");
-    change.apply = [&controller, enable, knobFound] (SystemSetup& setup)
+    return SetupChange (juce::String ("USB controller ") + (enable ? "enabled" : "disabled"), [&controller, enable, knobFound] (SystemSetup& setup)
     {
         // Switching it on opens the knob, off closes it; the confirmed copy
         // opens none.
@@ -57,19 +52,15 @@ SetupChange UsbController (WindowDoor& door, bool enable, std::shared_ptr<std::a
         if (knobFound != nullptr)
             knobFound->store (enable && setup.IsKnobConnected());
         return true;
-    };
-    return change;
+    });
 }
 
 SetupChange MaxLevel (float dB)
 {
-    SetupChange change;
-    change.what = "max level " + juce::String (dB);
-    change.apply = [dB] (SystemSetup& setup)
+    return SetupChange ("max level " + juce::String (dB), [dB] (SystemSetup& setup)
     {
         setup.SetVolumeMaxLimit (dB);
         return true;
-    };
-    return change;
+    });
 }
 }

@@ -13,6 +13,7 @@
 #include "controller/setupfiles/RecentFiles.h"
 #include "controller/remote/RemoteFeedback.h"
 #include "SetupChange.h"
+#include "SetupChangeWork.h"
 #include "SetupSlot.h"
 #include "SetupParts.h"
 #include "UserActionQueue.h"

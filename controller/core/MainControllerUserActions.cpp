@@ -344,7 +344,7 @@ void MainController::RequestSetupChange (int setupId, SetupChange change, std::f
             ControllerLock::Yielding g (deviceListMutex);
             if (setup == nullptr || openSetupId != setupId)
                 juce::Logger::writeToLog ("\tA change asked for a setup that is no longer open was dropped: " + change.what);
-            else if (! (applied = change.apply (*setup)))
+            else if (! (applied = change.work != nullptr && change.work->apply (*setup)))
                 juce::Logger::writeToLog ("\tA change could not be made: " + change.what);
         }
         PublishView();

@@ -3,9 +3,10 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 
 class WindowDoor;
-class SystemSetup;
+struct SetupChangeWork;
 
 // A change the window asks of the open setup and its loudspeakers: made on
 // the bus side, after what was asked before, by MainController::
@@ -14,11 +15,21 @@ class SystemSetup;
 // setup: a page only says what it wants.
 struct SetupChange
 {
+    SetupChange() = default;
+    // Made by the functions of controller/changes/, which alone include
+    // SetupChangeWork.h: apply makes the change in the open setup and sends
+    // it; false when it could not be made (the loudspeaker or group asked
+    // for is gone).
+    template <typename Apply, typename Work = SetupChangeWork>
+    SetupChange (juce::String whatIsChanged, Apply apply)
+        : what (std::move (whatIsChanged)), work (Work::Make (std::move (apply)))
+    {
+    }
+
     // For the log: what is changed ("delay of 1234567").
     juce::String what;
-    // Makes the change in the open setup and sends it; false when it could
-    // not be made (the loudspeaker or group asked for is gone).
-    std::function<bool (SystemSetup&)> apply;
+    // What the bus side runs; the window carries it and never opens it.
+    std::shared_ptr<const SetupChangeWork> work;
 };
 
 // A step the window asks of the bus side that takes the locks it needs

@@ -88,13 +88,14 @@ TEST (IncludeLayers, TheControllerBelowTheCalibrationNeverIncludesIt)
 // The live objects of the bus side: the nodes, their models, the setup, its
 // groups and the walks over them; the controller itself, the adapter, the bus
 // master and the controller lock; and the one header that opens the window's
-// door from the bus side. (The slot that holds the setup names it only by
+// door from the bus side, and the inside of a change a page carries. (The slot that holds the setup names it only by
 // declaration: nothing can be reached through it without these.)
 const std::set<juce::String> kLiveHeaders { "network/SpeakerNode.h",          "models/DeviceModel.h",
                                             "controller/core/SystemSetup.h",  "controller/core/SpeakerGroup.h",
                                             "controller/core/NodeWalk.h",     "controller/core/MainController.h",
                                             "network/AdapterDevice.h",        "network/kesKNetEngine.h",
-                                            "controller/core/ControllerLock.h", "controller/window/BusSide.h" };
+                                            "controller/core/ControllerLock.h", "controller/window/BusSide.h",
+                                            "controller/core/SetupChangeWork.h" };
 
 // Every project header a file reaches, through the headers it includes and
 // the ones they include in turn.
@@ -246,12 +247,47 @@ bool TakesAsParameter (const std::string& code, const std::string& name)
     return false;
 }
 
-TEST (IncludeLayers, WhatPagesReachTakesNeitherTheControllerNorTheBus)
+// What a header lets others call: its code without the private and
+// protected parts of its classes (a line of its own opens each part; a
+// class opens private, a struct public).
+std::string PublicPartOf (const std::string& code)
+{
+    std::string shown;
+    bool hidden = false;
+    size_t start = 0;
+    while (start < code.size())
+    {
+        const auto end = std::min (code.find ('\n', start), code.size());
+        const auto line = code.substr (start, end - start);
+        const auto first = line.find_first_not_of (" \t");
+        const auto trimmed = first == std::string::npos ? std::string() : line.substr (first);
+        if (trimmed.rfind ("private:", 0) == 0 || trimmed.rfind ("protected:", 0) == 0)
+            hidden = true;
+        else if (trimmed.rfind ("public:", 0) == 0 || line.rfind ("};", 0) == 0)
+            hidden = false;
+        else if ((line.rfind ("class ", 0) == 0 || line.rfind ("struct ", 0) == 0) && line.find (';') == std::string::npos)
+            hidden = line.rfind ("class ", 0) == 0;
+        else if (! hidden)
+            shown += line;
+        shown += '\n';
+        start = end + 1;
+    }
+    return shown;
+}
+
+TEST (IncludeLayers, WhatPagesReachTakesNoLiveObjectOfTheBusSide)
 {
     EXPECT_TRUE (TakesAsParameter ("void Go (int a, MainController& c);", "MainController"));
-    EXPECT_TRUE (TakesAsParameter ("void Go (const MainController *c);", "MainController"));
+    EXPECT_TRUE (TakesAsParameter ("void Go (const SpeakerNode *c);", "SpeakerNode"));
+    EXPECT_TRUE (TakesAsParameter ("std::function<bool (SystemSetup&)> apply;", "SystemSetup"));
     EXPECT_FALSE (TakesAsParameter ("MainController& controller;", "MainController"));
     EXPECT_FALSE (TakesAsParameter ("void Go (WindowDoor& door);", "MainController"));
+    const auto hiding = PublicPartOf ("class A\n{\n    void Hidden (SpeakerNode& n);\npublic:\n    void Shown (SpeakerNode& n);\n"
+                                      "private:\n    void Also (SpeakerNode& n);\n};\nstruct B\n{\n    void Open (SpeakerGroup& g);\n};\n");
+    EXPECT_EQ (hiding.find ("Hidden"), std::string::npos);
+    EXPECT_EQ (hiding.find ("Also"), std::string::npos);
+    EXPECT_NE (hiding.find ("Shown"), std::string::npos);
+    EXPECT_NE (hiding.find ("Open"), std::string::npos);
 
     // The door names the controller it leads to in its one constructor,
     // which only the controller may call.
@@ -262,8 +298,8 @@ TEST (IncludeLayers, WhatPagesReachTakesNeitherTheControllerNorTheBus)
     {
         if (opensTheDoor.count (header) > 0)
             continue;
-        const auto code = CodeOf (kSource.getChildFile (header).loadFileAsString().toStdString());
-        for (const std::string name : { "MainController", "AdapterDevice", "kesKNetEngine", "ControllerLock" })
+        const auto code = PublicPartOf (CodeOf (kSource.getChildFile (header).loadFileAsString().toStdString()));
+        for (const auto& name : kLiveNames)
             EXPECT_FALSE (TakesAsParameter (code, name)) << header << " takes a " << name;
     }
 }

@@ -13,7 +13,7 @@
 #include "TextProgressComponent.h"
 
 #include "controller/calibration/CalibrationStartCheck.h"
-#include "controller/calibration/SpeakerMeasurement.h"
+#include "controller/calibration/CalibrationPageCalls.h"
 #include "controller/changes/CalibrationChanges.h"
 #include "controller/window/WindowDoor.h"
 #include "controller/view/SetupView.h"
@@ -116,11 +116,11 @@ CalibrateComponent::CalibrateComponent (WindowDoor& c, MeasurementProgressWindow
 
     if (replaced == nullptr)
     {
-        SpeakerMeasurement (controller).DeleteMeasurementFiles();
-        SpeakerMeasurement (controller).ResetMeasurementData();
+        CalibrationPageCalls::DeleteMeasurementFiles (controller);
+        CalibrationPageCalls::ResetMeasurementData (controller);
     }
 
-    const bool localInstalled = SpeakerMeasurement (controller).IsLocalOptimizerInstalled();
+    const bool localInstalled = CalibrationPageCalls::IsLocalOptimizerInstalled (controller);
     methodCombo.setSelectedItemIndex (CalibrationPageRules::kCloudMethod, juce::dontSendNotification);
     if (! localInstalled)
         methodCombo.setItemEnabled (CalibrationPageRules::kLocalMethod + 1, false);

@@ -1,6 +1,6 @@
 #include "OxLemCompletion.h"
 #include "controller/calibration/CalibrationResultFiles.h"
-#include "controller/calibration/OxLemCalibration.h"
+#include "controller/calibration/CalibrationPageCalls.h"
 
 #include "CalibrationFileKeeping.h"
 #include "CalibrationKeptResults.h"
@@ -66,7 +66,7 @@ Outcome Finish (WindowDoor& controller, bool cancelled, bool local, bool cloudUn
         ui.RunWithProgress (OptimisationCompletion::kImportTitle, [&] (ControllerUi::Progress& progress)
         {
             progress.SetProgress (-1.0);
-            imported = OxLemCalibration (controller).ImportOxLemResults (&refused);
+            imported = CalibrationPageCalls::ImportOxLemResults (controller, &refused);
             controller.PublishView();
         });
         return imported;

@@ -13,7 +13,7 @@
 
 #include "controller/calibration/CalibrationRoadChanges.h"
 #include "controller/calibration/CalibrationStartCheck.h"
-#include "controller/calibration/OxLemCalibration.h"
+#include "controller/calibration/CalibrationPageCalls.h"
 #include "controller/calibration/OxLemRules.h"
 #include "controller/changes/CalibrationChanges.h"
 #include "controller/window/WindowDoor.h"
@@ -138,7 +138,7 @@ OxLemComponent::OxLemComponent (WindowDoor& c, OxLemCloudRoad::Runner cloud, con
 
     methodCombo.setSelectedItemIndex (OxLemRules::kCloudMethod, juce::dontSendNotification);
     const auto* group = view->ActiveGroup();
-    if (OxLemCalibration (controller).IsLocalWooferOptimizerInstalled())
+    if (CalibrationPageCalls::IsLocalWooferOptimizerInstalled (controller))
         methodCombo.setSelectedItemIndex (CalibrationPageRules::InitialMethod (true, group == nullptr || group->cloudCalibrated),
                                           juce::dontSendNotification);
     else

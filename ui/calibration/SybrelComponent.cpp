@@ -9,7 +9,7 @@
 
 #include "controller/calibration/CalibrationRoadChanges.h"
 #include "controller/calibration/CalibrationStartCheck.h"
-#include "controller/calibration/SybrelAlignment.h"
+#include "controller/calibration/CalibrationPageCalls.h"
 #include "controller/changes/CalibrationChanges.h"
 #include "controller/window/WindowDoor.h"
 #include "controller/view/SetupView.h"
@@ -122,7 +122,7 @@ void SybrelComponent::StartSweep()
         } }))
         return;
 
-    SybrelAlignment::Report report;
+    SybrelReport report;
     auto& c = controller;
     // The sweep works on the group the page shows, or on none.
     const auto view = controller.View();
@@ -136,7 +136,7 @@ void SybrelComponent::StartSweep()
             report.cancelled = true;
             return;
         }
-        report = SybrelAlignment (c).RunSybrelSweep ([&p] { return p.ShouldExit(); }, [&p] (int pair, int pairs, double fraction)
+        report = CalibrationPageCalls::RunSybrelSweep (c, [&p] { return p.ShouldExit(); }, [&p] (int pair, int pairs, double fraction)
         {
             p.SetStatus (juce::translate ("Calibrating subwoofer ") + juce::String (pair) + " / " + juce::String (pairs)
                          + juce::translate (", please wait..."));

@@ -334,9 +334,9 @@ void CreateLayoutComponent::Carry (const std::vector<LayoutDrop::Action>& action
             case Step::exchange:
                 if (occupant.isNotEmpty() && dropped.isNotEmpty())
                 {
-                    auto record = std::make_shared<CalibrationFileExchange::Record>();
+                    auto record = std::make_shared<LayoutExchange::Record>();
                     exchanges.push_back (record);
-                    step (CalibrationFileExchange::Exchange (occupant, dropped, record));
+                    step (LayoutExchange::Exchange (occupant, dropped, record));
                 }
                 break;
             case Step::markStateDirty:
@@ -496,7 +496,7 @@ void CreateLayoutComponent::DropUnwrittenChanges()
 {
     // Made once the exchanges asked before are, whatever setup is open then.
     if (! exchanges.empty())
-        controller.RequestSetupStep (0, CalibrationFileExchange::GiveBack (exchanges));
+        controller.RequestSetupStep (0, LayoutExchange::GiveBack (exchanges));
     exchanges.clear();
 }
 

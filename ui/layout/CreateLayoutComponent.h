@@ -5,7 +5,7 @@
 #include "HexTestComponent.h"
 #include "LayoutDrop.h"
 #include "LayoutDragHost.h"
-#include "controller/calibration/CalibrationFileExchange.h"
+#include "controller/calibration/LayoutExchange.h"
 #include "controller/view/SetupView.h"
 #include "ui/main/PageWork.h"
 
@@ -168,7 +168,7 @@ private:
 
     std::optional<Drag> drag;
     // The exchanges asked on the page, undone on Cancel; filled on the bus side.
-    std::vector<std::shared_ptr<CalibrationFileExchange::Record>> exchanges;
+    std::vector<std::shared_ptr<LayoutExchange::Record>> exchanges;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CreateLayoutComponent)
 };

@@ -697,6 +697,7 @@ TEST_F (Fixture, KeepAlivesRunFromTheStartOfTheSessionToItsEnd)
 #include "controller/DiscoveredNetwork.h"
 #include "sim/VirtualTwowayGen2.h"
 #include "sim/VirtualWooferExtensionGen2.h"
+#include "controller/calibration/WooferExtensionCount.h"
 
 namespace
 {
@@ -707,12 +708,12 @@ TEST (CloudCalibrationKinds, OnlyWooferExtensionsPlayingInTheGroupCount)
     for (uint32_t serial : { 4001u, 4002u, 4003u })
         net.Add<VirtualWooferExtensionGen2> ("K237A", serial, "4");
     net.Discover();
-    EXPECT_EQ (CloudCalibrationKind::CountActiveWooferExtensions (net.sim.Setup()), 3);
-    EXPECT_EQ (CloudCalibrationKind::WooferSystem (CloudCalibrationKind::CountActiveWooferExtensions (net.sim.Setup())).runTimeoutMs,
+    EXPECT_EQ (CountActiveWooferExtensions (net.sim.Setup()), 3);
+    EXPECT_EQ (CloudCalibrationKind::WooferSystem (CountActiveWooferExtensions (net.sim.Setup())).runTimeoutMs,
                2 * 1320000);
     net.MemberOf (4003).SetGroupOn (false);
-    EXPECT_EQ (CloudCalibrationKind::CountActiveWooferExtensions (net.sim.Setup()), 2);
-    EXPECT_EQ (CloudCalibrationKind::WooferSystem (CloudCalibrationKind::CountActiveWooferExtensions (net.sim.Setup())).runTimeoutMs,
+    EXPECT_EQ (CountActiveWooferExtensions (net.sim.Setup()), 2);
+    EXPECT_EQ (CloudCalibrationKind::WooferSystem (CountActiveWooferExtensions (net.sim.Setup())).runTimeoutMs,
                1320000);
 }
 }

@@ -23,6 +23,7 @@
 #include <future>
 #include <thread>
 #include "controller/core/SystemSetup.h"
+#include "controller/calibration/WooferExtensionCount.h"
 
 namespace
 {
@@ -107,7 +108,7 @@ protected:
         {
             auto environment = Environment();
             environment.dspFolder = job.dspFolder;
-            auto kind = CloudCalibrationKind::WooferSystem (CloudCalibrationKind::CountActiveWooferExtensions (net.sim.Setup()));
+            auto kind = CloudCalibrationKind::WooferSystem (CountActiveWooferExtensions (net.sim.Setup()));
             kind.statusPollMs = 50;
             return std::make_unique<CloudCalibrationSession> (kind, environment);
         };

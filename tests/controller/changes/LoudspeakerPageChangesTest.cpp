@@ -10,7 +10,7 @@
 #include "controller/ControllerTestSupport.h"
 
 #include "controller/changes/AcousticChanges.h"
-#include "controller/changes/ConfirmedHold.h"
+#include "controller/changes/ConfirmedHolding.h"
 #include "controller/changes/DeviceChanges.h"
 #include "controller/changes/ProfilerChanges.h"
 #include "controller/setupfiles/ConfirmedSetupValues.h"
@@ -209,8 +209,8 @@ TEST (ConfirmedHold, HoldsUntilReleasedAndNeverAfter)
     auto model = TwowayMember ({ 1001, -6.0, 0.0, false, true });
     auto first = ConfirmedHold::Make();
     auto second = ConfirmedHold::Make();
-    first->HoldModel (*model);
-    second->HoldModel (*model);
+    ConfirmedHolding::HoldModel (*first, *model);
+    ConfirmedHolding::HoldModel (*second, *model);
     EXPECT_TRUE (ConfirmedSetupValues::IsModelHeld (*model));
 
     // The first window confirms while the second still holds: the file
@@ -224,7 +224,7 @@ TEST (ConfirmedHold, HoldsUntilReleasedAndNeverAfter)
     // A hold that comes after its window let go holds nothing.
     auto late = ConfirmedHold::Make();
     EXPECT_FALSE (late->Release (false));
-    late->HoldModel (*model);
+    ConfirmedHolding::HoldModel (*late, *model);
     EXPECT_FALSE (ConfirmedSetupValues::IsModelHeld (*model));
 }
 }

@@ -320,8 +320,8 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
     // navigator which page it shows.)
     for (auto serial : { kLeft, kSubwoofer })
     {
-        juce::String label;
-        const auto fromTheRun = CalibrationResultFiles (*sim).ReadLocalResponseCurve (&NodeOf (sim, serial), label);
+        const auto& node = NodeOf (sim, serial);
+        const auto fromTheRun = CalibrationResultFiles (*sim).ReadLocalResponseCurve (node.GetUniqueName(), node.GetModelClassName());
         EXPECT_FALSE (fromTheRun.empty()) << serial;
         AcousticEditorComponent editor (*sim, NodeOf (sim, serial).GetUniqueName(), main.get());
         EXPECT_EQ (editor.GetGraph().GetCurve (FrequencyGraphComponent::measurementCurve).size(), fromTheRun.size()) << serial;

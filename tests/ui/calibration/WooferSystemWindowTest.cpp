@@ -40,6 +40,7 @@
 #include <future>
 #include <thread>
 #include "controller/core/SystemSetup.h"
+#include "controller/calibration/WooferExtensionCount.h"
 
 namespace
 {
@@ -512,7 +513,7 @@ protected:
         {
             auto environment = CloudCalibrationEnvironment::For (*sim);
             environment.pause = [] (int, const CloudAbort& abort) { return abort.Wait (300); };
-            auto kind = CloudCalibrationKind::WooferSystem (CloudCalibrationKind::CountActiveWooferExtensions (sim.Setup()));
+            auto kind = CloudCalibrationKind::WooferSystem (CountActiveWooferExtensions (sim.Setup()));
             kind.statusPollMs = 200;
             return std::make_unique<CloudCalibrationSession> (kind, environment);
         };

@@ -1,0 +1,40 @@
+#include "CalibrationPageCalls.h"
+
+#include "OxLemCalibration.h"
+#include "SpeakerMeasurement.h"
+#include "SybrelAlignment.h"
+
+namespace CalibrationPageCalls
+{
+void DeleteMeasurementFiles (WindowDoor& door)
+{
+    SpeakerMeasurement (door).DeleteMeasurementFiles();
+}
+
+void ResetMeasurementData (WindowDoor& door)
+{
+    SpeakerMeasurement (door).ResetMeasurementData();
+}
+
+bool IsLocalOptimizerInstalled (WindowDoor& door)
+{
+    return SpeakerMeasurement (door).IsLocalOptimizerInstalled();
+}
+
+bool IsLocalWooferOptimizerInstalled (WindowDoor& door)
+{
+    return OxLemCalibration (door).IsLocalWooferOptimizerInstalled();
+}
+
+bool ImportOxLemResults (WindowDoor& door, juce::StringArray* refused)
+{
+    return OxLemCalibration (door).ImportOxLemResults (refused);
+}
+
+SybrelReport RunSybrelSweep (WindowDoor& door, const std::function<bool()>& cancelAsked,
+                             const std::function<void (int, int, double)>& progress,
+                             const std::function<void (int)>& countdown, GroupInForce seen)
+{
+    return SybrelAlignment (door).RunSybrelSweep (cancelAsked, progress, countdown, seen);
+}
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "controller/core/GroupInForce.h"
+#include "SybrelReport.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+class WindowDoor;
+
+// What a calibration page asks of the calibration's own side by the door it
+// holds: the measurement road's files, whether the optimisers are installed,
+// the woofer-system results fed in and the phase alignment's sweep. Each
+// call makes the road's object for the call on the bus side; the page never
+// sees the loudspeakers those objects walk.
+namespace CalibrationPageCalls
+{
+    // The DSP folder without earlier recordings, responses and uploads,
+    // then the partner flags and what the optimisers wrote there cleared:
+    // a calibration starts afresh.
+    void DeleteMeasurementFiles (WindowDoor& door);
+    void ResetMeasurementData (WindowDoor& door);
+    // The room optimiser "trimora" and the woofer-system optimiser "ox_lem"
+    // are in the optimiser install folder.
+    bool IsLocalOptimizerInstalled (WindowDoor& door);
+    bool IsLocalWooferOptimizerInstalled (WindowDoor& door);
+    // OxLemCalibration::ImportOxLemResults, on a page's worker.
+    bool ImportOxLemResults (WindowDoor& door, juce::StringArray* refused = nullptr);
+    // SybrelAlignment::RunSybrelSweep, on a page's worker.
+    SybrelReport RunSybrelSweep (WindowDoor& door, const std::function<bool()>& cancelAsked,
+                                 const std::function<void (int pair, int pairs, double progress)>& progress,
+                                 const std::function<void (int secondsLeft)>& countdown, GroupInForce seen);
+}
