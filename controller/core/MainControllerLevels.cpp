@@ -52,7 +52,11 @@ SpeakerGroup* MainController::GroupOf (SystemSetup& bound, GroupOfTheUser which)
 
 void MainController::ApplyMute (bool mute, GroupOfTheUser which)
 {
-    muted = mute;
+    // What the user asks shows as asked from the moment it is asked: a
+    // request that comes to the bus after a later one writes nothing back
+    // (a second press of the mute key must not read the first one's state).
+    if (which == GroupOfTheUser::active)
+        muted = mute;
     // The level asked last, which a page may change meanwhile: sent, not rewritten.
     SendLevel (volumeDb);
 
@@ -72,7 +76,9 @@ void MainController::ApplyMute (bool mute, GroupOfTheUser which)
 
 void MainController::SetDim (bool dim, GroupOfTheUser which)
 {
-    dimmed = dim;
+    // As the mute: what the user asked shows as asked.
+    if (which == GroupOfTheUser::active)
+        dimmed = dim;
     SendLevel (volumeDb);
 
     ControllerLock::StepGuard g (deviceListMutex);
@@ -113,7 +119,9 @@ void MainController::SetCalibrationBypass (bool bypass)
 
 void MainController::SetSubwooferBypass (bool bypass, GroupOfTheUser which)
 {
-    subwooferBypassed = bypass;
+    // As the mute: what the user asked shows as asked.
+    if (which == GroupOfTheUser::active)
+        subwooferBypassed = bypass;
     if (engine == nullptr)
         return;
     engine->SetMasterVolume (kSilenceDb);

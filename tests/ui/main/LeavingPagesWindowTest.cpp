@@ -539,7 +539,8 @@ TEST_P (MaxLevelFromTheGroupPage, WritesTheLimitWithoutThePagesEdits)
     // service pass has bound them again.
     auto* mainPage = dynamic_cast<MonitorControllerComponent*> (main->GetContent());
     ASSERT_NE (mainPage, nullptr);
-    EXPECT_EQ (mainPage->GetMaxLevelLabel().isVisible(), c.labelShown);
+    // It hears of the new limit with the copy published after the change.
+    EXPECT_TRUE (PumpUntilTrue ([&] { return mainPage->GetMaxLevelLabel().isVisible() == c.labelShown; }, "the limit shown as chosen"));
     sim.TicksThroughDiscovery();
     sim.TicksThroughDiscovery();
     EXPECT_NEAR (Monitor (kLeft).DelayMs(), 0.0, 0.01);
