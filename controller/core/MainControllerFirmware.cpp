@@ -39,18 +39,20 @@ void MainController::RequestFirmwareCheck (int setupId, const juce::String& uniq
 
 bool MainController::UpdateLoudspeakerFirmware (const juce::String& uniqueName, FirmwareUpdateProgress& progress)
 {
-    return FirmwareUpdateRun::WithServicePaused (adapter.get(), clock, [this, &uniqueName] (FirmwareUpdateProgress& p)
+    // Found first: an update that cannot start neither pauses the service
+    // nor waits out a restart that will not come.
+    SpeakerNode* node = nullptr;
     {
-        SpeakerNode* node = nullptr;
-        {
-            ControllerLock::StepGuard g (deviceListMutex);
-            node = setup != nullptr ? NodeNamed (*setup, uniqueName) : nullptr;
-        }
-        if (node == nullptr)
-        {
-            juce::Logger::writeToLog ("\tNo loudspeaker " + uniqueName + " to update in the open setup");
-            return false;
-        }
+        ControllerLock::StepGuard g (deviceListMutex);
+        node = setup != nullptr ? NodeNamed (*setup, uniqueName) : nullptr;
+    }
+    if (node == nullptr)
+    {
+        juce::Logger::writeToLog ("\tNo loudspeaker " + uniqueName + " to update in the open setup");
+        return false;
+    }
+    return FirmwareUpdateRun::WithServicePaused (adapter.get(), clock, [node] (FirmwareUpdateProgress& p)
+    {
         return node->UpdateFirmware (&p);
     }, progress);
 }
