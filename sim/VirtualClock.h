@@ -9,8 +9,23 @@
 class VirtualClock final : public Clock
 {
 public:
+    // What a test does at a sleep, on the sleeping thread, before time
+    // moves on: hold a run at a moment it wants the user to see.
+    struct SleepHook
+    {
+        virtual ~SleepHook() = default;
+        virtual void BeforeSleep (int milliseconds) = 0;
+    };
+    // None by default; the hook must outlive every sleep that can reach it.
+    void SetSleepHook (SleepHook* h) noexcept { hook = h; }
+
     double NowMs() override { return now.load(); }
-    void SleepMs (int milliseconds) override { Advance (milliseconds); }
+    void SleepMs (int milliseconds) override
+    {
+        if (auto* h = hook.load())
+            h->BeforeSleep (milliseconds);
+        Advance (milliseconds);
+    }
 
     void Advance (double milliseconds)
     {
@@ -29,4 +44,5 @@ public:
 
 private:
     std::atomic<double> now { 0.0 };
+    std::atomic<SleepHook*> hook { nullptr };
 };

@@ -2,7 +2,6 @@
 
 #include "OxLemCalibration.h"
 #include "SpeakerMeasurement.h"
-#include "SybrelAlignment.h"
 
 namespace CalibrationPageCalls
 {
@@ -29,12 +28,5 @@ bool IsLocalWooferOptimizerInstalled (WindowDoor& door)
 bool ImportOxLemResults (WindowDoor& door, juce::StringArray* refused)
 {
     return OxLemCalibration (door).ImportOxLemResults (refused);
-}
-
-SybrelReport RunSybrelSweep (WindowDoor& door, const std::function<bool()>& cancelAsked,
-                             const std::function<void (int, int, double)>& progress,
-                             const std::function<void (int)>& countdown, GroupInForce seen)
-{
-    return SybrelAlignment (door).RunSybrelSweep (cancelAsked, progress, countdown, seen);
 }
 }

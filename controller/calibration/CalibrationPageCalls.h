@@ -1,8 +1,5 @@
 #pragma once
 
-#include "controller/core/GroupInForce.h"
-#include "SybrelReport.h"
-
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -11,7 +8,7 @@ class WindowDoor;
 
 // What a calibration page asks of the calibration's own side by the door it
 // holds: the measurement road's files, whether the optimisers are installed,
-// the woofer-system results fed in and the phase alignment's sweep. Each
+// and the woofer-system results fed in. Each
 // call makes the road's object for the call on the bus side; the page never
 // sees the loudspeakers those objects walk.
 namespace CalibrationPageCalls
@@ -27,8 +24,4 @@ namespace CalibrationPageCalls
     bool IsLocalWooferOptimizerInstalled (WindowDoor& door);
     // OxLemCalibration::ImportOxLemResults, on a page's worker.
     bool ImportOxLemResults (WindowDoor& door, juce::StringArray* refused = nullptr);
-    // SybrelAlignment::RunSybrelSweep, on a page's worker.
-    SybrelReport RunSybrelSweep (WindowDoor& door, const std::function<bool()>& cancelAsked,
-                                 const std::function<void (int pair, int pairs, double progress)>& progress,
-                                 const std::function<void (int secondsLeft)>& countdown, GroupInForce seen);
 }

@@ -1,6 +1,7 @@
 #include "MainController.h"
 
 #include "ControllerEnd.h"
+#include "CalibrationRunner.h"
 
 #include <algorithm>
 #include "controller/core/SystemSetup.h"
@@ -25,6 +26,7 @@ MainController::MainController (Options options)
       folders (std::move (options.folders))
 {
     userActions.SetAfterEachAction ([this] { PublishView(); });
+    calibrationRuns = std::make_unique<CalibrationRunner> (*this);
     kesKNetEngine::SetRequestGate (&MainController::AtRequestBoundary);
     kesKNetEngine::SetBusWaitHook (&ControllerLock::NoteBusWait);
     kesKNetEngine::SetCaptureHook (&ControllerLock::AroundCapture);
@@ -152,9 +154,20 @@ void MainController::BeginEnd()
     if (userActions.IsApplyingSettings())
         groupCutAtEnd = GetRequestedGroupIndex();
     userActions.CutWalks();
+    calibrationRuns->AskToStop();
     ControllerEnd::AskToStop (*this);
     if (calibration != nullptr)
         calibration->BreakOffCloudCleanUps();
+}
+
+std::shared_ptr<CalibrationRunState> MainController::RequestCalibrationRun (GroupInForce seen, CalibrationRun run)
+{
+    return calibrationRuns->Request (seen, std::move (run));
+}
+
+std::shared_ptr<CalibrationRunState> MainController::LastCalibrationRun() const
+{
+    return calibrationRuns->Last();
 }
 
 void MainController::StopStartup()

@@ -63,6 +63,7 @@
 // held section.
 //
 // Notifications: five change broadcasters, delivered on the message thread.
+class CalibrationRunner;
 class FirmwareUpdateProgress;
 class NodeWalk;
 class SpeakerGroup;
@@ -231,7 +232,9 @@ public:
     // the user asks, the one a group switch queued or under way is for.
     enum class GroupOfTheUser { active, requested };
     void SetDim (bool dim, GroupOfTheUser which = GroupOfTheUser::active);
-    void SetCalibrationBypass (bool bypass);
+    // which: as for the mute, what the user asked shows as asked while an
+    // earlier one still goes out (requested: the state is not written).
+    void SetCalibrationBypass (bool bypass, GroupOfTheUser which = GroupOfTheUser::active);
     void SetSubwooferBypass (bool bypass, GroupOfTheUser which = GroupOfTheUser::active);
     // The level the listener chose, as it plays when nothing silences the
     // system: with a wired potentiometer the level it is set to, otherwise
@@ -241,7 +244,7 @@ public:
     // Read from published values on the caller's thread: the copy of the
     // setup, the level asked, the potentiometer's last report.
     float GetUserLevel() const;
-    void SetSystemStandby (bool standby);
+    void SetSystemStandby (bool standby, GroupOfTheUser which = GroupOfTheUser::active);
     bool ShutDownIfAutomatic();
     bool WakeUpIfAutomatic();
 
@@ -364,6 +367,14 @@ public:
     // the controller, which gives its door.
     WindowDoor& Door() noexcept { return door; }
     operator WindowDoor&() noexcept { return door; }
+    // A calibration run a page asks for (CalibrationRunner): made on the bus
+    // side's run thread, for the setup and group the page saw, after what was
+    // asked before it; what it reports and how it ends are published in the
+    // state returned. Never waits.
+    std::shared_ptr<CalibrationRunState> RequestCalibrationRun (GroupInForce seen, CalibrationRun run);
+    // The run started last, under way or over (null before the first): for
+    // the bus side and the tests that watch it.
+    std::shared_ptr<CalibrationRunState> LastCalibrationRun() const;
     // Bus side: publishes a copy of the open setup as it stands now (taking
     // the controller lock unless the calling thread holds it), and tells the
     // pages when it differs from the last one. While a change of the whole
@@ -1151,6 +1162,8 @@ private:
     std::array<bool, kMeasurementTableSize> measuredFlags {};
 
     WindowDoor door { *this };
+    // Last: its run, which uses all of the above, ends first.
+    std::unique_ptr<CalibrationRunner> calibrationRuns;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainController)
 };

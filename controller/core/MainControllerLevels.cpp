@@ -86,9 +86,11 @@ void MainController::SetDim (bool dim, GroupOfTheUser which)
         group->SetVolumeDim (dim);
 }
 
-void MainController::SetCalibrationBypass (bool bypass)
+void MainController::SetCalibrationBypass (bool bypass, GroupOfTheUser which)
 {
-    calibrationBypassed = bypass;
+    // As the mute: what the user asked shows as asked.
+    if (which == GroupOfTheUser::active)
+        calibrationBypassed = bypass;
     if (engine == nullptr)
         return;
     engine->SetMasterVolume (kSilenceDb);
@@ -187,9 +189,10 @@ float MainController::UserLevelOfOpenSetup()
     return parts.hasSetup ? std::min (level, parts.maximum) : level;
 }
 
-void MainController::SetSystemStandby (bool goToStandby)
+void MainController::SetSystemStandby (bool goToStandby, GroupOfTheUser which)
 {
-    standby = goToStandby;
+    if (which == GroupOfTheUser::active)
+        standby = goToStandby;
     if (engine == nullptr)
         return;
 

@@ -1,4 +1,5 @@
 #include "MainController.h"
+#include "CalibrationRunner.h"
 #include "NodeLookup.h"
 #include "PollingPause.h"
 
@@ -462,6 +463,8 @@ void MainController::StopNetworkService()
 {
     // A start-up behind the window would start the service when it ends.
     StopStartup();
+    // A calibration run lets go of the bus.
+    calibrationRuns->Stop();
     // A walk under way (a group switch, a group added, a new setup's reset)
     // stops at its next step, and what is queued behind it runs out without
     // its requests: the group asked for is the open setup's in memory, and

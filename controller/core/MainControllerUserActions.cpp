@@ -288,7 +288,7 @@ void MainController::RequestCalibrationBypass (int setupId, bool bypass, Request
     if (! IsOpenSetupElseTellFalse (setupId, "calibration bypass", onDone))
         return;
     calibrationBypassed = bypass;
-    PostUrgent (setupId, "calibration bypass", Kind::other, [this, bypass] { SetCalibrationBypass (bypass); }, std::move (onDone));
+    PostUrgent (setupId, "calibration bypass", Kind::other, [this, bypass] { SetCalibrationBypass (bypass, GroupOfTheUser::requested); }, std::move (onDone));
 }
 
 void MainController::RequestStandby (bool goToStandby)
@@ -301,7 +301,7 @@ void MainController::RequestStandby (int setupId, bool goToStandby, RequestDone 
     if (! IsOpenSetupElseTellFalse (setupId, "standby", onDone))
         return;
     standby = goToStandby;
-    PostUrgent (setupId, "standby", Kind::other, [this, goToStandby] { SetSystemStandby (goToStandby); }, std::move (onDone));
+    PostUrgent (setupId, "standby", Kind::other, [this, goToStandby] { SetSystemStandby (goToStandby, GroupOfTheUser::requested); }, std::move (onDone));
 }
 
 void MainController::RequestSetupChange (std::function<void (SystemSetup&)> change, std::function<void (bool)> onDone)

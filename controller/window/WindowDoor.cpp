@@ -192,6 +192,11 @@ void WindowDoor::RequestFirmwareCheck (int setupId, const juce::String& uniqueNa
     controller.RequestFirmwareCheck (setupId, uniqueName, std::move (onDone));
 }
 
+std::shared_ptr<CalibrationRunState> WindowDoor::RequestCalibrationRun (GroupInForce seen, CalibrationRun run) const
+{
+    return controller.RequestCalibrationRun (seen, std::move (run));
+}
+
 void WindowDoor::MicrophonePlaced (int position) const
 {
     controller.MicrophonePlaced (position);

@@ -7,6 +7,7 @@
 #include "controller/core/ControllerUi.h"
 #include "controller/core/GroupInForce.h"
 #include "controller/core/SetupChange.h"
+#include "CalibrationRun.h"
 #include "controller/remote/RemoteFeedback.h"
 #include "controller/setupfiles/ApplicationFolders.h"
 #include "controller/view/HeldView.h"
@@ -81,6 +82,11 @@ public:
     void RequestBassManagement (int setupId, std::function<void (bool applied)> onDone = {}) const;
     void RequestResetNodeStates (int setupId, std::function<void (bool applied)> onDone = {}) const;
     void RequestFirmwareCheck (int setupId, const juce::String& uniqueName, std::function<void (int checkResult)> onDone) const;
+    // A calibration run (made by CalibrationRuns) for the setup and group
+    // the page saw: made on the bus side after what was asked before it, or
+    // refused with a word (CalibrationRunner); the page follows it by the
+    // state returned.
+    std::shared_ptr<CalibrationRunState> RequestCalibrationRun (GroupInForce seen, CalibrationRun run) const;
     // The user has put the measurement microphone at a listening position.
     void MicrophonePlaced (int position) const;
     // The window shows a change the bus side has not published yet.
@@ -117,8 +123,9 @@ public:
 
     // ---- for a page's worker, never the window's thread ------------------------------------
     //
-    // A calibration page still runs its steps on a progress window's worker
-    // (the bus side while it runs): these wait for the bus.
+    // The optimisation's completion and the woofer-system import still run
+    // their steps on a progress window's worker (the bus side while it
+    // runs): these wait for the bus.
 
     // What the page edited becomes what the user confirmed.
     void ConfirmSetupWork() const;

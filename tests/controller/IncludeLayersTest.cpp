@@ -87,15 +87,18 @@ TEST (IncludeLayers, TheControllerBelowTheCalibrationNeverIncludesIt)
 
 // The live objects of the bus side: the nodes, their models, the setup, its
 // groups and the walks over them; the controller itself, the adapter, the bus
-// master and the controller lock; and the one header that opens the window's
-// door from the bus side, and the inside of a change a page carries. (The slot that holds the setup names it only by
-// declaration: nothing can be reached through it without these.)
+// master and the controller lock; the one header that opens the window's
+// door from the bus side; the inside of a change or a calibration run a page
+// carries, and the thread that makes the runs. (The slot that holds the
+// setup names it only by declaration: nothing can be reached through it
+// without these.)
 const std::set<juce::String> kLiveHeaders { "network/SpeakerNode.h",          "models/DeviceModel.h",
                                             "controller/core/SystemSetup.h",  "controller/core/SpeakerGroup.h",
                                             "controller/core/NodeWalk.h",     "controller/core/MainController.h",
                                             "network/AdapterDevice.h",        "network/kesKNetEngine.h",
                                             "controller/core/ControllerLock.h", "controller/window/BusSide.h",
-                                            "controller/core/SetupChangeWork.h" };
+                                            "controller/core/SetupChangeWork.h", "controller/core/CalibrationRunWork.h",
+                                            "controller/core/CalibrationRunner.h" };
 
 // Every project header a file reaches, through the headers it includes and
 // the ones they include in turn.

@@ -10,6 +10,7 @@
 #include "CalibrationPageRules.h"
 
 #include "controller/window/WindowDoor.h"
+#include "controller/calibration/CalibrationRuns.h"
 #include "controller/calibration/CalibrationStartCheck.h"
 
 namespace
@@ -83,12 +84,23 @@ void MeasurementProgressWindow::Launch (std::unique_ptr<MeasurementProgressWindo
 
 void MeasurementProgressWindow::run()
 {
-    // What the page asked before it started (the group's road, the
-    // loudspeakers' pictures) is made first; a Cancel meanwhile ends the
-    // run at its first look.
-    CalibrationPageSupport::WaitForRequests (controller, [this] { return threadShouldExit(); });
-    RoomMeasurementRun measurement (controller, positionsMeasured, method, seen);
-    result = measurement.Run (*this);
+    // The measurement runs on the bus side, after what the page asked before
+    // it started (the group's road, the loudspeakers' pictures); this worker
+    // shows its progress and passes on a Cancel.
+    auto measured = std::make_shared<RoomMeasurementRun::Result>();
+    const auto run = controller.RequestCalibrationRun (seen, CalibrationRuns::RoomMeasurement (seen, positionsMeasured, method, measured));
+    std::atomic_store (&runState, run);
+    // A Cancel pressed before the run was asked for.
+    if (threadShouldExit())
+        run->RequestStop();
+    run->Follow (*this);
+    result = *measured;
+    if (run->WasRefused())
+    {
+        result.stopped = run->IsStopAsked();
+        result.failed = ! result.stopped;
+        result.cause = result.failed ? RoomMeasurementRun::Result::Cause::groupLeft : RoomMeasurementRun::Result::Cause::none;
+    }
 }
 
 juce::String MeasurementProgressWindow::HandOverMessage (int methodCode, int loudspeakers, int positions)
@@ -161,4 +173,10 @@ void MeasurementProgressWindow::EndWithoutOptimisation (WindowDoor& controller, 
                               + juce::String (positions) + " positions; no optimisation to hand over to");
     CalibrationPageSupport::RestoreMeasuredLoudspeakers (controller);
     controller.GetUi().ShowMessage (kHandOverTitle, HandOverMessage (methodCode, loudspeakers, positions), ControllerUi::Icon::info);
+}
+
+void MeasurementProgressWindow::WorkerStopRequested()
+{
+    if (const auto run = std::atomic_load (&runState))
+        run->RequestStop();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/core/ControllerUi.h"
+#include "controller/window/CalibrationRun.h"
 #include "controller/calibration/RoomMeasurementRun.h"
 
 #include "ui/main/WorkerProgressWindow.h"
@@ -62,6 +63,8 @@ private:
     void SetProgress (double fraction) override { setProgress (fraction); }
     void SetStatus (const juce::String& text) override { setStatusMessage (text); }
     bool ShouldExit() const override { return threadShouldExit(); }
+    // Cancel reaches the run on the bus side at the click.
+    void WorkerStopRequested() override;
 
     void AskForAnotherPosition();
     void StartOptimisationNow();
@@ -83,6 +86,9 @@ private:
     const OptimisationStarter startOptimisation;
     // The setup and group shown as the user started the position.
     const GroupInForce seen;
+    // The run the worker asked for (std::atomic_load / store: the worker
+    // sets it, the window's Cancel reads it).
+    std::shared_ptr<CalibrationRunState> runState;
     RoomMeasurementRun::Result result;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeasurementProgressWindow)

@@ -7,6 +7,7 @@
 #include "OxLemComponent.h"
 #include "OxLemOptimizationProgressWindow.h"
 
+#include "controller/calibration/CalibrationRuns.h"
 #include "controller/window/WindowDoor.h"
 #include "controller/view/SetupView.h"
 
@@ -48,15 +49,23 @@ void OxLemMeasurementProgressWindow::Launch (std::unique_ptr<OxLemMeasurementPro
 
 void OxLemMeasurementProgressWindow::run()
 {
-    // What the page asked before it started (the woofer-system window and
-    // mode, the pairs, the pictures) is made first.
-    CalibrationPageSupport::WaitForRequests (controller, [this] { return threadShouldExit(); });
-    // The mode the optimisation is for, as the group holds it then.
-    const auto view = controller.View();
-    if (const auto* group = view->ActiveGroup())
-        mode = group->bassExtensionMode;
-    OxLemMeasurementRun measurement (controller, position, seen);
-    result = measurement.Run (*this);
+    // The measurement runs on the bus side, after what the page asked before
+    // it started (the woofer-system window and mode, the pairs, the
+    // pictures); this worker shows its progress and passes on a Cancel.
+    auto measured = std::make_shared<CalibrationRuns::OxLemMeasured>();
+    const auto run = controller.RequestCalibrationRun (seen, CalibrationRuns::OxLemMeasurement (seen, position, measured));
+    std::atomic_store (&runState, run);
+    // A Cancel pressed before the run was asked for.
+    if (threadShouldExit())
+        run->RequestStop();
+    run->Follow (*this);
+    result = measured->result;
+    mode = measured->mode;
+    if (run->WasRefused())
+    {
+        result.stopped = run->IsStopAsked();
+        result.groupLeft = ! result.stopped;
+    }
 }
 
 void OxLemMeasurementProgressWindow::threadComplete (bool userPressedCancel)
@@ -70,4 +79,10 @@ void OxLemMeasurementProgressWindow::threadComplete (bool userPressedCancel)
             std::make_unique<OxLemOptimizationProgressWindow> (controller, page.getComponent(), result.loudspeakerCount, mode, local,
                                                                cloudRoad));
     delete this;
+}
+
+void OxLemMeasurementProgressWindow::WorkerStopRequested()
+{
+    if (const auto run = std::atomic_load (&runState))
+        run->RequestStop();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/core/ControllerUi.h"
+#include "controller/window/CalibrationRun.h"
 #include "controller/calibration/OxLemCloudRoad.h"
 #include "controller/calibration/OxLemMeasurementRun.h"
 
@@ -37,6 +38,8 @@ private:
     void SetProgress (double fraction) override { setProgress (fraction); }
     void SetStatus (const juce::String& text) override { setStatusMessage (text); }
     bool ShouldExit() const override { return threadShouldExit(); }
+    // Cancel reaches the run on the bus side at the click.
+    void WorkerStopRequested() override;
 
     struct CancelListener final : juce::Button::Listener
     {
@@ -53,6 +56,9 @@ private:
     const OxLemCloudRoad::Runner cloudRoad;
     // The setup and group shown as the user started the position.
     const GroupInForce seen;
+    // The run the worker asked for (std::atomic_load / store: the worker
+    // sets it, the window's Cancel reads it).
+    std::shared_ptr<CalibrationRunState> runState;
     int mode = 0;
     OxLemMeasurementRun::Result result;
 

@@ -8,7 +8,7 @@
 #include "CalibrationPageRules.h"
 
 #include "controller/calibration/CalibrationRules.h"
-#include "controller/calibration/ReferenceLevelSearch.h"
+#include "controller/calibration/CalibrationRuns.h"
 #include "controller/changes/CalibrationChanges.h"
 #include "controller/window/WindowDoor.h"
 #include "controller/view/SetupView.h"
@@ -183,31 +183,20 @@ void RefCalComponent::StartCalibration (int loudness, int spl)
     const auto seen = GroupInForce::SeenBy (*view);
     if (const auto* group = view->ActiveGroup())
         controller.RequestSetupChange (view->setupId, CalibrationChanges::Loudness (group->id, loudness, spl, ReferenceLevelRules::kUncalibratedDb));
-    auto outcome = ReferenceLevelRules::SearchOutcome::failed;
-    auto& c = controller;
-    const bool finished = ui.RunWithProgress ("Measuring", [&c, &outcome, seen] (ControllerUi::Progress& p)
-    {
-        p.SetStatus (juce::translate ("Calibrating, please wait..."));
-        p.SetProgress (0.5);
-        // The search listens to the monitor the page soloed, in the
-        // standard the page asked for: those requests are made first.
-        if (! CalibrationPageSupport::WaitForRequests (c, [&p] { return p.ShouldExit(); }))
-        {
-            outcome = ReferenceLevelRules::SearchOutcome::cancelled;
-            return;
-        }
-        outcome = ReferenceLevelSearch (c).RunReferenceLevelSearch (seen.setupId, seen.groupId, [&p] { return p.ShouldExit(); });
-        // The page shows the group's calibrated level.
-        c.PublishView();
-        p.SetProgress (1.0);
-    });
+    // The search runs on the bus side, after the standard and the soloed
+    // monitor the page asked for; the window follows it.
+    auto outcome = std::make_shared<ReferenceLevelRules::SearchOutcome> (ReferenceLevelRules::SearchOutcome::failed);
+    const auto run = controller.RequestCalibrationRun (seen, CalibrationRuns::ReferenceLevel (seen, outcome));
+    const bool finished = ui.RunWithProgress ("Measuring", [run] (ControllerUi::Progress& p) { run->Follow (p); }) && ! run->IsStopAsked();
+    if (run->WasRefused())
+        *outcome = run->IsStopAsked() ? ReferenceLevelRules::SearchOutcome::cancelled : ReferenceLevelRules::SearchOutcome::refused;
 
-    if (! finished || outcome == ReferenceLevelRules::SearchOutcome::cancelled)
+    if (! finished || *outcome == ReferenceLevelRules::SearchOutcome::cancelled)
         ui.ShowMessage (kResultTitle, "Operation Canceled!", Icon::warning);
-    else if (outcome == ReferenceLevelRules::SearchOutcome::failed)
+    else if (*outcome == ReferenceLevelRules::SearchOutcome::failed)
         ui.ShowMessage (kResultTitle, "Failed to calibrate!", Icon::warning);
-    else if (outcome == ReferenceLevelRules::SearchOutcome::refused)
-        ui.ShowMessage (kResultTitle, kGroupLeftText, Icon::warning);
+    else if (*outcome == ReferenceLevelRules::SearchOutcome::refused)
+        ui.ShowMessage (kResultTitle, run->WasRefused() ? run->Shown()->refusal : juce::String (kGroupLeftText), Icon::warning);
     else
     {
         // The level found, as the search published it.

@@ -10,6 +10,7 @@
 #include "controller/calibration/CalibrationRoadChanges.h"
 #include "controller/calibration/CalibrationStartCheck.h"
 #include "controller/calibration/CalibrationPageCalls.h"
+#include "controller/calibration/CalibrationRuns.h"
 #include "controller/changes/CalibrationChanges.h"
 #include "controller/window/WindowDoor.h"
 #include "controller/view/SetupView.h"
@@ -122,38 +123,23 @@ void SybrelComponent::StartSweep()
         } }))
         return;
 
-    SybrelReport report;
-    auto& c = controller;
-    // The sweep works on the group the page shows, or on none.
+    // The sweep works on the group the page shows, or on none: on the bus
+    // side, after the pairs the page asked for; the window follows it.
     const auto view = controller.View();
     const auto seen = GroupInForce::SeenBy (*view);
-    const bool finished = ui.RunWithProgress ("Measuring", [&c, &report, seen] (ControllerUi::Progress& p)
-    {
-        p.SetStatus (juce::translate ("Preparing..."));
-        // The pairs the page asked for are made first.
-        if (! CalibrationPageSupport::WaitForRequests (c, [&p] { return p.ShouldExit(); }))
-        {
-            report.cancelled = true;
-            return;
-        }
-        report = CalibrationPageCalls::RunSybrelSweep (c, [&p] { return p.ShouldExit(); }, [&p] (int pair, int pairs, double fraction)
-        {
-            p.SetStatus (juce::translate ("Calibrating subwoofer ") + juce::String (pair) + " / " + juce::String (pairs)
-                         + juce::translate (", please wait..."));
-            p.SetProgress (fraction);
-        }, [&p] (int secondsLeft)
-        {
-            p.SetStatus (juce::translate ("Measurement starts in ") + juce::String (secondsLeft) + juce::translate (" Seconds"));
-            p.SetProgress (0.0);
-        }, seen);
-        // The page shows the phases the sweep kept.
-        c.PublishView();
-    });
+    auto swept = std::make_shared<SybrelReport>();
+    const auto run = controller.RequestCalibrationRun (seen, CalibrationRuns::SybrelSweep (seen, swept));
+    const bool finished = ui.RunWithProgress ("Measuring", [run] (ControllerUi::Progress& p) { run->Follow (p); }) && ! run->IsStopAsked();
+    if (run->WasRefused())
+        (run->IsStopAsked() ? swept->cancelled : swept->groupLeft) = true;
+    const auto& report = *swept;
 
     if (! finished || report.cancelled)
         ui.ShowMessage (kTitle, "Sybrel aborted!", Icon::warning);
     else if (report.groupLeft)
-        ui.ShowMessage (kTitle, "The calibration stopped: the group it was started for is no longer the one in force.", Icon::warning);
+        ui.ShowMessage (kTitle, run->WasRefused() ? run->Shown()->refusal
+                                                  : juce::String ("The calibration stopped: the group it was started for is no longer the one in force."),
+                        Icon::warning);
     else if (! report.pairsHeardNothing.empty())
     {
         juce::StringArray pairs;

@@ -1,6 +1,7 @@
 // Cancelling the subwoofer phase sweep in its real progress window (under
-// Xvfb when there is no display) on the simulated bus: the sweep is held at a
-// moment the user sees, the user presses the window's Cancel, and the page
+// Xvfb when there is no display) on the simulated bus: the sweep, on the bus
+// side's run thread, is held at a moment the window shows, the user presses
+// the window's Cancel, and the page
 // reports the abort with every phase as it was and the system volume down.
 
 #include "ui/AlertBoxes.h"
@@ -10,59 +11,38 @@
 
 #include <cmath>
 
+#include <pthread.h>
+
 namespace
 {
-// The program's own windows, with the sweep's worker held once when it shows
-// the given status, until the user's cancel reaches it.
-class HoldingUi final : public ControllerUi
+// Holds the sweep once, on the bus side's run thread, at its first pause
+// after it has published the given status, until the user's cancel reaches
+// it: the window then shows that status for as long as the user needs.
+class HoldTheSweep final : public VirtualClock::SleepHook
 {
 public:
-    explicit HoldingUi (GuiControllerUi& windows) : gui (windows) {}
+    HoldTheSweep (SimController& s, juce::String status) : sim (s), holdAt (std::move (status)) { sim.clock.SetSleepHook (this); }
+    ~HoldTheSweep() override { sim.clock.SetSleepHook (nullptr); }
 
-    void ShowMessage (const juce::String& title, const juce::String& text, Icon icon) override { gui.ShowMessage (title, text, icon); }
-    bool AskYesNo (const juce::String& title, const juce::String& text) override { return gui.AskYesNo (title, text); }
-    bool AskOkCancel (const juce::String& title, const juce::String& text, const juce::String& ok, const juce::String& cancel) override
+    void BeforeSleep (int) override
     {
-        return gui.AskOkCancel (title, text, ok, cancel);
-    }
-    void CloseAllWindows() override { gui.CloseAllWindows(); }
-    juce::File ChooseFile (const FileRequest& request) override { return gui.ChooseFile (request); }
-
-    bool RunWithProgress (const juce::String& title, Task task) override
-    {
-        return gui.RunWithProgress (title, [this, task] (Progress& p)
-        {
-            Holding holding (*this, p);
-            task (holding);
-        });
+        char name[32] = {};
+        pthread_getname_np (pthread_self(), name, sizeof (name));
+        if (juce::String (name) != "Calibration run")
+            return;
+        const auto run = sim->LastCalibrationRun();
+        if (run == nullptr || run->Shown()->status != holdAt || held.exchange (true))
+            return;
+        // Never longer than the deadline, whatever the test does.
+        heldUntilCancelled = (bool) WaitUntilTrue ([&run] { return run->IsStopAsked(); }, "the cancel");
     }
 
-    juce::String holdAt;
     std::atomic<bool> held { false };
     std::atomic<bool> heldUntilCancelled { false };
 
 private:
-    class Holding final : public Progress
-    {
-    public:
-        Holding (HoldingUi& u, Progress& p) : ui (u), inner (p) {}
-        void SetProgress (double fraction) override { inner.SetProgress (fraction); }
-        bool ShouldExit() const override { return inner.ShouldExit(); }
-        void SetStatus (const juce::String& text) override
-        {
-            inner.SetStatus (text);
-            if (text != ui.holdAt || ui.held.exchange (true))
-                return;
-            // Never longer than the deadline, whatever the test does.
-            ui.heldUntilCancelled = (bool) WaitUntilTrue ([this] { return inner.ShouldExit(); }, "the cancel");
-        }
-
-    private:
-        HoldingUi& ui;
-        Progress& inner;
-    };
-
-    GuiControllerUi& gui;
+    SimController& sim;
+    const juce::String holdAt;
 };
 
 // Presses the progress window's Cancel once the window shows the held status;
@@ -70,7 +50,11 @@ private:
 class CancelWhenShown final : private juce::Timer
 {
 public:
-    CancelWhenShown (HoldingUi& u, juce::String screenshotName) : ui (u), name (std::move (screenshotName)) { startTimer (10); }
+    CancelWhenShown (HoldTheSweep& h, juce::String status, juce::String screenshotName)
+        : hold (h), holdAt (std::move (status)), name (std::move (screenshotName))
+    {
+        startTimer (10);
+    }
 
     bool pressed = false;
     juce::String shown;
@@ -79,10 +63,10 @@ private:
     void timerCallback() override
     {
         auto* alert = FindAlertWindow ("Measuring");
-        if (alert == nullptr || ! ui.held.load() || alert->getDescription().isEmpty())
+        if (alert == nullptr || ! hold.held.load() || alert->getDescription().isEmpty())
             return;
         // The window copies the status from the worker on its own timer.
-        if (! MessageOf (*alert).startsWith (ui.holdAt))
+        if (! MessageOf (*alert).startsWith (holdAt))
             return;
         stopTimer();
         shown = MessageOf (*alert);
@@ -94,7 +78,8 @@ private:
         }
     }
 
-    HoldingUi& ui;
+    HoldTheSweep& hold;
+    const juce::String holdAt;
     juce::String name;
 };
 
@@ -114,27 +99,25 @@ protected:
     {
         SimulatedCalibrationRoom::Scenario scenario;
         scenario.nullPhase = 45;
-        Open (scenario, ui);
+        Open (scenario, gui);
     }
-
-    HoldingUi ui { gui };
 };
 
 TEST_P (SybrelCancelWindow, CancelInTheProgressWindowAbortsAndKeepsEveryPhase)
 {
     const auto& c = GetParam();
     net.MemberOf (3001).SetPhase (30, false);
-    ui.holdAt = c.holdAt;
     net.sim.network.ClearLogs();
 
-    CancelWhenShown user (ui, juce::String ("sybrel-cancel-") + c.name);
+    HoldTheSweep hold (net.sim, c.holdAt);
+    CancelWhenShown user (hold, c.holdAt, juce::String ("sybrel-cancel-") + c.name);
     BoxAnswerer start ("Start Sybrel", "Start");
     Click (Page()->GetStartButton());
     EXPECT_TRUE (start.pressed.load());
 
     EXPECT_TRUE (user.pressed);
     EXPECT_EQ (user.shown, juce::String (c.holdAt));
-    EXPECT_TRUE (ui.heldUntilCancelled.load()) << "the cancel reached the sweep while it was held";
+    EXPECT_TRUE (hold.heldUntilCancelled.load()) << "the cancel reached the sweep while it was held";
     const auto box = WaitForBoxAndClose ("Sybrel");
     EXPECT_TRUE (box.shown);
     EXPECT_EQ (box.message, "Sybrel aborted!");
