@@ -45,6 +45,28 @@ CalibrationRun RoomMeasurement (GroupInForce seen, int positionsMeasured, int me
     } };
 }
 
+RoomMeasurementRun::Result RoomMeasurementRefused (bool stopAsked)
+{
+    RoomMeasurementRun::Result result;
+    result.stopped = stopAsked;
+    if (! stopAsked)
+    {
+        // As the run says it when it finds the group left as it begins.
+        result.failed = true;
+        result.cause = RoomMeasurementRun::Result::Cause::groupLeft;
+        result.toMeasure = 1;
+    }
+    return result;
+}
+
+OxLemMeasurementRun::Result OxLemMeasurementRefused (bool stopAsked)
+{
+    OxLemMeasurementRun::Result result;
+    result.stopped = stopAsked;
+    result.groupLeft = ! stopAsked;
+    return result;
+}
+
 CalibrationRun OxLemMeasurement (GroupInForce seen, int position, std::shared_ptr<OxLemMeasured> measured)
 {
     return { "The woofer-system measurement", [seen, position, measured] (WindowDoor& door, ControllerUi::Progress& p)

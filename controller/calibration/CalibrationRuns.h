@@ -25,6 +25,11 @@ namespace CalibrationRuns
     CalibrationRun RoomMeasurement (GroupInForce seen, int positionsMeasured, int method,
                                     std::shared_ptr<RoomMeasurementRun::Result> result);
 
+    // What a room measurement refused before it began leaves for its
+    // window: stopped when the user's Cancel came first, else failed for a
+    // group no longer in force.
+    RoomMeasurementRun::Result RoomMeasurementRefused (bool stopAsked);
+
     // The woofer-system measurement at one position (OxLemMeasurementRun),
     // with the woofer-system mode of the group measured.
     struct OxLemMeasured
@@ -33,4 +38,6 @@ namespace CalibrationRuns
         int mode = 0;
     };
     CalibrationRun OxLemMeasurement (GroupInForce seen, int position, std::shared_ptr<OxLemMeasured> measured);
+    // The same for a woofer-system measurement.
+    OxLemMeasurementRun::Result OxLemMeasurementRefused (bool stopAsked);
 }

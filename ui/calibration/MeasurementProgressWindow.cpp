@@ -94,13 +94,7 @@ void MeasurementProgressWindow::run()
     if (threadShouldExit())
         run->RequestStop();
     run->Follow (*this);
-    result = *measured;
-    if (run->WasRefused())
-    {
-        result.stopped = run->IsStopAsked();
-        result.failed = ! result.stopped;
-        result.cause = result.failed ? RoomMeasurementRun::Result::Cause::groupLeft : RoomMeasurementRun::Result::Cause::none;
-    }
+    result = run->WasRefused() ? CalibrationRuns::RoomMeasurementRefused (run->IsStopAsked()) : *measured;
 }
 
 juce::String MeasurementProgressWindow::HandOverMessage (int methodCode, int loudspeakers, int positions)

@@ -59,13 +59,8 @@ void OxLemMeasurementProgressWindow::run()
     if (threadShouldExit())
         run->RequestStop();
     run->Follow (*this);
-    result = measured->result;
+    result = run->WasRefused() ? CalibrationRuns::OxLemMeasurementRefused (run->IsStopAsked()) : measured->result;
     mode = measured->mode;
-    if (run->WasRefused())
-    {
-        result.stopped = run->IsStopAsked();
-        result.groupLeft = ! result.stopped;
-    }
 }
 
 void OxLemMeasurementProgressWindow::threadComplete (bool userPressedCancel)
