@@ -24,9 +24,4 @@ bool IsLocalWooferOptimizerInstalled (WindowDoor& door)
 {
     return OxLemCalibration (door).IsLocalWooferOptimizerInstalled();
 }
-
-bool ImportOxLemResults (WindowDoor& door, juce::StringArray* refused)
-{
-    return OxLemCalibration (door).ImportOxLemResults (refused);
-}
 }

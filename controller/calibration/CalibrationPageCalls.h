@@ -7,8 +7,8 @@
 class WindowDoor;
 
 // What a calibration page asks of the calibration's own side by the door it
-// holds: the measurement road's files, whether the optimisers are installed,
-// and the woofer-system results fed in. Each
+// holds: the measurement road's files and whether the optimisers are
+// installed. Each
 // call makes the road's object for the call on the bus side; the page never
 // sees the loudspeakers those objects walk.
 namespace CalibrationPageCalls
@@ -22,6 +22,4 @@ namespace CalibrationPageCalls
     // are in the optimiser install folder.
     bool IsLocalOptimizerInstalled (WindowDoor& door);
     bool IsLocalWooferOptimizerInstalled (WindowDoor& door);
-    // OxLemCalibration::ImportOxLemResults, on a page's worker.
-    bool ImportOxLemResults (WindowDoor& door, juce::StringArray* refused = nullptr);
 }

@@ -1,6 +1,8 @@
 #include "CalibrationRuns.h"
 
+#include "OxLemCalibration.h"
 #include "ReferenceLevelSearch.h"
+#include "RoomResultImport.h"
 #include "SybrelAlignment.h"
 
 #include "controller/core/CalibrationRunWork.h"
@@ -78,6 +80,60 @@ CalibrationRun OxLemMeasurement (GroupInForce seen, int position, std::shared_pt
                 measured->mode = group->bassExtensionMode;
         }
         measured->result = OxLemMeasurementRun (door, position, seen).Run (p);
+    } };
+}
+
+GroupInForce MeasuredGroup (WindowDoor& door)
+{
+    const auto view = door.View();
+    auto measured = GroupInForce::SeenBy (*view);
+    const int id = door.GetMeasuredGroupId();
+    if (id != 0)
+        measured.groupId = view->GroupWithId (id) != nullptr ? id : 0;
+    return measured;
+}
+
+std::shared_ptr<CalibrationRunState> RequestReadRoomResults (WindowDoor& door, GroupInForce measured, RoomResultSet::Road road,
+                                                             std::shared_ptr<RoomResultSet> read)
+{
+    {
+        const auto view = door.View();
+        const auto* active = view->ActiveGroup();
+        if (measured && view->setupId == measured.setupId && (active == nullptr || active->id != measured.groupId))
+            for (int n = 1; n <= view->GroupCount(); ++n)
+                if (view->Group (n)->id == measured.groupId)
+                {
+                    juce::Logger::writeToLog ("The group changed during the calibration: back to " + view->Group (n)->name
+                                              + ", the group that was measured");
+                    door.RequestGroup (measured.setupId, n, GroupLevels::all);
+                    break;
+                }
+    }
+    return door.RequestCalibrationRun (measured, { "Reading the room optimisation's results", [road, read] (WindowDoor& d, ControllerUi::Progress& p)
+    {
+        p.SetProgress (-1.0);
+        if (road == RoomResultSet::Road::cloud)
+            *read = RoomResultImport (d).ReadCloudTrimoraResults (juce::File (d.GetDspDir()).getChildFile (kCloudResultFile));
+        else
+            *read = RoomResultImport (d).ReadLocalTrimoraResults();
+    } });
+}
+
+CalibrationRun ApplyRoomResults (std::shared_ptr<const RoomResultSet> results, std::shared_ptr<bool> applied)
+{
+    return { "Applying the room optimisation's results", [results, applied] (WindowDoor& d, ControllerUi::Progress& p)
+    {
+        p.SetProgress (-1.0);
+        *applied = RoomResultImport (d).ApplyRoomResults (*results);
+    } };
+}
+
+CalibrationRun ImportOxLemResults (std::shared_ptr<OxLemImported> imported)
+{
+    return { "Importing the woofer-system optimiser's results", [imported] (WindowDoor& d, ControllerUi::Progress& p)
+    {
+        p.SetProgress (-1.0);
+        imported->imported = OxLemCalibration (d).ImportOxLemResults (&imported->refused);
     } };
 }
 }

@@ -5,9 +5,12 @@
 #include "CalibrationRules.h"
 #include "OxLemMeasurementRun.h"
 #include "RoomMeasurementRun.h"
+#include "RoomResultSet.h"
 #include "SybrelReport.h"
 
 #include <memory>
+
+class WindowDoor;
 
 // The calibration runs a page asks the bus side to make
 // (WindowDoor::RequestCalibrationRun), each for the setup and group the page
@@ -40,4 +43,30 @@ namespace CalibrationRuns
     CalibrationRun OxLemMeasurement (GroupInForce seen, int position, std::shared_ptr<OxLemMeasured> measured);
     // The same for a woofer-system measurement.
     OxLemMeasurementRun::Result OxLemMeasurementRefused (bool stopAsked);
+
+    // ---- what ends an optimisation -------------------------------------------------------------
+
+    // The group a room optimisation's results are for: the one this program
+    // measured last, else the one active; empty when it is gone.
+    GroupInForce MeasuredGroup (WindowDoor& door);
+    // Asks for the measured group to be put back in force when another one
+    // came meanwhile (MIDI, the knob, the remote), then for the results to
+    // be read and checked for it (nothing changes). Refused, as any run,
+    // when another group is in force at the read's turn.
+    std::shared_ptr<CalibrationRunState> RequestReadRoomResults (WindowDoor& door, GroupInForce measured, RoomResultSet::Road road,
+                                                                 std::shared_ptr<RoomResultSet> read);
+    // What was read, applied to the group it was read for; applied says
+    // whether it was (RoomResultImport::ApplyRoomResults).
+    CalibrationRun ApplyRoomResults (std::shared_ptr<const RoomResultSet> results, std::shared_ptr<bool> applied);
+    // The cloud road's result document, in the DSP folder.
+    constexpr const char* kCloudResultFile = "totqx.json";
+
+    // The woofer-system optimiser's results fed into the group's woofer
+    // extensions and their monitors (OxLemCalibration::ImportOxLemResults).
+    struct OxLemImported
+    {
+        bool imported = false;
+        juce::StringArray refused;
+    };
+    CalibrationRun ImportOxLemResults (std::shared_ptr<OxLemImported> imported);
 }

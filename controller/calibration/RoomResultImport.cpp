@@ -52,39 +52,6 @@ bool RoomResultImport::TakesRoomResults (const SpeakerNode& node)
     return IsRoomResultMember (node);
 }
 
-// ---- the measured group ----------------------------------------------------------------------
-
-bool RoomResultImport::ReturnToMeasuredGroup()
-{
-    int measured = 0;
-    const SpeakerGroup* group = nullptr;
-    {
-        auto hold = controller.HoldSetup();
-        if (! hold)
-            return false;
-        if (! controller.WasAnyGroupMeasured())
-            return true;   // nothing measured by this program: the active group it is
-        group = controller.GetMeasuredGroup();
-        if (group == nullptr)
-            return false;
-        if (group == hold.ActiveGroup())
-            return true;
-        for (int n = 1; n <= hold->GetGroupCount(); ++n)
-            if (hold->GetGroup (n) == group)
-            {
-                juce::Logger::writeToLog ("The group changed during the calibration: back to " + hold->GetGroupName (n)
-                                          + ", the group that was measured");
-                measured = n;
-                break;
-            }
-    }
-    // Waits for every loudspeaker: a worker's step, never the window's.
-    if (measured != 0)
-        controller.ActivateGroup (measured, true);
-    auto hold = controller.HoldSetup();
-    return group == hold.ActiveGroup();
-}
-
 // ---- reading and checking -------------------------------------------------------------------
 
 RoomResultSet RoomResultImport::ReadLocalTrimoraResults()

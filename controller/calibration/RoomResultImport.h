@@ -50,10 +50,6 @@ public:
     // Applies what was read (either road) to the group it was read for,
     // which must be the active group. False when it is not.
     bool ApplyRoomResults (const RoomResultSet& results);
-    // Makes the measured group the active one again when a change of group
-    // (MIDI, the knob, the adapter's buttons) came meanwhile. False when
-    // that group is gone.
-    bool ReturnToMeasuredGroup();
 
 private:
     // A group member a room optimisation's results are for: one that plays

@@ -102,6 +102,11 @@ const juce::String& WindowDoor::GetAppVersion() const noexcept
     return controller.GetAppVersion();
 }
 
+int WindowDoor::GetMeasuredGroupId() const noexcept
+{
+    return controller.GetMeasuredGroupId();
+}
+
 juce::ChangeBroadcaster& WindowDoor::StateNews() const noexcept
 {
     return controller.stateBroadcaster;
@@ -305,11 +310,6 @@ void WindowDoor::ConfirmSetupWork() const
 bool WindowDoor::WriteSetup (const juce::String& path, bool duplicate) const
 {
     return controller.WriteSetup (path, duplicate);
-}
-
-void WindowDoor::PublishView() const
-{
-    controller.PublishView();
 }
 
 bool WindowDoor::UpdateLoudspeakerFirmware (const juce::String& uniqueName, FirmwareUpdateProgress& progress) const

@@ -60,6 +60,9 @@ public:
     juce::String GetSetupFileName() const;
     juce::StringArray GetImportedResultFiles() const;
     const juce::String& GetAppVersion() const noexcept;
+    // The group this program measured last in the open setup (its id); 0
+    // when none was.
+    int GetMeasuredGroupId() const noexcept;
 
     // The controller's news, delivered on the message thread.
     juce::ChangeBroadcaster& StateNews() const noexcept;    // network or setup state changed
@@ -123,16 +126,14 @@ public:
 
     // ---- for a page's worker, never the window's thread ------------------------------------
     //
-    // The optimisation's completion and the woofer-system import still run
-    // their steps on a progress window's worker (the bus side while it
-    // runs): these wait for the bus.
+    // A calibration's kept results written with the setup, a firmware
+    // update and the microphone's serial still run on a progress window's
+    // worker: these wait for the bus.
 
     // What the page edited becomes what the user confirmed.
     void ConfirmSetupWork() const;
     // The open setup written to path (MainController::WriteSetup).
     bool WriteSetup (const juce::String& path, bool duplicate) const;
-    // The pages see what the worker changed.
-    void PublishView() const;
     // A firmware update of a loudspeaker or of the adapter, the network
     // service paused until the device has restarted.
     bool UpdateLoudspeakerFirmware (const juce::String& uniqueName, FirmwareUpdateProgress& progress) const;

@@ -1,5 +1,4 @@
 #include "OptimisationCompletion.h"
-#include "controller/calibration/RoomResultImport.h"
 #include "controller/calibration/CalibrationResultFiles.h"
 
 #include "CalibrationFileKeeping.h"
@@ -35,7 +34,8 @@ Road LocalRoad()
         controller.GetUi().ShowMessage (kFailureTitle, kNoResultMessage, ControllerUi::Icon::warning);
         return false;
     };
-    road.read = [] (WindowDoor& controller) { return RoomResultImport (controller).ReadLocalTrimoraResults(); };
+    road.readsResults = true;
+    road.results = RoomResultSet::Road::local;
     return road;
 }
 
@@ -50,10 +50,8 @@ Road CloudRoad()
         controller.GetUi().ShowMessage (kDataMissingTitle, kDataMissingMessage, ControllerUi::Icon::warning);
         return false;
     };
-    road.read = [] (WindowDoor& controller)
-    {
-        return RoomResultImport (controller).ReadCloudTrimoraResults (juce::File (controller.GetDspDir()).getChildFile (kCloudResultFile));
-    };
+    road.readsResults = true;
+    road.results = RoomResultSet::Road::cloud;
     return road;
 }
 
@@ -87,46 +85,56 @@ juce::String DescribeMissing (const RoomResultSet& results)
     return juce::translate (kMissingMessage) + "\n\n" + names.joinIntoString ("\n") + "\n\n" + juce::translate (kApplyTheRestQuestion);
 }
 
+namespace
+{
+// Follows a run the bus side was asked for in the progress window; false,
+// the user told why unless it was the user's Cancel, when it was refused.
+bool FollowRun (WindowDoor& controller, const juce::String& title, const std::shared_ptr<CalibrationRunState>& run)
+{
+    auto& ui = controller.GetUi();
+    ui.RunWithProgress (kImportTitle, [&run] (ControllerUi::Progress& progress)
+    {
+        progress.SetProgress (-1.0);
+        run->Follow (progress);
+    });
+    if (! run->WasRefused())
+        return true;
+    if (! run->IsStopAsked())
+        ui.ShowMessage (title, run->Shown()->refusal, ControllerUi::Icon::warning);
+    return false;
+}
+}
+
 bool ImportResults (WindowDoor& controller, const Road& road, CalibrationResultFiles::KeptFiles& staged)
 {
     // The seam translates titles and whole texts; a text made of a sentence
     // and names has its sentence translated here.
     auto& ui = controller.GetUi();
     const auto& title = road.failureTitle;
-    // Back to the measured group, which waits for every loudspeaker: on the
-    // progress window's worker.
-    bool returned = false;
-    ui.RunWithProgress (kImportTitle, [&] (ControllerUi::Progress& progress)
-    {
-        progress.SetProgress (-1.0);
-        returned = RoomResultImport (controller).ReturnToMeasuredGroup();
-        // The pages see the group the results go to.
-        controller.PublishView();
-    });
-    if (! returned)
+    const auto measured = CalibrationRuns::MeasuredGroup (controller);
+    if (! measured)
     {
         ui.ShowMessage (title, kGroupGoneMessage, ControllerUi::Icon::warning);
         return false;
     }
 
-    // The files are read and checked on a worker: nothing changes yet.
-    RoomResultSet results;
-    ui.RunWithProgress (kImportTitle, [&] (ControllerUi::Progress& progress)
+    // Back to the measured group when another came meanwhile, then the
+    // files read and checked: nothing changes yet.
+    auto results = std::make_shared<RoomResultSet>();
+    const auto read = CalibrationRuns::RequestReadRoomResults (controller, measured, road.results, results);
+    if (! FollowRun (controller, title, read) || read->IsStopAsked())
+        return false;
+    if (! results->refused.isEmpty() || results->documentError.isNotEmpty())
     {
-        progress.SetProgress (-1.0);
-        results = road.read (controller);
-    });
-    if (! results.refused.isEmpty() || results.documentError.isNotEmpty())
-    {
-        ui.ShowMessage (title, DescribeRefused (results), ControllerUi::Icon::warning);
+        ui.ShowMessage (title, DescribeRefused (*results), ControllerUi::Icon::warning);
         return false;
     }
-    if (results.results.empty())
+    if (results->results.empty())
     {
         ui.ShowMessage (title, kNoResultMessage, ControllerUi::Icon::warning);
         return false;
     }
-    if (! results.missing.isEmpty() && ! ui.AskYesNo (title, DescribeMissing (results)))
+    if (! results->missing.isEmpty() && ! ui.AskYesNo (title, DescribeMissing (*results)))
         return false;
 
     // The calibration's files are kept aside first: a copy cancelled or
@@ -135,22 +143,18 @@ bool ImportResults (WindowDoor& controller, const Road& road, CalibrationResultF
     // The results name their group and loudspeakers: while the user
     // answered, another group or setup may have come in force, and then
     // nothing is applied.
-    bool refused = false;
-    const bool applied = CalibrationPageSupport::ApplyKeepingFiles (controller, results.AppliedFiles(), [&]
+    return CalibrationPageSupport::ApplyKeepingFiles (controller, results->AppliedFiles(), [&]
     {
-        bool done = false;
-        ui.RunWithProgress (kImportTitle, [&] (ControllerUi::Progress& progress)
-        {
-            progress.SetProgress (-1.0);
-            done = RoomResultImport (controller).ApplyRoomResults (results);
-            controller.PublishView();
-        });
-        refused = ! done;
-        return done;
+        auto applied = std::make_shared<bool> (false);
+        // Once it runs, it runs to its end: the user's Cancel then keeps
+        // what it applied, with its files.
+        const std::shared_ptr<const RoomResultSet> toApply = results;
+        if (! FollowRun (controller, title, controller.RequestCalibrationRun (measured, CalibrationRuns::ApplyRoomResults (toApply, applied))))
+            return false;
+        if (! *applied)
+            ui.ShowMessage (title, kGroupLeftMessage, ControllerUi::Icon::warning);
+        return *applied;
     }, staged);
-    if (refused)
-        ui.ShowMessage (title, kGroupLeftMessage, ControllerUi::Icon::warning);
-    return applied;
 }
 
 Outcome Finish (WindowDoor& controller, bool cancelled, const std::function<void (bool saved)>& onApplied)
@@ -199,7 +203,7 @@ Outcome Conclude (WindowDoor& controller, bool cancelled, const Road& road, cons
 
     // The files go into the group's folder with the setup's write, as one.
     CalibrationResultFiles::KeptFiles staged;
-    if (road.read != nullptr ? ! ImportResults (controller, road, staged) : ! CalibrationPageSupport::StageCalibrationFiles (controller, staged))
+    if (road.readsResults ? ! ImportResults (controller, road, staged) : ! CalibrationPageSupport::StageCalibrationFiles (controller, staged))
         return Outcome::failed;
     const bool saved = CalibrationPageSupport::WriteKeptResults (controller, kept, staged);
     if (onApplied)

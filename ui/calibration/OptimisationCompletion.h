@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "controller/calibration/CalibrationResultFiles.h"
+#include "controller/calibration/CalibrationRuns.h"
 #include "controller/calibration/RoomResultSet.h"
 
 class WindowDoor;
@@ -22,7 +23,7 @@ namespace OptimisationCompletion
     constexpr const char* kNoResultMessage = "The optimiser ended without results. Nothing was changed.";
 
     constexpr const char* kCloudFailureTitle = "Trimora2 cloud calibration failed";
-    constexpr const char* kCloudResultFile = "totqx.json";
+    constexpr const char* kCloudResultFile = CalibrationRuns::kCloudResultFile;
     constexpr const char* kDataMissingTitle = "Calibration data missing";
     constexpr const char* kDataMissingMessage = "Calibration data was not received from the server.";
 
@@ -52,16 +53,20 @@ namespace OptimisationCompletion
         juce::String failureTitle;
         // Tells the run left results to apply; shows its own message when not.
         std::function<bool (WindowDoor&)> hasResults;
-        // Reads and checks the results (on a worker); nothing changes.
-        std::function<RoomResultSet (WindowDoor&)> read;
+        // Its results are read and checked, then applied, on the bus side;
+        // without, the optimiser's own files are kept as they are.
+        bool readsResults = false;
+        RoomResultSet::Road results = RoomResultSet::Road::local;
     };
     Road LocalRoad();
     Road CloudRoad();
 
     // Back to the measured group, the results read and checked, the user
-    // asked about loudspeakers without a result, then applied; the
-    // calibration's files staged for the setup's write. False (the user
-    // told why) when nothing was applied.
+    // asked about loudspeakers without a result, then applied: each step
+    // by request on the bus side, the progress window following it, and
+    // refused when another group came in force meanwhile. The
+    // calibration's files are staged for the setup's write. False (the
+    // user told why) when nothing was applied.
     bool ImportResults (WindowDoor& controller, const Road& road, CalibrationResultFiles::KeptFiles& staged);
 
     // onApplied runs after the results were imported and copied (the

@@ -1,6 +1,6 @@
 #include "OxLemCompletion.h"
 #include "controller/calibration/CalibrationResultFiles.h"
-#include "controller/calibration/CalibrationPageCalls.h"
+#include "controller/calibration/CalibrationRuns.h"
 
 #include "CalibrationFileKeeping.h"
 #include "CalibrationKeptResults.h"
@@ -56,27 +56,36 @@ Outcome Finish (WindowDoor& controller, bool cancelled, bool local, bool cloudUn
         return Outcome::failed;
 
     // The files are kept aside first, the import names its results as it
-    // takes them: a copy cancelled or failed imports nothing.
-    juce::StringArray refused;
-    bool tried = false, imported = false;
+    // takes them: a copy cancelled or failed imports nothing. The import is
+    // made on the bus side for the group shown now, and refused when
+    // another one comes in force before its turn.
+    auto imported = std::make_shared<CalibrationRuns::OxLemImported>();
+    bool tried = false, stopped = false;
+    juce::String refusal;
     CalibrationResultFiles::KeptFiles staged;
     const bool applied = CalibrationPageSupport::ApplyKeepingFiles (controller, {}, [&]
     {
         tried = true;
-        ui.RunWithProgress (OptimisationCompletion::kImportTitle, [&] (ControllerUi::Progress& progress)
+        const auto view = controller.View();
+        const auto run = controller.RequestCalibrationRun (GroupInForce::SeenBy (*view), CalibrationRuns::ImportOxLemResults (imported));
+        ui.RunWithProgress (OptimisationCompletion::kImportTitle, [&run] (ControllerUi::Progress& progress)
         {
             progress.SetProgress (-1.0);
-            imported = CalibrationPageCalls::ImportOxLemResults (controller, &refused);
-            controller.PublishView();
+            run->Follow (progress);
         });
-        return imported;
+        stopped = run->WasRefused() && run->IsStopAsked();
+        if (run->WasRefused() && ! stopped)
+            refusal = run->Shown()->refusal;
+        return imported->imported;
     }, staged);
     if (! applied)
     {
-        if (tried && ! imported)
+        if (refusal.isNotEmpty())
+            ui.ShowMessage (kFailureTitle, refusal, ControllerUi::Icon::warning);
+        else if (tried && ! imported->imported && ! stopped)
         {
             RoomResultSet described;
-            described.refused = refused;
+            described.refused = imported->refused;
             ui.ShowMessage (kFailureTitle, OptimisationCompletion::DescribeRefused (described), ControllerUi::Icon::warning);
         }
         return Outcome::failed;

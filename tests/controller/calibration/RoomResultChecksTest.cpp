@@ -5,6 +5,7 @@
 
 #include "controller/DiscoveredNetwork.h"
 #include "controller/calibration/RoomResultImport.h"
+#include "controller/calibration/CalibrationRuns.h"
 
 #include "controller/calibration/ResultFileReader.h"
 #include "models/DeviceModel.h"
@@ -548,6 +549,9 @@ TEST_F (HostileResults, AnAbsurdCloudEntryRefusesTheImport)
     }
 }
 
+// A group change during the optimisation (MIDI, the knob, the remote): the
+// bus side is asked for the measured group back, then reads the results for
+// it and applies them there; the other group is left as it was.
 TEST_F (HostileResults, ResultsGoToTheGroupThatWasMeasured)
 {
     auto& setup = net.sim.Setup();
@@ -556,15 +560,36 @@ TEST_F (HostileResults, ResultsGoToTheGroupThatWasMeasured)
     net.sim->DuplicateGroup();
     ASSERT_NE (setup.GetActiveGroup(), measured) << "a group change during the optimisation";
     setup.GetActiveGroup()->SetCalibrationTexts ("", "other");
+    net.sim->PublishView();
 
-    ASSERT_TRUE (RoomResultImport (*net.sim).ReturnToMeasuredGroup());
-    EXPECT_EQ (setup.GetActiveGroup(), measured);
+    auto& door = net.sim->Door();
+    const auto group = CalibrationRuns::MeasuredGroup (door);
+    ASSERT_EQ (group.groupId, measured->GetId());
     Text (1001, "[Time_of_Flight_s] 0.005\n[Level_dB] -3\n");
     Text (1002, "[Time_of_Flight_s] 0.003\n[Level_dB] -3\n");
     Text (1003, "[Time_of_Flight_s] 0.004\n[Level_dB] -3\n");
-    EXPECT_TRUE (RoomResultImport (*net.sim).ImportLocalTrimoraResults());
+    auto read = std::make_shared<RoomResultSet>();
+    const auto reading = CalibrationRuns::RequestReadRoomResults (door, group, RoomResultSet::Road::local, read);
+    ASSERT_TRUE (WaitUntilTrue ([&] { return reading->IsOver(); }));
+    ASSERT_FALSE (reading->WasRefused()) << reading->Shown()->refusal;
+    EXPECT_EQ (setup.GetActiveGroup(), measured);
+    EXPECT_EQ (read->groupId, measured->GetId());
+    EXPECT_EQ (read->results.size(), 3u);
+
+    auto applied = std::make_shared<bool> (false);
+    const auto applying = net.sim->RequestCalibrationRun (group, CalibrationRuns::ApplyRoomResults (read, applied));
+    ASSERT_TRUE (WaitUntilTrue ([&] { return applying->IsOver(); }));
+    EXPECT_TRUE (*applied);
     EXPECT_TRUE (measured->GetCalibrated().startsWith ("Calibrated "));
     EXPECT_EQ (setup.GetGroup (2)->GetCalibrated(), "other") << "the other group is not stamped";
+}
+
+// The measured group deleted meanwhile: nothing to return to, nothing read.
+TEST_F (HostileResults, AMeasuredGroupGoneMeanwhileTakesNoResults)
+{
+    net.sim->NoteMeasuredGroup (net.sim.Setup().GetActiveGroup()->GetId() + 1000);
+    net.sim->PublishView();
+    EXPECT_FALSE (CalibrationRuns::MeasuredGroup (net.sim->Door()));
 }
 
 } // namespace

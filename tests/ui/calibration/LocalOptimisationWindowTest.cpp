@@ -347,6 +347,46 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
     Screenshot ("optimisation-saved");
 }
 
+// The remote's group button pressed while the optimiser runs: the results
+// are for the group that was measured, so the bus side is asked for it back
+// before it reads them there, and Save stamps and sends that group alone.
+TEST_F (LocalOptimisationWindow, AGroupButtonDuringTheOptimisationLeavesTheResultsToTheMeasuredGroup)
+{
+    auto& setup = sim.Setup();
+    const int measuredId = setup.GetGroup (kLcrWithSub)->GetId();
+    const auto otherBefore = setup.GetGroup (1)->GetCalibrated();
+    StatusWatcher watcher;
+    std::atomic<bool> switched { false };
+    watcher.onOptimizing = [this, &switched]
+    {
+        sim->RequestGroup (sim->CurrentSetupId(), 1, MainController::GroupLevels::all, [&switched] (bool b) { switched = b; });
+    };
+    BoxAnswerer save ("Calibration Completed", "Yes");
+    watch->Arm();
+    MeasureAndOptimise();
+    ASSERT_TRUE (PumpUntilTrue ([&] { return switched.load(); }, "the remote's group in force"));
+    ASSERT_TRUE (PumpUntilTrue ([&] { return save.pressed.load(); }, "the question to save"));
+    ASSERT_TRUE (PumpUntilTrue ([&]
+    {
+        return Page() != nullptr && (bool) Page()->getProperties().getWithDefault (AcousticEditorComponent::kLocalResultProperty, false);
+    }, "the page told of its result"));
+    ASSERT_TRUE (PumpUntilTrue ([this] { return ! sim->IsSendingUserActions(); }, "the requests made"));
+    EXPECT_EQ (watch->MessageThreadWrites(), 0) << "the window's thread made a bus request";
+    watch->Disarm();
+    sim.Ticks (2);
+
+    ASSERT_EQ (setup.GetActiveGroup()->GetId(), measuredId) << "back to the group that was measured";
+    const auto stamp = setup.GetActiveGroup()->GetCalibrated();
+    EXPECT_TRUE (stamp.startsWith ("Calibrated ")) << stamp;
+    EXPECT_EQ (setup.GetGroup (1)->GetCalibrated(), otherBefore) << "the remote's group is not stamped";
+    EXPECT_TRUE (juce::File (sim.settings.getValue ("lastUsedSetup")).loadFileAsString().contains ("Group_Calibrated:" + stamp));
+    // The loudspeakers play the measured group's results.
+    for (auto serial : { kLeft, kRight, kCentre })
+        EXPECT_NEAR (SpeakerOf<VirtualTwowayGen2> (sim, serial).DelayMs(), NodeOf (sim, serial).GetDeviceModel()->GetDelay(), 1.0 / 48.0)
+            << serial;
+    EXPECT_TRUE (juce::File (sim->GetGroupFolder()).getChildFile (juce::String (kLeft) + ".txt").existsAsFile());
+}
+
 // The scenario lists three listening positions: the primary one, 30 cm to
 // the left and 30 cm forward, and how far each loudspeaker is from each.
 std::vector<PlacedLoudspeaker> MonitorsAtPositions()
