@@ -1,7 +1,9 @@
 #include "CalibrationRuns.h"
 
 #include "OxLemCalibration.h"
+#include "OxLemMeasurementRun.h"
 #include "ReferenceLevelSearch.h"
+#include "RoomMeasurementRun.h"
 #include "RoomResultImport.h"
 #include "SybrelAlignment.h"
 

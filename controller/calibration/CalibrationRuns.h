@@ -3,8 +3,8 @@
 #include "controller/core/GroupInForce.h"
 #include "controller/window/CalibrationRun.h"
 #include "CalibrationRules.h"
-#include "OxLemMeasurementRun.h"
-#include "RoomMeasurementRun.h"
+#include "OxLemMeasurementReport.h"
+#include "RoomMeasurementReport.h"
 #include "RoomResultSet.h"
 #include "SybrelReport.h"
 
@@ -26,23 +26,23 @@ namespace CalibrationRuns
     CalibrationRun SybrelSweep (GroupInForce seen, std::shared_ptr<SybrelReport> report);
     // The room measurement at one microphone position (RoomMeasurementRun).
     CalibrationRun RoomMeasurement (GroupInForce seen, int positionsMeasured, int method,
-                                    std::shared_ptr<RoomMeasurementRun::Result> result);
+                                    std::shared_ptr<RoomMeasurementReport::Result> result);
 
     // What a room measurement refused before it began leaves for its
     // window: stopped when the user's Cancel came first, else failed for a
     // group no longer in force.
-    RoomMeasurementRun::Result RoomMeasurementRefused (bool stopAsked);
+    RoomMeasurementReport::Result RoomMeasurementRefused (bool stopAsked);
 
     // The woofer-system measurement at one position (OxLemMeasurementRun),
     // with the woofer-system mode of the group measured.
     struct OxLemMeasured
     {
-        OxLemMeasurementRun::Result result;
+        OxLemMeasurementReport::Result result;
         int mode = 0;
     };
     CalibrationRun OxLemMeasurement (GroupInForce seen, int position, std::shared_ptr<OxLemMeasured> measured);
     // The same for a woofer-system measurement.
-    OxLemMeasurementRun::Result OxLemMeasurementRefused (bool stopAsked);
+    OxLemMeasurementReport::Result OxLemMeasurementRefused (bool stopAsked);
 
     // ---- what ends an optimisation -------------------------------------------------------------
 

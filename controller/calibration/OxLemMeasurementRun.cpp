@@ -16,7 +16,7 @@ OxLemMeasurementRun::OxLemMeasurementRun (WindowDoor& c, int positionIndex, Grou
 {
 }
 
-juce::String OxLemMeasurementRun::CountdownStatus (int secondsLeft)
+juce::String OxLemMeasurementReport::CountdownStatus (int secondsLeft)
 {
     return juce::translate ("Measurement starts in ") + juce::String (secondsLeft) + juce::translate (" Seconds");
 }
@@ -194,7 +194,7 @@ bool OxLemMeasurementRun::Record (ControllerUi::Progress& progress, SpeakerNode&
     return false;
 }
 
-OxLemMeasurementRun::Outcome OxLemMeasurementRun::Judge (const Result& result, bool userCancelled)
+OxLemMeasurementReport::Outcome OxLemMeasurementReport::Judge (const Result& result, bool userCancelled)
 {
     if (userCancelled || result.stopped)
         return Outcome::cancelled;
@@ -205,12 +205,12 @@ OxLemMeasurementRun::Outcome OxLemMeasurementRun::Judge (const Result& result, b
     return Outcome::measured;
 }
 
-juce::String OxLemMeasurementRun::OutcomeTitle (Outcome outcome)
+juce::String OxLemMeasurementReport::OutcomeTitle (Outcome outcome)
 {
     return outcome == Outcome::cancelled ? "Progress Window" : "Progress window";
 }
 
-juce::String OxLemMeasurementRun::OutcomeMessage (Outcome outcome)
+juce::String OxLemMeasurementReport::OutcomeMessage (Outcome outcome)
 {
     switch (outcome)
     {

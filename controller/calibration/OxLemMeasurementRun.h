@@ -2,6 +2,7 @@
 
 #include "controller/core/ControllerUi.h"
 #include "controller/core/GroupInForce.h"
+#include "OxLemMeasurementReport.h"
 #include "OxLemRules.h"
 
 #include <juce_core/juce_core.h>
@@ -21,40 +22,14 @@ class SpeakerNode;
 // and in every wait; a capture already streaming runs to its end first.
 // Whichever way the run ends the system is left at -130 dB and the cells
 // back in their plain state.
-class OxLemMeasurementRun
+class OxLemMeasurementRun : public OxLemMeasurementReport
 {
 public:
-    static constexpr int kCountdownSeconds = 5;
-    static constexpr int kRetryPauseMs = 500;
-    static constexpr int kAfterPairMs = 300;
-    static constexpr int kWaitSliceMs = 50;
-    static constexpr float kSilenceDb = -130.0f;
-
-    struct Result
-    {
-        int loudspeakerCount = 0;   // one per woofer extension, one per monitor measured
-        int recordings = 0;         // files kept
-        int pairs = 0;              // woofer extensions visited
-        bool failed = false;        // a recording stayed unusable after its last attempt
-        bool stopped = false;       // the stop request ended it early
-        // The group the page showed was not, or stopped being, the one in
-        // force (a remote's group button): nothing more measured.
-        bool groupLeft = false;
-    };
-
-    enum class Outcome { cancelled, failed, groupLeft, measured };
-
     // seen: the setup and group the page showed (empty: the ones in force as
     // the run begins); the run measures that group or none.
     OxLemMeasurementRun (WindowDoor& controller, int positionIndex, GroupInForce seen = {});
 
     Result Run (ControllerUi::Progress& progress);
-
-    static Outcome Judge (const Result& result, bool userCancelled);
-    static juce::String OutcomeTitle (Outcome outcome);
-    static juce::String OutcomeMessage (Outcome outcome);
-
-    static juce::String CountdownStatus (int secondsLeft);
 
 private:
     void Wait (ControllerUi::Progress& progress, int ms);

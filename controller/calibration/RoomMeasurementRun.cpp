@@ -24,22 +24,22 @@ RoomMeasurementRun::RoomMeasurementRun (WindowDoor& c, int positionsMeasured, in
 {
 }
 
-bool RoomMeasurementRun::IsMeasuredClass (const juce::String& className)
+bool RoomMeasurementReport::IsMeasuredClass (const juce::String& className)
 {
     return className != "AesEbuDev" && className != "WooferExtensionGen2" && className != "UnKnowDevice";
 }
 
-juce::String RoomMeasurementRun::CaptureFileName (const juce::String& uniqueName, int positionIndex)
+juce::String RoomMeasurementReport::CaptureFileName (const juce::String& uniqueName, int positionIndex)
 {
     return MeasurementDescription::CaptureName (uniqueName, positionIndex);
 }
 
-juce::String RoomMeasurementRun::CountdownStatus (int secondsLeft)
+juce::String RoomMeasurementReport::CountdownStatus (int secondsLeft)
 {
     return juce::translate ("Measurement starts in ") + juce::String (secondsLeft) + juce::translate (" Seconds");
 }
 
-juce::String RoomMeasurementRun::MeasuringStatus (int positionIndex, const juce::String& name, int i, int count)
+juce::String RoomMeasurementReport::MeasuringStatus (int positionIndex, const juce::String& name, int i, int count)
 {
     const auto tail = " (" + juce::String (i + 1) + "/" + juce::String (count) + ")";
     if (positionIndex == 0)
@@ -213,7 +213,7 @@ bool RoomMeasurementRun::MeasureOne (ControllerUi::Progress& progress, SpeakerNo
     return false;
 }
 
-RoomMeasurementRun::Outcome RoomMeasurementRun::Judge (const Result& result, bool userCancelled)
+RoomMeasurementReport::Outcome RoomMeasurementReport::Judge (const Result& result, bool userCancelled)
 {
     if (userCancelled || result.stopped)
         return Outcome::cancelled;
@@ -224,12 +224,12 @@ RoomMeasurementRun::Outcome RoomMeasurementRun::Judge (const Result& result, boo
     return Outcome::measured;
 }
 
-juce::String RoomMeasurementRun::OutcomeTitle (Outcome outcome)
+juce::String RoomMeasurementReport::OutcomeTitle (Outcome outcome)
 {
     return outcome == Outcome::cancelled ? "Progress Window" : "Progress window";
 }
 
-juce::String RoomMeasurementRun::OutcomeMessage (Outcome outcome)
+juce::String RoomMeasurementReport::OutcomeMessage (Outcome outcome)
 {
     switch (outcome)
     {
@@ -241,7 +241,7 @@ juce::String RoomMeasurementRun::OutcomeMessage (Outcome outcome)
     return {};
 }
 
-juce::String RoomMeasurementRun::FailureMessage (const Result& result)
+juce::String RoomMeasurementReport::FailureMessage (const Result& result)
 {
     // The general text first, then what happened and what to check.
     const auto general = OutcomeMessage (Outcome::failed);
@@ -265,7 +265,7 @@ juce::String RoomMeasurementRun::FailureMessage (const Result& result)
     return general;
 }
 
-juce::String RoomMeasurementRun::PositionDoneTitle (int positionsMeasured)
+juce::String RoomMeasurementReport::PositionDoneTitle (int positionsMeasured)
 {
     if (positionsMeasured <= 1)
         return juce::translate ("Primary position measurement completed.");

@@ -102,7 +102,8 @@ const std::set<juce::String> kLiveHeaders { "network/SpeakerNode.h",          "m
                                             // what walks the loudspeakers of a calibration, made on the bus side
                                             "controller/calibration/RoomResultImport.h", "controller/calibration/OxLemCalibration.h",
                                             "controller/calibration/SpeakerMeasurement.h", "controller/calibration/SybrelAlignment.h",
-                                            "controller/calibration/ReferenceLevelSearch.h" };
+                                            "controller/calibration/ReferenceLevelSearch.h", "controller/calibration/RoomMeasurementRun.h",
+                                            "controller/calibration/OxLemMeasurementRun.h" };
 
 // Every project header a file reaches, through the headers it includes and
 // the ones they include in turn.

@@ -1,7 +1,7 @@
 #include "CalibrationPictures.h"
 
 #include "controller/calibration/CalibrationRoadChanges.h"
-#include "controller/calibration/RoomMeasurementRun.h"
+#include "controller/calibration/RoomMeasurementReport.h"
 #include "controller/changes/CalibrationChanges.h"
 #include "controller/window/WindowDoor.h"
 #include "controller/view/SetupView.h"
@@ -30,7 +30,7 @@ void RestoreMeasuredLoudspeakers (WindowDoor& controller)
     // The bus side looks again whether each still answers.
     const auto view = controller.View();
     for (const auto& node : view->nodes)
-        if (node.IsInGroup() && RoomMeasurementRun::IsMeasuredClass (node.ModelClass()))
+        if (node.IsInGroup() && RoomMeasurementReport::IsMeasuredClass (node.ModelClass()))
             controller.RequestSetupChange (view->setupId, CalibrationRoadChanges::RestoreMeasuredLoudspeaker (controller, node.uniqueName));
 }
 }

@@ -87,7 +87,7 @@ void MeasurementProgressWindow::run()
     // The measurement runs on the bus side, after what the page asked before
     // it started (the group's road, the loudspeakers' pictures); this worker
     // shows its progress and passes on a Cancel.
-    auto measured = std::make_shared<RoomMeasurementRun::Result>();
+    auto measured = std::make_shared<RoomMeasurementReport::Result>();
     const auto run = controller.RequestCalibrationRun (seen, CalibrationRuns::RoomMeasurement (seen, positionsMeasured, method, measured));
     std::atomic_store (&runState, run);
     // A Cancel pressed before the run was asked for.
@@ -108,12 +108,12 @@ juce::String MeasurementProgressWindow::HandOverMessage (int methodCode, int lou
 
 void MeasurementProgressWindow::threadComplete (bool userPressedCancel)
 {
-    const auto outcome = RoomMeasurementRun::Judge (result, userPressedCancel || cancelPressed);
-    if (outcome != RoomMeasurementRun::Outcome::measured)
+    const auto outcome = RoomMeasurementReport::Judge (result, userPressedCancel || cancelPressed);
+    if (outcome != RoomMeasurementReport::Outcome::measured)
     {
-        controller.GetUi().ShowMessage (RoomMeasurementRun::OutcomeTitle (outcome),
-                                        outcome == RoomMeasurementRun::Outcome::failed ? RoomMeasurementRun::FailureMessage (result)
-                                                                                       : RoomMeasurementRun::OutcomeMessage (outcome),
+        controller.GetUi().ShowMessage (RoomMeasurementReport::OutcomeTitle (outcome),
+                                        outcome == RoomMeasurementReport::Outcome::failed ? RoomMeasurementReport::FailureMessage (result)
+                                                                                       : RoomMeasurementReport::OutcomeMessage (outcome),
                                         ControllerUi::Icon::warning);
     }
     else
@@ -131,7 +131,7 @@ void MeasurementProgressWindow::AskForAnotherPosition()
 {
     const NestedLoops::Scope loop;
     const bool measure = juce::AlertWindow::showOkCancelBox (
-        juce::MessageBoxIconType::QuestionIcon, RoomMeasurementRun::PositionDoneTitle (positionsMeasured),
+        juce::MessageBoxIconType::QuestionIcon, RoomMeasurementReport::PositionDoneTitle (positionsMeasured),
         juce::translate ("Do you want to make optional measurements around the Primary listening position, or start optimizing?"),
         juce::translate ("Measure"), juce::translate ("Start Optimization"), Utils::ProgramWindow(), nullptr);
     if (! measure)

@@ -2,7 +2,8 @@
 
 #include "controller/core/ControllerUi.h"
 #include "controller/window/CalibrationRun.h"
-#include "controller/calibration/RoomMeasurementRun.h"
+#include "controller/calibration/RoomMeasurementReport.h"
+#include "controller/core/GroupInForce.h"
 
 #include "ui/main/WorkerProgressWindow.h"
 
@@ -50,7 +51,7 @@ public:
     void threadComplete (bool userPressedCancel) override;
 
     // The run's outcome, for the completion and for tests.
-    const RoomMeasurementRun::Result& GetResult() const noexcept { return result; }
+    const RoomMeasurementReport::Result& GetResult() const noexcept { return result; }
 
     // The message shown when no optimisation is there to take over.
     static constexpr const char* kHandOverTitle = "Measurement completed";
@@ -89,7 +90,7 @@ private:
     // The run the worker asked for (std::atomic_load / store: the worker
     // sets it, the window's Cancel reads it).
     std::shared_ptr<CalibrationRunState> runState;
-    RoomMeasurementRun::Result result;
+    RoomMeasurementReport::Result result;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeasurementProgressWindow)
 };

@@ -65,10 +65,10 @@ void OxLemMeasurementProgressWindow::run()
 
 void OxLemMeasurementProgressWindow::threadComplete (bool userPressedCancel)
 {
-    const auto outcome = OxLemMeasurementRun::Judge (result, userPressedCancel);
-    if (outcome != OxLemMeasurementRun::Outcome::measured)
-        controller.GetUi().ShowMessage (juce::translate (OxLemMeasurementRun::OutcomeTitle (outcome)),
-                                        juce::translate (OxLemMeasurementRun::OutcomeMessage (outcome)), ControllerUi::Icon::warning);
+    const auto outcome = OxLemMeasurementReport::Judge (result, userPressedCancel);
+    if (outcome != OxLemMeasurementReport::Outcome::measured)
+        controller.GetUi().ShowMessage (juce::translate (OxLemMeasurementReport::OutcomeTitle (outcome)),
+                                        juce::translate (OxLemMeasurementReport::OutcomeMessage (outcome)), ControllerUi::Icon::warning);
     else
         OxLemOptimizationProgressWindow::Launch (
             std::make_unique<OxLemOptimizationProgressWindow> (controller, page.getComponent(), result.loudspeakerCount, mode, local,

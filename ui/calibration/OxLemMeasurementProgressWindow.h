@@ -3,7 +3,8 @@
 #include "controller/core/ControllerUi.h"
 #include "controller/window/CalibrationRun.h"
 #include "controller/calibration/OxLemCloudRoad.h"
-#include "controller/calibration/OxLemMeasurementRun.h"
+#include "controller/calibration/OxLemMeasurementReport.h"
+#include "controller/core/GroupInForce.h"
 
 #include "ui/main/WorkerProgressWindow.h"
 
@@ -60,7 +61,7 @@ private:
     // sets it, the window's Cancel reads it).
     std::shared_ptr<CalibrationRunState> runState;
     int mode = 0;
-    OxLemMeasurementRun::Result result;
+    OxLemMeasurementReport::Result result;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OxLemMeasurementProgressWindow)
 };

@@ -9,16 +9,16 @@
 TEST (MeasurementRefused, TheWindowSaysWhatTheRunItselfWould)
 {
     juce::LocalisedStrings::setCurrentMappings (nullptr);
-    EXPECT_EQ (RoomMeasurementRun::Judge (CalibrationRuns::RoomMeasurementRefused (true), false),
-               RoomMeasurementRun::Outcome::cancelled);
+    EXPECT_EQ (RoomMeasurementReport::Judge (CalibrationRuns::RoomMeasurementRefused (true), false),
+               RoomMeasurementReport::Outcome::cancelled);
     const auto left = CalibrationRuns::RoomMeasurementRefused (false);
-    EXPECT_EQ (RoomMeasurementRun::Judge (left, false), RoomMeasurementRun::Outcome::failed);
-    EXPECT_TRUE (RoomMeasurementRun::FailureMessage (left).contains (
+    EXPECT_EQ (RoomMeasurementReport::Judge (left, false), RoomMeasurementReport::Outcome::failed);
+    EXPECT_TRUE (RoomMeasurementReport::FailureMessage (left).contains (
         "The calibration stopped: the group it was started for is no longer the one in force."))
-        << RoomMeasurementRun::FailureMessage (left);
+        << RoomMeasurementReport::FailureMessage (left);
 
-    EXPECT_EQ (OxLemMeasurementRun::Judge (CalibrationRuns::OxLemMeasurementRefused (true), false),
-               OxLemMeasurementRun::Outcome::cancelled);
-    EXPECT_EQ (OxLemMeasurementRun::Judge (CalibrationRuns::OxLemMeasurementRefused (false), false),
-               OxLemMeasurementRun::Outcome::groupLeft);
+    EXPECT_EQ (OxLemMeasurementReport::Judge (CalibrationRuns::OxLemMeasurementRefused (true), false),
+               OxLemMeasurementReport::Outcome::cancelled);
+    EXPECT_EQ (OxLemMeasurementReport::Judge (CalibrationRuns::OxLemMeasurementRefused (false), false),
+               OxLemMeasurementReport::Outcome::groupLeft);
 }
