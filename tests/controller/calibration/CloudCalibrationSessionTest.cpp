@@ -591,9 +591,12 @@ INSTANTIATE_TEST_SUITE_P (Service, RunOutcomes, ::testing::Values (
 TEST_F (Fixture, TheStatusPollsRunDuringTheRunOnlyAndHaveEndedWhenItReturns)
 {
     service->SetStepMs (400);
-    timeoutScale = 0.01;   // the run answers after about a second
     auto kind = CloudCalibrationKind::Room();
     kind.statusPollMs = 50;
+    // The run answers after about a second; the other steps keep their real
+    // time-outs, far above their work on a slow machine too.
+    timeoutScale = 0.01;
+    timeoutScaleOnly = kind.runScript;
     auto s = Session (kind);
     std::atomic<int> reports { 0 };
     s->onStatusReport = [&reports] { ++reports; };
