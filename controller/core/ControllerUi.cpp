@@ -38,6 +38,11 @@ ControllerUi::SaveChoice HeadlessControllerUi::AskSaveDontSaveCancel (const juce
     return SaveChoice::cancel;
 }
 
+bool ControllerUi::FollowWithProgress (const juce::String& title, Task task, std::function<void()>)
+{
+    return RunWithProgress (title, std::move (task));
+}
+
 bool HeadlessControllerUi::RunWithProgress (const juce::String& title, Task task)
 {
     if (task == nullptr)

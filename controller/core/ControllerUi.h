@@ -54,6 +54,12 @@ public:
     // Runs the task on a worker thread behind a modal progress window and
     // returns when it has ended; false when the user cancelled it.
     virtual bool RunWithProgress (const juce::String& title, Task task) = 0;
+    // The same for a task that follows work made elsewhere: onStop is told
+    // on the window's thread at the user's Cancel, before the worker looks,
+    // so that the stop reaches that work at the click. Without such a
+    // window, the task runs as RunWithProgress runs it and onStop is never
+    // told.
+    virtual bool FollowWithProgress (const juce::String& title, Task task, std::function<void()> onStop);
 
     // Closes every pop-up window (editors, information panels) that could
     // still show the state of a group that is about to change.

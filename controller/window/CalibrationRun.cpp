@@ -62,3 +62,8 @@ bool CalibrationRunState::Follow (ControllerUi::Progress& progress)
         changed.wait (kFollowLookMs);
     }
 }
+
+bool CalibrationRunState::FollowInWindow (ControllerUi& ui, const juce::String& title, const std::shared_ptr<CalibrationRunState>& run)
+{
+    return ui.FollowWithProgress (title, [run] (ControllerUi::Progress& progress) { run->Follow (progress); }, [run] { run->RequestStop(); });
+}

@@ -76,6 +76,11 @@ public:
 
     static constexpr int kFollowLookMs = 50;
 
+    // Follows the run in a progress window of the user interface until it
+    // is over; the user's Cancel reaches the run at the click. False when
+    // the user cancelled.
+    static bool FollowInWindow (ControllerUi& ui, const juce::String& title, const std::shared_ptr<CalibrationRunState>& run);
+
 private:
     friend class CalibrationRunner;
     // The bus side's: the next state, made from the one published, for

@@ -12,6 +12,10 @@ public:
     void ShowMessage (const juce::String& title, const juce::String& text, Icon icon) override { windows.ShowMessage (title, text, icon); }
     bool AskYesNo (const juce::String& title, const juce::String& text) override { return windows.AskYesNo (title, text); }
     bool RunWithProgress (const juce::String& title, Task task) override { return windows.RunWithProgress (title, std::move (task)); }
+    bool FollowWithProgress (const juce::String& title, Task task, std::function<void()> onStop) override
+    {
+        return windows.FollowWithProgress (title, std::move (task), std::move (onStop));
+    }
     void CloseAllWindows() override { windows.CloseAllWindows(); }
 
     juce::File ChooseFile (const FileRequest& request) override

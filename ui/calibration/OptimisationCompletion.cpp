@@ -92,11 +92,7 @@ namespace
 bool FollowRun (WindowDoor& controller, const juce::String& title, const std::shared_ptr<CalibrationRunState>& run)
 {
     auto& ui = controller.GetUi();
-    ui.RunWithProgress (kImportTitle, [&run] (ControllerUi::Progress& progress)
-    {
-        progress.SetProgress (-1.0);
-        run->Follow (progress);
-    });
+    CalibrationRunState::FollowInWindow (ui, kImportTitle, run);
     if (! run->WasRefused())
         return true;
     if (! run->IsStopAsked())

@@ -68,11 +68,7 @@ Outcome Finish (WindowDoor& controller, bool cancelled, bool local, bool cloudUn
         tried = true;
         const auto view = controller.View();
         const auto run = controller.RequestCalibrationRun (GroupInForce::SeenBy (*view), CalibrationRuns::ImportOxLemResults (imported));
-        ui.RunWithProgress (OptimisationCompletion::kImportTitle, [&run] (ControllerUi::Progress& progress)
-        {
-            progress.SetProgress (-1.0);
-            run->Follow (progress);
-        });
+        CalibrationRunState::FollowInWindow (ui, OptimisationCompletion::kImportTitle, run);
         stopped = run->WasRefused() && run->IsStopAsked();
         if (run->WasRefused() && ! stopped)
             refusal = run->Shown()->refusal;

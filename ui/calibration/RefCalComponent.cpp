@@ -187,7 +187,7 @@ void RefCalComponent::StartCalibration (int loudness, int spl)
     // monitor the page asked for; the window follows it.
     auto outcome = std::make_shared<ReferenceLevelRules::SearchOutcome> (ReferenceLevelRules::SearchOutcome::failed);
     const auto run = controller.RequestCalibrationRun (seen, CalibrationRuns::ReferenceLevel (seen, outcome));
-    const bool finished = ui.RunWithProgress ("Measuring", [run] (ControllerUi::Progress& p) { run->Follow (p); }) && ! run->IsStopAsked();
+    const bool finished = CalibrationRunState::FollowInWindow (ui, "Measuring", run) && ! run->IsStopAsked();
     if (run->WasRefused())
         *outcome = run->IsStopAsked() ? ReferenceLevelRules::SearchOutcome::cancelled : ReferenceLevelRules::SearchOutcome::refused;
 

@@ -129,7 +129,7 @@ void SybrelComponent::StartSweep()
     const auto seen = GroupInForce::SeenBy (*view);
     auto swept = std::make_shared<SybrelReport>();
     const auto run = controller.RequestCalibrationRun (seen, CalibrationRuns::SybrelSweep (seen, swept));
-    const bool finished = ui.RunWithProgress ("Measuring", [run] (ControllerUi::Progress& p) { run->Follow (p); }) && ! run->IsStopAsked();
+    const bool finished = CalibrationRunState::FollowInWindow (ui, "Measuring", run) && ! run->IsStopAsked();
     if (run->WasRefused())
         (run->IsStopAsked() ? swept->cancelled : swept->groupLeft) = true;
     const auto& report = *swept;

@@ -15,9 +15,9 @@ class ProgressWindow final : public WorkerProgressWindow,
                              public ControllerUi::Progress
 {
 public:
-    ProgressWindow (const juce::String& title, ControllerUi::Task taskToRun)
+    ProgressWindow (const juce::String& title, ControllerUi::Task taskToRun, std::function<void()> onStopAsked = {})
         : WorkerProgressWindow (juce::translate (title), true, true, juce::translate ("Cancel"), Utils::ProgramWindow()),
-          task (std::move (taskToRun))
+          task (std::move (taskToRun)), onStop (std::move (onStopAsked))
     {
     }
 
@@ -28,7 +28,14 @@ public:
     bool ShouldExit() const override { return threadShouldExit(); }
 
 private:
+    void WorkerStopRequested() override
+    {
+        if (onStop != nullptr)
+            onStop();
+    }
+
     ControllerUi::Task task;
+    std::function<void()> onStop;
 };
 
 template <typename Result, typename Function>
@@ -160,11 +167,16 @@ bool GuiControllerUi::AskOkCancel (const juce::String& title, const juce::String
 
 bool GuiControllerUi::RunWithProgress (const juce::String& title, Task task)
 {
+    return FollowWithProgress (title, std::move (task), {});
+}
+
+bool GuiControllerUi::FollowWithProgress (const juce::String& title, Task task, std::function<void()> onStop)
+{
     if (task == nullptr)
         return false;
     return OnMessageThread<bool> ([&]
     {
-        ProgressWindow window (title, std::move (task));
+        ProgressWindow window (title, std::move (task), std::move (onStop));
         return window.runThread();
     });
 }

@@ -28,6 +28,7 @@ public:
     bool AskOkCancel (const juce::String& title, const juce::String& text,
                       const juce::String& okText, const juce::String& cancelText) override;
     bool RunWithProgress (const juce::String& title, Task task) override;
+    bool FollowWithProgress (const juce::String& title, Task task, std::function<void()> onStop) override;
     void CloseAllWindows() override;
     // The framework's own chooser (no dialog program of the desktop needed),
     // modal; it does not ask before overwriting, the caller does.

@@ -37,6 +37,8 @@ public:
         heldUntilCancelled = (bool) WaitUntilTrue ([&run] { return run->IsStopAsked(); }, "the cancel");
     }
 
+    SimController& Sim() const { return sim; }
+
     std::atomic<bool> held { false };
     std::atomic<bool> heldUntilCancelled { false };
 
@@ -57,6 +59,7 @@ public:
     }
 
     bool pressed = false;
+    bool stopAtTheClick = false;
     juce::String shown;
 
 private:
@@ -74,7 +77,11 @@ private:
         if (auto* cancel = FindButton (*alert, "Cancel"))
         {
             pressed = true;
-            cancel->triggerClick();
+            ClickThroughPeer (*alert, *cancel);
+            // Before the window's worker looks again: the click itself
+            // passed the stop on.
+            const auto run = hold.Sim()->LastCalibrationRun();
+            stopAtTheClick = run != nullptr && run->IsStopAsked();
         }
     }
 
@@ -118,6 +125,7 @@ TEST_P (SybrelCancelWindow, CancelInTheProgressWindowAbortsAndKeepsEveryPhase)
     EXPECT_TRUE (user.pressed);
     EXPECT_EQ (user.shown, juce::String (c.holdAt));
     EXPECT_TRUE (hold.heldUntilCancelled.load()) << "the cancel reached the sweep while it was held";
+    EXPECT_TRUE (user.stopAtTheClick) << "the cancel reached the sweep at the click";
     const auto box = WaitForBoxAndClose ("Sybrel");
     EXPECT_TRUE (box.shown);
     EXPECT_EQ (box.message, "Sybrel aborted!");
