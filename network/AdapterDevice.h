@@ -95,8 +95,11 @@ public:
     AdapterDevice();
     ~AdapterDevice();
 
+    // Every setup the controller makes hands the adapter the bus master
+    // again, on the thread that makes it, while the service thread talks
+    // through it.
     void SetEngine (kesKNetEngine* engineToUse) noexcept { engine = engineToUse; }
-    kesKNetEngine* GetEngine() const noexcept { return engine; }
+    kesKNetEngine* GetEngine() const noexcept { return engine.load(); }
 
     // Reads identity, barcode and microphone serial; online = value when the
     // identity and the barcode were read, else offline.
@@ -231,7 +234,7 @@ private:
     // built in a message of its call's own: pages, workers and the service
     // pass talk to the adapter from different threads.
     std::unique_ptr<KNetMessage> pingMessage;
-    kesKNetEngine* engine = nullptr;
+    std::atomic<kesKNetEngine*> engine { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AdapterDevice)
 };
