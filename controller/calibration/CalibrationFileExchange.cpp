@@ -1,5 +1,6 @@
 #include "CalibrationFileExchange.h"
 
+#include "CloudResultFile.h"
 #include "ResultFileReader.h"
 #include "controller/core/MainController.h"
 #include "controller/window/BusSide.h"
@@ -16,7 +17,7 @@ namespace
     // The local calibration files of one loudspeaker: its serial and these.
     constexpr const char* kLocalSuffixes[] = { ".tt", ".gra", ".wav", "_1.wav", "_2.wav", "_3.wav",
                                                ".gtd", "_1.gtd", "_2.gtd", "_3.gtd", ".txt" };
-    constexpr const char* kCloudResultFile = "totqx.json";
+    constexpr const char* kCloudResultFile = CloudResultFile::kName;
 
     juce::String Join (const juce::String& folder, const juce::String& name)
     {

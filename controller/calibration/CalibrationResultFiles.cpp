@@ -1,5 +1,6 @@
 #include "CalibrationResultFiles.h"
 
+#include "CloudResultFile.h"
 #include "MeasurementDescription.h"
 #include "ResultFileReader.h"
 
@@ -21,7 +22,7 @@ CalibrationResultFiles::CalibrationResultFiles (WindowDoor& door) noexcept : con
 
 namespace
 {
-    constexpr const char* kCloudResultFile = "totqx.json";
+    constexpr const char* kCloudResultFile = CloudResultFile::kName;
     constexpr const char* kProgressFile = "trimora.txt";
     constexpr const char* kCurveExtension = ".tt";
     constexpr const char* kWooferExtensionCurveSuffix = "_we.tt";
@@ -292,6 +293,15 @@ bool CalibrationResultFiles::WriteSetupKeeping (KeptFiles& kept)
     {
         return Commit (kept, target, content, pendingList);
     });
+}
+
+SetupStep CalibrationResultFiles::ConfirmAndWriteKeeping (std::shared_ptr<KeptFiles> kept)
+{
+    return { "the setup stored with the calibration's files", [kept] (WindowDoor& door)
+    {
+        BusSide::Of (door).ConfirmSetupWork();
+        return CalibrationResultFiles (door).WriteSetupKeeping (*kept);
+    } };
 }
 
 void CalibrationResultFiles::Discard (KeptFiles& kept)

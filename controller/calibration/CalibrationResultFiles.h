@@ -3,10 +3,12 @@
 #include "ResponseCurves.h"
 
 #include "controller/cloud/SetupSwap.h"
+#include "controller/core/SetupChange.h"
 
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 
 class MainController;
 class WindowDoor;
@@ -83,6 +85,12 @@ public:
     // group's folder as one (Commit); a plain write when nothing was
     // staged. False when nothing was written (told as a failed write).
     bool WriteSetupKeeping (KeptFiles& kept);
+    // The same at the user's word, as a step for WindowDoor::RequestSetupStep
+    // (made on the user-action thread after what the page asked before it):
+    // what the page did becomes the user's setup, then the setup is written
+    // keeping the staged files. kept tells what was kept and skipped once
+    // the step has answered.
+    static SetupStep ConfirmAndWriteKeeping (std::shared_ptr<KeptFiles> kept);
     // Plan, Stage and WriteSetupKeeping at once for the files of the last
     // import, on the calling thread; nothing without one (PlanImportedFiles).
     KeptFiles CopyTrimoraFiles (const std::function<bool()>& shouldStop = {});

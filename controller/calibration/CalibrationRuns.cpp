@@ -101,15 +101,13 @@ std::shared_ptr<CalibrationRunState> RequestReadRoomResults (WindowDoor& door, G
     {
         const auto view = door.View();
         const auto* active = view->ActiveGroup();
-        if (measured && view->setupId == measured.setupId && (active == nullptr || active->id != measured.groupId))
-            for (int n = 1; n <= view->GroupCount(); ++n)
-                if (view->Group (n)->id == measured.groupId)
-                {
-                    juce::Logger::writeToLog ("The group changed during the calibration: back to " + view->Group (n)->name
-                                              + ", the group that was measured");
-                    door.RequestGroup (measured.setupId, n, GroupLevels::all);
-                    break;
-                }
+        const int n = view->GroupNumberWithId (measured.groupId);
+        if (measured && view->setupId == measured.setupId && n > 0 && (active == nullptr || active->id != measured.groupId))
+        {
+            juce::Logger::writeToLog ("The group changed during the calibration: back to " + view->Group (n)->name
+                                      + ", the group that was measured");
+            door.RequestGroup (measured.setupId, n, GroupLevels::all);
+        }
     }
     return door.RequestCalibrationRun (measured, { "Reading the room optimisation's results", [road, read] (WindowDoor& d, ControllerUi::Progress& p)
     {

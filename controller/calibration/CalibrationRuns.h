@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CloudResultFile.h"
+
 #include "controller/core/GroupInForce.h"
 #include "controller/window/CalibrationRun.h"
 #include "CalibrationRules.h"
@@ -59,7 +61,7 @@ namespace CalibrationRuns
     // whether it was (RoomResultImport::ApplyRoomResults).
     CalibrationRun ApplyRoomResults (std::shared_ptr<const RoomResultSet> results, std::shared_ptr<bool> applied);
     // The cloud road's result document, in the DSP folder.
-    constexpr const char* kCloudResultFile = "totqx.json";
+    constexpr const char* kCloudResultFile = CloudResultFile::kName;
 
     // The woofer-system optimiser's results fed into the group's woofer
     // extensions and their monitors (OxLemCalibration::ImportOxLemResults).

@@ -1,11 +1,13 @@
 #include "CloudCalibrationKind.h"
 
+#include "CloudResultFile.h"
+
 CloudCalibrationKind CloudCalibrationKind::Room()
 {
     CloudCalibrationKind k;
     k.logWord = "CloudTrimora";
     k.descriptionFile = "totrimora.json";
-    k.statusFile = "totqx.json";
+    k.statusFile = CloudResultFile::kName;
     k.statusScript = "totqxJSON.php";
     k.statusPollMs = 1000;
     k.keepAliveMs = 20000;

@@ -89,4 +89,12 @@ SetupChange ConfirmPageWork (WindowDoor& door)
         return true;
     } };
 }
+
+SetupStep SerialIntoAdapter (const juce::String& serial)
+{
+    return { "microphone serial " + serial + " into the adapter", [serial] (WindowDoor& door)
+    {
+        return BusSide::Of (door).WriteMicrophoneSerial (serial);
+    } };
+}
 }

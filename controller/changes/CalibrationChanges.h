@@ -41,6 +41,10 @@ namespace CalibrationChanges
     // one change.
     SetupChange BassManagement();
 
+    // The serial of the microphone in use written into the adapter, which
+    // keeps it for the next start.
+    SetupStep SerialIntoAdapter (const juce::String& serial);
+
     // What the page did so far becomes the user's setup (the confirmed
     // setup a page's work is kept apart from, MainController::
     // ConfirmSetupWork), after every request the page made before it.

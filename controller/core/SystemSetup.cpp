@@ -27,8 +27,6 @@ void SystemSetup::SetEngine (kesKNetEngine* newEngine, AdapterDevice* adapterToU
     engine = newEngine;
     if (adapterToUse != nullptr)
         adapter = adapterToUse;
-    if (adapter != nullptr)
-        adapter->SetEngine (newEngine);
 }
 
 void SystemSetup::SleepMs (int ms)

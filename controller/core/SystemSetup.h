@@ -71,7 +71,9 @@ public:
     const juce::String& GetVersion() const noexcept { return version; }
 
     // The bus master for the setup and everything it makes, and the adapter
-    // (which gets the bus master too) for the system mute.
+    // for the system mute. The adapter has its bus master from the
+    // controller, once, before the service thread starts: a setup made on
+    // any thread never hands it another.
     void SetEngine (kesKNetEngine* newEngine, AdapterDevice* adapterToUse = nullptr);
     kesKNetEngine* GetEngine() const noexcept { return engine; }
     AdapterDevice* GetAdapter() const noexcept { return adapter; }

@@ -91,6 +91,14 @@ const GroupView* SetupView::GroupWithId (int id) const noexcept
     return nullptr;
 }
 
+int SetupView::GroupNumberWithId (int id) const noexcept
+{
+    for (size_t i = 0; i < groups.size(); ++i)
+        if (groups[i].id == id)
+            return (int) i + 1;
+    return 0;
+}
+
 const NodeView* SetupView::FindNode (const juce::String& uniqueName) const noexcept
 {
     for (const auto& n : nodes)

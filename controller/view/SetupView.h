@@ -195,6 +195,8 @@ struct SetupView
     // Group n counted from 1; null outside 1..count.
     const GroupView* Group (int n) const noexcept;
     const GroupView* GroupWithId (int id) const noexcept;
+    // The number (from 1) of the group with the id; 0 when none has it.
+    int GroupNumberWithId (int id) const noexcept;
     const NodeView* FindNode (const juce::String& uniqueName) const noexcept;
     // The first loudspeaker placed at the cell; null when none stands there.
     const NodeView* NodeAt (int ring, int index) const noexcept;

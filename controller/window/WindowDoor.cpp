@@ -302,16 +302,6 @@ bool WindowDoor::EndWithConfirmedSetup (double deadlineMs, bool dropEdits) const
     return controller.EndWithConfirmedSetup (deadlineMs, dropEdits);
 }
 
-void WindowDoor::ConfirmSetupWork() const
-{
-    controller.ConfirmSetupWork();
-}
-
-bool WindowDoor::WriteSetup (const juce::String& path, bool duplicate) const
-{
-    return controller.WriteSetup (path, duplicate);
-}
-
 bool WindowDoor::UpdateLoudspeakerFirmware (const juce::String& uniqueName, FirmwareUpdateProgress& progress) const
 {
     return controller.UpdateLoudspeakerFirmware (uniqueName, progress);
@@ -320,11 +310,6 @@ bool WindowDoor::UpdateLoudspeakerFirmware (const juce::String& uniqueName, Firm
 bool WindowDoor::UpdateAdapterFirmware (FirmwareUpdateProgress& progress) const
 {
     return controller.UpdateAdapterFirmware (progress);
-}
-
-bool WindowDoor::WriteMicrophoneSerial (const juce::String& serial) const
-{
-    return controller.WriteMicrophoneSerial (serial);
 }
 
 const ApplicationFolders& WindowDoor::GetFolders() const noexcept

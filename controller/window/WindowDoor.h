@@ -126,20 +126,14 @@ public:
 
     // ---- for a page's worker, never the window's thread ------------------------------------
     //
-    // A calibration's kept results written with the setup, a firmware
-    // update and the microphone's serial still run on a progress window's
-    // worker: these wait for the bus.
+    // A firmware update still runs on a progress window's worker: it
+    // pauses the network service and talks to the device until it has
+    // restarted.
 
-    // What the page edited becomes what the user confirmed.
-    void ConfirmSetupWork() const;
-    // The open setup written to path (MainController::WriteSetup).
-    bool WriteSetup (const juce::String& path, bool duplicate) const;
     // A firmware update of a loudspeaker or of the adapter, the network
     // service paused until the device has restarted.
     bool UpdateLoudspeakerFirmware (const juce::String& uniqueName, FirmwareUpdateProgress& progress) const;
     bool UpdateAdapterFirmware (FirmwareUpdateProgress& progress) const;
-    // The microphone's serial written into the adapter.
-    bool WriteMicrophoneSerial (const juce::String& serial) const;
 
     // ---- files and folders ---------------------------------------------------------------------
     const ApplicationFolders& GetFolders() const noexcept;

@@ -74,10 +74,10 @@ bool WriteAndTell (WindowDoor& controller, CalibrationResultFiles::KeptFiles& st
 {
     auto& ui = controller.GetUi();
     const bool staging = staged.HasFolder() && staged.staging != juce::File();
-    const bool written = WriteOnAWorker (controller, controller.GetCurrentSetupPath(), [&controller, &staged]
-    {
-        return CalibrationResultFiles (controller).WriteSetupKeeping (staged);
-    });
+    auto kept = std::make_shared<CalibrationResultFiles::KeptFiles> (std::move (staged));
+    const bool written = StoreAndWait (controller, CalibrationResultFiles::ConfirmAndWriteKeeping (kept));
+    // The step has answered: what it kept and skipped is the page's to read.
+    staged = std::move (*kept);
     // A write dropped before it began leaves the copies aside unused.
     if (! written)
         CalibrationResultFiles::Discard (staged);

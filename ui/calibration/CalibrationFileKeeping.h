@@ -31,7 +31,8 @@ namespace CalibrationPageSupport
     // user declined never joins the group's folder.
     bool StageCalibrationFiles (WindowDoor& controller, CalibrationResultFiles::KeptFiles& staged);
 
-    // Writes the open setup to its file (on a worker, as WriteSetupAndWait)
+    // Writes the open setup to its file (on the bus side, waited for as
+    // WriteSetupAndWait)
     // with the files of the import already applied kept in the group's
     // folder, as one; what the page did is the user's then. Files not kept
     // are named, and a copy cancelled or failed is told and the setup

@@ -26,10 +26,10 @@ namespace CalibrationPageSupport
     KeptResults AskToKeepResults (WindowDoor& controller);
 
     // After the results were applied: writes the setup where the user chose
-    // (on a worker, as WriteSetupAndWait), with the calibration's files
-    // staged (ApplyKeepingFiles) put in the group's folder in the same
-    // step, as one. False when the results stay
-    // in memory only (a failed write is told); staged files not written are
+    // (on the bus side, waited for as WriteSetupAndWait), with the
+    // calibration's files staged (ApplyKeepingFiles) put in the group's
+    // folder in the same step, as one. False when the results stay in
+    // memory only (a failed write is told); staged files not written are
     // dropped.
     bool WriteKeptResults (WindowDoor& controller, const KeptResults& kept, CalibrationResultFiles::KeptFiles& staged);
     bool WriteKeptResults (WindowDoor& controller, const KeptResults& kept);

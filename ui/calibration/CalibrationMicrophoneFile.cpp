@@ -1,6 +1,7 @@
 #include "CalibrationMicrophoneFile.h"
 
 #include "controller/calibration/CalibrationServices.h"
+#include "controller/changes/CalibrationChanges.h"
 #include "controller/calibration/MicrophoneFileCheck.h"
 #include "controller/cloud/CloudAccount.h"
 #include "controller/window/WindowDoor.h"
@@ -19,15 +20,17 @@ bool CheckMicrophoneFile (WindowDoor& c, const juce::String& serial, bool cloudM
             progress.SetProgress (-1.0);
             progress.SetStatus ("Checking the microphone correction file...");
             outcome = MicrophoneFileCheck::Run (cloud, microphone, cloudMethod, serial, askCloudForFile);
-            // The serial goes into the adapter, a request on the bus.
-            if (outcome == MicrophoneFileCheck::Outcome::writeSerial)
-                c.WriteMicrophoneSerial (serial);
         }))
     {
         c.GetUi().ShowMessage ("Microphone correction file", juce::translate (CloudAccount::kRequestCancelled),
                                ControllerUi::Icon::info);
         return false;
     }
+
+    // The serial goes into the adapter on the bus side, before the
+    // measurement the page asks for next.
+    if (outcome == MicrophoneFileCheck::Outcome::writeSerial)
+        c.RequestSetupStep (c.View().SetupId(), CalibrationChanges::SerialIntoAdapter (serial));
 
     switch (outcome)
     {

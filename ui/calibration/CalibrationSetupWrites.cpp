@@ -3,21 +3,12 @@
 #include "NewSetupFileQuestion.h"
 
 #include "controller/changes/CalibrationChanges.h"
+#include "controller/changes/SetupStores.h"
+#include "controller/window/AwaitedStep.h"
 #include "controller/window/WindowDoor.h"
 
 namespace CalibrationPageSupport
 {
-bool WaitForRequests (WindowDoor& controller, const std::function<bool()>& stop)
-{
-    while (controller.IsSendingUserActions())
-    {
-        if (stop != nullptr && stop())
-            return false;
-        juce::Thread::sleep (5);
-    }
-    return stop == nullptr || ! stop();
-}
-
 void WriteSetupThen (WindowDoor& controller, const juce::String& path, bool duplicate, std::function<void (bool)> then)
 {
     const int setupId = controller.View().SetupId();
@@ -29,27 +20,21 @@ bool WriteSetupAndWait (WindowDoor& controller, const juce::String& path, bool d
 {
     if (path.isEmpty())
         return false;
-    return WriteOnAWorker (controller, path, [&controller, &path, duplicate] { return controller.WriteSetup (path, duplicate); });
+    return StoreAndWait (controller, SetupStores::ConfirmAndWrite (path, duplicate));
 }
 
-bool WriteOnAWorker (WindowDoor& controller, const juce::String& path, const std::function<bool()>& write)
+bool StoreAndWait (WindowDoor& controller, SetupStep store)
 {
     const int setupId = controller.View().SetupId();
-    bool written = false;
-    controller.GetUi().RunWithProgress (kSavingTitle, [&] (ControllerUi::Progress& progress)
+    auto awaited = std::make_shared<AwaitedStep>();
+    controller.RequestSetupStep (setupId, AwaitedStep::Guard (awaited, std::move (store)),
+                                 [awaited] (bool done) { awaited->Tell (done); });
+    controller.GetUi().FollowWithProgress (kSavingTitle, [awaited] (ControllerUi::Progress& progress)
     {
         progress.SetProgress (-1.0);
-        if (! WaitForRequests (controller, [&progress] { return progress.ShouldExit(); }))
-            return;
-        if (controller.View().SetupId() != setupId)
-        {
-            juce::Logger::writeToLog ("\tA write asked for a setup that is no longer open was dropped: " + path);
-            return;
-        }
-        controller.ConfirmSetupWork();
-        written = write();
-    });
-    return written;
+        awaited->Wait (progress);
+    }, [awaited] { awaited->Withdraw(); });
+    return awaited->WasDone();
 }
 
 bool WriteSetupNamingItFirst (WindowDoor& controller)

@@ -1,5 +1,6 @@
 #include "AcousticEditorComponent.h"
 
+#include "controller/calibration/CloudResultFile.h"
 #include "controller/calibration/CalibrationResultFiles.h"
 #include "controller/window/WindowDoor.h"
 #include "models/UserSettingRanges.h"
@@ -12,7 +13,7 @@ namespace
     constexpr int kTextBoxWidth = 80, kTextBoxHeight = 25;
     constexpr int kLabelHeight = 24, kBoxHeight = 25, kGap = 10;
     constexpr double kDelayStepMs = 0.01;
-    constexpr const char* kCloudResultFile = "totqx.json";
+    constexpr const char* kCloudResultFile = CloudResultFile::kName;
 
     void SetUpBox (juce::Slider& box, double minimum, double maximum, double step)
     {

@@ -73,8 +73,12 @@ TEST_F (TwoGroupsView, AGroupIdStaysWithItsGroupWhileTheSetupIsOpen)
     bool switched = false;
     sim->RequestGroup (sim->CurrentSetupId(), 2, MainController::GroupLevels::all, [&switched] (bool applied) { switched = applied; });
     ASSERT_TRUE (PumpUntilTrue ([&switched] { return switched; }, "the switch to Film"));
-    ASSERT_NE (ViewNow (*sim)->GroupWithId (filmId), nullptr);
-    EXPECT_EQ (ViewNow (*sim)->GroupWithId (filmId)->name, "Film");
+    const auto after = sim->View();
+    ASSERT_NE (after->GroupWithId (filmId), nullptr);
+    EXPECT_EQ (after->GroupWithId (filmId)->name, "Film");
+    EXPECT_EQ (after->GroupNumberWithId (filmId), 2);
+    EXPECT_EQ (after->GroupNumberWithId (before->Group (1)->id), 1);
+    EXPECT_EQ (after->GroupNumberWithId (filmId + 1000), 0);
 }
 
 TEST_F (TwoGroupsView, ARequestForASetupNoLongerOpenIsDroppedAndItsCallerTold)

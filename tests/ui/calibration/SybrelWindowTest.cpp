@@ -56,6 +56,33 @@ TEST_F (SybrelWindow, TheSweepKeepsThePhaseOppositeTheNullAndConfirmWritesIt)
     EXPECT_TRUE (text.contains ("PhaseCalibratedWith:" + net.MemberOf (1001).GetSerialString())) << text.substring (0, 2000);
 }
 
+// A finished alignment the user leaves another way (to the main view) and
+// keeps with Save in the question: the setup is written with the phase the
+// sweep kept, by a store made on the bus side while the window waited.
+TEST_F (SybrelWindow, AFinishedAlignmentLeftBySaveIsWrittenWithItsPhase)
+{
+    SimulatedCalibrationRoom::Scenario s;
+    s.nullPhase = 45;
+    Build (s);
+    ASSERT_NE (Page(), nullptr);
+    BoxAnswerer start ("Start Sybrel", "Start");
+    Click (Page()->GetStartButton());
+    ASSERT_TRUE (WaitForBoxAndClose ("Sybrel completed").shown);
+    RunPostedMessages();
+    ASSERT_NE (Page(), nullptr);
+    ASSERT_TRUE (setupFile.deleteFile());
+
+    BoxAnswerer keep (SybrelComponent::kTitle, "Save");
+    main->LeaveForMainView();
+    EXPECT_TRUE (keep.pressed.load()) << "the finished run was asked about";
+    ASSERT_TRUE (PumpUntilTrue ([this] { return Page() == nullptr; }, "the page left"));
+    ASSERT_TRUE (setupFile.existsAsFile()) << "Save wrote the setup";
+    const auto text = setupFile.loadFileAsString();
+    EXPECT_TRUE (text.contains ("PhaseCalibratedWith:" + net.MemberOf (1001).GetSerialString())) << text.substring (0, 2000);
+    EXPECT_TRUE (text.contains ("Phase(degrees):-135")) << text.substring (0, 2000);
+    EXPECT_EQ (watch->MessageThreadWrites(), 0) << "the window's thread made a bus request";
+}
+
 TEST_F (SybrelWindow, ASilentMicrophoneFailsAndKeepsThePhase)
 {
     SimulatedCalibrationRoom::Scenario s;
