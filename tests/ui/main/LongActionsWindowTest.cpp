@@ -17,6 +17,7 @@
 #include "support/LogCapture.h"
 #include "sim/SimulatedScenario.h"
 #include "sim/VirtualLoudspeaker.h"
+#include "sim/VirtualTwowayGen2.h"
 #include "shell/UserSettings.h"
 #include "ui/devices/StoreSettingsComponent.h"
 #include "ui/layout/EditGroupComponent.h"
@@ -31,6 +32,7 @@
 
 #include <array>
 #include <atomic>
+#include <thread>
 #include <typeinfo>
 #include "controller/core/SystemSetup.h"
 
@@ -514,6 +516,69 @@ TEST_F (LongActionsWindow, EveryLongActionFitsTheStatusLineInEveryLanguage)
         }
         page->ShowLongAction (MainPageBusy::Action::none);
     }
+}
+
+// Group Preset > Delete of the group in force ("Stereo", its monitors full
+// band): while it goes and the next group ("LCR with Sub", crossovers at
+// 85 Hz) comes in force, no copy the pages read settles on a group whose
+// loudspeakers have no settings. The next group is then in force on the
+// page, on the loudspeakers and in the file.
+TEST_F (LongActionsWindow, DeleteNeverShowsASettledGroupWithoutSettingsAndLeavesTheNextInForce)
+{
+    ASSERT_NE (Page(), nullptr);
+    const auto before = sim->View();
+    ASSERT_EQ (before->GroupCount(), 2);
+    ASSERT_EQ (before->ActiveGroup()->name, "Stereo");
+    const int nextId = before->Group (2)->id;
+    std::vector<VirtualTwowayGen2*> monitors;
+    for (auto* d : sim.network.GetDevices())
+        if (auto* m = dynamic_cast<VirtualTwowayGen2*> (d); m != nullptr && (m->GetSerial() == 2000101 || m->GetSerial() == 2000102))
+            monitors.push_back (m);
+    ASSERT_EQ (monitors.size(), 2u);
+    for (auto* m : monitors)
+        ASSERT_EQ (m->Live().crossoverHz, 1) << m->GetSerial() << ": Stereo plays full band";
+
+    // A page reading the copy as fast as it can while the group goes.
+    std::atomic<bool> deleting { true };
+    std::atomic<int> settledWithoutSettings { 0 }, reads { 0 };
+    std::thread reader ([&]
+    {
+        while (deleting.load())
+        {
+            const auto view = sim->View();
+            ++reads;
+            if (view->changing || ! view->hasSetup)
+                continue;
+            for (const auto& node : view->nodes)
+                if (! node.settings.has_value())
+                {
+                    ++settledWithoutSettings;
+                    break;
+                }
+        }
+    });
+    ui.answers = { true };
+    Choose (groupPreset, juce::translate ("Delete"));
+    const bool settled = PumpUntilTrue ([&]
+    {
+        const auto view = sim->View();
+        return view->GroupCount() == 1 && ! view->changing && Page() != nullptr && main->GetLongAction() == MainPageBusy::Action::none;
+    }, "the group deleted and the page back");
+    deleting = false;
+    reader.join();
+    ASSERT_TRUE (settled);
+
+    EXPECT_GT (reads.load(), 0);
+    EXPECT_EQ (settledWithoutSettings.load(), 0) << "copies settled on a group whose loudspeakers have no settings";
+    const auto after = sim->View();
+    ASSERT_NE (after->ActiveGroup(), nullptr);
+    EXPECT_EQ (after->ActiveGroup()->id, nextId);
+    for (const auto& node : after->nodes)
+        EXPECT_TRUE (node.settings.has_value()) << node.serial;
+    for (auto* m : monitors)
+        EXPECT_EQ (m->Live().crossoverHz, 85) << m->GetSerial() << ": the group in force is sent";
+    ASSERT_TRUE (PumpUntilTrue ([this] { return ! setupFile.loadFileAsString().contains ("Group_Name:Stereo"); }, "the file written"));
+    EXPECT_TRUE (setupFile.loadFileAsString().contains ("Group_Name:LCR with Sub"));
 }
 
 TEST_F (LongActionsWindow, AStoreShowsItselfOnTheMainPageUntilTheGroupIsGivenBack)
