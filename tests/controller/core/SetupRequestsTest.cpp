@@ -6,6 +6,7 @@
 // file first and the next start puts back what it could not send. Checked
 // against what the simulated loudspeakers received and the files' bytes.
 
+#include "support/SettledCopyProbe.h"
 #include "support/ViewNow.h"
 #include "controller/ControllerTestSupport.h"
 #include "support/LogCapture.h"
@@ -467,35 +468,17 @@ TEST (SetupRequests, DeletingTheGroupInForcePutsTheNextOneInForce)
         ASSERT_EQ (demo.Monitor (serial).Live().crossoverHz, 1) << serial << ": Stereo plays full band";
 
     // A page reading the copy as fast as it can while the group goes.
-    std::atomic<bool> deleting { true };
-    std::atomic<int> settledWithoutSettings { 0 }, reads { 0 };
-    std::thread page ([&]
-    {
-        while (deleting.load())
-        {
-            const auto view = sim->View();
-            ++reads;
-            if (view->changing || ! view->hasSetup)
-                continue;
-            for (const auto& node : view->nodes)
-                if (! node.settings.has_value())
-                {
-                    ++settledWithoutSettings;
-                    break;
-                }
-        }
-    });
+    SettledCopyProbe page (sim->Door());
     std::optional<bool> deleted;
     sim->RequestDeleteGroup (sim->CurrentSetupId(), before->ActiveGroup()->id, [&] (bool d) { deleted = d; });
     ASSERT_TRUE (PumpUntilTrue ([&] { return deleted.has_value(); }, "deleted"));
     const auto told = sim->View();
     demo.Settle();
-    deleting = false;
-    page.join();
+    page.Stop();
 
     EXPECT_TRUE (*deleted);
-    EXPECT_GT (reads.load(), 0);
-    EXPECT_EQ (settledWithoutSettings.load(), 0) << "copies settled on a group whose loudspeakers have no settings";
+    EXPECT_GT (page.Reads(), 0);
+    EXPECT_EQ (page.SettledWithoutSettings(), 0) << "copies settled on a group whose loudspeakers have no settings";
     for (const auto& view : { told, sim->View() })
     {
         EXPECT_FALSE (view->changing) << "the caller is told once the change is over";

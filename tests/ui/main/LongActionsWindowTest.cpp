@@ -13,6 +13,7 @@
 #include "ui/ScriptedUi.h"
 
 #include "controller/ControllerTestSupport.h"
+#include "support/SettledCopyProbe.h"
 #include "support/ViewNow.h"
 #include "support/LogCapture.h"
 #include "sim/SimulatedScenario.h"
@@ -32,7 +33,6 @@
 
 #include <array>
 #include <atomic>
-#include <thread>
 #include <typeinfo>
 #include "controller/core/SystemSetup.h"
 
@@ -539,24 +539,7 @@ TEST_F (LongActionsWindow, DeleteNeverShowsASettledGroupWithoutSettingsAndLeaves
         ASSERT_EQ (m->Live().crossoverHz, 1) << m->GetSerial() << ": Stereo plays full band";
 
     // A page reading the copy as fast as it can while the group goes.
-    std::atomic<bool> deleting { true };
-    std::atomic<int> settledWithoutSettings { 0 }, reads { 0 };
-    std::thread reader ([&]
-    {
-        while (deleting.load())
-        {
-            const auto view = sim->View();
-            ++reads;
-            if (view->changing || ! view->hasSetup)
-                continue;
-            for (const auto& node : view->nodes)
-                if (! node.settings.has_value())
-                {
-                    ++settledWithoutSettings;
-                    break;
-                }
-        }
-    });
+    SettledCopyProbe page (sim->Door());
     ui.answers = { true };
     Choose (groupPreset, juce::translate ("Delete"));
     const bool settled = PumpUntilTrue ([&]
@@ -564,12 +547,11 @@ TEST_F (LongActionsWindow, DeleteNeverShowsASettledGroupWithoutSettingsAndLeaves
         const auto view = sim->View();
         return view->GroupCount() == 1 && ! view->changing && Page() != nullptr && main->GetLongAction() == MainPageBusy::Action::none;
     }, "the group deleted and the page back");
-    deleting = false;
-    reader.join();
+    page.Stop();
     ASSERT_TRUE (settled);
 
-    EXPECT_GT (reads.load(), 0);
-    EXPECT_EQ (settledWithoutSettings.load(), 0) << "copies settled on a group whose loudspeakers have no settings";
+    EXPECT_GT (page.Reads(), 0);
+    EXPECT_EQ (page.SettledWithoutSettings(), 0) << "copies settled on a group whose loudspeakers have no settings";
     const auto after = sim->View();
     ASSERT_NE (after->ActiveGroup(), nullptr);
     EXPECT_EQ (after->ActiveGroup()->id, nextId);
