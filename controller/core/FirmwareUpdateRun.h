@@ -8,7 +8,7 @@ class AdapterDevice;
 class Clock;
 
 // A firmware update of one device, from start to the device's restart, on
-// the calling worker thread (a progress window's). The adapter's busy flag
+// the calling thread (the bus side's run thread, FirmwareRuns). The adapter's busy flag
 // pauses the controller's network service for the whole update and a
 // settling time after it, while the device restarts into its new firmware;
 // the waits are measured on the bus's clock and end early on a cancel.

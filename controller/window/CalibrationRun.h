@@ -14,7 +14,7 @@ class CalibrationRunner;
 // A calibration run a page asks of the bus side (a room or woofer-system
 // measurement, the reference-level search, the phase alignment's sweep, a
 // room optimisation's results read or applied, the woofer-system results
-// imported):
+// imported, a firmware update):
 // made there, on a thread of the bus side's own, for the setup and group the
 // page saw (WindowDoor::RequestCalibrationRun). The window carries one it
 // was given by CalibrationRuns (controller/calibration/) and never opens it:

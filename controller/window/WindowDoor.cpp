@@ -302,16 +302,6 @@ bool WindowDoor::EndWithConfirmedSetup (double deadlineMs, bool dropEdits) const
     return controller.EndWithConfirmedSetup (deadlineMs, dropEdits);
 }
 
-bool WindowDoor::UpdateLoudspeakerFirmware (const juce::String& uniqueName, FirmwareUpdateProgress& progress) const
-{
-    return controller.UpdateLoudspeakerFirmware (uniqueName, progress);
-}
-
-bool WindowDoor::UpdateAdapterFirmware (FirmwareUpdateProgress& progress) const
-{
-    return controller.UpdateAdapterFirmware (progress);
-}
-
 const ApplicationFolders& WindowDoor::GetFolders() const noexcept
 {
     return controller.GetFolders();

@@ -19,7 +19,6 @@
 
 #include <functional>
 
-class FirmwareUpdateProgress;
 class MainController;
 
 // The window's one way to the bus side. A page holds a door, never the
@@ -123,17 +122,6 @@ public:
     // The program's end, once every bus thread has stopped: the setup the
     // user confirmed is written (MainController::EndWithConfirmedSetup).
     bool EndWithConfirmedSetup (double deadlineMs, bool dropEdits) const;
-
-    // ---- for a page's worker, never the window's thread ------------------------------------
-    //
-    // A firmware update still runs on a progress window's worker: it
-    // pauses the network service and talks to the device until it has
-    // restarted.
-
-    // A firmware update of a loudspeaker or of the adapter, the network
-    // service paused until the device has restarted.
-    bool UpdateLoudspeakerFirmware (const juce::String& uniqueName, FirmwareUpdateProgress& progress) const;
-    bool UpdateAdapterFirmware (FirmwareUpdateProgress& progress) const;
 
     // ---- files and folders ---------------------------------------------------------------------
     const ApplicationFolders& GetFolders() const noexcept;

@@ -98,7 +98,7 @@ const std::set<juce::String> kLiveHeaders { "network/SpeakerNode.h",          "m
                                             "network/AdapterDevice.h",        "network/kesKNetEngine.h",
                                             "controller/core/ControllerLock.h", "controller/window/BusSide.h",
                                             "controller/core/SetupChangeWork.h", "controller/core/CalibrationRunWork.h",
-                                            "controller/core/CalibrationRunner.h",
+                                            "controller/core/CalibrationRunner.h", "controller/core/FirmwareUpdateRun.h",
                                             // what walks the loudspeakers of a calibration, made on the bus side
                                             "controller/calibration/RoomResultImport.h", "controller/calibration/OxLemCalibration.h",
                                             "controller/calibration/SpeakerMeasurement.h", "controller/calibration/SybrelAlignment.h",

@@ -234,7 +234,7 @@ void AdapterInfoComponent::buttonClicked (juce::Button* button)
 
     auto* c = owner;
     FirmwareUpdateProgressWindow::Launch (std::make_unique<FirmwareUpdateProgressWindow> (
-        [c] (FirmwareUpdateProgress& progress) { return c->UpdateAdapterFirmware (progress); }), owner);
+        FirmwareUpdateProgressWindow::OnTheBusSide (*c, FirmwareRuns::OfAdapter())), owner);
     if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
         box->dismiss();
 }

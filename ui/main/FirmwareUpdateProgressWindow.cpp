@@ -2,11 +2,26 @@
 #include "NestedLoops.h"
 #include "PopUpWindows.h"
 
+#include "controller/core/GroupInForce.h"
 #include "controller/window/WindowDoor.h"
 #include "controller/changes/DeviceChanges.h"
 
 namespace
 {
+    // The window as the follower of an update made on the bus side.
+    class UpdateFollower final : public ControllerUi::Progress
+    {
+    public:
+        explicit UpdateFollower (FirmwareUpdateProgress& w) : window (w) {}
+
+        void SetProgress (double fraction) override { window.SetProgress (fraction); }
+        void SetStatus (const juce::String& text) override { window.SetStatusMessage (text); }
+        bool ShouldExit() const override { return window.ShouldCancel(); }
+
+    private:
+        FirmwareUpdateProgress& window;
+    };
+
     constexpr const char* kPreparingText = "Preparing...";
     constexpr const char* kUpdatingText = "Updating firmware!";
     constexpr double kIndefiniteProgress = -1.0;
@@ -71,8 +86,7 @@ void FirmwareUpdateProgressWindow::ConfirmAndLaunch (WindowDoor& owner, const ju
     {
         const bool launched = AskAndLaunch (checkResult, [c, uniqueName]
         {
-            return std::make_unique<FirmwareUpdateProgressWindow> (
-                [c, uniqueName] (FirmwareUpdateProgress& progress) { return c->UpdateLoudspeakerFirmware (uniqueName, progress); });
+            return std::make_unique<FirmwareUpdateProgressWindow> (OnTheBusSide (*c, FirmwareRuns::OfLoudspeaker (uniqueName)));
         }, c);
         if (onLaunched != nullptr)
             onLaunched (launched);
@@ -86,6 +100,18 @@ bool FirmwareUpdateProgressWindow::AskAndLaunch (int checkResult, const std::fun
         return false;
     Launch (make(), owner);
     return true;
+}
+
+FirmwareUpdateProgressWindow::Update FirmwareUpdateProgressWindow::OnTheBusSide (WindowDoor& door, FirmwareUpdateAsked asked)
+{
+    const auto view = door.View();
+    const auto seen = GroupInForce::SeenBy (*view);
+    return [&door, seen, asked = std::move (asked)] (FirmwareUpdateProgress& progress)
+    {
+        const auto run = door.RequestCalibrationRun (seen, asked.run);
+        UpdateFollower follower (progress);
+        return run->Follow (follower) && asked.taken->load();
+    };
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/core/FirmwareRuns.h"
 #include "network/FirmwareUpdateProgress.h"
 #include "ui/main/WorkerProgressWindow.h"
 
@@ -11,9 +12,9 @@
 
 class WindowDoor;
 
-// A firmware update of one loudspeaker or of the TQX Adapter, on the worker
-// thread of a modal progress window. The controller's update does the work,
-// the network service paused until the device has restarted, and reports
+// A firmware update of one loudspeaker or of the TQX Adapter, followed on the
+// worker thread of a modal progress window. The bus side does the work, the
+// network service paused until the device has restarted, and reports
 // through this window. The window tells the user the outcome: completed,
 // failed or aborted.
 //
@@ -32,10 +33,16 @@ public:
     enum class Outcome { pending, completed, failed };
 
     // update runs on the worker and says whether the device took its image:
-    // for the program the controller's MainController::UpdateLoudspeakerFirmware
-    // or UpdateAdapterFirmware.
+    // for the program, one that follows an update made on the bus side
+    // (OnTheBusSide).
     using Update = std::function<bool (FirmwareUpdateProgress& progress)>;
     explicit FirmwareUpdateProgressWindow (Update update);
+
+    // The update asked of the bus side for the group the page shows now
+    // (FirmwareRuns), followed by the window's worker: its progress and
+    // status shown, the user's Cancel passed on. A refused update (another
+    // run under way, the group no longer in force) is told as failed.
+    static Update OnTheBusSide (WindowDoor& door, FirmwareUpdateAsked asked);
     ~FirmwareUpdateProgressWindow() override;
 
     // Starts the worker with the window on the screen; the window owns itself

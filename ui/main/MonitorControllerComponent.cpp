@@ -462,12 +462,13 @@ void MonitorControllerComponent::ConfirmFirmwareUpdate (WindowDoor& owner, const
 
 void MonitorControllerComponent::ConfirmFirmwareUpdate (const juce::String& uniqueName, int checkResult, WindowDoor& owner)
 {
-    // The update's worker drives the loudspeaker by its name, on the bus side.
+    // The update is made on the bus side for the loudspeaker named; the
+    // window's worker follows it.
     auto* c = &owner;
     FirmwareUpdateProgressWindow::AskAndLaunch (checkResult, [c, uniqueName]
     {
         return std::make_unique<FirmwareUpdateProgressWindow> (
-            [c, uniqueName] (FirmwareUpdateProgress& progress) { return c->UpdateLoudspeakerFirmware (uniqueName, progress); });
+            FirmwareUpdateProgressWindow::OnTheBusSide (*c, FirmwareRuns::OfLoudspeaker (uniqueName)));
     }, c);
 }
 

@@ -1,8 +1,15 @@
 // The controller's firmware updates of a loudspeaker and of the adapter, as
-// a progress window's worker runs them: what the simulated devices took,
+// the bus side runs them: what the simulated devices took,
 // the service paused while they did, and the settling time after.
 #include "controller/ControllerTestSupport.h"
+#include "controller/core/CalibrationRunWork.h"
+#include "controller/core/FirmwareRuns.h"
 #include "controller/core/FirmwareUpdateRun.h"
+#include "controller/core/GroupInForce.h"
+#include "controller/window/WindowDoor.h"
+#include "support/WaitFor.h"
+
+#include <pthread.h>
 
 #include <atomic>
 #include <mutex>
@@ -46,6 +53,8 @@ struct UpdateRoom
     // and the bus time then.
     std::atomic<int> busyWhileInstalling { -1 };
     std::atomic<double> installedAtMs { -1.0 };
+    std::mutex threadLock;
+    juce::String installingThread;
 
     UpdateRoom()
     {
@@ -68,6 +77,12 @@ struct UpdateRoom
         receiver.onInstalled = [this, adopt] (const VirtualFirmwareReceiverGen2::InstalledImage& image)
         {
             busyWhileInstalling = sim->GetAdapter()->IsBusy() ? 1 : 0;
+            {
+                std::lock_guard<std::mutex> g (threadLock);
+                char name[32] = {};
+                pthread_getname_np (pthread_self(), name, sizeof (name));
+                installingThread = name;
+            }
             installedAtMs = sim.clock.NowMs();
             if (adopt)
                 adopt (image);
@@ -137,5 +152,45 @@ TEST (ControllerFirmwareUpdate, ALoudspeakerNotInTheSetupFails)
     EXPECT_FALSE (room.sim->UpdateLoudspeakerFirmware ("no such loudspeaker", watcher));
     EXPECT_EQ (room.speaker->firmware.GetHeadersReceived(), 0);
     EXPECT_FALSE (room.sim->GetAdapter()->IsBusy());
+}
+
+// An update a page asks through the window's door is made on the bus side's
+// run thread, for the group the page shows: the loudspeaker takes its image
+// there, and the page reads the outcome once the run has ended. Asked while
+// another run is under way, it is refused and sends nothing.
+TEST (ControllerFirmwareUpdate, AnUpdateAskedByAPageIsMadeOnTheBusSideOrRefused)
+{
+    UpdateRoom room;
+    auto& door = room.sim->Door();
+    const auto view = door.View();
+    const auto seen = GroupInForce::SeenBy (*view);
+    ASSERT_TRUE (seen);
+
+    juce::WaitableEvent release;
+    std::atomic<bool> holding { false };
+    const auto held = door.RequestCalibrationRun (seen, CalibrationRun ("A run held by the test", [&] (WindowDoor&, ControllerUi::Progress&)
+    {
+        holding = true;
+        release.wait (10000);
+    }));
+    ASSERT_TRUE (WaitUntilTrue ([&holding] { return holding.load(); }, "the other run under way"));
+    const auto refusedAsk = FirmwareRuns::OfLoudspeaker (room.SpeakerName());
+    const auto refused = door.RequestCalibrationRun (seen, refusedAsk.run);
+    ASSERT_TRUE (WaitUntilTrue ([&refused] { return refused->IsOver(); }, "the update answered"));
+    EXPECT_TRUE (refused->WasRefused());
+    EXPECT_FALSE (refusedAsk.taken->load());
+    EXPECT_EQ (room.speaker->firmware.GetHeadersReceived(), 0);
+    release.signal();
+    ASSERT_TRUE (WaitUntilTrue ([&held] { return held->IsOver(); }, "the other run ended"));
+
+    const auto asked = FirmwareRuns::OfLoudspeaker (room.SpeakerName());
+    const auto run = door.RequestCalibrationRun (seen, asked.run);
+    ASSERT_TRUE (WaitUntilTrue ([&run] { return run->IsOver(); }, "the update ended"));
+    EXPECT_FALSE (run->WasRefused());
+    EXPECT_TRUE (asked.taken->load());
+    EXPECT_EQ (room.speaker->GetIdentity().dspVersion, "2831");
+    EXPECT_EQ (room.busyWhileInstalling.load(), 1) << "the network service pauses during the update";
+    std::lock_guard<std::mutex> g (room.threadLock);
+    EXPECT_EQ (room.installingThread, "Calibration run");
 }
 }
