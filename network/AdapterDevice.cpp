@@ -80,11 +80,11 @@ void AdapterDevice::Connect (bool value)
 
 bool AdapterDevice::ReadInfo()
 {
-    if (engine.load() == nullptr)
+    if (engine == nullptr)
         return false;
 
     kesKNetEngine::NodeIdentity identity;
-    if (! engine.load()->QueryNodeInfoGen2 (kAddress, identity) || identity.model.isEmpty())
+    if (! engine->QueryNodeInfoGen2 (kAddress, identity) || identity.model.isEmpty())
         return false;
 
     // The build number is the fourth field of the microcontroller version;
@@ -106,12 +106,12 @@ bool AdapterDevice::ReadInfo()
 
 bool AdapterDevice::ReadBarcode()
 {
-    if (engine.load() == nullptr)
+    if (engine == nullptr)
         return false;
 
     KNetMessage barcodeMessage;
     KNetCommandBuilder::ReadBarcode (barcodeMessage, kAddress);
-    engine.load()->Transact (barcodeMessage);
+    engine->Transact (barcodeMessage);
     if (! barcodeMessage.IsAccepted())
         return false;
 
@@ -133,13 +133,13 @@ bool AdapterDevice::ReadBarcode()
 juce::String AdapterDevice::ReadMicSerial()
 {
     KNetMessage message;
-    if (! online.load() || engine.load() == nullptr)
+    if (! online.load() || engine == nullptr)
         return kDefaultMicSerial;
 
     message.BeginRequest (kAddress, kMicSerialCommand);
     message.request.AppendByte (kMicSerialRead);
     message.EndRequest();
-    engine.load()->Transact (message);
+    engine->Transact (message);
 
     const auto& reply = message.response;
     if (! message.IsAccepted() || reply.length != kMicSerialReplyBytes)
@@ -157,7 +157,7 @@ juce::String AdapterDevice::ReadMicSerial()
 bool AdapterDevice::WriteMicSerial (const juce::String& serial)
 {
     KNetMessage message;
-    if (! online.load() || engine.load() == nullptr || serial.length() != kMicSerialChars)
+    if (! online.load() || engine == nullptr || serial.length() != kMicSerialChars)
         return false;
 
     message.BeginRequest (kAddress, kMicSerialCommand);
@@ -165,7 +165,7 @@ bool AdapterDevice::WriteMicSerial (const juce::String& serial)
     for (int i = 0; i < kMicSerialChars; ++i)
         message.request.AppendByte ((uint8_t) (serial[i] & 0xFF));
     message.EndRequest();
-    engine.load()->Transact (message);
+    engine->Transact (message);
     if (! message.IsAccepted())
         return false;
 
@@ -180,20 +180,20 @@ bool AdapterDevice::WriteMicSerial (const juce::String& serial)
 bool AdapterDevice::CommitSettings()
 {
     KNetMessage message;
-    if (! online.load() || engine.load() == nullptr)
+    if (! online.load() || engine == nullptr)
         return false;
 
     message.BeginRequest (kAddress, kCommitCommand);
     message.request.AppendByte (kCommitArgument);
     message.EndRequest();
-    engine.load()->Transact (message);
+    engine->Transact (message);
     return message.IsAccepted();
 }
 
 bool AdapterDevice::SetStartupLevel (double dB)
 {
     KNetMessage message;
-    if (! online.load() || engine.load() == nullptr)
+    if (! online.load() || engine == nullptr)
         return false;
 
     message.BeginRequest (kAddress, kSettingsCommand);
@@ -201,27 +201,27 @@ bool AdapterDevice::SetStartupLevel (double dB)
     message.request.AppendByte (kStartupLevelSelector);
     KNetCommandBuilder::AppendGain24 (message.request, dB);
     message.EndRequest();
-    engine.load()->Transact (message);
+    engine->Transact (message);
     return message.IsAccepted() && CommitSettings();
 }
 
 bool AdapterDevice::SendIndicatorBits (uint8_t bits)
 {
     KNetMessage message;
-    if (! online.load() || engine.load() == nullptr)
+    if (! online.load() || engine == nullptr)
         return false;
 
     message.BeginRequest (kAddress, kIndicatorCommand);
     message.request.AppendByte (bits);
     message.EndRequest();
-    engine.load()->Transact (message);
+    engine->Transact (message);
     return message.IsAccepted();
 }
 
 //==============================================================================
 bool AdapterDevice::Ping()
 {
-    if (! online.load() || busy.load() || engine.load() == nullptr)
+    if (! online.load() || busy.load() || engine == nullptr)
     {
         ResetStatus (true);
         return false;
@@ -229,11 +229,11 @@ bool AdapterDevice::Ping()
 
     pingMessage->BeginRequest (kAddress, kesKNetEngine::kPingCommand);
     pingMessage->EndRequest();
-    engine.load()->Transact (*pingMessage);
+    engine->Transact (*pingMessage);
     if (pingMessage->IsAccepted())
         return true;
 
-    engine.load()->Transact (*pingMessage);
+    engine->Transact (*pingMessage);
     if (pingMessage->IsAccepted())
         return true;
 
@@ -586,7 +586,7 @@ bool AdapterDevice::UpdateFirmware (FirmwareUpdateProgress* progress)
     {
         juce::String imageName = "Not available";
         updater->FindImage (deviceDescriptor, imageName);
-        if (updater->Init ([this] { return busAddress.load(); }, imageName, engine.load(), progress))
+        if (updater->Init ([this] { return busAddress.load(); }, imageName, engine, progress))
             completed = updater->Run();
     }
 

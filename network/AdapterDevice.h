@@ -95,11 +95,10 @@ public:
     AdapterDevice();
     ~AdapterDevice();
 
-    // Every setup the controller makes hands the adapter the bus master
-    // again, on the thread that makes it, while the service thread talks
-    // through it.
+    // Set once, before any thread talks through the adapter (the
+    // controller does it as it makes the adapter).
     void SetEngine (kesKNetEngine* engineToUse) noexcept { engine = engineToUse; }
-    kesKNetEngine* GetEngine() const noexcept { return engine.load(); }
+    kesKNetEngine* GetEngine() const noexcept { return engine; }
 
     // Reads identity, barcode and microphone serial; online = value when the
     // identity and the barcode were read, else offline.
@@ -234,7 +233,7 @@ private:
     // built in a message of its call's own: pages, workers and the service
     // pass talk to the adapter from different threads.
     std::unique_ptr<KNetMessage> pingMessage;
-    std::atomic<kesKNetEngine*> engine { nullptr };
+    kesKNetEngine* engine = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AdapterDevice)
 };

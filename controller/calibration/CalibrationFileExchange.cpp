@@ -17,7 +17,6 @@ namespace
     // The local calibration files of one loudspeaker: its serial and these.
     constexpr const char* kLocalSuffixes[] = { ".tt", ".gra", ".wav", "_1.wav", "_2.wav", "_3.wav",
                                                ".gtd", "_1.gtd", "_2.gtd", "_3.gtd", ".txt" };
-    constexpr const char* kCloudResultFile = CloudResultFile::kName;
 
     juce::String Join (const juce::String& folder, const juce::String& name)
     {
@@ -86,7 +85,7 @@ bool CalibrationFileExchange::FollowWithFiles (const juce::String& sa, const juc
         if (folder.isEmpty())
             continue;
 
-        const auto resultFile = Join (folder, kCloudResultFile);
+        const auto resultFile = Join (folder, CloudResultFile::kName);
         if (juce::File (resultFile).existsAsFile())
             ok = RetargetCloudResult (resultFile, folder, sa, sb) && ok;
         else
@@ -177,7 +176,7 @@ bool CalibrationFileExchange::ReturnCloudResult (const juce::String& sa, const j
     for (auto& name : groupNames)
     {
         const auto folder = controller.GroupFolderFor (name);
-        const auto resultFile = Join (folder, kCloudResultFile);
+        const auto resultFile = Join (folder, CloudResultFile::kName);
         if (folder.isNotEmpty() && juce::File (resultFile).existsAsFile())
             ok = RetargetCloudResult (resultFile, folder, sb, sa) && ok;
     }

@@ -22,7 +22,6 @@ CalibrationResultFiles::CalibrationResultFiles (WindowDoor& door) noexcept : con
 
 namespace
 {
-    constexpr const char* kCloudResultFile = CloudResultFile::kName;
     constexpr const char* kProgressFile = "trimora.txt";
     constexpr const char* kCurveExtension = ".tt";
     constexpr const char* kWooferExtensionCurveSuffix = "_we.tt";
@@ -246,7 +245,7 @@ juce::Result CalibrationResultFiles::Commit (KeptFiles& kept, const juce::File& 
         const auto name = entry.getFileName();
         if (kept.staged.contains (name))
             return true;
-        if (! kept.cloud && (name == kCloudResultFile || name == MeasurementDescription::kJsonFileName))
+        if (! kept.cloud && (name == CloudResultFile::kName || name == MeasurementDescription::kJsonFileName))
         {
             juce::Logger::writeToLog ("\tRemoving the earlier cloud calibration's " + entry.getFullPathName());
             return true;
@@ -273,7 +272,7 @@ juce::Result CalibrationResultFiles::Commit (KeptFiles& kept, const juce::File& 
     }
     kept.staging = juce::File();
 
-    const auto staleDownload = kept.dsp.getChildFile (kCloudResultFile);
+    const auto staleDownload = kept.dsp.getChildFile (CloudResultFile::kName);
     if (! kept.cloud && kept.dsp != juce::File() && staleDownload.existsAsFile())
         staleDownload.deleteFile();
     juce::Logger::writeToLog ("CopyTrimoraFiles END");
@@ -341,7 +340,7 @@ ResponseCurve CalibrationResultFiles::ReadCloudResponseCurve (int64_t serial, bo
 
 ResponseCurve CalibrationResultFiles::ReadKeptCloudCurve (const juce::String& groupFolder, int64_t serial)
 {
-    const auto file = FileIn (groupFolder, kCloudResultFile);
+    const auto file = FileIn (groupFolder, CloudResultFile::kName);
     if (! file.existsAsFile())
         return ResponseCurves::FlatCurve();
     juce::MemoryBlock bytes;

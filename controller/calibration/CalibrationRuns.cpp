@@ -1,5 +1,6 @@
 #include "CalibrationRuns.h"
 
+#include "CloudResultFile.h"
 #include "OxLemCalibration.h"
 #include "OxLemMeasurementRun.h"
 #include "ReferenceLevelSearch.h"
@@ -113,7 +114,7 @@ std::shared_ptr<CalibrationRunState> RequestReadRoomResults (WindowDoor& door, G
     {
         p.SetProgress (-1.0);
         if (road == RoomResultSet::Road::cloud)
-            *read = RoomResultImport (d).ReadCloudTrimoraResults (juce::File (d.GetDspDir()).getChildFile (kCloudResultFile));
+            *read = RoomResultImport (d).ReadCloudTrimoraResults (juce::File (d.GetDspDir()).getChildFile (CloudResultFile::kName));
         else
             *read = RoomResultImport (d).ReadLocalTrimoraResults();
     } });

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "CloudResultFile.h"
-
 #include "controller/core/GroupInForce.h"
 #include "controller/window/CalibrationRun.h"
 #include "CalibrationRules.h"
@@ -60,9 +58,6 @@ namespace CalibrationRuns
     // What was read, applied to the group it was read for; applied says
     // whether it was (RoomResultImport::ApplyRoomResults).
     CalibrationRun ApplyRoomResults (std::shared_ptr<const RoomResultSet> results, std::shared_ptr<bool> applied);
-    // The cloud road's result document, in the DSP folder.
-    constexpr const char* kCloudResultFile = CloudResultFile::kName;
-
     // The woofer-system optimiser's results fed into the group's woofer
     // extensions and their monitors (OxLemCalibration::ImportOxLemResults).
     struct OxLemImported

@@ -1,4 +1,6 @@
 #include "OptimisationCompletion.h"
+
+#include "controller/calibration/CloudResultFile.h"
 #include "controller/calibration/CalibrationResultFiles.h"
 
 #include "CalibrationFileKeeping.h"
@@ -45,7 +47,7 @@ Road CloudRoad()
     road.failureTitle = kCloudFailureTitle;
     road.hasResults = [] (WindowDoor& controller)
     {
-        if (juce::File (controller.GetDspDir()).getChildFile (kCloudResultFile).existsAsFile())
+        if (juce::File (controller.GetDspDir()).getChildFile (CloudResultFile::kName).existsAsFile())
             return true;
         controller.GetUi().ShowMessage (kDataMissingTitle, kDataMissingMessage, ControllerUi::Icon::warning);
         return false;

@@ -23,7 +23,6 @@ namespace OptimisationCompletion
     constexpr const char* kNoResultMessage = "The optimiser ended without results. Nothing was changed.";
 
     constexpr const char* kCloudFailureTitle = "Trimora2 cloud calibration failed";
-    constexpr const char* kCloudResultFile = CalibrationRuns::kCloudResultFile;
     constexpr const char* kDataMissingTitle = "Calibration data missing";
     constexpr const char* kDataMissingMessage = "Calibration data was not received from the server.";
 

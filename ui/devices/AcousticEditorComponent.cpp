@@ -13,7 +13,6 @@ namespace
     constexpr int kTextBoxWidth = 80, kTextBoxHeight = 25;
     constexpr int kLabelHeight = 24, kBoxHeight = 25, kGap = 10;
     constexpr double kDelayStepMs = 0.01;
-    constexpr const char* kCloudResultFile = CloudResultFile::kName;
 
     void SetUpBox (juce::Slider& box, double minimum, double maximum, double step)
     {
@@ -164,7 +163,7 @@ ResponseCurve AcousticEditorComponent::ReadResponses() const
 {
     const auto folder = groupName.isNotEmpty() ? controller.GroupFolderFor (groupName) : juce::String();
     const bool cloudResult = folder.isNotEmpty() && juce::File::isAbsolutePath (folder)
-                          && juce::File (folder).getChildFile (kCloudResultFile).existsAsFile();
+                          && juce::File (folder).getChildFile (CloudResultFile::kName).existsAsFile();
     const auto* node = view->FindNode (target.uniqueName);
     if (node == nullptr)
         return {};
