@@ -781,6 +781,12 @@ void kesKNetEngine::SetMasterVolume (float dB)
         Transact (message);
         return;
     }
+    // A level this thread may not send now (a walk the end cut short) is not
+    // kept either: kept, it would go out on another thread, after the ones
+    // asked meanwhile (the user's mute), once a capture ends or the next
+    // scan sends the level again.
+    if (! MayRequest())
+        return;
     masterLevel = dB;
     {
         // A capture holds the bus for seconds: the level goes out when it ends.

@@ -233,6 +233,7 @@ public:
     // Stores the level and broadcasts it to every loudspeaker. While a
     // measurement capture holds the bus (several seconds), the level is kept
     // and broadcast the moment the capture ends: the caller does not wait.
+    // On a thread whose requests the gate drops, nothing is stored or sent.
     void SetMasterVolume (float dB);
 
     // True from a master level kept during a capture until it is sent.

@@ -384,6 +384,44 @@ TEST_F (MeasurementCapture, AMasterLevelDuringACaptureIsKeptAndSentWhenItEnds)
     EXPECT_EQ (bus.Requests().back(), "FF 1F 5A 9D F7") << "with no capture the level goes out at once";
 }
 
+// A walk the end cut short asks for silence while a capture holds the bus,
+// after the user's mute: the gate drops the requests of its thread, so its
+// level is not kept for the capture's end either. The mute goes out, and
+// stays the last level the loudspeakers heard.
+TEST_F (MeasurementCapture, ALevelOfAThreadWhoseRequestsAreDroppedIsNotKeptForTheCapturesEnd)
+{
+    static thread_local bool requestsDroppedHere = false;
+    struct DroppingGate
+    {
+        DroppingGate() { kesKNetEngine::SetRequestGate ([] { return ! requestsDroppedHere; }); }
+        ~DroppingGate() { kesKNetEngine::SetRequestGate (nullptr); }
+    } gate;
+
+    auto& speaker = AddSpeaker<BusHoldingLoudspeaker> (3000);
+    std::thread worker ([this] { Capture(); });
+    ASSERT_TRUE (speaker.playing.wait (kStateDeadlineMs));
+
+    bus.engine->SetMasterVolume (-120.0f);
+    std::thread cutWalk ([this]
+    {
+        requestsDroppedHere = true;
+        bus.engine->SetMasterVolume (-130.0f);
+    });
+    cutWalk.join();
+    EXPECT_EQ (bus.engine->GetMasterLevel(), -120.0f);
+
+    speaker.released.signal();
+    worker.join();
+
+    const auto requests = bus.Requests();
+    EXPECT_EQ (std::count_if (requests.begin(), requests.end(), [] (auto& r) { return r.rfind ("FF 1F", 0) == 0; }), 1);
+    EXPECT_EQ (requests.back(), "FF 1F 00 00 08") << "the mute, sent once the capture ended";
+    EXPECT_EQ (speaker.GetMasterGainWord(), kesKNetEngine::MasterGainWord (-120.0f));
+
+    bus.engine->ScanNetwork();
+    EXPECT_EQ (bus.Requests().back(), "FF 1F 00 00 08") << "a scan sends the mute again, not the dropped level";
+}
+
 // The program ends in the middle of a capture: the capture stops at its next
 // report, and the rest of the stream is not waited for. While it still
 // comes, nothing read can be told from its reports: the requests of the
