@@ -11,7 +11,7 @@ struct Registry
 {
     std::mutex lock;
     std::condition_variable changed;
-    std::set<juce::ChildProcess*> children;
+    std::set<SpawnedProgram*> children;
     std::atomic<bool> ending { false };
 };
 
@@ -23,7 +23,7 @@ Registry& TheRegistry()
 }
 }
 
-ChildProcesses::Registration::Registration (juce::ChildProcess& c)
+ChildProcesses::Registration::Registration (SpawnedProgram& c)
     : child (c)
 {
     auto& r = TheRegistry();
@@ -61,7 +61,7 @@ void ChildProcesses::KillAll()
     auto& r = TheRegistry();
     std::lock_guard<std::mutex> g (r.lock);
     for (auto* child : r.children)
-        child->kill();
+        child->Kill();
 }
 
 bool ChildProcesses::WaitUntilNoneRunning (int timeoutMs)

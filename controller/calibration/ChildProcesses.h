@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "SpawnedProgram.h"
 
 // The child processes this program started and has not yet reaped (the
 // optimisers). Every way out of the program ends them: the ordinary quit
@@ -12,11 +12,11 @@ namespace ChildProcesses
 class Registration
 {
 public:
-    explicit Registration (juce::ChildProcess& child);
+    explicit Registration (SpawnedProgram& child);
     ~Registration();
 
 private:
-    juce::ChildProcess& child;
+    SpawnedProgram& child;
     JUCE_DECLARE_NON_COPYABLE (Registration)
 };
 

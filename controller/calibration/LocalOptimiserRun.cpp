@@ -43,9 +43,8 @@ LocalOptimiserRun::Outcome LocalOptimiserRun::RunProgram (const juce::File& dspF
     // A copy into the DSP folder may not keep the permission to run it.
     program.setExecutePermission (true);
 
-    juce::ChildProcess child;
-    if (! child.start (WrappedProgramCommand (dspFolder, programName, arguments),
-                       juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    SpawnedProgram child;
+    if (! child.Start (WrappedProgramCommand (dspFolder, programName, arguments)))
     {
         juce::Logger::writeToLog ("\tThe optimiser " + program.getFullPathName() + " could not be started");
         return Outcome::notStarted;
@@ -60,7 +59,7 @@ LocalOptimiserRun::Outcome LocalOptimiserRun::RunProgram (const juce::File& dspF
         char buffer[4096];
         for (;;)
         {
-            const int n = child.readProcessOutput (buffer, (int) sizeof (buffer));
+            const int n = child.ReadOutput (buffer, (int) sizeof (buffer));
             if (n <= 0)
                 break;
             outputBytes += n;
@@ -68,18 +67,18 @@ LocalOptimiserRun::Outcome LocalOptimiserRun::RunProgram (const juce::File& dspF
     });
 
     bool cancelled = false;
-    while (child.isRunning())
+    while (child.IsRunning())
     {
         if ((shouldStop != nullptr && shouldStop()) || ChildProcesses::IsEnding())
         {
             cancelled = true;
-            child.kill();
+            child.Kill();
             break;
         }
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
     }
     drain.join();
     // Reaps the killed optimiser before its folder is used again.
-    child.waitForProcessToFinish (5000);
+    child.WaitForEnd (5000);
     return cancelled ? Outcome::cancelled : Outcome::ended;
 }
