@@ -1,6 +1,7 @@
 #include "CalibrationResultFiles.h"
 
 #include "CloudResultFile.h"
+#include "KeptCalibrationWrite.h"
 #include "MeasurementDescription.h"
 #include "ResultFileReader.h"
 
@@ -57,23 +58,6 @@ namespace
     }
 }
 
-CalibrationResultFiles::KeptFiles CalibrationResultFiles::PlanTrimoraFiles (const juce::StringArray& resultFiles) const
-{
-    KeptFiles kept;
-    kept.dsp = FileIn (controller.GetDspDir(), {});
-    kept.resultFiles = resultFiles;
-    kept.cloud = controller.IsCloudCalibrated();
-    const auto groupFolder = controller.GetGroupFolder();
-    if (controller.GetCurrentSetupPath().isEmpty() || groupFolder.isEmpty() || ! juce::File::isAbsolutePath (groupFolder))
-    {
-        // Without a saved setup there is no group folder to keep results in.
-        juce::Logger::writeToLog ("\tNo setup file: the calibration files stay in the DSP folder");
-        return kept;
-    }
-    kept.groupFolder = juce::File (groupFolder);
-    return kept;
-}
-
 CalibrationResultFiles::KeptFiles CalibrationResultFiles::PlanTrimoraFiles (const juce::StringArray& resultFiles,
                                                                              const GroupView* group) const
 {
@@ -91,20 +75,9 @@ CalibrationResultFiles::KeptFiles CalibrationResultFiles::PlanTrimoraFiles (cons
     return kept;
 }
 
-namespace
-{
-    bool AnyCalibrationKept (const MainController& controller)
-    {
-        if (controller.HasImportedResults())
-            return true;
-        juce::Logger::writeToLog ("\tNo calibration was kept since the last measurement: the DSP folder's files stay out of the group's folder");
-        return false;
-    }
-}
-
 CalibrationResultFiles::KeptFiles CalibrationResultFiles::PlanImportedFiles (const GroupView* group) const
 {
-    if (! AnyCalibrationKept (controller))
+    if (! KeptCalibrationWrite::AnyCalibrationKept (controller))
         return {};
     return PlanTrimoraFiles (controller.GetImportedResultFiles(), group);
 }
@@ -279,27 +252,13 @@ juce::Result CalibrationResultFiles::Commit (KeptFiles& kept, const juce::File& 
     return juce::Result::ok();
 }
 
-bool CalibrationResultFiles::WriteSetupKeeping (KeptFiles& kept)
-{
-    const auto path = controller.GetCurrentSetupPath();
-    if (! kept.HasFolder() || kept.staging == juce::File() || ! kept.Ready())
-    {
-        Discard (kept);
-        return controller.WriteSetup (path, false);
-    }
-    const auto pendingList = juce::File (controller.GetFolders().GetSystemDir()).getChildFile (SetupSaveAs::kPendingListName);
-    return controller.WriteSetup (path, [&kept, &pendingList] (const juce::File& target, const juce::MemoryBlock& content)
-    {
-        return Commit (kept, target, content, pendingList);
-    });
-}
-
 SetupStep CalibrationResultFiles::ConfirmAndWriteKeeping (std::shared_ptr<KeptFiles> kept)
 {
     return { "the setup stored with the calibration's files", [kept] (WindowDoor& door)
     {
-        BusSide::Of (door).ConfirmSetupWork();
-        return CalibrationResultFiles (door).WriteSetupKeeping (*kept);
+        auto& controller = BusSide::Of (door);
+        controller.ConfirmSetupWork();
+        return KeptCalibrationWrite (controller).WriteSetupKeeping (*kept);
     } };
 }
 
@@ -313,17 +272,6 @@ void CalibrationResultFiles::Discard (KeptFiles& kept)
         juce::Logger::writeToLog ("CopyTrimoraFiles END");
     }
     kept.staged.clear();
-}
-
-CalibrationResultFiles::KeptFiles CalibrationResultFiles::CopyTrimoraFiles (const std::function<bool()>& shouldStop)
-{
-    if (! AnyCalibrationKept (controller))
-        return {};
-    auto kept = PlanTrimoraFiles (controller.GetImportedResultFiles());
-    Stage (kept, shouldStop);
-    if (kept.HasFolder() && kept.Ready())
-        WriteSetupKeeping (kept);
-    return kept;
 }
 
 juce::String CalibrationResultFiles::ReadFileText (const juce::String& path) const

@@ -55,10 +55,9 @@ public:
     };
 
     // What to keep where: the import's result files, on the road the
-    // calibration took. On the message thread.
-    KeptFiles PlanTrimoraFiles (const juce::StringArray& resultFiles) const;
-    // The same for the group as a copy of the setup shows it (none: nothing
-    // to keep), for a page.
+    // calibration took, for the group as a copy of the setup shows it (none:
+    // nothing to keep), for a page. (The bus side plans for the live group:
+    // KeptCalibrationWrite.)
     KeptFiles PlanTrimoraFiles (const juce::StringArray& resultFiles, const GroupView* group) const;
     // The files of the calibration the user kept, for the group as a copy of
     // the setup shows it: what the last import took, with the measurements
@@ -81,19 +80,13 @@ public:
     static juce::Result Commit (KeptFiles& kept, const juce::File& setupFile, const juce::MemoryBlock& setupContent,
                                 const juce::File& pendingList, SetupSwap::SwapFiles& files = SetupSwap::SwapFiles::Disk());
     static void Discard (KeptFiles& kept);
-    // Writes the open setup to its file, with the staged files put in the
-    // group's folder as one (Commit); a plain write when nothing was
-    // staged. False when nothing was written (told as a failed write).
-    bool WriteSetupKeeping (KeptFiles& kept);
-    // The same at the user's word, as a step for WindowDoor::RequestSetupStep
-    // (made on the user-action thread after what the page asked before it):
-    // what the page did becomes the user's setup, then the setup is written
-    // keeping the staged files. kept tells what was kept and skipped once
-    // the step has answered.
+    // The setup written keeping the staged files, at the user's word, as a
+    // step for WindowDoor::RequestSetupStep (made on the user-action thread
+    // after what the page asked before it): what the page did becomes the
+    // user's setup, then the setup is written with the staged files put in
+    // the group's folder as one (KeptCalibrationWrite). kept tells what was
+    // kept and skipped once the step has answered.
     static SetupStep ConfirmAndWriteKeeping (std::shared_ptr<KeptFiles> kept);
-    // Plan, Stage and WriteSetupKeeping at once for the files of the last
-    // import, on the calling thread; nothing without one (PlanImportedFiles).
-    KeptFiles CopyTrimoraFiles (const std::function<bool()>& shouldStop = {});
 
     // The heaviest file of this name a calibration makes: a recording as
     // long as the adapter's capture buffer holds, or a result.

@@ -103,7 +103,9 @@ const std::set<juce::String> kLiveHeaders { "network/SpeakerNode.h",          "m
                                             "controller/calibration/RoomResultImport.h", "controller/calibration/OxLemCalibration.h",
                                             "controller/calibration/SpeakerMeasurement.h", "controller/calibration/SybrelAlignment.h",
                                             "controller/calibration/ReferenceLevelSearch.h", "controller/calibration/RoomMeasurementRun.h",
-                                            "controller/calibration/OxLemMeasurementRun.h" };
+                                            "controller/calibration/OxLemMeasurementRun.h",
+                                            // writes the live setup from the calling thread
+                                            "controller/calibration/KeptCalibrationWrite.h" };
 
 // Every project header a file reaches, through the headers it includes and
 // the ones they include in turn.

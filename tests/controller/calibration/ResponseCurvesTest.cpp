@@ -7,6 +7,7 @@
 #include "controller/DiscoveredNetwork.h"
 #include "controller/calibration/RoomResultImport.h"
 #include "controller/calibration/CalibrationResultFiles.h"
+#include "controller/calibration/KeptCalibrationWrite.h"
 
 #include "controller/calibration/ResponseCurves.h"
 #include "controller/calibration/SpeakerMeasurement.h"
@@ -248,7 +249,7 @@ TEST_F (ResultFiles, CopyTrimoraFilesKeepsTheMeasurementsButNoTextNoImportTook)
     ASSERT_TRUE (Group ("").createDirectory());
     ASSERT_TRUE (Group ("2000101.tt").replaceWithText ("old"));
     sim->NoteImportedResults ({});   // an import that took no text of the folder
-    CalibrationResultFiles (*sim).CopyTrimoraFiles();
+    KeptCalibrationWrite (*sim).CopyTrimoraFiles();
     for (auto* name : { "2000101.tt", "a.gra", "m.wav", "2000101.gtd" })
         EXPECT_EQ (Group (name).loadFileAsString(), name);
     for (auto* name : { "error.txt", "totqx.json", "trimora.txt", "2000101.txt", "keep.exe" })
@@ -274,7 +275,7 @@ TEST_F (ResultFiles, NothingIsKeptWithTheGroupWithoutAnImportSinceTheLastMeasure
     for (auto* name : { "2000101.tt", "2000102.tt", "2000101.wav", "2000101.txt", "trimora_levels.txt" })
         ASSERT_TRUE (Dsp (name).replaceWithText (juce::String ("measured ") + name));
 
-    const auto copied = CalibrationResultFiles (*sim).CopyTrimoraFiles();
+    const auto copied = KeptCalibrationWrite (*sim).CopyTrimoraFiles();
     EXPECT_FALSE (copied.HasFolder());
     const auto planned = CalibrationResultFiles (*sim).PlanImportedFiles (ViewNow (*sim)->ActiveGroup());
     EXPECT_FALSE (planned.HasFolder());
@@ -286,7 +287,7 @@ TEST_F (ResultFiles, NothingIsKeptWithTheGroupWithoutAnImportSinceTheLastMeasure
 
     // Once a calibration is taken in, its files are the group's.
     sim->NoteImportedResults ({ "2000101.txt", "trimora_levels.txt" });
-    CalibrationResultFiles (*sim).CopyTrimoraFiles();
+    KeptCalibrationWrite (*sim).CopyTrimoraFiles();
     for (auto* name : { "2000101.tt", "2000102.tt", "2000101.wav", "2000101.txt", "trimora_levels.txt" })
         EXPECT_EQ (Group (name).loadFileAsString(), juce::String ("measured ") + name) << name;
 }
@@ -304,14 +305,14 @@ TEST_F (ResultFiles, AStoppedCopyLeavesTheGroupsFolderAsItWas)
     sim->NoteImportedResults ({});
 
     int asked = 0;
-    const auto kept = CalibrationResultFiles (*sim).CopyTrimoraFiles ([&asked] { return ++asked > 3; });
+    const auto kept = KeptCalibrationWrite (*sim).CopyTrimoraFiles ([&asked] { return ++asked > 3; });
     EXPECT_TRUE (kept.stopped);
     EXPECT_EQ (Group ("2000101.tt").loadFileAsString(), "old");
     EXPECT_EQ (Group ("2000102.tt").loadFileAsString(), "old");
     EXPECT_FALSE (Group ("2000101.wav").exists());
     EXPECT_TRUE (dataFolder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*").isEmpty()) << "nothing left aside";
 
-    const auto whole = CalibrationResultFiles (*sim).CopyTrimoraFiles();
+    const auto whole = KeptCalibrationWrite (*sim).CopyTrimoraFiles();
     EXPECT_TRUE (whole.Ready());
     for (auto* name : { "2000101.tt", "2000102.tt", "2000101.wav", "2000102.wav" })
         EXPECT_EQ (Group (name).loadFileAsString(), juce::String ("new ") + name);
@@ -346,7 +347,7 @@ TEST (CalibrationFiles, TheGroupKeepsTheResultsTheImportTook)
 
     sim->SetCloudCalibrated (false);
     ASSERT_TRUE (RoomResultImport (*sim).ImportLocalTrimoraResults());
-    CalibrationResultFiles (*sim).CopyTrimoraFiles();
+    KeptCalibrationWrite (*sim).CopyTrimoraFiles();
     for (auto* name : { "1001.txt", "1002.txt", "trimora_levels.txt", "1001.tt" })
         EXPECT_EQ (group.getChildFile (name).loadFileAsString(), dsp.getChildFile (name).loadFileAsString()) << name;
     for (auto* name : { "trimora.txt", "ox_lem_progress.txt", "totqx.json", "totrimora.json" })
@@ -356,7 +357,7 @@ TEST (CalibrationFiles, TheGroupKeepsTheResultsTheImportTook)
     const auto document = juce::String (R"({"speaker":[{"uid":1001,"delayrel":0,"levelrelativedb":-1},{"uid":1002,"delayrel":0.001,"levelrelativedb":0}]})");
     ASSERT_TRUE (dsp.getChildFile ("totqx.json").replaceWithText (document));
     ASSERT_TRUE (RoomResultImport (*sim).ImportCloudTrimoraResults (dsp.getChildFile ("totqx.json")));
-    CalibrationResultFiles (*sim).CopyTrimoraFiles();
+    KeptCalibrationWrite (*sim).CopyTrimoraFiles();
     EXPECT_EQ (group.getChildFile ("totqx.json").loadFileAsString(), document);
     EXPECT_FALSE (group.getChildFile ("totrimora.json").exists());
     EXPECT_FALSE (group.getChildFile ("trimora.txt").exists());

@@ -4,6 +4,7 @@
 #include "ui/GuiTestSupport.h"
 #include "ui/ScriptedUi.h"
 #include "controller/calibration/CalibrationResultFiles.h"
+#include "controller/calibration/KeptCalibrationWrite.h"
 
 #include "controller/ControllerTestSupport.h"
 #include "ui/calibration/CalibrateComponent.h"
@@ -95,7 +96,7 @@ TEST_F (KeptResults, ANameGivenAfterTheRunTakesTheResultsIntoTheGroupsFolder)
 
     const auto kept = CalibrationPageSupport::AskToKeepResults (*sim);
     sim->NoteImportedResults ({});   // the results taken in
-    CalibrationResultFiles (*sim).CopyTrimoraFiles();   // the completion's copy, before the setup has a name
+    KeptCalibrationWrite (*sim).CopyTrimoraFiles();   // the completion's copy, before the setup has a name
     ASSERT_TRUE (CalibrationPageSupport::WriteKeptResults (*sim, kept));
 
     const auto group = juce::File (SetupNamed ("_Studio").getFullPathName())

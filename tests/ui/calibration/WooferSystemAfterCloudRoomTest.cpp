@@ -10,6 +10,7 @@
 #include "ui/GuiTestSupport.h"
 #include "controller/calibration/RoomResultImport.h"
 #include "controller/calibration/CalibrationResultFiles.h"
+#include "controller/calibration/KeptCalibrationWrite.h"
 #include "controller/calibration/OxLemCalibration.h"
 
 #include "controller/ControllerTestSupport.h"
@@ -144,7 +145,7 @@ protected:
         const juce::File dsp (sim->GetDspDir());
         ASSERT_EQ (run.GetResult(), "ExtractOK") << dsp.getChildFile ("error.txt").loadFileAsString();
         RoomResultImport (*sim).ImportCloudTrimoraResults (dsp.getChildFile ("totqx.json"));
-        CalibrationResultFiles (*sim).CopyTrimoraFiles();
+        KeptCalibrationWrite (*sim).CopyTrimoraFiles();
         ASSERT_TRUE (sim->WriteSetup (setupFile.getFullPathName(), false));
         sim.Ticks (2);
     }

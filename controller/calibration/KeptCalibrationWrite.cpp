@@ -1,0 +1,56 @@
+#include "KeptCalibrationWrite.h"
+
+#include "controller/core/MainController.h"
+#include "controller/setupfiles/SetupSaveAs.h"
+
+bool KeptCalibrationWrite::AnyCalibrationKept (const MainController& controller)
+{
+    if (controller.HasImportedResults())
+        return true;
+    juce::Logger::writeToLog ("\tNo calibration was kept since the last measurement: the DSP folder's files stay out of the group's folder");
+    return false;
+}
+
+CalibrationResultFiles::KeptFiles KeptCalibrationWrite::PlanForActiveGroup (const juce::StringArray& resultFiles) const
+{
+    CalibrationResultFiles::KeptFiles kept;
+    if (const auto dsp = controller.GetDspDir(); juce::File::isAbsolutePath (dsp))
+        kept.dsp = juce::File (dsp);
+    kept.resultFiles = resultFiles;
+    kept.cloud = controller.IsCloudCalibrated();
+    const auto groupFolder = controller.GetGroupFolder();
+    if (controller.GetCurrentSetupPath().isEmpty() || groupFolder.isEmpty() || ! juce::File::isAbsolutePath (groupFolder))
+    {
+        // Without a saved setup there is no group folder to keep results in.
+        juce::Logger::writeToLog ("\tNo setup file: the calibration files stay in the DSP folder");
+        return kept;
+    }
+    kept.groupFolder = juce::File (groupFolder);
+    return kept;
+}
+
+bool KeptCalibrationWrite::WriteSetupKeeping (CalibrationResultFiles::KeptFiles& kept)
+{
+    const auto path = controller.GetCurrentSetupPath();
+    if (! kept.HasFolder() || kept.staging == juce::File() || ! kept.Ready())
+    {
+        CalibrationResultFiles::Discard (kept);
+        return controller.WriteSetup (path, false);
+    }
+    const auto pendingList = juce::File (controller.GetFolders().GetSystemDir()).getChildFile (SetupSaveAs::kPendingListName);
+    return controller.WriteSetup (path, [&kept, &pendingList] (const juce::File& target, const juce::MemoryBlock& content)
+    {
+        return CalibrationResultFiles::Commit (kept, target, content, pendingList);
+    });
+}
+
+CalibrationResultFiles::KeptFiles KeptCalibrationWrite::CopyTrimoraFiles (const std::function<bool()>& shouldStop)
+{
+    if (! AnyCalibrationKept (controller))
+        return {};
+    auto kept = PlanForActiveGroup (controller.GetImportedResultFiles());
+    CalibrationResultFiles::Stage (kept, shouldStop);
+    if (kept.HasFolder() && kept.Ready())
+        WriteSetupKeeping (kept);
+    return kept;
+}
