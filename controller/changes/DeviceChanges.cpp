@@ -2,6 +2,7 @@
 
 #include "DeviceChangeTargets.h"
 
+#include "controller/core/CalibrationRunWork.h"
 #include "controller/core/MainController.h"
 #include "controller/window/BusSide.h"
 #include "controller/core/SystemSetup.h"
@@ -116,17 +117,17 @@ SetupChange KeepStandAlone (StandAlone v)
     } };
 }
 
-StoreOutcome StoreToLoudspeakers (WindowDoor& door, std::function<bool()> shouldCancel,
-                                  std::function<void (double)> onProgress)
+StoreAsked StoreToLoudspeakers()
 {
-    auto& controller = BusSide::Of (door);
-    SystemSetup::StoreReport report;
-    SystemSetup::StoreControl control;
-    control.shouldCancel = std::move (shouldCancel);
-    control.onProgress = std::move (onProgress);
-    StoreOutcome outcome;
-    outcome.stored = controller.StoreToLoudspeakers (report, control, &outcome.switchesOff);
-    outcome.failures = report.DescribeFailures();
-    return outcome;
+    auto outcome = std::make_shared<StoreOutcome>();
+    return { CalibrationRun ("The store to the loudspeakers", [outcome] (WindowDoor& door, ControllerUi::Progress& progress)
+    {
+        SystemSetup::StoreReport report;
+        SystemSetup::StoreControl control;
+        control.shouldCancel = [&progress] { return progress.ShouldExit(); };
+        control.onProgress = [&progress] (double fraction) { progress.SetProgress (fraction); };
+        outcome->stored = BusSide::Of (door).StoreToLoudspeakers (report, control, &outcome->switchesOff);
+        outcome->failures = report.DescribeFailures();
+    }), outcome };
 }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/core/SetupChange.h"
+#include "controller/window/CalibrationRun.h"
 
 #include <juce_core/juce_core.h>
 
@@ -64,10 +65,20 @@ namespace DeviceChanges
         int switchesOff = 0;          // in-group loudspeakers whose stored switch is off
         juce::String failures;        // one line per loudspeaker not stored
     };
-    // Stores the active group's settings in the loudspeakers' memory, on the
-    // calling worker thread (a progress window's): shouldCancel is asked
-    // before every step, onProgress told the share done. The system level is
-    // left at -130 dB for the caller to put the group back.
-    StoreOutcome StoreToLoudspeakers (WindowDoor& controller, std::function<bool()> shouldCancel,
-                                      std::function<void (double fraction)> onProgress);
+    // The store of the active group's settings in the loudspeakers' memory,
+    // as a run a page asks of the bus side (WindowDoor::RequestCalibrationRun)
+    // for the group it shows: made on the bus side's run thread, after what
+    // the page asked before it, refused while another run is under way or
+    // when that group is no longer in force. Its progress is published for
+    // the page to follow; a stop the page asks is looked for before every
+    // step. The system level is left at -130 dB for the page to put the
+    // group back.
+    struct StoreAsked
+    {
+        CalibrationRun run;
+        // What the store did, once the run is over (not stored when it was
+        // refused).
+        std::shared_ptr<const StoreOutcome> outcome;
+    };
+    StoreAsked StoreToLoudspeakers();
 }

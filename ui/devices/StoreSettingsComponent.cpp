@@ -3,6 +3,7 @@
 #include "StoreSettingsRules.h"
 
 #include "controller/changes/DeviceChanges.h"
+#include "controller/core/GroupInForce.h"
 #include "controller/window/WindowDoor.h"
 #include "ui/layout/CustomHexLayoutComponent.h"
 #include "ui/main/PageNavigator.h"
@@ -241,14 +242,15 @@ void StoreSettingsComponent::Store()
     // The main window outlives this dialog unless the program ends.
     const juce::Component::SafePointer<juce::Component> mainWindow (dynamic_cast<juce::Component*> (navigator));
 
-    // The store waits between its requests, so it runs behind a progress
-    // window and the program keeps drawing.
-    DeviceChanges::StoreOutcome outcome;
-    ui.RunWithProgress ("Store Acoustic Settings", [&c, &outcome] (ControllerUi::Progress& progress)
-    {
-        outcome = DeviceChanges::StoreToLoudspeakers (c, [&progress] { return progress.ShouldExit(); },
-                                                      [&progress] (double fraction) { progress.SetProgress (fraction); });
-    });
+    // The store is made on the bus side for the group shown; the window
+    // follows it behind a progress window, whose Cancel reaches it at the
+    // click. A store refused (another run under way, the group left) stored
+    // nothing: the log says why.
+    const auto view = c.View();
+    const auto asked = DeviceChanges::StoreToLoudspeakers();
+    const auto run = c.RequestCalibrationRun (GroupInForce::SeenBy (*view), asked.run);
+    CalibrationRunState::FollowInWindow (ui, "Store Acoustic Settings", run);
+    const auto outcome = run->WasRefused() ? DeviceChanges::StoreOutcome() : *asked.outcome;
     if (self == nullptr)
     {
         // Closed meanwhile: the loudspeakers do not stay silent.

@@ -1,5 +1,10 @@
 #include "controller/DiscoveredNetwork.h"
 
+#include "controller/changes/DeviceChanges.h"
+#include "controller/core/CalibrationRunWork.h"
+#include "controller/core/GroupInForce.h"
+#include "support/WaitFor.h"
+
 #include "sim/SimulatedPowerCycle.h"
 #include "sim/VirtualGen1Monitor.h"
 #include "sim/VirtualQJSubwoofer.h"
@@ -387,4 +392,43 @@ TEST_F (StudioOfEveryFamily, RunsOnAWorkerWhileTheServiceTimerTicks)
     EXPECT_TRUE (net.sim->IsPollingEnabled());
 }
 
+// A store a page asks through the window's door is made on the bus side's
+// run thread for the group the page shows, its progress published to the
+// end. Asked while another run is under way, it is refused and stores
+// nothing.
+TEST (StoreToLoudspeakers, AStoreAskedByAPageIsMadeOnTheBusSideOrRefused)
+{
+    DiscoveredNetwork net;
+    auto& monitor = net.Add<VirtualTwowayGen2> ("K203A", 1001);
+    net.Discover();
+    auto& door = net.sim->Door();
+    const auto view = door.View();
+    const auto seen = GroupInForce::SeenBy (*view);
+    ASSERT_TRUE (seen);
+
+    juce::WaitableEvent release;
+    std::atomic<bool> holding { false };
+    const auto held = door.RequestCalibrationRun (seen, CalibrationRun ("A run held by the test", [&] (WindowDoor&, ControllerUi::Progress&)
+    {
+        holding = true;
+        release.wait (kStateDeadlineMs);
+    }));
+    ASSERT_TRUE (WaitUntilTrue ([&holding] { return holding.load(); }, "the other run under way"));
+    const auto refusedAsk = DeviceChanges::StoreToLoudspeakers();
+    const auto refused = door.RequestCalibrationRun (seen, refusedAsk.run);
+    ASSERT_TRUE (WaitUntilTrue ([&refused] { return refused->IsOver(); }, "the store answered"));
+    EXPECT_TRUE (refused->WasRefused());
+    EXPECT_FALSE (refusedAsk.outcome->stored);
+    EXPECT_EQ (monitor.GetStores(), 0);
+    release.signal();
+    ASSERT_TRUE (WaitUntilTrue ([&held] { return held->IsOver(); }, "the other run ended"));
+
+    const auto asked = DeviceChanges::StoreToLoudspeakers();
+    const auto run = door.RequestCalibrationRun (seen, asked.run);
+    ASSERT_TRUE (WaitUntilTrue ([&run] { return run->IsOver(); }, "the store ended"));
+    EXPECT_FALSE (run->WasRefused());
+    EXPECT_TRUE (asked.outcome->stored) << asked.outcome->failures;
+    EXPECT_EQ (monitor.GetStores(), 1);
+    EXPECT_EQ (run->Shown()->fraction, 1.0);
+}
 }
