@@ -3,7 +3,6 @@
 #include "CloudCalibrationEnvironment.h"
 #include "CalibrationServices.h"
 #include "controller/cloud/CloudService.h"
-#include "controller/core/ControllerLock.h"
 #include "controller/core/MainController.h"
 #include "controller/window/BusSide.h"
 #include "OxLemRules.h"
@@ -126,13 +125,9 @@ Services ServicesOf (WindowDoor& door)
     };
     services.makeSession = [&controller] (const OxLemCloudRoad::Job&) -> std::unique_ptr<CloudCalibrationSession>
     {
-        int wooferExtensions = 0;
-        {
-            std::lock_guard<ControllerLock> g (controller.GetControllerLock());
-            if (auto* setup = controller.GetSetup())
-                wooferExtensions = CountActiveWooferExtensions (*setup);
-        }
-        return std::make_unique<CloudQuorvel> (wooferExtensions, CloudCalibrationEnvironment::For (controller));
+        // Counted in the published copy: the worker waits for no lock.
+        const auto view = controller.View();
+        return std::make_unique<CloudQuorvel> (CountActiveWooferExtensions (*view), CloudCalibrationEnvironment::For (controller));
     };
     if (auto* calibration = controller.GetCalibration())
         services.cleanUps = &calibration->GetCloudCleanUps();

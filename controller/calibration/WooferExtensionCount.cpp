@@ -1,13 +1,12 @@
 #include "WooferExtensionCount.h"
 
-#include "controller/core/SystemSetup.h"
-#include "network/SpeakerNode.h"
+#include "controller/view/SetupView.h"
 
-int CountActiveWooferExtensions (const SystemSetup& setup)
+int CountActiveWooferExtensions (const SetupView& view)
 {
     int n = 0;
-    for (auto node : setup.Nodes())
-        if (node->IsInGroup() && node->GetModelClassName().equalsIgnoreCase ("WooferExtensionGen2"))
+    for (const auto& node : view.nodes)
+        if (node.IsInGroup() && node.ModelClass().equalsIgnoreCase ("WooferExtensionGen2"))
             ++n;
     return n;
 }

@@ -711,12 +711,13 @@ TEST (CloudCalibrationKinds, OnlyWooferExtensionsPlayingInTheGroupCount)
     for (uint32_t serial : { 4001u, 4002u, 4003u })
         net.Add<VirtualWooferExtensionGen2> ("K237A", serial, "4");
     net.Discover();
-    EXPECT_EQ (CountActiveWooferExtensions (net.sim.Setup()), 3);
-    EXPECT_EQ (CloudCalibrationKind::WooferSystem (CountActiveWooferExtensions (net.sim.Setup())).runTimeoutMs,
-               2 * 1320000);
+    const auto three = net.sim->View();
+    EXPECT_EQ (CountActiveWooferExtensions (*three), 3);
+    EXPECT_EQ (CloudCalibrationKind::WooferSystem (CountActiveWooferExtensions (*three)).runTimeoutMs, 2 * 1320000);
     net.MemberOf (4003).SetGroupOn (false);
-    EXPECT_EQ (CountActiveWooferExtensions (net.sim.Setup()), 2);
-    EXPECT_EQ (CloudCalibrationKind::WooferSystem (CountActiveWooferExtensions (net.sim.Setup())).runTimeoutMs,
-               1320000);
+    net.sim->PublishView();
+    const auto two = net.sim->View();
+    EXPECT_EQ (CountActiveWooferExtensions (*two), 2);
+    EXPECT_EQ (CloudCalibrationKind::WooferSystem (CountActiveWooferExtensions (*two)).runTimeoutMs, 1320000);
 }
 }

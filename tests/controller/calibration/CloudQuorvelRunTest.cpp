@@ -108,7 +108,8 @@ protected:
         {
             auto environment = Environment();
             environment.dspFolder = job.dspFolder;
-            auto kind = CloudCalibrationKind::WooferSystem (CountActiveWooferExtensions (net.sim.Setup()));
+            const auto view = net.sim->View();
+            auto kind = CloudCalibrationKind::WooferSystem (CountActiveWooferExtensions (*view));
             kind.statusPollMs = 50;
             return std::make_unique<CloudCalibrationSession> (kind, environment);
         };

@@ -513,7 +513,8 @@ protected:
         {
             auto environment = CloudCalibrationEnvironment::For (*sim);
             environment.pause = [] (int, const CloudAbort& abort) { return abort.Wait (300); };
-            auto kind = CloudCalibrationKind::WooferSystem (CountActiveWooferExtensions (sim.Setup()));
+            const auto view = sim->View();
+            auto kind = CloudCalibrationKind::WooferSystem (CountActiveWooferExtensions (*view));
             kind.statusPollMs = 200;
             return std::make_unique<CloudCalibrationSession> (kind, environment);
         };
