@@ -1,7 +1,7 @@
 #include "CalibrationStartCheck.h"
 
+#include "MeasurementRules.h"
 #include "OxLemRules.h"
-#include "SpeakerMeasurement.h"
 #include "controller/changes/CalibrationChanges.h"
 #include "network/NodeImageStates.h"
 
@@ -41,8 +41,7 @@ CalibrationStartCheck::Result CalibrationStartCheck::Decide (Page page, const Re
 
 CalibrationStartCheck::Result CalibrationStartCheck::Run (WindowDoor& door, Page page)
 {
-    auto& controller = BusSide::Of (door);
-    const auto view = controller.View();
+    const auto view = door.View();
     Readings readings;
     switch (page)
     {
@@ -51,12 +50,17 @@ CalibrationStartCheck::Result CalibrationStartCheck::Run (WindowDoor& door, Page
         case Page::wooferSystem: readings.pairsComplete = WooferSystemPairsComplete (*view); break;
     }
 
-    auto* adapter = controller.GetAdapter();
-    readings.adapterOnline = adapter != nullptr && adapter->IsOnline();
-    readings.microphoneConnected = adapter != nullptr && adapter->IsMicConnected();
+    // The adapter as the pages read it: its values, not the device.
+    const auto adapter = door.GetAdapterState();
+    readings.adapterOnline = adapter.present && adapter.online;
+    readings.microphoneConnected = adapter.present && adapter.microphone;
     readings.loudspeakerOffline = std::any_of (view->nodes.begin(), view->nodes.end(),
                                                [] (const NodeView& node) { return node.IsInGroup() && ! node.online; });
-    readings.microphoneLevel = [&controller] { return SpeakerMeasurement (controller).CheckMicrophoneLevel(); };
+    // Read only with the adapter online and the microphone plugged in.
+    readings.microphoneLevel = [adapter]
+    {
+        return MeasurementRules::LevelVerdict (MeasurementRules::SoundLevel (adapter.micRmsLevel, adapter.micCorrection));
+    };
     return Decide (page, readings);
 }
 

@@ -618,13 +618,12 @@ juce::String CloudOperations::SendSupportRequest (const juce::String& problemTex
 
         const auto location = account->GetUserLocation();
 
+        // The loudspeakers as the published copy shows them: the worker
+        // waits for no lock.
         std::vector<R::Loudspeaker> loudspeakers;
-        {
-            std::lock_guard<ControllerLock> g (controller.GetControllerLock());
-            if (auto* setup = controller.GetSetup())
-                for (auto node : setup->Nodes())
-                    loudspeakers.push_back ({ node->GetModel(), (juce::int64) node->GetSerial(), node->GetDescriptor(), node->IsInGroup() });
-        }
+        const auto view = controller.View();
+        for (const auto& node : view->nodes)
+            loudspeakers.push_back ({ node.model, (juce::int64) node.serial, node.descriptor, node.IsInGroup() });
 
         std::vector<std::pair<juce::String, juce::String>> fields {
             { "user_id", identity.userId },
