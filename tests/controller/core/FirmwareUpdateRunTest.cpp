@@ -1,6 +1,7 @@
 // The controller's firmware updates of a loudspeaker and of the adapter, as
 // the bus side runs them: what the simulated devices took,
 // the service paused while they did, and the settling time after.
+#include "controller/HeldRun.h"
 #include "controller/ControllerTestSupport.h"
 #include "controller/core/CalibrationRunWork.h"
 #include "controller/core/FirmwareRuns.h"
@@ -166,22 +167,15 @@ TEST (ControllerFirmwareUpdate, AnUpdateAskedByAPageIsMadeOnTheBusSideOrRefused)
     const auto seen = GroupInForce::SeenBy (*view);
     ASSERT_TRUE (seen);
 
-    juce::WaitableEvent release;
-    std::atomic<bool> holding { false };
-    const auto held = door.RequestCalibrationRun (seen, CalibrationRun ("A run held by the test", [&] (WindowDoor&, ControllerUi::Progress&)
-    {
-        holding = true;
-        release.wait (10000);
-    }));
-    ASSERT_TRUE (WaitUntilTrue ([&holding] { return holding.load(); }, "the other run under way"));
+    HeldRun held (door, seen);
+    ASSERT_TRUE (held.Started());
     const auto refusedAsk = FirmwareRuns::OfLoudspeaker (room.SpeakerName());
     const auto refused = door.RequestCalibrationRun (seen, refusedAsk.run);
     ASSERT_TRUE (WaitUntilTrue ([&refused] { return refused->IsOver(); }, "the update answered"));
     EXPECT_TRUE (refused->WasRefused());
     EXPECT_FALSE (refusedAsk.taken->load());
     EXPECT_EQ (room.speaker->firmware.GetHeadersReceived(), 0);
-    release.signal();
-    ASSERT_TRUE (WaitUntilTrue ([&held] { return held->IsOver(); }, "the other run ended"));
+    ASSERT_TRUE (held.Release());
 
     const auto asked = FirmwareRuns::OfLoudspeaker (room.SpeakerName());
     const auto run = door.RequestCalibrationRun (seen, asked.run);

@@ -1,3 +1,4 @@
+#include "controller/HeldRun.h"
 #include "controller/DiscoveredNetwork.h"
 
 #include "controller/changes/DeviceChanges.h"
@@ -406,22 +407,15 @@ TEST (StoreToLoudspeakers, AStoreAskedByAPageIsMadeOnTheBusSideOrRefused)
     const auto seen = GroupInForce::SeenBy (*view);
     ASSERT_TRUE (seen);
 
-    juce::WaitableEvent release;
-    std::atomic<bool> holding { false };
-    const auto held = door.RequestCalibrationRun (seen, CalibrationRun ("A run held by the test", [&] (WindowDoor&, ControllerUi::Progress&)
-    {
-        holding = true;
-        release.wait (kStateDeadlineMs);
-    }));
-    ASSERT_TRUE (WaitUntilTrue ([&holding] { return holding.load(); }, "the other run under way"));
+    HeldRun held (door, seen);
+    ASSERT_TRUE (held.Started());
     const auto refusedAsk = DeviceChanges::StoreToLoudspeakers();
     const auto refused = door.RequestCalibrationRun (seen, refusedAsk.run);
     ASSERT_TRUE (WaitUntilTrue ([&refused] { return refused->IsOver(); }, "the store answered"));
     EXPECT_TRUE (refused->WasRefused());
     EXPECT_FALSE (refusedAsk.outcome->stored);
     EXPECT_EQ (monitor.GetStores(), 0);
-    release.signal();
-    ASSERT_TRUE (WaitUntilTrue ([&held] { return held->IsOver(); }, "the other run ended"));
+    ASSERT_TRUE (held.Release());
 
     const auto asked = DeviceChanges::StoreToLoudspeakers();
     const auto run = door.RequestCalibrationRun (seen, asked.run);
