@@ -431,7 +431,8 @@ private:
     SpeakerNode* sybrelMonitor = nullptr;
 
     juce::String theme { kDefaultTheme };
-    int ledOff = 0;
+    // Written under the controller lock, read by a pass between its steps.
+    std::atomic<int> ledOff { 0 };
     juce::String version;
     juce::String adapterVersion { kNoAdapterVersion };
     juce::String created, modified, magic;
