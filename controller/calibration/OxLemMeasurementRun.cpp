@@ -1,6 +1,7 @@
 #include "OxLemMeasurementRun.h"
 #include "controller/calibration/OxLemCalibration.h"
 
+#include "controller/core/ControllerLock.h"
 #include "controller/core/MainController.h"
 #include "controller/window/BusSide.h"
 #include "MeasurementRules.h"
@@ -52,11 +53,16 @@ OxLemMeasurementRun::Result OxLemMeasurementRun::Run (ControllerUi::Progress& pr
     }
 
     int lower = 0, upper = 0;
-    if (auto* group = controller.GetActiveGroup())
     {
-        // The woofer system is measured without the group's sound profile.
-        group->SetRoomProfile (SpeakerGroup::kNoRoomProfile);
-        group->GetBassExtension (mode, lower, upper);
+        // The group's values change under the lock, as the copy the window
+        // reads is built under it.
+        ControllerLock::StepGuard g (controller.GetControllerLock());
+        if (auto* group = controller.GetActiveGroup())
+        {
+            // The woofer system is measured without the group's sound profile.
+            group->SetRoomProfile (SpeakerGroup::kNoRoomProfile);
+            group->GetBassExtension (mode, lower, upper);
+        }
     }
 
     // A copy: a node the service adds meanwhile does not move under the walk.
