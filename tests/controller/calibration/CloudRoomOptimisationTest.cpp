@@ -320,8 +320,13 @@ TEST_F (CloudRoomRun, TheCleanUpOfAnOpenedSessionRunsInTheBackgroundAndTheEndBre
         {
             standIn.HoldScript ("DbUpdateStatus.php", false);
             ASSERT_TRUE (WaitUntilTrue ([&] { return cleanUps.IsIdle(); }, "the clean-up's end"));
-            EXPECT_EQ (session().statuses.back(), "CalCanceled");
-            EXPECT_TRUE (session().destroyed);
+            // The service takes the held report in its own time, the client
+            // may have stopped waiting for its answer.
+            EXPECT_TRUE (WaitUntilTrue ([&]
+            {
+                const auto s = session();
+                return s.destroyed && ! s.statuses.empty() && s.statuses.back() == "CalCanceled";
+            }, "the session ended with the cancel's word"));
         }
         EXPECT_FALSE (Dsp ("error.txt").exists()) << "a cancel is no error";
     }

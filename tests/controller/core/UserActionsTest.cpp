@@ -334,7 +334,7 @@ TEST (UserActions, RemoteLevelsDuringACaptureAreSentAfterItTheLastOnce)
     sim->RequestLevel (sim->CurrentSetupId(), -10.0f, MainController::LevelFrom::remote);
     EXPECT_FALSE (capture.HasEnded()) << "the remote's levels returned while the capture holds the bus";
     EXPECT_EQ (sim->GetVolume(), -20.0f) << "shown at once, within the maximum";
-    EXPECT_TRUE (sim->IsUserActionWaitingForCapture());
+    EXPECT_TRUE (WaitUntilTrue ([&] { return sim->IsUserActionWaitingForCapture(); }, "the level kept for the capture's end"));
 
     capture.Release();
     ASSERT_TRUE (WaitUntilTrue ([&] { return ! sim->IsSendingUserActions(); }, "the levels sent"));
