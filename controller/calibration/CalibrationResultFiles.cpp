@@ -61,13 +61,20 @@ namespace
 CalibrationResultFiles::KeptFiles CalibrationResultFiles::PlanTrimoraFiles (const juce::StringArray& resultFiles,
                                                                              const GroupView* group) const
 {
+    return PlanFor (controller, resultFiles, group != nullptr && group->cloudCalibrated,
+                    group != nullptr ? controller.GroupFolderFor (group->name) : juce::String());
+}
+
+CalibrationResultFiles::KeptFiles CalibrationResultFiles::PlanFor (const MainController& controller, const juce::StringArray& resultFiles,
+                                                                    bool cloud, const juce::String& groupFolder)
+{
     KeptFiles kept;
     kept.dsp = FileIn (controller.GetDspDir(), {});
     kept.resultFiles = resultFiles;
-    kept.cloud = group != nullptr && group->cloudCalibrated;
-    const auto groupFolder = group != nullptr ? controller.GroupFolderFor (group->name) : juce::String();
+    kept.cloud = cloud;
     if (controller.GetCurrentSetupPath().isEmpty() || groupFolder.isEmpty() || ! juce::File::isAbsolutePath (groupFolder))
     {
+        // Without a saved setup there is no group folder to keep results in.
         juce::Logger::writeToLog ("\tNo setup file: the calibration files stay in the DSP folder");
         return kept;
     }

@@ -118,5 +118,11 @@ public:
                                              const juce::String& className);
 
 private:
+    friend class KeptCalibrationWrite;
+    // What to keep where, once the road (cloud) and the group's folder are
+    // known: none without a saved setup.
+    static KeptFiles PlanFor (const MainController& controller, const juce::StringArray& resultFiles, bool cloud,
+                              const juce::String& groupFolder);
+
     MainController& controller;
 };

@@ -13,20 +13,7 @@ bool KeptCalibrationWrite::AnyCalibrationKept (const MainController& controller)
 
 CalibrationResultFiles::KeptFiles KeptCalibrationWrite::PlanForActiveGroup (const juce::StringArray& resultFiles) const
 {
-    CalibrationResultFiles::KeptFiles kept;
-    if (const auto dsp = controller.GetDspDir(); juce::File::isAbsolutePath (dsp))
-        kept.dsp = juce::File (dsp);
-    kept.resultFiles = resultFiles;
-    kept.cloud = controller.IsCloudCalibrated();
-    const auto groupFolder = controller.GetGroupFolder();
-    if (controller.GetCurrentSetupPath().isEmpty() || groupFolder.isEmpty() || ! juce::File::isAbsolutePath (groupFolder))
-    {
-        // Without a saved setup there is no group folder to keep results in.
-        juce::Logger::writeToLog ("\tNo setup file: the calibration files stay in the DSP folder");
-        return kept;
-    }
-    kept.groupFolder = juce::File (groupFolder);
-    return kept;
+    return CalibrationResultFiles::PlanFor (controller, resultFiles, controller.IsCloudCalibrated(), controller.GetGroupFolder());
 }
 
 bool KeptCalibrationWrite::WriteSetupKeeping (CalibrationResultFiles::KeptFiles& kept)
