@@ -1,12 +1,10 @@
 #include "CalibrationResultFiles.h"
 
 #include "CloudResultFile.h"
-#include "KeptCalibrationWrite.h"
 #include "MeasurementDescription.h"
 #include "ResultFileReader.h"
 
-#include "controller/core/MainController.h"
-#include "controller/window/BusSide.h"
+#include "controller/window/WindowDoor.h"
 #include "controller/view/SetupView.h"
 #include "controller/setupfiles/FileOperations.h"
 #include "controller/setupfiles/ProgramLeftovers.h"
@@ -19,7 +17,7 @@
 #include <algorithm>
 #include "controller/core/SystemSetup.h"
 
-CalibrationResultFiles::CalibrationResultFiles (WindowDoor& door) noexcept : controller (BusSide::Of (door)) {}
+CalibrationResultFiles::CalibrationResultFiles (WindowDoor& door) noexcept : controller (door) {}
 
 namespace
 {
@@ -65,7 +63,7 @@ CalibrationResultFiles::KeptFiles CalibrationResultFiles::PlanTrimoraFiles (cons
                     group != nullptr ? controller.GroupFolderFor (group->name) : juce::String());
 }
 
-CalibrationResultFiles::KeptFiles CalibrationResultFiles::PlanFor (const MainController& controller, const juce::StringArray& resultFiles,
+CalibrationResultFiles::KeptFiles CalibrationResultFiles::PlanFor (const WindowDoor& controller, const juce::StringArray& resultFiles,
                                                                     bool cloud, const juce::String& groupFolder)
 {
     KeptFiles kept;
@@ -82,9 +80,24 @@ CalibrationResultFiles::KeptFiles CalibrationResultFiles::PlanFor (const MainCon
     return kept;
 }
 
+bool CalibrationResultFiles::AnyCalibrationKept (const WindowDoor& door)
+{
+    if (door.HasImportedResults())
+        return true;
+    juce::Logger::writeToLog ("\tNo calibration was kept since the last measurement: the DSP folder's files stay out of the group's folder");
+    return false;
+}
+
+juce::String CalibrationResultFiles::ActiveGroupFolder() const
+{
+    const auto view = controller.View();
+    const auto* group = view->ActiveGroup();
+    return group != nullptr ? controller.GroupFolderFor (group->name) : juce::String();
+}
+
 CalibrationResultFiles::KeptFiles CalibrationResultFiles::PlanImportedFiles (const GroupView* group) const
 {
-    if (! KeptCalibrationWrite::AnyCalibrationKept (controller))
+    if (! AnyCalibrationKept (controller))
         return {};
     return PlanTrimoraFiles (controller.GetImportedResultFiles(), group);
 }
@@ -259,16 +272,6 @@ juce::Result CalibrationResultFiles::Commit (KeptFiles& kept, const juce::File& 
     return juce::Result::ok();
 }
 
-SetupStep CalibrationResultFiles::ConfirmAndWriteKeeping (std::shared_ptr<KeptFiles> kept)
-{
-    return { "the setup stored with the calibration's files", [kept] (WindowDoor& door)
-    {
-        auto& controller = BusSide::Of (door);
-        controller.ConfirmSetupWork();
-        return KeptCalibrationWrite (controller).WriteSetupKeeping (*kept);
-    } };
-}
-
 void CalibrationResultFiles::Discard (KeptFiles& kept)
 {
     if (kept.staging != juce::File())
@@ -290,7 +293,7 @@ juce::String CalibrationResultFiles::ReadFileText (const juce::String& path) con
 
 ResponseCurve CalibrationResultFiles::ReadCloudResponseCurve (int64_t serial, bool live) const
 {
-    return ReadKeptCloudCurve (live ? controller.GetDspDir() : controller.GetGroupFolder(), serial);
+    return ReadKeptCloudCurve (live ? controller.GetDspDir() : ActiveGroupFolder(), serial);
 }
 
 ResponseCurve CalibrationResultFiles::ReadKeptCloudCurve (const juce::String& groupFolder, int64_t serial)
@@ -320,7 +323,7 @@ ResponseCurve CalibrationResultFiles::ReadKeptLocalCurve (const juce::String& gr
 
 ResponseCurve CalibrationResultFiles::ReadLocalResponseCurve (const juce::String& uniqueName, const juce::String& className) const
 {
-    return ReadKeptLocalCurve (controller.GetGroupFolder(), uniqueName, className);
+    return ReadKeptLocalCurve (ActiveGroupFolder(), uniqueName, className);
 }
 
 ResponseCurve CalibrationResultFiles::ReadLocalProgressCurve (const SetupView& view, juce::String& label) const

@@ -3,14 +3,12 @@
 #include "ResponseCurves.h"
 
 #include "controller/cloud/SetupSwap.h"
-#include "controller/core/SetupChange.h"
 
 #include <juce_core/juce_core.h>
 
 #include <functional>
 #include <memory>
 
-class MainController;
 class WindowDoor;
 struct GroupView;
 struct SetupView;
@@ -66,6 +64,9 @@ public:
     // a run the user declined, or one that failed or never ended, and it
     // never joins the group's folder.
     KeptFiles PlanImportedFiles (const GroupView* group) const;
+    // An import was taken since the DSP folder was last emptied; says so in
+    // the log when none was.
+    static bool AnyCalibrationKept (const WindowDoor& door);
     // Copies the files aside, beside the group's folder, from any thread; a
     // second call copies what the first did not (result files named since).
     static void Stage (KeptFiles& kept, const std::function<bool()>& shouldStop = {});
@@ -80,13 +81,6 @@ public:
     static juce::Result Commit (KeptFiles& kept, const juce::File& setupFile, const juce::MemoryBlock& setupContent,
                                 const juce::File& pendingList, SetupSwap::SwapFiles& files = SetupSwap::SwapFiles::Disk());
     static void Discard (KeptFiles& kept);
-    // The setup written keeping the staged files, at the user's word, as a
-    // step for WindowDoor::RequestSetupStep (made on the user-action thread
-    // after what the page asked before it): what the page did becomes the
-    // user's setup, then the setup is written with the staged files put in
-    // the group's folder as one (KeptCalibrationWrite). kept tells what was
-    // kept and skipped once the step has answered.
-    static SetupStep ConfirmAndWriteKeeping (std::shared_ptr<KeptFiles> kept);
 
     // The heaviest file of this name a calibration makes: a recording as
     // long as the adapter's capture buffer holds, or a result.
@@ -121,8 +115,10 @@ private:
     friend class KeptCalibrationWrite;
     // What to keep where, once the road (cloud) and the group's folder are
     // known: none without a saved setup.
-    static KeptFiles PlanFor (const MainController& controller, const juce::StringArray& resultFiles, bool cloud,
+    static KeptFiles PlanFor (const WindowDoor& door, const juce::StringArray& resultFiles, bool cloud,
                               const juce::String& groupFolder);
+    // The folder of the group the published copy shows active; empty when none.
+    juce::String ActiveGroupFolder() const;
 
-    MainController& controller;
+    WindowDoor& controller;
 };

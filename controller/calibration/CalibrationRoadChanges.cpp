@@ -1,6 +1,7 @@
 #include "CalibrationRoadChanges.h"
 
 #include "CalibrationPairing.h"
+#include "KeptCalibrationWrite.h"
 #include "OxLemCalibration.h"
 #include "SpeakerMeasurement.h"
 #include "SybrelAlignment.h"
@@ -42,5 +43,15 @@ SetupChange RestoreMeasuredLoudspeaker (WindowDoor& door, const juce::String& un
     auto& controller = BusSide::Of (door);
     return OfNode ("measured settings back to", uniqueName,
                    [&controller] (SpeakerNode& node) { return SpeakerMeasurement (controller).RestoreMeasuredLoudspeaker (node); });
+}
+
+SetupStep ConfirmAndWriteKeeping (std::shared_ptr<CalibrationResultFiles::KeptFiles> kept)
+{
+    return { "the setup stored with the calibration's files", [kept] (WindowDoor& door)
+    {
+        auto& controller = BusSide::Of (door);
+        controller.ConfirmSetupWork();
+        return KeptCalibrationWrite (controller).WriteSetupKeeping (*kept);
+    } };
 }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CalibrationResultFiles.h"
+
 #include "controller/core/SetupChange.h"
 
 #include <juce_core/juce_core.h>
@@ -23,4 +25,11 @@ namespace CalibrationRoadChanges
     // A loudspeaker a room measurement played through gets back what the
     // setup holds for it (SpeakerMeasurement::RestoreMeasuredLoudspeaker).
     SetupChange RestoreMeasuredLoudspeaker (WindowDoor& controller, const juce::String& uniqueName);
+    // The setup written keeping the staged files, at the user's word, as a
+    // step for WindowDoor::RequestSetupStep (made on the user-action thread
+    // after what the page asked before it): what the page did becomes the
+    // user's setup, then the setup is written with the staged files put in
+    // the group's folder as one (KeptCalibrationWrite). kept tells what was
+    // kept and skipped once the step has answered.
+    SetupStep ConfirmAndWriteKeeping (std::shared_ptr<CalibrationResultFiles::KeptFiles> kept);
 }

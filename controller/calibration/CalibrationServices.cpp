@@ -1,6 +1,6 @@
 #include "CalibrationServices.h"
 
-#include "controller/core/MainController.h"
+#include "controller/window/WindowDoor.h"
 
 CalibrationServices::CalibrationServices (WindowDoor& c)
     // The calibration pages need the microphone's file whether or not the

@@ -5,8 +5,7 @@
 #include "controller/changes/CalibrationChanges.h"
 #include "network/NodeImageStates.h"
 
-#include "controller/core/MainController.h"
-#include "controller/window/BusSide.h"
+#include "controller/window/WindowDoor.h"
 #include "controller/view/SetupView.h"
 #include "models/ModelClasses.h"
 
@@ -66,8 +65,7 @@ CalibrationStartCheck::Result CalibrationStartCheck::Run (WindowDoor& door, Page
 
 bool CalibrationStartCheck::Pass (WindowDoor& door, const Start& start)
 {
-    auto& controller = BusSide::Of (door);
-    auto& ui = controller.GetUi();
+    auto& ui = door.GetUi();
     const auto refuse = [&start]
     {
         if (start.onRefused != nullptr)
@@ -76,8 +74,8 @@ bool CalibrationStartCheck::Pass (WindowDoor& door, const Start& start)
     };
 
     if (start.askToStart == nullptr)
-        controller.MicrophonePlaced (start.position);
-    const auto check = Run (controller, start.page);
+        door.MicrophonePlaced (start.position);
+    const auto check = Run (door, start.page);
     if (check.Failed())
     {
         ui.ShowMessage (check.title, check.message, ControllerUi::Icon::info);
@@ -86,10 +84,10 @@ bool CalibrationStartCheck::Pass (WindowDoor& door, const Start& start)
     if (start.showGroupAsMeasured)
     {
         // Each picture by a request of its own, behind the window.
-        const auto view = controller.View();
+        const auto view = door.View();
         for (const auto& node : view->nodes)
             if (node.IsInGroup())
-                controller.RequestSetupChange (view->setupId, CalibrationChanges::ImageState (node.uniqueName, NodeImageStates::kLayout));
+                door.RequestSetupChange (view->setupId, CalibrationChanges::ImageState (node.uniqueName, NodeImageStates::kLayout));
     }
     if (check.noisy && ! ui.AskYesNo (kNoisyTitle, kNoisyQuestion))
         return refuse();
@@ -97,7 +95,7 @@ bool CalibrationStartCheck::Pass (WindowDoor& door, const Start& start)
     {
         if (! start.askToStart())
             return refuse();
-        controller.MicrophonePlaced (start.position);
+        door.MicrophonePlaced (start.position);
     }
     return true;
 }

@@ -1,8 +1,7 @@
 #include "CloudCalibrationEnvironment.h"
 
 #include "controller/cloud/CloudAccount.h"
-#include "controller/core/MainController.h"
-#include "controller/window/BusSide.h"
+#include "controller/window/WindowDoor.h"
 
 namespace CloudCalibrationEnvironment
 {
@@ -27,25 +26,22 @@ juce::String ComputerType()
 
 CloudCalibrationSession::Environment For (WindowDoor& door)
 {
-    auto& controller = BusSide::Of (door);
-    if (controller.GetCloud() == nullptr)
-        controller.SetCloudUrls();
-    auto* cloud = controller.GetCloud();
+    const auto& addresses = door.CloudInForce().GetAddresses();
 
     CloudCalibrationSession::Environment e;
-    e.serviceUrl = cloud->GetAddresses().cloudTrimoraUrl;
-    e.cloudApiVersion = cloud->GetAddresses().cloudApiVersion;
+    e.serviceUrl = addresses.cloudTrimoraUrl;
+    e.cloudApiVersion = addresses.cloudApiVersion;
     e.geolocationUrl = CloudAccount::DefaultGeolocationUrl();
-    e.appVersion = controller.GetAppVersion();
-    e.dspFolder = juce::File (controller.GetDspDir());
-    e.identity = [&controller]
+    e.appVersion = door.GetAppVersion();
+    e.dspFolder = juce::File (door.GetDspDir());
+    e.identity = [&door]
     {
-        const auto i = controller.GetLoginState().GetIdentity();
+        const auto i = door.GetLoginState().GetIdentity();
         return CloudCalibrationSession::Environment::Identity { i.userId, i.userName, i.loginStatus, i.loginId };
     };
-    e.loadUserData = [&controller] { controller.LoadUserData(); };
+    e.loadUserData = [&door] { door.LoadUserData(); };
     // The ping is the session's own request, which a cancel breaks off.
-    auto* settings = controller.GetSettings();
+    auto* settings = door.GetSettings();
     e.readMacSetting = [settings] { return settings != nullptr ? settings->getValue (kMacAddressKey) : juce::String(); };
     e.writeMacSetting = [settings] (const juce::String& mac) { if (settings != nullptr) settings->setValue (kMacAddressKey, mac); };
     e.macAddresses = SystemMacAddresses;

@@ -2,7 +2,6 @@
 
 #include "CloudCalibrationSession.h"
 
-class MainController;
 class WindowDoor;
 
 // What a cloud calibration session takes from the running program: the

@@ -3,17 +3,9 @@
 #include "controller/core/MainController.h"
 #include "controller/setupfiles/SetupSaveAs.h"
 
-bool KeptCalibrationWrite::AnyCalibrationKept (const MainController& controller)
-{
-    if (controller.HasImportedResults())
-        return true;
-    juce::Logger::writeToLog ("\tNo calibration was kept since the last measurement: the DSP folder's files stay out of the group's folder");
-    return false;
-}
-
 CalibrationResultFiles::KeptFiles KeptCalibrationWrite::PlanForActiveGroup (const juce::StringArray& resultFiles) const
 {
-    return CalibrationResultFiles::PlanFor (controller, resultFiles, controller.IsCloudCalibrated(), controller.GetGroupFolder());
+    return CalibrationResultFiles::PlanFor (controller.Door(), resultFiles, controller.IsCloudCalibrated(), controller.GetGroupFolder());
 }
 
 bool KeptCalibrationWrite::WriteSetupKeeping (CalibrationResultFiles::KeptFiles& kept)
@@ -33,7 +25,7 @@ bool KeptCalibrationWrite::WriteSetupKeeping (CalibrationResultFiles::KeptFiles&
 
 CalibrationResultFiles::KeptFiles KeptCalibrationWrite::CopyTrimoraFiles (const std::function<bool()>& shouldStop)
 {
-    if (! AnyCalibrationKept (controller))
+    if (! CalibrationResultFiles::AnyCalibrationKept (controller.Door()))
         return {};
     auto kept = PlanForActiveGroup (controller.GetImportedResultFiles());
     CalibrationResultFiles::Stage (kept, shouldStop);

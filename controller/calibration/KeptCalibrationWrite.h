@@ -10,15 +10,11 @@ class MainController;
 // thread: the bus side's own (a step on the user-action thread, a run's
 // end). The live setup and its active group are read and written here, so
 // no page reaches this; a page asks for the write by
-// CalibrationResultFiles::ConfirmAndWriteKeeping.
+// CalibrationRoadChanges::ConfirmAndWriteKeeping.
 class KeptCalibrationWrite
 {
 public:
     explicit KeptCalibrationWrite (MainController& controller) noexcept : controller (controller) {}
-
-    // An import was taken since the DSP folder was last emptied; says so in
-    // the log when none was.
-    static bool AnyCalibrationKept (const MainController& controller);
 
     // What to keep where, for the active group of the live setup.
     CalibrationResultFiles::KeptFiles PlanForActiveGroup (const juce::StringArray& resultFiles) const;

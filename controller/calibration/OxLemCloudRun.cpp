@@ -3,8 +3,7 @@
 #include "CloudCalibrationEnvironment.h"
 #include "CalibrationServices.h"
 #include "controller/cloud/CloudService.h"
-#include "controller/core/MainController.h"
-#include "controller/window/BusSide.h"
+#include "controller/window/WindowDoor.h"
 #include "OxLemRules.h"
 #include "controller/calibration/WooferExtensionCount.h"
 
@@ -116,20 +115,19 @@ OxLemCloudRoad::Runner MakeRunner (Services services)
 
 Services ServicesOf (WindowDoor& door)
 {
-    auto& controller = BusSide::Of (door);
     Services services;
-    services.serverAvailable = [&controller]
+    services.serverAvailable = [&door]
     {
-        auto* cloud = controller.GetCloud();
+        auto* cloud = door.GetCloud();
         return cloud != nullptr && cloud->IsCloudServerAvailable();
     };
-    services.makeSession = [&controller] (const OxLemCloudRoad::Job&) -> std::unique_ptr<CloudCalibrationSession>
+    services.makeSession = [&door] (const OxLemCloudRoad::Job&) -> std::unique_ptr<CloudCalibrationSession>
     {
         // Counted in the published copy: the worker waits for no lock.
-        const auto view = controller.View();
-        return std::make_unique<CloudQuorvel> (CountActiveWooferExtensions (*view), CloudCalibrationEnvironment::For (controller));
+        const auto view = door.View();
+        return std::make_unique<CloudQuorvel> (CountActiveWooferExtensions (*view), CloudCalibrationEnvironment::For (door));
     };
-    if (auto* calibration = controller.GetCalibration())
+    if (auto* calibration = door.GetCalibration())
         services.cleanUps = &calibration->GetCloudCleanUps();
     return services;
 }

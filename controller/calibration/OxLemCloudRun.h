@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 
-class MainController;
 class WindowDoor;
 
 // The woofer-system optimisation through the cloud ("Cloud Quorvel"): one

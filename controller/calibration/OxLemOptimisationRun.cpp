@@ -1,13 +1,12 @@
 #include "OxLemOptimisationRun.h"
 
-#include "controller/core/MainController.h"
-#include "controller/window/BusSide.h"
+#include "controller/window/WindowDoor.h"
 #include "OxLemCloudRoad.h"
 #include "OxLemRules.h"
 
 OxLemOptimisationRun::OxLemOptimisationRun (WindowDoor& c, int loudspeakers, int modeIndex, bool localMethod,
                                             OxLemCloudRoad::Runner cloud)
-    : controller (BusSide::Of (c)), loudspeakerCount (loudspeakers), mode (modeIndex), local (localMethod), cloudRoad (std::move (cloud))
+    : controller (c), loudspeakerCount (loudspeakers), mode (modeIndex), local (localMethod), cloudRoad (std::move (cloud))
 {
 }
 

@@ -8,7 +8,6 @@
 
 #include <functional>
 
-class MainController;
 class WindowDoor;
 
 // The woofer-system optimisation on a worker thread: the local optimiser
@@ -39,7 +38,7 @@ public:
 private:
     void RunCloud (ControllerUi::Progress& progress, const juce::File& dsp);
 
-    MainController& controller;
+    WindowDoor& controller;
     const int loudspeakerCount, mode;
     const bool local;
     const OxLemCloudRoad::Runner cloudRoad;

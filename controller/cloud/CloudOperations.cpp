@@ -2,8 +2,7 @@
 
 #include "CloudSetupArchive.h"
 #include "CloudSetupList.h"
-#include "controller/core/MainController.h"
-#include "controller/window/BusSide.h"
+#include "controller/window/WindowDoor.h"
 #include "SupportRequestRules.h"
 #include "controller/core/SystemSetup.h"
 
@@ -42,21 +41,19 @@ bool ReadsAsSetup (const juce::File& file, const juce::String& appVersion)
     return aside.ReadFromStream (&in);
 }
 
-std::unique_ptr<CloudAccount> AccountFor (MainController& controller)
+std::unique_ptr<CloudAccount> AccountFor (WindowDoor& door)
 {
-    if (controller.GetCloud() == nullptr)
-        controller.SetCloudUrls();
-    return std::make_unique<CloudAccount> (controller.GetCloud()->GetAddresses());
+    return std::make_unique<CloudAccount> (door.CloudInForce().GetAddresses());
 }
 }
 
 CloudOperations::CloudOperations (WindowDoor& c)
-    : CloudOperations (c, AccountFor (BusSide::Of (c)))
+    : CloudOperations (c, AccountFor (c))
 {
 }
 
 CloudOperations::CloudOperations (WindowDoor& c, std::unique_ptr<CloudAccount> a)
-    : controller (BusSide::Of (c)), account (std::move (a))
+    : controller (c), account (std::move (a))
 {
 }
 
@@ -624,6 +621,8 @@ juce::String CloudOperations::SendSupportRequest (const juce::String& problemTex
         const auto view = controller.View();
         for (const auto& node : view->nodes)
             loudspeakers.push_back ({ node.model, (juce::int64) node.serial, node.descriptor, node.IsInGroup() });
+        const auto* activeGroup = view->ActiveGroup();
+        const bool cloudCalibrated = activeGroup != nullptr && activeGroup->cloudCalibrated;
 
         std::vector<std::pair<juce::String, juce::String>> fields {
             { "user_id", identity.userId },
@@ -635,7 +634,7 @@ juce::String CloudOperations::SendSupportRequest (const juce::String& problemTex
             { "tqx_version", "4.1.0" },
             { "cloud_version", account->GetAddresses().cloudApiVersion },
             { "user_location", location },
-            { "trimora_method", controller.IsCloudCalibrated() ? "cloud" : "local" },
+            { "trimora_method", cloudCalibrated ? "cloud" : "local" },
             { "user_os", R::UserOsName() },
             { "devices_info", R::DevicesInfo (loudspeakers) },
         };

@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 
-class MainController;
 class WindowDoor;
 
 // What the cloud pages and the menu do with the user's account: log in and
@@ -87,7 +86,7 @@ public:
 
     // Downloads the row's setup (on a worker behind a progress window), then
     // asks the bus side to open it as File > Open opens a file
-    // (MainController::RequestOpenSetup): what the user asked before goes
+    // (RequestOpenSetup): what the user asked before goes
     // out first and the setup left is written, then the download takes the
     // place of the local setup of that name and is opened. onDone (opened)
     // on the message thread; false, with the user told why, when nothing was
@@ -130,7 +129,7 @@ private:
     // Tells the user the request they cancelled was stopped (not that it failed).
     void ShowCancelled (const juce::String& title, const juce::String& more = {});
 
-    MainController& controller;
+    WindowDoor& controller;
     std::unique_ptr<CloudAccount> account;
     juce::String lastResult;
     juce::String fetchedList;

@@ -1,6 +1,6 @@
 #include "ControllerEnd.h"
 
-#include "controller/window/BusSide.h"
+#include "controller/window/WindowDoor.h"
 
 #include <algorithm>
 #include <mutex>
@@ -11,7 +11,7 @@ namespace ControllerEnd
 {
 namespace
 {
-using Entry = std::pair<const MainController*, Listener*>;
+using Entry = std::pair<const WindowDoor*, Listener*>;
 
 std::mutex& ListMutex()
 {
@@ -31,12 +31,12 @@ bool IsListed (const Entry& entry)
     return std::find (List().begin(), List().end(), entry) != List().end();
 }
 
-std::vector<Entry> ListedFor (const MainController& controller)
+std::vector<Entry> ListedFor (const WindowDoor& door)
 {
     std::vector<Entry> found;
     const std::lock_guard<std::mutex> g (ListMutex());
     for (auto& entry : List())
-        if (entry.first == &controller)
+        if (entry.first == &door)
             found.push_back (entry);
     return found;
 }
@@ -44,31 +44,27 @@ std::vector<Entry> ListedFor (const MainController& controller)
 
 void Add (const WindowDoor& door, Listener& listener)
 {
-    const auto& controller = BusSide::Of (door);
     const std::lock_guard<std::mutex> g (ListMutex());
-    List().emplace_back (&controller, &listener);
+    List().emplace_back (&door, &listener);
 }
 
 void Remove (const WindowDoor& door, Listener& listener)
 {
-    const auto& controller = BusSide::Of (door);
     const std::lock_guard<std::mutex> g (ListMutex());
     auto& list = List();
-    list.erase (std::remove (list.begin(), list.end(), Entry (&controller, &listener)), list.end());
+    list.erase (std::remove (list.begin(), list.end(), Entry (&door, &listener)), list.end());
 }
 
 void AskToStop (const WindowDoor& door)
 {
-    const auto& controller = BusSide::Of (door);
-    for (auto& entry : ListedFor (controller))
+    for (auto& entry : ListedFor (door))
         if (IsListed (entry))
             entry.second->ControllerStopping();
 }
 
 void Tell (const WindowDoor& door)
 {
-    const auto& controller = BusSide::Of (door);
-    const auto toTell = ListedFor (controller);
+    const auto toTell = ListedFor (door);
     // The calls run unlocked: a listener removes itself as it ends. One an
     // earlier call removed is gone and is not called.
     for (auto& entry : toTell)
@@ -77,6 +73,6 @@ void Tell (const WindowDoor& door)
     // Whatever is still listed refers to a controller that is gone.
     const std::lock_guard<std::mutex> g (ListMutex());
     auto& list = List();
-    list.erase (std::remove_if (list.begin(), list.end(), [&] (const Entry& e) { return e.first == &controller; }), list.end());
+    list.erase (std::remove_if (list.begin(), list.end(), [&] (const Entry& e) { return e.first == &door; }), list.end());
 }
 }

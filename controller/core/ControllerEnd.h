@@ -1,6 +1,5 @@
 #pragma once
 
-class MainController;
 class WindowDoor;
 
 // Things that may outlive the controller and refer to it (a window that owns

@@ -1,7 +1,6 @@
 #include "MidiHandler.h"
 
-#include "controller/core/MainController.h"
-#include "controller/window/BusSide.h"
+#include "controller/window/WindowDoor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +13,7 @@ constexpr int kAllSoundOff = 120;
 }
 
 MidiHandler::MidiHandler (WindowDoor& c, juce::PropertiesFile& s, MidiPorts& p)
-    : controller (BusSide::Of (c)), settings (s), ports (p),
+    : controller (c), settings (s), ports (p),
       startSeconds (juce::Time::getMillisecondCounterHiRes() * 0.001)
 {
     settings.addChangeListener (this);
@@ -223,7 +222,7 @@ void MidiHandler::MapControlChange (int c, int v)
 
     if (c == volumeMessageId)
     {
-        controller.RequestLevel (setupId, (float) (v - 127), MainController::LevelFrom::remote);
+        controller.RequestLevel (setupId, (float) (v - 127), LevelFrom::remote);
         return;
     }
 
@@ -240,7 +239,7 @@ void MidiHandler::MapControlChange (int c, int v)
             return;
         const int n = c == activatePresetLevel1MessageId ? 1 : 2;
         controller.RequestLevel (setupId, setup->ActiveGroup()->volumePresets[(size_t) (n - 1)],
-                                 MainController::LevelFrom::remote);
+                                 LevelFrom::remote);
         SendVolumeFeedback();
         return;
     }
@@ -259,7 +258,7 @@ void MidiHandler::MapControlChange (int c, int v)
         // level within the setup's maximum, which the setup keeps.
         const float volume = std::min (setup->volumeMaxLimit, controller.GetVolume());
         if (volume != controller.GetVolume())
-            controller.RequestLevel (setupId, volume, MainController::LevelFrom::remoteGroupButton);
+            controller.RequestLevel (setupId, volume, LevelFrom::remoteGroupButton);
         SendVolumeFeedback();
         RequestGroup (setupId, n);
         return;
@@ -271,13 +270,13 @@ void MidiHandler::RequestGroup (int setupId, int n)
     // Sent behind the window; the feedback goes to whichever remote is set
     // when the group is in force.
     auto* c = &controller;
-    controller.RequestGroup (setupId, n, MainController::GroupLevels::bypassWhenChanged, [c] (bool applied)
+    controller.RequestGroup (setupId, n, GroupLevels::bypassWhenChanged, [c] (bool applied)
     {
         if (! applied)
             return;
         if (auto* feedback = c->GetRemoteFeedback())
             feedback->SendGroupFeedback();
-        c->groupBroadcaster.sendChangeMessage();
+        c->GroupNews().sendChangeMessage();
     });
 }
 

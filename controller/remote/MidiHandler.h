@@ -12,7 +12,6 @@
 #include <mutex>
 #include <vector>
 
-class MainController;
 class WindowDoor;
 
 // MIDI remote control. Control Change messages on one channel set the system
@@ -142,11 +141,11 @@ private:
     void OpenOutput (const juce::String& identifier);
     void SendControlChange (int controllerNumber, int value);
     void MapControlChange (int controllerNumber, int value);
-    // Group n goes out behind the window (MainController::RequestGroup).
+    // Group n goes out behind the window (RequestGroup).
     void RequestGroup (int setupId, int n);
     int GetInt (const char* key, int defaultValue) const;
 
-    MainController& controller;
+    WindowDoor& controller;
     juce::PropertiesFile& settings;
     MidiPorts& ports;
 

@@ -92,6 +92,11 @@ juce::String WindowDoor::GetSetupFileName() const
     return controller.GetSetupFileName();
 }
 
+bool WindowDoor::HasImportedResults() const
+{
+    return controller.HasImportedResults();
+}
+
 juce::StringArray WindowDoor::GetImportedResultFiles() const
 {
     return controller.GetImportedResultFiles();
@@ -350,6 +355,18 @@ juce::PropertySet* WindowDoor::GetSettings() const noexcept
 CloudService* WindowDoor::GetCloud() const noexcept
 {
     return controller.GetCloud();
+}
+
+CloudService& WindowDoor::CloudInForce() const
+{
+    if (controller.GetCloud() == nullptr)
+        controller.SetCloudUrls();
+    return *controller.GetCloud();
+}
+
+void WindowDoor::LoadUserData() const
+{
+    controller.LoadUserData();
 }
 
 CalibrationHooks* WindowDoor::GetCalibration() const noexcept

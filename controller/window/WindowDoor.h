@@ -58,6 +58,9 @@ public:
     juce::String GetCurrentSetupPath() const;
     juce::String GetSetupFileName() const;
     juce::StringArray GetImportedResultFiles() const;
+    // An import of a calibration's results was taken since the DSP folder
+    // was last emptied (it may have taken no file).
+    bool HasImportedResults() const;
     const juce::String& GetAppVersion() const noexcept;
     // The group this program measured last in the open setup (its id); 0
     // when none was.
@@ -136,6 +139,12 @@ public:
     ControllerUi& GetUi() const noexcept;
     juce::PropertySet* GetSettings() const noexcept;
     CloudService* GetCloud() const noexcept;
+    // The cloud in force; its addresses are set first where no start-up set
+    // them.
+    CloudService& CloudInForce() const;
+    // Looks the stored login up on the cloud (or registers the computer's
+    // user as one not logged in). Blocks for the web requests: for a worker.
+    void LoadUserData() const;
     CalibrationHooks* GetCalibration() const noexcept;
     LoginState& GetLoginState() const noexcept;
     RemoteFeedback* GetRemoteFeedback() const noexcept;

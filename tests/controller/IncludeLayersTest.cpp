@@ -314,6 +314,52 @@ TEST (IncludeLayers, WhatPagesReachTakesNoLiveObjectOfTheBusSide)
     }
 }
 
+// What a page calls runs on the page's thread or a worker it starts (the
+// cloud's steps, the optimisers, the start check): its code holds the door,
+// never the controller. The door is opened only by the door itself and by
+// the code that makes the work a page asks of the bus side (a change, a
+// step, a run), whose bodies run there.
+const std::set<juce::String> kOpensTheDoorInBusSideWork { "controller/window/WindowDoor.cpp",
+                                                          "controller/changes/CalibrationChanges.cpp",
+                                                          "controller/changes/DeviceChanges.cpp",
+                                                          "controller/changes/GroupChanges.cpp",
+                                                          "controller/changes/LayoutChanges.cpp",
+                                                          "controller/changes/SetupMenuChanges.cpp",
+                                                          "controller/changes/SetupStores.cpp",
+                                                          "controller/calibration/CalibrationRoadChanges.cpp",
+                                                          "controller/core/FirmwareRuns.cpp" };
+
+TEST (IncludeLayers, WhatPagesCallOpensTheDoorOnlyInWorkMadeOnTheBusSide)
+{
+    std::multimap<juce::String, juce::String> includesOf;
+    std::set<juce::String> sources;
+    for (const auto& i : ProgramIncludes())
+    {
+        includesOf.emplace (i.file, i.header);
+        sources.insert (i.file);
+    }
+    const auto opensTheDoor = [&includesOf] (const juce::String& source)
+    {
+        const auto reached = Reached (source, includesOf);
+        return reached.count ("controller/window/BusSide.h") > 0 || reached.count ("controller/core/MainController.h") > 0;
+    };
+
+    int checked = 0;
+    for (const auto& header : HeadersPagesReach())
+    {
+        const auto source = header.upToLastOccurrenceOf (".h", false, false) + ".cpp";
+        if (! header.endsWith (".h") || sources.count (source) == 0)
+            continue;
+        ++checked;
+        if (kOpensTheDoorInBusSideWork.count (source) == 0)
+            EXPECT_FALSE (opensTheDoor (source)) << source << " opens the window's door";
+    }
+    ASSERT_GT (checked, 30);
+    // Each one listed still makes such work: the list says no more than is so.
+    for (const auto& source : kOpensTheDoorInBusSideWork)
+        EXPECT_TRUE (opensTheDoor (source)) << source;
+}
+
 TEST (IncludeLayers, TheStandInsAreReachedOnlyWhereTheProgramChoosesTheBackend)
 {
     for (const auto& i : ProgramIncludes())

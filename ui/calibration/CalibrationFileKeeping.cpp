@@ -2,6 +2,7 @@
 
 #include "CalibrationSetupWrites.h"
 
+#include "controller/calibration/CalibrationRoadChanges.h"
 #include "controller/window/WindowDoor.h"
 #include "controller/view/SetupView.h"
 
@@ -75,7 +76,7 @@ bool WriteAndTell (WindowDoor& controller, CalibrationResultFiles::KeptFiles& st
     auto& ui = controller.GetUi();
     const bool staging = staged.HasFolder() && staged.staging != juce::File();
     auto kept = std::make_shared<CalibrationResultFiles::KeptFiles> (std::move (staged));
-    const bool written = StoreAndWait (controller, CalibrationResultFiles::ConfirmAndWriteKeeping (kept));
+    const bool written = StoreAndWait (controller, CalibrationRoadChanges::ConfirmAndWriteKeeping (kept));
     // The step has answered: what it kept and skipped is the page's to read.
     staged = std::move (*kept);
     // A write dropped before it began leaves the copies aside unused.

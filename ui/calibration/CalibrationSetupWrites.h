@@ -26,7 +26,7 @@ namespace CalibrationPageSupport
     bool WriteSetupAndWait (WindowDoor& controller, const juce::String& path, bool duplicate);
 
     // A store of the setup at the user's word (SetupStores,
-    // CalibrationResultFiles::ConfirmAndWriteKeeping), asked of the bus
+    // CalibrationRoadChanges::ConfirmAndWriteKeeping), asked of the bus
     // side for the setup the page saw and waited for behind a progress
     // window: made after the requests the page asked before it, so that the
     // file holds them. True when it was made.

@@ -185,6 +185,22 @@ INSTANTIATE_TEST_SUITE_P (Table, SupportModes, ::testing::Values (
     SupportModeCase { false, true, { "user_id", "login_id", "attachment", "image_extension", "imagefile" } },
     SupportModeCase { true, true, { "user_id", "login_id", "attachment", "image_extension", "setupfile", "imagefile" } }));
 
+TEST_F (SupportRequest, NamesTheCalibrationRoadOfTheGroupTheCopyShowsActive)
+{
+    // The road is read from the published copy: the worker waits for no lock.
+    const auto roadSent = [this] (bool cloud)
+    {
+        sim->SetCloudCalibrated (cloud);
+        sim->PublishView();
+        const auto view = sim->View();
+        EXPECT_EQ (view->ActiveGroup()->cloudCalibrated, cloud);
+        EXPECT_EQ (operations->SendSupportRequest ("Hum", false, {}), "MessageSent");
+        return Field (standIn.GetSupportRequests().back(), "trimora_method");
+    };
+    EXPECT_EQ (roadSent (true), "cloud");
+    EXPECT_EQ (roadSent (false), "local");
+}
+
 struct SupportFault
 {
     const char* name;
