@@ -88,13 +88,6 @@ bool CalibrationResultFiles::AnyCalibrationKept (const WindowDoor& door)
     return false;
 }
 
-juce::String CalibrationResultFiles::ActiveGroupFolder() const
-{
-    const auto view = controller.View();
-    const auto* group = view->ActiveGroup();
-    return group != nullptr ? controller.GroupFolderFor (group->name) : juce::String();
-}
-
 CalibrationResultFiles::KeptFiles CalibrationResultFiles::PlanImportedFiles (const GroupView* group) const
 {
     if (! AnyCalibrationKept (controller))
@@ -291,11 +284,6 @@ juce::String CalibrationResultFiles::ReadFileText (const juce::String& path) con
     return ResultFileReader::ReadForMessage (juce::File (path), kMaxMessageCharacters);
 }
 
-ResponseCurve CalibrationResultFiles::ReadCloudResponseCurve (int64_t serial, bool live) const
-{
-    return ReadKeptCloudCurve (live ? controller.GetDspDir() : ActiveGroupFolder(), serial);
-}
-
 ResponseCurve CalibrationResultFiles::ReadKeptCloudCurve (const juce::String& groupFolder, int64_t serial)
 {
     const auto file = FileIn (groupFolder, CloudResultFile::kName);
@@ -319,11 +307,6 @@ ResponseCurve CalibrationResultFiles::ReadKeptLocalCurve (const juce::String& gr
     const auto text = ResponseCurves::SplitLocalCurve (ResponseCurves::DecodeText (bytes));
     const auto columns = IsWooferExtension (className) ? ResponseCurves::Columns::wooferExtension : ResponseCurves::Columns::standard;
     return ResponseCurves::ReadLocalPoints (text.dataLines, columns, false);
-}
-
-ResponseCurve CalibrationResultFiles::ReadLocalResponseCurve (const juce::String& uniqueName, const juce::String& className) const
-{
-    return ReadKeptLocalCurve (ActiveGroupFolder(), uniqueName, className);
 }
 
 ResponseCurve CalibrationResultFiles::ReadLocalProgressCurve (const SetupView& view, juce::String& label) const

@@ -90,23 +90,16 @@ public:
     // that cannot be read.
     static constexpr int kMaxMessageCharacters = 2000;
     juce::String ReadFileText (const juce::String& path) const;
-    // The curve of the loudspeaker with the serial from "totqx.json" of the DSP folder (live) or of the
-    // active group's folder: the flat 544-point curve when the file is
-    // missing, none when it holds nothing for the node.
-    ResponseCurve ReadCloudResponseCurve (int64_t serial, bool live) const;
-    // A node's ".tt" ("_we.tt" for a woofer extension) curve from the active
-    // group's folder (ReadLocalProgressCurve reads the optimiser's live
-    // one). The flat curve when there is no file; none when it cannot be read.
-    ResponseCurve ReadLocalResponseCurve (const juce::String& uniqueName, const juce::String& className) const;
-    // The optimiser's progress file "trimora.txt" of the DSP folder, as the
-    // live read above, with the loudspeaker it names found in a copy of the
-    // setup: for the window that shows the optimiser at work.
+    // The optimiser's progress file "trimora.txt" of the DSP folder, with
+    // the loudspeaker it names found in a copy of the setup: for the window
+    // that shows the optimiser at work.
     ResponseCurve ReadLocalProgressCurve (const SetupView& view, juce::String& label) const;
 
-    // The same two reads from a group's folder for a loudspeaker named by
-    // its values, as a page reads them from the copy of the setup: its curve
+    // A loudspeaker's curve from a group's folder (or, live, the DSP folder),
+    // named by its values as a page reads them from the copy of the setup:
     // from the folder's "totqx.json" (by serial), or its own ".tt" ("_we.tt")
-    // file (className chooses the columns).
+    // file (className chooses the columns). The flat 544-point curve when the
+    // file is missing; none when it cannot be read or holds nothing for it.
     static ResponseCurve ReadKeptCloudCurve (const juce::String& groupFolder, int64_t serial);
     static ResponseCurve ReadKeptLocalCurve (const juce::String& groupFolder, const juce::String& uniqueName,
                                              const juce::String& className);
@@ -117,8 +110,6 @@ private:
     // known: none without a saved setup.
     static KeptFiles PlanFor (const WindowDoor& door, const juce::StringArray& resultFiles, bool cloud,
                               const juce::String& groupFolder);
-    // The folder of the group the published copy shows active; empty when none.
-    juce::String ActiveGroupFolder() const;
 
     WindowDoor& controller;
 };

@@ -862,6 +862,9 @@ public:
 
     // The cloud addresses in force (environment, settings or production).
     void SetCloudUrls();
+    // The cloud in force; its addresses are set first where no start-up set
+    // them (Initialise does).
+    CloudService& CloudInForce();
     // Looks the stored login id up on the cloud, or registers the logon user
     // as a user who is not logged in. Blocks for the web requests.
     void LoadUserData();

@@ -6,19 +6,24 @@ void MainController::SetCloudUrls()
     loginState.SetKeepLoggedIn (true);
 }
 
-void MainController::LoadUserData()
+CloudService& MainController::CloudInForce()
 {
     if (cloud == nullptr)
         SetCloudUrls();
+    return *cloud;
+}
 
+void MainController::LoadUserData()
+{
+    auto& inForce = CloudInForce();
     if (settings != nullptr)
     {
-        loginState.LoadUserData (*settings, *cloud);
+        loginState.LoadUserData (*settings, inForce);
     }
     else
     {
         const juce::PropertySet noSettings;
-        loginState.LoadUserData (noSettings, *cloud);
+        loginState.LoadUserData (noSettings, inForce);
     }
 }
 

@@ -359,9 +359,7 @@ CloudService* WindowDoor::GetCloud() const noexcept
 
 CloudService& WindowDoor::CloudInForce() const
 {
-    if (controller.GetCloud() == nullptr)
-        controller.SetCloudUrls();
-    return *controller.GetCloud();
+    return controller.CloudInForce();
 }
 
 void WindowDoor::LoadUserData() const

@@ -125,17 +125,32 @@ std::set<juce::String> Reached (const juce::String& file, const std::multimap<ju
     return reached;
 }
 
+// The program's includes as a graph: the headers each file includes, and
+// the files of ui/ among them.
+struct IncludeGraph
+{
+    std::multimap<juce::String, juce::String> includesOf;
+    std::set<juce::String> files, pages;
+};
+
+IncludeGraph ProgramIncludeGraph()
+{
+    IncludeGraph graph;
+    for (const auto& i : ProgramIncludes())
+    {
+        graph.includesOf.emplace (i.file, i.header);
+        graph.files.insert (i.file);
+        if (i.file.startsWith ("ui/"))
+            graph.pages.insert (i.file);
+    }
+    return graph;
+}
+
 TEST (IncludeLayers, PagesNeverReachTheLiveObjectsOfTheBusSide)
 {
-    const auto includes = ProgramIncludes();
-    std::multimap<juce::String, juce::String> includesOf;
-    std::set<juce::String> pages;
-    for (const auto& i : includes)
-    {
-        includesOf.emplace (i.file, i.header);
-        if (i.file.startsWith ("ui/"))
-            pages.insert (i.file);
-    }
+    const auto graph = ProgramIncludeGraph();
+    const auto& includesOf = graph.includesOf;
+    const auto& pages = graph.pages;
     // The walk finds them where they are: a model family brings its model in,
     // the setup its groups and nodes.
     const auto fromAFamily = Reached ("models/TwowayGen2.h", includesOf);
@@ -218,18 +233,11 @@ TEST (IncludeLayers, PagesNeverNameTheLiveObjectsOfTheBusSide)
 
 // The headers outside ui/ that a page reaches: what they declare is what a
 // page can call.
-std::set<juce::String> HeadersPagesReach()
+std::set<juce::String> HeadersPagesReach (const IncludeGraph& graph)
 {
-    std::multimap<juce::String, juce::String> includesOf;
-    std::set<juce::String> pages, reached;
-    for (const auto& i : ProgramIncludes())
-    {
-        includesOf.emplace (i.file, i.header);
-        if (i.file.startsWith ("ui/"))
-            pages.insert (i.file);
-    }
-    for (const auto& page : pages)
-        for (const auto& header : Reached (page, includesOf))
+    std::set<juce::String> reached;
+    for (const auto& page : graph.pages)
+        for (const auto& header : Reached (page, graph.includesOf))
             if (! header.startsWith ("ui/"))
                 reached.insert (header);
     return reached;
@@ -302,7 +310,7 @@ TEST (IncludeLayers, WhatPagesReachTakesNoLiveObjectOfTheBusSide)
     // The door names the controller it leads to in its one constructor,
     // which only the controller may call.
     const std::set<juce::String> opensTheDoor { "controller/window/WindowDoor.h" };
-    const auto reached = HeadersPagesReach();
+    const auto reached = HeadersPagesReach (ProgramIncludeGraph());
     ASSERT_GT (reached.count ("controller/window/WindowDoor.h"), 0u);
     for (const auto& header : reached)
     {
@@ -331,24 +339,18 @@ const std::set<juce::String> kOpensTheDoorInBusSideWork { "controller/window/Win
 
 TEST (IncludeLayers, WhatPagesCallOpensTheDoorOnlyInWorkMadeOnTheBusSide)
 {
-    std::multimap<juce::String, juce::String> includesOf;
-    std::set<juce::String> sources;
-    for (const auto& i : ProgramIncludes())
+    const auto graph = ProgramIncludeGraph();
+    const auto opensTheDoor = [&graph] (const juce::String& source)
     {
-        includesOf.emplace (i.file, i.header);
-        sources.insert (i.file);
-    }
-    const auto opensTheDoor = [&includesOf] (const juce::String& source)
-    {
-        const auto reached = Reached (source, includesOf);
+        const auto reached = Reached (source, graph.includesOf);
         return reached.count ("controller/window/BusSide.h") > 0 || reached.count ("controller/core/MainController.h") > 0;
     };
 
     int checked = 0;
-    for (const auto& header : HeadersPagesReach())
+    for (const auto& header : HeadersPagesReach (graph))
     {
         const auto source = header.upToLastOccurrenceOf (".h", false, false) + ".cpp";
-        if (! header.endsWith (".h") || sources.count (source) == 0)
+        if (! header.endsWith (".h") || graph.files.count (source) == 0)
             continue;
         ++checked;
         if (kOpensTheDoorInBusSideWork.count (source) == 0)

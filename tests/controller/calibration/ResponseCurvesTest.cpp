@@ -367,9 +367,9 @@ TEST_F (ResultFiles, MissingResultsGiveTheFlatCurve)
 {
     SpeakerNode probe;
     probe.SetSerial (2000101);
-    EXPECT_EQ (CalibrationResultFiles (*sim).ReadCloudResponseCurve (probe.GetSerial(), false).size(), 544u);
-    EXPECT_EQ (CalibrationResultFiles (*sim).ReadLocalResponseCurve (probe.GetUniqueName(), probe.GetModelClassName()).size(), 544u);
-    EXPECT_EQ (CalibrationResultFiles (*sim).ReadLocalResponseCurve ({}, {}).size(), 544u);
+    EXPECT_EQ (CalibrationResultFiles::ReadKeptCloudCurve (sim->GetGroupFolder(), probe.GetSerial()).size(), 544u);
+    EXPECT_EQ (CalibrationResultFiles::ReadKeptLocalCurve (sim->GetGroupFolder(), probe.GetUniqueName(), probe.GetModelClassName()).size(), 544u);
+    EXPECT_EQ (CalibrationResultFiles::ReadKeptLocalCurve (sim->GetGroupFolder(), {}, {}).size(), 544u);
 }
 
 TEST_F (ResultFiles, CloudAndLocalCurvesFromTheGroupFolder)
@@ -379,11 +379,11 @@ TEST_F (ResultFiles, CloudAndLocalCurvesFromTheGroupFolder)
     ASSERT_TRUE (Group ("").createDirectory());
     ASSERT_TRUE (Group ("totqx.json").replaceWithText (R"({"f":[20,40],"speaker":[{"uid":"2000101","raw":{"Hsmdb":[-1,-2]}}]})"));
     ASSERT_TRUE (Group (probe.GetUniqueName() + ".tt").replaceWithText ("x.gtd\n20\t-1\t2\t1\n40\t-2\t1\t-1\n"));
-    EXPECT_EQ (Frequencies (CalibrationResultFiles (*sim).ReadCloudResponseCurve (probe.GetSerial(), false)), (std::vector<float> { 20, 40 }));
-    EXPECT_EQ (Frequencies (CalibrationResultFiles (*sim).ReadLocalResponseCurve (probe.GetUniqueName(), probe.GetModelClassName())),
+    EXPECT_EQ (Frequencies (CalibrationResultFiles::ReadKeptCloudCurve (sim->GetGroupFolder(), probe.GetSerial())), (std::vector<float> { 20, 40 }));
+    EXPECT_EQ (Frequencies (CalibrationResultFiles::ReadKeptLocalCurve (sim->GetGroupFolder(), probe.GetUniqueName(), probe.GetModelClassName())),
                (std::vector<float> { 20, 40 }));
     // The live files are the DSP folder's, which has none.
-    EXPECT_EQ (CalibrationResultFiles (*sim).ReadCloudResponseCurve (probe.GetSerial(), true).size(), 544u);
+    EXPECT_EQ (CalibrationResultFiles::ReadKeptCloudCurve (sim->GetDspDir(), probe.GetSerial()).size(), 544u);
 }
 
 // The optimisation window reads the progress file once a second while the

@@ -321,7 +321,7 @@ TEST_F (LocalOptimisationWindow, MeasureOptimiseAndSaveAlignsTheRoom)
     for (auto serial : { kLeft, kSubwoofer })
     {
         const auto& node = NodeOf (sim, serial);
-        const auto fromTheRun = CalibrationResultFiles (*sim).ReadLocalResponseCurve (node.GetUniqueName(), node.GetModelClassName());
+        const auto fromTheRun = CalibrationResultFiles::ReadKeptLocalCurve (sim->GetGroupFolder(), node.GetUniqueName(), node.GetModelClassName());
         EXPECT_FALSE (fromTheRun.empty()) << serial;
         AcousticEditorComponent editor (*sim, NodeOf (sim, serial).GetUniqueName(), main.get());
         EXPECT_EQ (editor.GetGraph().GetCurve (FrequencyGraphComponent::measurementCurve).size(), fromTheRun.size()) << serial;

@@ -264,7 +264,7 @@ TEST_F (WooferSystemAfterCloudRoom, TheLocalWooferSystemRunLeavesTheRoomCalibrat
     EXPECT_EQ (calibratedAfter, calibrated);
     ASSERT_TRUE (cloudResult.existsAsFile()) << "the cloud result was removed from the group's folder";
     EXPECT_EQ (cloudResult.loadFileAsString(), resultBytes);
-    const auto curve = CalibrationResultFiles (*sim).ReadCloudResponseCurve (NodeOf (sim, kCentre).GetSerial(), false);
+    const auto curve = CalibrationResultFiles::ReadKeptCloudCurve (sim->GetGroupFolder(), NodeOf (sim, kCentre).GetSerial());
     EXPECT_TRUE (std::any_of (curve.begin(), curve.end(), [] (const ResponsePoint& point) { return point.measured != 0.0f; }))
         << "the acoustic editor finds the centre's measured curve";
 
